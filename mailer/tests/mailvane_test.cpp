@@ -206,15 +206,25 @@ TEST_F(MailvaneTest, The2708thFileIsTheLastOneAccepted) {
     EXPECT_EQ(RecordedArguments(), std::nullopt);
 }
 
-// Arguments longer than the system takes (2708 names of nearly 4 KB each) are never cut to a
-// partial hand-over.
-TEST_F(MailvaneTest, AnArgumentListTooLongForTheSystemRunsNothing) {
+// Paths go whole, however long (a name of nearly 4 KB here), and relative ones as full paths;
+// but arguments longer than the system takes (2708 such names) are never cut to a partial
+// hand-over.
+TEST_F(MailvaneTest, PathsGoWholeButAnArgumentListTooLongRunsNothing) {
     InstallStub("exit 0");
     std::string folder = dir_ + "files";
     while (folder.size() < 3900) folder += "/.";
-    std::vector<std::string> files(MAILVANE_MAX_FILES,
-                                   folder + "/" + std::filesystem::path(MakeFile("x.jpg")).filename().string());
-    EXPECT_EQ(Send(files), MAILVANE_NOT_SENT);
+    std::string longPath = folder + "/" + std::filesystem::path(MakeFile("x.jpg")).filename().string();
+    EXPECT_EQ(Send({longPath}), MAILVANE_HANDED_OVER);
+    EXPECT_EQ(RecordedArguments(), ExpectedArguments({longPath}));
+
+    std::filesystem::path current = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    EXPECT_EQ(Send({"files/x.jpg"}), MAILVANE_HANDED_OVER);
+    std::filesystem::current_path(current);
+    EXPECT_EQ(RecordedArguments(), ExpectedArguments({dir_ + "files/x.jpg"}));
+
+    std::filesystem::remove(dir_ + "argv");
+    EXPECT_EQ(Send(std::vector<std::string>(MAILVANE_MAX_FILES, longPath)), MAILVANE_NOT_SENT);
     EXPECT_EQ(RecordedArguments(), std::nullopt);
 }
 
