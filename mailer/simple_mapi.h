@@ -13,7 +13,6 @@ using LHANDLE = std::uintptr_t;
 
 // Results of the calls.
 constexpr unsigned kMapiSuccess = 0;
-constexpr unsigned kMapiUserAbort = 1;
 constexpr unsigned kMapiFailure = 2;
 constexpr unsigned kMapiLogonFailure = 3;
 constexpr unsigned kMapiTooManyFiles = 9;
