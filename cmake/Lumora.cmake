@@ -70,6 +70,13 @@ function(lumora_tests)
   cmake_parse_arguments(T "" "NAME" "SOURCES;DEPS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} lumora_test_support GTest::gtest)
+  # Under the sanitizers most of the test build's time went into optimising the test programs' own
+  # code, which does little work; the libraries they drive keep -O1, so the runs stay as fast.
+  if(LUMORA_SANITIZE)
+    target_compile_options(${T_NAME} PRIVATE -O0)
+  endif()
+  # Every test source starts with GoogleTest's header, the largest one it reads.
+  target_precompile_headers(${T_NAME} PRIVATE <gtest/gtest.h>)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
