@@ -412,6 +412,7 @@ TEST(FormatsIco, EntriesAndHeaders) {
         {4, 4, 4, 8, 1, 4, 4, pf1bit},
         {3, 2, 3, 4, 24, 3, 2, pf24bit},
         {5, 5, 5, 10, 32, 5, 5, pf24bit},  // 32 bits without alpha: the mask decides
+        {16, 32, 16, 32, 8, 16, 16, pf24bit},  // the entry's height counts the mask: the header's half
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Bits);
@@ -439,6 +440,16 @@ TEST(FormatsIco, EntriesAndHeaders) {
             EXPECT_EQ(Px(&b, 0, 2), kWhite);
             EXPECT_EQ(Px(&b, 2, 2), ImgRGB(200, 200, 200));
         }
+    }
+    // ImageMagick reads the icon whose entry counts the mask rows the same way.
+    {
+        const Bytes icon = MakeIcon(1, 16, 32, 16, 32, 8);
+        TBitmap b;
+        TIOParamsVals p;
+        ASSERT_TRUE(DecodeIcon(icon, &b, p));
+        const std::string name = "lumora-tall-" + std::to_string(getpid()) + ".ico";
+        ExpectOraclesAgree(name, icon, oracle::FromBitmap(&b), "");
+        std::remove((::testing::TempDir() + name).c_str());
     }
     // On a coloured background the transparent pixels take it, and 1-bit ones turn the other way.
     TBitmap b;
