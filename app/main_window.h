@@ -383,8 +383,8 @@ public:
     bool FlyoverTop = false;
     bool FlyoverBottom = false;
     void ImageDblClick(TObject* Sender);
-    void ieimageMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
-    void ieimageMouseMove(TObject* Sender, TShiftState Shift, Integer X, Integer Y);
+    void imgimageMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
+    void imgimageMouseMove(TObject* Sender, TShiftState Shift, Integer X, Integer Y);
     // The six mouse modes: Sender becomes the checked one (null keeps the checked one).
     void actImageDraggerExecute(TObject* Sender);
     void actShowSelectionExecute(TObject* Sender);

@@ -70,9 +70,9 @@ void TfrmMain::BuildViewer() {
     };
     imgimage->OnDblClick = [this](TObject* Sender) { ImageDblClick(Sender); };
     imgimage->OnMouseDown = [this](TObject* S, TMouseButton B, TShiftState Sh, Integer X, Integer Y) {
-        ieimageMouseDown(S, B, Sh, X, Y);
+        imgimageMouseDown(S, B, Sh, X, Y);
     };
-    imgimage->OnMouseMove = [this](TObject* S, TShiftState Sh, Integer X, Integer Y) { ieimageMouseMove(S, Sh, X, Y); };
+    imgimage->OnMouseMove = [this](TObject* S, TShiftState Sh, Integer X, Integer Y) { imgimageMouseMove(S, Sh, X, Y); };
 
     imgimageio = new TImagoIO(this);
     imgimageio->SetName("imgimageio");
@@ -102,7 +102,7 @@ void TfrmMain::BuildViewer() {
     RTFPanel->SetParent(RTFShowPanel);
     RTFPanel->SetAlign(alClient);
     RTFPanel->OnDblClick = [this](TObject* Sender) { ImageDblClick(Sender); };
-    RTFPanel->OnMouseMove = [this](TObject* S, TShiftState Sh, Integer X, Integer Y) { ieimageMouseMove(S, Sh, X, Y); };
+    RTFPanel->OnMouseMove = [this](TObject* S, TShiftState Sh, Integer X, Integer Y) { imgimageMouseMove(S, Sh, X, Y); };
 
     auto exec = [this](void (TfrmMain::*Handler)(TObject*)) {
         return [this, Handler](TObject* Sender) { (this->*Handler)(Sender); };

@@ -263,13 +263,13 @@ void TfrmMain::actShowSelectionExecute(TObject* Sender) {
 
 void TfrmMain::ImageDblClick(TObject* Sender) { SetHideAll(!HideAll); }
 
-void TfrmMain::ieimageMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+void TfrmMain::imgimageMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
     if (!actZoomSelect->GetChecked()) return;
     imgimage->SetAutoStretch(false);
     imgimage->SetAutoShrink(false);
 }
 
-void TfrmMain::ieimageMouseMove(TObject* Sender, TShiftState Shift, Integer X, Integer Y) {
+void TfrmMain::imgimageMouseMove(TObject* Sender, TShiftState Shift, Integer X, Integer Y) {
     auto* control = dynamic_cast<TControl*>(Sender);
     if (!control) return;
     const bool top = Y < 40;

@@ -379,12 +379,8 @@ void TBitmap::LoadFromBytes(const void* Data, size_t Size) {
     const size_t dibSize = Size - 14;
     TDibHeader h;
     DibReadHeader(dib, dibSize, h);
-    size_t pixAt = off;
-    if (pixAt < 14 + std::min<size_t>(h.HeaderSize, dibSize) || pixAt > Size) {
-        // A broken offset: the pixels follow the header and the colour table.
-        if (14 + h.PixelsAt() > Size) InvalidBitmap();
-        pixAt = size_t(14 + h.PixelsAt());
-    }
+    if (!DibFilePixelsAt(off, h, Size)) InvalidBitmap();
+    const size_t pixAt = off;
     HBITMAP fresh = DecodeDib(dib, dibSize, p + pixAt, Size - pixAt);
     BitmapOf(FImage)->SwapPixels(*BitmapOf(fresh));
     DeleteObject(fresh);

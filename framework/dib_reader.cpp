@@ -171,6 +171,10 @@ TDibError DibReadBlock(const void* Block, size_t Size, const void* Pixels, size_
     return TDibError::None;
 }
 
+bool DibFilePixelsAt(uint32_t dataOffset, const TDibHeader& h, uint64_t fileSize) {
+    return dataOffset >= DibFileHeaderSize + uint64_t(h.PaletteAt) && dataOffset <= fileSize;
+}
+
 void DibDecodeRow(const TDibRowFormat& f, const uint8_t* row, int width, uint32_t* out) {
     if (f.BitCount == 24) {
         for (int x = 0; x < width; ++x, row += 3) out[x] = (uint32_t(row[2]) << 16) | (uint32_t(row[1]) << 8) | row[0];

@@ -86,6 +86,13 @@ struct TDibBlock {
 // table of more than 256 entries is refused; uncompressed rows must all be there.
 TDibError DibReadBlock(const void* Block, size_t Size, const void* Pixels, size_t PixelsSize, TDibBlock& Out);
 
+// Bitmap files: the 14-byte file header ("BM", the file's size, the rows' offset) and then the
+// block. The rows start at the file header's data offset wherever it puts them, also after a gap
+// behind the colour table; false when the offset lies inside the file header, the information
+// header or its masks, or past the end of a file of FileSize bytes.
+constexpr size_t DibFileHeaderSize = 14;
+bool DibFilePixelsAt(uint32_t DataOffset, const TDibHeader& Header, uint64_t FileSize);
+
 // Decodes the first Width pixels of a stored row, as 0x00RRGGBB or as blue, green, red bytes.
 void DibDecodeRow(const TDibRowFormat& Format, const uint8_t* Row, int Width, uint32_t* Out);
 void DibDecodeRowBGR(const TDibRowFormat& Format, const uint8_t* Row, int Width, uint8_t* Out);

@@ -217,6 +217,40 @@ void TMetaDevice::PlaceWindows() {
     TransformChanged();
 }
 
+void TMetaDevice::FitWindows(TPointD lo, TPointD hi) {
+    FPlacement = TAffine{};
+    if (hi.X - lo.X > 1e-6) {
+        FPlacement.A = FRect.Width() / (hi.X - lo.X);
+        FPlacement.E = FRect.Left - lo.X * FPlacement.A;
+    }
+    if (hi.Y - lo.Y > 1e-6) {
+        FPlacement.D = FRect.Height() / (hi.Y - lo.Y);
+        FPlacement.F = FRect.Top - lo.Y * FPlacement.D;
+    }
+    TransformChanged();
+}
+
+bool TMetaDevice::DrawnBox(TPointD& lo, TPointD& hi) const {
+    lo = FDrawnLo;
+    hi = FDrawnHi;
+    return FDrawn;
+}
+
+bool TMetaDevice::Measured(const std::vector<TPointD>& points, bool stroked) {
+    if (!FMeasuring) return false;
+    const double grow = stroked && (St.Pen.Style & PS_STYLE_MASK) != PS_NULL ? std::abs(Finite(St.Pen.Width, 0)) : 0;
+    for (const TPointD& p : points)
+        for (const TPointD& q : {TPointD{p.X - grow, p.Y - grow}, TPointD{p.X + grow, p.Y + grow}}) {
+            const TPointD o = Out(q);
+            if (!std::isfinite(o.X) || !std::isfinite(o.Y)) continue;
+            if (!FDrawn) FDrawnLo = FDrawnHi = o;
+            FDrawnLo = {std::min(FDrawnLo.X, o.X), std::min(FDrawnLo.Y, o.Y)};
+            FDrawnHi = {std::max(FDrawnHi.X, o.X), std::max(FDrawnHi.Y, o.Y)};
+            FDrawn = true;
+        }
+    return true;
+}
+
 void TMetaDevice::PlaceEnhanced(TPointD origin, TPointD size, double pxPerMmX, double pxPerMmY) {
     FEnhanced = true;
     FPxPerMmX = pxPerMmX;
@@ -243,7 +277,7 @@ const TAffine& TMetaDevice::ToOutput() {
         page.D = FRect.Height() / wy;
         page.E = FRect.Left - St.WinOrg.X * page.A;
         page.F = FRect.Top - St.WinOrg.Y * page.D;
-        FXform = page;
+        FXform = page.Then(FPlacement);
         FXformValid = true;
         return FXform;
     }
@@ -460,7 +494,12 @@ void TMetaDevice::LineTo(TPointD p) {
 
 void TMetaDevice::Polyline(const std::vector<TPointD>& points, bool fromCurrent) {
     if (points.empty()) return;
-    if (FInPath) {
+    if (FMeasuring) {
+        std::vector<TPointD> all;
+        if (fromCurrent) all.push_back(St.Pos);
+        all.insert(all.end(), points.begin(), points.end());
+        Measured(all, true);
+    } else if (FInPath) {
         if (fromCurrent && FFigureOpen && !FPath.empty()) {
             if (FPathPoints + points.size() > MetafileMaxPathPoints) return;
             FPathPoints += points.size();
@@ -484,6 +523,10 @@ void TMetaDevice::Polyline(const std::vector<TPointD>& points, bool fromCurrent)
 }
 
 void TMetaDevice::Polygons(const std::vector<std::vector<TPointD>>& polys) {
+    if (FMeasuring) {
+        for (const auto& p : polys) Measured(p, true);
+        return;
+    }
     if (FInPath) {
         for (const auto& p : polys) AddFigure(p, true);
         FFigureOpen = false;
@@ -509,6 +552,10 @@ void TMetaDevice::Polygons(const std::vector<std::vector<TPointD>>& polys) {
 }
 
 void TMetaDevice::Polylines(const std::vector<std::vector<TPointD>>& polys) {
+    if (FMeasuring) {
+        for (const auto& p : polys) Measured(p, true);
+        return;
+    }
     if (FInPath) {
         for (const auto& p : polys) AddFigure(p, false);
         return;
@@ -588,6 +635,7 @@ std::vector<TPointD> TMetaDevice::ArcPoints(TPointD a, TPointD b, TPointD start,
 }
 
 void TMetaDevice::Rectangle(TPointD a, TPointD b) {
+    if (Measured({a, b}, true)) return;
     if (FInPath || Rotated()) {
         Polygons({{a, {b.X, a.Y}, b, {a.X, b.Y}}});
         return;
@@ -598,6 +646,7 @@ void TMetaDevice::Rectangle(TPointD a, TPointD b) {
 }
 
 void TMetaDevice::RoundRect(TPointD a, TPointD b, double w, double h) {
+    if (Measured({a, b}, true)) return;
     if (FInPath || Rotated()) {
         // Flattened: a rectangle whose corners are quarter ellipses of w x h.
         const double l = std::min(a.X, b.X), r = std::max(a.X, b.X), t = std::min(a.Y, b.Y), bt = std::max(a.Y, b.Y);
@@ -619,6 +668,7 @@ void TMetaDevice::RoundRect(TPointD a, TPointD b, double w, double h) {
 }
 
 void TMetaDevice::Ellipse(TPointD a, TPointD b) {
+    if (Measured({a, b}, true)) return;
     if (FInPath || Rotated()) {
         ToOutput();
         std::vector<TPointD> pts = EllipsePoints(a, b);
@@ -631,6 +681,7 @@ void TMetaDevice::Ellipse(TPointD a, TPointD b) {
 }
 
 void TMetaDevice::Arc(TArcKind kind, TPointD a, TPointD b, TPointD start, TPointD end) {
+    if (kind != TArcKind::ArcTo && Measured({a, b}, true)) return;
     if (FInPath || Rotated() || kind == TArcKind::ArcTo) {
         ToOutput();
         std::vector<TPointD> pts = ArcPoints(a, b, start, end);
@@ -671,11 +722,17 @@ void TMetaDevice::AngleArc(TPointD c, double radius, double start, double sweep)
 }
 
 void TMetaDevice::SetPixel(TPointD p, COLORREF color) {
+    if (Measured({p}, false)) return;
     const TPoint q = OutInt(p);
     ::SetPixelV(FDc, q.X, q.Y, color & 0xFFFFFF);
 }
 
 void TMetaDevice::FillRects(const std::vector<TRect>& rects, bool logical, const TMetaBrush* brush, int rop2) {
+    if (FMeasuring) {
+        for (const TRect& r : rects)
+            if (logical) Measured({{double(r.Left), double(r.Top)}, {double(r.Right), double(r.Bottom)}}, false);
+        return;
+    }
     const TMetaBrush saved = St.Brush;
     const int savedRop = St.Rop2;
     if (brush) St.Brush = *brush;
@@ -716,6 +773,7 @@ void TMetaDevice::FillRects(const std::vector<TRect>& rects, bool logical, const
 }
 
 void TMetaDevice::PatBlt(TPointD a, TPointD b, DWORD rop) {
+    if (Measured({a, b}, false)) return;
     const TPoint p = OutInt(a), q = OutInt(b);
     Realize(false, true, false);
     ::PatBlt(FDc, std::min(p.X, q.X), std::min(p.Y, q.Y), std::abs(q.X - p.X), std::abs(q.Y - p.Y), rop);
@@ -724,6 +782,15 @@ void TMetaDevice::PatBlt(TPointD a, TPointD b, DWORD rop) {
 void TMetaDevice::Text(TPointD p, const std::string& utf8, UINT options, const TRect* rect, bool rectLogical,
                        const std::vector<double>* dx) {
     if (FInPath) return;
+    if (FMeasuring) {
+        // The anchor and the rectangle: the text's own extent depends on the fonts at hand.
+        std::vector<TPointD> pts{(St.TextAlign & TA_UPDATECP) ? St.Pos : p};
+        if (rect && rectLogical)
+            pts.insert(pts.end(),
+                       {{double(rect->Left), double(rect->Top)}, {double(rect->Right), double(rect->Bottom)}});
+        Measured(pts, false);
+        return;
+    }
     Realize(false, false, true);
     UINT align = St.TextAlign;
     TPointD at = p;
@@ -762,7 +829,7 @@ void TMetaDevice::Text(TPointD p, const std::string& utf8, UINT options, const T
 
 void TMetaDevice::Bitmap(TPointD a, TPointD b, const TDecodedDib& dib, int sx, int sy, int sw, int sh, DWORD rop,
                          int alpha, int64_t key) {
-    if (FInPath) return;
+    if (FInPath || Measured({a, b}, false)) return;
     // The source rectangle cut to the bitmap.
     int x0 = std::clamp(sx, 0, dib.Width), y0 = std::clamp(sy, 0, dib.Height);
     const int x1 = int(std::clamp(int64_t(sx) + sw, int64_t(0), int64_t(dib.Width)));
@@ -1028,7 +1095,22 @@ bool PlayMetafileBytes(HDC dc, const TRect& rect, const uint8_t* data, size_t si
     const TMetafileKind kind = MetafileKindOf(data, size);
     if (kind == TMetafileKind::None || !dc) return false;
     if (rect.Width() == 0 || rect.Height() == 0) return true;
+    if (kind == TMetafileKind::Enhanced) {
+        TMetaDevice device(dc, rect);
+        return PlayEnhancedMetafile(device, data, size);
+    }
+    // A Windows metafile is played twice: once to measure the box its drawing covers, which then
+    // fills the rectangle, whatever the window says (a drawing larger than its window or off it
+    // shows whole, one inside it fills the picture).
+    TPointD lo, hi;
+    bool drawn;
+    {
+        TMetaDevice probe(dc, rect);
+        probe.StartMeasuring();
+        PlayWindowsMetafile(probe, data, size);
+        drawn = probe.DrawnBox(lo, hi);
+    }
     TMetaDevice device(dc, rect);
-    if (kind == TMetafileKind::Enhanced) return PlayEnhancedMetafile(device, data, size);
+    if (drawn) device.FitWindows(lo, hi);
     return PlayWindowsMetafile(device, data, size);
 }

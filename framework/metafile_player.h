@@ -25,8 +25,9 @@ TMetafileKind MetafileKindOf(const uint8_t* Data, size_t Size);
 // hundredths of a millimetre). False when the file gives none.
 bool MetafileBounds(const uint8_t* Data, size_t Size, TRect& Bounds);
 
-// Plays the metafile into Rect (logical coordinates of Dc). The device context's own state is as
-// before afterwards. False when the header is not valid; a damaged record ends the play early.
+// Plays the metafile into Rect (logical coordinates of Dc): an enhanced metafile's frame fills it,
+// a Windows metafile's drawing (the box it covers, whatever window it sets) fills it. The device
+// context's own state is as before afterwards. False when the header is not valid; a damaged record ends the play early.
 bool PlayMetafileBytes(HDC Dc, const TRect& Rect, const uint8_t* Data, size_t Size);
 
 // Limits that hold for every file.

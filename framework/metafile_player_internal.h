@@ -141,6 +141,15 @@ public:
     void PlaceWindows();
     void PlaceEnhanced(TPointD FrameOrigin, TPointD FrameSize, double PixelsPerMmX, double PixelsPerMmY);
     void TransformChanged() { FXformValid = false; }
+    // Windows metafiles show what they draw: the box Lo..Hi (output coordinates of the window's
+    // own mapping) that the drawing covers is what fills the rectangle. An axis the box has no
+    // extent in keeps the window's mapping.
+    void FitWindows(TPointD Lo, TPointD Hi);
+
+    // Measuring: the drawing calls draw nothing and add what they cover (with the pen's width on
+    // every side) to the drawn box, in output coordinates. False when nothing was drawn.
+    void StartMeasuring() { FMeasuring = true; }
+    bool DrawnBox(TPointD& Lo, TPointD& Hi) const;
 
     // Logical units to output coordinates.
     const TAffine& ToOutput();
@@ -204,6 +213,8 @@ private:
     void SelectClip(HRGN Rgn, int Mode);
     HRGN RegionOf(const std::vector<TFigure>& Figures);
     HBRUSH MakeBrush(const TMetaBrush& Brush);
+    // While measuring: adds the logical points (grown by the pen when Stroked) and answers true.
+    bool Measured(const std::vector<TPointD>& Points, bool Stroked);
 
     HDC FDc;
     TRect FRect;
@@ -227,6 +238,8 @@ private:
     HFONT FFont = nullptr;
     uint64_t FPenSerial = 0, FBrushSerial = 0, FFontSerial = 0;
     double FPenScale = 0, FFontScale = 0;
+    bool FMeasuring = false, FDrawn = false;
+    TPointD FDrawnLo, FDrawnHi;
 };
 
 // Text of a metafile: 8-bit text in the Windows Latin code page, and UTF-16, to UTF-8.

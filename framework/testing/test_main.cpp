@@ -9,33 +9,50 @@
 #include <unistd.h>
 
 #include "framework/file_utils.h"
+#include "framework/registry.h"
 #include "framework/sysutils.h"
 
 namespace {
+
+// The scratch folder of this run. The settings store writes what is still pending when the
+// program ends, so the folder is removed once more after that, when the program exits.
+std::filesystem::path& ScratchRoot() {
+    static std::filesystem::path root;
+    return root;
+}
+pid_t scratchOwner = 0;
+
+void RemoveScratch() {
+    // A forked child that exits leaves its parent's folder alone.
+    if (ScratchRoot().empty() || getpid() != scratchOwner) return;
+    // What the tests left pending is written first, so nothing is written into the folder later.
+    RegistryFlush();
+    std::error_code ec;
+    std::filesystem::remove_all(ScratchRoot(), ec);
+}
 
 class ScratchEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         std::string tmpl = (std::filesystem::temp_directory_path() / "lumora-test-XXXXXX").string();
         if (char* dir = mkdtemp(tmpl.data())) {
-            root_ = dir;
-            setenv("LUMORA_REGISTRY_DIR", (root_ / "registry").c_str(), 1);
-            setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-            setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
-            setenv("XDG_CACHE_HOME", (root_ / "cache").c_str(), 1);
+            ScratchRoot() = dir;
+            scratchOwner = getpid();
+            // Registered before the store is first used, so it runs after the store's own write at
+            // exit (handlers run in the reverse order).
+            std::atexit(RemoveScratch);
+            const std::filesystem::path& root = ScratchRoot();
+            setenv("LUMORA_REGISTRY_DIR", (root / "registry").c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+            setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+            setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
             // Print jobs that go to PDF files land here, never in the user's documents.
-            setenv("LUMORA_PRINT_DIR", (root_ / "print").c_str(), 1);
+            setenv("LUMORA_PRINT_DIR", (root / "print").c_str(), 1);
         }
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         setenv("LUMORA_TEST_SOURCE_DIR", LUMORA_SOURCE_DIR, 0);
     }
-    void TearDown() override {
-        std::error_code ec;
-        if (!root_.empty()) std::filesystem::remove_all(root_, ec);
-    }
-
-private:
-    std::filesystem::path root_;
+    void TearDown() override { RemoveScratch(); }
 };
 
 }  // namespace

@@ -46,7 +46,10 @@ TEST_F(MetafileTest, WindowsMetafilesAreScaledIntoTheRectangle) {
     TWmfWriter w(true, TRect(0, 0, 100, 100), 96);
     w.Pen(PS_NULL, 0, 0);
     w.Brush(BS_SOLID, 0x0000FF);
+    w.Brush(BS_SOLID, 0xFFFFFF);
     w.Select(0);
+    w.Select(2);
+    w.Rectangle(0, 0, 100, 100);  // a white page
     w.Select(1);
     w.Rectangle(25, 25, 75, 75);
     for (int side : {40, 80}) {
@@ -70,7 +73,10 @@ TEST_F(MetafileTest, PlainWindowsMetafilesTakeTheirSizeFromTheWindow) {
         w.WindowExt(50, c.extY);
         w.Pen(PS_NULL, 0, 0);
         w.Brush(BS_SOLID, 0x0000FF);
+        w.Brush(BS_SOLID, 0xFFFFFF);
         w.Select(0);
+        w.Select(2);
+        w.Rectangle(100, c.orgY, 150, c.orgY + c.extY);  // a white page over the window
         w.Select(1);
         w.Rectangle(100, 200, 125, 220);
         TMetafile m;
@@ -83,6 +89,54 @@ TEST_F(MetafileTest, PlainWindowsMetafilesTakeTheirSizeFromTheWindow) {
         EXPECT_EQ(Px(b, 10, c.redRow), kRed) << c.extY;
         EXPECT_EQ(Px(b, 10, c.whiteRow), kWhite) << c.extY;
         EXPECT_EQ(Px(b, 40, c.redRow), kWhite) << c.extY;
+    }
+}
+
+TEST_F(MetafileTest, WindowsMetafilesShowTheBoxTheirDrawingCovers) {
+    // A red left half and a blue right half of the drawing, inside, over or off the window: the box
+    // they cover fills the picture. A wide pen's width counts on every side.
+    struct Case {
+        const char* name;
+        TPoint org, ext;
+        TRect drawing;
+        int penWidth;
+    };
+    const Case cases[] = {
+        {"inside", {0, 0}, {100, 100}, TRect(20, 30, 60, 70), 0},
+        {"larger", {0, 0}, {100, 100}, TRect(-50, -20, 150, 120), 0},
+        {"offset", {0, 0}, {100, 100}, TRect(60, 60, 160, 160), 0},
+        {"y up", {0, 100}, {100, -100}, TRect(10, 10, 90, 90), 0},
+        {"wide pen", {0, 0}, {100, 100}, TRect(20, 20, 80, 80), 10},
+    };
+    for (const Case& c : cases) {
+        TWmfWriter w(true, TRect(0, 0, 100, 100), 96);
+        w.WindowOrg(c.org.X, c.org.Y);
+        w.WindowExt(c.ext.X, c.ext.Y);
+        w.Pen(c.penWidth ? PS_SOLID : PS_NULL, c.penWidth, 0x00FF00);
+        w.Brush(BS_SOLID, 0x0000FF);
+        w.Brush(BS_SOLID, 0xFF0000);
+        w.Select(0);
+        w.Select(1);
+        const TRect& d = c.drawing;
+        const int mid = (d.Left + d.Right) / 2;
+        w.Rectangle(d.Left, d.Top, mid, d.Bottom);
+        w.Select(2);
+        w.Rectangle(mid, d.Top, d.Right, d.Bottom);
+        TBitmap* b = Play(w.Bytes(), 80, 60);
+        if (c.penWidth) {
+            // The drawing's own box (the pen's centre line) sits a pen's width inside the picture.
+            EXPECT_EQ(Px(b, 2, 30), kWhite) << c.name;
+            EXPECT_EQ(Px(b, 77, 30), kWhite) << c.name;
+            EXPECT_EQ(Px(b, 20, 30), kRed) << c.name;
+            EXPECT_EQ(Px(b, 60, 30), kBlue) << c.name;
+            continue;
+        }
+        for (int y : {1, 30, 58}) {
+            EXPECT_EQ(Px(b, 1, y), kRed) << c.name << " " << y;
+            EXPECT_EQ(Px(b, 38, y), kRed) << c.name << " " << y;
+            EXPECT_EQ(Px(b, 42, y), kBlue) << c.name << " " << y;
+            EXPECT_EQ(Px(b, 78, y), kBlue) << c.name << " " << y;
+        }
     }
 }
 
@@ -287,7 +341,10 @@ std::vector<uint8_t> DamagedWmf(const std::function<void(TWmfWriter&)>& damage) 
     w.Pen(PS_NULL, 0, 0);
     w.Brush(BS_SOLID, 0x0000FF);
     w.Brush(BS_SOLID, 0xFF0000);
+    w.Brush(BS_SOLID, 0xFFFFFF);
     w.Select(0);
+    w.Select(3);
+    w.Rectangle(0, 0, 100, 100);  // a white page
     w.Select(1);
     w.Rectangle(0, 0, 50, 50);
     damage(w);

@@ -84,7 +84,12 @@ void DecodeBMP(TStream* Stream, TBitmap* Bitmap, Int64 Length, TIOParamsVals& Pa
     Params.Width = Integer(std::clamp<Int64>(info.Width, -ImgCodecMaxPixels, ImgCodecMaxPixels));
     Params.Height = Integer(std::min<Int64>(info.Height, ImgCodecMaxPixels));
 
-    if (dataOffset != 0) Stream->SetPosition(start + dataOffset);
+    // The rows start at the file header's offset; one inside the headers or past the end is refused.
+    if (!DibFilePixelsAt(dataOffset, info, uint64_t(Stream->GetSize() - start))) {
+        Progress.Abort();
+        return;
+    }
+    Stream->SetPosition(start + dataOffset);
     const Int64 position = Stream->GetPosition();
     Int64 compressed = Length > 0 ? Length - (position - start) : info.ImageSize;
     compressed = std::clamp<Int64>(compressed, 0, ImgBytesLeft(Stream));

@@ -108,8 +108,10 @@ void DecodeIconImage(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bo
     const Int64 headerHeight = int32_t(LoadLE32(header + 8));
     Int64 width = entry[0] != 0 ? entry[0] : headerWidth;
     Int64 height = entry[1] != 0 ? entry[1] : headerHeight / 2;
-    if (!Cursor && entry[0] != headerWidth && entry[0] != 0 && headerWidth != 0 && headerWidth < 2048 &&
-        headerHeight < 2048) {
+    // Where the entry and the header disagree (an entry that counts the mask rows in its height
+    // too), the header's width and halved height rule.
+    const bool disagree = (entry[0] != 0 && entry[0] != headerWidth) || (entry[1] != 0 && entry[1] != headerHeight / 2);
+    if (!Cursor && disagree && headerWidth != 0 && headerWidth < 2048 && headerHeight < 2048) {
         width = headerWidth;
         height = headerHeight / 2;
     }

@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "framework/byte_order.h"
+#include "framework/exceptions.h"
 #include "imaging/formats/bmp_codec.h"
 #include "imaging/formats/ico_codec.h"
 #include "imaging/formats/codec_table.h"
@@ -112,6 +119,66 @@ TEST(FormatsBmpConformance, WrittenFilesReadTheSameInTheReferenceDecoders) {
         // Neither reference decoder reads run-length data under a 64-byte header: netpbm refuses the
         // header, ImageMagick decodes other pixels.
         if (c.Version != ioBMP_BMOS2V2) ExpectOraclesAgree(c.Name, file, ours, "bmptopnm");
+    }
+}
+
+TEST(FormatsBmpConformance, RowsStartAtTheDataOffset) {
+    // The 13 x 7 picture at 24 and 8 bits (a palette of its twelve colours), written by us, then
+    // with the rows moved behind a gap of junk that the file header's offset skips.
+    Bmp colour = Picture();
+    for (const Integer samples : {3, 1}) {
+        SCOPED_TRACE(samples);
+        TIOParamsVals params;
+        params.BitsPerSample = 8;
+        params.SamplesPerPixel = samples;
+        params.BMPVersion = ioBMP_BM3;
+        const Bytes plain = EncodeBMP(colour.get(), params);
+        const Cardinal offset = LoadLE32(&plain[10]);
+        TBitmap decoded;
+        TIOParamsVals plainParams;
+        ASSERT_TRUE(DecodeBMP(plain, &decoded, plainParams));
+        const oracle::TImage expected = oracle::FromBitmap(&decoded);
+        for (const size_t gap : {size_t(2), size_t(37)}) {
+            Bytes file(plain.begin(), plain.begin() + offset);
+            file.insert(file.end(), gap, 0x55);
+            file.insert(file.end(), plain.begin() + offset, plain.end());
+            StoreLE32(&file[2], Cardinal(file.size()));
+            StoreLE32(&file[10], Cardinal(offset + gap));
+            TBitmap back;
+            TIOParamsVals read;
+            ASSERT_TRUE(DecodeBMP(file, &back, read));
+            const oracle::TImage ours = oracle::FromBitmap(&back);
+            EXPECT_TRUE(ours == expected) << gap;
+            const std::string name = "lumora-gap-" + std::to_string(getpid()) + ".bmp";
+            ExpectOraclesAgree(name, file, ours, "");
+            std::remove((::testing::TempDir() + name).c_str());
+        }
+        // An offset inside the headers (0 too) or past the end of the file is refused, as
+        // ImageMagick refuses it (which takes 40 to 53, measuring the header from the file's start).
+        for (const Cardinal bad : {Cardinal(0), Cardinal(20), Cardinal(14 + 40 - 1), Cardinal(plain.size() + 1)}) {
+            Bytes file = plain;
+            StoreLE32(&file[10], bad);
+            TBitmap back;
+            TIOParamsVals read;
+            EXPECT_FALSE(DecodeBMP(file, &back, read)) << bad;
+            TBitmap graphic;
+            EXPECT_THROW(graphic.LoadFromBytes(file.data(), file.size()), EInvalidGraphic) << bad;
+            if (bad != 14 + 40 - 1 && oracle::HaveTool("convert")) {
+                const std::string path = TempFile("lumora-bad-" + std::to_string(getpid()) + ".bmp", file);
+                oracle::TImage magick;
+                EXPECT_FALSE(oracle::Magick(path, magick)) << bad;
+                std::remove(path.c_str());
+            }
+        }
+        // A TBitmap reads the gap file the same way.
+        Bytes file(plain.begin(), plain.begin() + offset);
+        file.insert(file.end(), 5, 0x55);
+        file.insert(file.end(), plain.begin() + offset, plain.end());
+        StoreLE32(&file[10], Cardinal(offset + 5));
+        TBitmap graphic;
+        graphic.LoadFromBytes(file.data(), file.size());
+        graphic.SetPixelFormat(pf24bit);
+        EXPECT_TRUE(oracle::FromBitmap(&graphic) == expected);
     }
 }
 
@@ -345,6 +412,7 @@ TEST(FormatsIco, EntriesAndHeaders) {
         {4, 4, 4, 8, 1, 4, 4, pf1bit},
         {3, 2, 3, 4, 24, 3, 2, pf24bit},
         {5, 5, 5, 10, 32, 5, 5, pf24bit},  // 32 bits without alpha: the mask decides
+        {16, 32, 16, 32, 8, 16, 16, pf24bit},  // the entry's height counts the mask: the header's half
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Bits);
@@ -372,6 +440,16 @@ TEST(FormatsIco, EntriesAndHeaders) {
             EXPECT_EQ(Px(&b, 0, 2), kWhite);
             EXPECT_EQ(Px(&b, 2, 2), ImgRGB(200, 200, 200));
         }
+    }
+    // ImageMagick reads the icon whose entry counts the mask rows the same way.
+    {
+        const Bytes icon = MakeIcon(1, 16, 32, 16, 32, 8);
+        TBitmap b;
+        TIOParamsVals p;
+        ASSERT_TRUE(DecodeIcon(icon, &b, p));
+        const std::string name = "lumora-tall-" + std::to_string(getpid()) + ".ico";
+        ExpectOraclesAgree(name, icon, oracle::FromBitmap(&b), "");
+        std::remove((::testing::TempDir() + name).c_str());
     }
     // On a coloured background the transparent pixels take it, and 1-bit ones turn the other way.
     TBitmap b;
