@@ -147,9 +147,11 @@ void TfrmMain::BuildComponents() {
         BuildFileList();
         BuildViewer();
         BuildSlideshowControls();
+        BuildMediaControls();
         BuildActions();
         BuildToolbars();
         BuildMenus();
+        BindMediaControls();
     });
 }
 
@@ -487,11 +489,6 @@ void TfrmMain::SetupApplicationDisplay() {
     State.DisplayReady = true;
     State.BlockOperations = true;
     GridControl->SetBlockOperations(true);
-}
-
-void TfrmMain::SetupVolume() {
-    // Filled in with the mixer: the volume, pan, mute, treble and bass controls take the mixer's
-    // ranges and values (LeftRightToPanVolume); without a mixer they are disabled.
 }
 
 void TfrmMain::showTipsOnStart() {

@@ -7,6 +7,10 @@
 
 namespace {
 
+// libasound's own reports (a missing card, a sound server that is not running) would go to
+// standard error; failures reach the caller as error codes instead.
+void QuietErrors(const char*, int, const char*, int, const char*, ...) {}
+
 snd_mixer_selem_channel_id_t ChannelId(int Channel) {
     return Channel == 1 ? SND_MIXER_SCHN_FRONT_RIGHT : SND_MIXER_SCHN_FRONT_LEFT;
 }
@@ -18,6 +22,7 @@ public:
     }
 
     int Open(const std::string& Device) {
+        snd_lib_error_set_handler(QuietErrors);
         int err = snd_mixer_open(&FMixer, 0);
         if (err < 0) return err;
         if ((err = snd_mixer_attach(FMixer, Device.c_str())) < 0 ||
