@@ -10,26 +10,17 @@
 #include "platform/sound_mixer.h"
 
 std::string MMErrorText(Integer Code) {
-    static const char* const system[] = {"Unspecified error",
-                                         "Device ID out of range",
-                                         "Driver failed enable",
-                                         "Device already allocated",
-                                         "Device handle is invalid",
-                                         "No device driver present",
-                                         "Memory allocation error",
-                                         "Function isn't supported",
-                                         "Error value out of range",
-                                         "Invalid flag passed",
-                                         "Invalid parameter passed",
-                                         "Handle being used simultaneously on another thread (eg callback)",
-                                         "Specified alias not found",
-                                         "Bad registry database",
-                                         "Registry key not found",
-                                         "Registry read error",
-                                         "Registry write error",
-                                         "Registry delete error",
-                                         "Registry value not found",
-                                         "Driver does not call DriverCallback"};
+    static const char* const system[] = {
+        "Unspecified error",         "Device ID out of range",
+        "Driver failed enable",      "Device already allocated",
+        "Device handle is invalid",  "No device driver present",
+        "Memory allocation error",   "Function isn't supported",
+        "Error value out of range",  "Invalid flag passed",
+        "Invalid parameter passed",  "Handle being used simultaneously on another thread (eg callback)",
+        "Specified alias not found", "Bad registry database",
+        "Registry key not found",    "Registry read error",
+        "Registry write error",      "Registry delete error",
+        "Registry value not found",  "Driver does not call DriverCallback"};
     static const char* const mixer[] = {"Invalid Mixer Line", "Invalid Mixer Control", "Invalid Mixer Value"};
     if (Code >= 1 && Code <= 20) return system[Code - 1];
     if (Code >= 1024 && Code <= 1026) return mixer[Code - 1024];
@@ -94,7 +85,9 @@ void TMidiMixer::SetMidiDeviceID(Integer Value) {
     SetActive(wasActive);
 }
 
-std::string TMidiMixer::DeviceForId(Integer Id) { return Id >= 0 ? "hw:" + IntToStr(Id) : "default"; }
+std::string TMidiMixer::DeviceForId(Integer Id) {
+    return Id >= 0 ? "hw:" + IntToStr(Id) : "default";
+}
 
 void TMidiMixer::Open() {
     int error = 0;
@@ -158,11 +151,13 @@ void TMidiMixer::ReadControl(TControl& Control) {
         const int ch = Control.Uniform ? 0 : channel;
         if (Control.IsSwitch) {
             bool on = true;
-            if (!FMixer->GetSwitch(size_t(Control.Element), ch, on)) throw EMMError(MMSYSERR_ERROR, "mixerGetControlDetails");
+            if (!FMixer->GetSwitch(size_t(Control.Element), ch, on))
+                throw EMMError(MMSYSERR_ERROR, "mixerGetControlDetails");
             Control.Values[size_t(channel)] = on ? 0 : 1;
         } else {
             long value = 0;
-            if (!FMixer->GetVolume(size_t(Control.Element), ch, value)) throw EMMError(MMSYSERR_ERROR, "mixerGetControlDetails");
+            if (!FMixer->GetVolume(size_t(Control.Element), ch, value))
+                throw EMMError(MMSYSERR_ERROR, "mixerGetControlDetails");
             Control.Values[size_t(channel)] = Integer(value);
         }
     }

@@ -16,8 +16,7 @@
 // Time texts
 
 std::string HMSText(Integer Hours, Integer Minutes, Integer Seconds, bool LongForm) {
-    if (LongForm || Hours != 0)
-        return IntToStr(Hours) + "h:" + IntToStr(Minutes) + "m:" + IntToStr(Seconds) + "s";
+    if (LongForm || Hours != 0) return IntToStr(Hours) + "h:" + IntToStr(Minutes) + "m:" + IntToStr(Seconds) + "s";
     if (Minutes <= 2) return IntToStr(Minutes * 60 + Seconds) + " seconds";
     return IntToStr(Minutes) + " min, " + IntToStr(Seconds) + " sec";
 }
@@ -37,21 +36,21 @@ std::string MillisecondsText(Int64 Ms, bool LongForm) {
 
 std::string MediaLengthText(TMPTimeFormats Format, Int64 Length) {
     switch (Format) {
-    case tfMilliseconds: return MillisecondsText(Length, false);
-    case tfHMS: return PackedText(Length, false);
-    case tfFrames: return IntToStr(Length) + " frames";
-    default: return "";
+        case tfMilliseconds: return MillisecondsText(Length, false);
+        case tfHMS: return PackedText(Length, false);
+        case tfFrames: return IntToStr(Length) + " frames";
+        default: return "";
     }
 }
 
 std::string MediaPositionText(TMPTimeFormats Format, Int64 Position, Int64 Length) {
     switch (Format) {
-    case tfMilliseconds:
-        if (Length >= 150000) return MillisecondsText(Position, true) + "/" + MillisecondsText(Length, true);
-        return IntToStr(Position / 1000) + "/" + IntToStr(Length / 1000) + " sec.";
-    case tfHMS: return PackedText(Position, true) + "/" + PackedText(Length, true);
-    case tfFrames: return IntToStr(Position) + "/" + IntToStr(Length) + " frames";
-    default: return "";
+        case tfMilliseconds:
+            if (Length >= 150000) return MillisecondsText(Position, true) + "/" + MillisecondsText(Length, true);
+            return IntToStr(Position / 1000) + "/" + IntToStr(Length / 1000) + " sec.";
+        case tfHMS: return PackedText(Position, true) + "/" + PackedText(Length, true);
+        case tfFrames: return IntToStr(Position) + "/" + IntToStr(Length) + " frames";
+        default: return "";
     }
 }
 
@@ -86,9 +85,7 @@ TMediaLayout MediaPictureLayout(const TMediaLayoutInput& In) {
     } else {
         if (zh > ah ? In.ShrinkToFit : In.StretchToFit) fitHeight();
     }
-    auto clampSize = [](double V, Integer Room) {
-        return V < 0 || V > 30000 || !std::isfinite(V) ? Room : Integer(V);
-    };
+    auto clampSize = [](double V, Integer Room) { return V < 0 || V > 30000 || !std::isfinite(V) ? Room : Integer(V); };
     const Integer iw = clampSize(w, aw), ih = clampSize(h, ah);
     Integer left = In.Center && iw < aw ? In.Border + (aw - iw) / 2 : In.Border;
     Integer top = In.Center && ih < ah ? In.Border + (ah - ih) / 2 : In.Border;
@@ -103,7 +100,9 @@ TMediaLayout MediaPictureLayout(const TMediaLayoutInput& In) {
 // ---------------------------------------------------------------------------------------------
 // The panel
 
-TMMDisplay::TMMDisplay(TComponent* AOwner) : TPanel(AOwner) { SetColor(clBlack); }
+TMMDisplay::TMMDisplay(TComponent* AOwner) : TPanel(AOwner) {
+    SetColor(clBlack);
+}
 
 TMMDisplay::~TMMDisplay() {
     if (FTimer) FTimer->SetEnabled(false);
@@ -138,7 +137,9 @@ void TMMDisplay::SetShrinkToFit(bool Value) {
     DoLayout();
 }
 
-std::string TMMDisplay::GetFileName() const { return FPlayer ? FPlayer->GetFileName() : std::string(); }
+std::string TMMDisplay::GetFileName() const {
+    return FPlayer ? FPlayer->GetFileName() : std::string();
+}
 
 void TMMDisplay::CreateLazily() {
     if (FInitialised) return;
@@ -173,9 +174,13 @@ void TMMDisplay::CreateLazily() {
     FTimer->OnTimer = [this](TObject*) { TimerTick(); };
 }
 
-void TMMDisplay::PlayFile(const std::string& FileName) { StartPlay(FileName, true); }
+void TMMDisplay::PlayFile(const std::string& FileName) {
+    StartPlay(FileName, true);
+}
 
-void TMMDisplay::Play() { StartPlay("", false); }
+void TMMDisplay::Play() {
+    StartPlay("", false);
+}
 
 void TMMDisplay::StartPlay(const std::string& FileName, bool ResetZoom) {
     CreateLazily();
@@ -267,11 +272,12 @@ void TMMDisplay::CloseMedia() {
             FPlayer->SetFileName("");
         }
         Invalidate();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
-Int64 TMMDisplay::GetLength() { return FPlayer ? FPlayer->GetLength() : 0; }
+Int64 TMMDisplay::GetLength() {
+    return FPlayer ? FPlayer->GetLength() : 0;
+}
 
 void TMMDisplay::GetProperties(TMultiMediaProperties& Properties) {
     Properties.Width = FNativeWidth;
@@ -382,10 +388,10 @@ void TMMDisplay::SetStatus(Byte Value) {
 
 void TMMDisplay::SetStatusFromMode() {
     switch (FPlayer->GetMode()) {
-    case mpPlaying: SetStatus(2); break;
-    case mpPaused: SetStatus(3); break;
-    case mpStopped: SetStatus(1); break;
-    default: SetStatus(0); break;
+        case mpPlaying: SetStatus(2); break;
+        case mpPaused: SetStatus(3); break;
+        case mpStopped: SetStatus(1); break;
+        default: SetStatus(0); break;
     }
 }
 

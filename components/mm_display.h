@@ -21,7 +21,9 @@ class TTimer;
 // ---- Time texts ------------------------------------------------------------------------------
 
 // A packed hours-minutes-seconds value: hours in the low byte, then minutes, then seconds.
-inline Integer MCIMakeHMS(Integer H, Integer M, Integer S) { return (H & 0xFF) | (M & 0xFF) << 8 | (S & 0xFF) << 16; }
+inline Integer MCIMakeHMS(Integer H, Integer M, Integer S) {
+    return (H & 0xFF) | (M & 0xFF) << 8 | (S & 0xFF) << 16;
+}
 // "0h:4m:7s" (long form, or any time with hours); else "95 seconds" up to 2 minutes, then
 // "3 min, 5 sec".
 std::string HMSText(Integer Hours, Integer Minutes, Integer Seconds, bool LongForm);

@@ -26,7 +26,9 @@ TMediaEngineFactory SetMediaEngineFactory(TMediaEngineFactory Factory_) {
     return old;
 }
 
-std::unique_ptr<TMediaEngine> NewMediaEngine() { return Factory() ? Factory()() : NewSystemMediaEngine(); }
+std::unique_ptr<TMediaEngine> NewMediaEngine() {
+    return Factory() ? Factory()() : NewSystemMediaEngine();
+}
 
 TMediaPlayer::TMediaPlayer(TComponent* AOwner) : TComponent(AOwner), FAlive(std::make_shared<bool>(true)) {}
 
@@ -35,7 +37,9 @@ TMediaPlayer::~TMediaPlayer() {
     FEngine.reset();
 }
 
-void TMediaPlayer::SetDisplay(TCustomControl* Value) { FDisplay = Value; }
+void TMediaPlayer::SetDisplay(TCustomControl* Value) {
+    FDisplay = Value;
+}
 
 void TMediaPlayer::SetDisplayRect(const TRect& Value) {
     InvalidatePicture();
@@ -60,13 +64,15 @@ TMediaEngine* TMediaPlayer::Engine() {
 TMPModes TMediaPlayer::GetMode() {
     if (!FOpen) return mpNotReady;
     switch (Engine()->GetState()) {
-    case mesPlaying: return mpPlaying;
-    case mesPaused: return mpPaused;
-    default: return mpStopped;
+        case mesPlaying: return mpPlaying;
+        case mesPaused: return mpPaused;
+        default: return mpStopped;
     }
 }
 
-Int64 TMediaPlayer::GetPosition() { return FOpen ? Engine()->GetPosition() : 0; }
+Int64 TMediaPlayer::GetPosition() {
+    return FOpen ? Engine()->GetPosition() : 0;
+}
 
 void TMediaPlayer::SetPosition(Int64 Value) {
     if (!FOpen) return;
@@ -74,14 +80,18 @@ void TMediaPlayer::SetPosition(Int64 Value) {
     Engine()->Seek(std::max<Int64>(0, Value));
 }
 
-Int64 TMediaPlayer::GetLength() { return FOpen ? Engine()->GetLength() : 0; }
+Int64 TMediaPlayer::GetLength() {
+    return FOpen ? Engine()->GetLength() : 0;
+}
 
 Int64 TMediaPlayer::FrameLength() {
     const double rate = FOpen ? Engine()->GetFrameRate() : 0;
     return rate > 0.5 ? std::max<Int64>(1, std::llround(1000.0 / rate)) : 40;
 }
 
-TSize TMediaPlayer::GetVideoSize() { return FOpen ? Engine()->GetVideoSize() : TSize{}; }
+TSize TMediaPlayer::GetVideoSize() {
+    return FOpen ? Engine()->GetVideoSize() : TSize{};
+}
 
 void TMediaPlayer::Command(bool Running) {
     // A notifying play that is still running is superseded by any later command.
@@ -204,7 +214,9 @@ void TMediaPlayer::EngineEnded() {
     DeliverNotify(nvSuccessful);
 }
 
-void TMediaPlayer::EngineFrame() { InvalidatePicture(); }
+void TMediaPlayer::EngineFrame() {
+    InvalidatePicture();
+}
 
 void TMediaPlayer::InvalidatePicture() {
     if (!FDisplay || FDisplayRect.Right <= FDisplayRect.Left || FDisplayRect.Bottom <= FDisplayRect.Top) return;

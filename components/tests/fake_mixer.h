@@ -50,8 +50,7 @@ public:
     std::vector<int> Descriptors() override { return {FPipe[0]}; }
     void HandleEvents() override {
         char buf[64];
-        while (read(FPipe[0], buf, sizeof buf) > 0) {
-        }
+        while (read(FPipe[0], buf, sizeof buf) > 0) {}
     }
     // A change made elsewhere.
     void OutsideVolume(size_t Element, int Channel, long Value) {
@@ -70,8 +69,7 @@ public:
 private:
     // The mixer reports every change, ours included.
     void Changed() {
-        if (FPipe[1] >= 0 && write(FPipe[1], "x", 1) < 0) {
-        }
+        if (FPipe[1] >= 0 && write(FPipe[1], "x", 1) < 0) {}
     }
     std::vector<TSoundMixerElement> FElements;
     std::string FName;

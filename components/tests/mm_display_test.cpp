@@ -304,7 +304,9 @@ TPrivatePulseServer* MMDisplayPlaybackTest::pulse_ = nullptr;
 
 TEST_F(MMDisplayPlaybackTest, ToneAndClipPlayToTheirEnd) {
     const std::string tone = Make("tone.wav", "sox -n -r 8000 -c 1 -b 16 {} synth 1 sine 440");
-    const std::string clip = Make("clip.mp4", "ffmpeg -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=25:duration=1 -pix_fmt yuv420p {}");
+    const std::string clip =
+        Make("clip.mp4",
+             "ffmpeg -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=25:duration=1 -pix_fmt yuv420p {}");
     panel_->PlayFile(tone);
     EXPECT_FALSE(panel_->HasPicture());
     EXPECT_EQ(panel_->GetLength(), 1000);
@@ -321,7 +323,9 @@ TEST_F(MMDisplayPlaybackTest, ToneAndClipPlayToTheirEnd) {
 }
 
 TEST_F(MMDisplayPlaybackTest, PausedFrameMatchesFfmpeg) {
-    const std::string clip = Make("clip.mp4", "ffmpeg -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=25:duration=2 -pix_fmt yuv420p {}");
+    const std::string clip =
+        Make("clip.mp4",
+             "ffmpeg -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=25:duration=2 -pix_fmt yuv420p {}");
     panel_->PlayFile(clip);
     ASSERT_TRUE(panel_->HasPicture());
     ASSERT_TRUE(uitest::WaitUntil([&] { return panel_->GetPlayer()->GetPosition() >= 600; }, 5000));

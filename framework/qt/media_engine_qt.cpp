@@ -39,10 +39,9 @@ public:
         QObject::connect(FPlayer, &QMediaPlayer::durationChanged, &FContext, [this](qint64) {
             if (OnMediaInfo) OnMediaInfo();
         });
-        QObject::connect(FPlayer, &QMediaPlayer::playbackStateChanged, &FContext,
-                         [this](QMediaPlayer::PlaybackState) {
-                             if (OnStateChanged) OnStateChanged();
-                         });
+        QObject::connect(FPlayer, &QMediaPlayer::playbackStateChanged, &FContext, [this](QMediaPlayer::PlaybackState) {
+            if (OnStateChanged) OnStateChanged();
+        });
     }
 
     ~TQtMediaEngine() override {
@@ -121,7 +120,9 @@ public:
 
     TMediaEngineState GetState() override { return FState; }
 
-    Int64 GetPosition() override { return FAtEnd ? std::max<Int64>(GetLength(), FPlayer->position()) : FPlayer->position(); }
+    Int64 GetPosition() override {
+        return FAtEnd ? std::max<Int64>(GetLength(), FPlayer->position()) : FPlayer->position();
+    }
 
     Int64 GetLength() override { return std::max<Int64>(0, FPlayer->duration()); }
 
@@ -145,8 +146,7 @@ public:
         if (FImage.size() == want) {
             lumora_qt::DrawImageOnCanvas(Canvas, Dest.Left, Dest.Top, FImage);
         } else {
-            if (FScaled.size() != want)
-                FScaled = FImage.scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            if (FScaled.size() != want) FScaled = FImage.scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
             lumora_qt::DrawImageOnCanvas(Canvas, Dest.Left, Dest.Top, FScaled);
         }
         return true;
@@ -197,7 +197,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TMediaEngine> NewSystemMediaEngine() { return std::make_unique<TQtMediaEngine>(); }
+std::unique_ptr<TMediaEngine> NewSystemMediaEngine() {
+    return std::make_unique<TQtMediaEngine>();
+}
 
 std::vector<std::string> DecodableMediaExtensions() {
     std::set<std::string> out;

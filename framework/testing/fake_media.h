@@ -6,6 +6,7 @@
 // moves only when the test calls Advance; posted calls (the player's notifications) run when the
 // test calls RunPosted. Its frames are the left half red and the right half blue.
 
+#include <unistd.h>
 #include <csignal>
 #include <cstdlib>
 #include <deque>
@@ -14,7 +15,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "framework/graphics.h"
