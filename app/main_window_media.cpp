@@ -95,20 +95,17 @@ void TfrmMain::BuildMediaControls() {
     };
 
     // The multimedia bar's controls (the bar takes them by name).
-    lblpos = NewLabel(this, this, "lblpos", " Position: ", 0, 0);
-    lblpos->SetVisible(false);
-    trkmm = NewTrackBar(this, this, "trkmm", trHorizontal, {0, 0, 150, 22});
-    trkmm->SetVisible(false);
+    lblpos = NewLabel(this, nullptr, "lblpos", " Position: ", 0, 0);
+    lblpos->SetLayout(tlCenter);
+    trkmm = NewTrackBar(this, nullptr, "trkmm", trHorizontal, {0, 0, 150, 22});
     trkmm->SetTickStyle(tsNone);
     trkmm->OnChange = [this](TObject* Sender) { trkMMChange(Sender); };
-    lblmmstatus = NewLabel(this, this, "lblmmstatus", "", 0, 0);
+    lblmmstatus = NewLabel(this, nullptr, "lblmmstatus", "", 0, 0);
     lblmmstatus->SetAutoSize(false);
     lblmmstatus->SetWidth(150);
     lblmmstatus->SetHeight(22);
     lblmmstatus->SetLayout(tlCenter);
-    lblmmstatus->SetVisible(false);
-    trkVol = NewTrackBar(this, this, "trkVol", trHorizontal, {0, 0, 80, 22});
-    trkVol->SetVisible(false);
+    trkVol = NewTrackBar(this, nullptr, "trkVol", trHorizontal, {0, 0, 80, 22});
     trkVol->SetTickStyle(tsNone);
     trkVol->SetHint("Volume");
     trkVol->OnChange = [this](TObject* Sender) { tbGPanChange(Sender); };
