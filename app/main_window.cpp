@@ -291,7 +291,10 @@ void TfrmMain::Setup() {
 
         // 4. The mixer controls (the image view's selection outline becomes red and white with
         // the view).
-        Guarded("Start Up Error #3", [&] { SetupVolume(); });
+        Guarded("Start Up Error #3", [&] {
+            SetupVolume();
+            ExpandMediaFormatSupport();
+        });
 
         // 5. The list of temporary files.
         Guarded("Start Up Error #30", [&] {

@@ -530,6 +530,9 @@ public:
     // The main bar's stop button: with Ctrl the display is reset, otherwise a running load is
     // cancelled or, idle, the current file is shown again; the slideshow stops.
     void btnstopMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
+    // A "win.ini" in the Windows folder without an "MCI Extensions" section gets one listing the
+    // extensions the system's media engine decodes (the formats dialog reads it).
+    void ExpandMediaFormatSupport();
     // The media panel shows a picture; play or pause is checked.
     bool MediaHasPicture();
     bool MediaPlayingOrPaused();

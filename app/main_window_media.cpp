@@ -20,6 +20,8 @@
 #include "framework/dialogs.h"
 #include "framework/file_utils.h"
 #include "framework/graphics.h"
+#include "framework/ini_file.h"
+#include "framework/media_player.h"
 #include "framework/menus.h"
 #include "framework/std_controls.h"
 #include "framework/sysutils.h"
@@ -224,6 +226,14 @@ void TfrmMain::SetupVolume() {
         for (int i = 0; i < pnlMixer->GetControlCount(); ++i) pnlMixer->GetControl(i)->SetVisible(false);
         lblNoMixer->SetVisible(true);
     }
+}
+
+void TfrmMain::ExpandMediaFormatSupport() {
+    TIniFile ini(IncludeTrailingPathDelimiter(GetWindowsDir()) + "win.ini");
+    if (ini.SectionExists("MCI Extensions")) return;
+    for (const std::string& ext : DecodableMediaExtensions())
+        ini.WriteString("MCI Extensions", LowerCase(ext.substr(1)), "MPEGVideo");
+    ini.UpdateFile();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -132,6 +132,8 @@ void TMediaPlayer::Open() {
                                             : error);
     FOpen = true;
     FStartPos = -1;
+    FFramesDrawn = 0;
+    FLastFrameDrawn = -1;
     const TSize size = engine->GetVideoSize();
     FDisplayRect = TRect(0, 0, size.cx, size.cy);
 }
@@ -205,7 +207,13 @@ void TMediaPlayer::Rewind() {
 bool TMediaPlayer::DrawFrame(TCanvas* Canvas) {
     if (!FOpen || !FEngine || FDisplayRect.Right <= FDisplayRect.Left || FDisplayRect.Bottom <= FDisplayRect.Top)
         return false;
-    return FEngine->DrawFrame(Canvas, FDisplayRect);
+    if (!FEngine->DrawFrame(Canvas, FDisplayRect)) return false;
+    const Int64 frame = FEngine->GetFrameCount();
+    if (frame != FLastFrameDrawn) {
+        FLastFrameDrawn = frame;
+        ++FFramesDrawn;
+    }
+    return true;
 }
 
 void TMediaPlayer::EngineEnded() {

@@ -67,6 +67,8 @@ public:
     virtual double GetFrameRate() = 0;
     // Draws the last frame into Dest of Canvas, scaled; false when there is no frame.
     virtual bool DrawFrame(TCanvas* Canvas, const TRect& Dest) = 0;
+    // The frames that arrived since the file was opened.
+    virtual Int64 GetFrameCount() = 0;
     // Runs Call on a later turn of the event loop (never after the engine is gone).
     virtual void Post(std::function<void()> Call) = 0;
 
@@ -149,6 +151,9 @@ public:
     // Draws the current frame at the display rectangle (the display window's Paint calls it).
     bool DrawFrame(TCanvas* Canvas);
     TSize GetVideoSize();
+    // Frames that arrived since the file opened, and how many of them were drawn.
+    Int64 GetFramesArrived() { return FOpen && FEngine ? FEngine->GetFrameCount() : 0; }
+    Int64 GetFramesDrawn() const { return FFramesDrawn; }
 
     TMPNotifyEvent OnNotify;
 
@@ -175,4 +180,5 @@ private:
     // A notifying play waits for its end.
     bool FPlayNotifyPending = false;
     Int64 FStartPos = -1;
+    Int64 FFramesDrawn = 0, FLastFrameDrawn = -1;
 };

@@ -15,6 +15,7 @@
 #include "framework/clipboard.h"
 #include "framework/comctrls.h"
 #include "framework/dialogs.h"
+#include "framework/ini_file.h"
 #include "framework/printers.h"
 #include "framework/std_controls.h"
 #include "framework/string_list.h"
@@ -248,6 +249,26 @@ TEST_F(MediaTest, TheMixerDrivesTheSlidersBothWays) {
     EXPECT_TRUE(frmMain->actMixer->GetChecked());
     EXPECT_TRUE(frmMain->tbrMixer->GetVisible());
     EXPECT_TRUE(frmMain->tbGVolume->GetVisible());
+}
+
+TEST_F(MediaTest, WinIniGetsTheDecodableExtensionsOnceAndKeepsItsOwn) {
+    StartIn();
+    const std::string winIni = frmMain->GetWindowsDir() + "/win.ini";
+    TIniFile ini(winIni);
+    TStringList keys;
+    ini.ReadSection("MCI Extensions", &keys);
+    EXPECT_GE(keys.IndexOf("wav"), 0);
+    EXPECT_GE(keys.IndexOf("mp4"), 0);
+    EXPECT_EQ(keys.IndexOf("png"), -1);
+    FreeProgramForms();
+    TStringList own;
+    own.Add("[MCI Extensions]");
+    own.Add("xyz=MPEGVideo");
+    own.SaveToFile(winIni);
+    StartIn();
+    TIniFile again(winIni);
+    again.ReadSection("MCI Extensions", &keys);
+    EXPECT_EQ(keys.GetCount(), 1);
 }
 
 TEST_F(MediaTest, WithoutASoundCardTheVolumeControlsAreOff) {

@@ -83,6 +83,7 @@ public:
 
     void Close() override {
         FOpen = false;
+        FFrames = 0;
         FAtEnd = false;
         FState = mesStopped;
         FPlayer->stop();
@@ -152,6 +153,8 @@ public:
         return true;
     }
 
+    Int64 GetFrameCount() override { return FFrames; }
+
     void Post(std::function<void()> Call) override {
         QTimer::singleShot(0, &FContext, [Call = std::move(Call)] { Call(); });
     }
@@ -175,6 +178,7 @@ private:
         if (!Frame.isValid()) return;
         FFrame = Frame;
         FImage = QImage();
+        if (FOpen) ++FFrames;
         const QSize size = Frame.size();
         if (size.isValid() && size != FSize) {
             FSize = size;
@@ -193,6 +197,7 @@ private:
     TMediaEngineState FState = mesStopped;
     bool FOpen = false;
     bool FAtEnd = false;
+    Int64 FFrames = 0;
 };
 
 }  // namespace

@@ -94,6 +94,7 @@ public:
         ++Draws;
         return true;
     }
+    Int64 GetFrameCount() override { return Frames; }
     void Post(std::function<void()> Call) override { Posted.push_back(std::move(Call)); }
 
     // Runs the posted calls (and those they post).
@@ -115,6 +116,7 @@ public:
         }
     }
     void NewFrame() {
+        ++Frames;
         if (OnFrame) OnFrame();
     }
 
@@ -125,6 +127,7 @@ public:
     Int64 Position = 0;
     bool IsOpen = false;
     int Draws = 0;
+    Int64 Frames = 0;
 };
 
 // Players made while it lives get a fake engine.
