@@ -128,7 +128,7 @@ void TfrmMain::BuildMediaControls() {
     lblBass = NewLabel(this, pnlMixer, "lblBass", "Bass", 120, 4);
     tbBass = NewTrackBar(this, pnlMixer, "tbBass", trVertical, {120, 20, 30, 96});
     lblPan = NewLabel(this, pnlMixer, "lblPan", "Balance", 8, 122);
-    tbGPan = NewTrackBar(this, pnlMixer, "tbGPan", trHorizontal, {56, 118, 110, 26});
+    tbGPan = NewTrackBar(this, pnlMixer, "tbGPan", trHorizontal, {56, 118, 90, 26});
     tbGPan->SetMin(-100);
     tbGPan->SetMax(100);
     tbGPan->SetFrequency(50);
@@ -136,7 +136,7 @@ void TfrmMain::BuildMediaControls() {
     btnGMute = new TToolbarButtonX(this);
     btnGMute->SetName("btnGMute");
     btnGMute->SetParent(pnlMixer);
-    btnGMute->SetBounds(168, 118, 28, 26);
+    btnGMute->SetBounds(150, 118, 46, 26);
     btnGMute->SetCaption("Mute");
     btnGMute->SetDisplayMode(dmTextOnly);
     lblNoMixer = NewLabel(this, pnlMixer, "lblNoMixer", "This system has no sound mixer.", 8, 60);

@@ -5,6 +5,7 @@
 
 #include <strings.h>
 
+#include "framework/descriptor_watch.h"
 #include "framework/forms.h"
 #include "framework/sysutils.h"
 #include "platform/sound_mixer.h"
@@ -206,4 +207,8 @@ void TMidiMixer::HandleMixerEvents() {
     }
 }
 
-void TMidiMixer::WatchMixer() {}
+void TMidiMixer::WatchMixer() {
+    // Changes made elsewhere make the mixer's descriptors readable; the loop then hands them in.
+    for (int fd : FMixer->Descriptors())
+        FWatches.push_back(std::make_unique<TDescriptorWatch>(fd, [this] { HandleMixerEvents(); }));
+}

@@ -85,7 +85,7 @@ private:
     void WatchMixer();
 
     std::unique_ptr<TSoundMixer> FMixer;
-    std::vector<std::shared_ptr<TDescriptorWatch>> FWatches;
+    std::vector<std::unique_ptr<TDescriptorWatch>> FWatches;
     std::array<TControl, MixerControlCount> FControls;
     std::string FDeviceName;
     bool FActive = false;

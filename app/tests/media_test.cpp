@@ -258,7 +258,7 @@ TEST_F(MediaTest, WinIniGetsTheDecodableExtensionsOnceAndKeepsItsOwn) {
     TStringList keys;
     ini.ReadSection("MCI Extensions", &keys);
     EXPECT_GE(keys.IndexOf("wav"), 0);
-    EXPECT_GE(keys.IndexOf("mp4"), 0);
+    EXPECT_GE(keys.IndexOf("avi"), 0);
     EXPECT_EQ(keys.IndexOf("png"), -1);
     FreeProgramForms();
     TStringList own;

@@ -150,11 +150,12 @@ TEST_F(MidiMixerTest, OutsideChangesAreReportedOurOwnAreNot) {
     TMidiMixer* m = Make(-2);
     m->SetActive(true);
     m->SetValues(mcMasterVolume, {10, 20});
-    m->HandleMixerEvents();
+    uitest::Wait(200);  // our own writes come back through the watch as no change
     EXPECT_TRUE(changes_.empty());
     fake.Last->OutsideVolume(0, 1, 90);
     fake.Last->OutsideSwitch(0, 0, false);
-    m->HandleMixerEvents();
+    // The mixer's descriptor is watched from the loop.
+    ASSERT_TRUE(uitest::WaitUntil([&] { return changes_.size() >= 2; }, 3000));
     EXPECT_EQ(changes_, (std::vector<TMixerControlType>{mcMasterVolume, mcMasterMute}));
     EXPECT_EQ(m->GetValue(mcMasterVolume, 1), 90);
     EXPECT_EQ(m->GetValue(mcMasterMute, 0), 1);
