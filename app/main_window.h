@@ -519,6 +519,8 @@ public:
     void tbGPanChange(TObject* Sender);
     void tbTrebleChange(TObject* Sender);
     void tbBassChange(TObject* Sender);
+    // Treble or bass: the control takes the bar's maximum less its position on both channels.
+    void WriteToneControl(Integer Control, TTrackBar* Bar);
     void MidiMixer1ControlChange(TObject* Sender, Integer Control);
     // The frame shown, to the clipboard, to the current file's thumbnail and to the printer;
     // each pauses the panel first. A frame that cannot be captured is told.

@@ -420,21 +420,16 @@ void TfrmMain::tbGPanChange(TObject* Sender) {
     }
 }
 
-void TfrmMain::tbTrebleChange(TObject* Sender) {
-    if (SuppressChangeEvents || !MidiMixer1->GetActive()) return;
-    const Integer value = MidiMixer1->GetMaximum(mcMasterTreble) - tbTreble->GetPosition();
-    try {
-        MidiMixer1->SetValues(mcMasterTreble, {value, value});
-    } catch (Exception& E) {
-        Application->HandleException(this, E);
-    }
-}
+void TfrmMain::tbTrebleChange(TObject* Sender) { WriteToneControl(mcMasterTreble, tbTreble); }
 
-void TfrmMain::tbBassChange(TObject* Sender) {
+void TfrmMain::tbBassChange(TObject* Sender) { WriteToneControl(mcMasterBass, tbBass); }
+
+void TfrmMain::WriteToneControl(Integer Control, TTrackBar* Bar) {
     if (SuppressChangeEvents || !MidiMixer1->GetActive()) return;
-    const Integer value = MidiMixer1->GetMaximum(mcMasterBass) - tbBass->GetPosition();
+    const auto control = TMixerControlType(Control);
+    const Integer value = MidiMixer1->GetMaximum(control) - Bar->GetPosition();
     try {
-        MidiMixer1->SetValues(mcMasterBass, {value, value});
+        MidiMixer1->SetValues(control, {value, value});
     } catch (Exception& E) {
         Application->HandleException(this, E);
     }

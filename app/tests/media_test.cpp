@@ -91,14 +91,7 @@ protected:
         ProgramTest::TearDown();
         mixer_.Last = nullptr;
     }
-    void StartIn() {
-        Start();
-        Settle();
-        frmMain->DirTree->SetPath(folder_);
-        frmMain->DirTreeClick(frmMain->DirTree);
-        Turn();
-        Settle();
-    }
+    void StartIn() { StartInFolder(folder_); }
     bool Show(const std::string& Name) {
         const bool ok = frmMain->LoadFile(folder_ + Name, lhDirect);
         Notify();

@@ -16,6 +16,7 @@
 #include "app/main_window.h"
 #include "app/program.h"
 #include "catalogue/lm_types.h"
+#include "components/shell_tree.h"
 #include "framework/dialog_service.h"
 #include "framework/file_utils.h"
 #include "framework/messages.h"
@@ -136,6 +137,15 @@ protected:
     void Restart(std::vector<std::string> Args = {}) {
         FreeProgramForms();
         Start(std::move(Args));
+    }
+    // Starts the program and lists Folder in the folder tree.
+    void StartInFolder(const std::string& Folder) {
+        Start();
+        Settle();
+        frmMain->DirTree->SetPath(Folder);
+        frmMain->DirTreeClick(frmMain->DirTree);
+        Turn();
+        Settle();
     }
     // One idle turn; answers Done.
     static bool Turn() {
