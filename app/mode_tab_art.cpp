@@ -1,5 +1,7 @@
 #include "app/mode_tab_art.h"
 
+#include "components/ext_page_control.h"
+#include "components/x_header_panel.h"
 #include "framework/graphics.h"
 
 namespace {
@@ -85,4 +87,28 @@ void DrawHeaderGlyph(bool Collapsed, TBitmap& Glyph) {
         else
             c->Polygon({{3, y + 4}, {8, y}, {13, y + 4}, {13, y + 6}, {8, y + 2}, {3, y + 6}});
     }
+}
+
+void StyleModeTabs(TExtPageControl* Tabs) {
+    Tabs->SetTabPosition(tabPosLeft);
+    Tabs->SetTabHeight(60);
+    Tabs->SetTabWidth(69);
+    Tabs->GetTabActiveFont()->SetName("MS Sans Serif");
+    Tabs->GetTabActiveFont()->SetStyle({fsBold});
+    Tabs->SetTabActiveColor(clBtnFace);
+    Tabs->SetTabInactiveColor(TColor(0xA4A0A0));
+    TBitmap strip;
+    DrawModeTabGlyphs(strip);
+    Tabs->GetTabGlyphs()->SetGlyph(&strip);
+    Tabs->GetTabGlyphs()->SetNumGlyphs(3);
+    Tabs->GetTabGlyphs()->SetPosition(glPosTop);
+    Tabs->GetTabGlyphs()->SetSpacing(2);
+}
+
+void SetHeaderGlyphs(TXHeaderPanel* Header) {
+    TBitmap glyph;
+    DrawHeaderGlyph(true, glyph);
+    Header->SetCollapsedBitmap(&glyph);
+    DrawHeaderGlyph(false, glyph);
+    Header->SetExpandedBitmap(&glyph);
 }

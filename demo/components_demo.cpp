@@ -26,17 +26,7 @@ TExtPageControl* ModeTabs(TForm* Form, std::vector<TTabSheet*>& Pages) {
     pc->SetParent(Form);
     pc->SetAlign(alTop);
     pc->SetHeight(300);
-    pc->SetTabPosition(tabPosLeft);
-    pc->SetTabHeight(60);
-    pc->SetTabWidth(69);
-    pc->GetTabActiveFont()->SetName("MS Sans Serif");
-    pc->GetTabActiveFont()->SetStyle({fsBold});
-    TBitmap strip;
-    DrawModeTabGlyphs(strip);
-    pc->GetTabGlyphs()->SetGlyph(&strip);
-    pc->GetTabGlyphs()->SetNumGlyphs(3);
-    pc->GetTabGlyphs()->SetPosition(glPosTop);
-    pc->GetTabGlyphs()->SetSpacing(2);
+    StyleModeTabs(pc);
     for (const char* caption : {"Database", "Bookmarks", "Folders"}) {
         auto* page = new TTabSheet(Form);
         page->SetName(std::string("tab") + caption);
@@ -52,11 +42,7 @@ TXHeaderPanel* Header(TForm* Form, TTabSheet* Page, TExtPageControl* Pc, const s
     auto* hdr = new TXHeaderPanel(Form);
     hdr->SetParent(Page);
     hdr->SetAlign(alTop);
-    TBitmap glyph;
-    DrawHeaderGlyph(true, glyph);
-    hdr->SetCollapsedBitmap(&glyph);
-    DrawHeaderGlyph(false, glyph);
-    hdr->SetExpandedBitmap(&glyph);
+    SetHeaderGlyphs(hdr);
     hdr->SetAssociatedPagecontrol(Pc);
     hdr->SetIgnoreTabs("tabDatabase");
     hdr->SetTitle(Title);

@@ -32,14 +32,7 @@ protected:
         RunOnce();
         Store(MainSettingsKey, {{"OfficeFormat", "*.html;*.doc;#3#3#0#"}});
     }
-    void StartIn() {
-        Start();
-        Settle();
-        frmMain->DirTree->SetPath(folder_);
-        frmMain->DirTreeClick(frmMain->DirTree);
-        Turn();
-        Settle();
-    }
+    void StartIn() { StartListing(folder_); }
     std::string folder_;
 };
 
