@@ -7,6 +7,7 @@
 #include "app/viewer_rules.h"
 #include "catalogue/file_list.h"
 #include "catalogue/img_functions.h"
+#include "components/show_html.h"
 #include "framework/actions.h"
 #include "framework/dialog_service.h"
 #include "framework/file_utils.h"
@@ -104,6 +105,13 @@ void TfrmMain::BuildViewer() {
     RTFPanel->OnDblClick = [this](TObject* Sender) { ImageDblClick(Sender); };
     RTFPanel->OnMouseMove = [this](TObject* S, TShiftState Sh, Integer X, Integer Y) { imgimageMouseMove(S, Sh, X, Y); };
 
+    ShowWeb = new TShowHTML(this);
+    ShowWeb->SetName("ShowWeb");
+    ShowWeb->SetParent(this);
+    ShowWeb->SetAlign(alClient);
+    ShowWeb->SetVisible(false);
+    ShowWeb->OnMouseMove = [this](TObject* S, TShiftState Sh, Integer X, Integer Y) { imgimageMouseMove(S, Sh, X, Y); };
+
     auto exec = [this](void (TfrmMain::*Handler)(TObject*)) {
         return [this, Handler](TObject* Sender) { (this->*Handler)(Sender); };
     };
@@ -165,12 +173,13 @@ void TfrmMain::BuildViewer() {
 Integer TfrmMain::DisplayMode() {
     if (RTFShowPanel->GetVisible()) return 3;
     if (imgMultiView && imgMultiView->GetVisible()) return 1;
+    if (ShowWeb->GetVisible()) return 4;
     return 0;
 }
 
 void TfrmMain::ShowPanel(TControl* Control) {
     // One content control at a time; a running multishow keeps its view.
-    for (TControl* c : std::initializer_list<TControl*>{imgimage, RTFShowPanel, imgMultiView})
+    for (TControl* c : std::initializer_list<TControl*>{imgimage, RTFShowPanel, imgMultiView, ShowWeb})
         if (c && c != Control && !(c == imgMultiView && MultishowActive())) c->SetVisible(false);
     Control->SetAlign(alClient);
     Control->SetVisible(true);
@@ -316,8 +325,11 @@ bool TfrmMain::LoadMediaFile(bool IsVideo) {
 }
 
 bool TfrmMain::LoadWebFile() {
-    // The web panel comes with the office documents; until then they are named only.
-    return true;
+    ShowPanel(ShowWeb);
+    if (ShowWeb->Navigate(CurrentFile.FullName)) return true;
+    ShowLoadError("Error encountered whilst loading this file.");
+    State.LastLoadFailed = true;
+    return false;
 }
 
 void TfrmMain::ShowLoadError(const std::string& Text) {

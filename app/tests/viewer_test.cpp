@@ -175,14 +175,7 @@ protected:
         io.SaveToFile(Name);
     }
 
-    void StartIn() {
-        Start();
-        Settle();
-        frmMain->DirTree->SetPath(folder_);
-        frmMain->DirTreeClick(frmMain->DirTree);
-        Turn();
-        Settle();
-    }
+    void StartIn() { StartListing(folder_); }
     bool Show(const std::string& Name) { return frmMain->LoadFile(folder_ + Name, lhDirect); }
 
     std::string folder_;
