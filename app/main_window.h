@@ -54,6 +54,10 @@ class TgxDBGrid;
 class TgxThumbGrid2;
 class TCustomEdit;
 class TImage;
+class TExtPageControl;
+class TOneInstance;
+class TShowHTML;
+class TXHeaderPanel;
 class TImageList;
 class TLabel;
 class TProgressBar;
@@ -245,10 +249,16 @@ public:
     // the type filter box; the bookmarks page holds the box of bookmark-list files (full paths,
     // the current list first).
     TPanel* LeftPanel = nullptr;
-    TPageControl* pgcModes = nullptr;
+    TExtPageControl* pgcModes = nullptr;
     TTabSheet* tabDatabase = nullptr;
     TTabSheet* tabBookmarks = nullptr;
     TTabSheet* tabFolders = nullptr;
+    // The collapsible header on top of each mode page.
+    TXHeaderPanel* hdrDatabase = nullptr;
+    TXHeaderPanel* hdrFolders = nullptr;
+    TXHeaderPanel* hdrBookmarks = nullptr;
+    // One running copy: a later start hands its parameters over (OneInstance1InstanceStarted).
+    TOneInstance* OneInstance1 = nullptr;
     TComboBox* cmbBookmarkFile = nullptr;
     TComboBox* FilterBox = nullptr;
     // The file list: the details grid with its columns and the thumbnail grid, both driven by the
@@ -321,6 +331,8 @@ public:
     TImagoProc* imgimageproc = nullptr;
     TPanel* RTFShowPanel = nullptr;
     TRichEdit* RTFPanel = nullptr;
+    // The web panel: local pages, text and pictures.
+    TShowHTML* ShowWeb = nullptr;
     // The viewer's context menu with its zoom item, the zoom status menu with its zoom item and
     // the drop-down menus of the zoom buttons.
     TPopupMenu* popWindow = nullptr;
@@ -746,8 +758,8 @@ protected:
     // With the small forms: the tip of the day and the getting-started form.
     void ShowQuickTips() {}
     void ShowGettingStarted() {}
-    // With the collapsible headers.
-    void RefreshHeaderGlyphs() {}
+    // The collapsible headers show the glyphs of their state.
+    void RefreshHeaderGlyphs();
     // Saved on close: "favdir.txt", "dirs.lst" and "recent.lst" come with the favourite and
     // recent folders; each list has its own guard. Answers whether every list was written.
     bool SaveDataFolderLists();

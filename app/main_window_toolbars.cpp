@@ -10,6 +10,7 @@
 #include "catalogue/file_list.h"
 #include "catalogue/thumb_grid.h"
 #include "components/bar_positions.h"
+#include "components/ext_page_control.h"
 #include "components/toolbar.h"
 #include "components/toolbar_button.h"
 #include "framework/actions.h"
@@ -481,11 +482,18 @@ void TfrmMain::DisplayToolbarTitles(bool Visible) {
 void TfrmMain::SetTabCaptionVisibility(bool Visible) {
     if (FTabCaptionsShown == int(Visible)) return;
     FTabCaptionsShown = int(Visible);
-    pgcModes->SetTabHeight(Visible ? 60 : 43);
-    pgcModes->SetTabWidth(Visible ? 70 : 43);
-    tabDatabase->SetCaption(Visible ? "Database" : "");
-    tabBookmarks->SetCaption(Visible ? "Bookmarks" : "");
-    tabFolders->SetCaption(Visible ? "Folders" : "");
+    pgcModes->BeginUpdate();
+    try {
+        pgcModes->SetTabHeight(Visible ? 60 : 43);
+        pgcModes->SetTabWidth(Visible ? 70 : 43);
+        tabDatabase->SetCaption(Visible ? "Database" : "");
+        tabBookmarks->SetCaption(Visible ? "Bookmarks" : "");
+        tabFolders->SetCaption(Visible ? "Folders" : "");
+    } catch (...) {
+        pgcModes->EndUpdate();
+        throw;
+    }
+    pgcModes->EndUpdate();
 }
 
 void TfrmMain::ToolbarTitleMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {

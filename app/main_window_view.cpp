@@ -8,6 +8,7 @@
 #include "catalogue/file_list.h"
 #include "catalogue/img_functions.h"
 #include "components/mm_display.h"
+#include "components/show_html.h"
 #include "framework/actions.h"
 #include "framework/dialog_service.h"
 #include "framework/file_utils.h"
@@ -105,6 +106,13 @@ void TfrmMain::BuildViewer() {
     RTFPanel->OnDblClick = [this](TObject* Sender) { ImageDblClick(Sender); };
     RTFPanel->OnMouseMove = [this](TObject* S, TShiftState Sh, Integer X, Integer Y) { imgimageMouseMove(S, Sh, X, Y); };
 
+    ShowWeb = new TShowHTML(this);
+    ShowWeb->SetName("ShowWeb");
+    ShowWeb->SetParent(this);
+    ShowWeb->SetAlign(alClient);
+    ShowWeb->SetVisible(false);
+    ShowWeb->OnMouseMove = [this](TObject* S, TShiftState Sh, Integer X, Integer Y) { imgimageMouseMove(S, Sh, X, Y); };
+
     auto exec = [this](void (TfrmMain::*Handler)(TObject*)) {
         return [this, Handler](TObject* Sender) { (this->*Handler)(Sender); };
     };
@@ -167,6 +175,7 @@ Integer TfrmMain::DisplayMode() {
     if (MMPanel && MMPanel->GetVisible()) return 2;
     if (RTFShowPanel->GetVisible()) return 3;
     if (imgMultiView && imgMultiView->GetVisible()) return 1;
+    if (ShowWeb->GetVisible()) return 4;
     return 0;
 }
 
@@ -174,7 +183,7 @@ void TfrmMain::ShowPanel(TControl* Control) {
     // One content control at a time; a running multishow keeps its view, and media stop playing
     // when their panel goes.
     if (MMPanel && Control != MMPanel && MMPanel->GetVisible()) MMPanel->CloseMedia();
-    for (TControl* c : std::initializer_list<TControl*>{imgimage, RTFShowPanel, imgMultiView, MMPanel})
+    for (TControl* c : std::initializer_list<TControl*>{imgimage, RTFShowPanel, imgMultiView, ShowWeb, MMPanel})
         if (c && c != Control && !(c == imgMultiView && MultishowActive())) c->SetVisible(false);
     Control->SetAlign(alClient);
     Control->SetVisible(true);
@@ -314,8 +323,11 @@ bool TfrmMain::LoadTextFile() {
 }
 
 bool TfrmMain::LoadWebFile() {
-    // The web panel comes with the office documents; until then they are named only.
-    return true;
+    ShowPanel(ShowWeb);
+    if (ShowWeb->Navigate(CurrentFile.FullName)) return true;
+    ShowLoadError("Error encountered whilst loading this file.");
+    State.LastLoadFailed = true;
+    return false;
 }
 
 void TfrmMain::ShowLoadError(const std::string& Text) {

@@ -91,7 +91,7 @@ protected:
         ProgramTest::TearDown();
         mixer_.Last = nullptr;
     }
-    void StartIn() { StartInFolder(folder_); }
+    void StartIn() { StartListing(folder_); }
     bool Show(const std::string& Name) {
         const bool ok = frmMain->LoadFile(folder_ + Name, lhDirect);
         Notify();

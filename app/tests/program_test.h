@@ -129,6 +129,15 @@ protected:
         frmMain->Settings.WarningVisible[16] = false;
         uitest::ProcessEvents();
     }
+    // Starts the program and lists Folder, as a click on it in the folder tree does.
+    void StartListing(const std::string& Folder) {
+        Start();
+        Settle();
+        frmMain->DirTree->SetPath(Folder);
+        frmMain->DirTreeClick(frmMain->DirTree);
+        Turn();
+        Settle();
+    }
     // Closes the main window the way the user does.
     void Close() {
         frmMain->Close();
@@ -137,15 +146,6 @@ protected:
     void Restart(std::vector<std::string> Args = {}) {
         FreeProgramForms();
         Start(std::move(Args));
-    }
-    // Starts the program and lists Folder in the folder tree.
-    void StartInFolder(const std::string& Folder) {
-        Start();
-        Settle();
-        frmMain->DirTree->SetPath(Folder);
-        frmMain->DirTreeClick(frmMain->DirTree);
-        Turn();
-        Settle();
     }
     // One idle turn; answers Done.
     static bool Turn() {

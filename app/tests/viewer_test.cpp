@@ -175,7 +175,7 @@ protected:
         io.SaveToFile(Name);
     }
 
-    void StartIn() { StartInFolder(folder_); }
+    void StartIn() { StartListing(folder_); }
     bool Show(const std::string& Name) { return frmMain->LoadFile(folder_ + Name, lhDirect); }
 
     std::string folder_;
