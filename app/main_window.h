@@ -74,6 +74,10 @@ class TSplitter;
 class TStringList;
 class TStrings;
 class TTabSheet;
+class TButton;
+class TRadioButton;
+class TTreeNode;
+class TTreeView;
 
 // The two helpers of the balance control, on half the pan bar's range H: the louder channel is
 // the volume and the difference the pan (Volume 0 gives pan 0 and answers false), and back.
@@ -551,6 +555,71 @@ public:
     bool MediaHasPicture();
     bool MediaPlayingOrPaused();
 
+    // ---- Favourite, recent and quick-move folders (main_window_folders.cpp) ------------------
+    // The "Quick Move/Copy" tool window: the tree `trvQuickMove` (sorted by text) with the roots
+    // "Favourite Directories" (the favourite list is nothing but its children), "Recent
+    // Directories" (mirroring RecentDirectories) and "Browse..", the move or copy choice and the
+    // tree's popup.
+    TPanel* pnlQuickMove = nullptr;
+    TTreeView* trvQuickMove = nullptr;
+    TRadioButton* rdbMove = nullptr;
+    TRadioButton* rdbCopy = nullptr;
+    TPopupMenu* popQuickMove = nullptr;
+    TMenuItem* mkSelectDirectory = nullptr;
+    TMenuItem* mkRemoveDirectory = nullptr;
+    // The folder page's "Go to.." and "Add Dir" buttons (with the help cursor until warning 3
+    // was seen) and the "Go to.." popup.
+    TPanel* pnlFavouriteButtons = nullptr;
+    TButton* btnShowFavDir = nullptr;
+    TButton* btnAddFavDir = nullptr;
+    TPopupMenu* popfavdir = nullptr;
+    // The recent destination folders, most recent first, and the one added last.
+    std::vector<std::string> RecentDirectories;
+    std::string LastRecentDestination;
+    // The folder under the last mouse press in the quick-move tree ("" on a root or nothing).
+    std::string ClickedDirectory;
+    // Warning 3 was shown through a favourites button in this run.
+    bool FavouritesHelpShown = false;
+    void BuildFolderListControls();
+    // The tree and the recent list from "favdir.txt" and "dirs.lst" (missing files: empty lists).
+    void ReloadFavouriteAndRecentDirectories();
+    // Both lists written, then read again.
+    void RebuildFavouriteAndRecentDirectories();
+    // "favdir.txt" from the tree, "dirs.lst" from the recent list and "recent.lst" from the
+    // re-open menu; each false when its file could not be written, and silent.
+    bool SaveFavouriteDirs();
+    bool SaveRecentDirectories();
+    bool SaveRecentList();
+    // An empty folder or one already a favourite (compared exactly) is not added.
+    void AddDirectoryToFavourites(const std::string& Folder);
+    // From the favourites, and from the recent destinations when it is one.
+    void RemoveDirectoryFromFavourites(const std::string& Folder);
+    // Folder becomes the most recent destination (at most 15 are kept).
+    void AddToRecentDestinationDirectories(const std::string& Folder);
+    // Fills Menu with the favourite folders (or a line saying there are none) and a submenu of
+    // the recent ones; each item's hint is its folder, which a click hands to Chosen.
+    void AddDirstoPopup(TMenuItem* Menu, const std::function<void(const std::string& Folder)>& Chosen);
+    // A quick-move node's folder: "" for none and for the roots; "Browse.." only WithBrowse.
+    std::string GetDirectoryFromNode(TTreeNode* Node, bool WithBrowse);
+    std::string GetDirectoryFromShellNode(TTreeNode* Node);
+    // The folder of the last press in a tree, else Default.
+    std::string GetClickedDirectory(const std::string& Default);
+    TTreeNode* QuickMoveRoot(const std::string& Text);
+    // A favourites button still showing the help cursor shows warning 3 instead of working
+    // (false), once in a run.
+    bool FavouriteButtonHelp(TButton* Button);
+    void FavouriteButtonMouseMove(TButton* Button);
+    void btnShowFavDirClick(TObject* Sender);
+    void popfavdirPopup(TObject* Sender);
+    void favdironclick(const std::string& Folder);
+    void favdirUpdateonclick(TObject* Sender);
+    void favdirClearonclick(TObject* Sender);
+    void btnAddFavDirClick(TObject* Sender);
+    void trvQuickMoveMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
+    void popQuickMovePopup(TObject* Sender);
+    void mkRemoveDirectoryClick(TObject* Sender);
+    void trvQuickMoveDblClick(TObject* Sender);
+
     // ---- The toolbars, menus and actions (main_window_toolbars.cpp, main_window_menus.cpp) -----
     // The toolbar table (app/toolbar_rules.h); each row's Visible flag is Settings.ToolbarVisible
     // at its slot, and each bar's Tag is its slot.
@@ -760,8 +829,8 @@ protected:
     void ShowGettingStarted() {}
     // The collapsible headers show the glyphs of their state.
     void RefreshHeaderGlyphs();
-    // Saved on close: "favdir.txt", "dirs.lst" and "recent.lst" come with the favourite and
-    // recent folders; each list has its own guard. Answers whether every list was written.
+    // Saved on close: "favdir.txt", "dirs.lst", "bkmks.lst" and "recent.lst", each with its own
+    // guard. Answers whether every list was written.
     bool SaveDataFolderLists();
     // With the viewer windows (the next pass clears ClosingViewers) and the kept dialogs.
     void CloseAllSecondaryWindows() { State.ClosingViewers = false; }
