@@ -186,6 +186,7 @@ void TfrmMain::BuildComponents() {
         BuildActions();
         BuildToolbars();
         BuildMenus();
+        BuildBookmarkControls();
         BuildFolderListControls();
         BindMediaControls();
     });
@@ -617,6 +618,9 @@ void TfrmMain::FormCloseQuery(TObject* Sender, bool& CanClose) {
     CanClose = true;
     if (StartupIncomplete) return;
     if (CurrentFileChanged()) CanClose = prompttosavecurrentfile();
+    // A changed bookmark list is offered too: No closes without it, a save that fails or is
+    // cancelled keeps the window open.
+    if (CanClose) CanClose = PromptToSaveBookmarkFileChanges();
     if (CanClose && Settings.ConfirmClosure &&
         MessageDlg("Are you sure you want to close Lumora?", mtConfirmation, {mbYes, mbNo}, 0) == mrNo)
         CanClose = false;

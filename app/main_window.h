@@ -21,6 +21,7 @@
 #include "catalogue/file_grid_columns.h"
 #include "framework/dialog_service.h"
 #include "framework/forms.h"
+#include "framework/std_controls.h"
 
 class TAction;
 class TComboBox;
@@ -75,7 +76,10 @@ class TStringList;
 class TStrings;
 class TTabSheet;
 class TButton;
+class TGroupBox;
+class TOpenDialog;
 class TRadioButton;
+class TSaveDialog;
 class TTreeNode;
 class TTreeView;
 
@@ -131,6 +135,8 @@ public:
     // A message box whose All answer (mrAll) stands for AllAnswer until the next bracket opens.
     Integer DisplayMessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, Integer AllAnswer);
     void ResetDialogAllStates();
+    // The error beep and the message that FileName could not be saved; the answer.
+    Integer ShowSaveFileError(const std::string& FileName, TMsgDlgButtons Buttons);
     void FocusTedit(TCustomEdit* Edit);
     // The error sound with "BeepOnError", the default sound with "BeepOnAction".
     void Performbeep(bool ErrorKind);
@@ -555,6 +561,73 @@ public:
     bool MediaHasPicture();
     bool MediaPlayingOrPaused();
 
+    // ---- Bookmark lists (main_window_bookmarks.cpp) -----------------------------------------
+    // The bookmarks page: the "Bookmark File" box with `cmbBookmarkFile` (owner-drawn; full paths
+    // of lists, most recently chosen first, the current list normally first; the placeholders
+    // "<Default Bookmark File>" and "<New Bookmark File>") and its "File.." button with the popup,
+    // and the "Bookmark Functions" box.
+    TGroupBox* GrpBookmarkFile = nullptr;
+    TGroupBox* GroupBox2 = nullptr;
+    TButton* btnBookmarkfile = nullptr;
+    TButton* bkmkup = nullptr;
+    TButton* bkmkdown = nullptr;
+    TButton* btnremovebkmk = nullptr;
+    TButton* btnupdatebkmk = nullptr;
+    TButton* btnclearall = nullptr;
+    TPopupMenu* PopBookmarkFile = nullptr;
+    TMenuItem *mkSaveBookmarkfile = nullptr, *mkSaveBookmarkFileAs = nullptr, *OpenBookmarkFile1 = nullptr,
+              *mkMergeBookmarkFile = nullptr, *mkDeleteBookmarkfile = nullptr;
+    TSaveDialog* dlgSaveBookmarkFile = nullptr;
+    TOpenDialog* dlgOpenBookmarkFile = nullptr;
+    // The list with unsaved changes ("" when nothing changed).
+    std::string ChangedBookmarkList;
+    // With the viewer windows: the file a form shows when it is one (false for other forms);
+    // they bind actAddAllToBookmarks to actAddAllToBookmarksExecute.
+    std::function<bool(TCustomForm* Form, TFileRecord& Rec)> SecondaryWindowFile;
+    void BuildBookmarkControls();
+    // True records the current list as changed, false clears the changed state.
+    void SetBookmarkFileChanged(bool Changed);
+    // The file of the box's chosen item (the default list for its placeholder; the new-list
+    // placeholder as it is).
+    std::string GetCurrentBookmarkListFilename();
+    // File becomes the chosen first item (without a change event).
+    void AddtoBookmarkListAndPosition(const std::string& File);
+    // Opens a list: first in the box, then switched to.
+    void LoadBookmarkFile(const std::string& FileName);
+    // Offers to save a changed list; true when the caller may go on.
+    bool PromptToSaveBookmarkFileChanges();
+    // True when saved; "<New Bookmark File>" goes to SaveBookmarkFileAs (false).
+    bool SaveBookmarkfile(const std::string& File);
+    // The save dialog (a new list proposes "BookmarkFile.bkmk", numbered when taken, in the data
+    // folder) and the overwrite protocol; true when saved.
+    bool SaveBookmarkFileAs(const std::string& File);
+    // Dropped paths become bookmarks before the row TargetKeyID (folders are refused).
+    void DoBookmarksStrings(TStrings* Files, Integer TargetKeyID);
+    void cmbBookmarkFileChange(TObject* Sender);
+    void cmbBookmarkFileDrawItem(TWinControl* Control, Integer Index, TRect Rect, TOwnerDrawState State);
+    void btnBookmarkfileClick(TObject* Sender);
+    void PopBookmarkFilePopup(TObject* Sender);
+    void mkSaveBookmarkfileClick(TObject* Sender);
+    void mkSaveBookmarkFileAsClick(TObject* Sender);
+    void actNewBookmarkFileExecute(TObject* Sender);
+    void OpenBookmarkFile1Click(TObject* Sender);
+    void mkMergeBookmarkFileClick(TObject* Sender);
+    void mkDeleteBookmarkfileClick(TObject* Sender);
+    void actBookmarkExecute(TObject* Sender);
+    void actRemoveBookmarkExecute(TObject* Sender);
+    // Up and down, by Sender.
+    void actBookmarkUpExecute(TObject* Sender);
+    void btnupdatebkmkClick(TObject* Sender);
+    void btnclearallClick(TObject* Sender);
+    void actAddAllToBookmarksExecute(TObject* Sender);
+    // What the lists ask of the file operations: the selection check, the overwrite protocol
+    // for a list saved under a chosen name (the name to write, "" or "1" for none), deleting a
+    // list file, and the record of a file name.
+    bool checkhasselection(bool Flag);
+    std::string ConfirmListOverwrite(const std::string& Source, const std::string& Target);
+    bool DeleteListFile(const std::string& FileName);
+    void FileRecordOfName(const std::string& FileName, TFileRecord& Rec);
+
     // ---- Favourite, recent and quick-move folders (main_window_folders.cpp) ------------------
     // The "Quick Move/Copy" tool window: the tree `trvQuickMove` (sorted by text) with the roots
     // "Favourite Directories" (the favourite list is nothing but its children), "Recent
@@ -755,8 +828,8 @@ protected:
     // The database features stay hidden: their page here, their menu, keyword bar, popup items
     // and grid column with those.
     void HideDatabaseFeatures();
-    // With the bookmark panel: the panel widths.
-    void FixPanelWidths() {}
+    // The bookmark panel's widths follow its boxes (bookmarks mode only).
+    void FixPanelWidths();
     // With the file grid: its layout as the store sees it (false while there is no grid), and
     // applying a stored one.
     bool FileGridLayout(TGridLayout& Layout);
@@ -794,8 +867,6 @@ protected:
     void SyncSlideshowToFocus();
     // Tells that the list has no more files and leaves full screen.
     void doinformnomoreimages();
-    void LoadBookmarkFile(const std::string& FileName) {}
-    void cmbBookmarkFileChange(TObject* Sender) {}
     void DisplayForm() {}
     // Full screen on (AMode 1) or off; false when it cannot be entered (an empty list).
     bool SetFullScreenMode(Integer AMode);

@@ -7,7 +7,9 @@
 #include "components/one_instance.h"
 #include "dialogs/open_directory.h"
 #include "dialogs/splash.h"
+#include "framework/dialog_service.h"
 #include "framework/forms.h"
+#include "platform/shell_namespace.h"
 
 namespace {
 
@@ -17,6 +19,9 @@ void InstallFormatRecordHooks() {
     FormatServices().ProgramFolder = [] { return frmMain ? frmMain->GetFolder(0) : AppProgramFolder(); };
     FormatServices().WindowsFolder = [] {
         return frmMain ? frmMain->GetWindowsDir() : ChooseAppFolders(AppProgramFolder()).DataFolder;
+    };
+    FormatServices().ReportSaveError = [](const std::string& FileName) {
+        if (frmMain) frmMain->ShowSaveFileError(FileName, {mbOK});
     };
     frmMain->FormatRecordHooks.ResetToDefaults = [](bool AskAssociations) {
         TdlgFormats* dialog = new TdlgFormats(nullptr);
@@ -33,6 +38,27 @@ void InstallTempDBHooks() {
     hooks.ShowHiddenFiles = [] { return frmMain && frmMain->Settings.ShowHiddenFiles; };
     hooks.ShowSystemFiles = [] { return frmMain && frmMain->Settings.ShowSystemFiles; };
     hooks.ProcessMessages = [] { Application->ProcessMessages(); };
+    hooks.SetBookmarkFileChanged = [](bool Changed) {
+        if (frmMain) frmMain->SetBookmarkFileChanged(Changed);
+    };
+    hooks.ErrorBeep = [] {
+        if (frmMain) frmMain->Performbeep(true);
+    };
+    hooks.FormatSupported = [](const std::string& FullName) {
+        return !frmMain || frmMain->checkformatsupported(FullName, true, 0);
+    };
+    hooks.ApplyCurrentFilter = [] {
+        if (frmMain) frmMain->SetCurrentFilter(true);
+    };
+    hooks.ShowSaveFileError = [](const std::string& FileName) {
+        if (frmMain) frmMain->ShowSaveFileError(FileName, {mbOK});
+    };
+    hooks.DataFolder = [] { return frmMain ? frmMain->GetFolder(4) : std::string(); };
+    hooks.DeleteUserFile = [](const std::string& FileName) { return frmMain && frmMain->DeleteListFile(FileName); };
+    hooks.OnRemovableDrive = [](const std::string& FullName) {
+        const TMountEntry mount = MountOf(FullName, MountTable());
+        return IsRemovableVolume(mount) || mount.FileSystem == "iso9660" || mount.FileSystem == "udf";
+    };
 }
 
 }  // namespace
