@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "dialogs/gauge.h"
 #include "dialogs/insert_info.h"
+#include "dialogs/overwrite.h"
 #include "dialogs/progress.h"
 #include "dialogs/warning.h"
 #include "framework/comctrls.h"
@@ -43,7 +44,7 @@ void TfrmMain::doidle(TObject* Sender, bool& Done) {
             if (!s.FileLoading && !s.DeferredQuickMoveFolder.empty()) {
                 std::string folder = std::exchange(s.DeferredQuickMoveFolder, std::string());
                 if (folder == "NO") folder.clear();
-                QuickMove(s.DeferredQuickMoveIsMove, folder);
+                dospecialmove(s.DeferredQuickMoveIsMove, folder);
             }
             if (!s.FileLoading && s.FolderChangePending) SetDirTreePath("");
             if (s.TipsFocusPending) {
@@ -198,8 +199,8 @@ Integer TfrmMain::DisplayMessageDlg(const std::string& Msg, TMsgDlgType DlgType,
 void TfrmMain::ResetDialogAllStates() {
     State.MessageAllAnswered = false;
     State.ProgressCancelled = false;
-    // The overwrite-all and automatic-rename answers of the overwrite protocol and the delete-all
-    // answer of the folder chooser are cleared here too when those come.
+    // The overwrite-all, automatic-rename and read-only answers of the file services.
+    ResetFileOpStates();
 }
 
 void TfrmMain::FocusTedit(TCustomEdit* Edit) {
