@@ -260,7 +260,8 @@ std::string TdlgOpenDirectory::GetVolumeName(const std::string& Path, const std:
     const std::string path = MountPathFor(Path);
     if (path.empty() || path[0] != '/') return Fallback;
     const TMountEntry entry = MountOf(path, Table);
-    if (entry.Source.rfind("/dev/", 0) != 0) return Fallback;
+    // Only a device (a path, not "tmpfs" or "server:/share") has a label.
+    if (entry.Source.empty() || entry.Source[0] != '/') return Fallback;
     const std::string device = RealPath(entry.Source);
     if (device.empty()) return Fallback;
     DIR* dir = opendir(LabelFolder.c_str());
