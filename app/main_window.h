@@ -402,8 +402,10 @@ public:
     // FileButtonAsked while btnFirstFileClick runs with no sender.
     enum TFileButton { fbFirst, fbPrevious, fbRandom, fbNext, fbLast };
     TFileButton FileButtonAsked = fbNext;
-    // The move choice the move-copy command takes from the last X or C key (copy until then).
+    // The move choice the move-copy command takes from the last X or C key (copy until then), and
+    // whether a key runs it now.
     bool MoveCopyIsMove = false;
+    bool MoveCopyByKey = false;
     void FileButtonClick(TFileButton Button);
 
     // ---- The slideshow, the multishow and GIF animation (main_window_slideshow.cpp) ------------

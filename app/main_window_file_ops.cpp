@@ -3,6 +3,7 @@
 // the dialogs use, and what follows a file that moved, was renamed or went.
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "app/file_grid_presenter.h"
@@ -363,9 +364,9 @@ void TfrmMain::actRenameExecute(TObject* Sender) {
 // Move and copy
 
 void TfrmMain::actMoveCopyExecute(TObject* Sender) {
-    // The X and C keys pass the move button: with the folder tree focused they move or copy its
-    // folder.
-    if (Sender && Sender == FindCommand("btnMove") && Mode == 3 && DirTree->Focused()) {
+    // The X and C keys: with the folder tree focused they move or copy its folder.
+    const bool byKey = std::exchange(MoveCopyByKey, false);
+    if (byKey && Mode == 3 && DirTree->Focused()) {
         dlgOpenDirectory->ProcessMoveCopyDirectoryClick(DirTree, MoveCopyIsMove);
         return;
     }
