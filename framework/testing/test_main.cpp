@@ -46,6 +46,10 @@ public:
             setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
             setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
             setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+            // Sockets of one running copy (components/one_instance.h) are this run's own.
+            std::filesystem::create_directory(root / "runtime");
+            std::filesystem::permissions(root / "runtime", std::filesystem::perms::owner_all);
+            setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
             // Print jobs that go to PDF files land here, never in the user's documents.
             setenv("LUMORA_PRINT_DIR", (root / "print").c_str(), 1);
         }
