@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "catalogue/lm_types.h"
+#include "components/browse_folder.h"
 #include "components/shell_tree.h"
 #include "dialogs/file_ops_window.h"
-#include "dialogs/input.h"
 #include "framework/dialog_service.h"
 #include "framework/edit_controls.h"
 #include "framework/exceptions.h"
@@ -110,6 +110,11 @@ TdlgOpenDirectory::TdlgOpenDirectory(TComponent* AOwner) : TForm(AOwner) {
         button(btncancel, "btncancel", "Cancel", 252, 42);
         btncancel->SetCancel(true);
         btncancel->SetModalResult(mrCancel);
+
+        dlgOpenFolder = new TBrowseFolder(this);
+        dlgOpenFolder->SetName("dlgOpenFolder");
+        dlgOpenFolder->SetFlags({bfFileSysDirsOnly, bfDontGoBelowDomain, bfStatusText});
+        dlgOpenFolder->SetOwnerWindow(this);
 
         dlgopenpopfavdir = new TPopupMenu(this);
         dlgopenpopfavdir->SetName("dlgopenpopfavdir");
@@ -223,8 +228,9 @@ void TdlgOpenDirectory::btnShowFavDirClick(TObject* Sender) {
 }
 
 std::string TdlgOpenDirectory::DisplayBrowseFolder(const std::string& Title, const std::string& StartDir) {
-    // STAND-IN until the folder browse dialog (components/browse_folder.h) is on main: the folder
-    // is typed into the input form.
-    const std::string folder = Trim(InputDialog(Title, "Folder:", StartDir, "", 0));
-    return DirectoryExists(folder) ? IncludeTrailingPathDelimiter(folder) : std::string();
+    dlgOpenFolder->SetTitle(Title);
+    dlgOpenFolder->SetDirectory(StartDir);
+    if (!dlgOpenFolder->Execute()) return {};
+    const std::string folder = dlgOpenFolder->GetDirectory();
+    return folder.empty() ? folder : IncludeTrailingPathDelimiter(folder);
 }

@@ -16,6 +16,7 @@
 #include "framework/forms.h"
 #include "platform/shell_namespace.h"
 
+class TBrowseFolder;
 class TButton;
 class TCustomEdit;
 class TEdit;
@@ -149,6 +150,7 @@ public:
     TButton* btncancel = nullptr;
     TPopupMenu* dlgopenpopfavdir = nullptr;
     TPopupMenu* PopDir = nullptr;
+    TBrowseFolder* dlgOpenFolder = nullptr;
 
 private:
     // Moves the process out of Folder and every tree standing in it to Folder's parent, before

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "components/browse_folder.h"
 #include "components/shell_tree.h"
 #include "dialogs/file_ops_window.h"
 #include "dialogs/input.h"
@@ -800,6 +801,27 @@ TEST_F(FolderCommandsTest, FoldersAreMovedAndCopiedButNeverIntoThemselves) {
     chooser_->ProcessMoveCopyDirectoryClick(tree_, true);
     EXPECT_EQ(Read(dir_ + "dest2/album/a.jpg"), "a");
     EXPECT_FALSE(DirectoryExists(dir_ + "src/album"));
+}
+
+TEST_F(FolderCommandsTest, TheChoosersOwnTreeAsksInTheFolderBrowseDialog) {
+    Make("src/album/a.jpg", "a");
+    std::filesystem::create_directories(dir_ + "dest");
+    FileOpsWindow().RecentDestination = [this] { return dir_ + "dest/"; };
+    chooser_->SetClickedDirectory(dir_ + "src/album");
+    dialogs_.AnswerForm(mrOk, [this](TCustomForm* Form) {
+        auto* browse = dynamic_cast<TBrowseFolderForm*>(Form);
+        ASSERT_NE(browse, nullptr);
+        EXPECT_EQ(browse->lblTitle->GetCaption(), "Where would you like to copy the directory, " + dir_ + "src/album/");
+        // It opens on the most recent destination.
+        EXPECT_EQ(browse->FolderTree->GetPath(), dir_ + "dest");
+    });
+    chooser_->ProcessMoveCopyDirectoryClick(chooser_->directorylist, false);
+    EXPECT_EQ(Read(dir_ + "dest/album/a.jpg"), "a");
+    // Cancelled: nothing is copied.
+    std::filesystem::remove_all(dir_ + "dest/album");
+    dialogs_.AnswerForm(mrCancel);
+    chooser_->ProcessMoveCopyDirectoryClick(chooser_->directorylist, false);
+    EXPECT_FALSE(DirectoryExists(dir_ + "dest/album"));
 }
 
 // ---------------------------------------------------------------------------------------------
