@@ -10,6 +10,7 @@
 // than what is written there.
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -530,7 +531,7 @@ public:
     // What follows a file that was moved, copied or renamed: description, row or bookmark and
     // permanent thumbnail.
     bool FileTransferred(const TFileRecord& Rec, const std::string& NewName, bool Move, bool TransferDescription);
-    bool FileRenamed(const TFileRecord& Rec, const std::string& NewName);
+    bool FileRenamed(const TFileRecord& Rec, const std::string& NewName, bool NameWasFree);
 
     // ---- The toolbars, menus and actions (main_window_toolbars.cpp, main_window_menus.cpp) -----
     // The toolbar table (app/toolbar_rules.h); each row's Visible flag is Settings.ToolbarVisible
@@ -792,6 +793,11 @@ private:
     Int64 FFileSize = 0;
     // The last percentage the image load reported (-1 before the first of a load).
     Integer FLoadPercent = -1;
+    // Whether the cancellable progress is to be painted and its messages handled now; when it
+    // was last.
+    bool ProgressTurnDue();
+    bool FProgressPainted = false;
+    std::chrono::steady_clock::time_point FLastProgressTurn;
 
     std::string FDirTreePath;
     // The focused file and top row kept across a listing (-1: none).

@@ -1,6 +1,7 @@
 // The main window's idle turns, its dialog bracket, the numbered warnings, the progress displays
 // and the small message and beep helpers the dialogs reach through frmMain.
 
+#include <chrono>
 #include <utility>
 
 #include "app/main_window.h"
@@ -248,10 +249,21 @@ void TfrmMain::showprogress(bool Show, bool UseForm, Integer Position, Integer M
     } catch (...) {}
 }
 
+bool TfrmMain::ProgressTurnDue() {
+    // A run over thousands of small files would spend its time painting: the form is painted and
+    // the messages handled (a cancel among them) at most every 50 ms, and at the first step.
+    const auto now = std::chrono::steady_clock::now();
+    if (FProgressPainted && now - FLastProgressTurn < std::chrono::milliseconds(50)) return false;
+    FProgressPainted = true;
+    FLastProgressTurn = now;
+    return true;
+}
+
 bool TfrmMain::ShowcancellableProgress(bool Show, Integer Position, Integer Max, const std::string& Caption,
                                        const std::string& Message, bool ProcessMessages) {
     if (!Show) {
         State.ProgressCancelled = false;
+        FProgressPainted = false;
         if (dlginsertinfo) std::exchange(dlginsertinfo, nullptr)->Free();
         ShowStatusBarProgress(false, 0);
         return true;
@@ -274,8 +286,9 @@ bool TfrmMain::ShowcancellableProgress(bool Show, Integer Position, Integer Max,
             bar->StepIt();
         else
             bar->SetPosition(Position);
-        dlginsertinfo->Repaint();
         if (bar->GetMax() > 0) ShowStatusBarProgress(true, Integer(Int64(bar->GetPosition()) * 100 / bar->GetMax()));
+        if (!ProgressTurnDue()) return !State.ProgressCancelled;
+        dlginsertinfo->Repaint();
     } catch (...) {}
     if (ProcessMessages) Application->ProcessMessages();
     return !State.ProgressCancelled;

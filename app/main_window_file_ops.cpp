@@ -82,6 +82,8 @@ void TfrmMain::InstallFileOpsWindow() {
     w.CurrentFile = [this] { return CurrentFile; };
     w.FullScreen = [this] { return FullScreen; };
     w.BrowseMode = [this] { return Mode; };
+    w.BeginBulkUpdate = [this] { GridControl->BeginBulkUpdate(); };
+    w.EndBulkUpdate = [this] { GridControl->EndBulkUpdate(true); };
     w.PrepareSelectedList = [this] { return GridControl->PrepareSelectedList(); };
     w.SelectedFileRecord = [this](Integer Index, TFileRecord& Rec) {
         return SetFileRecordByNode(Rec, GridControl->GetListNode(Index)) && !Rec.FullName.empty();
@@ -89,7 +91,9 @@ void TfrmMain::InstallFileOpsWindow() {
     w.FileTransferred = [this](const TFileRecord& Rec, const std::string& NewName, bool Move, bool Transfer) {
         return FileTransferred(Rec, NewName, Move, Transfer);
     };
-    w.FileRenamed = [this](const TFileRecord& Rec, const std::string& NewName) { return FileRenamed(Rec, NewName); };
+    w.FileRenamed = [this](const TFileRecord& Rec, const std::string& NewName, bool Free) {
+        return FileRenamed(Rec, NewName, Free);
+    };
     w.RecentDestination = [this] { return RecentDestination(); };
     w.AddRecentDestination = [this](const std::string& Folder) { AddToRecentDestinationDirectories(Folder); };
 
@@ -136,7 +140,9 @@ void TfrmMain::LaunchBrowser(const std::string& Address) {
 void TfrmMain::UpdateCurrentThumbnail(const std::string& FullName) {
     TCursorKeeper cursor(crHourGlass);
     if (ThumbGrid) ThumbGrid->InvalidateThumbnail(2, FullName);
-    if (GridControl) GridControl->RepaintView();
+    // Painted on the next turn: a batch over many files paints the list once, not per file.
+    if (GridControl)
+        if (TWinControl* view = GridControl->GetActiveView()) view->Invalidate();
 }
 
 bool TfrmMain::createnewdir(const std::string& Folder) {
@@ -220,10 +226,11 @@ bool TfrmMain::FileTransferred(const TFileRecord& Rec, const std::string& NewNam
     return ok;
 }
 
-bool TfrmMain::FileRenamed(const TFileRecord& Rec, const std::string& NewName) {
+bool TfrmMain::FileRenamed(const TFileRecord& Rec, const std::string& NewName, bool NameWasFree) {
     bool ok = MoveDescription(Rec.FullName, NewName);
     if (Mode == 3 || Mode == 4) {
-        ok = dmTempDB->RenameRecordFile(Mode, Rec.KeyID, "", ExtractFileName(NewName)) && ok;
+        // A bookmark list may name files that are not there: its rows are searched always.
+        ok = dmTempDB->RenameRecordFile(Mode, Rec.KeyID, "", ExtractFileName(NewName), NameWasFree && Mode == 3) && ok;
         if (Mode == 4) BookmarkListChanged();
     }
     // A permanent thumbnail is kept by name: it follows the file.
@@ -275,6 +282,7 @@ void TfrmMain::actDeleteExecute(TObject* Sender) {
             }
             TCursorKeeper cursor(crHourGlass);
             try {
+                TFileListBulkUpdate bulk;
                 for (size_t i = 0; i < records.size(); ++i) {
                     const TFileRecord& rec = records[i];
                     if (!ShowcancellableProgress(true, Integer(i) + 1, Integer(records.size()), "Deleting files",

@@ -6,7 +6,8 @@
 //     row renamed, the thumbnail forgotten), which should grow with the count.
 // Each best of three; the files are made again before every run, for ours and the peer alike.
 //   file_ops [WORK_FOLDER [OTHER_FILE_SYSTEM_FOLDER]]
-// (defaults: file-ops-bench beside the program, and a folder under /dev/shm).
+// (defaults: file-ops-bench beside the program, and a folder under /dev/shm). LUMORA_BENCH_ONLY
+// set to "move", "trash" or "rename" runs that one alone (for profiling).
 
 #include <sys/stat.h>
 #include <cstdio>
@@ -121,6 +122,7 @@ void Line(const char* What, double Ours, const char* Peer, double PeerMs, double
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     uitest::Start();
     // Beside the program by default: the window watches every folder up the path, and a busy
     // temporary folder would refresh while the commands run.
@@ -142,55 +144,62 @@ int main(int argc, char** argv) {
     CopyFileVerified(AppProgramFolder() + "fmt.res", work + "program/fmt.res");
     SetAppProgramFolder(work + "program/");
     const std::string src = work + "files/";
+    const char* only = std::getenv("LUMORA_BENCH_ONLY");
+    auto runs = [only](const char* Part) { return !only || std::string(only) == Part; };
 
     // Moving 1,000 files of 16 KiB to another file system.
     const std::string moved = other + "moved/";
-    double ours = BestOf3(
-        [&] {
-            MakeFiles(src, 1000, 16384);
-            Remove(moved);
-            std::filesystem::create_directories(moved);
-            StartWindowWithAllSelected(src);
-        },
-        [&] { frmMain->dospecialmove(true, moved); },
-        [&] {
-            FreeProgramForms();
-            if (CountFiles(moved) != 1000 || CountFiles(src) != 0)
-                std::fprintf(stderr, "moved %d files, %d left\n", CountFiles(moved), CountFiles(src));
-        });
-    double peer = PeerBestOf3(
-        [&] {
-            MakeFiles(src, 1000, 16384);
-            Remove(moved);
-            std::filesystem::create_directories(moved);
-        },
-        "mv " + Quoted(src) + "* " + Quoted(moved));
-    Line("move 1,000 files across file systems", ours, "mv", peer, 2.0);
-    Remove(moved);
+    double ours = 0, peer = 0;
+    if (runs("move")) {
+        ours = BestOf3(
+            [&] {
+                MakeFiles(src, 1000, 16384);
+                Remove(moved);
+                std::filesystem::create_directories(moved);
+                StartWindowWithAllSelected(src);
+            },
+            [&] { frmMain->dospecialmove(true, moved); },
+            [&] {
+                FreeProgramForms();
+                if (CountFiles(moved) != 1000 || CountFiles(src) != 0)
+                    std::fprintf(stderr, "moved %d files, %d left\n", CountFiles(moved), CountFiles(src));
+            });
+        peer = PeerBestOf3(
+            [&] {
+                MakeFiles(src, 1000, 16384);
+                Remove(moved);
+                std::filesystem::create_directories(moved);
+            },
+            "mv " + Quoted(src) + "* " + Quoted(moved));
+        Line("move 1,000 files across file systems", ours, "mv", peer, 2.0);
+        Remove(moved);
+    }
 
     // Sending 1,000 files to the trash.
     const std::string trash = work + "xdg/Trash/";
-    ours = BestOf3(
-        [&] {
-            MakeFiles(src, 1000, 4096);
-            Remove(trash);
-            StartWindowWithAllSelected(src);
-            frmMain->Settings.MoveToRecycleBin = true;
-        },
-        [&] { frmMain->actDeleteExecute(frmMain->actDelete); },
-        [&] {
-            FreeProgramForms();
-            if (CountFiles(trash + "files") != 1000)
-                std::fprintf(stderr, "trashed %d files\n", CountFiles(trash + "files"));
-        });
-    peer = PeerBestOf3(
-        [&] {
-            MakeFiles(src, 1000, 4096);
-            Remove(trash);
-        },
-        "cd " + Quoted(src) + " && gio trash -- *");
-    Line("trash 1,000 files", ours, "gio trash", peer, 2.0);
-    Remove(trash);
+    if (runs("trash")) {
+        ours = BestOf3(
+            [&] {
+                MakeFiles(src, 1000, 4096);
+                Remove(trash);
+                StartWindowWithAllSelected(src);
+                frmMain->Settings.MoveToRecycleBin = true;
+            },
+            [&] { frmMain->actDeleteExecute(frmMain->actDelete); },
+            [&] {
+                FreeProgramForms();
+                if (CountFiles(trash + "files") != 1000)
+                    std::fprintf(stderr, "trashed %d files\n", CountFiles(trash + "files"));
+            });
+        peer = PeerBestOf3(
+            [&] {
+                MakeFiles(src, 1000, 4096);
+                Remove(trash);
+            },
+            "cd " + Quoted(src) + " && gio trash -- *");
+        Line("trash 1,000 files", ours, "gio trash", peer, 2.0);
+        Remove(trash);
+    }
 
     // The batch rename of 10,000 files against 1,000.
     auto rename = [&](int Count) {
@@ -209,9 +218,11 @@ int main(int argc, char** argv) {
                 if (!FileExists(src + "Renamed00001.dat")) std::fprintf(stderr, "the files were not renamed\n");
             });
     };
-    const double small = rename(1000);
-    const double large = rename(10000);
-    bench::ScalingLine("rename 10,000", large, "1,000", small, 12.0);
+    if (runs("rename")) {
+        const double small = rename(1000);
+        const double large = rename(10000);
+        bench::ScalingLine("rename 10,000", large, "1,000", small, 12.0);
+    }
 
     Remove(work);
     Remove(other);

@@ -63,6 +63,10 @@ struct TFileOpsWindow {
     std::function<TFileRecord()> CurrentFile;
     std::function<bool()> FullScreen;
     std::function<Integer()> BrowseMode;
+    // Opens and closes the file list's bulk update: changes to its rows inside are shown once, when
+    // the outermost closes.
+    std::function<void()> BeginBulkUpdate;
+    std::function<void()> EndBulkUpdate;
     // Prepares the list of selected files and answers its count; the record of entry Index
     // (false when it cannot be read).
     std::function<Integer()> PrepareSelectedList;
@@ -73,8 +77,9 @@ struct TFileOpsWindow {
     // its permanent thumbnail follow as the main window keeps them; false when that failed.
     std::function<bool(const TFileRecord& Rec, const std::string& NewName, bool Move, bool TransferDescription)>
         FileTransferred;
-    // After Rec's file was renamed NewName; false when its references could not follow.
-    std::function<bool(const TFileRecord& Rec, const std::string& NewName)> FileRenamed;
+    // After Rec's file was renamed NewName (NameWasFree: no file had that name before); false when
+    // its references could not follow.
+    std::function<bool(const TFileRecord& Rec, const std::string& NewName, bool NameWasFree)> FileRenamed;
 
     // ---- Favourite and recent folders -------------------------------------------------------------
     std::function<void(const std::string& Folder)> AddDirectoryToFavourites;
@@ -91,3 +96,18 @@ struct TFileOpsWindow {
 
 // The one record (the program's main window, or a test's).
 TFileOpsWindow& FileOpsWindow();
+
+// The file list's bulk update for the life of the object (a batch over many files).
+class TFileListBulkUpdate {
+public:
+    TFileListBulkUpdate() {
+        if (FileOpsWindow().BeginBulkUpdate) FileOpsWindow().BeginBulkUpdate();
+    }
+    ~TFileListBulkUpdate() {
+        try {
+            if (FileOpsWindow().EndBulkUpdate) FileOpsWindow().EndBulkUpdate();
+        } catch (...) {}
+    }
+    TFileListBulkUpdate(const TFileListBulkUpdate&) = delete;
+    TFileListBulkUpdate& operator=(const TFileListBulkUpdate&) = delete;
+};

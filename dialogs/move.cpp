@@ -375,6 +375,7 @@ void TdlgMove::MoveCopySelectedFiles(const std::string& Dest, bool Move, bool Tr
                w.CancellableProgress(Show, Position, Integer(records.size()), word + " Files", Message);
     };
     try {
+        TFileListBulkUpdate bulk;
         for (size_t i = 0; i < records.size(); ++i) {
             if (!progress(true, Integer(i) + 1, word + " the file, " + records[i].Name)) break;
             if (!MoveCopySingleFile(records[i], dest, Move, TransferDescription)) break;

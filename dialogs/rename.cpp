@@ -216,6 +216,7 @@ void TdlgRename::BatchRename(const std::string& Stem, Integer StartValue, Intege
             TFileRecord rec;
             if (w.SelectedFileRecord && w.SelectedFileRecord(i, rec)) records.push_back(rec);
         }
+        TFileListBulkUpdate bulk;
         for (size_t i = 0; i < records.size(); ++i) {
             const TFileRecord& rec = records[i];
             if (!progress(true, Integer(i) + 1, Integer(records.size()), "Renaming the file, " + rec.Name)) break;
@@ -238,6 +239,7 @@ bool TdlgRename::RenameFileAndRef(const TFileRecord& Rec, const std::string& New
     if (NewName == old) return true;
     std::string name = NewName;
     bool failed = false;
+    bool nameWasFree = false;
     try {
         if (Rec.StorageMethod != 1) {
             if (!FileExists(old)) return true;
@@ -252,18 +254,21 @@ bool TdlgRename::RenameFileAndRef(const TFileRecord& Rec, const std::string& New
                 const std::string step = UniqueFileName(old + ".rename");
                 failed = !RenameFile(old, step) || !RenameFile(step, NewName);
             } else if (dlgOpenDirectory) {
+                nameWasFree = !FileExists(NewName) && !DirectoryExists(NewName);
                 std::unique_ptr<TPendingFile> pending = TPendingFile::Move(old, NewName);
                 std::string answer;
                 dlgOpenDirectory->CheckConfirmOverwrite(old, NewName, false, answer, pending.get());
                 if (answer == "1") return true;
                 if (answer.empty()) return false;
+                // A name the protocol chose instead was free; the target was taken.
+                nameWasFree = nameWasFree || answer != NewName;
                 name = answer;
             } else {
                 failed = !RenameFile(old, NewName);
             }
         }
         if (!failed && w.UpdateCurrentThumbnail) w.UpdateCurrentThumbnail(old);
-        if (!failed && w.FileRenamed) failed = !w.FileRenamed(Rec, name);
+        if (!failed && w.FileRenamed) failed = !w.FileRenamed(Rec, name, nameWasFree);
     } catch (const Exception&) {
         failed = true;
     }
