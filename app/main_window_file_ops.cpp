@@ -32,20 +32,6 @@
 #include "platform/file_copy.h"
 #include "platform/launch.h"
 
-namespace {
-
-// The cursor shown while a command runs, the previous one back afterwards.
-class TCursorKeeper {
-public:
-    explicit TCursorKeeper(TCursor Cursor) : FSaved(Screen->GetCursor()) { Screen->SetCursor(Cursor); }
-    ~TCursorKeeper() { Screen->SetCursor(FSaved); }
-
-private:
-    TCursor FSaved;
-};
-
-}  // namespace
-
 // ---------------------------------------------------------------------------------------------
 // The services the dialogs reach
 
@@ -138,7 +124,7 @@ void TfrmMain::LaunchBrowser(const std::string& Address) {
 }
 
 void TfrmMain::UpdateCurrentThumbnail(const std::string& FullName) {
-    TCursorKeeper cursor(crHourGlass);
+    TScreenCursor cursor(crHourGlass);
     if (ThumbGrid) ThumbGrid->InvalidateThumbnail(2, FullName);
     // Painted on the next turn: a batch over many files paints the list once, not per file.
     if (GridControl)
@@ -280,7 +266,7 @@ void TfrmMain::actDeleteExecute(TObject* Sender) {
                 if (SetFileRecordByNode(rec, GridControl->GetListNode(i)) && !rec.FullName.empty())
                     records.push_back(rec);
             }
-            TCursorKeeper cursor(crHourGlass);
+            TScreenCursor cursor(crHourGlass);
             try {
                 TFileListBulkUpdate bulk;
                 for (size_t i = 0; i < records.size(); ++i) {

@@ -45,15 +45,6 @@ void MoveTree(TShellTree* Tree, const std::string& Folder) {
         Tree->SetPath(TreeFolder(Folder));
 }
 
-class THourglass {
-public:
-    THourglass() : FSaved(Screen->GetCursor()) { Screen->SetCursor(crHourGlass); }
-    ~THourglass() { Screen->SetCursor(FSaved); }
-
-private:
-    TCursor FSaved;
-};
-
 }  // namespace
 
 std::string TdlgOpenDirectory::GetClickedDirectory(const std::string& Default) {
@@ -217,7 +208,7 @@ bool TdlgOpenDirectory::DoMoveCopyDirectory(bool Copy, const std::string& Source
     const std::string source = TreeFolder(ExpandFileName(Source)), dest = TreeFolder(ExpandFileName(Dest));
     // A folder into itself or below itself would never end.
     if (InFolder(dest, source)) return false;
-    THourglass hourglass;
+    TScreenCursor hourglass(crHourGlass);
     const std::vector<std::string> sources{source}, dests{IncludeTrailingPathDelimiter(dest)};
     return Copy ? ShellCopyFiles(nullptr, sources, dests, false, true)
                 : ShellMoveFiles(nullptr, sources, dests, false, false);
@@ -233,7 +224,7 @@ void TdlgOpenDirectory::ProcessDeleteDirectoryClick(TShellTree* Tree) {
     const TFileOpsWindow& w = FileOpsWindow();
     bool removed;
     {
-        THourglass hourglass;
+        TScreenCursor hourglass(crHourGlass);
         if (w.MoveToRecycleBin && w.MoveToRecycleBin()) {
             removed = MoveToTrash(TreeFolder(folder));
         } else {

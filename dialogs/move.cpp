@@ -14,6 +14,7 @@
 #include "framework/std_controls.h"
 #include "framework/sysutils.h"
 #include "framework/tree_view.h"
+#include "imaging/dialogs/dialog_building.h"
 #include "platform/file_copy.h"
 
 namespace {
@@ -36,15 +37,6 @@ TFileRecord CurrentRecord() {
     const auto& current = FileOpsWindow().CurrentFile;
     return current ? current() : TFileRecord{};
 }
-
-class TCursorKeeper {
-public:
-    explicit TCursorKeeper(TCursor Cursor) : FSaved(Screen->GetCursor()) { Screen->SetCursor(Cursor); }
-    ~TCursorKeeper() { Screen->SetCursor(FSaved); }
-
-private:
-    TCursor FSaved;
-};
 
 }  // namespace
 
@@ -70,13 +62,11 @@ TdlgMove::TdlgMove(TComponent* AOwner) : TForm(AOwner) {
         SetHelpContext(31);
         OnShow = [this](TObject* Sender) { FormShow(Sender); };
 
-        auto radio = [this](TWinControl* Parent, const char* Name, const char* Caption, Integer Left, Integer Top,
-                            Integer Width) {
-            auto* r = new TRadioButton(this);
-            r->SetName(Name);
-            r->SetParent(Parent);
+        TDialogBuilder b(this);
+        auto radio = [&](TWinControl* Parent, const char* Name, const char* Caption, Integer Left, Integer Top,
+                         Integer Width) {
+            auto* r = b.Add(new TRadioButton(this), Parent, Name, Left, Top, Width, 17);
             r->SetCaption(Caption);
-            r->SetBounds(Left, Top, Width, 17);
             return r;
         };
         rdbMoveFiles = radio(this, "rdbMoveFiles", "Move Files", 8, 12, 100);
@@ -84,42 +74,23 @@ TdlgMove::TdlgMove(TComponent* AOwner) : TForm(AOwner) {
         rdbMoveFiles->OnClick = [this](TObject*) { SetTexts(); };
         rdbCopyFiles->OnClick = [this](TObject*) { SetTexts(); };
 
-        Grpmoveref = new TGroupBox(this);
-        Grpmoveref->SetName("Grpmoveref");
-        Grpmoveref->SetParent(this);
-        Grpmoveref->SetCaption("File Reference");
-        Grpmoveref->SetBounds(130, 2, 282, 60);
+        Grpmoveref = b.Group(this, "Grpmoveref", "File Reference", 130, 2, 282, 60);
         rdbTransferRef = radio(Grpmoveref, "rdbTransferRef", "Move description to new file", 10, 16, 262);
         rdbOtherRef = radio(Grpmoveref, "rdbOtherRef", "Delete file description", 10, 36, 262);
 
-        dlgmovelabel = new TLabel(this);
-        dlgmovelabel->SetName("dlgmovelabel");
-        dlgmovelabel->SetParent(this);
+        dlgmovelabel = b.Add(new TLabel(this), this, "dlgmovelabel", 8, 68, 404, 30);
         dlgmovelabel->SetAutoSize(false);
         dlgmovelabel->SetWordWrap(true);
         dlgmovelabel->SetBounds(8, 68, 404, 30);
 
-        EdtDestnDir = new TEdit(this);
-        EdtDestnDir->SetName("EdtDestnDir");
-        EdtDestnDir->SetParent(this);
-        EdtDestnDir->SetBounds(8, 100, 404, 21);
+        EdtDestnDir = b.Edit(this, "EdtDestnDir", "", 8, 100, 404);
         EdtDestnDir->SetHint("This is the directory where the selected file(s) will be moved to");
         EdtDestnDir->SetShowHint(true);
 
-        PageControl1 = new TPageControl(this);
-        PageControl1->SetName("PageControl1");
-        PageControl1->SetParent(this);
-        PageControl1->SetBounds(8, 128, 404, 284);
+        PageControl1 = b.Add(new TPageControl(this), this, "PageControl1", 8, 128, 404, 284);
         PageControl1->OnChange = [this](TObject* Sender) { PageControl1Change(Sender); };
-        auto page = [this](const char* Name, const char* Caption) {
-            auto* sheet = new TTabSheet(this);
-            sheet->SetName(Name);
-            sheet->SetPageControl(PageControl1);
-            sheet->SetCaption(Caption);
-            return sheet;
-        };
-        tabDirectories = page("tabDirectories", "Directories");
-        tabQuickLinks = page("tabQuickLinks", "Quick Links");
+        tabDirectories = b.Page(PageControl1, "tabDirectories", "Directories");
+        tabQuickLinks = b.Page(PageControl1, "tabQuickLinks", "Quick Links");
 
         auto* buttons = new TPanel(this);
         buttons->SetName("pnlTreeButtons");
@@ -144,13 +115,8 @@ TdlgMove::TdlgMove(TComponent* AOwner) : TForm(AOwner) {
             dlgOpenDirectory->TrackClickedDirectory(movedirectorylist);
             movedirectorylist->SetPopupMenu(dlgOpenDirectory->MakeFolderMenu(this, movedirectorylist, true));
         }
-        auto button = [this](TWinControl* Parent, const char* Name, const char* Caption, Integer Left, Integer Top) {
-            auto* b = new TButton(this);
-            b->SetName(Name);
-            b->SetParent(Parent);
-            b->SetCaption(Caption);
-            b->SetBounds(Left, Top, 96, 28);
-            return b;
+        auto button = [&](TWinControl* Parent, const char* Name, const char* Caption, Integer Left, Integer Top) {
+            return b.Button(Parent, Name, Caption, Left, Top, 96, 28);
         };
         btnNewDir = button(buttons, "btnNewDir", "New Dir", 4, 4);
         btnNewDir->OnClick = [this](TObject*) {
@@ -355,7 +321,7 @@ void TdlgMove::MoveCopySelectedFiles(const std::string& Dest, bool Move, bool Tr
     std::string dest = ExpandFileName(Trim(Dest));
     if (!DirectoryExists(dest) && !ForceDirectoriesPrompt(dest, true)) return;
     if (Move && w.ClearImage) w.ClearImage();
-    TCursorKeeper cursor(crHourGlass);
+    TScreenCursor cursor(crHourGlass);
     dest = IncludeTrailingPathDelimiter(dest);
     if (w.AddRecentDestination) w.AddRecentDestination(dest);
     const bool fullScreen = w.FullScreen && w.FullScreen();

@@ -140,12 +140,10 @@ void TdlgOpenDirectory::FormShow(TObject* Sender) {
     if (TShellTree* main = w.MainTree ? w.MainTree() : nullptr) directorylist->SetReadOnly(main->GetReadOnly());
     if (!FTreeRefreshedOnce) {
         FTreeRefreshedOnce = true;
-        const TCursor cursor = Screen->GetCursor();
-        Screen->SetCursor(crHourGlass);
+        TScreenCursor hourglass(crHourGlass);
         try {
             DoUpdateTree(directorylist);
         } catch (...) {}
-        Screen->SetCursor(cursor);
     }
     const Integer screenHeight = Screen->GetHeight();
     Integer height = w.OpenDlgHeight ? w.OpenDlgHeight() : kDefaultHeight;

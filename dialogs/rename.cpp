@@ -14,6 +14,7 @@
 #include "framework/file_utils.h"
 #include "framework/std_controls.h"
 #include "framework/sysutils.h"
+#include "imaging/dialogs/dialog_building.h"
 #include "platform/file_copy.h"
 
 std::string BatchNumberText(Integer Value, Integer MinDigits) {
@@ -37,38 +38,23 @@ TdlgRename::TdlgRename(TComponent* AOwner) : TForm(AOwner) {
         RenameRecord = new TFileRecordComp(this);
         RenameRecord->SetName("RenameRecord");
 
-        PageControl1 = new TPageControl(this);
-        PageControl1->SetName("PageControl1");
-        PageControl1->SetParent(this);
-        PageControl1->SetBounds(8, 8, 384, 152);
+        TDialogBuilder b(this);
+        PageControl1 = b.Add(new TPageControl(this), this, "PageControl1", 8, 8, 384, 152);
         PageControl1->OnChange = [this](TObject* Sender) { PageControl1Change(Sender); };
-        auto page = [this](const char* Name, const char* Caption) {
-            auto* sheet = new TTabSheet(this);
-            sheet->SetName(Name);
-            sheet->SetPageControl(PageControl1);
-            sheet->SetCaption(Caption);
-            return sheet;
-        };
-        Tabstandard = page("Tabstandard", "Rename File");
-        Tabbatch = page("Tabbatch", "Batch Rename");
+        Tabstandard = b.Page(PageControl1, "Tabstandard", "Rename File");
+        Tabbatch = b.Page(PageControl1, "Tabbatch", "Batch Rename");
 
-        auto label = [this](TWinControl* Parent, const char* Name, const char* Caption, Integer Left, Integer Top,
-                            Integer Width) {
-            auto* l = new TLabel(this);
-            l->SetName(Name);
-            l->SetParent(Parent);
+        auto label = [&](TWinControl* Parent, const char* Name, const char* Caption, Integer Left, Integer Top,
+                         Integer Width) {
+            auto* l = b.Add(new TLabel(this), Parent, Name, Left, Top, Width, 16);
             l->SetAutoSize(false);
             l->SetWordWrap(true);
             l->SetBounds(Left, Top, Width, 16);
             l->SetCaption(Caption);
             return l;
         };
-        auto edit = [this](TWinControl* Parent, const char* Name, Integer Left, Integer Top, Integer Width) {
-            auto* e = new TEdit(this);
-            e->SetName(Name);
-            e->SetParent(Parent);
-            e->SetBounds(Left, Top, Width, 21);
-            return e;
+        auto edit = [&](TWinControl* Parent, const char* Name, Integer Left, Integer Top, Integer Width) {
+            return b.Edit(Parent, Name, "", Left, Top, Width);
         };
         RenameLabel = label(Tabstandard, "RenameLabel", "", 8, 8, 360);
         RenameLabel->SetHeight(32);
@@ -88,19 +74,13 @@ TdlgRename::TdlgRename(TComponent* AOwner) : TForm(AOwner) {
         Edtbatchname->SetHint("Enter the text to appear at the start of each filename");
         Edtbatchname->SetShowHint(true);
         lblstartval = label(Tabbatch, "lblstartval", "Followed by an incrementing number, starting at", 8, 58, 290);
-        spnstartval = new TSpinEdit(this);
-        spnstartval->SetName("spnstartval");
-        spnstartval->SetParent(Tabbatch);
-        spnstartval->SetBounds(300, 54, 68, 22);
+        spnstartval = b.Add(new TSpinEdit(this), Tabbatch, "spnstartval", 300, 54, 68, 22);
         spnstartval->SetMinValue(0);
         spnstartval->SetMaxValue(99999);
         spnstartval->SetMaxLength(5);
         spnstartval->SetValue(1);
         lblmindigits = label(Tabbatch, "lblmindigits", "Minimum number of digits in added suffix:", 8, 88, 290);
-        spnmindigits = new TSpinEdit(this);
-        spnmindigits->SetName("spnmindigits");
-        spnmindigits->SetParent(Tabbatch);
-        spnmindigits->SetBounds(300, 84, 68, 22);
+        spnmindigits = b.Add(new TSpinEdit(this), Tabbatch, "spnmindigits", 300, 84, 68, 22);
         spnmindigits->SetMinValue(1);
         spnmindigits->SetMaxValue(9);
         spnmindigits->SetValue(1);
@@ -108,13 +88,8 @@ TdlgRename::TdlgRename(TComponent* AOwner) : TForm(AOwner) {
              std::initializer_list<TControl*>{Edtbatchname, lblstartval, spnstartval, lblmindigits, spnmindigits})
             c->SetEnabled(false);
 
-        auto button = [this](const char* Name, const char* Caption, Integer Left) {
-            auto* b = new TButton(this);
-            b->SetName(Name);
-            b->SetParent(this);
-            b->SetCaption(Caption);
-            b->SetBounds(Left, 168, 86, 28);
-            return b;
+        auto button = [&](const char* Name, const char* Caption, Integer Left) {
+            return b.Button(this, Name, Caption, Left, 168, 86, 28);
         };
         OKbtn = button("OKbtn", "OK", 122);
         OKbtn->SetDefault(true);
@@ -202,8 +177,7 @@ void TdlgRename::OKbtnClick(TObject* Sender) {
 
 void TdlgRename::BatchRename(const std::string& Stem, Integer StartValue, Integer MinDigits) {
     const TFileOpsWindow& w = FileOpsWindow();
-    const TCursor cursor = Screen->GetCursor();
-    Screen->SetCursor(crHourGlass);
+    TScreenCursor hourglass(crHourGlass);
     auto progress = [&](bool Show, Integer Position, Integer Max, const std::string& Message) {
         return !w.CancellableProgress || w.CancellableProgress(Show, Position, Max, "Renaming Files", Message);
     };
@@ -226,11 +200,9 @@ void TdlgRename::BatchRename(const std::string& Stem, Integer StartValue, Intege
         }
     } catch (...) {
         progress(false, 0, 0, "");
-        Screen->SetCursor(cursor);
         throw;
     }
     progress(false, 0, 0, "");
-    Screen->SetCursor(cursor);
 }
 
 bool TdlgRename::RenameFileAndRef(const TFileRecord& Rec, const std::string& NewName, bool Batch) {

@@ -30,6 +30,7 @@
 #include "framework/list_controls.h"
 #include "framework/std_controls.h"
 #include "platform/file_copy.h"
+#include "platform/tests/file_fixture.h"
 
 namespace {
 
@@ -130,18 +131,7 @@ protected:
         std::sort(Names.begin(), Names.end());
         return Names;
     }
-    // The names of the rows listed, sorted.
-    static std::vector<std::string> Rows() {
-        std::vector<std::string> names;
-        TLMFileList2* list = frmMain->GridControl;
-        for (Integer i = 0, n = list->PrepareAllList(); i < n; ++i) {
-            TFileRecord rec;
-            list->GetListFileRecord(i, rec);
-            names.push_back(rec.Name);
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    static std::vector<std::string> Rows() { return ListedNames(); }
     // The names in a folder, sorted (hidden ones included).
     static std::vector<std::string> Names(const std::string& Folder) {
         std::vector<std::string> names;
@@ -167,12 +157,7 @@ protected:
     }
     // A scratch folder on a second file system, "" when the machine has none.
     std::string OtherFileSystem() {
-        struct stat a {
-        }, b{};
-        if (stat(dir_.c_str(), &a) != 0 || stat("/dev/shm", &b) != 0 || a.st_dev == b.st_dev) return {};
-        std::string tmpl = "/dev/shm/lumora-other-XXXXXX";
-        if (!mkdtemp(tmpl.data())) return {};
-        other_ = tmpl + "/";
+        other_ = MakeOtherFileSystemFolder(dir_);
         return other_;
     }
 
