@@ -83,12 +83,14 @@ TBrowseFolderForm::TBrowseFolderForm(TComponent* AOwner) : TForm(AOwner) {
         lblTitle = new TLabel(this);
         lblTitle->SetName("lblTitle");
         lblTitle->SetParent(this);
+        lblTitle->SetAutoSize(false);
         lblTitle->SetWordWrap(true);
         lblTitle->SetBounds(12, 8, 296, 30);
 
         lblStatus = new TLabel(this);
         lblStatus->SetName("lblStatus");
         lblStatus->SetParent(this);
+        lblStatus->SetAutoSize(false);
         lblStatus->SetBounds(12, 40, 296, 16);
 
         FolderTree = new TShellTree(this);

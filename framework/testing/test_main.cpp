@@ -59,6 +59,28 @@ public:
     void TearDown() override { RemoveScratch(); }
 };
 
+// What one test changes of the process for itself is put back before the next one runs, since a
+// test program runs many tests in one process: the current folder (a file dialog moves it to the
+// chosen file's folder, which the test may then remove).
+class ProcessStateListener : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestProgramStart(const ::testing::UnitTest&) override {
+        // The shard of this run is chosen by now; test programs started again by a test (children
+        // on another display, at exit) run what their filter names, whole.
+        unsetenv("GTEST_TOTAL_SHARDS");
+        unsetenv("GTEST_SHARD_INDEX");
+        std::error_code ec;
+        folder_ = std::filesystem::current_path(ec);
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        std::error_code ec;
+        if (!folder_.empty() && std::filesystem::current_path(ec) != folder_) std::filesystem::current_path(folder_, ec);
+    }
+
+private:
+    std::filesystem::path folder_;
+};
+
 }  // namespace
 
 // The sanitizers' settings of every test program, whatever the environment it runs in (CTest
@@ -82,5 +104,6 @@ int main(int argc, char** argv) {
     SetCollationLocale("C");
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new ScratchEnvironment);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ProcessStateListener);
     return RUN_ALL_TESTS();
 }
