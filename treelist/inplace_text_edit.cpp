@@ -104,6 +104,10 @@ void TgxInplaceMaskEdit::SetEditMask(const std::string& Value) {
 
 void TgxInplaceMaskEdit::SetMaskedText(const std::string& Value) { SetText(ToUtf8(FMask.Format(ToChars(Value)))); }
 
+std::string TgxInplaceMaskEdit::GetMaskedText() const {
+    return ToUtf8(FMask.Value(FChars));
+}
+
 void TgxInplaceMaskEdit::LoadContainerSettings() {
     TgxInplaceTextEdit::LoadContainerSettings();
     SetText("");

@@ -51,8 +51,10 @@ public:
     // The current value is shown again through the new mask.
     void SetEditMask(const std::string& Value);
     const TgxEditMask& GetMask() const { return FMask; }
-    // The value shown through the mask.
+    // The value shown through the mask, and the value the shown text holds (the text itself
+    // without a mask).
     void SetMaskedText(const std::string& Value);
+    std::string GetMaskedText() const;
     // Set by editor kinds that keep the window text as the value; the blank then counts as filled.
     bool GetRawValue() const { return FRawValue; }
     void SetRawValue(bool Value) { FRawValue = Value; }
