@@ -289,9 +289,55 @@ TgxInplacePopupControl::TgxInplacePopupControl(TComponent* AOwner) : TCustomPopu
     SetActivating(true);
 }
 
+bool TgxInplacePopupControl::CanFocus() {
+    return FDropDown ? TCustomPopupWindow::CanFocus() : TCustomControl::CanFocus();
+}
+
 void TgxInplacePopupControl::CreateParams(TCreateParams& Params) {
+    if (!FDropDown) {
+        TCustomControl::CreateParams(Params);
+        return;
+    }
     TCustomPopupWindow::CreateParams(Params);
-    if (FDropDown && FOwnerEdit) Params.WndParent = GetParentForm(FOwnerEdit);
+    if (FOwnerEdit) Params.WndParent = GetParentForm(FOwnerEdit);
+}
+
+void TgxInplacePopupControl::WMNCCalcSize(TMessage& Message) {
+    TCustomPopupWindow::WMNCCalcSize(Message);
+    auto* r = reinterpret_cast<TRect*>(Message.LParam);
+    if (!r || !FDropDown || !HasDialogFrame()) return;
+    const Integer d = GetSystemMetrics(SM_CXDLGFRAME);
+    InflateRect(r, -d, -d);
+}
+
+void TgxInplacePopupControl::WMNCPaint(TMessage& Message) {
+    if (!FDropDown || !HasDialogFrame()) {
+        TCustomPopupWindow::WMNCPaint(Message);
+        return;
+    }
+    TCanvas* c = GetWindowCanvas();
+    HDC dc = c->GetHandle();
+    TRect r{0, 0, GetWidth(), GetHeight()};
+    DrawEdge(dc, &r, EDGE_RAISED, BF_RECT | BF_ADJUST);
+    c->GetBrush()->SetColor(clBtnFace);
+    for (Integer i = 2; i < GetSystemMetrics(SM_CXDLGFRAME); ++i) {
+        c->FrameRect(r);
+        InflateRect(&r, -1, -1);
+    }
+    DWORD style = 0, ex = 0;
+    StyleOf(style, ex);
+    if (ex & WS_EX_CLIENTEDGE) DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+    if (style & WS_BORDER) {
+        c->GetBrush()->SetColor(clWindowFrame);
+        c->FrameRect(r);
+    }
+}
+
+void TgxInplacePopupControl::WMMouseActivate(TMessage& Message) {
+    if (FDropDown)
+        TCustomPopupWindow::WMMouseActivate(Message);
+    else
+        TCustomControl::WMMouseActivate(Message);
 }
 
 void TgxInplacePopupControl::SetOwnerEdit(TgxInplaceEdit* Value) {

@@ -157,9 +157,18 @@ public:
     // Shows the window where it stands (screen coordinates) and gives it the keyboard.
     virtual void ShowPopup();
 
+    // A control without the drop-down flag is an ordinary child control.
+    bool CanFocus() override;
+
 protected:
-    // With the drop-down flag the window is owned by the editor's form.
+    // With the drop-down flag the window is a popup owned by the editor's form.
     void CreateParams(TCreateParams& Params) override;
+    // A raised dialog frame around the window (a drop-down that is not flat), drawn here: the
+    // window system would give a window with WS_DLGFRAME a caption.
+    virtual bool HasDialogFrame() { return false; }
+    void WMNCCalcSize(TMessage& Message) override;
+    void WMNCPaint(TMessage& Message) override;
+    void WMMouseActivate(TMessage& Message) override;
     void WMKillFocus(TMessage& Message) override;
     // Closing the window (an editor hidden while its drop-down is open) hides it.
     void WMClose(TMessage& Message) override;

@@ -60,6 +60,7 @@ public:
     void SetRawValue(bool Value) { FRawValue = Value; }
     // The text when the editor was entered; RestoreText puts it back.
     const std::string& GetEntryText() const { return FEntryText; }
+    void SetEntryText(const std::string& Value) { FEntryText = Value; }
 
     virtual void GetSel(Integer& Start, Integer& End);
     // The container's edit mask.
@@ -78,6 +79,9 @@ public:
     void SetCaret(Integer Pos);
 
 protected:
+    // Leaving was refused: the editor takes the focus back (unless designing) and the next entry
+    // keeps the entry text.
+    void RefuseLeaving();
     bool AcceptUserEdit(Integer Start, Integer Length, const std::u32string& Insert) override;
     void KeyDown(Word& Key, TShiftState Shift) override;
     void EditKeyDown(Word& Key, TShiftState Shift) override;

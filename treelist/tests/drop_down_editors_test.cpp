@@ -2,11 +2,16 @@
 // button-only mode as a plain window, the drop-down's keys, presses and placement, and the press
 // dragged from the button into the open window.
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "framework/dialog_service.h"
+#include "framework/exceptions.h"
+#include "framework/formatting.h"
 #include "framework/system_metrics.h"
+#include "framework/sysutils.h"
+#include "treelist/inplace_popup_edits.h"
 #include "treelist/plain_tree_list.h"
 #include "treelist/tests/button_editor_fixture.h"
 
@@ -293,4 +298,241 @@ TEST(DropDownEditors, APressOnACellsButtonOpensTheEditorAndClicksIt) {
     EXPECT_EQ(gListClicks, 1);
     form->Free();
     uitest::ProcessEvents();
+}
+
+// ---- the date editor -------------------------------------------------------------------------
+
+namespace {
+
+// A date editor as a column binds it: the settings are fields, a picked date is written into it.
+class TTestDateEdit : public TgxInplaceDateEdit {
+    LUMORA_CLASS(TTestDateEdit, TgxInplaceDateEdit)
+public:
+    explicit TTestDateEdit(TComponent* AOwner) : TgxInplaceDateEdit(AOwner) {}
+    bool UseMask = false;
+    bool Validation = false;
+    TDateOnError OnError = deToday;
+    TgxDateValidateInput Validate;
+    int Picked = 0;
+    bool GetUseEditMask() override { return UseMask; }
+    bool GetDateValidation() override { return Validation; }
+    TDateOnError GetDateOnError() override { return OnError; }
+    void DoDateValidateInput(const std::string& Text, TDateTime& Date, std::string& Message, bool& Error) override {
+        if (Validate) Validate(this, Text, Date, Message, Error);
+    }
+    void PopupDateSelected(TObject*) override {
+        ++Picked;
+        SetText(DateText(GetCalendar()->GetSelectionStart()));
+        SetModified(true);
+    }
+};
+
+using DateEdit = ButtonEditorFixture<TTestDateEdit>;
+
+std::string Dmy(TDateTime D) {
+    return FormatDateTime("mm/dd/yyyy", D);
+}
+
+}  // namespace
+
+TEST(DropDownEditors, TheDateMaskAndDisplayFormatFollowTheShortDateFormat) {
+    struct Case {
+        const char* format;
+        const char* mask;
+        const char* display;
+    } cases[] = {
+        {"d.M.yy", "!99.99.99;1; ", "dd.MM.yy"},
+        {"dd/MM/yyyy", "!99/99/9999;1; ", "dd/MM/yyyy"},
+        {"M/d/yyyy", "!99/99/9999;1; ", "MM/dd/yyyy"},
+        {"yyyy-MM-dd", "!9999-99-99;1; ", "yyyy-MM-dd"},
+        {"d MMM y", "!99 lll 99;1; ", "dd MMM y"},
+        {"ddd d", "!lll 99;1; ", "ddd dd"},
+        {"", "!;1; ", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        EXPECT_EQ(DateEditMask(c.format), c.mask);
+        EXPECT_EQ(DateDisplayFormat(c.format), c.display);
+    }
+}
+
+TEST(DropDownEditors, TheGermanAndAmericanLocalesGiveTheirMasksAndWeeks) {
+    const TFormatSettings saved = FormatSettings;
+    const char* old = std::getenv("LC_ALL");
+    const std::string previous = old ? old : "";
+    struct Case {
+        const char* locale;
+        const char* shown;  // February 29, 2024
+        const char* blank;
+        Integer firstDay;
+        const char* firstName;
+    } cases[] = {{"de_DE.UTF-8", "29.02.2024", "  .  .    ", 1, "M"},
+                 {"en_US.UTF-8", "02/29/2024", "  /  /    ", 0, "S"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        setenv("LC_ALL", c.locale, 1);
+        const locale_t installed = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(0));
+        if (installed == static_cast<locale_t>(0)) {
+            std::printf("%s is not installed\n", c.locale);
+            continue;
+        }
+        freelocale(installed);
+        FormatSettings = TFormatSettings::FromSystemLocale();
+        const std::string format = FormatSettings.ShortDateFormat;
+        EXPECT_EQ(FormatDateTime(DateDisplayFormat(format), EncodeDate(2024, 2, 29)), c.shown);
+        EXPECT_EQ(CodePointsToUtf8(TgxEditMask(DateEditMask(format)).Empty()), c.blank);
+        EXPECT_EQ(CalendarFirstDayOfWeek(), c.firstDay);
+        EXPECT_EQ(FormatSettings.ShortDayNames[size_t(c.firstDay)].substr(0, 1), c.firstName);
+    }
+    if (old)
+        setenv("LC_ALL", previous.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
+    FormatSettings = saved;
+}
+
+TEST_F(DateEdit, ADateShowsItsTimeOnlyWithoutAMask) {
+    const TDateTime day = EncodeDate(2024, 2, 29);
+    EXPECT_EQ(editor->DateText(day), "02/29/2024");
+    EXPECT_EQ(editor->DateText(day + EncodeTime(13, 14, 15, 0)), "02/29/2024 13:14:15");
+    EXPECT_EQ(editor->DateText(NullDate), "");
+    editor->UseMask = true;
+    EXPECT_EQ(editor->DateText(day + EncodeTime(13, 14, 15, 0)), "02/29/2024");
+    EXPECT_EQ(editor->DateText(NullDate), "  /  /    ");
+    FormatSettings.ShortDateFormat = "d.M.yy";
+    FormatSettings.DateSeparator = '.';
+    host->Text = "29.02.24";
+    Open();
+    EXPECT_EQ(editor->GetEditMask(), "!99.99.99;1; ");
+    EXPECT_EQ(editor->GetText(), "29.02.24");
+    EXPECT_EQ(editor->DateText(day), "29.02.24");
+}
+
+TEST_F(DateEdit, AnUnreadableDateFallsBackOrRaisesAndClosingKeepsTheCell) {
+    const std::string today = Dmy(Date());
+    struct Case {
+        const char* typed;
+        TDateOnError onError;
+        bool validation;
+        bool closing;
+        const char* handlerMessage;  // the handler refuses with this message
+        const char* shown;  // after validation ("today": today's date)
+        const char* raised;  // the message raised, or nothing
+    } cases[] = {
+        {"xyz", deNull, false, false, nullptr, "", nullptr},
+        {"xyz", deToday, false, false, nullptr, "today", nullptr},
+        {"", deToday, false, false, nullptr, "", nullptr},
+        {"3/4/2005", deToday, false, false, nullptr, "03/04/2005", nullptr},
+        {"xyz", deToday, true, false, nullptr, "xyz", "Invalid Date"},
+        {"3/4/2005", deNull, true, false, nullptr, "03/04/2005", nullptr},
+        {"3/4/2005", deNull, true, false, "Not on a Friday", "3/4/2005", "Not on a Friday"},
+        // The host closing the editor: the cell keeps its value.
+        {"xyz", deNull, false, true, nullptr, "02/01/2003", nullptr},
+        {"3/4/2005", deNull, true, true, nullptr, "02/01/2003", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.validation ? " validated" : "") + (c.closing ? " closing" : ""));
+        TScriptedDialogs dialogs;
+        host->Text = "02/01/2003";
+        editor->OnError = c.onError;
+        editor->Validation = c.validation;
+        editor->Validate = nullptr;
+        if (c.handlerMessage)
+            editor->Validate = [&](TObject*, const std::string&, TDateTime&, std::string& Message, bool& Error) {
+                Message = c.handlerMessage;
+                Error = true;
+            };
+        Open();
+        editor->SelectAll();
+        if (*c.typed)
+            uitest::TypeText(editor, c.typed);
+        else
+            uitest::PressKey(editor, VK_DELETE);
+        ASSERT_TRUE(editor->GetModified());
+        editor->SetClosing(c.closing);
+        std::string raised;
+        try {
+            editor->ValidateEdit();
+        } catch (const Exception& e) {
+            raised = e.Message;
+        }
+        EXPECT_EQ(raised, c.raised ? c.raised : "");
+        EXPECT_EQ(dialogs.Beeps(), c.raised ? 1 : 0);
+        EXPECT_EQ(editor->GetText(), std::string(c.shown) == "today" ? today : std::string(c.shown));
+    }
+    // An unmodified text is left alone.
+    editor->Validation = true;
+    Open();
+    editor->ValidateEdit();
+    EXPECT_EQ(editor->GetText(), "02/01/2003");
+    // With the mask the blank text is no date.
+    editor->UseMask = true;
+    Open();
+    editor->SelectAll();
+    editor->Perform(WM_CLEAR, 0, 0);
+    editor->ValidateEdit();
+    EXPECT_EQ(editor->GetText(), "  /  /    ");
+    EXPECT_EQ(editor->GetEditValueText(), "");
+}
+
+TEST_F(DateEdit, TheCalendarOpensOnTheEditorsDateAndKeysPickInIt) {
+    host->Text = "02/14/2024";
+    Open();
+    uitest::PressKey(editor, VK_F4);
+    TgxGridDatePopup* cal = editor->GetCalendar();
+    ASSERT_TRUE(cal && cal->IsPoppedUp());
+    EXPECT_EQ(GetFocus(), cal);
+    EXPECT_EQ(Dmy(cal->GetSelectionStart()), "02/14/2024");
+    EXPECT_EQ(Dmy(cal->GetFirstDate()), "02/01/2024");
+    const TPoint below = editor->ClientToScreen({0, editor->GetHeight()});
+    EXPECT_EQ(cal->GetBoundsRect().Left, below.X);
+    EXPECT_EQ(cal->GetBoundsRect().Top, below.Y);
+    uitest::PressKeyOnFocus(VK_NEXT);
+    uitest::PressKeyOnFocus(VK_RIGHT);
+    uitest::PressKeyOnFocus(VK_RETURN);
+    uitest::ProcessEvents();
+    EXPECT_FALSE(cal->IsPoppedUp());
+    EXPECT_FALSE(editor->GetDroppedDown());
+    EXPECT_EQ(editor->Picked, 1);
+    EXPECT_EQ(editor->GetText(), "03/15/2024");
+    EXPECT_EQ(GetFocus(), editor);
+
+    // An unreadable text opens on today; Esc closes without picking.
+    editor->SetText("no date");
+    uitest::PressKey(editor, VK_DOWN, {ssAlt});
+    ASSERT_TRUE(cal->IsPoppedUp());
+    EXPECT_EQ(cal->GetSelectionStart(), TruncDate(Date()));
+    uitest::PressKeyOnFocus(VK_ESCAPE);
+    uitest::ProcessEvents();
+    EXPECT_FALSE(cal->IsPoppedUp());
+    EXPECT_EQ(editor->Picked, 1);
+    EXPECT_EQ(editor->GetText(), "no date");
+    // A read-only editor never drops down, by key or button.
+    editor->SetReadOnly(true);
+    uitest::PressKey(editor, VK_F4);
+    const TPoint b = ButtonCentre();
+    uitest::Click(editor, b.X, b.Y);
+    EXPECT_FALSE(cal->IsPoppedUp());
+}
+
+TEST_F(DateEdit, APressOnTheButtonDraggedIntoTheCalendarSelectsThere) {
+    host->Text = "02/14/2024";
+    Open();
+    const TPoint b = ButtonCentre();
+    uitest::MouseDown(editor, b.X, b.Y);
+    TgxGridDatePopup* cal = editor->GetCalendar();
+    ASSERT_TRUE(cal && cal->IsPoppedUp());
+    // Into the cell of February 21 (Wednesday of the fourth row, Monday first).
+    FormatSettings.FirstDayOfWeek = 0;
+    cal->Invalidate();
+    const TRect cell = cal->DayCellRect(2, 3);
+    const TPoint into = editor->ScreenToClient(cal->ClientToScreen({(cell.Left + cell.Right) / 2, cell.Top + 2}));
+    uitest::MouseMove(editor, into.X, into.Y, {ssLeft});
+    uitest::MouseMove(editor, into.X + 1, into.Y, {ssLeft});
+    EXPECT_EQ(Dmy(cal->GetSelectionStart()), Dmy(cal->GetDateAtPos({(cell.Left + cell.Right) / 2, cell.Top + 2})));
+    uitest::MouseUp(editor, into.X + 1, into.Y);
+    uitest::ProcessEvents();
+    EXPECT_FALSE(cal->IsPoppedUp());
+    EXPECT_EQ(editor->Picked, 1);
+    EXPECT_EQ(editor->GetText(), Dmy(cal->GetSelectionStart()));
 }
