@@ -303,8 +303,7 @@ void TCustomgxCalculator::WMGetDlgCode(TMessage& Message) {
     Message.Result = DLGC_WANTARROWS;
 }
 
-void TCustomgxCalculator::WMSize(TMessage& Message) {
-    TgxInplacePopupControl::WMSize(Message);
+void TCustomgxCalculator::FitToClient() {
     if (FSizing) return;
     const TRect client = GetClientRect();
     FLayout = TgxCalcLayout::ForClientSize(client.Width(), client.Height());
@@ -317,6 +316,17 @@ void TCustomgxCalculator::WMSize(TMessage& Message) {
         throw;
     }
     FSizing = false;
+}
+
+void TCustomgxCalculator::CreateWnd() {
+    TgxInplacePopupControl::CreateWnd();
+    // The client area is known once the window has its frame.
+    FitToClient();
+}
+
+void TCustomgxCalculator::WMSize(TMessage& Message) {
+    TgxInplacePopupControl::WMSize(Message);
+    if (HandleAllocated()) FitToClient();
 }
 
 void TCustomgxCalculator::WMSetFocus(TMessage& Message) {
@@ -486,14 +496,9 @@ void TgxPopupCalculator::SetCalculatorText(const std::string& Text) {
 
 void TgxPopupCalculator::CreateParams(TCreateParams& Params) {
     TCustomgxCalculator::CreateParams(Params);
-    if (FFlat) {
-        Params.Style = WS_POPUP | WS_BORDER;
-        Params.ExStyle = WS_EX_TOOLWINDOW;
-    } else {
-        // The dialog frame is drawn by the popup base (HasDialogFrame).
-        Params.Style = WS_POPUP;
-        Params.ExStyle = WS_EX_TOOLWINDOW | WS_EX_CLIENTEDGE;
-    }
+    // The frame, a line or a dialog frame, is drawn by the popup base.
+    Params.Style = WS_POPUP;
+    Params.ExStyle = WS_EX_TOOLWINDOW | (FFlat ? 0 : WS_EX_CLIENTEDGE);
 }
 
 void TgxPopupCalculator::ResetEntryText() {

@@ -155,6 +155,7 @@ protected:
     virtual void DrawButton(TCanvas* Canvas, Integer Button);
     void Paint() override;
     void CreateParams(TCreateParams& Params) override;
+    void CreateWnd() override;
     void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
     void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
@@ -171,6 +172,8 @@ protected:
     void CMMouseLeave(TMessage& Message) override;
 
 private:
+    // The metrics that best fill the client area; the client area then takes the pad's size.
+    void FitToClient();
     Integer ButtonAt(Integer X, Integer Y) const;
     void InvalidateButton(Integer Button);
     void SetDown(Integer Button, bool Value);
@@ -218,6 +221,7 @@ public:
 protected:
     void CreateParams(TCreateParams& Params) override;
     bool HasDialogFrame() override { return !FFlat; }
+    bool HasSingleFrame() override { return FFlat; }
     void KeyDown(Word& Key, TShiftState Shift) override;
     void KeyPress(Char& Key) override;
 

@@ -673,8 +673,20 @@ TAMonthListBox::~TAMonthListBox() {
 
 void TAMonthListBox::CreateParams(TCreateParams& Params) {
     TCustomPopupWindow::CreateParams(Params);
-    Params.Style = WS_POPUP | WS_BORDER;
+    Params.Style = WS_POPUP;
     Params.ExStyle |= WS_EX_TOPMOST | WS_EX_NOACTIVATE;
+}
+
+void TAMonthListBox::WMNCCalcSize(TMessage& Message) {
+    TCustomPopupWindow::WMNCCalcSize(Message);
+    if (auto* r = reinterpret_cast<TRect*>(Message.LParam))
+        InflateRect(r, -GetSystemMetrics(SM_CXBORDER), -GetSystemMetrics(SM_CYBORDER));
+}
+
+void TAMonthListBox::WMNCPaint(TMessage&) {
+    TCanvas* c = GetWindowCanvas();
+    c->GetBrush()->SetColor(clWindowFrame);
+    c->FrameRect(TRect{0, 0, GetWidth(), GetHeight()});
 }
 
 void TAMonthListBox::WMEraseBkgnd(TMessage& Message) {

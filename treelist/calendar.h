@@ -194,6 +194,9 @@ protected:
     void Paint() override;
     void CreateParams(TCreateParams& Params) override;
     void WMEraseBkgnd(TMessage& Message) override;
+    // A one-pixel line around the list, drawn here (see TgxInplacePopupControl).
+    void WMNCCalcSize(TMessage& Message) override;
+    void WMNCPaint(TMessage& Message) override;
     void WMTimer(TMessage& Message) override;
     void WMDestroy(TMessage& Message) override;
 

@@ -47,6 +47,8 @@ void TgxInplaceCalcEdit::DropDown() {
     FCalculator->SetPrecision(GetPrecision());
     // A new layout also clears the memory and the pending operator.
     FCalculator->BuildLayout();
+    // The window's frame decides the pad's size, which its place depends on.
+    FCalculator->HandleNeeded();
     PlaceDropDownWindow(FCalculator);
     SetDroppedDown(true);
     FCalculator->ShowPopup();

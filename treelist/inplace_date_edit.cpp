@@ -11,6 +11,9 @@
 
 namespace {
 
+// January 1 of the year 1 and the day after December 31, 9999.
+constexpr TDateTime MinEditDate = -693593, MaxEditDate = 2958466;
+
 bool IsDatePart(char C) {
     const char low = char(std::tolower(static_cast<unsigned char>(C)));
     return low == 'd' || low == 'm' || low == 'y';
@@ -88,7 +91,8 @@ std::string TgxInplaceDateEdit::DateText(TDateTime Value) {
 
 void TgxInplaceDateEdit::ValidateEdit() {
     TgxInplaceDropDownEdit::ValidateEdit();
-    TDateTime date = GetDateOnError() == deNull ? NullDate : TruncDate(Date());
+    const TDateTime fallback = GetDateOnError() == deNull ? NullDate : TruncDate(Date());
+    TDateTime date = fallback;
     if (!GetModified()) return;
     const std::string text = GetText();
     const bool mask = GetMask().HasMask();
@@ -98,9 +102,12 @@ void TgxInplaceDateEdit::ValidateEdit() {
     } else if (mask || !text.empty()) {
         try {
             date = VarToDateTime(Variant(text));
+            // A number read as a date must be a day of the years 1 to 9999.
+            failed = !(date >= MinEditDate && date < MaxEditDate);
         } catch (const EVariantError&) {
             failed = true;
         }
+        if (failed) date = fallback;
     } else {
         date = NullDate;
     }

@@ -305,32 +305,35 @@ void TgxInplacePopupControl::CreateParams(TCreateParams& Params) {
 void TgxInplacePopupControl::WMNCCalcSize(TMessage& Message) {
     TCustomPopupWindow::WMNCCalcSize(Message);
     auto* r = reinterpret_cast<TRect*>(Message.LParam);
-    if (!r || !FDropDown || !HasDialogFrame()) return;
-    const Integer d = GetSystemMetrics(SM_CXDLGFRAME);
+    if (!r || !FDropDown) return;
+    const Integer d = (HasDialogFrame() ? GetSystemMetrics(SM_CXDLGFRAME) : 0) + (HasSingleFrame() ? 1 : 0);
     InflateRect(r, -d, -d);
 }
 
 void TgxInplacePopupControl::WMNCPaint(TMessage& Message) {
-    if (!FDropDown || !HasDialogFrame()) {
+    if (!FDropDown) {
         TCustomPopupWindow::WMNCPaint(Message);
         return;
     }
     TCanvas* c = GetWindowCanvas();
     HDC dc = c->GetHandle();
     TRect r{0, 0, GetWidth(), GetHeight()};
-    DrawEdge(dc, &r, EDGE_RAISED, BF_RECT | BF_ADJUST);
-    c->GetBrush()->SetColor(clBtnFace);
-    for (Integer i = 2; i < GetSystemMetrics(SM_CXDLGFRAME); ++i) {
+    if (HasDialogFrame()) {
+        DrawEdge(dc, &r, EDGE_RAISED, BF_RECT | BF_ADJUST);
+        c->GetBrush()->SetColor(clBtnFace);
+        for (Integer i = 2; i < GetSystemMetrics(SM_CXDLGFRAME); ++i) {
+            c->FrameRect(r);
+            InflateRect(&r, -1, -1);
+        }
+    }
+    if (HasSingleFrame()) {
+        c->GetBrush()->SetColor(clWindowFrame);
         c->FrameRect(r);
         InflateRect(&r, -1, -1);
     }
     DWORD style = 0, ex = 0;
     StyleOf(style, ex);
     if (ex & WS_EX_CLIENTEDGE) DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
-    if (style & WS_BORDER) {
-        c->GetBrush()->SetColor(clWindowFrame);
-        c->FrameRect(r);
-    }
 }
 
 void TgxInplacePopupControl::WMMouseActivate(TMessage& Message) {

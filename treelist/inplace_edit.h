@@ -163,9 +163,10 @@ public:
 protected:
     // With the drop-down flag the window is a popup owned by the editor's form.
     void CreateParams(TCreateParams& Params) override;
-    // A raised dialog frame around the window (a drop-down that is not flat), drawn here: the
-    // window system would give a window with WS_DLGFRAME a caption.
+    // A raised dialog frame (a drop-down that is not flat) or a single line around the window,
+    // drawn here: the window system would frame a window with WS_DLGFRAME or WS_BORDER itself.
     virtual bool HasDialogFrame() { return false; }
+    virtual bool HasSingleFrame() { return false; }
     void WMNCCalcSize(TMessage& Message) override;
     void WMNCPaint(TMessage& Message) override;
     void WMMouseActivate(TMessage& Message) override;

@@ -423,6 +423,7 @@ TEST_F(DateEdit, AnUnreadableDateFallsBackOrRaisesAndClosingKeepsTheCell) {
         {"xyz", deToday, false, false, nullptr, "today", nullptr},
         {"", deToday, false, false, nullptr, "", nullptr},
         {"3/4/2005", deToday, false, false, nullptr, "03/04/2005", nullptr},
+        {"38354e8", deNull, false, false, nullptr, "", nullptr},  // a number, but no date
         {"xyz", deToday, true, false, nullptr, "xyz", "Invalid Date"},
         {"3/4/2005", deNull, true, false, nullptr, "03/04/2005", nullptr},
         {"3/4/2005", deNull, true, false, "Not on a Friday", "3/4/2005", "Not on a Friday"},
