@@ -42,6 +42,27 @@ void DrawEditButton(TCanvas* Canvas, const TRect& R, TgxEditButtonStyle Style, b
                       Glyph->GetTransparentColor());
 }
 
+void TgxEditButtonPress::Start(TgxInplaceEdit* Editor) {
+    SetCapture(Editor);
+    Tracking = true;
+    SetDown(Editor, true);
+}
+
+void TgxEditButtonPress::SetDown(TgxInplaceEdit* Editor, bool Value) {
+    if (Down == Value) return;
+    Down = Value;
+    TRect r;
+    Editor->GetButtonRect(r);
+    Editor->InvalidateRect(&r, false);
+}
+
+void TgxEditButtonPress::Stop(TgxInplaceEdit* Editor) {
+    if (!Tracking) return;
+    Tracking = false;
+    SetDown(Editor, false);
+    if (GetCapture() == Editor) ReleaseCapture();
+}
+
 // ---- TgxInplaceButtonEdit --------------------------------------------------------------------
 
 TgxInplaceButtonEdit::TgxInplaceButtonEdit(TComponent* AOwner) : TgxInplaceMaskEdit(AOwner) {}
@@ -122,21 +143,6 @@ void TgxInplaceButtonEdit::SetReadOnly(bool Value) {
     TgxInplaceMaskEdit::SetReadOnly(Value || GetHideEditCursor());
 }
 
-void TgxInplaceButtonEdit::SetButtonDown(bool Value) {
-    if (FButtonDown == Value) return;
-    FButtonDown = Value;
-    TRect r;
-    GetButtonRect(r);
-    InvalidateRect(&r, false);
-}
-
-void TgxInplaceButtonEdit::StopTracking() {
-    if (!FTracking) return;
-    FTracking = false;
-    SetButtonDown(false);
-    if (GetCapture() == this) ReleaseCapture();
-}
-
 void TgxInplaceButtonEdit::KeyDown(Word& Key, TShiftState Shift) {
     if (FButtonOnly && (Key == VK_LEFT || Key == VK_RIGHT)) FocusNeighbourColumn(Key == VK_LEFT);
     if (Key != 0 && HasButton() && ShortCut(Key, Shift) == GetClickKey() && !GetReadOnly()) {
@@ -156,13 +162,13 @@ TRect TgxInplaceButtonEdit::GetPaintOverRect() {
 }
 
 void TgxInplaceButtonEdit::PaintOver(TCanvas* Canvas) {
-    DrawEditButton(Canvas, GetPaintOverRect(), FButtonStyle, FButtonDown, GetGlyph());
+    DrawEditButton(Canvas, GetPaintOverRect(), FButtonStyle, FPress.Down, GetGlyph());
 }
 
 void TgxInplaceButtonEdit::PaintWindow(TCanvas* DC) {
     TRect r;
     GetButtonRect(r);
-    DrawEditButton(DC, r, FButtonStyle, FButtonDown, GetGlyph());
+    DrawEditButton(DC, r, FButtonStyle, FPress.Down, GetGlyph());
 }
 
 void TgxInplaceButtonEdit::WMLButtonDown(TMessage& Message) {
@@ -173,31 +179,29 @@ void TgxInplaceButtonEdit::WMLButtonDown(TMessage& Message) {
     }
     // The press is the button's: the text keeps its caret.
     SendCancelMode(this);
-    SetCapture(this);
-    FTracking = true;
-    SetButtonDown(true);
+    FPress.Start(this);
 }
 
 void TgxInplaceButtonEdit::WMMouseMove(TMessage& Message) {
-    if (!FTracking) {
+    if (!FPress.Tracking) {
         TgxInplaceMaskEdit::WMMouseMove(Message);
         return;
     }
-    SetButtonDown(IsPointOnButton(MessagePoint(Message)));
+    FPress.SetDown(this, IsPointOnButton(MessagePoint(Message)));
 }
 
 void TgxInplaceButtonEdit::WMLButtonUp(TMessage& Message) {
-    if (!FTracking) {
+    if (!FPress.Tracking) {
         TgxInplaceMaskEdit::WMLButtonUp(Message);
         return;
     }
-    const bool click = FButtonDown && HasButton() && !GetReadOnly();
-    StopTracking();
+    const bool click = FPress.Down && HasButton() && !GetReadOnly();
+    FPress.Stop(this);
     if (click) DoButtonClick();
 }
 
 void TgxInplaceButtonEdit::WMCancelMode(TMessage& Message) {
-    StopTracking();
+    FPress.Stop(this);
     TgxInplaceMaskEdit::WMCancelMode(Message);
 }
 

@@ -32,6 +32,17 @@ TPoint PlaceBelowEditor(const TRect& Editor, TPoint Size, const TRect& WorkArea)
 // (ebsEllipsis) or the top-left part of Glyph (ebsGlyph), pressed when Down.
 void DrawEditButton(TCanvas* Canvas, const TRect& R, TgxEditButtonStyle Style, bool Down, TBitmap* Glyph);
 
+// An editor's button under the mouse: while tracking, the mouse is the editor's and the button is
+// down when the pointer is over it; it repaints when it goes up or down.
+struct TgxEditButtonPress {
+    bool Tracking = false;
+    bool Down = false;
+    void Start(TgxInplaceEdit* Editor);
+    void SetDown(TgxInplaceEdit* Editor, bool Value);
+    // The button comes up and the editor lets the mouse go.
+    void Stop(TgxInplaceEdit* Editor);
+};
+
 class TgxInplaceButtonEdit : public TgxInplaceMaskEdit {
     LUMORA_CLASS(TgxInplaceButtonEdit, TgxInplaceMaskEdit)
 public:
@@ -40,7 +51,7 @@ public:
     bool IsButtonOnly() const { return FButtonOnly; }
     TgxEditButtonStyle GetButtonStyle() const { return FButtonStyle; }
     Integer GetButtonWidth() const { return FButtonWidth; }
-    bool IsButtonDown() const { return FButtonDown; }
+    bool IsButtonDown() const { return FPress.Down; }
 
     // -- new virtual operations
     // (X, Y) in the container's client coordinates: only while the container shows buttons
@@ -69,8 +80,6 @@ public:
 
 protected:
     bool HasButton() const { return FButtonStyle != ebsSimple; }
-    void SetButtonDown(bool Value);
-    void StopTracking();
 
     void KeyDown(Word& Key, TShiftState Shift) override;
     TRect GetPaintOverRect() override;
@@ -89,8 +98,7 @@ private:
     bool FButtonOnly = false;
     Integer FButtonWidth = 0;
     TgxEditButtonStyle FButtonStyle = ebsEllipsis;
-    bool FTracking = false;
-    bool FButtonDown = false;
+    TgxEditButtonPress FPress;
     bool FReadOnly = false;
 };
 
@@ -101,7 +109,7 @@ public:
 
     TWinControl* GetDropDownWindow() const { return FDropDownWindow; }
     bool GetDroppedDown() const { return FDroppedDown; }
-    bool IsButtonDown() const { return FButtonDown; }
+    bool IsButtonDown() const { return FPress.Down; }
     Integer GetButtonWidth() const { return FButtonWidth; }
 
     // -- new virtual operations
@@ -134,6 +142,8 @@ public:
     void AdjustEditArea() override;
 
 protected:
+    // Alt+Up, Alt+Down, or F4 without Alt: the keys that open and close the drop-down.
+    static bool IsDropDownKey(Word Key, TShiftState Shift);
     void SetDropDownWindow(TWinControl* Value) { FDropDownWindow = Value; }
     void SetDroppedDown(bool Value) { FDroppedDown = Value; }
     bool GetKeyboardForwarding() const { return FKeyboardForwarding; }
@@ -142,8 +152,6 @@ protected:
     void SetEditWhileDropped(bool Value) { FEditWhileDropped = Value; }
     // Puts the drop-down window below the editor, inside the screen's work area.
     void PlaceDropDownWindow(TWinControl* Window);
-    void SetButtonDown(bool Value);
-    void StopTracking();
 
     void WndProc(TMessage& Message) override;
     TRect GetPaintOverRect() override;
@@ -161,8 +169,7 @@ private:
     // The message went to the drop-down window (or was dropped) instead of the editor.
     bool ForwardKeyMessage(TMessage& Message);
 
-    bool FTracking = false;
-    bool FButtonDown = false;
+    TgxEditButtonPress FPress;
     TWinControl* FDropDownWindow = nullptr;
     Integer FButtonWidth = 0;
     bool FDroppedDown = false;

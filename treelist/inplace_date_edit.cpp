@@ -130,8 +130,7 @@ void TgxInplaceDateEdit::ValidateEdit() {
 }
 
 void TgxInplaceDateEdit::KeyDown(Word& Key, TShiftState Shift) {
-    const bool alt = Shift.Contains(ssAlt);
-    if (((Key == VK_UP || Key == VK_DOWN) && alt) || (Key == VK_F4 && !alt)) {
+    if (IsDropDownKey(Key, Shift)) {
         DropDown();
         Key = 0;
         return;

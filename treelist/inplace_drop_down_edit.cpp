@@ -7,9 +7,14 @@
 
 TgxInplaceDropDownEdit::TgxInplaceDropDownEdit(TComponent* AOwner) : TgxInplaceMaskEdit(AOwner) {}
 
+bool TgxInplaceDropDownEdit::IsDropDownKey(Word Key, TShiftState Shift) {
+    const bool alt = Shift.Contains(ssAlt);
+    return ((Key == VK_UP || Key == VK_DOWN) && alt) || (Key == VK_F4 && !alt);
+}
+
 void TgxInplaceDropDownEdit::DropDownKeyDown(Word& Key, TShiftState Shift) {
     const bool alt = Shift.Contains(ssAlt);
-    if (((Key == VK_UP || Key == VK_DOWN) && alt) || (Key == VK_F4 && !alt)) {
+    if (IsDropDownKey(Key, Shift)) {
         if (FDroppedDown)
             CloseUp(true);
         else
@@ -109,21 +114,6 @@ void TgxInplaceDropDownEdit::PlaceDropDownWindow(TWinControl* Window) {
     Window->SetBounds(p.X, p.Y, Window->GetWidth(), Window->GetHeight());
 }
 
-void TgxInplaceDropDownEdit::SetButtonDown(bool Value) {
-    if (FButtonDown == Value) return;
-    FButtonDown = Value;
-    TRect r;
-    GetButtonRect(r);
-    InvalidateRect(&r, false);
-}
-
-void TgxInplaceDropDownEdit::StopTracking() {
-    if (!FTracking) return;
-    FTracking = false;
-    SetButtonDown(false);
-    if (GetCapture() == this) ReleaseCapture();
-}
-
 bool TgxInplaceDropDownEdit::ForwardKeyMessage(TMessage& Message) {
     if (Message.Msg != WM_CHAR) {
         Word key = Word(Message.WParam);
@@ -177,7 +167,7 @@ TRect TgxInplaceDropDownEdit::GetPaintOverRect() {
 }
 
 void TgxInplaceDropDownEdit::PaintOver(TCanvas* Canvas) {
-    DrawEditButton(Canvas, GetPaintOverRect(), ebsDown, FButtonDown, nullptr);
+    DrawEditButton(Canvas, GetPaintOverRect(), ebsDown, FPress.Down, nullptr);
 }
 
 void TgxInplaceDropDownEdit::WMLButtonDown(TMessage& Message) {
@@ -191,35 +181,33 @@ void TgxInplaceDropDownEdit::WMLButtonDown(TMessage& Message) {
     }
     if (FDroppedDown) return;
     SendCancelMode(this);
-    SetCapture(this);
-    FTracking = true;
-    SetButtonDown(true);
+    FPress.Start(this);
     DropDown();
 }
 
 void TgxInplaceDropDownEdit::WMMouseMove(TMessage& Message) {
-    if (!FTracking) {
+    if (!FPress.Tracking) {
         TgxInplaceMaskEdit::WMMouseMove(Message);
         return;
     }
     const TPoint p = MessagePoint(Message);
-    SetButtonDown(IsPointOnButton(p));
+    FPress.SetDown(this, IsPointOnButton(p));
     TWinControl* w = FDropDownWindow;
     if (!FDroppedDown || !w || !w->HandleAllocated()) return;
     const TPoint q = w->ScreenToClient(ClientToScreen(p));
     const TRect client = w->GetClientRect();
     if (!PtInRect(&client, q)) return;
     // The press moves on into the open window, which takes the mouse from here.
-    StopTracking();
+    FPress.Stop(this);
     w->Perform(WM_LBUTTONDOWN, 0, PointToLParam(q));
 }
 
 void TgxInplaceDropDownEdit::WMLButtonUp(TMessage& Message) {
-    if (!FTracking) {
+    if (!FPress.Tracking) {
         TgxInplaceMaskEdit::WMLButtonUp(Message);
         return;
     }
-    StopTracking();
+    FPress.Stop(this);
 }
 
 void TgxInplaceDropDownEdit::WMKillFocus(TMessage& Message) {
@@ -228,12 +216,12 @@ void TgxInplaceDropDownEdit::WMKillFocus(TMessage& Message) {
 }
 
 void TgxInplaceDropDownEdit::WMCancelMode(TMessage& Message) {
-    StopTracking();
+    FPress.Stop(this);
     TgxInplaceMaskEdit::WMCancelMode(Message);
 }
 
 void TgxInplaceDropDownEdit::WMCaptureChanged(TMessage& Message) {
-    StopTracking();
+    FPress.Stop(this);
     TgxInplaceMaskEdit::WMCaptureChanged(Message);
 }
 

@@ -104,35 +104,23 @@ TEST(DropDownEditorsX11, ChildOnTheDisplay) {
         if (atBottom) form->SetBounds(100, 768 - 130, 400, 120);
         uitest::ProcessEvents();
 
-        open(date, "2/14/2024", 10);
-        ASSERT_TRUE(date->Focused());
-        Type("F4");
-        ASSERT_TRUE(uitest::WaitUntil([&] { return date->GetCalendar() && date->GetCalendar()->IsPoppedUp(); }, 5000));
-        TgxGridDatePopup* calendar = date->GetCalendar();
-        const TRect editor = ServerRect(date), dropped = ServerRect(calendar);
-        EXPECT_EQ(dropped.Left, editor.Left);
-        if (atBottom)
-            EXPECT_EQ(dropped.Bottom, editor.Top);
-        else
-            EXPECT_EQ(dropped.Top, editor.Bottom);
-        Type("Right Down Return");
-        EXPECT_TRUE(uitest::WaitUntil([&] { return !calendar->IsPoppedUp(); }, 5000));
+        // F4 drops the window, which stands below the editor or above it; Keys then go to it.
+        auto dropAndType = [&](TgxInplaceDropDownEdit* Editor, const std::string& Text, Integer Top,
+                               const std::string& Keys) {
+            open(Editor, Text, Top);
+            ASSERT_TRUE(Editor->Focused());
+            Type("F4");
+            ASSERT_TRUE(uitest::WaitUntil([&] { return Editor->GetDroppedDown(); }, 5000));
+            auto* dropped = static_cast<TgxInplacePopupControl*>(Editor->GetDropDownWindow());
+            const TRect editorRect = ServerRect(Editor), droppedRect = ServerRect(dropped);
+            EXPECT_EQ(droppedRect.Left, editorRect.Left);
+            EXPECT_EQ(atBottom ? droppedRect.Bottom : droppedRect.Top, atBottom ? editorRect.Top : editorRect.Bottom);
+            Type(Keys);
+            EXPECT_TRUE(uitest::WaitUntil([&] { return !dropped->IsPoppedUp(); }, 5000));
+        };
+        dropAndType(date, "2/14/2024", 10, "Right Down Return");
         EXPECT_EQ(date->GetText(), "02/22/2024");
-
-        open(number, "12", 40);
-        ASSERT_TRUE(number->Focused());
-        Type("F4");
-        ASSERT_TRUE(
-            uitest::WaitUntil([&] { return number->GetCalculator() && number->GetCalculator()->IsPoppedUp(); }, 5000));
-        TgxPopupCalculator* pad = number->GetCalculator();
-        const TRect numberRect = ServerRect(number), padRect = ServerRect(pad);
-        EXPECT_EQ(padRect.Left, numberRect.Left);
-        if (atBottom)
-            EXPECT_EQ(padRect.Bottom, numberRect.Top);
-        else
-            EXPECT_EQ(padRect.Top, numberRect.Bottom);
-        Type("plus 3 Return");
-        EXPECT_TRUE(uitest::WaitUntil([&] { return !pad->IsPoppedUp(); }, 5000));
+        dropAndType(number, "12", 40, "plus 3 Return");
         EXPECT_EQ(number->GetText(), "15");
         date->HideEditWindow();
         number->HideEditWindow();
