@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pad.WriteText = [&](const std::string& S) { shown = S; };
     pad.Paste(pasted);
     Extended value = 0;
-    FUZZ_CHECK(TryStrToFloat(shown, value));
+    FUZZ_CHECK(TryStrToFloat(shown, value) && pad.Status != TgxCalcEngine::csError);
     for (Integer b : std::initializer_list<Integer>{cbAdd, cbDigit0 + 7, cbPercent, cbSqrt, cbReciprocal, cbSign,
                                                     cbBack, cbEquals, cbMS}) {
         pad.Press(b);

@@ -70,10 +70,11 @@ public:
     // 0 in the error state; otherwise the text as a number (an empty text is 0). A text that is
     // not a number raises EConvertError.
     Extended GetValue();
-    // Shows X in the general format with max(2, Precision) significant digits.
+    // Shows X in the general format with max(2, Precision) significant digits; a value beyond
+    // the range of numbers enters the error state.
     void SetValue(Extended X);
     // A pasted text: the currency string is dropped and the rest read as a number (0 when it is
-    // none; a number is being entered then).
+    // none or beyond the range of numbers; a number is being entered then).
     void Paste(const std::string& Text);
 
 private:

@@ -13,6 +13,11 @@ bool IsArithmetic(Integer B) {
     return B == cbDivide || B == cbMultiply || B == cbSubtract || B == cbAdd;
 }
 
+// Numbers are shown within the range of doubles.
+bool Representable(Extended X) {
+    return std::isfinite(static_cast<double>(X));
+}
+
 }  // namespace
 
 // ---- TgxCalcEngine ---------------------------------------------------------------------------
@@ -37,6 +42,11 @@ Extended TgxCalcEngine::GetValue() {
 }
 
 void TgxCalcEngine::SetValue(Extended X) {
+    // A result beyond the range of numbers is an error, not a text that reads as none.
+    if (!Representable(X)) {
+        EnterError();
+        return;
+    }
     // A zero is never shown with a sign.
     if (X == 0) X = 0;
     Show(FloatToStrF(X, ffGeneral, Digits(), 0));
@@ -54,7 +64,7 @@ void TgxCalcEngine::Paste(const std::string& Text) {
     if (!FormatSettings.CurrencyString.empty())
         s = StringReplace(s, FormatSettings.CurrencyString, "", TReplaceFlags{rfReplaceAll});
     Extended x = 0;
-    if (TryStrToFloat(Trim(s), x)) {
+    if (TryStrToFloat(Trim(s), x) && Representable(x)) {
         SetValue(x);
         Status = csEntering;
     } else {

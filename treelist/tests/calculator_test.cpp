@@ -133,6 +133,11 @@ TEST(Calculator, AnErrorStaysUntilCAndKeepsTheOperand) {
         EXPECT_EQ(pad.Run("E"), "0");
         EXPECT_EQ(pad.Run("7+1="), "8");
     }
+    // A result beyond the range of numbers is an error too.
+    Pad huge;
+    huge.Text = "1e300";
+    EXPECT_EQ(huge.Run("*1000000000000="), "Error");
+    EXPECT_EQ(huge.Run("C"), "0");
     Pad pad;
     pad.Run("6M/0=");
     EXPECT_EQ(pad.Engine.Operand, 6);
@@ -182,6 +187,14 @@ TEST(Calculator, MemoryRecallStartsAnEntryAndPasteDropsTheCurrency) {
     EXPECT_EQ(pad.Run("3"), "12.53");
     pad.Engine.Paste("twelve");
     EXPECT_EQ(pad.Text, "0");
+    pad.Engine.Paste("1e400");
+    EXPECT_EQ(pad.Text, "0");
+    // With a decimal comma.
+    FormatSettings.DecimalSeparator = ',';
+    Pad comma;
+    EXPECT_EQ(comma.Run("1.5+1="), "2,5");
+    comma.Engine.Paste("0,25");
+    EXPECT_EQ(comma.Run("*4="), "1");
     // A text that is not a number stops an action with the conversion error.
     pad.Text = "abc";
     EXPECT_THROW(pad.Run("+"), EConvertError);
