@@ -55,6 +55,7 @@ class TLMFileList2;
 class TgxDBGrid;
 class TgxThumbGrid2;
 class TCustomEdit;
+class TCustomMemo;
 class TImage;
 class TExtPageControl;
 class TOneInstance;
@@ -678,13 +679,15 @@ public:
     void btnupdatebkmkClick(TObject* Sender);
     void btnclearallClick(TObject* Sender);
     void actAddAllToBookmarksExecute(TObject* Sender);
-    // What the lists ask of the file operations: the selection check, the overwrite protocol
-    // for a list saved under a chosen name (the name to write, "" or "1" for none), deleting a
-    // list file, and the record of a file name.
-    bool checkhasselection(bool Flag);
-    std::string ConfirmListOverwrite(const std::string& Source, const std::string& Target);
+    // Deletes a list file the way the user's files are deleted; true when it is gone.
     bool DeleteListFile(const std::string& FileName);
-    void FileRecordOfName(const std::string& FileName, TFileRecord& Rec);
+
+    // ---- Descriptions (main_window_descriptions.cpp) ---------------------------------------
+    // One description for the shown file (fewer than two selected, or full screen) or for every
+    // selected file, written once at the end: Memo's lines when Memo is given, else Text (an
+    // empty one deletes). A refused store stops a text's loop. The current file's description is
+    // read again afterwards; false when something was not stored.
+    bool AssignDescriptionToSelection(const std::string& Text, TCustomMemo* Memo);
 
     // ---- Favourite, recent and quick-move folders (main_window_folders.cpp) ------------------
     // The "Quick Move/Copy" tool window: the tree `trvQuickMove` (sorted by text) with the roots
@@ -707,8 +710,6 @@ public:
     // The recent destination folders, most recent first, and the one added last.
     std::vector<std::string> RecentDirectories;
     std::string LastRecentDestination;
-    // The folder under the last mouse press in the quick-move tree ("" on a root or nothing).
-    std::string ClickedDirectory;
     // Warning 3 was shown through a favourites button in this run.
     bool FavouritesHelpShown = false;
     void BuildFolderListControls();
@@ -733,9 +734,12 @@ public:
     // A quick-move node's folder: "" for none and for the roots; "Browse.." only WithBrowse.
     std::string GetDirectoryFromNode(TTreeNode* Node, bool WithBrowse);
     std::string GetDirectoryFromShellNode(TTreeNode* Node);
-    // The folder of the last press in a tree, else Default.
+    // The folder of the last press in the folder tree or the quick-move tree (the folder
+    // chooser keeps it), else Default.
     std::string GetClickedDirectory(const std::string& Default);
     TTreeNode* QuickMoveRoot(const std::string& Text);
+    // Tree gets the quick-move tree's nodes.
+    void CopyQuickMoveTree(TTreeView* Tree);
     // A favourites button still showing the help cursor shows warning 3 instead of working
     // (false), once in a run.
     bool FavouriteButtonHelp(TButton* Button);
@@ -917,16 +921,14 @@ protected:
     // With the description panel: a changed description is stored, and the current file's read.
     void StoreChangedDescription() {}
     void GetFileDescription() {}
-    // With the descriptions store: a file's description follows it to a new name (false when
-    // the store refuses), or goes with the file.
-    bool MoveDescription(const std::string& OldName, const std::string& NewName) { return true; }
-    void DeleteDescription(const std::string& FullName) {}
-    // With the bookmark lists: the open list has changed and is to be saved.
-    void BookmarkListChanged() {}
-    // With the favourite and recent folders: the most recent destination ("" for none), adding
-    // one, the favourites, and the folders of a "Go to.." popup and of the quick-move tree.
-    std::string RecentDestination() { return {}; }
-    void AddToRecentDestinationDirectories(const std::string& Folder) {}
+    // A file's description follows it to a new name (false when the store refuses), or goes
+    // with the file.
+    bool MoveDescription(const std::string& OldName, const std::string& NewName);
+    void DeleteDescription(const std::string& FullName);
+    // The open bookmark list has changed and is to be saved.
+    void BookmarkListChanged() { SetBookmarkFileChanged(true); }
+    // The most recent destination ("" for none).
+    std::string RecentDestination() { return LastRecentDestination; }
     // With the image and text saves: each answers whether the file was saved.
     bool SaveCurrentImage() { return false; }
     bool SaveNewFileAs() { return false; }

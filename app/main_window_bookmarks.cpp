@@ -14,6 +14,7 @@
 #include "catalogue/temp_db.h"
 #include "dbgrid/db_grid.h"
 #include "dbgrid/mem_data.h"
+#include "dialogs/open_directory.h"
 #include "framework/actions.h"
 #include "framework/comctrls.h"
 #include "framework/dialog_service.h"
@@ -43,16 +44,6 @@ void SetItems(TComboBox* Box, const std::vector<std::string>& Items) {
     for (const std::string& item : Items) s->Add(item);
     s->EndUpdate();
 }
-
-// Keeps the wait cursor for its life.
-class TWaitCursor {
-public:
-    TWaitCursor() : FSaved(Screen->GetCursor()) { Screen->SetCursor(crHourGlass); }
-    ~TWaitCursor() { Screen->SetCursor(FSaved); }
-
-private:
-    TCursor FSaved;
-};
 
 }  // namespace
 
@@ -245,8 +236,11 @@ bool TfrmMain::SaveBookmarkFileAs(const std::string& File) {
     dlgSaveBookmarkFile->SetInitialDir(ExtractFilePath(proposed));
     dlgSaveBookmarkFile->SetFileName(proposed);
     if (!dlgSaveBookmarkFile->Execute()) return false;
-    const std::string answer =
-        ConfirmListOverwrite(GetCurrentBookmarkListFilename(), dlgSaveBookmarkFile->GetFileName());
+    // A list written over another one passes the overwrite protocol, the current list its
+    // source.
+    std::string answer;
+    dlgOpenDirectory->CheckConfirmOverwrite(GetCurrentBookmarkListFilename(), dlgSaveBookmarkFile->GetFileName(), true,
+                                            answer);
     if (answer.empty() || answer == "1") return false;
     AddtoBookmarkListAndPosition(answer);
     return SaveBookmarkfile(answer);
@@ -365,7 +359,7 @@ void TfrmMain::mkDeleteBookmarkfileClick(TObject* Sender) {
 void TfrmMain::actBookmarkExecute(TObject* Sender) {
     const Integer n = GridControl->PrepareSelectedList();
     if (!checkhasselection(n > 0)) return;
-    TWaitCursor wait;
+    TScreenCursor wait(crHourGlass);
     try {
         if (n < 2 || FullScreen) {
             dmTempDB->AddBookmark(CurrentFile, -1);
@@ -384,7 +378,7 @@ void TfrmMain::actBookmarkExecute(TObject* Sender) {
 void TfrmMain::actRemoveBookmarkExecute(TObject* Sender) {
     BeginDialogDisplay(false, true, false);
     {
-        TWaitCursor wait;
+        TScreenCursor wait(crHourGlass);
         try {
             const Integer n = GridControl->PrepareSelectedList();
             std::vector<Integer> keys;
@@ -474,36 +468,15 @@ void TfrmMain::DoBookmarksStrings(TStrings* Files, Integer TargetKeyID) {
         }
         SetBookmarkFileChanged(true);
         TFileRecord rec;
-        FileRecordOfName(path, rec);
+        FilenameToFileRecord(path, false, rec);
         if (!dmTempDB->AddBookmark(rec, TargetKeyID)) break;
     }
     GridControl->Refresh();
 }
 
 // ---------------------------------------------------------------------------------------------
-// What the lists ask of the file operations
-
-bool TfrmMain::checkhasselection(bool Flag) {
-    if (Flag && !CurrentFile.FullName.empty()) return true;
-    Performbeep(true);
-    MessageDlg("You have not selected any files!", mtWarning, {mbOK}, 0);
-    return false;
-}
-
-std::string TfrmMain::ConfirmListOverwrite(const std::string& Source, const std::string& Target) {
-    if (Target.empty() || !FileExists(Target) || Target == Source) return Target;
-    return MessageDlg("The file, " + Target + ", already exists.  Do you want to overwrite it?", mtConfirmation,
-                      {mbYes, mbNo}, 0) == mrYes
-               ? Target
-               : std::string();
-}
+// Deleting a list file
 
 bool TfrmMain::DeleteListFile(const std::string& FileName) {
-    return DeleteFile(FileName);
-}
-
-void TfrmMain::FileRecordOfName(const std::string& FileName, TFileRecord& Rec) {
-    FileRecordFromPath(Rec, FileName);
-    Rec.FileID = Rec.PathID = Rec.StorageMethod = -5;
-    Rec.FileType = getlmtype(FileName);
+    return dlgOpenDirectory->dodeletefile(FileName, 0, false, false, true);
 }

@@ -10,6 +10,7 @@
 #include "catalogue/list_files.h"
 #include "components/shell_tree.h"
 #include "components/toolbar.h"
+#include "dialogs/open_directory.h"
 #include "framework/comctrls.h"
 #include "framework/dialog_service.h"
 #include "framework/file_utils.h"
@@ -239,6 +240,18 @@ void TfrmMain::AddToRecentDestinationDirectories(const std::string& Folder) {
     if (fresh) trvQuickMove->GetItems()->AddChild(recent, Folder);
 }
 
+void TfrmMain::CopyQuickMoveTree(TTreeView* Tree) {
+    TTreeNodes* nodes = Tree->GetItems();
+    nodes->BeginUpdate();
+    nodes->Clear();
+    for (TTreeNode* root = trvQuickMove->GetItems()->GetFirstNode(); root; root = root->getNextSibling()) {
+        TTreeNode* copy = nodes->Add(nullptr, root->GetText());
+        for (TTreeNode* child = root->GetFirstChild(); child; child = child->getNextSibling())
+            nodes->AddChild(copy, child->GetText());
+    }
+    nodes->EndUpdate();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Folders of nodes and of presses
 
@@ -255,7 +268,7 @@ std::string TfrmMain::GetDirectoryFromShellNode(TTreeNode* Node) {
 }
 
 std::string TfrmMain::GetClickedDirectory(const std::string& Default) {
-    return ClickedDirectory.empty() ? Default : ClickedDirectory;
+    return dlgOpenDirectory->GetClickedDirectory(Default);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -360,7 +373,7 @@ void TfrmMain::btnAddFavDirClick(TObject* Sender) {
 // The quick-move tree
 
 void TfrmMain::trvQuickMoveMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
-    ClickedDirectory = GetDirectoryFromNode(trvQuickMove->GetNodeAt(X, Y), true);
+    dlgOpenDirectory->SetClickedDirectory(GetDirectoryFromNode(trvQuickMove->GetNodeAt(X, Y), true));
 }
 
 void TfrmMain::popQuickMovePopup(TObject* Sender) {
@@ -385,5 +398,5 @@ void TfrmMain::trvQuickMoveDblClick(TObject* Sender) {
             "Are you sure you want to " + std::string(move ? "move" : "copy") + " these files to " + folder + "?",
             mtConfirmation, {mbYes, mbNo}, 0) != mrYes)
         return;
-    QuickMove(move, folder);
+    dodelayedspecialmove(move, folder);
 }

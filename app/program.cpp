@@ -4,13 +4,12 @@
 #include "app/main_window.h"
 #include "catalogue/formats_dialog.h"
 #include "catalogue/temp_db.h"
-#include "dialogs/file_ops_window.h"
 #include "components/one_instance.h"
+#include "dialogs/file_ops_window.h"
 #include "dialogs/open_directory.h"
 #include "dialogs/splash.h"
 #include "framework/dialog_service.h"
 #include "framework/forms.h"
-#include "platform/shell_namespace.h"
 
 namespace {
 
@@ -57,8 +56,7 @@ void InstallTempDBHooks() {
     hooks.DataFolder = [] { return frmMain ? frmMain->GetFolder(4) : std::string(); };
     hooks.DeleteUserFile = [](const std::string& FileName) { return frmMain && frmMain->DeleteListFile(FileName); };
     hooks.OnRemovableDrive = [](const std::string& FullName) {
-        const TMountEntry mount = MountOf(FullName, MountTable());
-        return IsRemovableVolume(mount) || mount.FileSystem == "iso9660" || mount.FileSystem == "udf";
+        return dlgOpenDirectory && dlgOpenDirectory->IsRemovableDrive(FullName, false);
     };
 }
 

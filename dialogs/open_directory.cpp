@@ -33,6 +33,13 @@ TFileOpsWindow& FileOpsWindow() {
     return window;
 }
 
+Integer AskWithAll(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, Integer AllAnswer) {
+    const TFileOpsWindow& w = FileOpsWindow();
+    if (w.DisplayMessageDlg) return w.DisplayMessageDlg(Msg, DlgType, Buttons, AllAnswer);
+    const Integer answer = MessageDlg(Msg, DlgType, Buttons, 0);
+    return answer == mrAll ? AllAnswer : answer;
+}
+
 TdlgOpenDirectory::TdlgOpenDirectory(TComponent* AOwner) : TForm(AOwner) {
     BuildComponents(this, [this] {
         SetName("dlgOpenDirectory");
