@@ -21,11 +21,11 @@
 #include "app/program.h"
 #include "catalogue/file_list.h"
 #include "catalogue/file_record_comp.h"
-#include "catalogue/img_functions.h"
 #include "catalogue/lm_types.h"
 #include "catalogue/temp_db.h"
 #include "components/toolbar.h"
 #include "dbgrid/db_grid.h"
+#include "demo/banded_picture.h"
 #include "demo/demo_start.h"
 #include "dialogs/file_info.h"
 #include "framework/edit_controls.h"
@@ -39,10 +39,9 @@
 
 namespace {
 
-// Pictures of bands of colour.
+// Pictures of bands of colour, a text and a read-only picture.
 void MakePictures(const std::string& Dir) {
     std::filesystem::create_directories(Dir);
-    TImgFunctions img(nullptr);
     struct Picture {
         const char* Name;
         Integer W, H;
@@ -50,17 +49,7 @@ void MakePictures(const std::string& Dir) {
     } pictures[] = {{"a=b.jpg", 480, 320, TColor(0x906030), TColor(0x30C0F0)},
                     {"meadow.png", 300, 300, TColor(0x20A040), TColor(0xF0E0A0)},
                     {"tower.jpg", 240, 400, TColor(0xC0C0C0), TColor(0x404040)}};
-    for (const Picture& p : pictures) {
-        TBitmap b;
-        b.SetPixelFormat(pf24bit);
-        b.SetSize(p.W, p.H);
-        TCanvas* c = b.GetCanvas();
-        for (Integer band = 0; band < 8; ++band) {
-            c->GetBrush()->SetColor(band % 2 ? p.A : p.B);
-            c->FillRect(TRect(0, p.H * band / 8, p.W, p.H * (band + 1) / 8));
-        }
-        img.SaveBitmapToFile(&b, Dir + p.Name, false, false, 85);
-    }
+    for (const Picture& p : pictures) SaveBandedPicture(Dir + p.Name, p.W, p.H, p.A, p.B);
     std::ofstream(Dir + "notes.txt") << "Notes about the pictures.\n";
     chmod((Dir + "tower.jpg").c_str(), 0444);
 }

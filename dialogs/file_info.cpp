@@ -5,7 +5,6 @@
 #include "catalogue/file_record_comp.h"
 #include "catalogue/temp_db.h"
 #include "dialogs/file_ops_window.h"
-#include "dialogs/overwrite.h"
 #include "framework/dialog_service.h"
 #include "framework/edit_controls.h"
 #include "framework/file_utils.h"
@@ -23,14 +22,6 @@ constexpr Integer kQuietSelection = 100;
 // 96-dpi pixels on this screen.
 Integer ScreenPixels(Integer Pixels) {
     return static_cast<Integer>(Round(static_cast<double>(Pixels) / 96.0 * Screen->GetPixelsPerInch()));
-}
-
-void ResetAllStates() {
-    const TFileOpsWindow& w = FileOpsWindow();
-    if (w.ResetDialogAllStates)
-        w.ResetDialogAllStates();
-    else
-        ResetFileOpStates();
 }
 
 Integer SelectedCount() {

@@ -107,6 +107,8 @@ TFileOpsWindow& FileOpsWindow();
 // The window's DisplayMessageDlg; without one a plain message box whose All answer gives
 // AllAnswer.
 Integer AskWithAll(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, Integer AllAnswer);
+// The window's ResetDialogAllStates; without one the chooser's own (ResetFileOpStates).
+void ResetAllStates();
 
 // The file list's bulk update for the life of the object (a batch over many files), with a batch
 // of the description store: the descriptions that follow the files are written once, at its end.

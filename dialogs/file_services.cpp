@@ -21,14 +21,6 @@
 
 namespace {
 
-void ResetAllStates() {
-    const TFileOpsWindow& w = FileOpsWindow();
-    if (w.ResetDialogAllStates)
-        w.ResetDialogAllStates();
-    else
-        ResetFileOpStates();
-}
-
 // The real path of Name, "" when it has none.
 std::string RealPath(const std::string& Name) {
     char buffer[PATH_MAX];

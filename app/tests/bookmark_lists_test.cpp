@@ -1,5 +1,6 @@
 // Bookmark lists in the main window: the box of lists and its rules, switching and saving with
-// the changed state, new and deleted lists, the bookmark commands and closing with changes.
+// the changed state, new and deleted lists, the bookmark commands, bookmarks following their
+// files and closing with changes.
 
 #include <gtest/gtest.h>
 
@@ -7,11 +8,14 @@
 
 #include "app/bookmark_rules.h"
 #include "app/tests/program_test.h"
+#include "catalogue/descriptions.h"
 #include "catalogue/file_list.h"
 #include "catalogue/list_files.h"
 #include "catalogue/temp_db.h"
 #include "dbgrid/db_grid.h"
 #include "dbgrid/mem_data.h"
+#include "dialogs/move.h"
+#include "dialogs/rename.h"
 #include "framework/actions.h"
 #include "framework/fields.h"
 #include "framework/list_controls.h"
@@ -224,6 +228,52 @@ TEST_F(BookmarkListsTest, DroppedFoldersAreRefusedOneByOne) {
     EXPECT_EQ(dialogs_.Requests()[0].DlgType, mtInformation);
     EXPECT_EQ(Bookmarks(), (std::vector<std::string>{"a.bmp", "b.bmp"}));
     EXPECT_EQ(frmMain->ChangedBookmarkList, program_ + "Default.bkmk");
+}
+
+// A bookmarked file renamed or moved keeps its row and its description, and the list is then
+// changed; a deleted one leaves the list.
+TEST_F(BookmarkListsTest, BookmarksFollowTheirFilesAndTheListIsThenChanged) {
+    WriteList(program_ + "Default.bkmk", {"a.bmp", "b.bmp", "c.bmp"});
+    StartInBookmarks();
+    auto select = [](const std::string& FullName) {
+        frmMain->GridControl->GotoKeyIDOrFail(dmTempDB->FindKeyIDOfFile(FullName));
+        ASSERT_TRUE(frmMain->SetCurrentFile(""));
+    };
+    ASSERT_TRUE(dmTempDB->SetDescriptionText(pics_ + "a.bmp", "sea"));
+    select(pics_ + "a.bmp");
+    dialogs_.AnswerForm(mrCancel, [](TCustomForm* Form) {
+        auto* d = dynamic_cast<TdlgRename*>(Form);
+        ASSERT_NE(d, nullptr);
+        d->edtrenamefile->SetText("z");
+        d->OKbtnClick(d->OKbtn);
+    });
+    frmMain->actRenameExecute(frmMain->actRename);
+    EXPECT_EQ(Bookmarks(), (std::vector<std::string>{"z.bmp", "b.bmp", "c.bmp"}));
+    EXPECT_EQ(frmMain->ChangedBookmarkList, program_ + "Default.bkmk");
+    EXPECT_EQ(ReadStoredDescription(pics_ + "z.bmp"), ">sea<");
+
+    frmMain->SetBookmarkFileChanged(false);
+    ASSERT_TRUE(ForceDirectories(home_ + "dest/"));
+    select(pics_ + "z.bmp");
+    dialogs_.AnswerForm(mrCancel, [this](TCustomForm* Form) {
+        auto* d = dynamic_cast<TdlgMove*>(Form);
+        ASSERT_NE(d, nullptr);
+        d->rdbMoveFiles->SetChecked(true);
+        d->rdbTransferRef->SetChecked(true);
+        d->EdtDestnDir->SetText(home_ + "dest/");
+        d->OKbtnClick(d->OKbtn);
+    });
+    frmMain->actMoveCopyExecute(frmMain->actMoveCopy);
+    EXPECT_EQ(frmMain->ChangedBookmarkList, program_ + "Default.bkmk");
+    EXPECT_GT(dmTempDB->FindKeyIDOfFile(home_ + "dest/z.bmp"), 0);
+    EXPECT_EQ(ReadStoredDescription(home_ + "dest/z.bmp"), ">sea<");
+
+    select(pics_ + "b.bmp");
+    dialogs_.Answer(mrYes);
+    frmMain->actDeleteExecute(frmMain->actDelete);
+    frmMain->mkSaveBookmarkfileClick(nullptr);
+    EXPECT_EQ(ReadFile(program_ + "Default.bkmk"), home_ + "dest/z.bmp\r\n" + pics_ + "c.bmp\r\n");
+    EXPECT_TRUE(frmMain->ChangedBookmarkList.empty());
 }
 
 TEST_F(BookmarkListsTest, ClosingOffersToSaveAChangedList) {
