@@ -1,6 +1,7 @@
 // The formats dialog on the known-format list beside the program: each of its pages, the choose
 // dialog listing the video formats and, in the association mode, the image formats, and the add
-// dialog. "desk_dialogs --png DIR" saves them as DIR/formats_<page>.png, DIR/choose_formats.png,
+// dialog. "desk_dialogs --png DIR" (where it writes a "win.ini" listing the media formats the
+// system plays) saves them as DIR/formats_<page>.png, DIR/choose_formats.png,
 // DIR/choose_associations.png and DIR/add_formats.png; without arguments the formats dialog is
 // shown. Run with XDG_DATA_HOME and XDG_CONFIG_HOME set, it also makes Lumora (this program) the
 // desktop's application for "*.png" there, for a look with xdg-mime or gio.
@@ -17,6 +18,9 @@
 #include "framework/comctrls.h"
 #include "framework/edit_controls.h"
 #include "framework/file_utils.h"
+#include "framework/ini_file.h"
+#include "framework/media_player.h"
+#include "framework/sysutils.h"
 #include "framework/list_controls.h"
 #include "framework/std_controls.h"
 
@@ -33,15 +37,26 @@ bool SaveShown(TCustomForm* Form, const std::string& File) {
 
 int main(int argc, char** argv) {
     const std::string folder = StartDemo(argc, argv, "Supported formats");
-    auto* formats = new TdlgFormats(Application);
-    formats->GetDefaultSettings();
     if (folder.empty()) {
+        auto* formats = new TdlgFormats(Application);
+        formats->GetDefaultSettings();
         formats->ShowModal();
         return 0;
     }
     ForceDirectories(folder);
     const std::string dir = IncludeTrailingPathDelimiter(folder);
     bool ok = true;
+    // The media formats the engine plays, in a "win.ini" of the demo's own.
+    FormatServices().WindowsFolder = [dir] { return dir; };
+    {
+        TIniFile ini(dir + "win.ini");
+        ini.EraseSection("MCI Extensions");
+        for (const std::string& ext : DecodableMediaExtensions())
+            ini.WriteString("MCI Extensions", LowerCase(ext.substr(1)), "MPEGVideo");
+        ini.UpdateFile();
+    }
+    auto* formats = new TdlgFormats(Application);
+    formats->GetDefaultSettings();
 
     if (std::getenv("XDG_DATA_HOME") && std::getenv("XDG_CONFIG_HOME")) {
         try {

@@ -139,7 +139,7 @@ TEST_F(DesktopTest, ATiledJPEGBecomesABitmapInTheWindowsFolderAndTheDesktopsPict
     Wallpaper("Tiled1");
     EXPECT_TRUE(dialogs_.Requests().empty());
     ASSERT_TRUE(FileExists(target));
-    EXPECT_EQ(testtools::RunTool("identify -format '%m %wx%h' '" + target + "' 2>/dev/null").Output, "BMP 64x48");
+    EXPECT_EQ(testtools::RunTool("identify -format '%m %wx%h' '" + target + "' 2>/dev/null").Output, "BMP3 64x48");
     EXPECT_EQ(DesktopValue("Wallpaper"), target);
     EXPECT_EQ(DesktopValue("TileWallpaper"), "1");
     EXPECT_EQ(DesktopValue("WallpaperStyle"), "0");
