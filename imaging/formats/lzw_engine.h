@@ -78,6 +78,10 @@ public:
     // Writes the clear code that starts the data.
     void Start() { Output(FClear); }
 
+    // From now on a full table is kept and used without a clear code, as other writers may do
+    // (a deferred clear): for making such data.
+    void HoldBackClear() { FHoldClear = true; }
+
     void Put(const Byte* Data, Int64 Count) {
         Int64 i = 0;
         if (FPrefix < 0 && Count > 0) FPrefix = Data[i++];
@@ -108,6 +112,10 @@ public:
             }
             Output(prefix);
             if (FNextFree > FLastCode) {
+                if (FHoldClear) {
+                    prefix = p;
+                    continue;
+                }
                 ClearHash();
                 FNextFree = FClear + 2;
                 FClearFlag = true;
@@ -154,6 +162,7 @@ private:
     Integer FNextFree;
     Integer FPrefix = -1;  // no string yet
     bool FClearFlag = false;
+    bool FHoldClear = false;
     std::array<Integer, kHashSize> FKeys{};
     std::array<Word, kHashSize> FCodes{};
 };
