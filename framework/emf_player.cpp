@@ -512,9 +512,9 @@ void TEmfPlayer::Record(uint32_t type, TRecord& r) {
         const TPointD a = Pt32(r, 24);
         const double w = r.I32(32), h = r.I32(36);
         const DWORD rop = r.U32(40);
-        const int sx = r.I32(44), sy = r.I32(48);
+        const int64_t sx = r.I32(44), sy = r.I32(48);
         const bool stretch = type == EMR_STRETCHBLT || type == EMR_ALPHABLEND || type == EMR_TRANSPARENTBLT;
-        const int sw = stretch ? r.I32(100) : int(w), sh = stretch ? r.I32(104) : int(h);
+        const int64_t sw = stretch ? r.I32(100) : r.I32(32), sh = stretch ? r.I32(104) : r.I32(36);
         if (r.Bad()) break;
         TDecodedDib dib;
         if (r.U32(88) == 0 && (type == EMR_BITBLT || type == EMR_STRETCHBLT)) {
@@ -543,14 +543,14 @@ void TEmfPlayer::Record(uint32_t type, TRecord& r) {
     case EMR_SETDIBITSTODEVICE: {
         const bool stretch = type == EMR_STRETCHDIBITS;
         const TPointD a = Pt32(r, 24);
-        const int sx = r.I32(32), sy = r.I32(36), sw = r.I32(40), sh = r.I32(44);
-        const double w = stretch ? r.I32(72) : sw, h = stretch ? r.I32(76) : sh;
+        const int64_t sx = r.I32(32), sy = r.I32(36), sw = r.I32(40), sh = r.I32(44);
+        const double w = stretch ? r.I32(72) : double(sw), h = stretch ? r.I32(76) : double(sh);
         const DWORD rop = stretch ? r.U32(68) : SRCCOPY;
         TDecodedDib dib;
         if (r.Bad() || !Dib(r, 48, 56, dib)) break;
         dib.HasAlpha = false;
         // Source rows count from the bottom of a bottom-up bitmap.
-        const int top = dib.BottomUp ? dib.Height - sy - sh : sy;
+        const int64_t top = dib.BottomUp ? dib.Height - sy - sh : sy;
         D.Bitmap(a, {a.X + w, a.Y + h}, dib, sx, top, sw, sh, rop, 255, -1);
         break;
     }
