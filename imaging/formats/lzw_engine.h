@@ -18,10 +18,13 @@ constexpr Integer kTableSize = 1 << kMaxBits;  // codes 0 .. 4095
 // The strings of the codes seen so far. Each entry is its prefix code plus one byte; the length
 // and first byte are kept so that a string is written back to front straight into its place.
 struct TStringTable {
-    std::array<Word, kTableSize> Prefix{};
-    std::array<Word, kTableSize> Length{};
-    std::array<Byte, kTableSize> Suffix{};
-    std::array<Byte, kTableSize> First{};
+    // Left uncleared: the roots are set by InitRoots and every other entry by Add before it is
+    // read.
+    TStringTable() {}
+    std::array<Word, kTableSize> Prefix;
+    std::array<Word, kTableSize> Length;
+    std::array<Byte, kTableSize> Suffix;
+    std::array<Byte, kTableSize> First;
 
     // Codes below Roots stand for themselves (their low byte).
     void InitRoots(Integer Roots) {
@@ -163,8 +166,8 @@ private:
     Integer FPrefix = -1;  // no string yet
     bool FClearFlag = false;
     bool FHoldClear = false;
-    std::array<Integer, kHashSize> FKeys{};
-    std::array<Word, kHashSize> FCodes{};
+    std::array<Integer, kHashSize> FKeys;  // cleared by ClearHash
+    std::array<Word, kHashSize> FCodes;  // read only where the key is set
 };
 
 }  // namespace lzw_detail
