@@ -254,7 +254,10 @@ void TEmfPlayer::Gradient(TRecord& r) {
         }
         const TPointD p = v[a].P, q = v[b].P;
         const bool horizontal = mode == 0;
-        const double len = std::abs(horizontal ? q.X - p.X : q.Y - p.Y);
+        // A band for each output pixel along the shading, at most: more would not show.
+        const TPointD from = D.Out(p), to = D.Out(horizontal ? TPointD{q.X, p.Y} : TPointD{p.X, q.Y});
+        const double span = std::hypot(to.X - from.X, to.Y - from.Y);
+        const double len = std::isfinite(span) ? span : 1;
         const double most = double(std::max<uint64_t>(1, std::min<uint64_t>(256, 4096 / std::max<uint64_t>(1, nTri))));
         const int bands = int(std::clamp(len, 1.0, most));
         for (int i = 0; i < bands; ++i) {
