@@ -1,8 +1,9 @@
 // The worst seed of every reader: for each seed folder under fuzz/corpus, every file is read the
 // way the program reads it (pictures through the image I/O component by their content, metafiles
 // drawn at the size the component draws them, AVI clips frame by frame, the fax, LZW and bitmap
-// readers and the tree list's node stream as their fuzz targets read them), in a child process of
-// its own so its memory starts clean. Two lines a folder, for its slowest file (best of three
+// readers, the tree list's node stream and the hand-over message as their fuzz targets read them;
+// the editors' texts are no file and are left out), in a child process of its own so its memory
+// starts clean. Two lines a folder, for its slowest file (best of three
 // reads) and for the largest rise of resident memory while one read ran:
 //   "slowest NAME seed: ours X ms, bound 100 ms, ratio R (at most 1.0) met, FILE"
 //   "peak memory NAME seed: ours X MB, bound 64 MB, ratio R (at most 1.0) met, FILE"
@@ -23,6 +24,7 @@
 
 #include "bench/peak_memory.h"
 #include "bench/peer_timing.h"
+#include "components/one_instance.h"
 #include "framework/backend.h"
 #include "framework/byte_order.h"
 #include "framework/exceptions.h"
@@ -151,6 +153,12 @@ void ReadNodes(const TBytes& Data, const std::string&) {
     list->Free();
 }
 
+// The message a later copy of the program hands to the running one.
+void ReadHandOver(const TBytes& Data, const std::string&) {
+    std::vector<std::string> params;
+    DecodeHandOver(std::string(Data.begin(), Data.end()), params);
+}
+
 struct TReader {
     const char* Folder;
     std::function<void(const TBytes&, const std::string&)> Read;
@@ -160,8 +168,11 @@ const TReader kReaders[] = {
     {"avi", ReadAvi},      {"bmp", ReadPicture},  {"ccitt", ReadFax},           {"dib", ReadDib},
     {"emf", ReadMetafile}, {"gif", ReadPicture},  {"ico", ReadPicture},         {"jpeg", ReadPicture},
     {"lzw", ReadLzw},      {"pcx", ReadPicture},  {"png", ReadPicture},         {"tga", ReadPicture},
-    {"tiff", ReadPicture}, {"wmf", ReadMetafile}, {"treelist_data", ReadNodes},
+    {"tiff", ReadPicture}, {"wmf", ReadMetafile}, {"treelist_data", ReadNodes}, {"hand_over", ReadHandOver},
 };
+
+// Seed folders of targets that read no file or message: the editors' texts.
+const char* const kNoReader[] = {"date_text"};
 
 struct TCost {
     double Ms = 0;
@@ -215,6 +226,7 @@ int main(int argc, char** argv) {
         const TReader* reader = nullptr;
         for (const TReader& r : kReaders)
             if (name == r.Folder) reader = &r;
+        if (std::find(std::begin(kNoReader), std::end(kNoReader), name) != std::end(kNoReader)) continue;
         if (!reader) {
             std::printf("%s: no reader for this seed folder NOT met\n", name.c_str());
             met = false;

@@ -20,6 +20,7 @@
 #include "catalogue/file_list.h"
 #include "catalogue/format_records.h"
 #include "catalogue/temp_db.h"
+#include "components/ext_page_control.h"
 #include "components/shell_tree.h"
 #include "dbgrid/db_grid.h"
 #include "dbgrid/mem_data.h"
