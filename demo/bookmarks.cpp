@@ -21,6 +21,7 @@
 #include "app/program.h"
 #include "catalogue/file_list.h"
 #include "catalogue/file_record_comp.h"
+#include "catalogue/formats_dialog.h"
 #include "catalogue/lm_types.h"
 #include "catalogue/temp_db.h"
 #include "components/toolbar.h"
@@ -103,6 +104,8 @@ int main(int argc, char** argv) {
     CopyFileVerified(AppProgramFolder() + "fmt.res", work + "program/fmt.res");
     SetAppProgramFolder(work + "program/");
     StoreStartSettings();
+    // A new store: the desktop's first-run questions are not what is shown.
+    FormatServices().OfferDesktopSetup = false;
 
     const char* programArgs[] = {argv[0]};
     SetCommandLine(1, programArgs);
