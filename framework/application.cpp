@@ -9,6 +9,7 @@
 #include "framework/drag.h"
 #include "framework/forms.h"
 #include "framework/graphics.h"
+#include "framework/loop_timing.h"
 #include "framework/message_loop.h"
 #include "framework/string_list.h"
 #include "framework/thread.h"
@@ -199,6 +200,7 @@ void TApplication::DeliverPostedMessages() {
 }
 
 void TApplication::DeliverPostedMessage(TMsg& Msg) {
+    TLoopWorkScope timing(lwPosted, Msg.hwnd, Msg.message);
     bool handled = false;
     try {
         lumora_detail::RunGetMessageHooks(Msg);
@@ -264,6 +266,7 @@ void TApplication::HandleMessage() {
 
 void TApplication::IdleTurn(bool Wait) {
     bool done = true;
+    TLoopWorkScope timing(lwIdle);
     try {
         if (OnIdle) OnIdle(this, done);
         if (done) DoApplicationIdle();
