@@ -9,6 +9,8 @@
 #include "framework/drag.h"
 #include "framework/forms.h"
 #include "framework/graphics.h"
+#include "framework/kept_memory.h"
+#include "framework/large_blocks.h"
 #include "framework/loop_timing.h"
 #include "framework/message_loop.h"
 #include "framework/string_list.h"
@@ -264,12 +266,31 @@ void TApplication::HandleMessage() {
     if (!ProcessMessage()) Idle(TMsg{});
 }
 
+namespace {
+
+// The timer that gives kept memory back once the program has been idle a while.
+Integer gTrimTimer = 0;
+
+void ArmKeptMemoryTrim() {
+    if (gTrimTimer || !KeptMemoryTrimDue()) return;
+    gTrimTimer = lumora_backend::StartTimer(KeptMemoryIdleMs, [] {
+        // Blocks still coming and going: another look a period later.
+        if (KeptMemoryTrimDue() && LargeBlockIdleMs() < KeptMemoryIdleMs) return;
+        lumora_backend::StopTimer(gTrimTimer);
+        gTrimTimer = 0;
+        TrimKeptMemory();
+    });
+}
+
+}  // namespace
+
 void TApplication::IdleTurn(bool Wait) {
     bool done = true;
     TLoopWorkScope timing(lwIdle);
     try {
         if (OnIdle) OnIdle(this, done);
         if (done) DoApplicationIdle();
+        if (done) ArmKeptMemoryTrim();
     } catch (...) {
         HandleException(this);
     }
