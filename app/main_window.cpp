@@ -177,9 +177,11 @@ void TfrmMain::BuildComponents() {
         BuildFileList();
         BuildViewer();
         BuildSlideshowControls();
+        BuildMediaControls();
         BuildActions();
         BuildToolbars();
         BuildMenus();
+        BindMediaControls();
     });
 }
 
@@ -319,7 +321,10 @@ void TfrmMain::Setup() {
 
         // 4. The mixer controls (the image view's selection outline becomes red and white with
         // the view).
-        Guarded("Start Up Error #3", [&] { SetupVolume(); });
+        Guarded("Start Up Error #3", [&] {
+            SetupVolume();
+            ExpandMediaFormatSupport();
+        });
 
         // 5. The list of temporary files.
         Guarded("Start Up Error #30", [&] {
@@ -519,11 +524,6 @@ void TfrmMain::SetupApplicationDisplay() {
     State.DisplayReady = true;
     State.BlockOperations = true;
     GridControl->SetBlockOperations(true);
-}
-
-void TfrmMain::SetupVolume() {
-    // Filled in with the mixer: the volume, pan, mute, treble and bass controls take the mixer's
-    // ranges and values (LeftRightToPanVolume); without a mixer they are disabled.
 }
 
 void TfrmMain::showTipsOnStart() {

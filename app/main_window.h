@@ -10,6 +10,7 @@
 // than what is written there.
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -44,6 +45,9 @@ class TImagoProc;
 class TImagoView;
 class TTimer;
 class TTrackBar;
+class TMMDisplay;
+class TMidiMixer;
+class TBitmap;
 class TFileGridPresenter;
 class TImgFunctions;
 class TLMFileList2;
@@ -70,6 +74,7 @@ class TShellTree;
 class TSplitter;
 class TStringList;
 class TStrings;
+class TgxTreeListNode;
 class TTabSheet;
 
 // The two helpers of the balance control, on half the pan bar's range H: the louder channel is
@@ -413,8 +418,10 @@ public:
     // FileButtonAsked while btnFirstFileClick runs with no sender.
     enum TFileButton { fbFirst, fbPrevious, fbRandom, fbNext, fbLast };
     TFileButton FileButtonAsked = fbNext;
-    // The move choice the move-copy command takes from the key that ran it.
-    bool MoveCopyIsMove = true;
+    // The move choice the move-copy command takes from the last X or C key (copy until then), and
+    // whether a key runs it now.
+    bool MoveCopyIsMove = false;
+    bool MoveCopyByKey = false;
     void FileButtonClick(TFileButton Button);
 
     // ---- The slideshow, the multishow and GIF animation (main_window_slideshow.cpp) ------------
@@ -485,6 +492,122 @@ public:
     // The slideshow order, delay and loop settings: applied when read, taken back before written.
     void ApplySlideshowSettings();
     void CollectSlideshowSettings();
+
+    // ---- File operations (main_window_file_ops.cpp) ------------------------------------------
+    // The folder tree's menu (the folder commands of the folder chooser on DirTree).
+    TPopupMenu* PopDir = nullptr;
+    // Gives the folder chooser and the move and rename dialogs the window's services
+    // (FileOpsWindow()) and the folder tree its menu; the program calls it once the chooser exists.
+    void InstallFileOpsWindow();
+    // True when Flag is set and a file is current; otherwise the error beep and "You have not
+    // selected any files!".
+    bool checkhasselection(bool Flag);
+    // The full names of the selected files, or the current file's alone when CurrentWhenSingle is
+    // set and at most one is selected or full screen is on.
+    void SelectionToStringList(TStrings* List, bool CurrentWhenSingle);
+    // Opens an address in the browser; failures are swallowed.
+    void LaunchBrowser(const std::string& Address);
+    // Forgets the file's thumbnails and repaints the file list.
+    void UpdateCurrentThumbnail(const std::string& FullName);
+    // Asks for a name and makes that folder in Folder; true when it was made.
+    bool createnewdir(const std::string& Folder);
+    // The record of a grid node (with HasFalseExtension, the database values -1); a missing node
+    // clears it and answers false. NodeToFileRecord is the same for the dialogs.
+    bool SetFileRecordByNode(TFileRecord& Rec, TgxTreeListNode* Node);
+    void NodeToFileRecord(TgxTreeListNode* Node, TFileRecord& Rec) { SetFileRecordByNode(Rec, Node); }
+    // The record of a file name: names, folder, kind, HasFalseExtension; FileID, PathID and
+    // StorageMethod -1 with DatabaseValues, else -5. KeyID and OriginalExtension stay.
+    void SetFileRecordByFileName(TFileRecord& Rec, const std::string& FileName, bool DatabaseValues);
+    void FilenameToFileRecord(const std::string& FileName, bool DatabaseValues, TFileRecord& Rec);
+    // Whether the name's extension is a false one (false when Skip).
+    bool IsFileFalseExt(bool Skip, const std::string& FileName);
+    // The input form: the answer, or CancelValue unless OK (MaxLength -1: several lines as comma
+    // text).
+    std::string VelInputDialog(const std::string& Caption, const std::string& Prompt, const std::string& Initial,
+                               const std::string& CancelValue, Integer MaxLength);
+    std::string VelSpecialInputDialog(const std::string& Caption, const std::string& Prompt, const std::string& Initial,
+                                      const std::string& CancelValue, Integer MaxLength,
+                                      const std::string& CheckCaption, bool InitialCheck, bool& Checked);
+    // The commands: Delete (Del), Delete Permanently (Shift+Del), Rename (F2), Move/Copy (X, C),
+    // Open in Editor (Ctrl+E) and the File menu's new folder.
+    void actDeleteExecute(TObject* Sender);
+    void actDeleteNoRecycleExecute(TObject* Sender);
+    void actRenameExecute(TObject* Sender);
+    void actMoveCopyExecute(TObject* Sender);
+    void actLaunchFileExecute(TObject* Sender);
+    void mkNewDirectoryClick(TObject* Sender);
+    // Deletes one file (asking first with Ask) and its description, row or bookmark and
+    // permanent thumbnail; true when the file is gone.
+    bool DeleteFileRecord(const TFileRecord& Rec, bool Ask);
+    // The quick move: now, or on a free idle turn while the window is busy. With a folder the
+    // selected files go there; without one the move and copy dialog asks.
+    void dodelayedspecialmove(bool Move, const std::string& Folder);
+    void dospecialmove(bool Move, const std::string& Folder);
+    // What follows a file that was moved, copied or renamed: description, row or bookmark and
+    // permanent thumbnail.
+    bool FileTransferred(const TFileRecord& Rec, const std::string& NewName, bool Move, bool TransferDescription);
+    bool FileRenamed(const TFileRecord& Rec, const std::string& NewName, bool NameWasFree);
+    // ---- The media panel, the mixer and video frames (main_window_media.cpp) ----------------
+    // The media panel in the viewer, the system's mixer, the multimedia bar's position bar,
+    // position and status labels and volume bar, and the mixer window's sliders, labels and mute
+    // button (on pnlMixer; lblNoMixer instead when the system has no mixer).
+    TMMDisplay* MMPanel = nullptr;
+    TMidiMixer* MidiMixer1 = nullptr;
+    TTrackBar* trkmm = nullptr;
+    TLabel* lblpos = nullptr;
+    TLabel* lblmmstatus = nullptr;
+    TTrackBar* trkVol = nullptr;
+    TPanel* pnlMixer = nullptr;
+    TTrackBar* tbGVolume = nullptr;
+    TTrackBar* tbGPan = nullptr;
+    TTrackBar* tbTreble = nullptr;
+    TTrackBar* tbBass = nullptr;
+    TLabel* lblVolume = nullptr;
+    TLabel* lblPan = nullptr;
+    TLabel* lblTreble = nullptr;
+    TLabel* lblBass = nullptr;
+    TLabel* lblNoMixer = nullptr;
+    TToolbarButtonX* btnGMute = nullptr;
+    // Made after the viewer (the panel, the mixer, the bar's controls), and once the actions and
+    // the tool windows exist (the handlers and the mixer window's contents).
+    void BuildMediaControls();
+    void BindMediaControls();
+    void MMPanelStatusChanged(TObject* Sender);
+    void MMPanelPositionChanged(TObject* Sender, const std::string& Status);
+    void MMPanelTrackEnded(TObject* Sender);
+    void actMMPlayExecute(TObject* Sender);
+    void actMMPauseExecute(TObject* Sender);
+    void actMMStopExecute(TObject* Sender);
+    void actMMRewindExecute(TObject* Sender);
+    void actMMFFExecute(TObject* Sender);
+    void actMMLoopExecute(TObject* Sender);
+    void trkMMChange(TObject* Sender);
+    void actMixerExecute(TObject* Sender);
+    void actMuteExecute(TObject* Sender);
+    void actVolume(TObject* Sender);
+    void MMUpdate(TObject* Sender);
+    void tbGPanChange(TObject* Sender);
+    void tbTrebleChange(TObject* Sender);
+    void tbBassChange(TObject* Sender);
+    // Treble or bass: the control takes the bar's maximum less its position on both channels.
+    void WriteToneControl(Integer Control, TTrackBar* Bar);
+    void MidiMixer1ControlChange(TObject* Sender, Integer Control);
+    // The frame shown, to the clipboard, to the current file's thumbnail and to the printer;
+    // each pauses the panel first. A frame that cannot be captured is told.
+    void actCopyVideoFrameExecute(TObject* Sender);
+    void mkCaptureVideotoThumbClick(TObject* Sender);
+    void PrintVideoFrame();
+    bool CaptureVideoFrame(TBitmap* Bitmap);
+    void FlashApplicationBeforeCapture();
+    // The main bar's stop button: with Ctrl the display is reset, otherwise a running load is
+    // cancelled or, idle, the current file is shown again; the slideshow stops.
+    void btnstopMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
+    // A "win.ini" in the Windows folder without an "MCI Extensions" section gets one listing the
+    // extensions the system's media engine decodes (the formats dialog reads it).
+    void ExpandMediaFormatSupport();
+    // The media panel shows a picture; play or pause is checked.
+    bool MediaHasPicture();
+    bool MediaPlayingOrPaused();
 
     // ---- The toolbars, menus and actions (main_window_toolbars.cpp, main_window_menus.cpp) -----
     // The toolbar table (app/toolbar_rules.h); each row's Visible flag is Settings.ToolbarVisible
@@ -652,6 +775,16 @@ protected:
     // With the description panel: a changed description is stored, and the current file's read.
     void StoreChangedDescription() {}
     void GetFileDescription() {}
+    // With the descriptions store: a file's description follows it to a new name (false when
+    // the store refuses), or goes with the file.
+    bool MoveDescription(const std::string& OldName, const std::string& NewName) { return true; }
+    void DeleteDescription(const std::string& FullName) {}
+    // With the bookmark lists: the open list has changed and is to be saved.
+    void BookmarkListChanged() {}
+    // With the favourite and recent folders: the most recent destination ("" for none), adding
+    // one, the favourites, and the folders of a "Go to.." popup and of the quick-move tree.
+    std::string RecentDestination() { return {}; }
+    void AddToRecentDestinationDirectories(const std::string& Folder) {}
     // With the image and text saves: each answers whether the file was saved.
     bool SaveCurrentImage() { return false; }
     bool SaveNewFileAs() { return false; }
@@ -668,13 +801,10 @@ protected:
     void UnloadDisplayedImage();
     // The image I/O component is told to abort the load it runs.
     void AbortImageLoad();
-    // With the viewer: whether the media panel is what is shown.
-    bool ShowingMediaPanel() { return false; }
-    // With the media controls: the media status display is refreshed.
-    void RefreshMediaStatus() { State.MediaStatusPending = false; }
-    // With the favourite folders: a quick move (or copy) of the selected files to Folder (""
-    // asks for one).
-    void QuickMove(bool Move, const std::string& Folder) {}
+    // Whether the media panel is what is shown.
+    bool ShowingMediaPanel();
+    // The media status display is refreshed.
+    void RefreshMediaStatus();
     // With the tip of the day: the tips window gets the focus.
     void FocusQuickTips() {}
     // The folder tree moves to Path without listing it, and is refreshed keeping its path.
@@ -738,9 +868,16 @@ private:
     // Facts of the shown file for its caption.
     Integer FImageWidth = 0, FImageHeight = 0, FImageBits = 0;
     Integer FTextChars = 0, FTextLines = 0;
+    Integer FMediaWidth = 0, FMediaHeight = 0;
+    std::string FMediaLengthText;
     Int64 FFileSize = 0;
     // The last percentage the image load reported (-1 before the first of a load).
     Integer FLoadPercent = -1;
+    // Whether the cancellable progress is to be painted and its messages handled now; when it
+    // was last.
+    bool ProgressTurnDue();
+    bool FProgressPainted = false;
+    std::chrono::steady_clock::time_point FLastProgressTurn;
 
     std::string FDirTreePath;
     // The focused file and top row kept across a listing (-1: none).

@@ -96,9 +96,20 @@ constexpr TBarItem SlideshowItems[] = {
 };
 
 constexpr TBarItem MultimediaItems[] = {
-    {"btnMMPlay", "actMMPlay", ""},   {"btnMMStop", "actMMStop", ""}, {"btnMMRewind", "actMMRewind", ""},
-    {"btnMMPause", "actMMPause", ""}, {"btnMMFF", "actMMFF", ""},     {"-", "", ""},
-    {"btnMixer", "actMixer", ""},     {"btnMute", "actMute", ""},     {"btnMMLoop", "actMMLoop", ""},
+    {"btnMMPlay", "actMMPlay", ""},
+    {"btnMMStop", "actMMStop", ""},
+    {"btnMMRewind", "actMMRewind", ""},
+    {"btnMMPause", "actMMPause", ""},
+    {"btnMMFF", "actMMFF", ""},
+    {"-", "", ""},
+    {"lblpos", "=", ""},
+    {"trkmm", "=", ""},
+    {"lblmmstatus", "=", ""},
+    {"-", "", ""},
+    {"btnMixer", "actMixer", ""},
+    {"btnMute", "actMute", ""},
+    {"trkVol", "=", ""},
+    {"btnMMLoop", "actMMLoop", ""},
 };
 
 constexpr TBarItem TextItems[] = {
@@ -334,6 +345,8 @@ TWindowDisplayState TfrmMain::DisplayStateFor(const TFileRecord& Rec) {
     s.VideoStretch = Settings.VideoStretch;
     s.WordWrap = RTFPanel ? RTFPanel->GetWordWrap() : true;
     s.ClipboardHasImage = ClipboardContainsImageFormat();
+    s.MediaHasPicture = MediaHasPicture();
+    s.MediaPlayingOrPaused = actMMPlay && MediaPlayingOrPaused();
     if (auto* frame = actCopyVideoFrame) s.CopyVideoFrameVisible = frame->GetVisible();
     if (auto* copy = actImageCopy) s.ImageCopyEnabled = copy->GetEnabled();
     return s;

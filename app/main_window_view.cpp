@@ -7,6 +7,7 @@
 #include "app/viewer_rules.h"
 #include "catalogue/file_list.h"
 #include "catalogue/img_functions.h"
+#include "components/mm_display.h"
 #include "components/show_html.h"
 #include "framework/actions.h"
 #include "framework/dialog_service.h"
@@ -171,6 +172,7 @@ void TfrmMain::BuildViewer() {
 // Showing a file
 
 Integer TfrmMain::DisplayMode() {
+    if (MMPanel && MMPanel->GetVisible()) return 2;
     if (RTFShowPanel->GetVisible()) return 3;
     if (imgMultiView && imgMultiView->GetVisible()) return 1;
     if (ShowWeb->GetVisible()) return 4;
@@ -178,8 +180,10 @@ Integer TfrmMain::DisplayMode() {
 }
 
 void TfrmMain::ShowPanel(TControl* Control) {
-    // One content control at a time; a running multishow keeps its view.
-    for (TControl* c : std::initializer_list<TControl*>{imgimage, RTFShowPanel, imgMultiView, ShowWeb})
+    // One content control at a time; a running multishow keeps its view, and media stop playing
+    // when their panel goes.
+    if (MMPanel && Control != MMPanel && MMPanel->GetVisible()) MMPanel->CloseMedia();
+    for (TControl* c : std::initializer_list<TControl*>{imgimage, RTFShowPanel, imgMultiView, ShowWeb, MMPanel})
         if (c && c != Control && !(c == imgMultiView && MultishowActive())) c->SetVisible(false);
     Control->SetAlign(alClient);
     Control->SetVisible(true);
@@ -320,12 +324,6 @@ bool TfrmMain::LoadTextFile() {
     }
 }
 
-bool TfrmMain::LoadMediaFile(bool IsVideo) {
-    // The media panel comes with the media controls; until then sound and video are named in
-    // the caption and the label only, as with the display off.
-    return true;
-}
-
 bool TfrmMain::LoadWebFile() {
     ShowPanel(ShowWeb);
     if (ShowWeb->Navigate(CurrentFile.FullName)) return true;
@@ -371,6 +369,9 @@ void TfrmMain::UpdateFileCaption() {
     facts.Bits = FImageBits;
     facts.Chars = FTextChars;
     facts.Lines = FTextLines;
+    facts.LengthText = FMediaLengthText;
+    facts.MediaWidth = FMediaWidth;
+    facts.MediaHeight = FMediaHeight;
     facts.InDatabase = CurrentFile.RefInDB;
     const TFileLabel label = FileLabelFor(facts);
     lblfile->SetCaption(label.Text);
@@ -383,6 +384,7 @@ void TfrmMain::UnloadDisplayedImage() {
         imgimage->ClearImage();
         imgimage->SetZoom(100);
     }
+    if (MMPanel && MMPanel->GetVisible()) MMPanel->CloseMedia();
     if (imgMultiView && imgMultiView->GetVisible() && !MultishowActive()) imgMultiView->Clear();
 }
 
