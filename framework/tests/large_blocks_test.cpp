@@ -233,9 +233,10 @@ TEST(GlobalMemory, BlocksCrossTheLargeBlockSize) {
 }
 
 // Containers with the large-block allocator: a picture's pixel block comes from the large blocks
-// (and goes back with the bitmap), keeps its pixels when the bitmap grows, and small blocks stay
+// (and goes back with the bitmap, to the system at a trim), keeps its pixels when the bitmap grows, and small blocks stay
 // with the heap.
 TEST(LargeBlocks, PictureSizedBitmapsTakeThemAndGiveThemBack) {
+    LargeBlockTrim();
     const size_t before = LargeBlockMappedBytes();
     {
         std::vector<unsigned char, TLargeBlockAllocator<unsigned char>> small(LargeBlockMinimum - 1, 7);
@@ -251,5 +252,6 @@ TEST(LargeBlocks, PictureSizedBitmapsTakeThemAndGiveThemBack) {
         EXPECT_TRUE(Filled(copy.ScanLine(2999), 12000, 0x3C));
         EXPECT_TRUE(Filled(small.data(), small.size(), 7));
     }
+    LargeBlockTrim();
     EXPECT_EQ(LargeBlockMappedBytes(), before);
 }
