@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstdio>
 #include <fstream>
 #include <vector>
 
@@ -39,8 +38,24 @@ void WriteImage(const std::string& Name, Integer W, Integer H) {
     io.SaveToFile(Name);
 }
 
-class ViewerKeysX11 : public ProgramTest {};
-class DeleteKeysX11 : public ProgramTest {};
+// The program on the virtual display, showing a file of a folder it lists.
+class KeysX11 : public ProgramTest {
+protected:
+    void ShowFile(const std::string& FileName, const std::vector<std::pair<std::string, std::string>>& Settings) {
+        RunOnce();
+        Store(MainSettingsKey, Settings);
+        StartListing(ExtractFilePath(FileName));
+        ASSERT_TRUE(frmMain->LoadFile(FileName, lhDirect));
+    }
+    // The command line that brings the main window to the front and types Keys (xdotool's).
+    static std::string TypeIntoWindow(const std::string& Keys) {
+        const std::string id = std::to_string(uitest::NativeWindowId(frmMain));
+        return "xdotool windowactivate --sync " + id + " 2>/dev/null; xdotool windowfocus --sync " + id + " key " +
+               Keys;
+    }
+};
+class ViewerKeysX11 : public KeysX11 {};
+class DeleteKeysX11 : public KeysX11 {};
 
 }  // namespace
 
@@ -56,14 +71,8 @@ TEST_F(ViewerKeysX11, ChildOnTheDisplay) {
     const std::string folder = dir_ + "Keys/";
     ASSERT_TRUE(ForceDirectories(folder));
     WriteImage(folder + "red.png", 40, 30);
-    RunOnce();
-    Store(MainSettingsKey, {{"ImageFormat", "*.png;#3#3#0#"}, {"ImageStretch", "False"}, {"ImageShrink", "False"}});
-    Start();
-    Settle();
-    frmMain->DirTree->SetPath(folder);
-    frmMain->DirTreeClick(frmMain->DirTree);
-    Settle();
-    ASSERT_TRUE(frmMain->LoadFile(folder + "red.png", lhDirect));
+    ASSERT_NO_FATAL_FAILURE(ShowFile(
+        folder + "red.png", {{"ImageFormat", "*.png;#3#3#0#"}, {"ImageStretch", "False"}, {"ImageShrink", "False"}}));
     ASSERT_EQ(frmMain->imgimage->GetBitmap()->GetWidth(), 40);
     // Keypad 0 reloads: the file on disk is wider now.
     WriteImage(folder + "red.png", 50, 30);
@@ -81,13 +90,9 @@ TEST_F(ViewerKeysX11, ChildOnTheDisplay) {
         keyUp(Sender, Key, Shift);
     };
     frmMain->FileButtonAsked = TfrmMain::fbFirst;
-    char id[32];
-    std::snprintf(id, sizeof id, "%llu", static_cast<unsigned long long>(uitest::NativeWindowId(frmMain)));
     frmMain->FileGrid->SetFocus();
     uitest::ProcessEvents();
-    const std::string command = std::string("xdotool windowactivate --sync ") + id + " 2>/dev/null; xdotool windowfocus --sync " +
-                                id + " key --delay 60 KP_Add KP_0 slash comma &";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(std::system((TypeIntoWindow("--delay 60 KP_Add KP_0 slash comma") + " &").c_str()), 0);
     ASSERT_TRUE(uitest::WaitUntil([&] { return !seen.empty() && seen.back() == VK_OEM_COMMA; }, 10000))
         << seen.size() << " keys came";
     EXPECT_EQ(seen, (std::vector<Word>{VK_ADD, VK_NUMPAD0, VK_OEM_2, VK_OEM_COMMA}));
@@ -110,14 +115,8 @@ TEST_F(DeleteKeysX11, ChildOnTheDisplay) {
     ASSERT_TRUE(ForceDirectories(folder));
     WriteImage(folder + "sea.png", 40, 30);
     WriteImage(folder + "hill.png", 40, 30);
-    RunOnce();
-    Store(MainSettingsKey, {{"ImageFormat", "*.png;#3#3#0#"}, {"MoveToRecycleBin", "True"}});
-    Start();
-    Settle();
-    frmMain->DirTree->SetPath(folder);
-    frmMain->DirTreeClick(frmMain->DirTree);
-    Settle();
-    ASSERT_TRUE(frmMain->LoadFile(folder + "sea.png", lhDirect));
+    ASSERT_NO_FATAL_FAILURE(
+        ShowFile(folder + "sea.png", {{"ImageFormat", "*.png;#3#3#0#"}, {"MoveToRecycleBin", "True"}}));
     frmMain->FileGrid->SetFocus();
     uitest::ProcessEvents();
 
@@ -131,12 +130,7 @@ TEST_F(DeleteKeysX11, ChildOnTheDisplay) {
                 Screen->GetCustomForm(i)->SetModalResult(mrNo);
     };
     guard.SetEnabled(true);
-    char id[32];
-    std::snprintf(id, sizeof id, "%llu", static_cast<unsigned long long>(uitest::NativeWindowId(frmMain)));
-    const std::string command = std::string("(xdotool windowactivate --sync ") + id +
-                                " 2>/dev/null; xdotool windowfocus --sync " + id +
-                                " key Delete; sleep 2; xdotool key Return) &";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(std::system(("(" + TypeIntoWindow("Delete") + "; sleep 2; xdotool key Return) &").c_str()), 0);
     const bool gone = uitest::WaitUntil([&] { return !FileExists(folder + "sea.png"); }, 30000);
     guard.SetEnabled(false);
     SetDialogService(scripted);
