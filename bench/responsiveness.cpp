@@ -12,8 +12,9 @@
 //     the same load (after a Page Down of its own). Target: p95 ratio at most 1.0.
 // Also printed: where the user-interface thread's time went while the keys came (the framework's
 // own timing of paints, idle turns, posted messages and queued calls), and how long the window
-// took to settle after the last key; with RESPONSIVENESS_KEYS set, every key's wait to go down and
-// to be shown.
+// took to settle after the last key; with RESPONSIVENESS_KEYS set, every piece of work over 100 ms
+// with the longest stretch in it in which the loop did not turn, and every key's wait to go down
+// and to be shown.
 //   responsiveness [WORK_FOLDER] [--folder-only]   (default: responsiveness-bench beside the program;
 //   --folder-only makes the folder of photographs, WORK_FOLDER/photos, and ends)
 
@@ -32,7 +33,7 @@
 #include "app/main_window.h"
 #include "app/program.h"
 #include "bench/camera_photos.h"
-#include "bench/peer_timing.h"
+#include "bench/window_bench.h"
 #include "catalogue/file_list.h"
 #include "catalogue/thumb_grid.h"
 #include "components/shell_tree.h"
@@ -55,39 +56,6 @@ constexpr int KeyIntervalMs = 50;  // 20 keys a second
 constexpr int Keys = 200;
 constexpr int PhotoSamples = 20;
 
-void StoreSettings(const std::string& Folder) {
-    TRegistry reg;
-    reg.SetRootKey(HKEY_LOCAL_MACHINE);
-    if (!reg.OpenKey(MainSettingsKey, true)) return;
-    reg.WriteString("Version", SettingsVersion);
-    reg.WriteString("LastDir", Folder);
-    reg.WriteString("Mode", "3");
-    reg.WriteString("TipsOnStart", "False");
-    reg.WriteString("GetStarted", "False");
-    reg.WriteString("CurrentFilter", "1");
-    reg.WriteString("ImageStretch", "True");
-    reg.WriteString("ImageShrink", "True");
-    reg.WriteString("ImageFormat", "*.jpg;#3#3#0#");
-    reg.WriteString("FileDisplayMode", "1");
-}
-
-// Runs the program's loop, a turn at a time, until Done or the time is up; a timer keeps the
-// loop from waiting for ever when nothing else happens. Answers Done.
-bool RunLoopUntil(const std::function<bool()>& Done, double TimeoutMs) {
-    TTimer tick(nullptr);
-    tick.SetInterval(10);
-    tick.OnTimer = [](TObject*) {};
-    const double end = LoopClockMs() + TimeoutMs;
-    while (!Done() && LoopClockMs() < end) {
-        try {
-            Application->HandleMessage();
-        } catch (...) {
-            Application->HandleException(Application);
-        }
-    }
-    return Done();
-}
-
 double Percentile(std::vector<double> V, double P) {
     if (V.empty()) return 0;
     std::sort(V.begin(), V.end());
@@ -102,9 +70,11 @@ struct TLoopProfile {
     std::vector<double> ChildTime = std::vector<double>(64, 0.0);
     std::vector<TLoopWork> Longest;  // top-level work over 16 ms
     std::map<std::string, std::pair<int, double>> Paints;  // by window class: count, ms
+    std::vector<TLoopWork> All;  // every piece, nested ones first (as they end)
     double Started = 0;
 
     void Add(const TLoopWork& W) {
+        All.push_back(W);
         const size_t d = size_t(std::min<Integer>(W.Depth, 62));
         const double total = W.End - W.Start;
         Self[W.Kind] += total - ChildTime[d + 1];
@@ -142,6 +112,35 @@ struct TLoopProfile {
         for (const auto& [name, v] : Paints) std::printf(" %s %d (%.0f ms)", name.c_str(), v.first, v.second);
         std::printf("\n");
     }
+    // For each top-level piece over 100 ms: the pieces nested in it and the longest stretch in it
+    // in which no nested piece ran (the loop did not turn).
+    void PrintLong() const {
+        static const char* names[] = {"paint", "idle turn", "posted message", "queued call", "timer", "input"};
+        for (size_t i = 0; i < All.size(); ++i) {
+            const TLoopWork& top = All[i];
+            if (top.Depth != 0 || top.End - top.Start <= 100) continue;
+            Integer nested = 0;
+            double last = top.Start, stretch = 0, stretchAt = 0;
+            std::vector<const TLoopWork*> inner;
+            for (size_t j = 0; j < i; ++j)
+                if (All[j].Depth == 1 && All[j].Start >= top.Start && All[j].End <= top.End) inner.push_back(&All[j]);
+            std::sort(inner.begin(), inner.end(), [](auto* A, auto* B) { return A->Start < B->Start; });
+            for (const TLoopWork* w : inner) {
+                ++nested;
+                if (w->Start - last > stretch) {
+                    stretch = w->Start - last;
+                    stretchAt = last - top.Start;
+                }
+                last = std::max(last, w->End);
+            }
+            if (top.End - last > stretch) {
+                stretch = top.End - last;
+                stretchAt = last - top.Start;
+            }
+            std::printf("  %s of %.1f ms at %.0f ms: %d nested, longest stretch without a turn %.1f ms from %.1f ms\n",
+                        names[top.Kind], top.End - top.Start, top.Start - Started, int(nested), stretch, stretchAt);
+        }
+    }
 };
 
 struct TKey {
@@ -167,7 +166,10 @@ std::vector<Word> KeySequence() {
 
 // The window on Folder, 1600 x 1000, in large-thumbnail mode with the thumbnail grid focused.
 void StartWindow(const std::string& Folder) {
-    StoreSettings(Folder);
+    bench::StoreWindowSettings(Folder, {{"ImageStretch", "True"},
+                                        {"ImageShrink", "True"},
+                                        {"ImageFormat", "*.jpg;#3#3#0#"},
+                                        {"FileDisplayMode", "1"}});
     CreateProgramForms();
     uitest::ShowForm(frmMain);
     frmMain->SetBounds(0, 0, 1600, 1000);
@@ -184,20 +186,6 @@ bool ShowsFocusedPhoto() {
     TfrmMain* f = frmMain;
     return !f->State.FileLoading && !f->State.LoadPending && !f->State.ReloadPending &&
            f->CurrentFile.KeyID == f->GridControl->GetFocusedKeyID() && f->imgimage->GetBitmap()->GetWidth() == 4000;
-}
-
-// djpeg decoding Name into a file, plus Qt scaling its pixels (taken from Shown, which holds a
-// picture of the same size) to the size the view shows them at.
-double PeerMs(const std::string& Name, const std::string& Out, TImagoView* Shown) {
-    const double djpeg = bench::RunOnce("djpeg -outfile '" + Out + "' '" + Name + "'");
-    if (djpeg < 0) return -1;
-    TBitmap* b = Shown->GetBitmap();
-    const auto* bits = static_cast<const uint8_t*>(b->ScanLine(0));
-    const int stride = int(static_cast<const uint8_t*>(b->ScanLine(1)) - bits);
-    const int w = b->GetWidth(), h = b->GetHeight();
-    const double scale =
-        lumora_bench::QtScaledMs(bits, w, h, stride, 0, 0, w, h, Shown->GetExtentX(), Shown->GetExtentY(), false, 1);
-    return djpeg + scale;
 }
 
 }  // namespace
@@ -227,7 +215,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the folder lists %d files, not %d\n", int(frmMain->GridControl->GetRecordCount()),
                      int(Photos));
     // The first screen's thumbnails are under way, and the first photograph shows.
-    RunLoopUntil([] { return ShowsFocusedPhoto(); }, 20000);
+    bench::RunLoopUntil([] { return ShowsFocusedPhoto(); }, 20000);
 
     // ---- key latency -------------------------------------------------------------------------
     const std::vector<Word> sequence = KeySequence();
@@ -260,7 +248,7 @@ int main(int argc, char** argv) {
         }
         posted = true;
     });
-    RunLoopUntil(
+    bench::RunLoopUntil(
         [&] {
             return posted && nextDown == keys.size() &&
                    std::all_of(keys.begin(), keys.end(), [](const TKey& K) { return K.Shown >= 0; });
@@ -271,7 +259,7 @@ int main(int argc, char** argv) {
     profiling = false;
     const double profileEnd = LoopClockMs();
     // The window settles: the last key's photograph shown.
-    RunLoopUntil([] { return ShowsFocusedPhoto(); }, 20000);
+    bench::RunLoopUntil([] { return ShowsFocusedPhoto(); }, 20000);
     const double settled = LoopClockMs() - lastPosted;
 
     std::vector<double> latencies;
@@ -286,6 +274,7 @@ int main(int argc, char** argv) {
         if (k.DuringPass) ++duringPass;
     }
     profile.Print("the user-interface thread while the keys came", profileEnd);
+    if (std::getenv("RESPONSIVENESS_KEYS")) profile.PrintLong();
     if (std::getenv("RESPONSIVENESS_KEYS"))
         for (const TKey& k : keys)
             std::printf("key %3d: down after %6.1f ms, shown %6.1f ms later%s\n", int(k.Vk), k.Down - k.Posted,
@@ -324,7 +313,8 @@ int main(int argc, char** argv) {
             if (thumbs->ThumbnailsOutstanding() > 0) ++busy;
             if (peerTurn) {
                 const Integer next = frmMain->GridControl->GetFocusedIndex() + 1;
-                peer.push_back(PeerMs(names[size_t(std::min<Integer>(next, Photos - 1))], out, frmMain->imgimage));
+                peer.push_back(
+                    bench::ViewerPeerMs(names[size_t(std::min<Integer>(next, Photos - 1))], out, frmMain->imgimage));
                 stage = sIdle;
                 return;
             }
@@ -344,16 +334,16 @@ int main(int argc, char** argv) {
     thumbs->InvalidateThumbnail(2, "");
     frmMain->GridControl->GotoFirst();
     frmMain->LoadFile("", lhDirect);
-    RunLoopUntil([&] { return ShowsFocusedPhoto() && thumbs->ThumbnailsOutstanding() == 0; }, 20000);
+    bench::RunLoopUntil([&] { return ShowsFocusedPhoto() && thumbs->ThumbnailsOutstanding() == 0; }, 20000);
     for (int i = 0; i < 2 * PhotoSamples; ++i) {
         peerTurn = i % 2 == 1;
         pageDownDown = false;
         stage = sPageDown;
         PostMessage(thumbs, WM_KEYDOWN, VK_NEXT, 0);
         PostMessage(thumbs, WM_KEYUP, VK_NEXT, 0);
-        if (!RunLoopUntil([&] { return stage == sIdle && ShowsFocusedPhoto(); }, 20000)) break;
+        if (!bench::RunLoopUntil([&] { return stage == sIdle && ShowsFocusedPhoto(); }, 20000)) break;
         // The thumbnails of that screen made before the next sample.
-        RunLoopUntil([&] { return thumbs->ThumbnailsOutstanding() == 0; }, 20000);
+        bench::RunLoopUntil([&] { return thumbs->ThumbnailsOutstanding() == 0; }, 20000);
     }
     Application->OnMessage = nullptr;
     SetLoopObserver(nullptr);
