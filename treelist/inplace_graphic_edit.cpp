@@ -139,8 +139,17 @@ void TgxInplaceGraphicEdit::ToolButtonClick(TObject*, TgxPopupToolBarButton Butt
         case ptbCustom: DoCustomClick(); break;
         }
     } catch (...) {
-        FToolBar->LayoutButtons();
+        RelayOutToolBar();
         throw;
+    }
+    RelayOutToolBar();
+}
+
+void TgxInplaceGraphicEdit::RelayOutToolBar() {
+    // The cell may have changed: the buttons follow it.
+    if (GetPopupToolBar()) {
+        FToolBar->SetPictureEmptyFlag(IsPictureEmpty());
+        FToolBar->SetReadOnlyFlag(GetReadOnly());
     }
     FToolBar->LayoutButtons();
 }

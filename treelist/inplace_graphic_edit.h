@@ -186,6 +186,7 @@ protected:
 
 private:
     void ShowPopupToolBar();
+    void RelayOutToolBar();
 
     TPicture* FPicture;
     TgxPopupToolBar* FToolBar;
