@@ -53,10 +53,8 @@ void TgxInplaceSpinEdit::LoadContainerSettings() {
     TgxInplaceMaskEdit::LoadContainerSettings();
     const Integer type = GetValueType();
     if (type == FValueType) return;
-    // The value as the old kind read it, written as the new kind writes it.
-    const Extended value = GetValue();
     FValueType = type;
-    if (!GetText().empty()) SetValue(value);
+    if (!GetText().empty()) SetValue(GetValue());
 }
 
 void TgxInplaceSpinEdit::ValidateEdit() {
@@ -136,6 +134,12 @@ void TgxInplaceSpinEdit::StopTracking() {
 void TgxInplaceSpinEdit::KeyDown(Word& Key, TShiftState Shift) {
     if (Key == VK_DELETE && !GetEditorEnabled()) {
         Key = 0;
+        return;
+    }
+    // Backspace is checked as the character it types (a masked text takes it here).
+    if (Key == VK_BACK && !IsValidChar(8)) {
+        Key = 0;
+        MessageBeep(0);
         return;
     }
     if ((Key == VK_UP || Key == VK_DOWN) && (!GetUseCtrlIncrement() || Shift.Contains(ssCtrl))) {

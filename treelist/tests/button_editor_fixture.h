@@ -1,5 +1,5 @@
 #pragma once
-// The editors with a button on a container that records what reaches it, shown on a form, and a
+// The cell editors on a container that records what reaches it, shown on a form, and a
 // drop-down window that records the input it gets.
 
 #include <gtest/gtest.h>

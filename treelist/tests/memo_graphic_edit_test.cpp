@@ -33,7 +33,7 @@ public:
     bool GetWordWrap() override { return Wrap; }
 };
 
-using MemoEdit = ButtonEditorFixture<TTestMemoEdit>;
+using MemoGraphicEditMemo = ButtonEditorFixture<TTestMemoEdit>;
 
 std::string BitmapBytes(Integer W, Integer H, TColor Colour) {
     TBitmap b;
@@ -80,7 +80,7 @@ public:
     void FocusNeighbourColumn(bool Backward) override { Moves.push_back(Backward); }
 };
 
-struct GraphicEdit : ButtonEditorFixture<TTestGraphicEdit> {
+struct MemoGraphicEditPicture : ButtonEditorFixture<TTestGraphicEdit> {
     void SetUp() override {
         ButtonEditorFixture<TTestGraphicEdit>::SetUp();
         editor->Settings = &settings;
@@ -115,7 +115,7 @@ struct GraphicEdit : ButtonEditorFixture<TTestGraphicEdit> {
 
 // ---- the memo editor -------------------------------------------------------------------------
 
-TEST_F(MemoEdit, EnterBreaksTheLineAndCtrlEnterOrAReadOnlyMemoHandsItOn) {
+TEST_F(MemoGraphicEditMemo, EnterBreaksTheLineAndCtrlEnterOrAReadOnlyMemoHandsItOn) {
     host->Text = "ab";
     Open(TRect{10, 20, 150, 80});
     editor->MoveCaretToEnd();
@@ -137,7 +137,7 @@ TEST_F(MemoEdit, EnterBreaksTheLineAndCtrlEnterOrAReadOnlyMemoHandsItOn) {
     EXPECT_EQ(host->Keys.size(), 2u);
 }
 
-TEST_F(MemoEdit, CaretKeysMoveInTheTextAfterTheContainersKeyEvent) {
+TEST_F(MemoGraphicEditMemo, CaretKeysMoveInTheTextAfterTheContainersKeyEvent) {
     std::vector<Word> events;
     host->OnKeyDown = [&](TObject*, Word& Key, TShiftState) { events.push_back(Key); };
     host->Text = "one\ntwo\nthree";
@@ -162,7 +162,7 @@ TEST_F(MemoEdit, CaretKeysMoveInTheTextAfterTheContainersKeyEvent) {
     EXPECT_EQ(host->Keys, std::vector<Word>{VK_ESCAPE});
 }
 
-TEST_F(MemoEdit, AnyTextLoadsWithItsBreaksAsCrLfAndStaysEditable) {
+TEST_F(MemoGraphicEditMemo, AnyTextLoadsWithItsBreaksAsCrLfAndStaysEditable) {
     std::string big;
     for (int i = 0; i < 20000; ++i) big += "line" + std::to_string(i) + "\n";
     host->Text = "a\nb\rc\r\nd" + big;
@@ -176,7 +176,7 @@ TEST_F(MemoEdit, AnyTextLoadsWithItsBreaksAsCrLfAndStaysEditable) {
     EXPECT_EQ(editor->GetEditValueText(), expected + "z");
 }
 
-TEST_F(MemoEdit, WrappingAndScrollBarsFollowTheSettings) {
+TEST_F(MemoGraphicEditMemo, WrappingAndScrollBarsFollowTheSettings) {
     host->Text = std::string(200, 'w');
     struct Case {
         bool Wrap;
@@ -201,7 +201,7 @@ TEST_F(MemoEdit, WrappingAndScrollBarsFollowTheSettings) {
 
 // ---- the picture editor ----------------------------------------------------------------------
 
-TEST(PopupToolBarPlace, OnTheAskedSideOrTheOtherAndAlwaysOnTheScreen) {
+TEST(MemoGraphicEditToolBarPlace, OnTheAskedSideOrTheOtherAndAlwaysOnTheScreen) {
     const TRect work{0, 0, 1000, 700};
     const TPoint bar{60, 200};
     struct Case {
@@ -226,7 +226,7 @@ TEST(PopupToolBarPlace, OnTheAskedSideOrTheOtherAndAlwaysOnTheScreen) {
     }
 }
 
-TEST_F(GraphicEdit, ACellShowsItsPictureOrTheEditorsColour) {
+TEST_F(MemoGraphicEditPicture, ACellShowsItsPictureOrTheEditorsColour) {
     host->SetColor(clYellow);
     Open(TRect{10, 20, 130, 80});
     const uitest::TCapture none = uitest::Capture(editor);
@@ -251,7 +251,7 @@ TEST_F(GraphicEdit, ACellShowsItsPictureOrTheEditorsColour) {
     EXPECT_EQ(shot.Pixel(2, 61), clYellow);
 }
 
-TEST_F(GraphicEdit, TheBarIsGlyphsBelowTheCellOrCaptionsBesideIt) {
+TEST_F(MemoGraphicEditPicture, TheBarIsGlyphsBelowTheCellOrCaptionsBesideIt) {
     settings.SetAlignment(ptaBottom);
     Open(TRect{10, 20, 130, 80});
     ASSERT_TRUE(Bar()->IsShowing());
@@ -292,7 +292,7 @@ TEST_F(GraphicEdit, TheBarIsGlyphsBelowTheCellOrCaptionsBesideIt) {
     EXPECT_EQ(Bar()->GetClientWidth(), h + 1);
 }
 
-TEST_F(GraphicEdit, ButtonsNeedAPictureWritingOrAPictureOnTheClipboard) {
+TEST_F(MemoGraphicEditPicture, ButtonsNeedAPictureWritingOrAPictureOnTheClipboard) {
     Clipboard()->Clear();
     struct Case {
         bool Picture, ReadOnly;
@@ -333,7 +333,7 @@ TEST_F(GraphicEdit, ButtonsNeedAPictureWritingOrAPictureOnTheClipboard) {
     EXPECT_TRUE(uitest::WaitUntil([&] { return !Enabled(ptbPaste); }));
 }
 
-TEST_F(GraphicEdit, CopyCutDeleteAndPasteGoThroughTheClipboardAndTheCell) {
+TEST_F(MemoGraphicEditPicture, CopyCutDeleteAndPasteGoThroughTheClipboardAndTheCell) {
     editor->Value = Variant(BitmapBytes(5, 3, clBlue));
     Open();
     Press(ptbCopy);
@@ -359,7 +359,7 @@ TEST_F(GraphicEdit, CopyCutDeleteAndPasteGoThroughTheClipboardAndTheCell) {
     EXPECT_EQ(uitest::Capture(editor).Pixel(2, 2), clBlue);
 }
 
-TEST_F(GraphicEdit, LoadAndSaveGoThroughThePictureDialogsForEveryClass) {
+TEST_F(MemoGraphicEditPicture, LoadAndSaveGoThroughThePictureDialogsForEveryClass) {
     TIcon icon;
     icon.LoadFromResourceName(HInstance, "MAINICON");
     const std::vector<Byte> ico = icon.SaveToBytes();
@@ -422,7 +422,7 @@ TEST_F(GraphicEdit, LoadAndSaveGoThroughThePictureDialogsForEveryClass) {
     EXPECT_EQ(dialogs.Requests().size(), 3u);
 }
 
-TEST_F(GraphicEdit, TheBarShowsWithTheFocusAndKeepsTheUsersPlaceAndClose) {
+TEST_F(MemoGraphicEditPicture, TheBarShowsWithTheFocusAndKeepsTheUsersPlaceAndClose) {
     settings.SetAlignment(ptaBottom);
     Open();
     ASSERT_TRUE(Bar()->IsShowing());

@@ -48,7 +48,7 @@ public:
     }
 };
 
-struct PickEdit : ButtonEditorFixture<TTestPickEdit> {
+struct PickImageEditorsPickList : ButtonEditorFixture<TTestPickEdit> {
     void SetUp() override {
         ButtonEditorFixture<TTestPickEdit>::SetUp();
         Fill(&editor->Items, {"Apple", "apricot", "Banana"});
@@ -84,7 +84,7 @@ public:
     void FocusNeighbourColumn(bool Backward) override { Moves.push_back(Backward); }
 };
 
-struct ImageEdit : ButtonEditorFixture<TTestImageEdit> {
+struct PickImageEditorsImage : ButtonEditorFixture<TTestImageEdit> {
     void SetUp() override {
         ButtonEditorFixture<TTestImageEdit>::SetUp();
         images = std::make_unique<TImageList>(nullptr);
@@ -127,7 +127,7 @@ TEST(PickImageEditors, APrefixFindsItsItemThroughTheSortedItems) {
     EXPECT_EQ(FindItemIgnoringCase(&items, "Banan"), -1);
 }
 
-TEST_F(PickEdit, TypingCompletesFromTheListAndSelectsTheRest) {
+TEST_F(PickImageEditorsPickList, TypingCompletesFromTheListAndSelectsTheRest) {
     Open();
     uitest::TypeText(editor, "a");
     EXPECT_EQ(editor->GetText(), "Apple");
@@ -158,7 +158,7 @@ TEST_F(PickEdit, TypingCompletesFromTheListAndSelectsTheRest) {
     EXPECT_FALSE(editor->GetSearching());
 }
 
-TEST_F(PickEdit, TheSearchGoesOnUpToTheMaximumLengthAndZeroIsNoLimit) {
+TEST_F(PickImageEditorsPickList, TheSearchGoesOnUpToTheMaximumLengthAndZeroIsNoLimit) {
     struct Case {
         Integer MaxLength;
         const char* Selected;
@@ -181,7 +181,7 @@ TEST_F(PickEdit, TheSearchGoesOnUpToTheMaximumLengthAndZeroIsNoLimit) {
     }
 }
 
-TEST_F(PickEdit, AListOnlyEditorTakesOnlyItemsAndAReadOnlyOneNothing) {
+TEST_F(PickImageEditorsPickList, AListOnlyEditorTakesOnlyItemsAndAReadOnlyOneNothing) {
     editor->ListOnly = true;
     Open();
     uitest::TypeText(editor, "x");
@@ -203,7 +203,7 @@ TEST_F(PickEdit, AListOnlyEditorTakesOnlyItemsAndAReadOnlyOneNothing) {
     EXPECT_EQ(editor->Written.size(), 1u);
 }
 
-TEST_F(PickEdit, TheListIsAsHighAsItsItemsUpToTheRowsAndOpensOnlyWithItems) {
+TEST_F(PickImageEditorsPickList, TheListIsAsHighAsItsItemsUpToTheRowsAndOpensOnlyWithItems) {
     struct Case {
         Integer Items;
         Integer Rows;
@@ -236,7 +236,7 @@ TEST_F(PickEdit, TheListIsAsHighAsItsItemsUpToTheRowsAndOpensOnlyWithItems) {
     EXPECT_FALSE(editor->GetDroppedDown());
 }
 
-TEST_F(PickEdit, TheOpenListTakesArrowsEnterAcceptsEscAndARefusalKeepTheText) {
+TEST_F(PickImageEditorsPickList, TheOpenListTakesArrowsEnterAcceptsEscAndARefusalKeepTheText) {
     editor->Value = "Apple";
     host->Text = "Apple";
     Open();
@@ -272,7 +272,7 @@ TEST_F(PickEdit, TheOpenListTakesArrowsEnterAcceptsEscAndARefusalKeepTheText) {
     EXPECT_EQ(editor->Written.size(), 2u);
 }
 
-TEST_F(PickEdit, ADoubleClickCyclesThroughMoreThanOneItem) {
+TEST_F(PickImageEditorsPickList, ADoubleClickCyclesThroughMoreThanOneItem) {
     editor->Cycles = true;
     editor->Value = "apricot";
     host->Text = "apricot";
@@ -290,7 +290,7 @@ TEST_F(PickEdit, ADoubleClickCyclesThroughMoreThanOneItem) {
     EXPECT_EQ(editor->Written.size(), 3u);
 }
 
-TEST_F(PickEdit, TheListsTypeAheadStartsAgainAfterAPauseOfTwoSeconds) {
+TEST_F(PickImageEditorsPickList, TheListsTypeAheadStartsAgainAfterAPauseOfTwoSeconds) {
     UInt64 now = 100000;
     SetTickCountForTesting([&] { return now; });
     Fill(&editor->Items, {"Apple", "Banana", "Bandit", "Cherry"});
@@ -321,7 +321,7 @@ TEST_F(PickEdit, TheListsTypeAheadStartsAgainAfterAPauseOfTwoSeconds) {
 
 // ---- the image editor ------------------------------------------------------------------------
 
-TEST_F(ImageEdit, TheListHasAnItemPerValueWithItsImageAndDescription) {
+TEST_F(PickImageEditorsImage, TheListHasAnItemPerValueWithItsImageAndDescription) {
     host->Text = "b";
     Open();
     uitest::PressKey(editor, VK_F4);
@@ -347,7 +347,7 @@ TEST_F(ImageEdit, TheListHasAnItemPerValueWithItsImageAndDescription) {
     uitest::PressKey(editor, VK_ESCAPE);
 }
 
-TEST_F(ImageEdit, TheCellShowsTheImageWithItsDescriptionOrCentredAlone) {
+TEST_F(PickImageEditorsImage, TheCellShowsTheImageWithItsDescriptionOrCentredAlone) {
     const Integer button = GetSystemMetrics(SM_CXVSCROLL);
     auto shot = [&](const std::string& Value) {
         host->Text = Value;
@@ -373,7 +373,7 @@ TEST_F(ImageEdit, TheCellShowsTheImageWithItsDescriptionOrCentredAlone) {
     EXPECT_NE(centred.Pixel(area - 4, 12), clLime);
 }
 
-TEST_F(ImageEdit, AClickAnywhereOpensAndTheArrowsMoveTheColumn) {
+TEST_F(PickImageEditorsImage, AClickAnywhereOpensAndTheArrowsMoveTheColumn) {
     host->Text = "a";
     Open();
     EXPECT_FALSE(editor->IsEditWindow());
