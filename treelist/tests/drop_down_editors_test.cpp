@@ -123,6 +123,15 @@ TEST_F(ButtonEdit, AClickNeedsTheReleaseOnTheButtonAndTheClickKeyClicks) {
     // A double click on the button is two presses.
     uitest::DoubleClick(editor, b.X, b.Y);
     EXPECT_EQ(editor->Clicks, 3);
+    // The arrow over the button, the text box's cursor over the text (the arrow without a caret).
+    uitest::MouseMove(editor, b.X, b.Y);
+    EXPECT_EQ(uitest::ShownCursor(editor, b.X, b.Y), crArrow);
+    uitest::MouseMove(editor, 5, b.Y);
+    EXPECT_NE(uitest::ShownCursor(editor, 5, b.Y), crArrow);  // the text box's own
+    editor->HideCursor = true;
+    uitest::MouseMove(editor, 6, b.Y);
+    EXPECT_EQ(uitest::ShownCursor(editor, 6, b.Y), crArrow);
+    editor->HideCursor = false;
 
     uitest::PressKey(editor, VK_RETURN, {ssCtrl});
     EXPECT_EQ(editor->Clicks, 4);
