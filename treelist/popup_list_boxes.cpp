@@ -12,7 +12,7 @@
 namespace {
 
 // A top-level window owned by the editor that owns the list, above the others, never activated;
-// its frame is drawn by PaintPopupListFrame.
+// its frame is drawn by PaintDropDownFrame.
 void PopupListParams(TCreateParams& Params, bool Flat, TComponent* Owner) {
     Params.Style = (Params.Style & ~(WS_CHILD | WS_BORDER | WS_DLGFRAME)) | WS_POPUP | WS_CLIPSIBLINGS;
     Params.ExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE | (Flat ? 0 : WS_EX_CLIENTEDGE);

@@ -218,6 +218,9 @@ TEST_F(PickImageEditorsPickList, TheListIsAsHighAsItsItemsUpToTheRowsAndOpensOnl
         EXPECT_EQ(List()->GetClientHeight(), c.Rows * List()->GetItemHeight());
         EXPECT_EQ(uitest::ScrollBarVisible(List(), SB_VERT), c.Items > c.Rows);
         EXPECT_GE(List()->GetWidth(), editor->GetWidth());
+        // The frame goes round the scroll bar too.
+        const uitest::TCapture shot = uitest::Capture(List());
+        EXPECT_EQ(shot.Pixel(shot.Width - 1, shot.Height / 2), shot.Pixel(0, shot.Height / 2));
         // Below the editor, owned by it, never active: the editor keeps the focus.
         EXPECT_EQ(List()->GetBoundsRect().Top, editor->ClientToScreen({0, editor->GetHeight()}).Y);
         EXPECT_NE(GetWindowLong(List(), GWL_EXSTYLE) & WS_EX_NOACTIVATE, 0);
