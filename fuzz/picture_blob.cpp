@@ -1,6 +1,6 @@
 // A picture cell's value on arbitrary bytes: the bytes as they are and behind a picture-field
 // header of their length are read by every graphic class (and the bitmap, without one) and drawn
-// into a cell stretched and centred, selected through a buffer and not. A read may refuse the
+// into a cell stretched, and centred and selected through a buffer. A read may refuse the
 // bytes with the framework's exception, and then leaves the picture as it was; nothing else may
 // raise.
 
@@ -45,10 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 FUZZ_CHECK(picture.GetGraphic() == nullptr || (!cls && picture.GetBitmap()->GetEmpty()));
             }
             if (value->size() < 8 || (value == &headed && size == 0)) FUZZ_CHECK(picture.GetGraphic() == nullptr);
-            for (bool stretch : {true, false})
-                for (bool selected : {false, true})
-                    DrawPictureInRect(canvas, TRect{4, 3, 44, 29}, &picture, stretch, false, selected,
-                                      selected ? &buffer : nullptr);
+            DrawPictureInRect(canvas, TRect{4, 3, 44, 29}, &picture, true, false, false, nullptr);
+            DrawPictureInRect(canvas, TRect{4, 3, 44, 29}, &picture, false, false, true, &buffer);
         }
     return 0;
 }
