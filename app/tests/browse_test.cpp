@@ -20,6 +20,7 @@
 #include "catalogue/file_list.h"
 #include "catalogue/format_records.h"
 #include "catalogue/temp_db.h"
+#include "catalogue/thumb_grid.h"
 #include "components/shell_tree.h"
 #include "dbgrid/db_grid.h"
 #include "dbgrid/mem_data.h"
@@ -567,6 +568,52 @@ TEST_F(BrowseTest, TheGridKeepsItsLayoutAcrossARestartAndRightClicksOpenTheMenuO
     EXPECT_EQ(frmMain->FileGridColumns.Filename->GetWidth(), 211);
     EXPECT_FALSE(frmMain->FileGridColumns.Size->GetVisible());
     EXPECT_TRUE(frmMain->FileGridColumns.Date->GetVisible());
+}
+
+TEST_F(BrowseTest, AClickOnAThumbnailLoadsItsFileAndOtherButtonsOpenTheMenuOfThePlace) {
+    Store(MainSettingsKey, {{"FileDisplayMode", "1"}});
+    Start();
+    Settle();
+    Browse(folder_);
+    Settle();
+    TgxThumbGrid2* thumbs = frmMain->ThumbGrid;
+    ASSERT_TRUE(thumbs->GetVisible());
+    auto cellOf = [&](const std::string& Name) {
+        for (Integer i = 0; i < thumbs->GetItemCount(); ++i)
+            if (thumbs->ItemTexts(i).Name == Name)
+                return thumbs->CellRect(i % thumbs->GetColCount(), i / thumbs->GetColCount());
+        ADD_FAILURE() << Name << " has no thumbnail";
+        return TRect();
+    };
+    const TRect notes = cellOf("notes.txt");
+    ASSERT_NE(FocusedName(), "notes.txt");
+
+    // The left button loads the file at once: the viewer, the caption and the status line follow.
+    uitest::Click(thumbs, (notes.Left + notes.Right) / 2, (notes.Top + notes.Bottom) / 2);
+    EXPECT_EQ(FocusedName(), "notes.txt");
+    EXPECT_EQ(frmMain->CurrentFile.FullName, folder_ + "notes.txt");
+    EXPECT_EQ(frmMain->GetCaption(), "Lumora - notes.txt");
+    EXPECT_EQ(frmMain->lblselected->GetCaption(), "Selected: 1 of 4");
+
+    // Another button opens the file menu over a thumbnail and the grid menu beside them.
+    struct Case {
+        TPoint At;
+        const char* Menu;
+    } cases[] = {{{(notes.Left + notes.Right) / 2, (notes.Top + notes.Bottom) / 2}, "popFiles"},
+                 {{notes.Left + 2, (notes.Top + notes.Bottom) / 2}, "PopFileGrid"}};
+    for (const Case& c : cases) {
+        std::string opened;
+        for (TPopupMenu* menu : {frmMain->popFiles, frmMain->FileGridPresenter->PopFileGrid}) {
+            menu->OnPopup = [&opened, menu, old = menu->OnPopup](TObject* Sender) {
+                opened = menu->GetName();
+                if (old) old(Sender);
+            };
+        }
+        uitest::WhenMenuOpens([] { uitest::CloseMenus(); });
+        uitest::Click(thumbs, c.At.X, c.At.Y, mbRight);
+        EXPECT_EQ(opened, c.Menu);
+    }
+    EXPECT_EQ(frmMain->CurrentFile.FullName, folder_ + "notes.txt");
 }
 
 }  // namespace
