@@ -661,6 +661,7 @@ TSettingsLimits TfrmMain::SettingsLimits() {
     TSettingsLimits limits;
     limits.ScreenWidth = Screen->GetWidth();
     limits.ScreenHeight = Screen->GetHeight();
+    limits.WindowFrame = SystemFrame();
     // The keywords window of the hidden keyword features has no height of its own.
     limits.KeywordsWindowHeight = 0;
     return limits;

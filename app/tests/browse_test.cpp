@@ -519,7 +519,7 @@ TEST_F(BrowseTest, TheGridKeepsItsLayoutAcrossARestartAndRightClicksOpenTheMenuO
     Settle();
     Browse(folder_);
     // The splitter under the mode pages is a thin bar.
-    EXPECT_EQ(frmMain->Splitter3->GetHeight(), 3);
+    EXPECT_EQ(frmMain->ModesSplitter->GetHeight(), 3);
     // The presentation reaches the listed files: the type column names the focused one.
     Focus("ring.wav");
     EXPECT_FALSE(frmMain->FileGridPresenter

@@ -33,6 +33,7 @@
 #include "framework/sysutils.h"
 #include "framework/testing/ui_test.h"
 #include "framework/tests/scratch_folder.h"
+#include "imaging/img_view.h"
 #include "platform/tests/scoped_env.h"
 
 namespace {
@@ -155,6 +156,36 @@ TEST_F(StartupTest, ACleanQuitWritesTheSettingsAndTheNextStartReadsThem) {
     Store(MainSettingsKey, {{"ShowHints", "True"}});
     Start();
     EXPECT_TRUE(Application->GetShowHint());
+}
+
+TEST_F(StartupTest, AWindowWhoseShownPartFillsTheScreenComesBackAtItsBoundsAndPanelWidth) {
+    Start();
+    // The splitter beside the viewer widens the left panel, and the viewer gives the room.
+    ASSERT_EQ(frmMain->Splitter3->GetLeft(), frmMain->LeftPanel->GetLeft() + frmMain->LeftPanel->GetWidth());
+    const Integer panel = frmMain->LeftPanel->GetWidth(), viewer = frmMain->imgimage->GetWidth();
+    uitest::MouseDown(frmMain->Splitter3, 1, 50);
+    uitest::MouseMove(frmMain->Splitter3, 61, 50);
+    uitest::MouseUp(frmMain->Splitter3, 61, 50);
+    EXPECT_EQ(frmMain->LeftPanel->GetWidth(), panel + 60);
+    EXPECT_EQ(frmMain->imgimage->GetWidth(), viewer - 60);
+    EXPECT_EQ(frmMain->imgimage->GetLeft(), frmMain->Splitter3->GetLeft() + frmMain->Splitter3->GetWidth());
+    // The bounds count the frame around the part the display shows, which then reaches past the
+    // screen's edges.
+    const Integer w = Screen->GetWidth(), h = Screen->GetHeight();
+    frmMain->SetBounds(-4, -23, w + 8, h + 27);
+    Close();
+    ASSERT_TRUE(quit_);
+    EXPECT_EQ(Stored(MainSettingsKey, "QLLeft"), "-4");
+    EXPECT_EQ(Stored(MainSettingsKey, "QLWidth"), IntToStr(w + 8));
+    Restart();
+    EXPECT_EQ(frmMain->GetBoundsRect(), TRect(-4, -23, w + 4, h + 4));
+    EXPECT_EQ(frmMain->GetWindowState(), wsNormal);
+    EXPECT_EQ(frmMain->LeftPanel->GetWidth(), panel + 60);
+    // A window past the frame's reach comes back at the default bounds.
+    frmMain->SetBounds(-5, 0, w + 8, h);
+    Close();
+    Restart();
+    EXPECT_EQ(frmMain->GetBoundsRect(), TRect(20, 0, 20 + w + 8, h));
 }
 
 TEST_F(StartupTest, ResetClearsEveryStoredSettingBeforeTheyAreRead) {
