@@ -43,7 +43,9 @@ struct TRow {
 std::pair<Integer, Integer> LeftBounds(const TSettingsLimits& L) {
     return {-L.WindowFrame.Left, L.ScreenWidth - 100};
 }
-std::pair<Integer, Integer> TopBounds(const TSettingsLimits& L) { return {-L.WindowFrame.Top, L.ScreenHeight - 100}; }
+std::pair<Integer, Integer> TopBounds(const TSettingsLimits& L) {
+    return {-L.WindowFrame.Top, L.ScreenHeight - 100};
+}
 std::pair<Integer, Integer> WidthBounds(const TSettingsLimits& L) {
     return {150, L.ScreenWidth + L.WindowFrame.Left + L.WindowFrame.Right};
 }
