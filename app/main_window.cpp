@@ -283,7 +283,8 @@ void TfrmMain::Setup() {
                 PermanentThumbFolder = thumbs;
                 ThumbGrid->SetPermanentCacheDirectory(thumbs);
             })) {
-            CacheFolder = GetTempPath();
+            // Never the shared temporary folder itself: others could read or plant files there.
+            CacheFolder = PrivateTemporaryFolder();
             Guarded(nullptr, [&] { ThumbGrid->SetDiskCacheDirectory(CacheFolder); });
         }
 

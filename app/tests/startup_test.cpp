@@ -221,23 +221,25 @@ TEST_F(StartupTest, ResetClearsEveryStoredSettingBeforeTheyAreRead) {
     }
 }
 
-TEST_F(StartupTest, AReadOnlyProgramFolderKeepsDataInTheUserFoldersAndCachesInTheTemporaryFolder) {
+TEST_F(StartupTest, AReadOnlyProgramFolderKeepsDataAndCachesInTheUsersOwnFolders) {
     ASSERT_EQ(chmod(program_.c_str(), 0555), 0);
     Start();
     const std::string data = dir_ + "xdg/Lumora/";
+    const std::string work = dir_ + "cache/Lumora/";
     const std::string temp = dir_ + "tmp/";
     EXPECT_EQ(frmMain->DataFolder, data);
-    EXPECT_EQ(frmMain->WorkFolder, temp);
+    EXPECT_EQ(frmMain->WorkFolder, work);
     EXPECT_EQ(frmMain->GetFolder(0), program_);
     EXPECT_EQ(frmMain->GetFolder(2), data + "DB/");
-    EXPECT_EQ(frmMain->GetFolder(3), temp + "Cache/");
+    EXPECT_EQ(frmMain->GetFolder(3), work + "Cache/");
     EXPECT_EQ(frmMain->GetFolder(4), data);
     EXPECT_EQ(frmMain->GetFolder(6), data + "Thumbs/");
     EXPECT_EQ(frmMain->GetFolder(9), temp);
     EXPECT_EQ(frmMain->GetFolder(7), "");
-    EXPECT_EQ(frmMain->CacheFolder, temp + "Cache/");
+    EXPECT_EQ(frmMain->CacheFolder, work + "Cache/");
     EXPECT_EQ(frmMain->PermanentThumbFolder, data + "Thumbs/");
-    EXPECT_TRUE(DirectoryExists(temp + "Cache/"));
+    EXPECT_TRUE(DirectoryExists(work + "Cache/"));
+    EXPECT_FALSE(DirectoryExists(temp + "Cache/"));
     EXPECT_EQ(frmMain->DescriptionsFile, data + "descrip.dat");
     EXPECT_TRUE(FileExists(data + "descrip.dat"));
     EXPECT_EQ(frmMain->cmbBookmarkFile->GetItems()->Get(0), data + "Default.bkmk");
