@@ -1,32 +1,18 @@
 #include "app/help_pages.h"
 
-#include <cerrno>
-
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include "framework/dialog_service.h"
 #include "framework/file_utils.h"
 #include "framework/sysutils.h"
+#include "platform/launch.h"
 
 namespace {
 
-// Hands Page to the desktop's opener with an argument list. The opener runs detached (a
-// grandchild), so nothing waits for the browser and no finished child is left behind.
+// How long the desktop's opener is waited for: one that fails (no program for web pages) ends
+// within it, one that opened a browser may still be running.
+constexpr int kOpenerWaitMilliseconds = 3000;
+
 bool OpenWithDesktop(const std::string& Page) {
-    const char* const argv[] = {"xdg-open", Page.c_str(), nullptr};
-    const pid_t child = fork();
-    if (child < 0) return false;
-    if (child == 0) {
-        if (fork() == 0) {
-            setsid();
-            execvp(argv[0], const_cast<char* const*>(argv));
-            _exit(127);
-        }
-        _exit(0);
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return StartDetachedAndWait({"xdg-open", Page}, "", kOpenerWaitMilliseconds) != TWaitedStart::Failed;
 }
 
 }  // namespace
@@ -45,5 +31,8 @@ std::string HelpPageFor(const std::string& HelpFile, Integer Context) {
 
 bool ShowHelpPage(const std::string& HelpFile, Integer Context) {
     const std::string page = HelpPageFor(HelpFile, Context);
-    return !page.empty() && HelpPageOpener && HelpPageOpener(page);
+    if (page.empty() || !HelpPageOpener) return false;
+    if (HelpPageOpener(page)) return true;
+    MessageDlg("The help page could not be opened: " + page, mtWarning, {mbOK}, 0);
+    return false;
 }

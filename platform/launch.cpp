@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "framework/file_utils.h"
 #include "framework/forms.h"
@@ -123,7 +124,24 @@ std::vector<std::string> SplitCommandLine(const std::string& Parameters) {
     return args;
 }
 
-int StartDetached(const std::vector<std::string>& Argv, const std::string& Directory) {
+namespace {
+
+// How the go-between child ended: the program ended with exit code 0 (or was not waited for),
+// still runs, or ended otherwise; 1 is a fork that failed.
+constexpr int kWatchEnded = 0, kWatchForkFailed = 1, kWatchStillRunning = 2, kWatchEndedBadly = 3;
+
+// The time on the monotonic clock in milliseconds (safe in a forked child).
+long long NowMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// Starts Argv in a grandchild that belongs to no one of ours (never a zombie). The child between
+// them waits up to WaitMilliseconds for the program and tells how it went by its exit code
+// (Watch). Answers 0 when the program started, else the errno of the failure.
+int StartWatched(const std::vector<std::string>& Argv, const std::string& Directory, int WaitMilliseconds, int& Watch) {
+    Watch = kWatchForkFailed;
     if (Argv.empty()) return ENOENT;
     // Everything the children need is made before forking.
     std::vector<char*> argv;
@@ -140,11 +158,25 @@ int StartDetached(const std::vector<std::string>& Argv, const std::string& Direc
         return err;
     }
     if (child == 0) {
-        // The child starts the program in a grandchild and ends at once, so the program belongs
-        // to no one of ours and never stays a zombie.
         setsid();
+        const long long deadline = NowMilliseconds() + WaitMilliseconds;
         pid_t grandchild = fork();
-        if (grandchild != 0) _exit(grandchild < 0 ? 1 : 0);
+        if (grandchild < 0) _exit(kWatchForkFailed);
+        if (grandchild != 0) {
+            // Only async-signal-safe calls here: a bounded wait in small steps.
+            close(report[1]);
+            while (WaitMilliseconds > 0) {
+                int status = 0;
+                pid_t done = waitpid(grandchild, &status, WNOHANG);
+                if (done == grandchild)
+                    _exit(WIFEXITED(status) && WEXITSTATUS(status) == 0 ? kWatchEnded : kWatchEndedBadly);
+                if (done < 0 && errno != EINTR) _exit(kWatchEndedBadly);
+                if (NowMilliseconds() >= deadline) _exit(kWatchStillRunning);
+                const timespec step{0, 10 * 1000 * 1000};
+                nanosleep(&step, nullptr);
+            }
+            _exit(kWatchEnded);
+        }
         int err = 0;
         if (dir && chdir(dir) != 0) err = errno;
         if (!err) {
@@ -177,8 +209,27 @@ int StartDetached(const std::vector<std::string>& Argv, const std::string& Direc
     while ((got = read(report[0], &err, sizeof err)) < 0 && errno == EINTR) {}
     close(report[0]);
     if (got == static_cast<ssize_t>(sizeof err)) return err;
-    if (WIFEXITED(status) && WEXITSTATUS(status) != 0) return EAGAIN;  // the second fork failed
+    Watch = WIFEXITED(status) ? WEXITSTATUS(status) : kWatchForkFailed;
+    if (Watch == kWatchForkFailed) return EAGAIN;  // the second fork failed
     return 0;
+}
+
+}  // namespace
+
+int StartDetached(const std::vector<std::string>& Argv, const std::string& Directory) {
+    int watch = 0;
+    return StartWatched(Argv, Directory, 0, watch);
+}
+
+TWaitedStart StartDetachedAndWait(const std::vector<std::string>& Argv, const std::string& Directory,
+                                  int WaitMilliseconds) {
+    int watch = 0;
+    if (StartWatched(Argv, Directory, std::max(1, WaitMilliseconds), watch) != 0) return TWaitedStart::Failed;
+    switch (watch) {
+        case kWatchEnded: return TWaitedStart::Ended;
+        case kWatchStillRunning: return TWaitedStart::StillRunning;
+        default: return TWaitedStart::Failed;
+    }
 }
 
 Integer ShellExecute(HWND Owner, const std::string& Operation, const std::string& File, const std::string& Parameters,

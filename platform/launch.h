@@ -37,3 +37,10 @@ std::vector<std::string> SplitCommandLine(const std::string& Parameters);
 // Starts Argv detached in Directory (the current folder when empty). Answers 0 when the program
 // started, else the errno of the failure (the folder or the program).
 int StartDetached(const std::vector<std::string>& Argv, const std::string& Directory);
+
+// Starts Argv as StartDetached does and waits up to WaitMilliseconds for it to end: Ended when
+// it ended with exit code 0, StillRunning when it still runs then (it goes on by itself, as a
+// program that opened a window does), Failed when it could not start or ended otherwise.
+enum class TWaitedStart { Ended, StillRunning, Failed };
+TWaitedStart StartDetachedAndWait(const std::vector<std::string>& Argv, const std::string& Directory,
+                                  int WaitMilliseconds);

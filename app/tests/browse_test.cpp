@@ -616,4 +616,23 @@ TEST_F(BrowseTest, AClickOnAThumbnailLoadsItsFileAndOtherButtonsOpenTheMenuOfThe
     EXPECT_EQ(frmMain->CurrentFile.FullName, folder_ + "notes.txt");
 }
 
+TEST_F(BrowseTest, HelpContentsOpensTheContentsPageAndSaysOnceWhenItCannot) {
+    ASSERT_TRUE(ForceDirectories(program_ + "help/"));
+    TStringList page;
+    page.SaveToFile(program_ + "help/index.html");
+    Start();
+    Settle();
+    const std::string contents = program_ + "help/index.html";
+    frmMain->actHelpContents->Execute();
+    EXPECT_EQ(Launched(), (std::vector<std::string>{bin_ + "xdg-open", "<" + contents + ">"}));
+    EXPECT_TRUE(dialogs_.Requests().empty());
+
+    // No program opens web pages: the opener fails, and the user is told once.
+    std::ofstream(bin_ + "xdg-open") << "#!/bin/sh\necho \"no method available\" >&2\nexit 3\n";
+    dialogs_.Answer(mrOk);
+    frmMain->actHelpContents->Execute();
+    ASSERT_EQ(dialogs_.Requests().size(), 1u);
+    EXPECT_EQ(dialogs_.Requests()[0].Text, "The help page could not be opened: " + contents);
+}
+
 }  // namespace

@@ -140,4 +140,33 @@ TEST_F(LaunchTest, FailuresAnswerErrorCodes) {
     EXPECT_FALSE(Exists(record_));
 }
 
+TEST_F(LaunchTest, AWaitedStartTellsHowTheProgramEnded) {
+    struct Case {
+        std::vector<std::string> Argv;
+        TWaitedStart Expected;
+    } cases[] = {
+        {{"true"}, TWaitedStart::Ended},
+        {{"sh", "-c", "exit 3"}, TWaitedStart::Failed},  // xdg-open with nothing to open a page
+        {{"sh", "-c", "kill -9 $$"}, TWaitedStart::Failed},
+        {{"no-such-program-anywhere"}, TWaitedStart::Failed},
+        {{"sh", "-c", "sleep 1"}, TWaitedStart::StillRunning},  // a window opened: it goes on
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Argv.back());
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(StartDetachedAndWait(c.Argv, "", 300), c.Expected);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    }
+    // The wait ends as soon as the program does.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(StartDetachedAndWait({"true"}, "", 20000), TWaitedStart::Ended);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // In the folder given, with nothing of ours: the stub records as a started program.
+    EXPECT_EQ(StartDetachedAndWait({bin_ + "lumora-stub-prog", "a b"}, dir_, 5000), TWaitedStart::Ended);
+    const std::vector<std::string> lines = Recorded();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1], ExcludeTrailingPathDelimiter(dir_));
+    EXPECT_EQ(Args(lines), std::vector<std::string>{"<a b>"});
+}
+
 }  // namespace
