@@ -5,10 +5,14 @@
 #include "app/access_password.h"
 #include "app/app_paths.h"
 #include "app/help_pages.h"
+#include "app/mode_tab_art.h"
 #include "app/status_art.h"
 #include "catalogue/file_list.h"
 #include "catalogue/temp_db.h"
 #include "catalogue/thumb_grid.h"
+#include "components/ext_page_control.h"
+#include "components/one_instance.h"
+#include "components/x_header_panel.h"
 #include "dbgrid/db_grid.h"
 #include "dialogs/splash.h"
 #include "framework/atomic_file.h"
@@ -109,11 +113,25 @@ void TfrmMain::BuildComponents() {
         LeftPanel->SetWidth(344);
         LeftPanel->SetAlign(alLeft);
 
-        pgcModes = new TPageControl(this);
+        OneInstance1 = new TOneInstance(this);
+        OneInstance1->SetName("OneInstance1");
+        OneInstance1->OnInstanceStarted = [this](TObject* Sender, TStringList* Params) {
+            OneInstance1InstanceStarted(Sender, Params);
+        };
+
+        // The mode tabs stand on the left, each 60 high in a strip 69 across, with their glyph
+        // above the caption; the folders page comes up first.
+        pgcModes = new TExtPageControl(this);
         pgcModes->SetName("pgcModes");
         pgcModes->SetParent(LeftPanel);
         pgcModes->SetHeight(216);
         pgcModes->SetAlign(alTop);
+        StyleModeTabs(pgcModes);
+        pgcModes->GetTabHints()->Add("Browse the database");
+        pgcModes->GetTabHints()->Add("Browse the files of a bookmark list");
+        pgcModes->GetTabHints()->Add("Browse the folders of your drives");
+        pgcModes->SetShowHint(true);
+        pgcModes->SetInitialPage(2);
         pgcModes->OnChange = [this](TObject* Sender) { pgcModesChange(Sender); };
         auto page = [&](const char* Name, const char* Caption) {
             auto* tab = new TTabSheet(this);
@@ -125,6 +143,18 @@ void TfrmMain::BuildComponents() {
         tabDatabase = page("tabDatabase", "Database");
         tabBookmarks = page("tabBookmarks", "Bookmarks");
         tabFolders = page("tabFolders", "Folders");
+        auto header = [&](const char* Name, TTabSheet* Page) {
+            auto* hdr = new TXHeaderPanel(this);
+            hdr->SetName(Name);
+            hdr->SetParent(Page);
+            hdr->SetAlign(alTop);
+            SetHeaderGlyphs(hdr);
+            hdr->SetAssociatedPagecontrol(pgcModes);
+            return hdr;
+        };
+        hdrDatabase = header("hdrDatabase", tabDatabase);
+        hdrBookmarks = header("hdrBookmarks", tabBookmarks);
+        hdrFolders = header("hdrFolders", tabFolders);
 
         cmbBookmarkFile = new TComboBox(this);
         cmbBookmarkFile->SetName("cmbBookmarkFile");
@@ -147,9 +177,11 @@ void TfrmMain::BuildComponents() {
         BuildFileList();
         BuildViewer();
         BuildSlideshowControls();
+        BuildMediaControls();
         BuildActions();
         BuildToolbars();
         BuildMenus();
+        BindMediaControls();
     });
 }
 
@@ -290,7 +322,10 @@ void TfrmMain::Setup() {
 
         // 4. The mixer controls (the image view's selection outline becomes red and white with
         // the view).
-        Guarded("Start Up Error #3", [&] { SetupVolume(); });
+        Guarded("Start Up Error #3", [&] {
+            SetupVolume();
+            ExpandMediaFormatSupport();
+        });
 
         // 5. The list of temporary files.
         Guarded("Start Up Error #30", [&] {
@@ -431,6 +466,8 @@ void TfrmMain::FillBookmarkFileList() {
 }
 
 void TfrmMain::HideDatabaseFeatures() {
+    hdrFolders->SetIgnoreTabs("tabDatabase");
+    hdrBookmarks->SetIgnoreTabs("tabDatabase");
     tabDatabase->SetTabVisible(false);
     FileGridColumns.StorageMethod->SetVisible(false);
     FileGridColumns.StorageMethod->SetDisableCustomizing(true);
@@ -488,11 +525,6 @@ void TfrmMain::SetupApplicationDisplay() {
     State.DisplayReady = true;
     State.BlockOperations = true;
     GridControl->SetBlockOperations(true);
-}
-
-void TfrmMain::SetupVolume() {
-    // Filled in with the mixer: the volume, pan, mute, treble and bass controls take the mixer's
-    // ranges and values (LeftRightToPanVolume); without a mixer they are disabled.
 }
 
 void TfrmMain::showTipsOnStart() {
@@ -808,6 +840,14 @@ TColor TfrmMain::Colourcodetocolour(Byte Code) { return ::Colourcodetocolour(Cod
 // Browse mode
 
 void TfrmMain::SetTabToMode(Integer AMode) {
-    pgcModes->SetActivePage(AMode == 4 ? tabBookmarks : tabFolders);
-    pgcModesChange(this);
+    // Choosing another page raises pgcModesChange; the page already shown is entered again.
+    TTabSheet* page = AMode == 4 ? tabBookmarks : tabFolders;
+    if (pgcModes->GetActivePage() != page)
+        pgcModes->SetActivePage(page);
+    else
+        pgcModesChange(this);
+}
+
+void TfrmMain::RefreshHeaderGlyphs() {
+    for (TXHeaderPanel* hdr : {hdrBookmarks, hdrFolders, hdrDatabase}) hdr->UpdateGlyph();
 }

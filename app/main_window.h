@@ -44,6 +44,9 @@ class TImagoProc;
 class TImagoView;
 class TTimer;
 class TTrackBar;
+class TMMDisplay;
+class TMidiMixer;
+class TBitmap;
 class TFileGridPresenter;
 class TImgFunctions;
 class TLMFileList2;
@@ -51,6 +54,10 @@ class TgxDBGrid;
 class TgxThumbGrid2;
 class TCustomEdit;
 class TImage;
+class TExtPageControl;
+class TOneInstance;
+class TShowHTML;
+class TXHeaderPanel;
 class TImageList;
 class TLabel;
 class TProgressBar;
@@ -242,10 +249,16 @@ public:
     // the type filter box; the bookmarks page holds the box of bookmark-list files (full paths,
     // the current list first).
     TPanel* LeftPanel = nullptr;
-    TPageControl* pgcModes = nullptr;
+    TExtPageControl* pgcModes = nullptr;
     TTabSheet* tabDatabase = nullptr;
     TTabSheet* tabBookmarks = nullptr;
     TTabSheet* tabFolders = nullptr;
+    // The collapsible header on top of each mode page.
+    TXHeaderPanel* hdrDatabase = nullptr;
+    TXHeaderPanel* hdrFolders = nullptr;
+    TXHeaderPanel* hdrBookmarks = nullptr;
+    // One running copy: a later start hands its parameters over (OneInstance1InstanceStarted).
+    TOneInstance* OneInstance1 = nullptr;
     TComboBox* cmbBookmarkFile = nullptr;
     TComboBox* FilterBox = nullptr;
     // The file list: the details grid with its columns and the thumbnail grid, both driven by the
@@ -320,6 +333,8 @@ public:
     TImagoProc* imgimageproc = nullptr;
     TPanel* RTFShowPanel = nullptr;
     TRichEdit* RTFPanel = nullptr;
+    // The web panel: local pages, text and pictures.
+    TShowHTML* ShowWeb = nullptr;
     // The viewer's context menu with its zoom item, the zoom status menu with its zoom item and
     // the drop-down menus of the zoom buttons.
     TPopupMenu* popWindow = nullptr;
@@ -475,6 +490,68 @@ public:
     // The slideshow order, delay and loop settings: applied when read, taken back before written.
     void ApplySlideshowSettings();
     void CollectSlideshowSettings();
+
+    // ---- The media panel, the mixer and video frames (main_window_media.cpp) ----------------
+    // The media panel in the viewer, the system's mixer, the multimedia bar's position bar,
+    // position and status labels and volume bar, and the mixer window's sliders, labels and mute
+    // button (on pnlMixer; lblNoMixer instead when the system has no mixer).
+    TMMDisplay* MMPanel = nullptr;
+    TMidiMixer* MidiMixer1 = nullptr;
+    TTrackBar* trkmm = nullptr;
+    TLabel* lblpos = nullptr;
+    TLabel* lblmmstatus = nullptr;
+    TTrackBar* trkVol = nullptr;
+    TPanel* pnlMixer = nullptr;
+    TTrackBar* tbGVolume = nullptr;
+    TTrackBar* tbGPan = nullptr;
+    TTrackBar* tbTreble = nullptr;
+    TTrackBar* tbBass = nullptr;
+    TLabel* lblVolume = nullptr;
+    TLabel* lblPan = nullptr;
+    TLabel* lblTreble = nullptr;
+    TLabel* lblBass = nullptr;
+    TLabel* lblNoMixer = nullptr;
+    TToolbarButtonX* btnGMute = nullptr;
+    // Made after the viewer (the panel, the mixer, the bar's controls), and once the actions and
+    // the tool windows exist (the handlers and the mixer window's contents).
+    void BuildMediaControls();
+    void BindMediaControls();
+    void MMPanelStatusChanged(TObject* Sender);
+    void MMPanelPositionChanged(TObject* Sender, const std::string& Status);
+    void MMPanelTrackEnded(TObject* Sender);
+    void actMMPlayExecute(TObject* Sender);
+    void actMMPauseExecute(TObject* Sender);
+    void actMMStopExecute(TObject* Sender);
+    void actMMRewindExecute(TObject* Sender);
+    void actMMFFExecute(TObject* Sender);
+    void actMMLoopExecute(TObject* Sender);
+    void trkMMChange(TObject* Sender);
+    void actMixerExecute(TObject* Sender);
+    void actMuteExecute(TObject* Sender);
+    void actVolume(TObject* Sender);
+    void MMUpdate(TObject* Sender);
+    void tbGPanChange(TObject* Sender);
+    void tbTrebleChange(TObject* Sender);
+    void tbBassChange(TObject* Sender);
+    // Treble or bass: the control takes the bar's maximum less its position on both channels.
+    void WriteToneControl(Integer Control, TTrackBar* Bar);
+    void MidiMixer1ControlChange(TObject* Sender, Integer Control);
+    // The frame shown, to the clipboard, to the current file's thumbnail and to the printer;
+    // each pauses the panel first. A frame that cannot be captured is told.
+    void actCopyVideoFrameExecute(TObject* Sender);
+    void mkCaptureVideotoThumbClick(TObject* Sender);
+    void PrintVideoFrame();
+    bool CaptureVideoFrame(TBitmap* Bitmap);
+    void FlashApplicationBeforeCapture();
+    // The main bar's stop button: with Ctrl the display is reset, otherwise a running load is
+    // cancelled or, idle, the current file is shown again; the slideshow stops.
+    void btnstopMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
+    // A "win.ini" in the Windows folder without an "MCI Extensions" section gets one listing the
+    // extensions the system's media engine decodes (the formats dialog reads it).
+    void ExpandMediaFormatSupport();
+    // The media panel shows a picture; play or pause is checked.
+    bool MediaHasPicture();
+    bool MediaPlayingOrPaused();
 
     // ---- The toolbars, menus and actions (main_window_toolbars.cpp, main_window_menus.cpp) -----
     // The toolbar table (app/toolbar_rules.h); each row's Visible flag is Settings.ToolbarVisible
@@ -658,10 +735,10 @@ protected:
     void UnloadDisplayedImage();
     // The image I/O component is told to abort the load it runs.
     void AbortImageLoad();
-    // With the viewer: whether the media panel is what is shown.
-    bool ShowingMediaPanel() { return false; }
-    // With the media controls: the media status display is refreshed.
-    void RefreshMediaStatus() { State.MediaStatusPending = false; }
+    // Whether the media panel is what is shown.
+    bool ShowingMediaPanel();
+    // The media status display is refreshed.
+    void RefreshMediaStatus();
     // With the favourite folders: a quick move (or copy) of the selected files to Folder (""
     // asks for one).
     void QuickMove(bool Move, const std::string& Folder) {}
@@ -683,8 +760,8 @@ protected:
     // With the small forms: the tip of the day and the getting-started form.
     void ShowQuickTips() {}
     void ShowGettingStarted() {}
-    // With the collapsible headers.
-    void RefreshHeaderGlyphs() {}
+    // The collapsible headers show the glyphs of their state.
+    void RefreshHeaderGlyphs();
     // Saved on close: "favdir.txt", "dirs.lst" and "recent.lst" come with the favourite and
     // recent folders; each list has its own guard. Answers whether every list was written.
     bool SaveDataFolderLists();
@@ -726,6 +803,8 @@ private:
     // Facts of the shown file for its caption.
     Integer FImageWidth = 0, FImageHeight = 0, FImageBits = 0;
     Integer FTextChars = 0, FTextLines = 0;
+    Integer FMediaWidth = 0, FMediaHeight = 0;
+    std::string FMediaLengthText;
     Int64 FFileSize = 0;
     // The last percentage the image load reported (-1 before the first of a load).
     Integer FLoadPercent = -1;

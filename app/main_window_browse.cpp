@@ -8,7 +8,9 @@
 #include "catalogue/img_functions.h"
 #include "catalogue/temp_db.h"
 #include "catalogue/thumb_grid.h"
+#include "components/ext_page_control.h"
 #include "components/shell_tree.h"
+#include "components/x_header_panel.h"
 #include "dbgrid/db_grid.h"
 #include "dbgrid/mem_data.h"
 #include "framework/comctrls.h"
@@ -114,10 +116,14 @@ void TfrmMain::BuildFileList() {
 // Browse modes
 
 void TfrmMain::pgcModesChange(TObject* Sender) {
+    // The header of the mode being left opens again.
+    (Mode == 3 ? hdrFolders : Mode == 4 ? hdrBookmarks : hdrDatabase)->SetCollapsed(false);
     State.FolderRelistPending = false;
     if (!prompttosavecurrentfile()) {
-        // Setting the page in code raises no change event.
+        // Back to the page of the mode in force, without a change event.
+        pgcModes->BeginUpdate();
         pgcModes->SetActivePage(Mode == 4 ? tabBookmarks : tabFolders);
+        pgcModes->EndUpdate();
         return;
     }
     BeginDialogDisplay(true, true, false);
@@ -178,8 +184,10 @@ void TfrmMain::SetModeCaption() {
         const std::string list = cmbBookmarkFile->GetItemIndex() >= 0 ? cmbBookmarkFile->GetText() : std::string();
         const bool isDefault = list.empty() || list == DataFolder + "Default.bkmk";
         SetCaption("Lumora - Bookmark file: " + (isDefault ? std::string("Default") : list));
+        hdrBookmarks->SetTitle(isDefault ? std::string("Bookmarks in Default File") : "Bookmarks in " + list);
     } else {
         SetCaption("Lumora - Directory: " + TreeFolder(GetDirTreePath()));
+        hdrFolders->SetTitle(TreeFolder(GetDirTreePath()));
     }
 }
 

@@ -492,8 +492,7 @@ void TfrmMain::MnuImageClick(TObject* Sender) {
 void TfrmMain::mnuMultimediaClick(TObject* Sender) {
     const bool shown = !CurrentFile.FullName.empty() && !State.LastLoadFailed;
     const bool running = actMMPlay->GetChecked() || actMMPause->GetChecked();
-    // Whether the media shows a picture comes with the media controls.
-    const bool picture = false;
+    const bool picture = MediaHasPicture();
     mkCaptureVideotoFile->SetEnabled(shown && picture && running && mkCaptureVideotoFile->GetVisible());
     mkViewAVIFrames->SetEnabled(shown && UpperCase(ExtractFileExt(CurrentFile.FullName)) == ".AVI" &&
                                 mkViewAVIFrames->GetVisible());

@@ -10,6 +10,7 @@
 #include "catalogue/file_list.h"
 #include "catalogue/thumb_grid.h"
 #include "components/bar_positions.h"
+#include "components/ext_page_control.h"
 #include "components/toolbar.h"
 #include "components/toolbar_button.h"
 #include "framework/actions.h"
@@ -95,9 +96,20 @@ constexpr TBarItem SlideshowItems[] = {
 };
 
 constexpr TBarItem MultimediaItems[] = {
-    {"btnMMPlay", "actMMPlay", ""},   {"btnMMStop", "actMMStop", ""}, {"btnMMRewind", "actMMRewind", ""},
-    {"btnMMPause", "actMMPause", ""}, {"btnMMFF", "actMMFF", ""},     {"-", "", ""},
-    {"btnMixer", "actMixer", ""},     {"btnMute", "actMute", ""},     {"btnMMLoop", "actMMLoop", ""},
+    {"btnMMPlay", "actMMPlay", ""},
+    {"btnMMStop", "actMMStop", ""},
+    {"btnMMRewind", "actMMRewind", ""},
+    {"btnMMPause", "actMMPause", ""},
+    {"btnMMFF", "actMMFF", ""},
+    {"-", "", ""},
+    {"lblpos", "=", ""},
+    {"trkmm", "=", ""},
+    {"lblmmstatus", "=", ""},
+    {"-", "", ""},
+    {"btnMixer", "actMixer", ""},
+    {"btnMute", "actMute", ""},
+    {"trkVol", "=", ""},
+    {"btnMMLoop", "actMMLoop", ""},
 };
 
 constexpr TBarItem TextItems[] = {
@@ -333,6 +345,8 @@ TWindowDisplayState TfrmMain::DisplayStateFor(const TFileRecord& Rec) {
     s.VideoStretch = Settings.VideoStretch;
     s.WordWrap = RTFPanel ? RTFPanel->GetWordWrap() : true;
     s.ClipboardHasImage = ClipboardContainsImageFormat();
+    s.MediaHasPicture = MediaHasPicture();
+    s.MediaPlayingOrPaused = actMMPlay && MediaPlayingOrPaused();
     if (auto* frame = actCopyVideoFrame) s.CopyVideoFrameVisible = frame->GetVisible();
     if (auto* copy = actImageCopy) s.ImageCopyEnabled = copy->GetEnabled();
     return s;
@@ -468,11 +482,18 @@ void TfrmMain::DisplayToolbarTitles(bool Visible) {
 void TfrmMain::SetTabCaptionVisibility(bool Visible) {
     if (FTabCaptionsShown == int(Visible)) return;
     FTabCaptionsShown = int(Visible);
-    pgcModes->SetTabHeight(Visible ? 60 : 43);
-    pgcModes->SetTabWidth(Visible ? 70 : 43);
-    tabDatabase->SetCaption(Visible ? "Database" : "");
-    tabBookmarks->SetCaption(Visible ? "Bookmarks" : "");
-    tabFolders->SetCaption(Visible ? "Folders" : "");
+    pgcModes->BeginUpdate();
+    try {
+        pgcModes->SetTabHeight(Visible ? 60 : 43);
+        pgcModes->SetTabWidth(Visible ? 70 : 43);
+        tabDatabase->SetCaption(Visible ? "Database" : "");
+        tabBookmarks->SetCaption(Visible ? "Bookmarks" : "");
+        tabFolders->SetCaption(Visible ? "Folders" : "");
+    } catch (...) {
+        pgcModes->EndUpdate();
+        throw;
+    }
+    pgcModes->EndUpdate();
 }
 
 void TfrmMain::ToolbarTitleMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {

@@ -7,6 +7,8 @@
 #include "app/viewer_rules.h"
 #include "catalogue/file_list.h"
 #include "catalogue/img_functions.h"
+#include "components/mm_display.h"
+#include "components/show_html.h"
 #include "framework/actions.h"
 #include "framework/dialog_service.h"
 #include "framework/file_utils.h"
@@ -104,6 +106,13 @@ void TfrmMain::BuildViewer() {
     RTFPanel->OnDblClick = [this](TObject* Sender) { ImageDblClick(Sender); };
     RTFPanel->OnMouseMove = [this](TObject* S, TShiftState Sh, Integer X, Integer Y) { imgimageMouseMove(S, Sh, X, Y); };
 
+    ShowWeb = new TShowHTML(this);
+    ShowWeb->SetName("ShowWeb");
+    ShowWeb->SetParent(this);
+    ShowWeb->SetAlign(alClient);
+    ShowWeb->SetVisible(false);
+    ShowWeb->OnMouseMove = [this](TObject* S, TShiftState Sh, Integer X, Integer Y) { imgimageMouseMove(S, Sh, X, Y); };
+
     auto exec = [this](void (TfrmMain::*Handler)(TObject*)) {
         return [this, Handler](TObject* Sender) { (this->*Handler)(Sender); };
     };
@@ -163,14 +172,18 @@ void TfrmMain::BuildViewer() {
 // Showing a file
 
 Integer TfrmMain::DisplayMode() {
+    if (MMPanel && MMPanel->GetVisible()) return 2;
     if (RTFShowPanel->GetVisible()) return 3;
     if (imgMultiView && imgMultiView->GetVisible()) return 1;
+    if (ShowWeb->GetVisible()) return 4;
     return 0;
 }
 
 void TfrmMain::ShowPanel(TControl* Control) {
-    // One content control at a time; a running multishow keeps its view.
-    for (TControl* c : std::initializer_list<TControl*>{imgimage, RTFShowPanel, imgMultiView})
+    // One content control at a time; a running multishow keeps its view, and media stop playing
+    // when their panel goes.
+    if (MMPanel && Control != MMPanel && MMPanel->GetVisible()) MMPanel->CloseMedia();
+    for (TControl* c : std::initializer_list<TControl*>{imgimage, RTFShowPanel, imgMultiView, ShowWeb, MMPanel})
         if (c && c != Control && !(c == imgMultiView && MultishowActive())) c->SetVisible(false);
     Control->SetAlign(alClient);
     Control->SetVisible(true);
@@ -309,15 +322,12 @@ bool TfrmMain::LoadTextFile() {
     }
 }
 
-bool TfrmMain::LoadMediaFile(bool IsVideo) {
-    // The media panel comes with the media controls; until then sound and video are named in
-    // the caption and the label only, as with the display off.
-    return true;
-}
-
 bool TfrmMain::LoadWebFile() {
-    // The web panel comes with the office documents; until then they are named only.
-    return true;
+    ShowPanel(ShowWeb);
+    if (ShowWeb->Navigate(CurrentFile.FullName)) return true;
+    ShowLoadError("Error encountered whilst loading this file.");
+    State.LastLoadFailed = true;
+    return false;
 }
 
 void TfrmMain::ShowLoadError(const std::string& Text) {
@@ -353,6 +363,9 @@ void TfrmMain::UpdateFileCaption() {
     facts.Bits = FImageBits;
     facts.Chars = FTextChars;
     facts.Lines = FTextLines;
+    facts.LengthText = FMediaLengthText;
+    facts.MediaWidth = FMediaWidth;
+    facts.MediaHeight = FMediaHeight;
     facts.InDatabase = CurrentFile.RefInDB;
     const TFileLabel label = FileLabelFor(facts);
     lblfile->SetCaption(label.Text);
@@ -365,6 +378,7 @@ void TfrmMain::UnloadDisplayedImage() {
         imgimage->ClearImage();
         imgimage->SetZoom(100);
     }
+    if (MMPanel && MMPanel->GetVisible()) MMPanel->CloseMedia();
     if (imgMultiView && imgMultiView->GetVisible() && !MultishowActive()) imgMultiView->Clear();
 }
 

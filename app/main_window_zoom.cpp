@@ -7,8 +7,9 @@
 #include "app/main_window.h"
 #include "app/viewer_rules.h"
 #include "catalogue/file_list.h"
-#include "dialogs/zoom.h"
+#include "components/mm_display.h"
 #include "components/toolbar_button.h"
+#include "dialogs/zoom.h"
 #include "framework/actions.h"
 #include "framework/comctrls.h"
 #include "framework/dialog_service.h"
@@ -24,12 +25,21 @@
 // ---------------------------------------------------------------------------------------------
 // Zoom
 
-Integer TfrmMain::GetCurrentZoom() { return CurrentFile.FileType == lmImage ? imgimage->GetZoom() : -1; }
+Integer TfrmMain::GetCurrentZoom() {
+    if (CurrentFile.FileType == lmVideo) return MMPanel->GetZoom();
+    return CurrentFile.FileType == lmImage ? imgimage->GetZoom() : -1;
+}
 
 void TfrmMain::ZoomInOut(bool ZoomIn) {
-    const Integer from = CurrentZoom < 0 ? imgimage->GetZoom() : CurrentZoom;
+    const bool video = CurrentFile.FileType == lmVideo;
+    const Integer from = CurrentZoom >= 0 ? CurrentZoom : video ? MMPanel->GetZoom() : imgimage->GetZoom();
     Integer to = ZoomStep(ZoomIn, from);
     if (to == from) return;
+    if (video) {
+        CurrentZoom = to;
+        DoZoom(CurrentZoom);
+        return;
+    }
     // The view draws at most ImgMaxZoomedSize pixels a side: zooming in stops where the picture
     // would pass that.
     TBitmap* bitmap = imgimage->GetBitmap();
@@ -40,6 +50,14 @@ void TfrmMain::ZoomInOut(bool ZoomIn) {
 }
 
 void TfrmMain::DoZoom(Integer Zoom) {
+    if (CurrentFile.FileType == lmVideo) {
+        MMPanel->SetStretchToFit(false);
+        MMPanel->SetShrinkToFit(false);
+        MMPanel->SetZoom(Zoom);
+        lblzoom->SetCaption(ZoomLabelText(Zoom));
+        updatezoombuttons();
+        return;
+    }
     imgimage->SetAutoStretch(false);
     imgimage->SetAutoShrink(false);
     imgimage->SetZoom(Zoom);
@@ -78,9 +96,16 @@ void TfrmMain::updatedisplaysize() {
                 lblzoom->SetCaption(ZoomLabelText(imgimage->GetZoom()));
             }
         } else {
-            // Video shows in the media panel, which comes with the media controls.
-            lblzoom->SetCaption("");
+            const bool stretch = CurrentZoom == zcFit || CurrentZoom == zcStretchOnly;
+            const bool shrink = CurrentZoom == zcFit || CurrentZoom == zcShrinkOnly;
             SetZoomStatusImage();
+            MMPanel->SetStretchToFit(stretch);
+            MMPanel->SetShrinkToFit(shrink);
+            if (CurrentZoom == zcDefault)
+                MMPanel->SetZoom(Settings.DefaultVideoZoom);
+            else if (CurrentZoom > 0)
+                MMPanel->SetZoom(CurrentZoom);
+            lblzoom->SetCaption(ZoomLabelText(MMPanel->GetZoom()));
         }
     }
     updatezoombuttons();
@@ -321,6 +346,7 @@ bool TfrmMain::SetFullScreenMode(Integer AMode) {
     if (on && !GridControl->HasItems()) return false;
     actFullScreen->SetChecked(on);
     imgimage->SetCenter(on);
+    MMPanel->SetCenter(on);
     if (on == FullScreen) {
         if (!on) HideAll = false;
         return true;

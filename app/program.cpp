@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "catalogue/formats_dialog.h"
 #include "catalogue/temp_db.h"
+#include "components/one_instance.h"
 #include "dialogs/open_directory.h"
 #include "dialogs/splash.h"
 #include "framework/forms.h"
@@ -42,8 +43,11 @@ void CreateProgramForms() {
     Application->CreateForm(frmMain);
     InstallFormatRecordHooks();
     Application->CreateForm(dlgSplash_LM);
-    dlgSplash_LM->Show();
-    dlgSplash_LM->Update();
+    // A copy that handed its parameters to the running one ends without showing anything.
+    if (!frmMain->OneInstance1->GetHandedOver()) {
+        dlgSplash_LM->Show();
+        dlgSplash_LM->Update();
+    }
     Application->CreateForm(dlgOpenDirectory);
     dmTempDB = Create<TdmTempDB>(Application);
     InstallTempDBHooks();

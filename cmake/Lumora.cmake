@@ -11,7 +11,9 @@
 #   copied again by the next build. They all hang below the target lumora_program_files.
 #
 # lumora_tests(NAME <target> [DEPS <targets>...])
-#   One GoogleTest program from every .cpp in the calling folder's tests/, registered with CTest.
+#   One GoogleTest program from every .cpp in the calling folder's tests/, registered with CTest:
+#   in shards of about 50 tests (CTest tests named <target>/<shard>), or one CTest test per
+#   test with -DLUMORA_TESTS_PER_CASE=ON (handy with ctest -R while working on a few tests).
 #   Tests run headless with a private registry and config folder.
 
 function(lumora_library)
@@ -78,9 +80,34 @@ function(lumora_tests)
   # Every test source starts with GoogleTest's header, the largest one it reads.
   target_precompile_headers(${T_NAME} PRIVATE <gtest/gtest.h>)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(${T_NAME}
-    DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMORA_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR};${LUMORA_SANITIZER_ENVIRONMENT}"
-  )
+  set(_environment "QT_QPA_PLATFORM=offscreen;LUMORA_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR};${LUMORA_SANITIZER_ENVIRONMENT}")
+  if(LUMORA_TESTS_PER_CASE)
+    gtest_discover_tests(${T_NAME}
+      DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+      PROPERTIES ENVIRONMENT "${_environment}"
+    )
+  else()
+    # One process per test cost about a second of start-up each (the sanitizers' shadow memory,
+    # the toolkit, fonts): more than the tests themselves. The program runs its tests in shards
+    # of about 50 instead (GoogleTest's sharding protocol), a CTest test each.
+    set(_count 0)
+    foreach(_source IN LISTS T_SOURCES)
+      file(STRINGS ${_source} _cases REGEX "^TEST(_F|_P)?\\(")
+      list(LENGTH _cases _n)
+      math(EXPR _count "${_count} + ${_n}")
+    endforeach()
+    math(EXPR _shards "(${_count} + 49) / 50")
+    if(_shards LESS 1)
+      set(_shards 1)
+    elseif(_shards GREATER 8)
+      set(_shards 8)
+    endif()
+    math(EXPR _last "${_shards} - 1")
+    foreach(_index RANGE ${_last})
+      add_test(NAME ${T_NAME}/${_index} COMMAND ${T_NAME} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+      set_tests_properties(${T_NAME}/${_index} PROPERTIES
+        ENVIRONMENT "${_environment};GTEST_TOTAL_SHARDS=${_shards};GTEST_SHARD_INDEX=${_index}")
+    endforeach()
+  endif()
 endfunction()

@@ -9,7 +9,9 @@ out=$(realpath -m "$2")
 program=${LUMORA:-lumora}
 store=$(mktemp -d)
 trap 'rm -rf "$store"' EXIT
-export LUMORA_REGISTRY_DIR="$store" XDG_DATA_HOME="$store/data" HOME="$store"
+mkdir -m 700 "$store/runtime"
+# The runtime folder is its own, so a copy already running elsewhere does not take the start over.
+export LUMORA_REGISTRY_DIR="$store" XDG_DATA_HOME="$store/data" HOME="$store" XDG_RUNTIME_DIR="$store/runtime"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
     "$1" "$2" >/dev/null 2>&1 &

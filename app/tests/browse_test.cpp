@@ -21,6 +21,7 @@
 #include "catalogue/format_records.h"
 #include "catalogue/temp_db.h"
 #include "catalogue/thumb_grid.h"
+#include "components/ext_page_control.h"
 #include "components/shell_tree.h"
 #include "dbgrid/db_grid.h"
 #include "dbgrid/mem_data.h"

@@ -8,6 +8,7 @@
 
 #include "app/main_window.h"
 #include "app/tests/program_test.h"
+#include "components/ext_page_control.h"
 #include "components/toolbar.h"
 #include "components/toolbar_button.h"
 #include "dialogs/warning.h"

@@ -16,6 +16,7 @@
 #include "app/main_window.h"
 #include "app/program.h"
 #include "catalogue/lm_types.h"
+#include "components/shell_tree.h"
 #include "framework/dialog_service.h"
 #include "framework/file_utils.h"
 #include "framework/messages.h"
@@ -128,6 +129,15 @@ protected:
         // warnings they ask for. (The settings are read on the first show.)
         frmMain->Settings.WarningVisible[16] = false;
         uitest::ProcessEvents();
+    }
+    // Starts the program and lists Folder, as a click on it in the folder tree does.
+    void StartListing(const std::string& Folder) {
+        Start();
+        Settle();
+        frmMain->DirTree->SetPath(Folder);
+        frmMain->DirTreeClick(frmMain->DirTree);
+        Turn();
+        Settle();
     }
     // Closes the main window the way the user does.
     void Close() {

@@ -91,12 +91,7 @@ protected:
     }
 
     void StartIn(const std::string& Folder) {
-        Start();
-        Settle();
-        frmMain->DirTree->SetPath(Folder);
-        frmMain->DirTreeClick(frmMain->DirTree);
-        Turn();
-        Settle();
+        StartListing(Folder);
         order_.clear();
         TLMFileList2* list = frmMain->GridControl;
         for (Integer i = 0, n = list->PrepareAllList(); i < n; ++i) {

@@ -20,6 +20,7 @@
 #include "catalogue/format_records.h"
 #include "catalogue/lm_types.h"
 #include "catalogue/temp_db.h"
+#include "components/ext_page_control.h"
 #include "dialogs/open_directory.h"
 #include "dialogs/splash.h"
 #include "framework/comctrls.h"

@@ -175,14 +175,7 @@ protected:
         io.SaveToFile(Name);
     }
 
-    void StartIn() {
-        Start();
-        Settle();
-        frmMain->DirTree->SetPath(folder_);
-        frmMain->DirTreeClick(frmMain->DirTree);
-        Turn();
-        Settle();
-    }
+    void StartIn() { StartListing(folder_); }
     bool Show(const std::string& Name) { return frmMain->LoadFile(folder_ + Name, lhDirect); }
 
     std::string folder_;
@@ -220,9 +213,11 @@ TEST_F(ViewerTest, AnImageShowsWithItsFactsAndTextShowsInTheTextView) {
     EXPECT_EQ(frmMain->lblzoom->GetCaption(), "Wrap: Off");
     EXPECT_FALSE(frmMain->RTFPanel->GetWordWrap());
 
-    // Sound is named only (its panel comes later); the image view is back for the next image.
-    ASSERT_TRUE(Show("ring.wav"));
-    EXPECT_EQ(frmMain->lblfile->GetCaption(), "  " + folder_ + "ring.wav  (4 bytes)");
+    // A sound the system cannot play shows the load error; the image view is back for the next
+    // image.
+    Show("ring.wav");
+    EXPECT_EQ(frmMain->lblfile->GetCaption(), "  Error encountered whilst loading this file.");
+    EXPECT_TRUE(frmMain->State.LastLoadFailed);
     EXPECT_EQ(frmMain->lblzoom->GetCaption(), "");
     ASSERT_TRUE(Show("photo.jpg"));
     EXPECT_EQ(frmMain->DisplayMode(), 0);

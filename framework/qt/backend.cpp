@@ -26,6 +26,11 @@ void EnsureBackend() {
         static char* argv[] = {name, nullptr};
         if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
             setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        // Every window is painted from its backing image; nothing draws with OpenGL. Without
+        // the X11 OpenGL integration the media engine hands its video frames over in ordinary
+        // memory (the media panel draws them itself), and its GL context cannot disturb the
+        // painting of the windows, which it did on software-rendered displays.
+        setenv("QT_XCB_GL_INTEGRATION", "none", 0);
         new QApplication(argc, argv);
     });
 }

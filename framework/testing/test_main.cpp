@@ -46,6 +46,10 @@ public:
             setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
             setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
             setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+            // Sockets of one running copy (components/one_instance.h) are this run's own.
+            std::filesystem::create_directory(root / "runtime");
+            std::filesystem::permissions(root / "runtime", std::filesystem::perms::owner_all);
+            setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
             // Print jobs that go to PDF files land here, never in the user's documents.
             setenv("LUMORA_PRINT_DIR", (root / "print").c_str(), 1);
         }
@@ -53,6 +57,28 @@ public:
         setenv("LUMORA_TEST_SOURCE_DIR", LUMORA_SOURCE_DIR, 0);
     }
     void TearDown() override { RemoveScratch(); }
+};
+
+// What one test changes of the process for itself is put back before the next one runs, since a
+// test program runs many tests in one process: the current folder (a file dialog moves it to the
+// chosen file's folder, which the test may then remove).
+class ProcessStateListener : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestProgramStart(const ::testing::UnitTest&) override {
+        // The shard of this run is chosen by now; test programs started again by a test (children
+        // on another display, at exit) run what their filter names, whole.
+        unsetenv("GTEST_TOTAL_SHARDS");
+        unsetenv("GTEST_SHARD_INDEX");
+        std::error_code ec;
+        folder_ = std::filesystem::current_path(ec);
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        std::error_code ec;
+        if (!folder_.empty() && std::filesystem::current_path(ec) != folder_) std::filesystem::current_path(folder_, ec);
+    }
+
+private:
+    std::filesystem::path folder_;
 };
 
 }  // namespace
@@ -78,5 +104,6 @@ int main(int argc, char** argv) {
     SetCollationLocale("C");
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new ScratchEnvironment);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ProcessStateListener);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,216 @@
+// The system's media engine on Qt Multimedia: QMediaPlayer with a QAudioOutput for the sound
+// and a QVideoSink that keeps the last frame, which is converted and scaled only when it is
+// drawn. The media control interface's "stop" keeps its place, so a stop pauses the player and
+// reports stopped; the end of the media leaves the position at the length.
+
+#include <QAudioOutput>
+#include <QEventLoop>
+#include <QImage>
+#include <QMediaFormat>
+#include <QMediaMetaData>
+#include <QMediaPlayer>
+#include <QMimeType>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+#include <algorithm>
+#include <set>
+
+#include "framework/media_player.h"
+#include "framework/qt/gdi_backend.h"
+
+namespace {
+
+class TQtMediaEngine : public TMediaEngine {
+public:
+    TQtMediaEngine() {
+        FPlayer = new QMediaPlayer(&FContext);
+        FAudio = new QAudioOutput(&FContext);
+        FSink = new QVideoSink(&FContext);
+        FPlayer->setAudioOutput(FAudio);
+        FPlayer->setVideoSink(FSink);
+        QObject::connect(FSink, &QVideoSink::videoFrameChanged, &FContext,
+                         [this](const QVideoFrame& Frame) { FrameArrived(Frame); });
+        QObject::connect(FPlayer, &QMediaPlayer::mediaStatusChanged, &FContext,
+                         [this](QMediaPlayer::MediaStatus Status) { StatusChanged(Status); });
+        QObject::connect(FPlayer, &QMediaPlayer::durationChanged, &FContext, [this](qint64) {
+            if (OnMediaInfo) OnMediaInfo();
+        });
+        QObject::connect(FPlayer, &QMediaPlayer::playbackStateChanged, &FContext, [this](QMediaPlayer::PlaybackState) {
+            if (OnStateChanged) OnStateChanged();
+        });
+    }
+
+    ~TQtMediaEngine() override {
+        FPlayer->stop();
+        FPlayer->setSource(QUrl());
+    }
+
+    bool Open(const std::string& FileName, Integer TimeoutMs, std::string& Error) override {
+        Close();
+        FPlayer->setSource(QUrl::fromLocalFile(QString::fromStdString(FileName)));
+        if (!Settled()) {
+            QEventLoop loop;
+            QTimer timeout;
+            timeout.setSingleShot(true);
+            QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+            QObject::connect(FPlayer, &QMediaPlayer::mediaStatusChanged, &loop, [&] {
+                if (Settled()) loop.quit();
+            });
+            QObject::connect(FPlayer, &QMediaPlayer::errorOccurred, &loop, &QEventLoop::quit);
+            timeout.start(TimeoutMs);
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        }
+        const QMediaPlayer::MediaStatus status = FPlayer->mediaStatus();
+        if (FPlayer->error() != QMediaPlayer::NoError || status == QMediaPlayer::InvalidMedia ||
+            status == QMediaPlayer::NoMedia || status == QMediaPlayer::LoadingMedia) {
+            Error = FPlayer->errorString().toStdString();
+            if (Error.empty())
+                Error = status == QMediaPlayer::LoadingMedia ? "The file did not load in time."
+                                                             : "The file cannot be played.";
+            Close();
+            return false;
+        }
+        // The picture's size: the file's facts, else the first frame's (OnMediaInfo).
+        const QSize resolution = FPlayer->metaData().value(QMediaMetaData::Resolution).toSize();
+        if (resolution.isValid()) FSize = resolution;
+        FOpen = true;
+        return true;
+    }
+
+    void Close() override {
+        FOpen = false;
+        FFrames = 0;
+        FAtEnd = false;
+        FState = mesStopped;
+        FPlayer->stop();
+        FPlayer->setSource(QUrl());
+        FFrame = QVideoFrame();
+        FImage = FScaled = QImage();
+        FSize = QSize();
+    }
+
+    void Play() override {
+        if (!FOpen) return;
+        if (FAtEnd) FPlayer->setPosition(0);
+        FAtEnd = false;
+        FState = mesPlaying;
+        FPlayer->play();
+    }
+
+    void Pause() override {
+        if (!FOpen) return;
+        FState = mesPaused;
+        FPlayer->pause();
+    }
+
+    void Stop() override {
+        if (!FOpen) return;
+        FState = mesStopped;
+        if (FPlayer->playbackState() == QMediaPlayer::PlayingState) FPlayer->pause();
+    }
+
+    void Seek(Int64 Position) override {
+        if (!FOpen) return;
+        FAtEnd = false;
+        FPlayer->setPosition(Position);
+    }
+
+    TMediaEngineState GetState() override { return FState; }
+
+    Int64 GetPosition() override {
+        return FAtEnd ? std::max<Int64>(GetLength(), FPlayer->position()) : FPlayer->position();
+    }
+
+    Int64 GetLength() override { return std::max<Int64>(0, FPlayer->duration()); }
+
+    TSize GetVideoSize() override { return FSize.isValid() ? TSize{FSize.width(), FSize.height()} : TSize{}; }
+
+    double GetFrameRate() override { return FPlayer->metaData().value(QMediaMetaData::VideoFrameRate).toDouble(); }
+
+    bool DrawFrame(TCanvas* Canvas, const TRect& Dest) override {
+        if (!FFrame.isValid()) return false;
+        if (FImage.isNull()) {
+            FImage = FFrame.toImage();
+            if (FImage.format() != QImage::Format_RGB32 && FImage.format() != QImage::Format_ARGB32_Premultiplied)
+                FImage = FImage.convertToFormat(QImage::Format_RGB32);
+            // The picture is opaque: drawing it needs no blending.
+            if (FImage.hasAlphaChannel()) FImage.reinterpretAsFormat(QImage::Format_RGB32);
+            FScaled = QImage();
+        }
+        if (FImage.isNull()) return false;
+        const QSize want(Dest.Right - Dest.Left, Dest.Bottom - Dest.Top);
+        if (want.isEmpty()) return false;
+        if (FImage.size() == want) {
+            lumora_qt::DrawImageOnCanvas(Canvas, Dest.Left, Dest.Top, FImage);
+        } else {
+            if (FScaled.size() != want) FScaled = FImage.scaled(want, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            lumora_qt::DrawImageOnCanvas(Canvas, Dest.Left, Dest.Top, FScaled);
+        }
+        return true;
+    }
+
+    Int64 GetFrameCount() override { return FFrames; }
+
+    void Post(std::function<void()> Call) override {
+        QTimer::singleShot(0, &FContext, [Call = std::move(Call)] { Call(); });
+    }
+
+private:
+    bool Settled() const {
+        const QMediaPlayer::MediaStatus status = FPlayer->mediaStatus();
+        return status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia ||
+               status == QMediaPlayer::BufferingMedia || status == QMediaPlayer::EndOfMedia ||
+               status == QMediaPlayer::InvalidMedia;
+    }
+
+    void StatusChanged(QMediaPlayer::MediaStatus Status) {
+        if (Status != QMediaPlayer::EndOfMedia || !FOpen) return;
+        FAtEnd = true;
+        FState = mesStopped;
+        if (OnEndOfMedia) OnEndOfMedia();
+    }
+
+    void FrameArrived(const QVideoFrame& Frame) {
+        if (!Frame.isValid()) return;
+        FFrame = Frame;
+        FImage = QImage();
+        if (FOpen) ++FFrames;
+        const QSize size = Frame.size();
+        if (size.isValid() && size != FSize) {
+            FSize = size;
+            if (FOpen && OnMediaInfo) OnMediaInfo();
+        }
+        if (FOpen && OnFrame) OnFrame();
+    }
+
+    QObject FContext;
+    QMediaPlayer* FPlayer = nullptr;
+    QAudioOutput* FAudio = nullptr;
+    QVideoSink* FSink = nullptr;
+    QVideoFrame FFrame;
+    QImage FImage, FScaled;
+    QSize FSize;
+    TMediaEngineState FState = mesStopped;
+    bool FOpen = false;
+    bool FAtEnd = false;
+    Int64 FFrames = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<TMediaEngine> NewSystemMediaEngine() {
+    return std::make_unique<TQtMediaEngine>();
+}
+
+std::vector<std::string> DecodableMediaExtensions() {
+    std::set<std::string> out;
+    QMediaFormat format;
+    for (QMediaFormat::FileFormat f : format.supportedFileFormats(QMediaFormat::Decode))
+        for (const QString& suffix : QMediaFormat(f).mimeType().suffixes())
+            out.insert("." + suffix.toUpper().toStdString());
+    return {out.begin(), out.end()};
+}
