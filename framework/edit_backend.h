@@ -35,4 +35,6 @@ struct TEditBackend {
     static Integer RightMargin(TCustomEdit* Edit) { return Edit->FRightMargin; }
     static const TRect& FormatRect(TCustomEdit* Edit) { return Edit->FFormatRect; }
     static void Edited(TCustomEdit* Edit, const std::u32string& Shown) { Edit->WidgetEdited(Shown); }
+    static TRect PaintOverRect(TCustomEdit* Edit) { return Edit->GetPaintOverRect(); }
+    static void PaintOver(TCustomEdit* Edit, TCanvas* Canvas) { Edit->PaintOver(Canvas); }
 };

@@ -130,6 +130,11 @@ protected:
     std::u32string ApplyCharCase(std::u32string Text) const;
     // Line breaks as the box keeps them: CR LF in a memo; a one-line box keeps its text as is.
     virtual std::u32string NormalizeBreaks(std::u32string Text) const { return Text; }
+    // A part of a one-line box that the control draws itself over the text widget (an in-place
+    // editor's button), in client coordinates; empty (the default) for none. PaintOver draws it
+    // on a canvas in client coordinates after the widget has painted; InvalidateRect repaints it.
+    virtual TRect GetPaintOverRect() { return TRect{}; }
+    virtual void PaintOver(TCanvas* /*Canvas*/) {}
 
     void CreateParams(TCreateParams& Params) override;
     void CreateWindowHandle(const TCreateParams& Params) override;

@@ -108,6 +108,50 @@ void TgxInplaceEdit::ShowEditorAt(const TRect& R, bool Focus) {
     if (!wasShown && FShowUpdateCount == 0) DoFirstShow();
 }
 
+void TgxInplaceEdit::SetPlainWindow(bool Value) {
+    if (FPlainWindow == Value) return;
+    FPlainWindow = Value;
+    RecreateWnd();
+}
+
+void TgxInplaceEdit::CreateWindowHandle(const TCreateParams& Params) {
+    FPlainMade = FPlainWindow;
+    if (FPlainWindow)
+        TWinControl::CreateWindowHandle(Params);
+    else
+        TCustomEdit::CreateWindowHandle(Params);
+}
+
+void TgxInplaceEdit::DefaultHandler(TMessage& Message) {
+    if (FrameworkPainted()) {
+        // A plain window does nothing with keys, characters and the clipboard.
+        switch (Message.Msg) {
+            case WM_KEYDOWN:
+            case WM_SYSKEYDOWN:
+            case WM_KEYUP:
+            case WM_SYSKEYUP:
+            case WM_CHAR:
+            case WM_SYSCHAR:
+            case WM_CUT:
+            case WM_COPY:
+            case WM_PASTE:
+            case WM_CLEAR:
+            case WM_UNDO:
+            case EM_UNDO:
+            case WM_RBUTTONUP: TWinControl::DefaultHandler(Message); return;
+            default: break;
+        }
+    }
+    TCustomEdit::DefaultHandler(Message);
+}
+
+void TgxInplaceEdit::WMContextMenu(TMessage& Message) {
+    if (FrameworkPainted())
+        TWinControl::WMContextMenu(Message);
+    else
+        TCustomEdit::WMContextMenu(Message);
+}
+
 bool TgxInplaceEdit::AcceptUserEdit(Integer, Integer, const std::u32string&) { return CanModify(); }
 
 void TgxInplaceEdit::KeyDown(Word& Key, TShiftState Shift) {
@@ -241,32 +285,92 @@ bool IsCellLeavingKey(Word Key) {
 
 // ---- TgxInplacePopupControl ------------------------------------------------------------------
 
-TgxInplacePopupControl::TgxInplacePopupControl(TComponent* AOwner) : TCustomControl(AOwner) { SetVisible(false); }
-
-void TgxInplacePopupControl::CreateParams(TCreateParams& Params) {
-    TCustomControl::CreateParams(Params);
-    if (FDropDown) {
-        Params.Style = (Params.Style & ~WS_CHILD) | WS_POPUP;
-        Params.ExStyle |= WS_EX_TOOLWINDOW;
-        if (FOwnerEdit) Params.WndParent = GetParentForm(FOwnerEdit);
-    }
+TgxInplacePopupControl::TgxInplacePopupControl(TComponent* AOwner) : TCustomPopupWindow(AOwner) {
+    SetActivating(true);
 }
 
-void TgxInplacePopupControl::ShowPopup() { SetVisible(true); }
+bool TgxInplacePopupControl::CanFocus() {
+    return FDropDown ? TCustomPopupWindow::CanFocus() : TCustomControl::CanFocus();
+}
+
+void TgxInplacePopupControl::CreateParams(TCreateParams& Params) {
+    if (!FDropDown) {
+        TCustomControl::CreateParams(Params);
+        return;
+    }
+    TCustomPopupWindow::CreateParams(Params);
+    if (FOwnerEdit) Params.WndParent = GetParentForm(FOwnerEdit);
+}
+
+void TgxInplacePopupControl::WMNCCalcSize(TMessage& Message) {
+    TCustomPopupWindow::WMNCCalcSize(Message);
+    auto* r = reinterpret_cast<TRect*>(Message.LParam);
+    if (!r || !FDropDown) return;
+    const Integer d = (HasDialogFrame() ? GetSystemMetrics(SM_CXDLGFRAME) : 0) + (HasSingleFrame() ? 1 : 0);
+    InflateRect(r, -d, -d);
+}
+
+void TgxInplacePopupControl::WMNCPaint(TMessage& Message) {
+    if (!FDropDown) {
+        TCustomPopupWindow::WMNCPaint(Message);
+        return;
+    }
+    TCanvas* c = GetWindowCanvas();
+    HDC dc = c->GetHandle();
+    TRect r{0, 0, GetWidth(), GetHeight()};
+    if (HasDialogFrame()) {
+        DrawEdge(dc, &r, EDGE_RAISED, BF_RECT | BF_ADJUST);
+        c->GetBrush()->SetColor(clBtnFace);
+        for (Integer i = 2; i < GetSystemMetrics(SM_CXDLGFRAME); ++i) {
+            c->FrameRect(r);
+            InflateRect(&r, -1, -1);
+        }
+    }
+    if (HasSingleFrame()) {
+        c->GetBrush()->SetColor(clWindowFrame);
+        c->FrameRect(r);
+        InflateRect(&r, -1, -1);
+    }
+    DWORD style = 0, ex = 0;
+    StyleOf(style, ex);
+    if (ex & WS_EX_CLIENTEDGE) DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+}
+
+void TgxInplacePopupControl::WMMouseActivate(TMessage& Message) {
+    if (FDropDown)
+        TCustomPopupWindow::WMMouseActivate(Message);
+    else
+        TCustomControl::WMMouseActivate(Message);
+}
+
+void TgxInplacePopupControl::SetOwnerEdit(TgxInplaceEdit* Value) {
+    if (FOwnerEdit == Value) return;
+    FOwnerEdit = Value;
+    // The window belongs to the editor's form.
+    if (FDropDown) RecreateWnd();
+}
+
+void TgxInplacePopupControl::ShowPopup() {
+    Popup(TPoint{GetLeft(), GetTop()});
+}
 
 void TgxInplacePopupControl::HidePopup(bool /*Accept*/) {
-    if (GetVisible()) {
-        SetVisible(false);
+    if (IsPoppedUp()) {
+        ClosePopup();
         if (FOwnerEdit && Application->GetActive() && FOwnerEdit->CanFocus()) FOwnerEdit->SetFocus();
     }
     if (FOwnerEdit) PostMessage(FOwnerEdit, WM_GX_POPUPHIDDEN, 0, 0);
 }
 
 void TgxInplacePopupControl::WMKillFocus(TMessage& Message) {
-    TCustomControl::WMKillFocus(Message);
+    TCustomPopupWindow::WMKillFocus(Message);
     if (!FDropDown) return;
     HidePopup(false);
     if (FOwnerEdit) FOwnerEdit->DoFocusLost(reinterpret_cast<HWND>(Message.WParam));
+}
+
+void TgxInplacePopupControl::WMClose(TMessage&) {
+    HidePopup(false);
 }
 
 // ---- Dates -----------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 
 #include "framework/date_time.h"
 #include "framework/edit_controls.h"
+#include "framework/forms.h"
 #include "treelist/container.h"
 
 // Posted to an editor by its popup when the popup hides.
@@ -97,6 +98,16 @@ public:
     Integer CalcWidthForButton(Integer ButtonWidth);
 
 protected:
+    // The editor's window: the framework's edit window, or, plain, the control's own window,
+    // painted by PaintWindow and taking no text input (kinds that show a button or a picture
+    // instead of text). Changing it re-creates the window.
+    bool GetPlainWindow() const { return FPlainWindow; }
+    void SetPlainWindow(bool Value);
+    void CreateWindowHandle(const TCreateParams& Params) override;
+    bool FrameworkPainted() const override { return HandleAllocated() ? FPlainMade : FPlainWindow; }
+    void DefaultHandler(TMessage& Message) override;
+    void WMContextMenu(TMessage& Message) override;
+
     void SetValueWriting(bool Value) { FValueWriting = Value; }
     void SetNeedsValidation(bool Value) { FNeedsValidation = Value; }
     // The key handling of the editor itself, after the container had its turn.
@@ -124,27 +135,44 @@ private:
     bool FClickAnywhere = false;
     DWORD FClickTime = 0;
     TgxEditBorderStyle FBorder = xbsNone;
+    bool FPlainWindow = false;
+    // The kind of window made last.
+    bool FPlainMade = false;
 };
 
-// The windows that drop down below an editor (calendars, calculators, lists): the framework's
-// activating popup window.
-class TgxInplacePopupControl : public TCustomControl {
-    LUMORA_CLASS(TgxInplacePopupControl, TCustomControl)
+// The windows that drop down below an editor (calendars, calculators): the framework's activating
+// popup window, which takes the keyboard when shown and hides when it loses it.
+class TgxInplacePopupControl : public TCustomPopupWindow {
+    LUMORA_CLASS(TgxInplacePopupControl, TCustomPopupWindow)
 public:
     explicit TgxInplacePopupControl(TComponent* AOwner);
     bool GetDropDown() const { return FDropDown; }
     void SetDropDown(bool Value) { FDropDown = Value; }
     TgxInplaceEdit* GetOwnerEdit() const { return FOwnerEdit; }
-    void SetOwnerEdit(TgxInplaceEdit* Value) { FOwnerEdit = Value; }
+    void SetOwnerEdit(TgxInplaceEdit* Value);
 
     // Hides the window, gives the focus back to the editor when the program is active and tells
     // the editor (WM_GX_POPUPHIDDEN). Accept is for the kinds that drop down.
     virtual void HidePopup(bool Accept);
+    // Shows the window where it stands (screen coordinates) and gives it the keyboard.
     virtual void ShowPopup();
 
+    // A control without the drop-down flag is an ordinary child control.
+    bool CanFocus() override;
+
 protected:
+    // With the drop-down flag the window is a popup owned by the editor's form.
     void CreateParams(TCreateParams& Params) override;
+    // A raised dialog frame (a drop-down that is not flat) or a single line around the window,
+    // drawn here: the window system would frame a window with WS_DLGFRAME or WS_BORDER itself.
+    virtual bool HasDialogFrame() { return false; }
+    virtual bool HasSingleFrame() { return false; }
+    void WMNCCalcSize(TMessage& Message) override;
+    void WMNCPaint(TMessage& Message) override;
+    void WMMouseActivate(TMessage& Message) override;
     void WMKillFocus(TMessage& Message) override;
+    // Closing the window (an editor hidden while its drop-down is open) hides it.
+    void WMClose(TMessage& Message) override;
 
 private:
     bool FDropDown = false;

@@ -104,6 +104,10 @@ void TgxInplaceMaskEdit::SetEditMask(const std::string& Value) {
 
 void TgxInplaceMaskEdit::SetMaskedText(const std::string& Value) { SetText(ToUtf8(FMask.Format(ToChars(Value)))); }
 
+std::string TgxInplaceMaskEdit::GetMaskedText() const {
+    return ToUtf8(FMask.Value(FChars));
+}
+
 void TgxInplaceMaskEdit::LoadContainerSettings() {
     TgxInplaceTextEdit::LoadContainerSettings();
     SetText("");
@@ -138,14 +142,17 @@ void TgxInplaceMaskEdit::ValidateEdit() {
         RestoreText();
         return;
     }
-    if (!GetComponentState().Contains(csDesigning)) {
-        FRefocused = true;
-        // Taken back once the focus change that is running has ended.
-        if (GetVisible() && !Focused()) PostMessage(this, WM_GX_REFOCUS, 0, 0);
-    }
+    RefuseLeaving();
     SetCaret(bad);
     MessageBeep(0);
     throw EDBEditError("Invalid input value.  Use escape key to abandon changes");
+}
+
+void TgxInplaceMaskEdit::RefuseLeaving() {
+    if (GetComponentState().Contains(csDesigning)) return;
+    FRefocused = true;
+    // Taken back once the focus change that is running has ended.
+    if (GetVisible() && !Focused()) PostMessage(this, WM_GX_REFOCUS, 0, 0);
 }
 
 void TgxInplaceMaskEdit::Apply(const std::u32string& Shown, Integer Caret) {

@@ -51,13 +51,16 @@ public:
     // The current value is shown again through the new mask.
     void SetEditMask(const std::string& Value);
     const TgxEditMask& GetMask() const { return FMask; }
-    // The value shown through the mask.
+    // The value shown through the mask, and the value the shown text holds (the text itself
+    // without a mask).
     void SetMaskedText(const std::string& Value);
+    std::string GetMaskedText() const;
     // Set by editor kinds that keep the window text as the value; the blank then counts as filled.
     bool GetRawValue() const { return FRawValue; }
     void SetRawValue(bool Value) { FRawValue = Value; }
     // The text when the editor was entered; RestoreText puts it back.
     const std::string& GetEntryText() const { return FEntryText; }
+    void SetEntryText(const std::string& Value) { FEntryText = Value; }
 
     virtual void GetSel(Integer& Start, Integer& End);
     // The container's edit mask.
@@ -76,6 +79,9 @@ public:
     void SetCaret(Integer Pos);
 
 protected:
+    // Leaving was refused: the editor takes the focus back (unless designing) and the next entry
+    // keeps the entry text.
+    void RefuseLeaving();
     bool AcceptUserEdit(Integer Start, Integer Length, const std::u32string& Insert) override;
     void KeyDown(Word& Key, TShiftState Shift) override;
     void EditKeyDown(Word& Key, TShiftState Shift) override;

@@ -105,6 +105,28 @@ protected:
             QPainter p(this);
             DrawBorder(p, rect(), Ctl3D);
         }
+        PaintOwnPart();
+    }
+
+private:
+    // The part the control draws over the text (an editor's button), through a canvas on an
+    // image of that part.
+    void PaintOwnPart() {
+        if (!lumora_detail::IsLiveControl(FEdit) || lumora_qt::WidgetOf(FEdit) != this) return;
+        const TRect r = TEditBackend::PaintOverRect(FEdit);
+        if (r.Width() <= 0 || r.Height() <= 0) return;
+        QImage img(r.Width(), r.Height(), QImage::Format_RGB32);
+        img.fill(lumora_qt::ToQColor(FEdit->GetColor()));
+        {
+            TCanvas canvas;
+            lumora_qt::BindCanvasToImage(&canvas, &img);
+            SetWindowOrgEx(canvas.GetHandle(), r.Left, r.Top, nullptr);
+            Application->Guard(FEdit, [&] { TEditBackend::PaintOver(FEdit, &canvas); });
+            lumora_qt::BindCanvasToImage(&canvas, nullptr);
+        }
+        const TRect m = FEdit->GetNonClientMargins();
+        QPainter p(this);
+        p.drawImage(QPoint(r.Left + m.Left, r.Top + m.Top), img);
     }
 };
 
@@ -261,7 +283,8 @@ TScrollStyle TEditBackend::ScrollBars(TCustomEdit* Edit) {
 
 void TEditBackend::ApplyStyle(TCustomEdit* Edit) {
     QWidget* w = WidgetOf(Edit);
-    if (!w) return;
+    // An edit control may show a window of its own instead of a text widget.
+    if (!LineOf(Edit) && !TextOf(Edit)) return;
     QFont font = lumora_gdi::EngineOf(Edit->GetFont()->GetHandle())->font;
     w->setFont(font);
     QPalette pal = w->palette();
