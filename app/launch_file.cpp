@@ -2,16 +2,12 @@
 
 #include "app/main_window.h"
 #include "catalogue/format_records.h"
+#include "dialogs/open_directory.h"
 #include "framework/dialog_service.h"
 #include "framework/dialogs.h"
 #include "framework/exceptions.h"
 #include "framework/forms.h"
 #include "platform/launch.h"
-
-bool LaunchFileWith(const std::string& Program, const std::string& FullName) {
-    if (Program.empty()) return ShellExecuteFile(FullName, "", "", SW_SHOWNORMAL) > 32;
-    return StartDetached({Program, FullName}, "") == 0;
-}
 
 std::string AskEditorProgram(TLMFileTypes Kind) {
     if (MessageDlg("Lumora cannot launch this file because you have not specified your editing application!  Do "
@@ -41,7 +37,10 @@ bool TfrmMain::LaunchFile(const TFileRecord& Rec, std::string Program, bool Prog
         return false;
     }
     bool goOn = true;
-    if (!LaunchFileWith(Program, Rec.FullName)) {
+    // The folder chooser's launch service opens the file with the program.
+    const bool launched =
+        dlgOpenDirectory ? dlgOpenDirectory->LaunchFile(Program, Rec.FullName) : LaunchFileWith(Program, Rec.FullName);
+    if (!launched) {
         const std::string message = "An error was encountered launching the file, " + Rec.FullName + "!";
         if (AskToContinue)
             goOn = DisplayMessageDlg(message + "  Do you want to continue launching files?", mtWarning,

@@ -10,6 +10,7 @@
 // than what is written there.
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -73,6 +74,7 @@ class TShellTree;
 class TSplitter;
 class TStringList;
 class TStrings;
+class TgxTreeListNode;
 class TTabSheet;
 
 // The two helpers of the balance control, on half the pan bar's range H: the louder channel is
@@ -418,8 +420,10 @@ public:
     // FileButtonAsked while btnFirstFileClick runs with no sender.
     enum TFileButton { fbFirst, fbPrevious, fbRandom, fbNext, fbLast };
     TFileButton FileButtonAsked = fbNext;
-    // The move choice the move-copy command takes from the key that ran it.
-    bool MoveCopyIsMove = true;
+    // The move choice the move-copy command takes from the last X or C key (copy until then), and
+    // whether a key runs it now.
+    bool MoveCopyIsMove = false;
+    bool MoveCopyByKey = false;
     void FileButtonClick(TFileButton Button);
 
     // ---- The slideshow, the multishow and GIF animation (main_window_slideshow.cpp) ------------
@@ -491,6 +495,60 @@ public:
     void ApplySlideshowSettings();
     void CollectSlideshowSettings();
 
+    // ---- File operations (main_window_file_ops.cpp) ------------------------------------------
+    // The folder tree's menu (the folder commands of the folder chooser on DirTree).
+    TPopupMenu* PopDir = nullptr;
+    // Gives the folder chooser and the move and rename dialogs the window's services
+    // (FileOpsWindow()) and the folder tree its menu; the program calls it once the chooser exists.
+    void InstallFileOpsWindow();
+    // True when Flag is set and a file is current; otherwise the error beep and "You have not
+    // selected any files!".
+    bool checkhasselection(bool Flag);
+    // The full names of the selected files, or the current file's alone when CurrentWhenSingle is
+    // set and at most one is selected or full screen is on.
+    void SelectionToStringList(TStrings* List, bool CurrentWhenSingle);
+    // Opens an address in the browser; failures are swallowed.
+    void LaunchBrowser(const std::string& Address);
+    // Forgets the file's thumbnails and repaints the file list.
+    void UpdateCurrentThumbnail(const std::string& FullName);
+    // Asks for a name and makes that folder in Folder; true when it was made.
+    bool createnewdir(const std::string& Folder);
+    // The record of a grid node (with HasFalseExtension, the database values -1); a missing node
+    // clears it and answers false. NodeToFileRecord is the same for the dialogs.
+    bool SetFileRecordByNode(TFileRecord& Rec, TgxTreeListNode* Node);
+    void NodeToFileRecord(TgxTreeListNode* Node, TFileRecord& Rec) { SetFileRecordByNode(Rec, Node); }
+    // The record of a file name: names, folder, kind, HasFalseExtension; FileID, PathID and
+    // StorageMethod -1 with DatabaseValues, else -5. KeyID and OriginalExtension stay.
+    void SetFileRecordByFileName(TFileRecord& Rec, const std::string& FileName, bool DatabaseValues);
+    void FilenameToFileRecord(const std::string& FileName, bool DatabaseValues, TFileRecord& Rec);
+    // Whether the name's extension is a false one (false when Skip).
+    bool IsFileFalseExt(bool Skip, const std::string& FileName);
+    // The input form: the answer, or CancelValue unless OK (MaxLength -1: several lines as comma
+    // text).
+    std::string VelInputDialog(const std::string& Caption, const std::string& Prompt, const std::string& Initial,
+                               const std::string& CancelValue, Integer MaxLength);
+    std::string VelSpecialInputDialog(const std::string& Caption, const std::string& Prompt, const std::string& Initial,
+                                      const std::string& CancelValue, Integer MaxLength,
+                                      const std::string& CheckCaption, bool InitialCheck, bool& Checked);
+    // The commands: Delete (Del), Delete Permanently (Shift+Del), Rename (F2), Move/Copy (X, C),
+    // Open in Editor (Ctrl+E) and the File menu's new folder.
+    void actDeleteExecute(TObject* Sender);
+    void actDeleteNoRecycleExecute(TObject* Sender);
+    void actRenameExecute(TObject* Sender);
+    void actMoveCopyExecute(TObject* Sender);
+    void actLaunchFileExecute(TObject* Sender);
+    void mkNewDirectoryClick(TObject* Sender);
+    // Deletes one file (asking first with Ask) and its description, row or bookmark and
+    // permanent thumbnail; true when the file is gone.
+    bool DeleteFileRecord(const TFileRecord& Rec, bool Ask);
+    // The quick move: now, or on a free idle turn while the window is busy. With a folder the
+    // selected files go there; without one the move and copy dialog asks.
+    void dodelayedspecialmove(bool Move, const std::string& Folder);
+    void dospecialmove(bool Move, const std::string& Folder);
+    // What follows a file that was moved, copied or renamed: description, row or bookmark and
+    // permanent thumbnail.
+    bool FileTransferred(const TFileRecord& Rec, const std::string& NewName, bool Move, bool TransferDescription);
+    bool FileRenamed(const TFileRecord& Rec, const std::string& NewName, bool NameWasFree);
     // ---- The media panel, the mixer and video frames (main_window_media.cpp) ----------------
     // The media panel in the viewer, the system's mixer, the multimedia bar's position bar,
     // position and status labels and volume bar, and the mixer window's sliders, labels and mute
@@ -719,6 +777,16 @@ protected:
     // With the description panel: a changed description is stored, and the current file's read.
     void StoreChangedDescription() {}
     void GetFileDescription() {}
+    // With the descriptions store: a file's description follows it to a new name (false when
+    // the store refuses), or goes with the file.
+    bool MoveDescription(const std::string& OldName, const std::string& NewName) { return true; }
+    void DeleteDescription(const std::string& FullName) {}
+    // With the bookmark lists: the open list has changed and is to be saved.
+    void BookmarkListChanged() {}
+    // With the favourite and recent folders: the most recent destination ("" for none), adding
+    // one, the favourites, and the folders of a "Go to.." popup and of the quick-move tree.
+    std::string RecentDestination() { return {}; }
+    void AddToRecentDestinationDirectories(const std::string& Folder) {}
     // With the image and text saves: each answers whether the file was saved.
     bool SaveCurrentImage() { return false; }
     bool SaveNewFileAs() { return false; }
@@ -739,9 +807,6 @@ protected:
     bool ShowingMediaPanel();
     // The media status display is refreshed.
     void RefreshMediaStatus();
-    // With the favourite folders: a quick move (or copy) of the selected files to Folder (""
-    // asks for one).
-    void QuickMove(bool Move, const std::string& Folder) {}
     // With the tip of the day: the tips window gets the focus.
     void FocusQuickTips() {}
     // The folder tree moves to Path without listing it, and is refreshed keeping its path.
@@ -808,6 +873,11 @@ private:
     Int64 FFileSize = 0;
     // The last percentage the image load reported (-1 before the first of a load).
     Integer FLoadPercent = -1;
+    // Whether the cancellable progress is to be painted and its messages handled now; when it
+    // was last.
+    bool ProgressTurnDue();
+    bool FProgressPainted = false;
+    std::chrono::steady_clock::time_point FLastProgressTurn;
 
     std::string FDirTreePath;
     // The focused file and top row kept across a listing (-1: none).

@@ -13,6 +13,7 @@
 #include "components/x_header_panel.h"
 #include "dbgrid/db_grid.h"
 #include "dbgrid/mem_data.h"
+#include "dialogs/open_directory.h"
 #include "framework/comctrls.h"
 #include "framework/data_source.h"
 #include "framework/dialog_service.h"
@@ -332,7 +333,11 @@ void TfrmMain::DirTreeClick(TObject* Sender) {
 }
 
 void TfrmMain::pukRefreshClick(TObject* Sender) {
-    RefreshDirTree();
+    // The folder chooser refreshes the tree (and its own) keeping the folder.
+    if (dlgOpenDirectory)
+        dlgOpenDirectory->UpdateShellTree(DirTree);
+    else
+        RefreshDirTree();
     UpdateGridDirectory(false);
 }
 

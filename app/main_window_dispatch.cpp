@@ -1,11 +1,13 @@
 // The main window's idle turns, its dialog bracket, the numbered warnings, the progress displays
 // and the small message and beep helpers the dialogs reach through frmMain.
 
+#include <chrono>
 #include <utility>
 
 #include "app/main_window.h"
 #include "dialogs/gauge.h"
 #include "dialogs/insert_info.h"
+#include "dialogs/overwrite.h"
 #include "dialogs/progress.h"
 #include "dialogs/warning.h"
 #include "framework/comctrls.h"
@@ -43,7 +45,7 @@ void TfrmMain::doidle(TObject* Sender, bool& Done) {
             if (!s.FileLoading && !s.DeferredQuickMoveFolder.empty()) {
                 std::string folder = std::exchange(s.DeferredQuickMoveFolder, std::string());
                 if (folder == "NO") folder.clear();
-                QuickMove(s.DeferredQuickMoveIsMove, folder);
+                dospecialmove(s.DeferredQuickMoveIsMove, folder);
             }
             if (!s.FileLoading && s.FolderChangePending) SetDirTreePath("");
             if (s.TipsFocusPending) {
@@ -198,8 +200,8 @@ Integer TfrmMain::DisplayMessageDlg(const std::string& Msg, TMsgDlgType DlgType,
 void TfrmMain::ResetDialogAllStates() {
     State.MessageAllAnswered = false;
     State.ProgressCancelled = false;
-    // The overwrite-all and automatic-rename answers of the overwrite protocol and the delete-all
-    // answer of the folder chooser are cleared here too when those come.
+    // The overwrite-all, automatic-rename and read-only answers of the file services.
+    ResetFileOpStates();
 }
 
 void TfrmMain::FocusTedit(TCustomEdit* Edit) {
@@ -247,10 +249,21 @@ void TfrmMain::showprogress(bool Show, bool UseForm, Integer Position, Integer M
     } catch (...) {}
 }
 
+bool TfrmMain::ProgressTurnDue() {
+    // A run over thousands of small files would spend its time painting: the form is painted and
+    // the messages handled (a cancel among them) at most every 50 ms, and at the first step.
+    const auto now = std::chrono::steady_clock::now();
+    if (FProgressPainted && now - FLastProgressTurn < std::chrono::milliseconds(50)) return false;
+    FProgressPainted = true;
+    FLastProgressTurn = now;
+    return true;
+}
+
 bool TfrmMain::ShowcancellableProgress(bool Show, Integer Position, Integer Max, const std::string& Caption,
                                        const std::string& Message, bool ProcessMessages) {
     if (!Show) {
         State.ProgressCancelled = false;
+        FProgressPainted = false;
         if (dlginsertinfo) std::exchange(dlginsertinfo, nullptr)->Free();
         ShowStatusBarProgress(false, 0);
         return true;
@@ -273,8 +286,9 @@ bool TfrmMain::ShowcancellableProgress(bool Show, Integer Position, Integer Max,
             bar->StepIt();
         else
             bar->SetPosition(Position);
-        dlginsertinfo->Repaint();
         if (bar->GetMax() > 0) ShowStatusBarProgress(true, Integer(Int64(bar->GetPosition()) * 100 / bar->GetMax()));
+        if (!ProgressTurnDue()) return !State.ProgressCancelled;
+        dlginsertinfo->Repaint();
     } catch (...) {}
     if (ProcessMessages) Application->ProcessMessages();
     return !State.ProgressCancelled;

@@ -121,7 +121,10 @@ void TfrmMain::FormKeyUp(TObject* Sender, Word& Key, TShiftState Shift) {
         static const auto inFolders = [](TfrmMain& W) { return W.Mode == 3; };
         static const auto moveCopy = [](TfrmMain& W, bool Move) {
             W.MoveCopyIsMove = Move;
+            // Run by the key: with the folder tree focused, the tree's folder moves or is copied.
+            W.MoveCopyByKey = true;
             W.actMoveCopy->Execute();
+            W.MoveCopyByKey = false;
         };
         static const TKeyCommand commands[] = {
             {VK_BACK, inFolders,

@@ -93,13 +93,7 @@ bool TfrmMain::SetCurrentFile(const std::string& FileName) {
     }
     TgxTreeListNode* node = GridControl->GetFocusedNode();
     if (!node) return false;
-    try {
-        GridControl->NodeToFileRecord(node, CurrentFile);
-        CurrentFile.HasFalseExtension =
-            CurrentFile.FileType == lmImage && ExtensionInList(ExtractFileExt(CurrentFile.Name), FalseExtensions);
-        CurrentFile.FileID = CurrentFile.PathID = CurrentFile.StorageMethod = -1;
-        CurrentFile.RefInDB = false;
-    } catch (...) {
+    if (!SetFileRecordByNode(CurrentFile, node)) {
         CurrentFile.FullName.clear();
         return false;
     }

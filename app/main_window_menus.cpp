@@ -88,14 +88,15 @@ void TfrmMain::BuildActions() {
     };
 
     plain(actSaveFile, "actSaveFile", "File", "Save", "Ctrl+S");
-    plain(actRename, "actRename", "File", "Rename..");
-    plain(actMoveCopy, "actMoveCopy", "File", "Move/Copy..");
-    plain(actDelete, "actDelete", "File", "Delete");
-    plain(actDeleteNoRecycle, "actDeleteNoRecycle", "File", "Delete Permanently", "Shift+Del");
+    plain(actRename, "actRename", "File", "Rename..", "", method(&TfrmMain::actRenameExecute));
+    plain(actMoveCopy, "actMoveCopy", "File", "Move/Copy..", "", method(&TfrmMain::actMoveCopyExecute));
+    plain(actDelete, "actDelete", "File", "Delete", "", method(&TfrmMain::actDeleteExecute));
+    plain(actDeleteNoRecycle, "actDeleteNoRecycle", "File", "Delete Permanently", "Shift+Del",
+          method(&TfrmMain::actDeleteNoRecycleExecute));
     plain(actFileInfo, "actFileInfo", "File", "File Information..", "Alt+Enter");
     plain(actFilePrint, "actFilePrint", "File", "Print..", "Ctrl+P");
     plain(actEmailFile, "actEmailFile", "File", "E-mail File..");
-    plain(actLaunchFile, "actLaunchFile", "File", "Open in Editor", "Ctrl+E");
+    plain(actLaunchFile, "actLaunchFile", "File", "Open in Editor", "Ctrl+E", method(&TfrmMain::actLaunchFileExecute));
 
     plain(actImageCut, "actImageCut", "Image", "Cut Image Selection", "Ctrl+X");
     plain(actImageCopy, "actImageCopy", "Image", "Copy Image Selection", "Ctrl+C");
@@ -234,7 +235,7 @@ void TfrmMain::BuildMenus() {
     item(mkNew, "ImageFile1", "Image File");
     item(mkNew, "TextDocument1", "Text Document");
     act(mkNew, "mkNewBookmarkFile", "actNewBookmarkFile");
-    mkNewDirectory = item(mkNew, "mkNewDirectory", "Directory..");
+    mkNewDirectory = item(mkNew, "mkNewDirectory", "Directory..", method(&TfrmMain::mkNewDirectoryClick));
     line(mnuFile);
     act(mnuFile, "mksave", "actSaveFile");
     mkSaveAs = item(mnuFile, "mkSaveAs", "&Save as..");

@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "catalogue/formats_dialog.h"
 #include "catalogue/temp_db.h"
+#include "dialogs/file_ops_window.h"
 #include "components/one_instance.h"
 #include "dialogs/open_directory.h"
 #include "dialogs/splash.h"
@@ -49,11 +50,13 @@ void CreateProgramForms() {
         dlgSplash_LM->Update();
     }
     Application->CreateForm(dlgOpenDirectory);
+    frmMain->InstallFileOpsWindow();
     dmTempDB = Create<TdmTempDB>(Application);
     InstallTempDBHooks();
 }
 
 void FreeProgramForms() {
+    FileOpsWindow() = TFileOpsWindow{};
     if (dmTempDB) dmTempDB->Free();
     if (dlgOpenDirectory) dlgOpenDirectory->Free();
     if (dlgSplash_LM) dlgSplash_LM->Free();

@@ -200,7 +200,8 @@ bool TdmTempDB::ReopenTable(TDataSet* Table) {
     }
 }
 
-bool TdmTempDB::RenameRecordFile(Integer Mode, Integer KeyID, const std::string& NewPath, const std::string& NewName) {
+bool TdmTempDB::RenameRecordFile(Integer Mode, Integer KeyID, const std::string& NewPath, const std::string& NewName,
+                                 bool NameWasFree) {
     TDataSet* table = GetTableForMode(Mode, nullptr);
     if (!table) {
         ShowMessage("Error no table!");
@@ -213,7 +214,7 @@ bool TdmTempDB::RenameRecordFile(Integer Mode, Integer KeyID, const std::string&
         // finds a row that already holds the result.
         const std::string path = NewPath.empty() ? f.Path->GetAsString() : IncludeTrailingPathDelimiter(NewPath);
         const std::string name = NewName.empty() ? f.Filename->GetAsString() : NewName;
-        if (LocateFile(table, path + name)) {
+        if (!NameWasFree && LocateFile(table, path + name)) {
             if (f.KeyID->GetAsInteger() == KeyID) return false;
             table->Delete();
             if (!LocateKeyID(table, KeyID)) return false;

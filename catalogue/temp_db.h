@@ -120,8 +120,10 @@ public:
     bool ReopenTable(TDataSet* Table);
     // Moves the row KeyID of the mode's table to NewPath + NewName (an empty part keeps the row's
     // own). A row already holding the new name is deleted first; the row itself holding it gives
-    // False. A mode without a table shows "Error no table!".
-    bool RenameRecordFile(Integer Mode, Integer KeyID, const std::string& NewPath, const std::string& NewName);
+    // False. A caller that knows no file had the new name passes NameWasFree, which skips that
+    // search through the table. A mode without a table shows "Error no table!".
+    bool RenameRecordFile(Integer Mode, Integer KeyID, const std::string& NewPath, const std::string& NewName,
+                          bool NameWasFree = false);
     // Re-applies the filter of the current mode's table.
     void RefreshCurrentTable();
 

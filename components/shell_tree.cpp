@@ -38,16 +38,6 @@ bool IsFileItem(Cardinal Attributes) {
     return (Attributes & SFGAO_FILESYSTEM) && !(Attributes & SFGAO_FOLDER);
 }
 
-// The hourglass while folders are read, restored also on failure.
-class THourGlass {
-public:
-    THourGlass() : FSaved(Screen->GetCursor()) { Screen->SetCursor(crHourGlass); }
-    ~THourGlass() { Screen->SetCursor(FSaved); }
-
-private:
-    TCursor FSaved;
-};
-
 // The nodes of a subtree in pre-order (Node first).
 std::vector<TShellnode*> Subtree(TTreeNode* Node) {
     std::vector<TShellnode*> nodes;
@@ -416,7 +406,7 @@ void TShellTree::PopulateNode(TShellnode* Node, bool All) {
     if (!folder) return;
     BeginNodeUpdate();
     try {
-        THourGlass hourGlass;
+        TScreenCursor hourGlass(crHourGlass);
         Cardinal flags = 0;
         if (FOptions.Contains(TF_FOLDERS) || Node->FRelative.empty()) flags |= SHCONTF_FOLDERS;
         if (FOptions.Contains(TF_NONFOLDERS)) flags |= SHCONTF_NONFOLDERS;

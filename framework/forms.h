@@ -576,6 +576,19 @@ extern const TApplicationRef Application;
 extern const TScreenRef Screen;
 extern const TMouseRef Mouse;
 
+// The screen's cursor set for the life of the object (the hourglass while work runs), the one
+// before put back when it goes, also after a failure.
+class TScreenCursor {
+public:
+    explicit TScreenCursor(TCursor Cursor) : FSaved(Screen->GetCursor()) { Screen->SetCursor(Cursor); }
+    ~TScreenCursor() { Screen->SetCursor(FSaved); }
+    TScreenCursor(const TScreenCursor&) = delete;
+    TScreenCursor& operator=(const TScreenCursor&) = delete;
+
+private:
+    TCursor FSaved;
+};
+
 // The short part of a hint ("short|long") and the long part (the whole hint without "|").
 std::string GetShortHint(const std::string& Hint);
 std::string GetLongHint(const std::string& Hint);

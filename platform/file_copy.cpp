@@ -78,14 +78,14 @@ private:
     int FFd;
 };
 
-// A new file beside Target that becomes Target when it is committed. Until then it has no name
-// (or, where the file system cannot make nameless files, a hidden temporary one removed when it
-// goes), so a failure or a crash leaves no partial file.
-class TPendingFile {
+// A new file in a target's folder that takes a name only when it is committed. Until then it has
+// no name (or, where the file system cannot make nameless files, a hidden temporary one removed
+// when it goes), so a failure or a crash leaves no partial file.
+class TNamelessFile {
 public:
     // Mode: the permissions of the file replaced, or -1 for a new file's usual ones. Raises
     // EFCreateError naming DisplayName when the file cannot be made.
-    TPendingFile(const std::string& Target, int Mode, const std::string& DisplayName)
+    TNamelessFile(const std::string& Target, int Mode, const std::string& DisplayName)
         : FTarget(Target), FFolder(ExtractFileDir(Target)) {
         mode_t mode = Mode >= 0 ? mode_t(Mode) : 0666;
         FFd = open(FFolder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
@@ -104,28 +104,34 @@ public:
         }
         fchmod(FFd, mode);
     }
-    ~TPendingFile() {
-        if (FFd >= 0) close(FFd);
-        if (FNamed) unlink(FName.c_str());
-    }
-    TPendingFile(const TPendingFile&) = delete;
-    TPendingFile& operator=(const TPendingFile&) = delete;
+    ~TNamelessFile() { Discard(); }
+    TNamelessFile(const TNamelessFile&) = delete;
+    TNamelessFile& operator=(const TNamelessFile&) = delete;
 
     int Fd() const { return FFd; }
+    bool Open() const { return FFd >= 0; }
 
-    // Flushes (when asked), names the file Target (replacing a file there) and closes it.
-    // Raises EWriteError or EFCreateError naming DisplayName.
-    void Commit(bool Flush, const std::string& DisplayName) {
+    void Discard() {
+        if (FFd >= 0) close(FFd);
+        FFd = -1;
+        if (FNamed) unlink(FName.c_str());
+        FNamed = false;
+    }
+
+    // Flushes (when asked), names the file Name (replacing a file there when Replace, else
+    // refusing a taken name) and closes it. Raises EWriteError or EFCreateError naming
+    // DisplayName; the file is then still here to be committed again or discarded.
+    void Commit(const std::string& Name, bool Replace, bool Flush, const std::string& DisplayName) {
         if (Flush && fsync(FFd) != 0) throw EWriteError(FileMessage("Cannot write file", DisplayName, errno));
         if (!FNamed) {
             std::string self = "/proc/self/fd/" + std::to_string(FFd);
             // A new name appears with the whole file at once; a taken one is replaced through a
             // temporary name.
-            if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, FTarget.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, Name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
                 Finish(Flush, DisplayName);
                 return;
             }
-            if (errno != EEXIST) throw EFCreateError(FileMessage("Cannot create file", DisplayName, errno));
+            if (errno != EEXIST || !Replace) throw EFCreateError(FileMessage("Cannot create file", DisplayName, errno));
             for (int tries = 0; !FNamed; ++tries) {
                 std::string name = TempName();
                 // mkostemp's pattern filled in, without making the file.
@@ -141,8 +147,8 @@ public:
                 }
             }
         }
-        if (rename(FName.c_str(), FTarget.c_str()) != 0)
-            throw EFCreateError(FileMessage("Cannot create file", DisplayName, errno));
+        bool named = Replace ? rename(FName.c_str(), Name.c_str()) == 0 : RenameFile(FName, Name);
+        if (!named) throw EFCreateError(FileMessage("Cannot create file", DisplayName, errno));
         FNamed = false;
         Finish(Flush, DisplayName);
     }
@@ -211,23 +217,23 @@ bool SameContent(int A, int B, const std::string& NameA, const std::string& Name
     }
 }
 
-// Copies Source to Target through a pending file. With Verify the copy is flushed and compared
-// with the source before it replaces Target. Raises on any failure; Target is then unchanged.
-void CopyThroughPendingFile(const std::string& Source, const std::string& Target, const std::string& DisplayDest,
-                            bool Verify) {
+// Source's bytes in a new nameless file for Target (a link's target when Target is a link).
+// With Verify the copy is flushed and compared with the source. Raises on any failure; nothing
+// on disk has changed then. Resolved is the file a commit replaces.
+std::unique_ptr<TNamelessFile> CopyToNamelessFile(const std::string& Source, const std::string& Target,
+                                                  const std::string& DisplayDest, bool Verify, std::string& Resolved,
+                                                  bool& Replacing) {
     TFd in(FileOpen(Source, fmOpenRead | fmShareDenyWrite));
     if (in.Get() < 0) throw EFOpenError(FileMessage("Cannot open file", Source, errno));
     struct stat src {
     }, old{};
     fstat(in.Get(), &src);
-    bool replacing = false;
-    std::string target = ResolvedTarget(Target, old, replacing);
-    if (replacing && old.st_dev == src.st_dev && old.st_ino == src.st_ino)
+    Replacing = false;
+    Resolved = ResolvedTarget(Target, old, Replacing);
+    if (Replacing && old.st_dev == src.st_dev && old.st_ino == src.st_ino)
         throw EFCreateError(Format("Cannot create file %s. It is the file being copied", {DisplayDest}));
-    if (replacing && S_ISDIR(old.st_mode)) throw EFCreateError(FileMessage("Cannot create file", DisplayDest, EISDIR));
-    if (replacing && FileIsReadOnly(target))
-        throw EFCreateError(FileMessage("Cannot create file", DisplayDest, EACCES));
-    TPendingFile out(target, replacing ? int(old.st_mode & 07777) : -1, DisplayDest);
+    if (Replacing && S_ISDIR(old.st_mode)) throw EFCreateError(FileMessage("Cannot create file", DisplayDest, EISDIR));
+    auto out = std::make_unique<TNamelessFile>(Resolved, Replacing ? int(old.st_mode & 07777) : -1, DisplayDest);
     posix_fadvise(in.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     // A small file needs no large buffer (its size is only a hint: the loop reads to the end).
     size_t bufferSize = std::clamp(size_t(std::max<off_t>(src.st_size, 0)) + 1, size_t(4096), CopyBufferSize);
@@ -235,18 +241,37 @@ void CopyThroughPendingFile(const std::string& Source, const std::string& Target
     for (;;) {
         size_t n = ReadChunk(in.Get(), buffer.get(), bufferSize, Source);
         if (n == 0) break;
-        WriteAll(out.Fd(), buffer.get(), n, DisplayDest);
+        WriteAll(out->Fd(), buffer.get(), n, DisplayDest);
     }
     if (Verify) {
-        if (fsync(out.Fd()) != 0) throw EWriteError(FileMessage("Cannot write file", DisplayDest, errno));
+        if (fsync(out->Fd()) != 0) throw EWriteError(FileMessage("Cannot write file", DisplayDest, errno));
         // Read back through a descriptor of its own: the pending file is open for writing only.
-        TFd check(open(("/proc/self/fd/" + std::to_string(out.Fd())).c_str(), O_RDONLY | O_CLOEXEC));
+        TFd check(open(("/proc/self/fd/" + std::to_string(out->Fd())).c_str(), O_RDONLY | O_CLOEXEC));
         if (check.Get() < 0 || lseek(in.Get(), 0, SEEK_SET) != 0 ||
             !SameContent(in.Get(), check.Get(), Source, DisplayDest))
             throw EWriteError(FileMessage("Cannot write file", DisplayDest, EIO));
     }
+    return out;
+}
+
+// Copies Source to Target through a nameless file. With Verify the copy is flushed and compared
+// with the source before it replaces Target. Raises on any failure; Target is then unchanged.
+void CopyThroughPendingFile(const std::string& Source, const std::string& Target, const std::string& DisplayDest,
+                            bool Verify) {
+    std::string resolved;
+    bool replacing = false;
+    std::unique_ptr<TNamelessFile> out = CopyToNamelessFile(Source, Target, DisplayDest, Verify, resolved, replacing);
+    if (replacing && FileIsReadOnly(resolved))
+        throw EFCreateError(FileMessage("Cannot create file", DisplayDest, EACCES));
     // A file that replaces an old one is on the disk before the old one goes.
-    out.Commit(Verify || replacing, DisplayDest);
+    out->Commit(resolved, true, Verify || replacing, DisplayDest);
+}
+
+// Whether Path and the folder of Target lie on one file system.
+bool OnSameFileSystem(const std::string& Path, const std::string& Target) {
+    struct stat a {
+    }, b{};
+    return lstat(Path.c_str(), &a) == 0 && stat(ExtractFileDir(Target).c_str(), &b) == 0 && a.st_dev == b.st_dev;
 }
 
 }  // namespace
@@ -274,12 +299,106 @@ void CopyFileExactly(const std::string& Source, const std::string& Target, bool 
 }
 
 void MoveFileReplacing(const std::string& Source, const std::string& Target) {
-    std::string target = ExpandFileName(Target);
-    if (SameFile(Source, target)) throw EFCantMove(Format("Cannot move file %s", {Source}));
-    if (rename(Source.c_str(), target.c_str()) == 0) return;
-    if (errno != EXDEV) throw EFCantMove(FileMessage("Cannot move file", Source, errno));
-    CopyThroughPendingFile(Source, target, target, true);
-    if (unlink(Source.c_str()) != 0) throw EFCantMove(FileMessage("Cannot move file", Source, errno));
+    const std::string target = ExpandFileName(Target);
+    TPendingFile::Move(Source, target)->Commit(target, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pending files
+
+struct TPendingFile::TImpl {
+    std::string Target;
+    std::string Source;
+    // The file's content (for a move on one file system: none, the source is renamed).
+    std::unique_ptr<TNamelessFile> File;
+    bool Move = false;
+    bool Committed = false;
+};
+
+TPendingFile::TPendingFile(std::unique_ptr<TImpl> Impl) : F(std::move(Impl)) {}
+
+TPendingFile::TPendingFile(const std::string& Target) : F(std::make_unique<TImpl>()) {
+    F->Target = ExpandFileName(Target);
+    struct stat st {};
+    bool exists = false;
+    std::string resolved = ResolvedTarget(F->Target, st, exists);
+    F->File = std::make_unique<TNamelessFile>(resolved, exists ? int(st.st_mode & 07777) : -1, F->Target);
+}
+
+TPendingFile::~TPendingFile() = default;
+
+std::unique_ptr<TPendingFile> TPendingFile::Copy(const std::string& Source, const std::string& Target) {
+    auto impl = std::make_unique<TImpl>();
+    impl->Target = ExpandFileName(Target);
+    impl->Source = Source;
+    std::string resolved;
+    bool replacing = false;
+    impl->File = CopyToNamelessFile(Source, impl->Target, impl->Target, true, resolved, replacing);
+    return std::unique_ptr<TPendingFile>(new TPendingFile(std::move(impl)));
+}
+
+std::unique_ptr<TPendingFile> TPendingFile::Move(const std::string& Source, const std::string& Target) {
+    auto impl = std::make_unique<TImpl>();
+    impl->Target = ExpandFileName(Target);
+    impl->Source = Source;
+    impl->Move = true;
+    if (SameFile(Source, impl->Target)) throw EFCantMove(Format("Cannot move file %s", {Source}));
+    struct stat st {};
+    if (lstat(Source.c_str(), &st) != 0) throw EFCantMove(FileMessage("Cannot move file", Source, errno));
+    if (!OnSameFileSystem(Source, impl->Target)) {
+        std::string resolved;
+        bool replacing = false;
+        impl->File = CopyToNamelessFile(Source, impl->Target, impl->Target, true, resolved, replacing);
+    }
+    return std::unique_ptr<TPendingFile>(new TPendingFile(std::move(impl)));
+}
+
+const std::string& TPendingFile::GetTarget() const {
+    return F->Target;
+}
+
+const std::string& TPendingFile::GetSource() const {
+    return F->Source;
+}
+
+bool TPendingFile::GetCommitted() const {
+    return F->Committed;
+}
+
+void TPendingFile::Write(std::string_view Data) {
+    if (!F->File || !F->File->Open()) throw EWriteError(FileMessage("Cannot write file", F->Target, EBADF));
+    WriteAll(F->File->Fd(), Data.data(), Data.size(), F->Target);
+}
+
+void TPendingFile::Commit(const std::string& Name, bool Replace) {
+    if (F->Committed) throw EFCreateError(FileMessage("Cannot create file", Name, EALREADY));
+    std::string name = ExpandFileName(Name);
+    if (Replace) {
+        struct stat st {};
+        bool exists = false;
+        name = ResolvedTarget(name, st, exists);
+    }
+    if (F->Move && !F->File) {
+        // One file system: the source takes the name.
+        bool named = Replace ? rename(F->Source.c_str(), name.c_str()) == 0 : RenameFile(F->Source, name);
+        if (named) {
+            F->Committed = true;
+            return;
+        }
+        if (errno != EXDEV) throw EFCantMove(FileMessage("Cannot move file", F->Source, errno));
+        // The same device seen through another mount: the copy is made now.
+        std::string resolved;
+        bool replacing = false;
+        F->File = CopyToNamelessFile(F->Source, name, name, true, resolved, replacing);
+    }
+    if (!F->File || !F->File->Open()) throw EFCreateError(FileMessage("Cannot create file", Name, EBADF));
+    F->File->Commit(name, Replace, true, Name);
+    F->Committed = true;
+    if (F->Move && unlink(F->Source.c_str()) != 0) throw EFCantMove(FileMessage("Cannot move file", F->Source, errno));
+}
+
+void TPendingFile::Discard() {
+    if (F->File) F->File->Discard();
 }
 
 Int64 GetFileSizeByName(const std::string& Path) {

@@ -9,7 +9,9 @@
 // system copies, compares and flushes the copy, and only then deletes the source.
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "framework/date_time.h"
 #include "framework/exceptions.h"
@@ -39,6 +41,50 @@ void CopyFileExactly(const std::string& Source, const std::string& Target, bool 
 // Moves the file Source to exactly Target, replacing an existing Target file: one rename on the
 // same file system, else a checked copy after which Source is deleted. Raises as MoveFileTo.
 void MoveFileReplacing(const std::string& Source, const std::string& Target);
+
+// A new file that is whole before anyone decides its name. It is made in its target's folder
+// without a name (or, where the file system cannot make nameless files, under a hidden temporary
+// one), so nothing of it is seen until it is committed, and a failure, a discard or a crash
+// leaves nothing behind. A writer of a user's file fills one, then asks the overwrite protocol
+// (TdlgOpenDirectory::CheckConfirmOverwrite), which commits it under the name chosen or discards
+// it; the old file stays untouched until the new one is complete.
+class TPendingFile {
+public:
+    // An empty new file for Target (a link's target when Target is a link), with Target's
+    // permissions when it exists, else those of a new file. Raises EFCreateError.
+    explicit TPendingFile(const std::string& Target);
+    // Source's bytes for Target, flushed and compared with Source. Raises as CopyFileTo (also
+    // for a Target that is Source itself).
+    static std::unique_ptr<TPendingFile> Copy(const std::string& Source, const std::string& Target);
+    // Source on its way to Target: on Target's file system nothing is done until the commit
+    // renames Source; on another one the checked copy is made now and the commit deletes Source
+    // once the copy has its name. Raises as MoveFileTo.
+    static std::unique_ptr<TPendingFile> Move(const std::string& Source, const std::string& Target);
+    ~TPendingFile();
+    TPendingFile(const TPendingFile&) = delete;
+    TPendingFile& operator=(const TPendingFile&) = delete;
+
+    const std::string& GetTarget() const;
+    // The file a copy or move was made from ("" for a file written through Write).
+    const std::string& GetSource() const;
+    // Appends Data. Raises EWriteError.
+    void Write(std::string_view Data);
+    // Names the new file Name (a full name on Target's file system, normally in its folder):
+    // over an existing file (the file a link points to) when Replace, else only when Name is
+    // free (EFCreateError otherwise). The content reaches the disk before the name does. Raises
+    // EFCreateError, EWriteError or EFCantMove (a moved source that cannot be deleted once its
+    // copy is named); a commit that raised left Name as it was and may be tried again.
+    void Commit(const std::string& Name, bool Replace);
+    // Drops the new file; nothing on disk changes (a move's source stays). Destruction does the
+    // same for a file not committed.
+    void Discard();
+    bool GetCommitted() const;
+
+private:
+    struct TImpl;
+    explicit TPendingFile(std::unique_ptr<TImpl> Impl);
+    std::unique_ptr<TImpl> F;
+};
 
 // The size in bytes of the file the expanded Path finds (a mask finds its first match, of any
 // attributes; a folder has size 0), -1 when none is found.

@@ -76,6 +76,48 @@ Integer ErrorResult(int Error) {
     }
 }
 
+// Runs Argv (its program named by its full path) with no input and its output dropped, and waits for it at most
+// TimeoutMs (then it is killed). Answers its exit status, -1 when it could not run, was killed or
+// did not end in time.
+int RunAndWait(const std::vector<std::string>& Argv, int TimeoutMs) {
+    std::vector<char*> argv;
+    for (const std::string& a : Argv) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        int null = open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+            if (null > 2) close(null);
+        }
+        syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
+        sigset_t all;
+        sigemptyset(&all);
+        sigprocmask(SIG_SETMASK, &all, nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    for (int waited = 0;; waited += 10) {
+        pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child) break;
+        if (done < 0 && errno != EINTR) return -1;
+        if (waited >= TimeoutMs) {
+            kill(child, SIGKILL);
+            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+            return -1;
+        }
+        usleep(10000);
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 127) return -1;
+    return WEXITSTATUS(status);
+}
+
+constexpr int PrintTimeoutMs = 30000;
+
 }  // namespace
 
 std::vector<std::string> SplitCommandLine(const std::string& Parameters) {
@@ -258,6 +300,12 @@ Integer ShellExecute(HWND Owner, const std::string& Operation, const std::string
     if (stat(path.c_str(), &st) != 0) return SE_ERR_FNF;
     if (SameText(Operation, "properties"))
         return InvokeShellVerbOnPath("properties", path, Owner) ? LaunchSucceeded : SE_ERR_NOASSOC;
+    if (SameText(Operation, "print")) {
+        const std::string lp = FindOnPath("lp");
+        if (S_ISDIR(st.st_mode) || lp.empty()) return SE_ERR_NOASSOC;
+        // The file's name is absolute: it is never taken for an option.
+        return RunAndWait({lp, path}, PrintTimeoutMs) == 0 ? LaunchSucceeded : SE_ERR_NOASSOC;
+    }
     if (!Operation.empty() && !SameText(Operation, "open")) return SE_ERR_NOASSOC;
     if (IsProgram(path)) {
         std::vector<std::string> argv{path};
@@ -271,4 +319,9 @@ Integer ShellExecuteFile(const std::string& File, const std::string& Parameters,
                          Integer ShowCmd) {
     HWND owner = Application->GetMainForm();
     return ShellExecute(owner, "", File, Parameters, Directory, ShowCmd);
+}
+
+bool LaunchFileWith(const std::string& Program, const std::string& FullName) {
+    if (Program.empty()) return ShellExecuteFile(FullName, "", "", SW_SHOWNORMAL) > 32;
+    return StartDetached({Program, FullName}, "") == 0;
 }

@@ -20,7 +20,9 @@ constexpr Integer SE_ERR_ACCESSDENIED = 5;
 constexpr Integer SE_ERR_NOASSOC = 31;
 
 // Operation "" or "open" starts File; "properties" shows its Properties (InvokeShellVerbOnPath);
-// others answer SE_ERR_NOASSOC. Parameters reach a program split as Windows splits a command
+// "print" hands the file to the printing system's "lp" and waits for it to take the job (at most
+// 30 seconds): SE_ERR_NOASSOC when "lp" is missing, refuses or does not answer; others answer
+// SE_ERR_NOASSOC. Parameters reach a program split as Windows splits a command
 // line (blanks separate, double quotes group, backslashes escape only quotes); a document ignores
 // them. ShowCmd is accepted and not used.
 Integer ShellExecute(HWND Owner, const std::string& Operation, const std::string& File, const std::string& Parameters,
@@ -33,6 +35,10 @@ Integer ShellExecuteFile(const std::string& File, const std::string& Parameters,
 // (a doubled quote inside stands for one quote); 2n backslashes before a quote give n and the
 // quote groups, 2n+1 give n and a literal quote; other backslashes are literal.
 std::vector<std::string> SplitCommandLine(const std::string& Parameters);
+
+// Starts Program with FullName as its only argument, or FullName in the default application
+// when Program is empty. True when it started.
+bool LaunchFileWith(const std::string& Program, const std::string& FullName);
 
 // Starts Argv detached in Directory (the current folder when empty). Answers 0 when the program
 // started, else the errno of the failure (the folder or the program).

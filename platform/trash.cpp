@@ -158,7 +158,9 @@ bool MoveToTrash(const std::string& FileName, std::string* Error) {
             unlink(infoName.c_str());
             continue;
         }
-        bool written = WriteAllBytes(fd, info) && fsync(fd) == 0;
+        // Not flushed (as gio does not): a crash can leave a trashed file without its record,
+        // never a file lost.
+        bool written = WriteAllBytes(fd, info);
         written = close(fd) == 0 && written;
         int err = EIO;
         if (written && RenameFile(path, target)) return true;

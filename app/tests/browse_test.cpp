@@ -190,18 +190,7 @@ protected:
         ASSERT_TRUE(frmMain->State.FolderChangePending);
         Turn();
     }
-    // The names of the rows the file list shows, sorted.
-    std::vector<std::string> Rows() {
-        std::vector<std::string> names;
-        TLMFileList2* list = frmMain->GridControl;
-        for (Integer i = 0, n = list->PrepareAllList(); i < n; ++i) {
-            TFileRecord rec;
-            list->GetListFileRecord(i, rec);
-            names.push_back(rec.Name);
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> Rows() { return ListedNames(); }
     // What find sees in the folder: its files, dot-files only with Hidden.
     std::vector<std::string> Found(bool Hidden) {
         const std::string cmd = "find '" + folder_ + "' -mindepth 1 -maxdepth 1 -type f" +

@@ -109,6 +109,8 @@ TEST_F(IdleDispatchTest, EachTurnRunsTheStepsInOrderAndEndsWhereTheyEnd) {
          [&] {
              s.DeferredAction = [&] { actionRan = true; };
              s.DeferredQuickMoveFolder = "NO";
+             // A quick move without a folder asks in the move and copy dialog.
+             dialogs_.AnswerForm(mrCancel);
              s.FolderChangePending = true;
              s.TipsFocusPending = true;
              s.ClosingViewers = true;

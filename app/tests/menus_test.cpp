@@ -54,14 +54,14 @@ protected:
 TEST_F(MenusTest, NothingShownDoesNothing) {
     Start();
     Settle();
-    // The menu bar shows the menus that hold something to do now; the database, thumbnail and
-    // window menus wait for their commands, the edit menu for a text to edit.
+    // The menu bar shows the menus that hold something to do now (the edit menu opens files in
+    // the editor); the database, thumbnail and window menus wait for their commands.
     const std::vector<std::string> bar = BarCaptions();
     ASSERT_FALSE(bar.empty());
     EXPECT_EQ(bar.front(), "&File ");
-    for (const char* shown : {"&View ", "&Help"})
+    for (const char* shown : {"&Edit ", "&View ", "&Help"})
         EXPECT_NE(std::find(bar.begin(), bar.end(), shown), bar.end()) << shown;
-    for (const char* hidden : {"&Database", "&Thumbnails", "&Window", "&Edit "})
+    for (const char* hidden : {"&Database", "&Thumbnails", "&Window"})
         EXPECT_EQ(std::find(bar.begin(), bar.end(), hidden), bar.end()) << hidden;
     CheckMenu(frmMain->Menu->GetItems(), "");
     CheckMenu(frmMain->popToolbars->GetItems(), "popToolbars");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "app/app_paths.h"
 #include "app/main_window.h"
 #include "app/program.h"
+#include "catalogue/file_list.h"
 #include "catalogue/lm_types.h"
 #include "components/shell_tree.h"
 #include "framework/dialog_service.h"
@@ -158,6 +160,19 @@ protected:
     static void Settle() {
         for (int i = 0; i < 10 && !Turn(); ++i) {}
         ASSERT_TRUE(Turn());
+    }
+
+    // The names of the rows the file list shows, sorted.
+    static std::vector<std::string> ListedNames() {
+        std::vector<std::string> names;
+        TLMFileList2* list = frmMain->GridControl;
+        for (Integer i = 0, n = list->PrepareAllList(); i < n; ++i) {
+            TFileRecord rec;
+            list->GetListFileRecord(i, rec);
+            names.push_back(rec.Name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     // A first run closed cleanly: the store then holds every setting.

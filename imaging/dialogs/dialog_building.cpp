@@ -1,5 +1,6 @@
 #include "imaging/dialogs/dialog_building.h"
 
+#include "framework/comctrls.h"
 #include "framework/edit_controls.h"
 #include "framework/graphics.h"
 #include "framework/list_controls.h"
@@ -43,6 +44,14 @@ TGroupBox* TDialogBuilder::Group(TWinControl* Parent, const std::string& Name, c
     auto* group = Add(new TGroupBox(FOwner), Parent, Name, Left, Top, Width, Height);
     group->SetCaption(Caption);
     return group;
+}
+
+TTabSheet* TDialogBuilder::Page(TPageControl* Pages, const std::string& Name, const std::string& Caption) {
+    auto* sheet = new TTabSheet(FOwner);
+    if (!Name.empty()) sheet->SetName(Name);
+    sheet->SetPageControl(Pages);
+    sheet->SetCaption(Caption);
+    return sheet;
 }
 
 TLabel* TDialogBuilder::Caption(TWinControl* Parent, const std::string& Caption, Integer Left, Integer Top,

@@ -13,6 +13,8 @@ class TComboBox;
 class TEdit;
 class TGroupBox;
 class TLabel;
+class TPageControl;
+class TTabSheet;
 class TSpeedButton;
 
 class TDialogBuilder {
@@ -36,6 +38,8 @@ public:
                      Integer Top, Integer Width, Integer Height);
     // A label for the control Focus (may be null) in a row at Top.
     TLabel* Caption(TWinControl* Parent, const std::string& Caption, Integer Left, Integer Top, TWinControl* Focus);
+    // A page of Pages with its tab caption.
+    TTabSheet* Page(TPageControl* Pages, const std::string& Name, const std::string& Caption);
     // A drop-down list of Items.
     TComboBox* List(TWinControl* Parent, const std::string& Name, Integer Left, Integer Top, Integer Width,
                     std::initializer_list<const char*> Items);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <memory>
 
 #include "framework/file_utils.h"
 #include "platform/file_copy.h"
@@ -229,6 +231,95 @@ TEST_F(FileCopyTest, AMoveAcrossFileSystemsFailingMidCopyKeepsTheSource) {
     }
     EXPECT_EQ(Read(dir_ + "a"), Pattern(3 << 20));
     EXPECT_TRUE(Names(other).empty());
+}
+
+TEST_F(FileCopyTest, APendingCopyIsSeenOnlyOnceItIsCommitted) {
+    Make(dir_ + "src", Pattern(70000));
+    Make(dir_ + "taken", "old");
+    chmod((dir_ + "taken").c_str(), 0640);
+    std::unique_ptr<TPendingFile> copy = TPendingFile::Copy(dir_ + "src", dir_ + "taken");
+    EXPECT_EQ(copy->GetSource(), dir_ + "src");
+    EXPECT_EQ(Names(dir_), (std::vector<std::string>{"src", "taken"}));
+    // A name that is taken is refused unless replacing is asked for.
+    EXPECT_THROW(copy->Commit(dir_ + "taken", false), EFCreateError);
+    EXPECT_EQ(Read(dir_ + "taken"), "old");
+    copy->Commit(dir_ + "taken", true);
+    EXPECT_TRUE(copy->GetCommitted());
+    EXPECT_EQ(Read(dir_ + "taken"), Pattern(70000));
+    struct stat st {};
+    stat((dir_ + "taken").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    // Under a free name beside it; a discarded one leaves nothing.
+    TPendingFile::Copy(dir_ + "src", dir_ + "taken")->Commit(dir_ + "Copy of taken", false);
+    EXPECT_EQ(Read(dir_ + "Copy of taken"), Pattern(70000));
+    TPendingFile::Copy(dir_ + "src", dir_ + "taken")->Discard();
+    { auto dropped = TPendingFile::Copy(dir_ + "src", dir_ + "new"); }
+    // A file written piece by piece.
+    TPendingFile written(dir_ + "written");
+    written.Write("one ");
+    written.Write("two");
+    written.Commit(dir_ + "written", false);
+    EXPECT_EQ(Read(dir_ + "written"), "one two");
+    EXPECT_EQ(Names(dir_), (std::vector<std::string>{"Copy of taken", "src", "taken", "written"}));
+}
+
+TEST_F(FileCopyTest, APendingMoveRenamesOnlyWhenCommitted) {
+    Make(dir_ + "a", "alpha");
+    Make(dir_ + "b", "beta");
+    std::unique_ptr<TPendingFile> move = TPendingFile::Move(dir_ + "a", dir_ + "b");
+    EXPECT_EQ(Read(dir_ + "a"), "alpha");
+    EXPECT_THROW(move->Commit(dir_ + "b", false), EFCantMove);
+    move->Commit(dir_ + "b", true);
+    EXPECT_FALSE(Exists(dir_ + "a"));
+    EXPECT_EQ(Read(dir_ + "b"), "alpha");
+    // A discarded move leaves its source.
+    TPendingFile::Move(dir_ + "b", dir_ + "c")->Discard();
+    EXPECT_EQ(Names(dir_), std::vector<std::string>{"b"});
+    // Onto itself, also through another spelling, is refused at once.
+    EXPECT_THROW(TPendingFile::Move(dir_ + "b", dir_ + "./b"), EFCantMove);
+}
+
+TEST_F(FileCopyTest, APendingMoveAcrossFileSystemsCopiesFirstAndDeletesOnCommit) {
+    std::string other = OtherFileSystem();
+    if (other.empty()) GTEST_SKIP() << "no second file system";
+    Make(dir_ + "a", Pattern(100000));
+    Make(other + "a", "old target");
+    {
+        std::unique_ptr<TPendingFile> move = TPendingFile::Move(dir_ + "a", other + "a");
+        EXPECT_EQ(Names(other), std::vector<std::string>{"a"});
+        EXPECT_EQ(Read(dir_ + "a"), Pattern(100000));
+        // Dropped: the source and the old target stay, and nothing is left on the other side.
+    }
+    EXPECT_EQ(Read(other + "a"), "old target");
+    EXPECT_EQ(Names(other), std::vector<std::string>{"a"});
+    TPendingFile::Move(dir_ + "a", other + "a")->Commit(other + "Copy of a", false);
+    EXPECT_FALSE(Exists(dir_ + "a"));
+    EXPECT_EQ(Read(other + "Copy of a"), Pattern(100000));
+    EXPECT_EQ(Read(other + "a"), "old target");
+    // A move failing mid-copy raises before anything changed.
+    Make(dir_ + "b", Pattern(3 << 20));
+    {
+        FaultyIO io(FailWritesAfter(1 << 20, EIO));
+        EXPECT_THROW(TPendingFile::Move(dir_ + "b", other + "a"), EWriteError);
+    }
+    EXPECT_EQ(Read(dir_ + "b"), Pattern(3 << 20));
+    EXPECT_EQ(Read(other + "a"), "old target");
+}
+
+TEST_F(FileCopyTest, APendingCopyOntoAFullDiskKeepsTheOldTarget) {
+    std::string disk = dir_ + "small";
+    Make(dir_ + "big", Pattern(200 * 1024));
+    int result = WithTmpfs(disk, 64, [&] {
+        Make(disk + "/dest", "old content");
+        try {
+            TPendingFile::Copy(dir_ + "big", disk + "/dest");
+            return 1;
+        } catch (const EWriteError&) {}
+        if (Read(disk + "/dest") != "old content") return 2;
+        return Names(disk) == std::vector<std::string>{"dest"} ? 0 : 3;
+    });
+    if (result < 0) GTEST_SKIP() << "no private mounts here";
+    EXPECT_EQ(result, 0);
 }
 
 TEST_F(FileCopyTest, SizesDatesAndAttributes) {

@@ -20,6 +20,17 @@
 #include "framework/file_utils.h"
 #include "framework/tests/scratch_folder.h"
 
+// A new folder (with a trailing "/") on another file system than Near: under /dev/shm when that
+// is its own device; "" when the machine has none. The caller removes it.
+inline std::string MakeOtherFileSystemFolder(const std::string& Near) {
+    struct stat a {
+    }, b{};
+    if (stat(Near.c_str(), &a) != 0 || stat("/dev/shm", &b) != 0 || a.st_dev == b.st_dev) return {};
+    std::string tmpl = "/dev/shm/lumora-other-XXXXXX";
+    if (!mkdtemp(tmpl.data())) return {};
+    return tmpl + "/";
+}
+
 class FileTest : public ScratchFolderTest {
 protected:
     void TearDown() override {
@@ -49,12 +60,7 @@ protected:
     }
     // A scratch folder on another file system than dir_, "" when the machine has none.
     std::string OtherFileSystem() {
-        struct stat a {
-        }, b{};
-        if (stat(dir_.c_str(), &a) != 0 || stat("/dev/shm", &b) != 0 || a.st_dev == b.st_dev) return {};
-        std::string tmpl = "/dev/shm/lumora-other-XXXXXX";
-        if (!mkdtemp(tmpl.data())) return {};
-        other_ = tmpl + "/";
+        other_ = MakeOtherFileSystemFolder(dir_);
         return other_;
     }
     // Runs Body in a child process that has its own mounts and a tmpfs of SizeKiB at Folder

@@ -169,4 +169,25 @@ TEST_F(LaunchTest, AWaitedStartTellsHowTheProgramEnded) {
     EXPECT_EQ(Args(lines), std::vector<std::string>{"<a b>"});
 }
 
+TEST_F(LaunchTest, PrintingHandsTheFileToLpAndWaitsForItsAnswer) {
+    Make(dir_ + "a \"page\" $(x).txt", "text");
+    // A recording lp that answers with the status in LUMORA_LP_STATUS.
+    Make(bin_ + "lp",
+         "#!/bin/sh\n"
+         "for a in \"$@\"; do printf '<%s>\\n' \"$a\"; done > \"$LUMORA_RECORD\"\n"
+         "exit \"${LUMORA_LP_STATUS:-0}\"\n");
+    chmod((bin_ + "lp").c_str(), 0755);
+    EXPECT_GT(ShellExecute(nullptr, "print", dir_ + "a \"page\" $(x).txt", "", "", SW_SHOWNORMAL), 32);
+    // Waited for: the record is there at once, the file named whole.
+    EXPECT_EQ(Read(record_), "<" + dir_ + "a \"page\" $(x).txt>\n");
+    {
+        ScopedEnv refuse("LUMORA_LP_STATUS", "1");
+        EXPECT_EQ(ShellExecute(nullptr, "print", dir_ + "a \"page\" $(x).txt", "", "", SW_SHOWNORMAL), SE_ERR_NOASSOC);
+    }
+    // A folder is not printed, and nothing is started for it.
+    std::remove(record_.c_str());
+    EXPECT_EQ(ShellExecute(nullptr, "print", dir_, "", "", SW_SHOWNORMAL), SE_ERR_NOASSOC);
+    EXPECT_FALSE(Exists(record_));
+}
+
 }  // namespace

@@ -1,0 +1,562 @@
+// The main window's file commands on a started program: delete (to the trash, for good, one or
+// many), move and copy through the dialog and the quick move, rename (one file, case only, a
+// batch), open in the editor, and the folder tree's keys.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/file_ops_rules.h"
+#include "app/tests/program_test.h"
+#include "catalogue/file_list.h"
+#include "catalogue/format_records.h"
+#include "catalogue/temp_db.h"
+#include "catalogue/thumb_grid.h"
+#include "components/shell_tree.h"
+#include "dbgrid/db_grid.h"
+#include "dialogs/move.h"
+#include "dialogs/open_directory.h"
+#include "dialogs/overwrite.h"
+#include "dialogs/rename.h"
+#include "framework/comctrls.h"
+#include "framework/edit_controls.h"
+#include "framework/graphics.h"
+#include "framework/list_controls.h"
+#include "framework/std_controls.h"
+#include "platform/file_copy.h"
+#include "platform/tests/file_fixture.h"
+
+namespace {
+
+TEST(FileOpsRules, TheQuestionsFollowTheCounts) {
+    EXPECT_EQ(DeleteQuestion(3), "Are you sure you want to delete these 3 files?");
+    EXPECT_FALSE(LaunchNeedsConfirmation(8));
+    EXPECT_TRUE(LaunchNeedsConfirmation(9));
+}
+
+TEST(FileOpsRules, BatchNumbersArePaddedToTheirMinimum) {
+    struct Case {
+        Integer Value, Digits;
+        const char* Text;
+    } cases[] = {{1, 3, "001"}, {12, 3, "012"}, {98, 1, "98"}, {100, 1, "100"}, {1234, 2, "1234"}, {0, 9, "000000000"}};
+    for (const Case& c : cases) EXPECT_EQ(BatchNumberText(c.Value, c.Digits), c.Text);
+}
+
+class FileOpsTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        folder_ = dir_ + "Photos/";
+        dest_ = dir_ + "Dest/";
+        ASSERT_TRUE(ForceDirectories(folder_));
+        ASSERT_TRUE(ForceDirectories(dest_));
+        bin_ = dir_ + "bin/";
+        ASSERT_TRUE(ForceDirectories(bin_));
+        record_ = dir_ + "record";
+        // An editor that writes down each file it is given, a line per start.
+        std::ofstream(bin_ + "lumora-editor") << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"$LUMORA_RECORD\"\n";
+        chmod((bin_ + "lumora-editor").c_str(), 0755);
+        env_.emplace_back("LUMORA_RECORD", record_);
+        RunOnce();
+        Store(MainSettingsKey, {{"ImageFormat", "*.jpg;*.png;#3#3#0#"},
+                                {"TextFormat", "*.txt;#3#3#0#"},
+                                {"SoundFormat", "-#0#0#0#"},
+                                {"VideoFormat", "-#0#0#0#"},
+                                {"OfficeFormat", "-#0#0#0#"},
+                                {"CustomFormat", "-#0#0#0#"},
+                                {"OtherFormat", "-#0#0#0#"}});
+    }
+    void TearDown() override {
+        SetFileCopyIOForTesting({});
+        if (!other_.empty()) {
+            std::error_code ec;
+            std::filesystem::remove_all(other_, ec);
+        }
+        ProgramTest::TearDown();
+    }
+
+    static std::string Make(const std::string& Path, const std::string& Content) {
+        std::ofstream(Path, std::ios::binary) << Content;
+        return Path;
+    }
+    // Starts the program on the folder with the named files in it (each holding its own name).
+    void StartIn(const std::vector<std::string>& Names) {
+        for (const std::string& name : Names) Make(folder_ + name, name);
+        Start();
+        Settle();
+        frmMain->DirTree->SetPath(ExcludeTrailingPathDelimiter(folder_));
+        frmMain->DirTreeClick(frmMain->DirTree);
+        Settle();
+        ASSERT_EQ(frmMain->GetDirTreePath(), folder_);
+        // Every file, also those of no kind.
+        frmMain->FilterBox->SetItemIndex(1);
+        frmMain->FilterBoxChange(frmMain->FilterBox);
+        Settle();
+    }
+    // Makes the first name the current file and selects the others with it.
+    void Select(const std::vector<std::string>& Names) {
+        ASSERT_FALSE(Names.empty());
+        frmMain->GridControl->GotoKeyIDOrFail(Key(Names[0]));
+        ASSERT_TRUE(frmMain->SetCurrentFile(""));
+        for (size_t i = 1; i < Names.size(); ++i) {
+            TgxTreeListNode* node = frmMain->FileGrid->FindNodeByKeyValue(Variant(Key(Names[i])));
+            ASSERT_NE(node, nullptr) << Names[i];
+            node->SetSelected(true);
+        }
+        ASSERT_EQ(frmMain->GridControl->GetSelectedCount(), Integer(Names.size()));
+    }
+    Integer Key(const std::string& Name) {
+        const Integer key = dmTempDB->FindKeyIDOfFile(folder_ + Name);
+        EXPECT_GT(key, 0) << Name;
+        return key;
+    }
+    // The names of the selected files in the order of the list (the order commands take them).
+    static std::vector<std::string> SelectedInListOrder() {
+        std::vector<std::string> names;
+        TLMFileList2* list = frmMain->GridControl;
+        for (Integer i = 0, n = list->PrepareSelectedList(); i < n; ++i) {
+            TFileRecord rec;
+            list->GetListFileRecord(i, rec);
+            names.push_back(rec.Name);
+        }
+        return names;
+    }
+    static std::vector<std::string> Sorted(std::vector<std::string> Names) {
+        std::sort(Names.begin(), Names.end());
+        return Names;
+    }
+    static std::vector<std::string> Rows() { return ListedNames(); }
+    // The names in a folder, sorted (hidden ones included).
+    static std::vector<std::string> Names(const std::string& Folder) {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (auto& e : std::filesystem::directory_iterator(Folder, ec)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> texts;
+        for (const TDialogRequest& r : dialogs_.Requests()) texts.push_back(r.Kind == dkForm ? r.DialogClass : r.Text);
+        return texts;
+    }
+    // The move dialog, answered: the destination and move or copy, then OK.
+    void AnswerMoveDialog(const std::string& Dest, bool Move) {
+        dialogs_.AnswerForm(mrCancel, [Dest, Move](TCustomForm* Form) {
+            auto* d = dynamic_cast<TdlgMove*>(Form);
+            ASSERT_NE(d, nullptr);
+            (Move ? d->rdbMoveFiles : d->rdbCopyFiles)->SetChecked(true);
+            d->EdtDestnDir->SetText(Dest);
+            d->OKbtnClick(d->OKbtn);
+        });
+    }
+    // A scratch folder on a second file system, "" when the machine has none.
+    std::string OtherFileSystem() {
+        other_ = MakeOtherFileSystemFolder(dir_);
+        return other_;
+    }
+
+    std::string folder_, dest_, bin_, record_, other_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Delete
+
+TEST_F(FileOpsTest, OneFileIsAskedAboutItselfSeveralOnceAndNeverOneByOne) {
+    StartIn({"f0.txt", "f1.txt", "f2.txt", "f3.txt", "f4.txt", "f5.txt"});
+    // One file asks its own question even with ConfirmDeleteFile off.
+    frmMain->Settings.ConfirmDeleteFile = false;
+    Select({"f0.txt"});
+    dialogs_.Answer(mrYes);
+    frmMain->actDeleteExecute(frmMain->actDelete);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Are you sure you want to remove the file, " + folder_ + "f0.txt?"});
+    // Several: no question at all while it is off (the action beep instead) ...
+    dialogs_.Clear();
+    Select({"f1.txt", "f2.txt"});
+    frmMain->actDeleteExecute(frmMain->actDelete);
+    EXPECT_TRUE(dialogs_.Requests().empty());
+    // ... and one for all while it is on.
+    frmMain->Settings.ConfirmDeleteFile = true;
+    Select({"f3.txt", "f4.txt"});
+    dialogs_.Answer(mrYes);
+    frmMain->actDeleteExecute(frmMain->actDelete);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Are you sure you want to delete these 2 files?"});
+    EXPECT_EQ(Names(folder_), std::vector<std::string>{"f5.txt"});
+    EXPECT_EQ(Rows(), std::vector<std::string>{"f5.txt"});
+    // Nothing went to the trash, which is off.
+    EXPECT_FALSE(DirectoryExists(dir_ + "xdg/Trash/files"));
+}
+
+TEST_F(FileOpsTest, TheTrashTakesDeletesAndShiftDelDeletesForGood) {
+    StartIn({"a.txt", "b.txt", "c.txt", "d.txt"});
+    frmMain->Settings.MoveToRecycleBin = true;
+    Select({"a.txt"});
+    dialogs_.Answer(mrYes);
+    frmMain->actDeleteExecute(frmMain->actDelete);
+    EXPECT_EQ(ReadFile(dir_ + "xdg/Trash/files/a.txt"), "a.txt");
+    // Shift+Del: for good, and the setting stays as it was.
+    Select({"b.txt"});
+    dialogs_.Answer(mrYes);
+    frmMain->actDeleteNoRecycleExecute(frmMain->actDeleteNoRecycle);
+    EXPECT_FALSE(FileExists(folder_ + "b.txt"));
+    EXPECT_FALSE(FileExists(dir_ + "xdg/Trash/files/b.txt"));
+    EXPECT_TRUE(frmMain->Settings.MoveToRecycleBin);
+    // Also when the command fails on the way (here its question).
+    frmMain->Settings.ConfirmDeleteFile = true;
+    Select({"c.txt", "d.txt"});
+    dialogs_.OnUnexpected = [](const TDialogRequest&) { throw EAbort("no answer"); };
+    EXPECT_ANY_THROW(frmMain->actDeleteNoRecycleExecute(frmMain->actDeleteNoRecycle));
+    EXPECT_TRUE(frmMain->Settings.MoveToRecycleBin);
+    EXPECT_TRUE(FileExists(folder_ + "c.txt"));
+    EXPECT_TRUE(frmMain->State.NoDialogOpen);
+    // Nothing selected: the error beep and the message.
+    dialogs_.OnUnexpected = [](const TDialogRequest& r) { ADD_FAILURE() << "unexpected dialog: " << r.Text; };
+    frmMain->clearcurrentfile();
+    dialogs_.Clear();
+    dialogs_.Answer(mrOk);
+    frmMain->actDeleteExecute(frmMain->actDelete);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"You have not selected any files!"});
+    EXPECT_TRUE(FileExists(folder_ + "c.txt"));
+}
+
+TEST_F(FileOpsTest, ADeleteAskedForWhileBusyRunsOnAFreeTurnAsItWasAsked) {
+    StartIn({"a.txt", "b.txt"});
+    frmMain->Settings.MoveToRecycleBin = true;
+    Select({"a.txt"});
+    frmMain->State.FileLoading = true;
+    frmMain->actDeleteNoRecycleExecute(frmMain->actDeleteNoRecycle);
+    EXPECT_TRUE(FileExists(folder_ + "a.txt"));
+    frmMain->State.FileLoading = false;
+    dialogs_.Answer(mrYes);
+    Turn();
+    EXPECT_FALSE(FileExists(folder_ + "a.txt"));
+    EXPECT_FALSE(FileExists(dir_ + "xdg/Trash/files/a.txt"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Move and copy
+
+TEST_F(FileOpsTest, TheSelectedFilesMoveWithTheirThumbnailsAndLeaveTheList) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 10; ++i) names.push_back("f" + std::to_string(i) + ".txt");
+    StartIn(names);
+    // A permanent thumbnail of one of them follows it.
+    TBitmap thumb;
+    thumb.SetSize(8, 8);
+    frmMain->ThumbGrid->StorePermanentThumbnail(&thumb, folder_ + "f4.txt");
+    const std::string oldThumb = frmMain->ThumbGrid->GetPermanentThumbnailFile(folder_ + "f4.txt");
+    ASSERT_TRUE(FileExists(oldThumb));
+    Select({"f1.txt", "f4.txt", "f7.txt"});
+    AnswerMoveDialog(dest_, true);
+    frmMain->actMoveCopyExecute(frmMain->actMoveCopy);
+    EXPECT_EQ(Names(dest_), (std::vector<std::string>{"f1.txt", "f4.txt", "f7.txt"}));
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"f0.txt", "f2.txt", "f3.txt", "f5.txt", "f6.txt", "f8.txt", "f9.txt"}));
+    EXPECT_EQ(Names(folder_), Rows());
+    EXPECT_FALSE(FileExists(oldThumb));
+    EXPECT_TRUE(FileExists(frmMain->ThumbGrid->GetPermanentThumbnailFile(dest_ + "f4.txt")));
+    // The choice is kept for the next time.
+    EXPECT_TRUE(TdlgMove::RememberedMove());
+    // A copy leaves the files and the rows.
+    Select({"f2.txt", "f3.txt"});
+    AnswerMoveDialog(dest_ + "copies", false);
+    dialogs_.Answer(mrOk);  // the new folder is made after asking
+    frmMain->actMoveCopyExecute(frmMain->actMoveCopy);
+    EXPECT_EQ(Names(dest_ + "copies"), (std::vector<std::string>{"f2.txt", "f3.txt"}));
+    EXPECT_EQ(Rows().size(), 7u);
+    EXPECT_EQ(Texts().back(), "The directory, " + dest_ + "copies does not exist.  Would you like to create it?");
+}
+
+TEST_F(FileOpsTest, TheSameFolderIsReportedAndCancelEndsTheBatch) {
+    StartIn({"a.txt", "b.txt", "c.txt"});
+    Select({"a.txt", "b.txt", "c.txt"});
+    const std::vector<std::string> order = SelectedInListOrder();
+    dialogs_.Answer(mrOk).Answer(mrCancel);
+    frmMain->dospecialmove(false, folder_);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"The source directory and destination directory for the file, " +
+                                                     order[0] + ", are the same, so it will be ignored!",
+                                                 "The source directory and destination directory for the file, " +
+                                                     order[1] + ", are the same, so it will be ignored!"}));
+    EXPECT_EQ(Names(folder_), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+}
+
+TEST_F(FileOpsTest, ABatchCancelledHalfWayKeepsWhatItDid) {
+    StartIn({"a.txt", "b.txt", "c.txt"});
+    Select({"a.txt", "b.txt", "c.txt"});
+    const std::vector<std::string> order = SelectedInListOrder();
+    Make(dest_ + order[1], "old");
+    // The clash on the second file is overwritten; meanwhile the user presses Cancel in the
+    // progress form.
+    dialogs_.AnswerForm(mrYes, [&](TCustomForm* Form) {
+        auto* d = dynamic_cast<TdlgOverwrite*>(Form);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->edtCopiedfilename->GetText(), folder_ + order[1]);
+        frmMain->State.ProgressCancelled = true;
+    });
+    frmMain->dospecialmove(true, dest_);
+    EXPECT_EQ(Names(dest_), Sorted({order[0], order[1]}));
+    EXPECT_EQ(ReadFile(dest_ + order[1]), order[1]);
+    EXPECT_EQ(Names(folder_), std::vector<std::string>{order[2]});
+    EXPECT_EQ(Rows(), std::vector<std::string>{order[2]});
+}
+
+TEST_F(FileOpsTest, AFailedTransferKeepsTheSourceAndTheOldTarget) {
+    StartIn({"a.txt", "b.txt"});
+    Select({"a.txt", "b.txt"});
+    const std::string first = SelectedInListOrder()[0];
+    Make(dest_ + first, "old");
+    // The disk fills up while the copy is written.
+    SetFileCopyIOForTesting({nullptr, [](int, const void*, unsigned long) -> long {
+                                 errno = ENOSPC;
+                                 return -1;
+                             }});
+    dialogs_.Answer(mrNo);
+    frmMain->dospecialmove(false, dest_);
+    SetFileCopyIOForTesting({});
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Lumora encountered an error copying the file, " + first +
+                                                ".  Please ensure the destination drive is not full or that you are "
+                                                "not writing to a read-only directory or drive.  Do you want to "
+                                                "continue processing?"});
+    EXPECT_EQ(Names(dest_), std::vector<std::string>{first});
+    EXPECT_EQ(ReadFile(dest_ + first), "old");
+    EXPECT_EQ(Names(folder_), (std::vector<std::string>{"a.txt", "b.txt"}));
+    // A move to another file system that fails while copying keeps the file where it was.
+    const std::string other = OtherFileSystem();
+    if (other.empty()) return;
+    Make(other + "a.txt", "old a there");
+    long written = 0;
+    SetFileCopyIOForTesting({nullptr, [&written](int Fd, const void* Buffer, unsigned long Count) -> long {
+                                 if (written > 2) {
+                                     errno = EIO;
+                                     return -1;
+                                 }
+                                 const long n = ::write(Fd, Buffer, Count < 3 ? Count : 3);
+                                 written += n;
+                                 return n;
+                             }});
+    Select({"a.txt"});
+    dialogs_.Clear();
+    dialogs_.Answer(mrYes);
+    frmMain->dospecialmove(true, other);
+    SetFileCopyIOForTesting({});
+    EXPECT_EQ(ReadFile(folder_ + "a.txt"), "a.txt");
+    EXPECT_EQ(ReadFile(other + "a.txt"), "old a there");
+    EXPECT_EQ(Names(other), std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"a.txt", "b.txt"}));
+}
+
+TEST_F(FileOpsTest, AQuickMoveAskedForWhileALoadRunsWaitsForAFreeTurn) {
+    StartIn({"a.txt"});
+    Select({"a.txt"});
+    frmMain->State.FileLoading = true;
+    frmMain->dodelayedspecialmove(true, dest_);
+    EXPECT_EQ(frmMain->State.DeferredQuickMoveFolder, dest_);
+    EXPECT_TRUE(FileExists(folder_ + "a.txt"));
+    frmMain->State.FileLoading = false;
+    Turn();
+    EXPECT_TRUE(FileExists(dest_ + "a.txt"));
+    // Without a folder the dialog asks, with the key's move or copy.
+    Make(folder_ + "b.txt", "b");
+    frmMain->pukRefreshClick(frmMain->DirTree);
+    Settle();
+    Select({"b.txt"});
+    frmMain->State.FileLoading = true;
+    frmMain->dodelayedspecialmove(false, "");
+    EXPECT_EQ(frmMain->State.DeferredQuickMoveFolder, "NO");
+    frmMain->State.FileLoading = false;
+    dialogs_.AnswerForm(mrCancel, [](TCustomForm* Form) {
+        auto* d = dynamic_cast<TdlgMove*>(Form);
+        ASSERT_NE(d, nullptr);
+        EXPECT_TRUE(d->rdbCopyFiles->GetChecked());
+        EXPECT_EQ(d->GetCaption(), "Copy Files");
+        EXPECT_EQ(d->dlgmovelabel->GetCaption(), "Where would you like to copy the file, b.txt?");
+    });
+    Turn();
+    EXPECT_EQ(dialogs_.Pending(), 0u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rename
+
+TEST_F(FileOpsTest, ABatchRenameNumbersEveryFileKeepingItsExtension) {
+    StartIn({"a.jpg", "b.png", "c.txt", "d.txt"});
+    auto batch = [this](const std::string& Stem, Integer Start, Integer Digits) {
+        dialogs_.AnswerForm(mrCancel, [=](TCustomForm* Form) {
+            auto* d = dynamic_cast<TdlgRename*>(Form);
+            ASSERT_NE(d, nullptr);
+            EXPECT_TRUE(d->Tabbatch->GetTabVisible());
+            EXPECT_FALSE(d->Edtbatchname->GetEnabled());
+            d->PageControl1->SetActivePage(d->Tabbatch);
+            d->PageControl1Change(d->PageControl1);
+            EXPECT_TRUE(d->Chkautorename->GetChecked());
+            EXPECT_TRUE(d->Edtbatchname->GetEnabled());
+            d->Edtbatchname->SetText(Stem);
+            d->spnstartval->SetValue(Start);
+            d->spnmindigits->SetValue(Digits);
+            d->OKbtnClick(d->OKbtn);
+            EXPECT_EQ(d->GetModalResult(), mrCancel);
+        });
+        frmMain->actRenameExecute(frmMain->actRename);
+    };
+    Select({"a.jpg", "b.png", "c.txt"});
+    std::vector<std::string> order = SelectedInListOrder();
+    batch("Holiday", 1, 3);
+    // One showing: the batch ends the command. Each file keeps its extension.
+    EXPECT_EQ(dialogs_.Requests().size(), 1u);
+    std::vector<std::string> expected{"d.txt"};
+    for (size_t i = 0; i < order.size(); ++i)
+        expected.push_back("Holiday00" + std::to_string(i + 1) + ExtractFileExt(order[i]));
+    EXPECT_EQ(Names(folder_), Sorted(expected));
+    EXPECT_EQ(Rows(), Names(folder_));
+    // Numbers grow past the minimum: 98, 99, 100.
+    order = {};
+    for (const std::string& name : Names(folder_))
+        if (name != "d.txt") order.push_back(name);
+    Select(order);
+    order = SelectedInListOrder();
+    batch("x", 98, 1);
+    expected = {"d.txt"};
+    for (size_t i = 0; i < order.size(); ++i)
+        expected.push_back("x" + std::to_string(98 + i) + ExtractFileExt(order[i]));
+    EXPECT_EQ(Names(folder_), Sorted(expected));
+}
+
+TEST_F(FileOpsTest, ACancelledBatchRenameKeepsTheFilesRenamedBefore) {
+    StartIn({"a.txt", "b.txt", "c.txt", "y2.txt"});
+    Select({"a.txt", "b.txt", "c.txt"});
+    const std::vector<std::string> order = SelectedInListOrder();
+    dialogs_.AnswerForm(mrCancel, [](TCustomForm* Form) {
+        auto* d = dynamic_cast<TdlgRename*>(Form);
+        d->PageControl1->SetActivePage(d->Tabbatch);
+        d->PageControl1Change(d->PageControl1);
+        d->Edtbatchname->SetText("y");
+        d->OKbtnClick(d->OKbtn);
+    });
+    // The second clashes with y2.txt; the overwrite question names that file as the source and
+    // is cancelled.
+    dialogs_.AnswerForm(mrCancel, [&](TCustomForm* Form) {
+        auto* d = dynamic_cast<TdlgOverwrite*>(Form);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->edtCopiedfilename->GetText(), folder_ + order[1]);
+        EXPECT_EQ(d->edtOverwrittenFileName->GetText(), folder_ + "y2.txt");
+    });
+    frmMain->actRenameExecute(frmMain->actRename);
+    EXPECT_EQ(Names(folder_), Sorted({order[1], order[2], "y1.txt", "y2.txt"}));
+    EXPECT_EQ(ReadFile(folder_ + "y1.txt"), order[0]);
+    EXPECT_EQ(ReadFile(folder_ + "y2.txt"), "y2.txt");
+}
+
+TEST_F(FileOpsTest, OneFileIsRenamedAskingAboutItsExtension) {
+    StartIn({"a.JPG", "notes.txt", "README"});
+    // Changing the extension asks first; No keeps the dialog open, Yes renames.
+    Select({"a.JPG"});
+    dialogs_
+        .AnswerForm(mrCancel,
+                    [](TCustomForm* Form) {
+                        auto* d = dynamic_cast<TdlgRename*>(Form);
+                        ASSERT_NE(d, nullptr);
+                        EXPECT_FALSE(d->Tabbatch->GetTabVisible());
+                        EXPECT_EQ(d->RenameLabel->GetCaption(), "To what would you like to rename the file, a.JPG");
+                        EXPECT_EQ(d->edtrenamefile->GetText(), "a");
+                        EXPECT_EQ(d->edtrenameext->GetText(), "JPG");
+                        // Only the letter case: on this system a real rename.
+                        d->edtrenamefile->SetText("A");
+                        d->edtrenameext->SetText("jpg");
+                        d->OKbtnClick(d->OKbtn);
+                        EXPECT_EQ(d->GetModalResult(), mrNone);
+                        d->OKbtnClick(d->OKbtn);
+                    })
+        .Answer(mrNo)
+        .Answer(mrYes);
+    frmMain->actRenameExecute(frmMain->actRename);
+    EXPECT_EQ(Names(folder_), (std::vector<std::string>{"A.jpg", "README", "notes.txt"}));
+    EXPECT_EQ(Rows(), Names(folder_));
+    // A name without extension gets no point; a name with "/" fails and moves nothing.
+    Select({"README"});
+    dialogs_.Clear();
+    dialogs_.AnswerForm(mrCancel, [](TCustomForm* Form) {
+        auto* d = dynamic_cast<TdlgRename*>(Form);
+        d->edtrenamefile->SetText("README2");
+        d->OKbtnClick(d->OKbtn);
+    });
+    frmMain->actRenameExecute(frmMain->actRename);
+    EXPECT_TRUE(FileExists(folder_ + "README2"));
+    Select({"notes.txt"});
+    dialogs_.Clear();
+    dialogs_
+        .AnswerForm(mrCancel,
+                    [](TCustomForm* Form) {
+                        auto* d = dynamic_cast<TdlgRename*>(Form);
+                        d->edtrenamefile->SetText("../notes");
+                        d->OKbtnClick(d->OKbtn);
+                    })
+        .Answer(mrOk);
+    frmMain->actRenameExecute(frmMain->actRename);
+    EXPECT_EQ(Texts().back(), "An error was encountered renaming the file, " + folder_ +
+                                  "notes.txt.  Please ensure that you have write access to the directory");
+    EXPECT_EQ(Names(folder_), (std::vector<std::string>{"A.jpg", "README2", "notes.txt"}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Open in the editor
+
+TEST_F(FileOpsTest, NineFilesAskBeforeTheyOpenInTheEditorEightDoNot) {
+    std::vector<std::string> names;
+    for (int i = 1; i <= 9; ++i) names.push_back("t" + std::to_string(i) + ".txt");
+    StartIn(names);
+    FormatRecords()[lmText].Editor = bin_ + "lumora-editor";
+    Select(names);
+    dialogs_.Answer(mrCancel);
+    frmMain->actLaunchFileExecute(frmMain->actLaunchFile);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Are you sure you wish to launch these 9 files into your editor?"});
+    names.pop_back();
+    Select(names);
+    frmMain->actLaunchFileExecute(frmMain->actLaunchFile);
+    EXPECT_EQ(dialogs_.Requests().size(), 1u);
+    auto lines = [&] {
+        std::vector<std::string> l;
+        std::istringstream in(ReadFile(record_));
+        for (std::string line; std::getline(in, line);) l.push_back(line);
+        std::sort(l.begin(), l.end());
+        return l;
+    };
+    ASSERT_TRUE(uitest::WaitUntil([&] { return lines().size() == 8; }, 5000));
+    std::vector<std::string> expected;
+    for (const std::string& n : names) expected.push_back(folder_ + n);
+    EXPECT_EQ(lines(), expected);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The folder tree
+
+TEST_F(FileOpsTest, TheKeysWorkOnTheFolderTreeWhenItHasTheFocus) {
+    ASSERT_TRUE(ForceDirectories(folder_ + "Album"));
+    StartIn({"a.txt"});
+    frmMain->DirTree->SetPath(ExcludeTrailingPathDelimiter(folder_ + "Album"));
+    frmMain->DirTree->SetFocus();
+    ASSERT_TRUE(frmMain->DirTree->Focused());
+    // C copies the tree's folder: the chooser asks where.
+    dialogs_.AnswerForm(mrCancel, [this](TCustomForm*) {
+        dlgOpenDirectory->directoryedit->SetText(dest_);
+        dlgOpenDirectory->OKbtnClick(dlgOpenDirectory->OKbtn);
+    });
+    Word key = 'C';
+    frmMain->FormKeyUp(frmMain, key, {});
+    EXPECT_TRUE(DirectoryExists(dest_ + "Album"));
+    EXPECT_TRUE(DirectoryExists(folder_ + "Album"));
+    EXPECT_EQ(dialogs_.Requests()[0].DialogClass, "TdlgOpenDirectory");
+    // Del deletes it after the question.
+    frmMain->DirTree->SetPath(ExcludeTrailingPathDelimiter(folder_ + "Album"));
+    frmMain->DirTree->SetFocus();
+    dialogs_.Answer(mrOk);
+    key = VK_DELETE;
+    frmMain->FormKeyUp(frmMain, key, {});
+    EXPECT_FALSE(DirectoryExists(folder_ + "Album"));
+    EXPECT_EQ(Names(folder_), std::vector<std::string>{"a.txt"});
+}
+
+}  // namespace

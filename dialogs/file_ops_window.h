@@ -1,0 +1,113 @@
+#pragma once
+// What the folder chooser, the move and copy dialog and the rename dialog ask of the main window.
+// The program installs the main window's answers when it makes its forms; tests install their
+// own. An empty member answers 0, false or "" and does nothing, unless its comment says otherwise.
+
+#include <functional>
+#include <string>
+
+#include "catalogue/lm_types.h"
+#include "framework/dialog_service.h"
+
+class TMenuItem;
+class TShellTree;
+class TTreeView;
+
+struct TFileOpsWindow {
+    // ---- Settings ------------------------------------------------------------------------------
+    // "MoveToRecycleBin": deletes and replaced files go to the trash.
+    std::function<bool()> MoveToRecycleBin;
+    // "CDRomDrive": the removable-media folder a leading "%" of a path stands for.
+    std::function<std::string()> CDRomDrive;
+    // "RenameSuffix": the affix of automatic names.
+    std::function<std::string()> RenameSuffix;
+    // "ShowPreview": the overwrite dialog's previews (the dialog's box writes it back).
+    std::function<bool()> ShowPreview;
+    std::function<void(bool)> SetShowPreview;
+    // "OpenDlgHeight": the folder chooser's height (taken when it closes).
+    std::function<Integer()> OpenDlgHeight;
+    std::function<void(Integer)> SetOpenDlgHeight;
+    // "ShowDirectoryBrowserInMove": the move dialog opens on its folder tree (else its quick
+    // links); switching pages writes it back.
+    std::function<bool()> ShowDirectoryBrowserInMove;
+    std::function<void(bool)> SetShowDirectoryBrowserInMove;
+
+    // ---- Messages and states -------------------------------------------------------------------
+    // Clears every answer given for all (the chooser's own through ResetFileOpStates); empty:
+    // only the chooser's.
+    std::function<void()> ResetDialogAllStates;
+    // A message box whose All answer stands for AllAnswer until the states are reset; empty: a
+    // plain message box whose All answer gives AllAnswer.
+    std::function<Integer(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, Integer AllAnswer)>
+        DisplayMessageDlg;
+    // The cancellable progress at Position of Max (Show false hides it); false once cancelled.
+    std::function<bool(bool Show, Integer Position, Integer Max, const std::string& Caption,
+                       const std::string& Message)>
+        CancellableProgress;
+
+    // ---- The main window's view of files and folders -------------------------------------------
+    // The file's thumbnails are made again (after it changed, moved or went).
+    std::function<void(const std::string& FullName)> UpdateCurrentThumbnail;
+    // "WxHxBPPbit" of an image file through the dimension cache, "" for anything else.
+    std::function<std::string(const std::string& FileName)> ImageDimensions;
+    // The main window's folder tree, and the note that it is to be refreshed after the dialog.
+    std::function<TShellTree*()> MainTree;
+    std::function<void()> SetTreeRefreshPending;
+    // Moves Tree to Path, warning when the folder is gone; empty: the tree's Path is set.
+    std::function<bool(TShellTree* Tree, const std::string& Path)> SetShellTreeToNewPath;
+    // The shown image is released (the viewer shows its background).
+    std::function<void()> ClearImage;
+
+    // ---- The selection ----------------------------------------------------------------------------
+    // The file shown, whether full screen is on, the browse mode (3 folders, 4 bookmarks).
+    std::function<TFileRecord()> CurrentFile;
+    std::function<bool()> FullScreen;
+    std::function<Integer()> BrowseMode;
+    // Opens and closes the file list's bulk update: changes to its rows inside are shown once, when
+    // the outermost closes.
+    std::function<void()> BeginBulkUpdate;
+    std::function<void()> EndBulkUpdate;
+    // Prepares the list of selected files and answers its count; the record of entry Index
+    // (false when it cannot be read).
+    std::function<Integer()> PrepareSelectedList;
+    std::function<bool(Integer Index, TFileRecord& Rec)> SelectedFileRecord;
+
+    // ---- What follows a file on disk -------------------------------------------------------------
+    // After Rec's file went to NewName (moved or copied): its description, its row or bookmark and
+    // its permanent thumbnail follow as the main window keeps them; false when that failed.
+    std::function<bool(const TFileRecord& Rec, const std::string& NewName, bool Move, bool TransferDescription)>
+        FileTransferred;
+    // After Rec's file was renamed NewName (NameWasFree: no file had that name before); false when
+    // its references could not follow.
+    std::function<bool(const TFileRecord& Rec, const std::string& NewName, bool NameWasFree)> FileRenamed;
+
+    // ---- Favourite and recent folders -------------------------------------------------------------
+    std::function<void(const std::string& Folder)> AddDirectoryToFavourites;
+    std::function<void(const std::string& Folder)> RemoveDirectoryFromFavourites;
+    // Fills Menu with the favourite and recent folders; a chosen one calls Chosen with its folder.
+    std::function<void(TMenuItem* Menu, const std::function<void(const std::string& Folder)>& Chosen)> AddDirstoPopup;
+    // The most recent destination folder ("" when none), and adding one.
+    std::function<std::string()> RecentDestination;
+    std::function<void(const std::string& Folder)> AddRecentDestination;
+    // Copies the main window's quick-move tree (favourite and recent folders and "Browse..") into
+    // Tree; empty: Tree gets "Browse.." alone.
+    std::function<void(TTreeView* Tree)> CopyQuickMoveTree;
+};
+
+// The one record (the program's main window, or a test's).
+TFileOpsWindow& FileOpsWindow();
+
+// The file list's bulk update for the life of the object (a batch over many files).
+class TFileListBulkUpdate {
+public:
+    TFileListBulkUpdate() {
+        if (FileOpsWindow().BeginBulkUpdate) FileOpsWindow().BeginBulkUpdate();
+    }
+    ~TFileListBulkUpdate() {
+        try {
+            if (FileOpsWindow().EndBulkUpdate) FileOpsWindow().EndBulkUpdate();
+        } catch (...) {}
+    }
+    TFileListBulkUpdate(const TFileListBulkUpdate&) = delete;
+    TFileListBulkUpdate& operator=(const TFileListBulkUpdate&) = delete;
+};
