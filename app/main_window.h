@@ -611,6 +611,20 @@ public:
     bool MediaHasPicture();
     bool MediaPlayingOrPaused();
 
+    // ---- The desktop (main_window_desktop.cpp; the rules in app/desktop_rules.h) ---------------
+    // "Set Image as Wallpaper" (the items' Tags: Tiled 0, Centered 1, Stretched 2): the shown
+    // image as a bitmap named after the current file in the Windows folder, through the
+    // overwrite protocol, then the desktop's settings.
+    void DoWallpaperClick(TObject* Sender);
+    // The store's "Control Panel\Desktop" values for FileName in Style, then the desktop's
+    // picture and its placement (gsettings). Raises when the desktop cannot be told.
+    void WriteWallpaperSettings(const std::string& FileName, Integer Style);
+    // Whether window cycling and the secondary-window commands skip Form (desktop_rules.h).
+    bool FormInNoshow(TCustomForm* Form, bool IncludeToolForms);
+    // Drives have no display or volume names here.
+    std::string getFileDriveDisplayName(const std::string& FileName) { return {}; }
+    std::string getFileVolumeName(const std::string& FileName) { return {}; }
+
     // ---- The toolbars, menus and actions (main_window_toolbars.cpp, main_window_menus.cpp) -----
     // The toolbar table (app/toolbar_rules.h); each row's Visible flag is Settings.ToolbarVisible
     // at its slot, and each bar's Tag is its slot.
@@ -759,9 +773,9 @@ protected:
     // With the format records: whether all seven have no extensions.
     bool AllFormatRecordsEmpty() { return FormatRecordsEmpty(); }
     void CreateFilter();
-    // With the file associations: the bookmark-list class and the Send To shortcut.
-    void RegisterBookmarkFileClass() {}
-    void OfferSendToShortcut() {}
+    // The first run's desktop steps: the bookmark-list class and the Send To link.
+    void RegisterBookmarkFileClass();
+    void OfferSendToShortcut();
     // With the file grid presentation: the column texts and drawing, the type-name cache, the
     // sort and header menus and the grid commands, set up once FileGrid and its columns exist.
     void SetupFileGridPresentation();

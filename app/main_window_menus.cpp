@@ -1,6 +1,7 @@
 // The main window's action list, its main menu and the toolbar and file display popups, the
 // menus rebuilt as they open, and the menu, status bar, exit and status picture commands.
 
+#include "app/desktop_rules.h"
 #include "app/file_grid_presenter.h"
 #include "app/main_window.h"
 #include "app/menu_building.h"
@@ -293,9 +294,9 @@ void TfrmMain::BuildMenus() {
     item(mkEffects, "mkGreyScale", "Grey Scale");
     item(mkEffects, "mkNegative", "Negative");
     mkWallpaper = sub(MnuImage, "mkWallpaper", "Set Image as Wallpaper");
-    item(mkWallpaper, "Centered1", "Centered");
-    item(mkWallpaper, "Tiled1", "Tiled");
-    item(mkWallpaper, "Stretched1", "Stretched");
+    item(mkWallpaper, "Centered1", "Centered", method(&TfrmMain::DoWallpaperClick))->SetTag(wsCentered);
+    item(mkWallpaper, "Tiled1", "Tiled", method(&TfrmMain::DoWallpaperClick))->SetTag(wsTiled);
+    item(mkWallpaper, "Stretched1", "Stretched", method(&TfrmMain::DoWallpaperClick))->SetTag(wsStretched);
     mkEditGIF = item(MnuImage, "mkEditGIF", "Edit Animated GIF..");
     mkBatchConversion = act(MnuImage, "mkBatchConversion", "actBatchConversion");
 

@@ -19,9 +19,18 @@ void InstallFormatRecordHooks() {
     FormatServices().WindowsFolder = [] {
         return frmMain ? frmMain->GetWindowsDir() : ChooseAppFolders(AppProgramFolder()).DataFolder;
     };
+    FormatServices().GetFalseExtension = [] { return frmMain ? frmMain->Settings.FalseExtension : std::string(".lm"); };
+    FormatServices().SetFalseExtension = [](const std::string& Ext) {
+        if (frmMain) frmMain->Settings.FalseExtension = Ext;
+    };
     frmMain->FormatRecordHooks.ResetToDefaults = [](bool AskAssociations) {
         TdlgFormats* dialog = new TdlgFormats(nullptr);
-        dialog->GetDefaultSettings_BuildList(AskAssociations);
+        try {
+            dialog->GetDefaultSettings_BuildList(AskAssociations && FormatServices().OfferDesktopSetup);
+        } catch (...) {
+            dialog->Free();
+            throw;
+        }
         dialog->Free();
     };
 }

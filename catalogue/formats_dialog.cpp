@@ -1,8 +1,14 @@
 #include "catalogue/formats_dialog.h"
 
+#include <algorithm>
+#include <map>
 #include <memory>
 
+#include "catalogue/add_format.h"
+#include "catalogue/choose_format.h"
+#include "catalogue/file_associations.h"
 #include "catalogue/format_records.h"
+#include "framework/comctrls.h"
 #include "framework/dialog_service.h"
 #include "framework/dialogs.h"
 #include "framework/dynlib.h"
@@ -10,8 +16,12 @@
 #include "framework/file_utils.h"
 #include "framework/ini_file.h"
 #include "framework/list_controls.h"
+#include "framework/media_player.h"
+#include "framework/std_controls.h"
 #include "framework/string_list.h"
 #include "framework/sysutils.h"
+#include "imaging/dialogs/dialog_building.h"
+#include "platform/shell_file_ops.h"
 
 TdlgFormats* dlgFormats = nullptr;
 
@@ -25,6 +35,11 @@ TFormatServices& FormatServices() {
                            ", please ensure you have sufficient disk space and write access to this folder!",
                        mtWarning, {mbOK});
         },
+        [] { return ProgramFileName(); },
+        [] { return std::string(".lm"); },
+        [](const std::string&) {},
+        true,
+        [] { return DecodableMediaExtensions(); },
     };
     return services;
 }
@@ -69,13 +84,8 @@ bool ParseKnownFormat(const std::string& Value, TFileFormat& Entry,
 }  // namespace
 
 TdlgFormats::TdlgFormats(TComponent* AOwner) : TForm(AOwner) {
-    SetName("dlgFormats");
-    SetCaption("Supported Formats");
-    edtMCIFormats = new TEdit(this);
-    edtMCIFormats->SetName("edtMCIFormats");
-    edtMCIFormats->SetParent(this);
-    edtMCIFormats->SetVisible(false);
-    edtMCIFormats->SetText("-");
+    BuildComponents(this, [this] { BuildForm(); });
+    OnShow = [this](TObject* S) { FormShow(S); };
     CreateFormatList();
 }
 
@@ -160,9 +170,7 @@ void TdlgFormats::GetDefaultSettings() {
 
 void TdlgFormats::GetDefaultSettings_BuildList(bool AskAssociations) {
     GetDefaultSettings();
-    // The image file-association step comes with the associations themselves; until then
-    // nothing is asked.
-    (void)AskAssociations;
+    if (AskAssociations) btnAssocImagesClick(this);
 }
 
 std::string TdlgFormats::DetectMCISupportedFIles() {
@@ -219,4 +227,214 @@ void TdlgFormats::btnloadClick(TObject*) {
         MessageDlg("Error encountered loading format entries from the file, " + fileName, mtWarning, {mbOK});
     }
     RefreshControls();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The controls
+
+std::vector<std::string> SplitMasks(const std::string& Text) {
+    std::vector<std::string> masks;
+    size_t start = 0;
+    while (start <= Text.size()) {
+        size_t end = Text.find(';', start);
+        if (end == std::string::npos) end = Text.size();
+        const std::string mask = Trim(Text.substr(start, end - start));
+        if (!mask.empty()) masks.push_back(mask);
+        start = end + 1;
+    }
+    return masks;
+}
+
+void TdlgFormats::FormShow(TObject*) {
+    TabDB->SetTabVisible(false);
+    cmbnewext->GetItems()->Clear();
+    for (const std::string& mask : SplitMasks(FalseExtensions))
+        cmbnewext->GetItems()->Add(LowerCase(StripMaskPrefix(mask, true, false)));
+    const Integer current = cmbnewext->GetItems()->IndexOf(LowerCase(FormatServices().GetFalseExtension()));
+    cmbnewext->SetItemIndex(current >= 0 ? current : 0);
+    LoadSettingsToForm();
+}
+
+void TdlgFormats::LoadSettingsToForm() {
+    const TFormatRecords& records = FormatRecords();
+    for (Integer kind = lmImage; kind <= lmOther; ++kind) {
+        const TFormatKindControls& k = FKinds[kind];
+        const TFormatRecord& rec = records[kind];
+        if (k.Extensions) k.Extensions->SetText(rec.Extensions);
+        k.Support->SetChecked(!rec.Extensions.empty());
+        chkSupportClick(k.Support);
+        k.SingleClick->SetItemIndex(rec.SelectAction);
+        k.DoubleClick->SetItemIndex(rec.DoubleClickAction);
+        k.Editor->SetText(rec.Editor);
+        k.Database->SetItemIndex(rec.StorageMethod + 1);
+    }
+}
+
+void TdlgFormats::chkSupportClick(TObject* Sender) {
+    for (Integer kind = lmImage; kind <= lmOther; ++kind) {
+        const TFormatKindControls& k = FKinds[kind];
+        if (k.Support != Sender) continue;
+        const bool on = k.Support->GetChecked();
+        for (TControl* c : std::initializer_list<TControl*>{k.Extensions, k.Select, k.SingleClick, k.DoubleClick,
+                                                             k.Editor, k.Browse, k.Database})
+            if (c) c->SetEnabled(on);
+        if (kind == lmImage) {
+            lblnewext->SetEnabled(on);
+            cmbnewext->SetEnabled(on);
+        }
+    }
+}
+
+void TdlgFormats::BitBtn4Click(TObject*) {
+    if (cmbnewext->GetItemIndex() >= 0) FormatServices().SetFalseExtension(cmbnewext->GetText());
+    TFormatRecords& records = FormatRecords();
+    for (Integer kind = lmImage; kind <= lmOther; ++kind) {
+        const TFormatKindControls& k = FKinds[kind];
+        TFormatRecord& rec = records[kind];
+        const bool on = k.Support->GetChecked();
+        if (k.Extensions)
+            rec.Extensions = on ? k.Extensions->GetText() : std::string();
+        else
+            rec.Extensions = on ? "*.*" : "";
+        rec.SelectAction = Byte(std::max<Integer>(k.SingleClick->GetItemIndex(), 0));
+        rec.DoubleClickAction = Byte(std::max<Integer>(k.DoubleClick->GetItemIndex(), 0));
+        rec.Editor = k.Editor->GetText();
+        rec.StorageMethod = ShortInt(k.Database->GetItemIndex() - 1);
+    }
+}
+
+void TdlgFormats::btnDefaultClick(TObject*) {
+    GetDefaultSettings();
+    LoadSettingsToForm();
+}
+
+void TdlgFormats::BtnEditor(TObject* Sender) {
+    for (Integer kind = lmImage; kind <= lmOther; ++kind) {
+        const TFormatKindControls& k = FKinds[kind];
+        if (k.Browse != Sender) continue;
+        if (DlgOpenExe->Execute()) k.Editor->SetText(DlgOpenExe->GetFileName());
+    }
+}
+
+TLMFileTypes TdlgFormats::GetFormatInfo(TObject* Sender) const {
+    if (Sender == this) return lmImage;
+    const auto* component = dynamic_cast<const TComponent*>(Sender);
+    if (!component) return lmnone;
+    const std::string name = LowerCase(component->GetName());
+    static constexpr std::pair<const char*, TLMFileTypes> kWords[] = {
+        {"image", lmImage}, {"sound", lmSound}, {"video", lmVideo},
+        {"text", lmText},   {"office", lmOffice}, {"custom", lmCustom},
+    };
+    for (const auto& [word, kind] : kWords)
+        if (name.find(word) != std::string::npos) return kind;
+    return lmnone;
+}
+
+void TdlgFormats::btnExtImagesClick(TObject* Sender) {
+    const TLMFileTypes kind = GetFormatInfo(Sender);
+    if (kind == lmnone || !FKinds[kind].Extensions) return;
+    TEdit* edit = FKinds[kind].Extensions;
+    std::vector<std::string> inEdit;
+    for (const std::string& mask : SplitMasks(edit->GetText())) inEdit.push_back(LowerCase(mask));
+    std::vector<std::string> known;
+    for (const TFileFormat& entry : FFormatList)
+        if (entry.Kind == kind) known.push_back(LowerCase(entry.Extension));
+    std::unique_ptr<TdlgChooseFormat> dialog(new TdlgChooseFormat(nullptr, this));
+    dialog->SetMasks(known, inEdit);
+    if (dialog->ShowModal() == mrOk) edit->SetText(dialog->CheckedMasks());
+}
+
+void TdlgFormats::btnExtcustomClick(TObject*) {
+    std::unique_ptr<TdlgAddFormat> dialog(new TdlgAddFormat(nullptr));
+    for (const std::string& mask : SplitMasks(edtExtCustom->GetText())) dialog->lbxformats->GetItems()->Add(mask);
+    if (dialog->ShowModal() != mrOk) return;
+    std::string masks;
+    TStrings* items = dialog->lbxformats->GetItems();
+    for (Integer i = 0; i < items->GetCount(); ++i) masks += items->Get(i) + ";";
+    edtExtCustom->SetText(masks);
+}
+
+void TdlgFormats::btnAssocImagesClick(TObject* Sender) {
+    const bool firstRun = Sender == this;
+    const TLMFileTypes kind = GetFormatInfo(Sender);
+    if (kind == lmnone || !FKinds[kind].Extensions) return;
+    TEdit* edit = FKinds[kind].Extensions;
+    if (firstRun) edit->SetText(FormatRecords()[lmImage].Extensions);
+    if (Trim(edit->GetText()).empty()) return;
+    std::vector<std::string> masks = SplitMasks(edit->GetText());
+    if (Sender == btnAssocImages) {
+        std::erase_if(masks, [](const std::string& m) { return SameText(m, "*.ico") || SameText(m, "*.cur"); });
+        if (!cmbnewext->GetText().empty()) masks.push_back("*" + cmbnewext->GetText());
+    }
+    std::vector<std::string> checked;
+    for (const std::string& mask : masks) {
+        std::string previous;
+        const bool on = firstRun ? std::string("*.jpe;*.jpg;*.gif;*.jpeg;*.png;*.tif;*.tiff").find(mask) !=
+                                       std::string::npos
+                                 : IsDefaultViewer(mask, previous);
+        if (on) checked.push_back(mask);
+    }
+    std::unique_ptr<TdlgChooseFormat> dialog(new TdlgChooseFormat(nullptr, this));
+    dialog->chkAssociations->SetChecked(true);
+    dialog->SetMasks(masks, checked);
+    if (kind == lmImage) dialog->Label2->SetVisible(false);
+    if (dialog->ShowModal() != mrOk) return;
+
+    RegisterFileClass(FormatAssociationKey(kind));
+    // Extensions of one type share its default: the type is ours when any of them is checked.
+    std::map<std::string, bool> typeChecked;
+    for (Integer i = 0; i < dialog->lbxFormats->GetCount(); ++i)
+        typeChecked[MimeTypeOfMask(dialog->lbxFormats->GetItems()->Get(i))] |= dialog->lbxFormats->GetChecked(i);
+    for (Integer i = 0; i < dialog->lbxFormats->GetCount(); ++i) {
+        const std::string mask = dialog->lbxFormats->GetItems()->Get(i);
+        SetFileAssociation(mask, kind, typeChecked[MimeTypeOfMask(mask)]);
+    }
+}
+
+void TdlgFormats::AddBookmarkIcon() { RegisterFileClass(BookmarkAssociationKey(), "*.bkmk"); }
+
+void TdlgFormats::createsendto() {
+    if (MessageDlg("Do you want a shortcut created for Lumora in your Send to.. folder?  If you choose yes then you "
+                   "will be able to right-click an image in Explorer and display it by selecting 'Send to.. "
+                   "Lumora'.  This will have no effect on your existing image viewers.",
+                   mtConfirmation, {mbYes, mbNo}) != mrYes)
+        return;
+    try {
+        const std::string folder = SendToFolder();
+        if (!DirectoryExists(folder) && !ForceDirectories(folder)) throw Exception("no folder");
+        if (!CreateShellLink(FormatServices().ProgramFile(), folder + "Lumora" + ".exe")) throw Exception("no link");
+    } catch (const Exception&) {
+        MessageDlg("Unable to add icon to your send to list!", mtWarning, {mbOK});
+    }
+}
+
+void TdlgFormats::btnBuildExtensionsClick(TObject*) {
+    if (MessageDlg("This process will poll the formats support by MS MediaPlayer and add any extensions that are not "
+                   "presently registered.",
+                   mtInformation, {mbOK, mbCancel}) != mrOk)
+        return;
+    std::vector<std::string> playable;
+    for (const std::string& ext : FormatServices().MediaExtensions()) playable.push_back(LowerCase(ext));
+    Integer count = 0;
+    try {
+        TIniFile ini(AddTrailingDelimiter(FormatServices().WindowsFolder()) + "win.ini");
+        for (const TFileFormat& entry : FFormatList) {
+            if (entry.Supported) continue;
+            const std::string ext = LowerCase(StripMaskPrefix(entry.Extension, true, false));
+            if (std::find(playable.begin(), playable.end(), ext) == playable.end()) continue;
+            ini.WriteString("MCI Extensions", ext.substr(1), "MPEGVideo");
+            ++count;
+        }
+        ini.UpdateFile();
+    } catch (const Exception&) {
+        FormatServices().ReportSaveError(AddTrailingDelimiter(FormatServices().WindowsFolder()) + "win.ini");
+        return;
+    }
+    const std::string result =
+        count > 0 ? "Support for " + IntToStr(count) + " was updated!" : "No multimedia formats needed updating!";
+    if (MessageDlg(result + "\n\nYou may be able to further expand the supported formats of Lumora by installing an "
+                            "updated version of Microsoft Mediaplayer.  Would you like to veiw more information on "
+                            "this now?",
+                   mtConfirmation, {mbYes, mbNo}) == mrYes)
+        Application->HelpContext(127);
 }

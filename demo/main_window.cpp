@@ -16,6 +16,7 @@
 #include "app/app_paths.h"
 #include "app/main_window.h"
 #include "app/program.h"
+#include "catalogue/formats_dialog.h"
 #include "catalogue/img_functions.h"
 #include "catalogue/lm_types.h"
 #include "catalogue/thumb_grid.h"
@@ -108,6 +109,8 @@ int main(int argc, char** argv) {
         if (!show.empty()) show = folder + show;
     }
     StoreStartSettings(IncludeTrailingPathDelimiter(folder), mode);
+    // The demo shows the window browsing, not the desktop's questions of a new store.
+    FormatServices().OfferDesktopSetup = false;
 
     // The program starts with no file to show: the folder comes from the stored settings.
     const char* programArgs[] = {argv[0]};

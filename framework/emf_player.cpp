@@ -254,7 +254,10 @@ void TEmfPlayer::Gradient(TRecord& r) {
         }
         const TPointD p = v[a].P, q = v[b].P;
         const bool horizontal = mode == 0;
-        const double len = std::abs(horizontal ? q.X - p.X : q.Y - p.Y);
+        // A band for each output pixel along the shading, at most: more would not show.
+        const TPointD from = D.Out(p), to = D.Out(horizontal ? TPointD{q.X, p.Y} : TPointD{p.X, q.Y});
+        const double span = std::hypot(to.X - from.X, to.Y - from.Y);
+        const double len = std::isfinite(span) ? span : 1;
         const double most = double(std::max<uint64_t>(1, std::min<uint64_t>(256, 4096 / std::max<uint64_t>(1, nTri))));
         const int bands = int(std::clamp(len, 1.0, most));
         for (int i = 0; i < bands; ++i) {
@@ -512,9 +515,9 @@ void TEmfPlayer::Record(uint32_t type, TRecord& r) {
         const TPointD a = Pt32(r, 24);
         const double w = r.I32(32), h = r.I32(36);
         const DWORD rop = r.U32(40);
-        const int sx = r.I32(44), sy = r.I32(48);
+        const int64_t sx = r.I32(44), sy = r.I32(48);
         const bool stretch = type == EMR_STRETCHBLT || type == EMR_ALPHABLEND || type == EMR_TRANSPARENTBLT;
-        const int sw = stretch ? r.I32(100) : int(w), sh = stretch ? r.I32(104) : int(h);
+        const int64_t sw = stretch ? r.I32(100) : r.I32(32), sh = stretch ? r.I32(104) : r.I32(36);
         if (r.Bad()) break;
         TDecodedDib dib;
         if (r.U32(88) == 0 && (type == EMR_BITBLT || type == EMR_STRETCHBLT)) {
@@ -543,14 +546,14 @@ void TEmfPlayer::Record(uint32_t type, TRecord& r) {
     case EMR_SETDIBITSTODEVICE: {
         const bool stretch = type == EMR_STRETCHDIBITS;
         const TPointD a = Pt32(r, 24);
-        const int sx = r.I32(32), sy = r.I32(36), sw = r.I32(40), sh = r.I32(44);
-        const double w = stretch ? r.I32(72) : sw, h = stretch ? r.I32(76) : sh;
+        const int64_t sx = r.I32(32), sy = r.I32(36), sw = r.I32(40), sh = r.I32(44);
+        const double w = stretch ? r.I32(72) : double(sw), h = stretch ? r.I32(76) : double(sh);
         const DWORD rop = stretch ? r.U32(68) : SRCCOPY;
         TDecodedDib dib;
         if (r.Bad() || !Dib(r, 48, 56, dib)) break;
         dib.HasAlpha = false;
         // Source rows count from the bottom of a bottom-up bitmap.
-        const int top = dib.BottomUp ? dib.Height - sy - sh : sy;
+        const int64_t top = dib.BottomUp ? dib.Height - sy - sh : sy;
         D.Bitmap(a, {a.X + w, a.Y + h}, dib, sx, top, sw, sh, rop, 255, -1);
         break;
     }

@@ -827,13 +827,14 @@ void TMetaDevice::Text(TPointD p, const std::string& utf8, UINT options, const T
     }
 }
 
-void TMetaDevice::Bitmap(TPointD a, TPointD b, const TDecodedDib& dib, int sx, int sy, int sw, int sh, DWORD rop,
-                         int alpha, int64_t key) {
+void TMetaDevice::Bitmap(TPointD a, TPointD b, const TDecodedDib& dib, int64_t sx, int64_t sy, int64_t sw, int64_t sh,
+                         DWORD rop, int alpha, int64_t key) {
     if (FInPath || Measured({a, b}, false)) return;
-    // The source rectangle cut to the bitmap.
-    int x0 = std::clamp(sx, 0, dib.Width), y0 = std::clamp(sy, 0, dib.Height);
-    const int x1 = int(std::clamp(int64_t(sx) + sw, int64_t(0), int64_t(dib.Width)));
-    const int y1 = int(std::clamp(int64_t(sy) + sh, int64_t(0), int64_t(dib.Height)));
+    // The source rectangle cut to the bitmap (the record's fields are 32 bits each: their sums and
+    // differences fit in 64).
+    const int x0 = int(std::clamp<int64_t>(sx, 0, dib.Width)), y0 = int(std::clamp<int64_t>(sy, 0, dib.Height));
+    const int x1 = int(std::clamp<int64_t>(sx + sw, 0, dib.Width));
+    const int y1 = int(std::clamp<int64_t>(sy + sh, 0, dib.Height));
     if (sw < 0 || sh < 0 || x1 <= x0 || y1 <= y0) return;
     const int w = x1 - x0, h = y1 - y0;
     // Where the cut source lands.

@@ -181,8 +181,9 @@ public:
     // Text in UTF-8 at p (logical), with the advances (logical) when given.
     void Text(TPointD p, const std::string& Utf8, UINT Options, const TRect* Rect, bool RectLogical,
               const std::vector<double>* Dx);
-    // A decoded bitmap's source rectangle (top row 0) into a logical rectangle.
-    void Bitmap(TPointD a, TPointD b, const TDecodedDib& Dib, int Sx, int Sy, int Sw, int Sh, DWORD Rop,
+    // A decoded bitmap's source rectangle (top row 0; any 64-bit values, cut to the bitmap) into a
+    // logical rectangle.
+    void Bitmap(TPointD a, TPointD b, const TDecodedDib& Dib, int64_t Sx, int64_t Sy, int64_t Sw, int64_t Sh, DWORD Rop,
                 int Alpha, int64_t Key);
 
     // Paths.

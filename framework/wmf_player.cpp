@@ -91,7 +91,8 @@ void TWmfPlayer::Blit(TRecord& r, uint16_t fn) {
     // Stored last first: raster operation, then the source and destination boxes, then the bitmap.
     const DWORD rop = r.U32(6);
     const uint64_t words = r.Size() / 2;
-    int sx = 0, sy = 0, sw = 0, sh = 0, dx, dy, dw, dh;
+    int64_t sx = 0, sy = 0, sw = 0, sh = 0;
+    int dx, dy, dw, dh;
     uint64_t dibAt;
     if (fn == META_STRETCHDIB) {
         sh = P(r, 3), sw = P(r, 4), sy = P(r, 5), sx = P(r, 6);
@@ -101,7 +102,7 @@ void TWmfPlayer::Blit(TRecord& r, uint16_t fn) {
         // usage, scans, start scan, y, x, height, width, y, x: drawn one to one.
         sy = P(r, 3), sx = P(r, 4), sh = P(r, 5), sw = P(r, 6);
         dy = P(r, 7), dx = P(r, 8);
-        dw = sw, dh = sh;
+        dw = int(sw), dh = int(sh);
         dibAt = 6 + 18;
     } else {
         const bool stretch = fn == META_DIBSTRETCHBLT || fn == META_STRETCHBLT;

@@ -1,6 +1,6 @@
-// The GIF codec on arbitrary input: reading the parameters and two frames, counting and deleting
-// frames of it as a file, inserting a frame into it, and writing what was read back as a GIF that
-// must read again.
+// The GIF codec on arbitrary input: reading the parameters and one of the first two frames,
+// counting and deleting frames of it as a file, inserting a frame into it, and writing what was
+// read back as a GIF that must read again.
 
 #include <unistd.h>
 
@@ -18,9 +18,10 @@
 
 namespace {
 
-
-// Frames larger than this are only looked at through their parameters, so that a run stays fast.
+// Frames larger than this are only looked at through their parameters, and only frames up to
+// kMaxWritePixels are written and read again, so that a run stays fast.
 constexpr Int64 kMaxPixels = 1 << 16;
+constexpr Int64 kMaxWritePixels = 1 << 12;
 
 struct TDecoded {
     Integer Frames = 0;
@@ -39,8 +40,11 @@ TDecoded Decode(const uint8_t* Data, size_t Size, Integer Index, TBitmap* Bitmap
     return d;
 }
 
+// In memory where the system has a memory file system: the file is rewritten whole and flushed
+// for every input, which on a disk would cost more than all the rest.
 const std::string& TempFile() {
-    static const std::string name = "/tmp/fuzz_gif_" + std::to_string(getpid()) + ".gif";
+    static const std::string name = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/fuzz_gif_" +
+                                    std::to_string(getpid()) + ".gif";
     return name;
 }
 
@@ -55,14 +59,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     TIOParamsVals params;
     const TDecoded counted = Decode(data, size, -1, nullptr, params, true);
-    for (Integer index = 0; index < 2 && index < counted.Frames; ++index) {
+    // One of the first two frames, as the input's length picks: read, then (when small) written
+    // and read again.
+    const Integer index = counted.Frames > 1 ? Integer(size % 2) : 0;
+    [&] {
+        if (index >= counted.Frames) return;
         TIOParamsVals p;
-        if (Decode(data, size, index, nullptr, p, true).Aborted) continue;
-        if (Int64(p.Width) * p.Height > kMaxPixels) continue;
+        if (Decode(data, size, index, nullptr, p, true).Aborted) return;
+        if (Int64(p.Width) * p.Height > kMaxPixels) return;
         TBitmap bitmap;
         const TDecoded d = Decode(data, size, index, &bitmap, p, false);
         FUZZ_CHECK(d.Aborted || d.Frames == counted.Frames);
-        if (d.Aborted || bitmap.GetWidth() == 0 || bitmap.GetHeight() == 0) continue;
+        if (d.Aborted || bitmap.GetWidth() == 0 || bitmap.GetHeight() == 0 ||
+            Int64(bitmap.GetWidth()) * bitmap.GetHeight() > kMaxWritePixels)
+            return;
         // What was read writes and reads again.
         p.BitsPerSample = 1 + (data[size - 1] & 7);
         TMemoryStream out;
@@ -75,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                      &again, q, false);
         FUZZ_CHECK(!back.Aborted && back.Frames == 1);
         FUZZ_CHECK(again.GetWidth() == bitmap.GetWidth() && again.GetHeight() == bitmap.GetHeight());
-    }
+    }();
 
     // The same bytes as a file: counting agrees with reading when the reading went through.
     if (std::FILE* f = std::fopen(TempFile().c_str(), "wb")) {

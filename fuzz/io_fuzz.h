@@ -14,8 +14,8 @@
 class TFuzzIO {
 public:
     // Loading is allowed up to this many pixels, writing again up to SmallPixels.
-    static constexpr Int64 MaxPixels = 4000000;
-    static constexpr Int64 SmallPixels = 65536;
+    static constexpr Int64 MaxPixels = Int64(1) << 20;
+    static constexpr Int64 SmallPixels = Int64(1) << 12;
 
     TFuzzIO(const uint8_t* Data, size_t Size) {
         FillFuzzStream(Stream, Data, Size);

@@ -1,8 +1,9 @@
 #pragma once
 // What the metafile fuzz targets share: the input is played as a whole file through TMetafile, and
-// its bytes are played again as the records behind a fixed valid header, so the fuzzer reaches the
-// records without having to find a header first. Playing must leave the device context's saved
-// states as they were.
+// the bytes of input that is no metafile are played again as the records behind a fixed valid
+// header, so the fuzzer reaches the records without having to find a header first. Each play
+// goes into the rectangle upright or mirrored both ways, as the input's length picks. Playing must
+// leave the device context's saved states as they were.
 
 #include <cstdint>
 #include <vector>
@@ -17,7 +18,8 @@ inline void PlayFuzzedMetafile(const std::vector<uint8_t>& file) {
     EnsureBackend();
     TBitmap bitmap;
     bitmap.SetPixelFormat(pf24bit);
-    bitmap.SetSize(48, 40);
+    // Small enough for every shape's coverage to be painted in one band of rows.
+    bitmap.SetSize(32, 24);
     TCanvas* canvas = bitmap.GetCanvas();
     TMetafile metafile;
     try {
@@ -27,8 +29,7 @@ inline void PlayFuzzedMetafile(const std::vector<uint8_t>& file) {
     }
     HDC dc = canvas->GetHandle();
     const int level = SaveDC(dc);
-    canvas->StretchDraw(TRect(0, 0, 48, 40), &metafile);
-    canvas->StretchDraw(TRect(40, 30, -8, 2), &metafile);
+    canvas->StretchDraw(file.size() % 2 ? TRect(28, 20, -6, 2) : TRect(0, 0, 32, 24), &metafile);
     FUZZ_CHECK(SaveDC(dc) == level + 1);
     RestoreDC(dc, level);
 }

@@ -3,6 +3,7 @@
 // raises EReadError and leaves the nodes read so far.
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "framework/exceptions.h"
@@ -11,8 +12,13 @@
 #include "treelist/plain_tree_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    auto* list = new TgxTreeList(nullptr);
-    TMemoryStream in;
+    // Two controls and the streams made once (making a control costs more than reading most
+    // inputs); reading a stream clears the nodes a control had, and a stream emptied keeps its
+    // memory for the next input.
+    static TgxTreeList* const list = new TgxTreeList(nullptr);
+    static TgxTreeList* const copy = new TgxTreeList(nullptr);
+    static TMemoryStream in, out, again;
+    for (TMemoryStream* s : {&in, &out, &again}) s->SetSize(0);
     if (size) in.WriteBuffer(data, Int64(size));
     in.SetPosition(0);
     bool whole = true;
@@ -22,20 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         whole = false;
     }
     // Whatever was read is a tree that writes and reads back the same.
-    TMemoryStream out;
     list->WriteData(&out);
-    auto* copy = new TgxTreeList(nullptr);
     out.SetPosition(0);
     copy->ReadData(&out);
-    TMemoryStream again;
     copy->WriteData(&again);
     FUZZ_CHECK(again.GetSize() == out.GetSize());
-    FUZZ_CHECK(
-        std::vector<Byte>(static_cast<Byte*>(out.GetMemory()), static_cast<Byte*>(out.GetMemory()) + out.GetSize()) ==
-        std::vector<Byte>(static_cast<Byte*>(again.GetMemory()),
-                          static_cast<Byte*>(again.GetMemory()) + again.GetSize()));
+    FUZZ_CHECK(out.GetSize() == 0 || std::memcmp(out.GetMemory(), again.GetMemory(), size_t(out.GetSize())) == 0);
     FUZZ_CHECK(!whole || out.GetSize() <= Int64(size) || size < 4);
-    copy->Free();
-    list->Free();
     return 0;
 }

@@ -25,26 +25,51 @@ namespace {
 constexpr double kNoSplit = 17523.6;
 }  // namespace
 
-TImgBoxQuantizer::TImgBoxQuantizer(TBitmap* Bitmap, TImgRGB* Palette, Integer Colours)
-    : FCube(32768, 0), FInverse(32768, 0) {
+TImgBoxQuantizer::TImgBoxQuantizer(TBitmap* Bitmap, TImgRGB* Palette, Integer Colours) : FInverse(kCells, 0) {
     if (!Usable(Bitmap)) return;
     const Integer w = Bitmap->GetWidth(), h = Bitmap->GetHeight();
     FTotal = Int64(w) * h;
     // Beside each cell's count, the sums of its pixels' exact channel values: a box's palette
     // colour is the true mean of the pixels it holds, not the lower end of its 8-wide bins (which
-    // would turn white into 248 grey and shift every colour of a one-colour picture).
-    std::vector<Int64> sums(size_t(32768) * 3, 0);
-    for (Integer y = 0; y < h; ++y) {
-        const auto* row = static_cast<const TImgRGB*>(Bitmap->ScanLine(y));
-        for (Integer x = 0; x < w; ++x) {
-            const size_t cell = size_t(Cell(row[x].r >> 3, row[x].g >> 3, row[x].b >> 3));
-            ++FCube[cell];
-            sums[cell * 3] += row[x].r;
-            sums[cell * 3 + 1] += row[x].g;
-            sums[cell * 3 + 2] += row[x].b;
+    // would turn white into 248 grey and shift every colour of a one-colour picture). Only the
+    // cells met have a record: a small picture's pixels are sorted by cell, a larger one's found
+    // through a table over the whole cube.
+    auto add = [](TCell& c, const TImgRGB& p) {
+        ++c.Count;
+        c.Sum[0] += p.r;
+        c.Sum[1] += p.g;
+        c.Sum[2] += p.b;
+    };
+    auto cellOf = [](const TImgRGB& p) { return Word(Cell(p.r >> 3, p.g >> 3, p.b >> 3)); };
+    if (FTotal <= kSmallPicture) {
+        std::vector<UInt64> keyed;
+        keyed.reserve(size_t(FTotal));
+        for (Integer y = 0; y < h; ++y) {
+            const auto* row = static_cast<const TImgRGB*>(Bitmap->ScanLine(y));
+            for (Integer x = 0; x < w; ++x)
+                keyed.push_back((UInt64(cellOf(row[x])) << 24) | (Cardinal(row[x].r) << 16) |
+                                (Cardinal(row[x].g) << 8) | row[x].b);
+        }
+        std::sort(keyed.begin(), keyed.end());
+        for (const UInt64 k : keyed) {
+            const Word cell = Word(k >> 24);
+            if (FCells.empty() || FCells.back().Index != cell) FCells.push_back(TCell{cell});
+            add(FCells.back(), ImgRGB(Byte(k >> 16), Byte(k >> 8), Byte(k)));
+        }
+    } else {
+        FSlot.assign(kCells, 0);
+        for (Integer y = 0; y < h; ++y) {
+            const auto* row = static_cast<const TImgRGB*>(Bitmap->ScanLine(y));
+            for (Integer x = 0; x < w; ++x) {
+                Word& slot = FSlot[cellOf(row[x])];
+                if (slot == 0) {
+                    FCells.push_back(TCell{cellOf(row[x])});
+                    slot = Word(FCells.size());
+                }
+                add(FCells[size_t(slot) - 1], row[x]);
+            }
         }
     }
-    FBoxes.reserve(256);
     FBoxes.emplace_back();
     TBox& first = FBoxes.back();
     first.Count = FTotal;
@@ -75,13 +100,12 @@ TImgBoxQuantizer::TImgBoxQuantizer(TBitmap* Bitmap, TImgRGB* Palette, Integer Co
     // Each box's colour: the mean of the pixels whose cells map to it; a box that lost all its
     // cells to a later one keeps the centre of its bins' mean.
     std::vector<Int64> boxSums(FBoxes.size() * 4, 0);
-    for (size_t cell = 0; cell < FCube.size(); ++cell) {
-        if (FCube[cell] == 0) continue;
-        Int64* t = &boxSums[size_t(FInverse[cell]) * 4];
-        t[0] += sums[cell * 3];
-        t[1] += sums[cell * 3 + 1];
-        t[2] += sums[cell * 3 + 2];
-        t[3] += FCube[cell];
+    for (const TCell& c : FCells) {
+        Int64* t = &boxSums[size_t(FInverse[c.Index]) * 4];
+        t[0] += c.Sum[0];
+        t[1] += c.Sum[1];
+        t[2] += c.Sum[2];
+        t[3] += c.Count;
     }
     const Integer written = std::min(Integer(FBoxes.size()), std::max(Colours, 0));
     for (Integer i = 0; i < written; ++i) {
@@ -99,15 +123,28 @@ TImgBoxQuantizer::TImgBoxQuantizer(TBitmap* Bitmap, TImgRGB* Palette, Integer Co
 
 void TImgBoxQuantizer::Recount(TBox& Box) const {
     for (auto& channel : Box.Hist) std::fill(std::begin(channel), std::end(channel), 0);
+    auto add = [&Box](Integer r, Integer g, Integer b, Int64 v) {
+        Box.Hist[0][r] += v;
+        Box.Hist[1][g] += v;
+        Box.Hist[2][b] += v;
+    };
+    // The occupied cells inside the box, found through whichever is shorter: the list of the
+    // cells met or the box's own cells.
+    const Int64 volume =
+        Int64(Box.Upper[0] - Box.Lower[0]) * (Box.Upper[1] - Box.Lower[1]) * (Box.Upper[2] - Box.Lower[2]);
+    if (FSlot.empty() || Int64(FCells.size()) < volume) {
+        for (const TCell& c : FCells) {
+            const Integer r = c.Index >> 10, g = (c.Index >> 5) & 31, b = c.Index & 31;
+            if (r >= Box.Lower[0] && r < Box.Upper[0] && g >= Box.Lower[1] && g < Box.Upper[1] && b >= Box.Lower[2] &&
+                b < Box.Upper[2])
+                add(r, g, b, c.Count);
+        }
+        return;
+    }
     for (Integer r = Box.Lower[0]; r < Box.Upper[0]; ++r)
         for (Integer g = Box.Lower[1]; g < Box.Upper[1]; ++g)
-            for (Integer b = Box.Lower[2]; b < Box.Upper[2]; ++b) {
-                const Int64 v = FCube[size_t(Cell(r, g, b))];
-                if (v == 0) continue;
-                Box.Hist[0][r] += v;
-                Box.Hist[1][g] += v;
-                Box.Hist[2][b] += v;
-            }
+            for (Integer b = Box.Lower[2]; b < Box.Upper[2]; ++b)
+                if (const Word slot = FSlot[size_t(Cell(r, g, b))]) add(r, g, b, FCells[size_t(slot) - 1].Count);
 }
 
 void TImgBoxQuantizer::Statistics(TBox& Box) const {

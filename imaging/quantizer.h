@@ -36,7 +36,17 @@ private:
     bool SplitChannel(const TBox& Box, Integer Channel, TBox& First, TBox& Second) const;
     void Recount(TBox& Box) const;
 
-    std::vector<Int64> FCube;  // 32768 cells
+    // A cell of the cube that pixels fall into: its index, count and channel sums.
+    struct TCell {
+        Word Index = 0;
+        Int64 Count = 0;
+        Int64 Sum[3] = {0, 0, 0};
+    };
+    static constexpr size_t kCells = 32768;
+    static constexpr Int64 kSmallPicture = 4096;  // pixels whose cells are found by sorting
+    // Per cell of the cube: 1 + its place in FCells, 0 when empty (no table for a small picture).
+    std::vector<Word> FSlot;
+    std::vector<TCell> FCells;  // by cell for a small picture, else in the order first met
     std::vector<TBox> FBoxes;
     Int64 FTotal = 0;
     std::vector<Byte> FInverse;  // 32768 box indexes

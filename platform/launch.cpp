@@ -33,24 +33,6 @@ bool IsUrl(const std::string& File) {
     return true;
 }
 
-// The executable file Name is on PATH, or "".
-std::string FindOnPath(const std::string& Name) {
-    const char* path = std::getenv("PATH");
-    std::string list = path ? path : "/usr/local/bin:/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= list.size()) {
-        size_t end = list.find(':', start);
-        if (end == std::string::npos) end = list.size();
-        std::string folder = list.substr(start, end - start);
-        std::string candidate = IncludeTrailingPathDelimiter(folder.empty() ? "." : folder) + Name;
-        struct stat st {};
-        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
-            return ExpandFileName(candidate);
-        start = end + 1;
-    }
-    return {};
-}
-
 // A file we may run that holds a program: machine code or a "#!" script. Anything else, even
 // with its execute bit set (as everything on some media), is a document.
 bool IsProgram(const std::string& Path) {
@@ -76,12 +58,33 @@ Integer ErrorResult(int Error) {
     }
 }
 
-// Runs Argv (its program named by its full path) with no input and its output dropped, and waits for it at most
-// TimeoutMs (then it is killed). Answers its exit status, -1 when it could not run, was killed or
-// did not end in time.
+constexpr int PrintTimeoutMs = 30000;
+
+}  // namespace
+
+std::string FindOnPath(const std::string& Name) {
+    const char* path = std::getenv("PATH");
+    std::string list = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(':', start);
+        if (end == std::string::npos) end = list.size();
+        std::string folder = list.substr(start, end - start);
+        std::string candidate = IncludeTrailingPathDelimiter(folder.empty() ? "." : folder) + Name;
+        struct stat st {};
+        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
+            return ExpandFileName(candidate);
+        start = end + 1;
+    }
+    return {};
+}
+
 int RunAndWait(const std::vector<std::string>& Argv, int TimeoutMs) {
-    std::vector<char*> argv;
-    for (const std::string& a : Argv) argv.push_back(const_cast<char*>(a.c_str()));
+    if (Argv.empty()) return -1;
+    const std::string program = Argv[0].find('/') == std::string::npos ? FindOnPath(Argv[0]) : Argv[0];
+    if (program.empty()) return -1;
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (size_t i = 1; i < Argv.size(); ++i) argv.push_back(const_cast<char*>(Argv[i].c_str()));
     argv.push_back(nullptr);
     pid_t child = fork();
     if (child < 0) return -1;
@@ -115,10 +118,6 @@ int RunAndWait(const std::vector<std::string>& Argv, int TimeoutMs) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) == 127) return -1;
     return WEXITSTATUS(status);
 }
-
-constexpr int PrintTimeoutMs = 30000;
-
-}  // namespace
 
 std::vector<std::string> SplitCommandLine(const std::string& Parameters) {
     std::vector<std::string> args;

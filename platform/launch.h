@@ -50,3 +50,10 @@ int StartDetached(const std::vector<std::string>& Argv, const std::string& Direc
 enum class TWaitedStart { Ended, StillRunning, Failed };
 TWaitedStart StartDetachedAndWait(const std::vector<std::string>& Argv, const std::string& Directory,
                                   int WaitMilliseconds);
+
+// The executable file Name is on PATH (its full path), or "".
+std::string FindOnPath(const std::string& Name);
+// Runs Argv (a program by its full path, or a bare name found on PATH) with no input and its
+// output dropped, and waits for it at most TimeoutMs (then it is killed). Answers its exit
+// status, -1 when it could not run, was killed or did not end in time.
+int RunAndWait(const std::vector<std::string>& Argv, int TimeoutMs);

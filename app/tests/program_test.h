@@ -17,6 +17,7 @@
 #include "app/main_window.h"
 #include "app/program.h"
 #include "catalogue/file_list.h"
+#include "catalogue/formats_dialog.h"
 #include "catalogue/lm_types.h"
 #include "components/shell_tree.h"
 #include "framework/dialog_service.h"
@@ -66,6 +67,9 @@ protected:
         env_.emplace_back("XDG_CACHE_HOME", dir_ + "cache");
         env_.emplace_back("TMPDIR", dir_ + "tmp");
         SetAppProgramFolder(program_);
+        // Each start is a first run: the desktop's questions of a first run are asked only by the
+        // tests about them.
+        FormatServices().OfferDesktopSetup = false;
         for (int i = 0; i <= ParamCount(); ++i) savedArgs_.push_back(ParamStr(i));
         ClearStore();
         dialogs_.OnUnexpected = [](const TDialogRequest& r) { ADD_FAILURE() << "unexpected dialog: " << r.Text; };
@@ -81,6 +85,7 @@ protected:
         FreeProgramForms();
         Application->OnMessage = nullptr;
         SetAppProgramFolder("");
+        FormatServices().OfferDesktopSetup = true;
         ClearStore();
         SetArgs(savedArgs_);
         chmod(program_.c_str(), 0755);

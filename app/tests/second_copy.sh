@@ -14,8 +14,10 @@ store=$(mktemp -d)
 trap 'rm -rf "$store"' EXIT
 mkdir -m 700 "$store/runtime"
 cp "$picture" "$store/second.bmp"
-export LUMORA_REGISTRY_DIR="$store" XDG_DATA_HOME="$store/data" HOME="$store" XDG_RUNTIME_DIR="$store/runtime"
+export LUMORA_REGISTRY_DIR="$store" XDG_DATA_HOME="$store/data" XDG_CONFIG_HOME="$store/config" HOME="$store" XDG_RUNTIME_DIR="$store/runtime"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+# A first start, unattended, sets up the store: the start below asks nothing of a new user.
+QT_QPA_PLATFORM=offscreen LUMORA_QUIT_WHEN_READY=1 "$program" >/dev/null 2>&1
 xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
     program="$1"; file="$2"; socket="$XDG_RUNTIME_DIR/$(basename "$program").sock"
     listening() { ss -xl | grep -c "$socket" || true; }

@@ -3,12 +3,19 @@
 #include <cstdlib>
 #include <map>
 
+#include "catalogue/add_format.h"
+#include "catalogue/choose_format.h"
 #include "catalogue/format_records.h"
 #include "catalogue/formats_dialog.h"
 #include "framework/graphics.h"
 #include "framework/dialog_service.h"
 #include "framework/file_utils.h"
+#include "framework/comctrls.h"
+#include "framework/edit_controls.h"
+#include "framework/forms.h"
+#include "framework/ini_file.h"
 #include "framework/list_controls.h"
+#include "framework/std_controls.h"
 #include "framework/stream.h"
 #include "framework/string_list.h"
 #include "framework/sysutils.h"
@@ -125,7 +132,16 @@ TEST_F(FormatsDialogTest, KnownFormatsAreReadInFileOrderUpToEnd) {
 TEST_F(FormatsDialogTest, DefaultsTakeEveryEntryOfEachKind) {
     WriteKnownFormats({"*.jpg#J#IMAGE#TRUE", "*.wav#W#SOUND#FALSE", "*.png#P#IMAGE#TRUE", "*.txt#T#TEXT#TRUE",
                        "*.avi#A#VIDEO#FALSE", "*.doc#D#OFFICE#FALSE", "END"});
+    // Asked, the image associations follow, the common formats checked.
+    std::string checked;
+    dialogs_.AnswerForm(mrCancel, [&](TCustomForm* Form) {
+        auto* choose = dynamic_cast<TdlgChooseFormat*>(Form);
+        ASSERT_NE(choose, nullptr);
+        EXPECT_TRUE(choose->chkAssociations->GetChecked());
+        checked = choose->CheckedMasks();
+    });
     Open()->GetDefaultSettings_BuildList(true);
+    EXPECT_EQ(checked, "*.jpg;*.png;");
     const TFormatRecords& r = FormatRecords();
     EXPECT_EQ(r[lmImage], (TFormatRecord{"*.jpg;*.png;", 3, 4, "", 0}));
     EXPECT_EQ(r[lmVideo], (TFormatRecord{"*.avi;", 3, 4, "", 0}));
@@ -134,7 +150,7 @@ TEST_F(FormatsDialogTest, DefaultsTakeEveryEntryOfEachKind) {
     EXPECT_EQ(r[lmText], (TFormatRecord{"*.txt;", 3, 4, "", 0}));
     EXPECT_EQ(r[lmCustom], (TFormatRecord{"", 0, 1, "", -1}));
     EXPECT_EQ(r[lmOther], (TFormatRecord{"", 0, 1, "", -1}));
-    EXPECT_TRUE(dialogs_.Requests().empty());
+    EXPECT_EQ(dialogs_.Requests().size(), 1u);
 }
 
 TEST_F(FormatsDialogTest, AMissingListWarnsAndLeavesItEmpty) {
@@ -292,5 +308,192 @@ TEST_F(FormatsDialogTest, ExchangeFilesSaveAndRestoreTheSevenRecords) {
     dialogs_.Answer(mrOk, dir_ + "no/such/folder/x.fmt");
     dlg_->btnsaveClick(nullptr);
     EXPECT_EQ(reported, std::vector<std::string>{dir_ + "no/such/folder/x.fmt"});
+    EXPECT_EQ(dialogs_.Pending(), 0u);
+}
+
+TEST_F(FormatsDialogTest, TheControlsShowTheRecordsAndOKTakesThemBack) {
+    WriteKnownFormats({"*.jpg#J#IMAGE#TRUE", "END"});
+    std::string falseExt = ".QLX";
+    FormatServices().GetFalseExtension = [&] { return falseExt; };
+    FormatServices().SetFalseExtension = [&](const std::string& E) { falseExt = E; };
+    TFormatRecords& r = FormatRecords();
+    r[lmImage] = {"*.jpg;*.png;", 3, 4, "/usr/bin/gimp", 0};
+    r[lmText] = {"", 1, 2, "", -1};
+    r[lmOther] = {"*.*", 2, 1, "/usr/bin/xdg-open", 1};
+    Open()->FormShow(dlg_);
+    EXPECT_FALSE(dlg_->TabDB->GetTabVisible());
+    EXPECT_EQ(dlg_->cmbnewext->GetItems()->GetCount(), 12);
+    EXPECT_EQ(dlg_->cmbnewext->GetItems()->Get(0), ".lm");
+    EXPECT_EQ(dlg_->cmbnewext->GetText(), ".qlx");
+    EXPECT_EQ(dlg_->edtExtImages->GetText(), "*.jpg;*.png;");
+    EXPECT_EQ(dlg_->cmbSCImages->GetItemIndex(), 3);
+    EXPECT_EQ(dlg_->cmbDCImages->GetItemIndex(), 4);
+    EXPECT_EQ(dlg_->cmbDCImages->GetItems()->Get(4), "Display Full-Screen in Lumora");
+    EXPECT_EQ(dlg_->cmbDCSounds->GetItems()->GetCount(), 4);
+    EXPECT_EQ(dlg_->cmbSCOther->GetItems()->GetCount(), 3);
+    EXPECT_EQ(dlg_->cmbDBImages->GetItems()->Get(3), "Give file a false extension and reference by database");
+    EXPECT_EQ(dlg_->cmbDBOther->GetItemIndex(), 2);
+    EXPECT_EQ(dlg_->edtEditorImages->GetText(), "/usr/bin/gimp");
+    // A kind without extensions is unchecked and its controls are off.
+    EXPECT_FALSE(dlg_->chkSupportText->GetChecked());
+    for (TControl* c : std::initializer_list<TControl*>{dlg_->edtExtText, dlg_->btnExttext, dlg_->cmbSCText,
+                                                         dlg_->cmbDCText, dlg_->edtEditorText, dlg_->btnEditorText})
+        EXPECT_FALSE(c->GetEnabled()) << c->GetName();
+    EXPECT_TRUE(dlg_->cmbSCImages->GetEnabled());
+
+    // Unchecking images takes the false-extension box along; unchecking "Other" empties its record.
+    dlg_->chkSupportimages->SetChecked(false);
+    EXPECT_FALSE(dlg_->cmbnewext->GetEnabled());
+    dlg_->chkSupportimages->SetChecked(true);
+    dlg_->chkSupportOther->SetChecked(false);
+    dlg_->chkSupportText->SetChecked(true);
+    dlg_->edtExtText->SetText("*.txt;");
+    dlg_->cmbSCText->SetItemIndex(3);
+    dlg_->cmbDBImages->SetItemIndex(3);
+    dlg_->cmbnewext->SetItemIndex(dlg_->cmbnewext->GetItems()->IndexOf(".x"));
+    dlg_->BitBtn4Click(dlg_->BitBtn4);
+    EXPECT_EQ(r[lmOther].Extensions, "");
+    EXPECT_EQ(getlmtype("/x/readme.unknown"), lmnone);
+    EXPECT_EQ(r[lmText], (TFormatRecord{"*.txt;", 3, 2, "", -1}));
+    EXPECT_EQ(r[lmImage], (TFormatRecord{"*.jpg;*.png;", 3, 4, "/usr/bin/gimp", 2}));
+    EXPECT_EQ(falseExt, ".x");
+    // Checked again, "Other" takes every file.
+    dlg_->chkSupportOther->SetChecked(true);
+    dlg_->BitBtn4Click(dlg_->BitBtn4);
+    EXPECT_EQ(r[lmOther].Extensions, "*.*");
+
+    // "Set to Default.." shows the defaults.
+    dlg_->btnDefaultClick(nullptr);
+    EXPECT_EQ(dlg_->edtExtImages->GetText(), "*.jpg;");
+    EXPECT_FALSE(dlg_->chkSupportOther->GetChecked());
+    // "Browse.." puts the chosen program into its own kind's editor box.
+    dialogs_.Answer(mrOk, "/opt/editor");
+    dlg_->BtnEditor(dlg_->btnEditorSounds);
+    EXPECT_EQ(dialogs_.Requests().back().Caption, "Select an Editor Application");
+    EXPECT_EQ(dlg_->edtEditorSounds->GetText(), "/opt/editor");
+    EXPECT_EQ(dlg_->edtEditorImages->GetText(), "");
+}
+
+TEST_F(FormatsDialogTest, ButtonsFindTheirKindByName) {
+    WriteKnownFormats({"END"});
+    Open();
+    struct Case {
+        TObject* Button;
+        TLMFileTypes Kind;
+    };
+    TButton other(nullptr);
+    other.SetName("btnOther");
+    const Case cases[] = {
+        {dlg_->btnExtImages, lmImage},   {dlg_->btnExtvideos, lmVideo},   {dlg_->btnExtsounds, lmSound},
+        {dlg_->btnExttext, lmText},      {dlg_->btnExtOffice, lmOffice},  {dlg_->btnExtcustom, lmCustom},
+        {dlg_->btnAssocText, lmText},    {dlg_->btnAssocOffice, lmOffice}, {dlg_, lmImage},
+        {&other, lmnone},                {nullptr, lmnone},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dlg_->GetFormatInfo(c.Button), c.Kind) << (c.Button ? static_cast<TComponent*>(c.Button)->GetName() : "null");
+}
+
+TEST_F(FormatsDialogTest, SelectChoosesAmongTheKnownFormatsOfItsKind) {
+    WriteMediaFormats({"avi"});
+    WriteKnownFormats({"*.avi#AVI Video#VIDEO#FALSE", "*.mp4#MPEG-4#VIDEO#FALSE", "*.mkv#Matroska#VIDEO#FALSE",
+                       "*.wav#Wave#SOUND#TRUE", "*.xyz##VIDEO#FALSE", "END"});
+    Open();
+    dlg_->edtExtVideos->SetText("*.MKV; *.avi;*.other;");
+    std::vector<std::pair<std::string, bool>> shown;
+    std::vector<TChooseFormatItem> texts;
+    dialogs_.AnswerForm(mrOk, [&](TCustomForm* Form) {
+        auto* choose = static_cast<TdlgChooseFormat*>(Form);
+        EXPECT_TRUE(choose->Label2->GetVisible());
+        EXPECT_EQ(choose->Label2->GetCaption(), "(formats that your system does not support are displayed in red)");
+        for (Integer i = 0; i < choose->lbxFormats->GetCount(); ++i) {
+            shown.emplace_back(choose->lbxFormats->GetItems()->Get(i), choose->lbxFormats->GetChecked(i));
+            texts.push_back(choose->gettextstring(i));
+        }
+        choose->lbxFormats->SetChecked(1, true);
+    });
+    dlg_->btnExtImagesClick(dlg_->btnExtvideos);
+    EXPECT_EQ(shown, (std::vector<std::pair<std::string, bool>>{
+                         {"*.avi", true}, {"*.mp4", false}, {"*.mkv", true}, {"*.xyz", false}}));
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(texts[0].Text, "AVI Video (*.avi)");
+    EXPECT_FALSE(texts[0].Unsupported);
+    EXPECT_EQ(texts[1].Text, "MPEG-4 (*.mp4)");
+    EXPECT_TRUE(texts[1].Unsupported);
+    EXPECT_EQ(texts[3].Text, "*.xyz file");
+    // Masks the list does not know leave the box; the checked ones come in list order.
+    EXPECT_EQ(dlg_->edtExtVideos->GetText(), "*.avi;*.mp4;*.mkv;");
+
+    // "&All" checks everything; Cancel leaves the box alone.
+    dialogs_.AnswerForm(mrCancel, [](TCustomForm* Form) {
+        auto* choose = static_cast<TdlgChooseFormat*>(Form);
+        choose->BitBtn3Click(nullptr);
+        EXPECT_EQ(choose->CheckedMasks(), "*.avi;*.mp4;*.mkv;*.xyz;");
+    });
+    dlg_->btnExtImagesClick(dlg_->btnExtvideos);
+    EXPECT_EQ(dlg_->edtExtVideos->GetText(), "*.avi;*.mp4;*.mkv;");
+}
+
+TEST(CustomFormats, AnAnswerBecomesAMaskOfMoreThanTwoCharacters) {
+    struct Case {
+        const char* Answer;
+        const char* Mask;
+    };
+    const Case cases[] = {
+        {"abc", "*.abc"}, {".abc", "*.abc"}, {"ab", "*.ab"},   {"*", ""},       {"", ""},       {"*.", ""},
+        {"*.ABC;", "*.abc"}, {"txt,", "*.txt"}, {"a", "*.a"},  {" .Md ", "*.md"}, {";", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CustomFormatMask(c.Answer), c.Mask) << c.Answer;
+}
+
+TEST_F(FormatsDialogTest, TheAddDialogEditsTheCustomMasks) {
+    WriteKnownFormats({"END"});
+    Open();
+    dlg_->edtExtCustom->SetText("*.aaa;*.bbb;");
+    dialogs_.AnswerForm(mrOk, [](TCustomForm* Form) {
+        auto* add = static_cast<TdlgAddFormat*>(Form);
+        EXPECT_EQ(add->GetCaption(), "Add Custom Formats");
+        add->btnaddClick(nullptr);  // "abc"
+        add->btnaddClick(nullptr);  // "*": not added
+        add->btnaddClick(nullptr);  // cancelled
+        add->btnremoveClick(nullptr);  // nothing selected
+        add->lbxformats->SetItemIndex(0);
+        add->btnremoveClick(nullptr);
+    });
+    dialogs_.Answer(mrOk, "abc").Answer(mrOk, "*").Answer(mrCancel, "xyz");
+    dlg_->btnExtcustomClick(dlg_->btnExtcustom);
+    EXPECT_EQ(dialogs_.Requests()[1].Caption, "Add Format");
+    EXPECT_EQ(dialogs_.Requests()[1].Text, "Please enter the extension to add (e.g. *.abc)");
+    EXPECT_EQ(dlg_->edtExtCustom->GetText(), "*.bbb;*.abc;");
+}
+
+TEST_F(FormatsDialogTest, ExpandFormatSupportAddsTheUnsupportedFormatsTheEnginePlays) {
+    WriteMediaFormats({"wav"});
+    WriteKnownFormats({"*.wav#Wave#SOUND#FALSE", "*.mp3#MP3#SOUND#FALSE", "*.ogg#Ogg#SOUND#FALSE",
+                       "*.flac#FLAC#SOUND#FALSE", "*.mp4#MP4#VIDEO#TRUE", "END"});
+    FormatServices().MediaExtensions = [] {
+        return std::vector<std::string>{".MP3", ".MP4", ".OGG", ".WAV"};
+    };
+    Open();
+    const std::string tail =
+        "\n\nYou may be able to further expand the supported formats of Lumora by installing an updated version of "
+        "Microsoft Mediaplayer.  Would you like to veiw more information on this now?";
+    dialogs_.Answer(mrCancel);
+    dlg_->btnExtImagesClick(nullptr);  // no kind: nothing
+    dlg_->btnBuildExtensionsClick(nullptr);
+    EXPECT_EQ(dialogs_.Requests().back().Text,
+              "This process will poll the formats support by MS MediaPlayer and add any extensions that are not "
+              "presently registered.");
+    dialogs_.Answer(mrOk).Answer(mrYes);
+    dlg_->btnBuildExtensionsClick(nullptr);
+    EXPECT_EQ(dialogs_.Requests().back().Text, "Support for 2 was updated!" + tail);
+    EXPECT_EQ(Application->GetLastHelpContext(), 127);
+    TIniFile ini(dir_ + "windows/win.ini");
+    TStringList keys;
+    ini.ReadSection("MCI Extensions", &keys);
+    EXPECT_EQ(keys.GetCommaText(), "wav,mp3,ogg");
+    // Nothing the engine plays is missing any more.
+    FormatServices().MediaExtensions = [] { return std::vector<std::string>{".WAV"}; };
+    dialogs_.Answer(mrOk).Answer(mrNo);
+    dlg_->btnBuildExtensionsClick(nullptr);
+    EXPECT_EQ(dialogs_.Requests().back().Text, "No multimedia formats needed updating!" + tail);
     EXPECT_EQ(dialogs_.Pending(), 0u);
 }

@@ -214,11 +214,17 @@ public:
     // StretchDIBits (81) of a packed DIB (40-byte header, then colour table and rows), all of it.
     void StretchDIBits(int X, int Y, int W, int H, const std::vector<uint8_t>& Dib, size_t HeaderAndTable, int DibW,
                        int DibH, uint32_t Rop = 0x00CC0020) {
+        StretchDIBitsFrom(X, Y, W, H, TRect(0, 0, DibW, DibH), Dib, HeaderAndTable, Rop);
+    }
+    // The same from the source rectangle Source (left, top, width, height as stored).
+    void StretchDIBitsFrom(int X, int Y, int W, int H, TRect Source, const std::vector<uint8_t>& Dib,
+                           size_t HeaderAndTable, uint32_t Rop = 0x00CC0020) {
         std::vector<uint8_t> b(16, 0);
         const uint32_t offBmi = 80, cbBmi = uint32_t(HeaderAndTable);
         const uint32_t offBits = offBmi + cbBmi, cbBits = uint32_t(Dib.size() - HeaderAndTable);
-        for (uint32_t v : {uint32_t(X), uint32_t(Y), 0u, 0u, uint32_t(DibW), uint32_t(DibH), offBmi, cbBmi, offBits,
-                           cbBits, 0u, Rop, uint32_t(W), uint32_t(H)})
+        for (uint32_t v :
+             {uint32_t(X), uint32_t(Y), uint32_t(Source.Left), uint32_t(Source.Top), uint32_t(Source.Right),
+              uint32_t(Source.Bottom), offBmi, cbBmi, offBits, cbBits, 0u, Rop, uint32_t(W), uint32_t(H)})
             TWmfWriter::Put32(b, v);
         b.insert(b.end(), Dib.begin(), Dib.end());
         Raw(81, b);

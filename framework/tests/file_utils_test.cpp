@@ -14,7 +14,9 @@
 
 #include "framework/date_time.h"
 #include "framework/exceptions.h"
+#include "framework/file_url.h"
 #include "framework/file_utils.h"
+#include "framework/testing/tool_run.h"
 #include "framework/tests/scratch_folder.h"
 
 namespace {
@@ -326,4 +328,32 @@ TEST(CommandLine, ProgramAndParameters) {
     std::vector<const char*> restore;
     for (const std::string& a : saved) restore.push_back(a.c_str());
     SetCommandLine(static_cast<int>(restore.size()), restore.data());
+}
+
+TEST(FileURL, PercentEncodesEveryByteButUnreservedOnes) {
+    struct Case {
+        const char* Path;
+        const char* URL;
+    };
+    const Case cases[] = {
+        {"/home/me/sea.bmp", "file:///home/me/sea.bmp"},
+        {"/tmp/a b/#1 100%.jpg", "file:///tmp/a%20b/%231%20100%25.jpg"},
+        {"/x/Ünïcödé~_-.png", "file:///x/%C3%9Cn%C3%AFc%C3%B6d%C3%A9~_-.png"},
+        {"/q/a?b&c=d;e'f\"g", "file:///q/a%3Fb%26c%3Dd%3Be%27f%22g"},
+        {"/a/../b/./c", "file:///b/c"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FileNameToURL(c.Path), c.URL) << c.Path;
+    // A relative name is taken from the current folder.
+    EXPECT_EQ(FileNameToURL("rel.txt"), FileNameToURL(GetCurrentDir() + "/rel.txt"));
+
+    // Python's pathlib writes the same URLs.
+    if (std::system("python3 -c pass 2>/dev/null") != 0) GTEST_SKIP() << "python3 is not installed";
+    for (const Case& c : cases) {
+        if (std::string(c.Path).find("..") != std::string::npos) continue;
+        const std::string cmd = "python3 -c 'import pathlib,sys; print(pathlib.PurePosixPath(sys.argv[1]).as_uri())' \"$P\"";
+        setenv("P", c.Path, 1);
+        testtools::TToolRun run = testtools::RunTool(cmd);
+        unsetenv("P");
+        EXPECT_EQ(run.Output, FileNameToURL(c.Path) + "\n") << c.Path;
+    }
 }

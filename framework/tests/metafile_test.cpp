@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -383,6 +384,16 @@ TEST_F(MetafileTest, DamagedFilesPlayWhatTheyCanAndNothingOutside) {
          DamagedEmf([](TEmfWriter& e) {
              e.Rec(81, {0, 0, 0, 0, 0, 0, 0, 0, 4000, 4000, 80, 40, 120, 4, 0, 0xCC0020, 100, 100, 40, 4000, 4000,
                         0x00180001, 0, 0, 0, 0, 0, 0, 0});
+         }),
+         true},
+        {"emf: bitmap source rectangles at the ends of the 32-bit range",
+         DamagedEmf([](TEmfWriter& e) {
+             const auto dib = lumora_test::PackedDib(2, 2, {0x00FF00, 0x00FF00, 0x00FF00, 0x00FF00});
+             for (const TRect& source : {TRect(0, INT32_MIN, 2, 2), TRect(INT32_MIN, 0, 2, 2),
+                                         TRect(INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX),
+                                         TRect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX),
+                                         TRect(0, INT32_MAX, 2, INT32_MIN)})
+                 e.StretchDIBitsFrom(0, 60, 10, 10, source, dib, 40);
          }),
          true},
         {"emf: region counts past its data",

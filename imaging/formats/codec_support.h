@@ -77,10 +77,10 @@ private:
 };
 
 // Output collected in memory and written to the stream a block at a time (WriteBuffer: a failed
-// write raises).
+// write raises). The buffer grows with what is put, so a small image costs a small buffer.
 class TImgBlockWriter {
 public:
-    explicit TImgBlockWriter(TStream* Stream) : FStream(Stream) { FBuffer.reserve(kBlock + 4096); }
+    explicit TImgBlockWriter(TStream* Stream) : FStream(Stream) {}
     void Put(const void* Data, size_t Count) {
         const Byte* b = static_cast<const Byte*>(Data);
         FBuffer.insert(FBuffer.end(), b, b + Count);

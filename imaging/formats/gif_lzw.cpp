@@ -95,7 +95,12 @@ bool DecodeGifData(const std::vector<Byte>& Data, Integer CodeSize, Byte* Out, I
             if (!bits.Read(width, code)) return true;
             if (code == end) return true;
             if (code == clear) break;
-            if (full) return false;
+            if (full) {
+                // A full table goes on unchanged until the next clear code (a deferred clear).
+                emit(code);
+                prev = code;
+                continue;
+            }
             if (code < nextFree) {
                 emit(code);
                 table->Add(nextFree++, prev, table->First[size_t(code)]);

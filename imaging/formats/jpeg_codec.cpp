@@ -7,6 +7,7 @@
 // callbacks') holds no object with a destructor. Exceptions the stream raises are caught in the
 // callbacks, turned into a library error, and raised again once the library object is destroyed.
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <exception>
@@ -220,6 +221,35 @@ unsigned ScaleDenominator(const TIOParamsVals& Params, JDIMENSION ImageWidth, JD
     return best;
 }
 
+// The 8 x 8 blocks of coefficients the image's components hold, after the header has been read.
+Int64 CoefficientBlocks(const jpeg_decompress_struct& Info) {
+    int hMax = 1, vMax = 1;
+    for (int c = 0; c < Info.num_components; ++c) {
+        hMax = std::max(hMax, Info.comp_info[c].h_samp_factor);
+        vMax = std::max(vMax, Info.comp_info[c].v_samp_factor);
+    }
+    Int64 blocks = 0;
+    for (int c = 0; c < Info.num_components; ++c) {
+        const Int64 w = (Int64(Info.image_width) * std::max(1, Info.comp_info[c].h_samp_factor) + hMax - 1) / hMax;
+        const Int64 h = (Int64(Info.image_height) * std::max(1, Info.comp_info[c].v_samp_factor) + vMax - 1) / vMax;
+        blocks += ((w + 7) / 8) * ((h + 7) / 8);
+    }
+    return blocks;
+}
+
+// What decoding may cost, bounded by the data. Every block of an entropy-coded scan takes at least
+// one bit, so a header declaring more blocks than eight times the bytes that follow it declares
+// more than the file holds: such a file is refused before the library sizes anything for it. For
+// the rest the library may use the coefficients of every block (a progressive image keeps them
+// all) and a few megabytes besides; it raises an error rather than ask for more.
+constexpr Int64 kJpegWorkingBytes = Int64(16) << 20;
+bool DataHoldsImage(const jpeg_decompress_struct& Info, Int64 Bytes) {
+    return CoefficientBlocks(Info) <= Bytes * 8;
+}
+long MemoryLimit(const jpeg_decompress_struct& Info) {
+    return long(CoefficientBlocks(Info) * Int64(DCTSIZE2 * sizeof(JCOEF)) + kJpegWorkingBytes);
+}
+
 // Adobe-inverted CMYK (the values as stored) to blue, green, red.
 void CMYKRowToBGR(const JSAMPLE* Source, TImgRGB* Dest, JDIMENSION Width) {
     for (JDIMENSION x = 0; x < Width; ++x, Source += 4) {
@@ -366,12 +396,14 @@ void JPEGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
         Progress.Abort();
         return;
     }
+    const Int64 bytes = ImgBytesLeft(Stream);
     TJpegReader r(Stream, Progress.Aborting);
     jpeg_decompress_struct& info = r.Info;
     bool ok = JpegGuard(r.Err, [&] {
         jpeg_create_decompress(&info);
         info.src = &r.Source.Mgr;
         jpeg_read_header(&info, TRUE);
+        info.mem->max_memory_to_use = MemoryLimit(info);
     });
     bool shown = ok;
     if (ok) {
@@ -388,23 +420,20 @@ void JPEGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
             info.scale_denom = d;
         }
         // Reading the parameters needs only the output size, not the decoded data.
-        ok = JpegGuard(r.Err, [&] {
-            if (ParamsOnly)
-                jpeg_calc_output_dimensions(&info);
-            else
-                jpeg_start_decompress(&info);
-        });
+        ok = JpegGuard(r.Err, [&] { jpeg_calc_output_dimensions(&info); });
     }
     if (ok) {
         Params.Width = Integer(info.output_width);
         Params.Height = Integer(info.output_height);
     }
-    // Colour spaces that cannot be shown, and images larger than any bitmap a reader makes, are
-    // refused.
-    if (ok && (!shown || (!ParamsOnly && !ImgCodecSizeOK(info.output_width, info.output_height)))) {
+    // Colour spaces that cannot be shown, images larger than any bitmap a reader makes and headers
+    // that declare more than the data holds are refused before decoding starts.
+    if (ok && (!shown || (!ParamsOnly &&
+                          (!ImgCodecSizeOK(info.output_width, info.output_height) || !DataHoldsImage(info, bytes))))) {
         Progress.Abort();
         shown = false;
     }
+    if (ok && shown && !ParamsOnly) ok = JpegGuard(r.Err, [&] { jpeg_start_decompress(&info); });
     if (ok && shown && !ParamsOnly) {
         ImgPrepareBitmap(Bitmap, pf24bit, Integer(info.output_width), Integer(info.output_height));
         Progress.Factor = info.output_height ? 100.0 / info.output_height : 0;

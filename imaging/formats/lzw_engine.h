@@ -18,10 +18,13 @@ constexpr Integer kTableSize = 1 << kMaxBits;  // codes 0 .. 4095
 // The strings of the codes seen so far. Each entry is its prefix code plus one byte; the length
 // and first byte are kept so that a string is written back to front straight into its place.
 struct TStringTable {
-    std::array<Word, kTableSize> Prefix{};
-    std::array<Word, kTableSize> Length{};
-    std::array<Byte, kTableSize> Suffix{};
-    std::array<Byte, kTableSize> First{};
+    // Left uncleared: the roots are set by InitRoots and every other entry by Add before it is
+    // read.
+    TStringTable() {}
+    std::array<Word, kTableSize> Prefix;
+    std::array<Word, kTableSize> Length;
+    std::array<Byte, kTableSize> Suffix;
+    std::array<Byte, kTableSize> First;
 
     // Codes below Roots stand for themselves (their low byte).
     void InitRoots(Integer Roots) {
@@ -78,6 +81,10 @@ public:
     // Writes the clear code that starts the data.
     void Start() { Output(FClear); }
 
+    // From now on a full table is kept and used without a clear code, as other writers may do
+    // (a deferred clear): for making such data.
+    void HoldBackClear() { FHoldClear = true; }
+
     void Put(const Byte* Data, Int64 Count) {
         Int64 i = 0;
         if (FPrefix < 0 && Count > 0) FPrefix = Data[i++];
@@ -108,6 +115,10 @@ public:
             }
             Output(prefix);
             if (FNextFree > FLastCode) {
+                if (FHoldClear) {
+                    prefix = p;
+                    continue;
+                }
                 ClearHash();
                 FNextFree = FClear + 2;
                 FClearFlag = true;
@@ -154,8 +165,9 @@ private:
     Integer FNextFree;
     Integer FPrefix = -1;  // no string yet
     bool FClearFlag = false;
-    std::array<Integer, kHashSize> FKeys{};
-    std::array<Word, kHashSize> FCodes{};
+    bool FHoldClear = false;
+    std::array<Integer, kHashSize> FKeys;  // cleared by ClearHash
+    std::array<Word, kHashSize> FCodes;  // read only where the key is set
 };
 
 }  // namespace lzw_detail

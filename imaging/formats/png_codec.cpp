@@ -169,6 +169,23 @@ struct TPngWriteState {
 
 [[noreturn]] void RaiseCreatingError() { throw EInvalidGraphic("Error on creating PNG"); }
 
+// The most the library may allocate for one chunk's data, and the most ancillary chunks it keeps.
+constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t(1) << 20;
+constexpr png_uint_32 kMaxCachedChunks = 64;
+
+// The reader keeps only the chunks it uses: every other ancillary chunk (text, profiles, Exif,
+// suggested palettes, unknown ones) is skipped as it is read, whatever length it declares, so a
+// short file cannot make the library allocate and clear a large buffer. Images larger than any
+// bitmap a reader makes fail at their header. Called inside PngGuard.
+void LimitReading(png_structp Png) {
+    png_set_user_limits(Png, png_uint_32(ImgCodecMaxSide), png_uint_32(ImgCodecMaxSide));
+    png_set_chunk_malloc_max(Png, kMaxChunkBytes);
+    png_set_chunk_cache_max(Png, kMaxCachedChunks);
+    png_set_keep_unknown_chunks(Png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    static const png_byte kept[] = "bKGD\0pHYs\0";
+    png_set_keep_unknown_chunks(Png, PNG_HANDLE_CHUNK_AS_DEFAULT, kept, 2);
+}
+
 }  // namespace
 
 bool IsPNGStream(TStream* Stream) {
@@ -198,6 +215,7 @@ void PNGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
     png_uint_32 width = 0, height = 0;
     int depth = 0, colorType = 0, interlace = 0;
     bool ok = PngGuard(png, [&] {
+        LimitReading(png);
         png_read_info(png, info);
         png_get_IHDR(png, info, &width, &height, &depth, &colorType, &interlace, nullptr, nullptr);
     });

@@ -9,15 +9,18 @@ constexpr size_t kChunk = 64 * 1024;
 
 }  // namespace
 
+// A short stream gets a buffer of its size (a small picture is read with a small buffer).
 TImgStreamReader::TImgStreamReader(TStream* Stream)
-    : FStream(Stream), FBuffer(std::make_unique_for_overwrite<Byte[]>(kChunk)) {
+    : FStream(Stream),
+      FChunk(size_t(std::clamp<Int64>(Stream->GetSize() - Stream->GetPosition(), 16, Int64(kChunk)))),
+      FBuffer(std::make_unique_for_overwrite<Byte[]>(FChunk)) {
     FBufferStart = Stream->GetPosition();
 }
 
 bool TImgStreamReader::Fill() {
     FBufferStart += Int64(FEnd);
     FNext = FEnd = 0;
-    const Int64 got = FStream->Read(FBuffer.get(), Int64(kChunk));
+    const Int64 got = FStream->Read(FBuffer.get(), Int64(FChunk));
     FEnd = got > 0 ? size_t(got) : 0;
     return FEnd > 0;
 }

@@ -39,6 +39,7 @@ private:
     bool Fill();
 
     TStream* FStream;
+    size_t FChunk;  // what a Fill asks for: at most 64 KiB, no more than the stream held
     std::unique_ptr<Byte[]> FBuffer;  // the chunk, left uncleared: only what Fill read is used
     Int64 FBufferStart = 0;  // stream position of FBuffer[0]
     size_t FNext = 0;

@@ -195,6 +195,7 @@ struct TTiffVars {
     std::vector<Cardinal> StripOffsets, StripByteCounts;
     std::vector<Cardinal> ColorMap;  // 3 x 2^bits values when present
     bool HasColorMap = false;
+    bool CountTooLarge = false;  // an entry read declares more values than the whole file holds
 };
 
 TTiffVars ReadVars(TTiffFile& File, const std::vector<TEntry>& Entries) {
@@ -203,6 +204,7 @@ TTiffVars ReadVars(TTiffFile& File, const std::vector<TEntry>& Entries) {
     // Arrays are never longer than the file could hold.
     const Int64 most = File.Size() / 2 + 1;
     for (const TEntry& e : Entries) {
+        bool read = true;
         switch (e.Tag) {
         case tagImageWidth: v.Width = r.Number(e, 0); break;
         case tagImageLength: v.Height = r.Number(e, 0); break;
@@ -248,8 +250,9 @@ TTiffVars ReadVars(TTiffFile& File, const std::vector<TEntry>& Entries) {
             v.ColorMap = r.Numbers(e, 3 * 65536);
             v.HasColorMap = true;
             break;
-        default: break;
+        default: read = false; break;
         }
+        if (read && Int64(e.Count) * TypeSize(e.Type) > File.Size()) v.CountTooLarge = true;
     }
     return v;
 }
@@ -269,10 +272,33 @@ std::vector<TImgRGB> PaletteOf(const TTiffVars& V) {
 
 // ---- strips ------------------------------------------------------------------------------------
 
+// The most bytes Bytes bytes of strip data can decode to: PackBits repeats one byte at most 128
+// times for two; an LZW code takes at least 9 bits and stands for at most 4096 bytes (a string is
+// shorter than the table). Fax rows take at least one bit each, whatever their length.
+Int64 MostDecoded(Integer Compression, Int64 Bytes) {
+    switch (Compression) {
+    case cmPackBits: return Bytes * 64;
+    case cmLZW: return Bytes * 8 / 9 * 4096 + 4096;
+    default: return Bytes;
+    }
+}
+
+bool IsFaxCompression(Integer Compression) {
+    return Compression == cmHuffman || Compression == cmGroup3 || Compression == cmGroup4;
+}
+
+// The compressions whose rows are decoded; the others (the JPEG ones) leave the rows blank.
+bool DecodesCompression(Integer Compression) {
+    return Compression == cmNone || Compression == cmLZW || Compression == cmPackBits || IsFaxCompression(Compression);
+}
+
 // PackBits data read across rows: a run or literal block may go on into the next row.
 class TPackBitsReader {
 public:
     TPackBitsReader(const Byte* Data, size_t Size) : FData(Data), FSize(Size) {}
+
+    // True when no byte is left to give.
+    bool Ended() const { return FRepeat == 0 && FPos >= FSize; }
 
     void Read(Byte* Out, size_t Count) {
         size_t done = 0;
@@ -370,6 +396,7 @@ public:
                 FLZW(FData.data(), Integer(FRowLength), FState, Integer(std::min<size_t>(FDataSize, 0x7FFFFFFF)));
             if (!row) return false;
             std::memcpy(Out, row, size_t(FRowLength));
+            FDecoded += FRowLength;
             return true;
         }
         default:  // the JPEG compressions and others are not decoded
@@ -378,8 +405,20 @@ public:
         }
     }
 
-    bool IsFax() const {
-        return FVars.Compression == cmHuffman || FVars.Compression == cmGroup3 || FVars.Compression == cmGroup4;
+    bool IsFax() const { return IsFaxCompression(FVars.Compression); }
+
+    // True when the strip's data can give no further row (for LZW: when the rows given are as many
+    // bytes as its data can decode to); the rows left are not decoded.
+    bool Exhausted() const {
+        switch (FVars.Compression) {
+        case cmNone:
+        case cmHuffman: return FPos >= FDataSize;
+        case cmPackBits: return FPackBits.Ended();
+        case cmGroup3:
+        case cmGroup4: return FBit >= Int64(FDataSize) * 8;
+        case cmLZW: return FDecoded >= MostDecoded(cmLZW, Int64(FDataSize));
+        default: return true;
+        }
     }
 
 private:
@@ -391,6 +430,7 @@ private:
     void* FState = nullptr;
     size_t FPos = 0;
     Int64 FBit = 0;
+    Int64 FDecoded = 0;
     std::vector<Byte> FReference;
     TPackBitsReader FPackBits;
 };
@@ -427,8 +467,7 @@ void CIELabPixel(Byte L, Byte A, Byte B, TImgRGB& Out) {
 class TRowConverter {
 public:
     TRowConverter(const TTiffVars& V, bool BigEndian) : FVars(V), FBigEndian(BigEndian) {
-        const bool fax = V.Compression == cmHuffman || V.Compression == cmGroup3 || V.Compression == cmGroup4;
-        FFax = fax;
+        FFax = IsFaxCompression(V.Compression);
         FLookAtDarra = V.Software.compare(0, 15, "Look@Darra v1.1") == 0;
         if (V.Photometric == phPalette) FPalette = V.HasColorMap ? PaletteOf(V) : GreyRamp(V.Bits);
         // A 1-bit palette page stays 1-bit only for a map of black and white.
@@ -459,15 +498,24 @@ public:
         const Integer bits = FVars.Bits;
         if (Unpacks()) {
             // Fax rows come with 1 for white runs, where the file's bits hold 0.
-            const Cardinal flip = FFax ? 1 : 0;
-            Int64 bit = 0;
-            for (Int64 i = 0; i < count; ++i, bit += bits) {
-                Cardinal v = 0;
-                for (Integer k = 0; k < bits; ++k) {
-                    const Int64 b = bit + k;
-                    v = (v << 1) | (((Raw[b >> 3] >> (7 - (b & 7))) & 1) ^ flip);
+            const Cardinal top = (1u << bits) - 1, flip = FFax ? top : 0;
+            if (8 % bits == 0) {
+                // Samples never straddle a byte: each is a shift and a mask.
+                const Integer perByte = 8 / bits;
+                for (Int64 i = 0; i < count; ++i) {
+                    const Integer shift = 8 - bits * Integer(i % perByte + 1);
+                    Out[i] = Byte(((Raw[i / perByte] >> shift) & top) ^ flip);
                 }
-                Out[i] = Byte(v);
+            } else {
+                Int64 bit = 0;
+                for (Int64 i = 0; i < count; ++i, bit += bits) {
+                    Cardinal v = 0;
+                    for (Integer k = 0; k < bits; ++k) {
+                        const Int64 b = bit + k;
+                        v = (v << 1) | ((Raw[b >> 3] >> (7 - (b & 7))) & 1);
+                    }
+                    Out[i] = Byte(v ^ flip);
+                }
             }
         } else {
             std::memcpy(Out, Raw, size_t(UnpackedLength(Samples)));
@@ -637,7 +685,7 @@ std::vector<TEntry> ReadDirectory(TTiffFile& File, Int64 Directory) {
 void DecodePage(TBitmap* Bitmap, TTiffFile& file, Int64 Directory, TIOParamsVals& p, TProgressRec& Progress,
                 bool ParamsOnly) {
     const TTiffVars v = ReadVars(file, ReadDirectory(file, Directory));
-    if (v.UnequalBits) {
+    if (v.UnequalBits || v.CountTooLarge) {
         Progress.Abort();
         return;
     }
@@ -698,16 +746,18 @@ void DecodePage(TBitmap* Bitmap, TTiffFile& file, Int64 Directory, TIOParamsVals
         Progress.Abort();
         return;
     }
-    // A layout without a conversion leaves the blank rows: nothing to decode.
-    if (v.StripOffsets.empty() || !convert.Converts()) return;
+    // A layout without a conversion, or data in a compression not decoded, leaves the blank rows.
+    if (v.StripOffsets.empty() || !convert.Converts() || !DecodesCompression(v.Compression)) return;
 
     // Planes are decoded only with 8-bit samples (one sample a pixel is laid out as a chunky row).
     const bool planar = v.Planar == 2 && v.Samples > 1;
     if (v.Planar != 1 && !(planar && v.Bits == 8) && !(v.Planar == 2 && v.Samples == 1)) return;
-    const bool fax = v.Compression == cmHuffman || v.Compression == cmGroup3 || v.Compression == cmGroup4;
+    const bool fax = IsFaxCompression(v.Compression);
     const Integer rowSamples = planar ? 1 : v.Samples;
     const Int64 rowLength = (v.Width * rowSamples * v.Bits + 7) / 8;
-    if (rowLength <= 0 || rowLength > kMaxRowLength || (fax && v.Bits * v.Samples != 1)) {
+    // A row longer than the whole file decodes to is a layout the file cannot hold.
+    if (rowLength <= 0 || rowLength > kMaxRowLength || (fax && v.Bits * v.Samples != 1) ||
+        (!fax && rowLength > MostDecoded(v.Compression, file.Size()))) {
         Progress.Abort();
         return;
     }
@@ -731,6 +781,8 @@ void DecodePage(TBitmap* Bitmap, TTiffFile& file, Int64 Directory, TIOParamsVals
                 std::make_unique<TStripRows>(v, StripData(file, v, index, rows * rowLength), rowLength, lzw));
         }
         for (Int64 r = 0; r < rows; ++r) {
+            // Rows the strip's data does not reach stay blank.
+            if (std::all_of(sources.begin(), sources.end(), [](const auto& s) { return s->Exhausted(); })) break;
             const Byte* row = nullptr;
             if (planar) {
                 for (Integer plane = 0; plane < planes; ++plane) {
@@ -939,7 +991,7 @@ Integer EncodeTIFF(TStream* Stream, bool Append, TBitmap* Bitmap, TIOParamsVals&
     case ioTIFF_PACKBITS: compression = cmPackBits; break;
     default: break;
     }
-    const bool fax = compression == cmHuffman || compression == cmGroup3 || compression == cmGroup4;
+    const bool fax = IsFaxCompression(compression);
     if (fax && !mono) compression = cmNone;
     // 1-bit pages: white-is-zero for the fax codings, else black-is-zero whatever was chosen.
     if (mono) photometric = fax ? phWhiteIsZero : phBlackIsZero;

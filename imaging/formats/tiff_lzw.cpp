@@ -70,11 +70,12 @@ private:
         FHave += FTable.Length[size_t(Code)];
     }
 
-    bool AddEntry(Integer Prefix, Byte Last) {
-        if (FNextFree >= kTableSize) return false;
+    // A full table takes no more entries: its codes stay valid until the next clear code (a
+    // deferred clear).
+    void AddEntry(Integer Prefix, Byte Last) {
+        if (FNextFree >= kTableSize) return;
         FTable.Add(FNextFree++, Prefix, Last);
         if (FNextFree == 511 || FNextFree == 1023 || FNextFree == 2047) ++FWidth;
-        return true;
     }
 
     void DecodeCode() {
@@ -108,12 +109,9 @@ private:
         }
         if (code < FNextFree) {
             Emit(code);
-            if (!AddEntry(FPrev, FTable.First[size_t(code)])) FError = true;
+            AddEntry(FPrev, FTable.First[size_t(code)]);
         } else if (code == FNextFree) {
-            if (!AddEntry(FPrev, FTable.First[size_t(FPrev)])) {
-                FError = true;
-                return;
-            }
+            AddEntry(FPrev, FTable.First[size_t(FPrev)]);
             Emit(code);
         } else {
             FError = true;

@@ -135,6 +135,15 @@ protected:
     }
     std::string Path(const std::string& Name) const { return (Dir / Name).string(); }
 
+    // gif2rgb paints every frame onto the screen: for one frame covering it, the same pixels.
+    void ExpectGif2rgbPixels(const std::string& File, const oracle::TImage& Ours) {
+        const std::string out = Path("out.rgb");
+        ASSERT_EQ(RunTool("gif2rgb -1 -o " + Quote(out) + " " + Quote(File)).Status, 0) << File;
+        std::ifstream f(out, std::ios::binary);
+        const std::vector<unsigned char> rgb((std::istreambuf_iterator<char>(f)), {});
+        EXPECT_TRUE(rgb == Ours.RGB) << File << ": pixels differ from gif2rgb's";
+    }
+
     giftest::TInstalledCoders Coders;
     std::filesystem::path Dir;
 };
@@ -150,20 +159,31 @@ TEST_F(GifConformance, FixturesDecodeLikeTheReferenceDecoders) {
         const std::string file = oracle::FixturePath(name);
         std::vector<oracle::TImage> frames;
         CheckAgainstReferences(file, frames);
-        // gif2rgb paints every frame onto the screen: for one frame covering it, the same pixels.
-        if (frames.size() == 1) {
-            const std::string out = Path("out.rgb");
-            ASSERT_EQ(RunTool("gif2rgb -1 -o " + Quote(out) + " " + Quote(file)).Status, 0) << name;
-            std::ifstream f(out, std::ios::binary);
-            const std::vector<unsigned char> rgb((std::istreambuf_iterator<char>(f)), {});
-            EXPECT_TRUE(rgb == frames[0].RGB) << name << ": pixels differ from gif2rgb's";
-        }
+        if (frames.size() == 1) ExpectGif2rgbPixels(file, frames[0]);
     }
     // The versions are read as they stand.
     EXPECT_EQ(DecodeFile(oracle::FixturePath("gb_bw87a.gif"), 0)->Params.GIFVersion, "GIF87a");
     EXPECT_EQ(DecodeFile(oracle::FixturePath("gb_bw87a.gif"), 0)->Bitmap->GetPixelFormat(), pf1bit);
     EXPECT_EQ(DecodeFile(oracle::FixturePath("im87.gif"), 0)->Params.GIFVersion, "GIF87a");
     EXPECT_EQ(DecodeFile(oracle::FixturePath("gb_frames.gif"), 0)->Params.GIFVersion, "GIF89a");
+}
+
+TEST_F(GifConformance, AFullTableWithoutClearCodeDecodesLikeTheReferenceDecoders) {
+    // 245 x 245 pixels of 256 colours whose LZW table fills and is used on without a clear code.
+    std::vector<giftest::TRGB> colours(256);
+    for (int i = 0; i < 256; ++i) colours[size_t(i)] = {Byte(i), Byte(255 - i), Byte(i * 7)};
+    std::vector<Byte> pixels(245 * 245);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = Byte((i * 2654435761u) >> 13);
+    const std::string file = Path("deferred.gif");
+    const std::vector<Byte> gif = giftest::TGifBuilder("GIF89a", 245, 245, 8, colours)
+                                      .ImageData(0, 0, 245, 245, giftest::DeferredClearData(pixels, 8))
+                                      .Trailer()
+                                      .Bytes;
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(gif.data()), std::streamsize(gif.size()));
+    std::vector<oracle::TImage> frames;
+    CheckAgainstReferences(file, frames);
+    ASSERT_EQ(frames.size(), 1u);
+    ExpectGif2rgbPixels(file, frames[0]);
 }
 
 TEST_F(GifConformance, WrittenGifsPassTheReferenceTools) {

@@ -2,12 +2,15 @@
 // Helpers for the GIF tests: a builder for GIF files block by block (with the library's own LZW
 // encoder for the image data) and small readers of what the codec wrote.
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/stream.h"
 #include "imaging/formats/gif_codec.h"
 #include "imaging/formats/lzw_coders.h"
+#include "imaging/formats/lzw_engine.h"
 #include "imaging/tests/image_fixture.h"
 
 namespace giftest {
@@ -43,6 +46,37 @@ struct TRGB {
     Byte r, g, b;
 };
 
+// The LZW data of an image (code size byte, sub-blocks, terminator) from our encoder with the clear
+// code held back: once its table is full the encoder goes on with it to the end (a deferred clear,
+// which GIF89a allows and some writers do).
+inline std::vector<Byte> DeferredClearData(const std::vector<Byte>& Pixels, int CodeBits) {
+    struct TSink {
+        std::vector<Byte> Codes;
+        UInt64 Acc = 0;
+        int Bits = 0;
+        void Put(Cardinal Code, Integer Width) {
+            Acc |= UInt64(Code) << Bits;
+            for (Bits += Width; Bits >= 8; Bits -= 8, Acc >>= 8) Codes.push_back(Byte(Acc));
+        }
+        void Flush() {
+            if (Bits > 0) Codes.push_back(Byte(Acc));
+        }
+    } sink;
+    auto encoder = std::make_unique<lzw_detail::THashEncoder<TSink>>(sink, CodeBits, 4095, 0);
+    encoder->HoldBackClear();
+    encoder->Start();
+    encoder->Put(Pixels.data(), Int64(Pixels.size()));
+    encoder->Finish();
+    std::vector<Byte> out{Byte(CodeBits)};
+    for (size_t at = 0; at < sink.Codes.size(); at += 255) {
+        const size_t n = std::min<size_t>(255, sink.Codes.size() - at);
+        out.push_back(Byte(n));
+        out.insert(out.end(), sink.Codes.begin() + long(at), sink.Codes.begin() + long(at + n));
+    }
+    out.push_back(0);
+    return out;
+}
+
 class TGifBuilder {
 public:
     // GlobalBits 0: no global colour table (the flags' size bits are then SizeBits - 1).
@@ -73,6 +107,14 @@ public:
     TGifBuilder& Image(int Left, int Top, int Width, int Height, const std::vector<Byte>& Pixels,
                        int CodeBits, int LocalBits = 0, const std::vector<TRGB>& Local = {},
                        bool Interlaced = false) {
+        TMemoryStream s;
+        GifLZWEncode(&s, Height, Width, Interlaced, Pixels.data(), CodeBits);
+        const auto* p = static_cast<const Byte*>(s.GetMemory());
+        return ImageData(Left, Top, Width, Height, std::vector<Byte>(p, p + s.GetSize()), LocalBits, Local, Interlaced);
+    }
+    // An image whose LZW data (from the code size byte to the terminator) is Data.
+    TGifBuilder& ImageData(int Left, int Top, int Width, int Height, const std::vector<Byte>& Data, int LocalBits = 0,
+                           const std::vector<TRGB>& Local = {}, bool Interlaced = false) {
         Bytes.push_back(0x2C);
         Le16(Left);
         Le16(Top);
@@ -80,10 +122,7 @@ public:
         Le16(Height);
         Bytes.push_back(Byte((LocalBits ? 0x80 | (LocalBits - 1) : 0) | (Interlaced ? 0x40 : 0)));
         if (LocalBits) Table(LocalBits, Local);
-        TMemoryStream s;
-        GifLZWEncode(&s, Height, Width, Interlaced, Pixels.data(), CodeBits);
-        const auto* p = static_cast<const Byte*>(s.GetMemory());
-        Bytes.insert(Bytes.end(), p, p + s.GetSize());
+        Bytes.insert(Bytes.end(), Data.begin(), Data.end());
         return *this;
     }
     TGifBuilder& Trailer() {

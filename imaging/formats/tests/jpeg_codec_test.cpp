@@ -342,6 +342,42 @@ TEST(JpegDecode, DamagedInput) {
     }
 }
 
+// A header declaring more 8 x 8 blocks than eight times the bytes after it (every block takes at
+// least a bit) declares more than the file holds: decoding fails before the library sizes its
+// buffers (a progressive 16000 x 16000 picture in 261 bytes took 5 s and 735 MB) or the bitmap is
+// made, while the parameters still read. A picture cut in half still shows its top.
+TEST(JpegDecode, HeadersDeclaringMoreThanTheDataHoldsFail) {
+    Bmp source = Picture(64, 48);
+    for (const bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive ? "progressive" : "baseline");
+        TIOParamsVals params;
+        params.JPEGProgressive = progressive;
+        Bytes file = Encode(source.get(), params);
+        size_t scan = 0;
+        for (size_t i = 2; i + 8 < file.size() && !scan; ++i) {
+            if (file[i] == 0xFF && (file[i + 1] == 0xC0 || file[i + 1] == 0xC2))
+                for (const size_t at : {i + 5, i + 7}) file[at] = 16000 >> 8, file[at + 1] = 16000 & 0xFF;
+            if (file[i] == 0xFF && file[i + 1] == 0xDA) scan = i;
+        }
+        ASSERT_GT(scan, 0u);
+        const Bytes cut(file.begin(), file.begin() + long(scan + 40));
+        TIOParamsVals p;
+        ASSERT_TRUE(Decode(cut, nullptr, p, true));
+        EXPECT_EQ(p.Width, 16000);
+        TBitmap b;
+        EXPECT_FALSE(Decode(cut, &b, p));
+        EXPECT_LT(b.GetWidth(), 16000);
+    }
+    Bmp large = Picture(256, 256);
+    TIOParamsVals params;
+    const Bytes file = Encode(large.get(), params);
+    TBitmap half;
+    TIOParamsVals p;
+    Decode(Bytes(file.begin(), file.begin() + long(file.size() / 2)), &half, p);
+    EXPECT_EQ(half.GetWidth(), 256);
+    EXPECT_EQ(half.GetHeight(), 256);
+}
+
 // The progress event counts rows up to 100; setting the flag from it stops the reader, which
 // keeps the rows decoded so far. Exceptions of the stream reach the caller.
 TEST(JpegDecode, ProgressAbortAndStreamExceptions) {

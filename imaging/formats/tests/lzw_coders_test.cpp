@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "framework/stream.h"
 #include "imaging/formats/io_params.h"
 #include "imaging/formats/lzw_coders.h"
+#include "imaging/formats/lzw_engine.h"
 #include "imaging/formats/tests/codec_bytes.h"
 #include "imaging/formats/tests/gif_test_support.h"
 #include "imaging/formats/tests/oracle.h"
@@ -185,8 +187,8 @@ TEST(GifLZW, DecoderFailuresPutTheStreamBack) {
     for (int i = 0; i < 4096 - 258; ++i) full.push_back(0);  // the table is full afterwards
     std::vector<int> fullThenClear = full;
     fullThenClear.insert(fullThenClear.end(), {256, 7, 257});
-    std::vector<int> fullThenMore = full;
-    fullThenMore.push_back(0);
+    std::vector<int> fullThenMore = full;  // a deferred clear: the full table stays in use
+    fullThenMore.insert(fullThenMore.end(), {0, 4095, 300, 256, 7, 257});
     std::vector<int> fullThenEnd = full;
     fullThenEnd.push_back(257);
 
@@ -205,7 +207,7 @@ TEST(GifLZW, DecoderFailuresPutTheStreamBack) {
         {"next free code", GifData(2, {4, 1, 6, 5}), true},
         {"clear codes repeated", GifData(2, {4, 4, 4, 3, 5}), true},
         {"table full then clear", GifData(8, fullThenClear), true},
-        {"table full then a data code", GifData(8, fullThenMore), false},
+        {"table full then data codes", GifData(8, fullThenMore), true},
         {"table full then the end", GifData(8, fullThenEnd), true},
         {"no end code", GifData(2, {4, 1, 2}), true},
         {"no terminator", GifData(2, {4, 1, 2, 5}, false), true},
@@ -221,6 +223,16 @@ TEST(GifLZW, DecoderFailuresPutTheStreamBack) {
     // What the ordinary data gives: 1, 2, then code 6 = "1 2".
     EXPECT_EQ(std::vector<Byte>(DecodeGif(GifData(2, {4, 1, 2, 6, 5}), 4, 1).Pixels),
               (std::vector<Byte>{1, 2, 1, 2}));
+}
+
+TEST(GifLZW, AFullTableIsUsedUntilTheNextClearCode) {
+    // One 245 x 245 frame of noise from our encoder with the clear code held back: the table fills
+    // early and some 37,000 codes go on with it.
+    const std::vector<Byte> pixels = Pattern("noise", 245 * 245, 8);
+    const std::vector<Byte> data = giftest::DeferredClearData(pixels, 8);
+    const TGifDecoded d = DecodeGif(data, 245, 245);
+    EXPECT_EQ(d.Position, Int64(data.size()) + 1);
+    EXPECT_TRUE(d.Pixels == pixels);
 }
 
 TEST(GifLZW, DataIsBoundedByTheSubBlocksAndThePixelBuffer) {
@@ -370,6 +382,32 @@ TEST(TiffLZW, RowsDecodeLikeTheWholeStripAndRoundTrip) {
         // Encoding in other pieces gives the same bytes.
         EXPECT_EQ(TiffEncode(data, 7), strip);
     }
+}
+
+TEST(TiffLZW, AFullTableIsUsedUntilTheNextClearCode) {
+    // Our encoder with the clear code held back once its table is full, most significant bit first.
+    struct TSink {
+        std::vector<Byte> Bytes;
+        UInt64 Acc = 0;
+        int Bits = 0;
+        void Put(Cardinal Code, Integer Width) {
+            Acc = (Acc << Width) | Code;
+            for (Bits += Width; Bits >= 8; Bits -= 8) Bytes.push_back(Byte(Acc >> (Bits - 8)));
+        }
+        void Flush() {
+            if (Bits > 0) Bytes.push_back(Byte(Acc << (8 - Bits)));
+        }
+    } sink;
+    const std::vector<Byte> data = Pattern("noise", 245 * 245, 8);
+    auto encoder = std::make_unique<lzw_detail::THashEncoder<TSink>>(sink, 8, 4095, 1);
+    encoder->HoldBackClear();
+    encoder->Start();
+    encoder->Put(data.data(), Int64(data.size()));
+    encoder->Finish();
+    const std::vector<TTiffCode> codes = TiffCodes(sink.Bytes);
+    ASSERT_GT(codes.size(), 30000u);
+    EXPECT_EQ(std::count_if(codes.begin(), codes.end(), [](const TTiffCode& c) { return c.Code == 256; }), 1);
+    EXPECT_TRUE(TiffDecode(sink.Bytes, 245, 245) == data);
 }
 
 TEST(TiffLZW, EncoderStartsANewTableAfterCode4093) {

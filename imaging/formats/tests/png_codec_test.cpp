@@ -38,6 +38,31 @@ Bytes Chunk(const Bytes& File, const char* Type) {
     return {};
 }
 
+// A chunk of the type with the data, its length as given (the data's own by default) and its CRC.
+Bytes MakeChunk(const char* Type, const Bytes& Data, int64_t Length = -1) {
+    Bytes c;
+    const Cardinal n = Length < 0 ? Cardinal(Data.size()) : Cardinal(Length);
+    for (int i = 3; i >= 0; --i) c.push_back(Byte(n >> (8 * i)));
+    c.insert(c.end(), Type, Type + 4);
+    c.insert(c.end(), Data.begin(), Data.end());
+    Cardinal crc = 0xFFFFFFFFu;
+    for (size_t i = 4; i < c.size(); ++i) {
+        crc ^= c[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    crc ^= 0xFFFFFFFFu;
+    for (int i = 3; i >= 0; --i) c.push_back(Byte(crc >> (8 * i)));
+    return c;
+}
+
+// File with Inserted put right after its header chunk (which ends at byte 33).
+Bytes AfterHeader(const Bytes& File, const Bytes& Inserted) {
+    Bytes out(File.begin(), File.begin() + 33);
+    out.insert(out.end(), Inserted.begin(), Inserted.end());
+    out.insert(out.end(), File.begin() + 33, File.end());
+    return out;
+}
+
 Cardinal BE32(const Bytes& b, size_t at) {
     return Cardinal(b[at]) << 24 | Cardinal(b[at + 1]) << 16 | Cardinal(b[at + 2]) << 8 | b[at + 3];
 }
@@ -181,6 +206,54 @@ TEST(PngDecode, Parameters) {
     EXPECT_EQ(params.Palette[0], ImgRGB(0, 0, 255));
     EXPECT_EQ(params.Palette[1], ImgRGB(255, 0, 0));
     SetImgDefaultDpiOverride(0);
+}
+
+// The reader keeps only the chunks it uses: any other chunk is skipped as it is read, whatever
+// length it declares, so a 53-byte file whose text chunk declares 1.6 GB fails at once without
+// the library allocating for it, and long chunks of a whole file cost nothing. Headers larger than
+// any bitmap a reader makes fail as they are read.
+TEST(PngDecode, ChunksTheReaderDoesNotUseAreSkippedWhateverTheirLength) {
+    const Bytes file = Fixture("png_rgb8.png");
+    TIOParamsVals plainParams;
+    TBitmap plain;
+    ASSERT_TRUE(Decode(file, &plain, plainParams));
+    const Bytes twelve = {'X', 'M', 'L', ':', 'c', 'o', 'm', '.', 'a', 'd', 'o', 'b'};
+    for (const char* type : {"iTXt", "zTXt", "tEXt", "iCCP", "sPLT", "eXIf", "pCAL", "sCAL", "abCD", "IDAT"}) {
+        SCOPED_TRACE(type);
+        // The header, then the chunk's length, type and first 12 bytes: the file ends there.
+        Bytes cut(file.begin(), file.begin() + 33);
+        const Bytes start = MakeChunk(type, twelve, 0x6100001D);
+        cut.insert(cut.end(), start.begin(), start.end() - 4);
+        if (std::string(type) == "iTXt") {
+            EXPECT_EQ(cut.size(), 53u);
+        }
+        // The parameters stop before the data: a damaged data chunk fails only the decoding.
+        for (const bool paramsOnly : {true, false}) {
+            TIOParamsVals params;
+            TBitmap bitmap;
+            const bool ok = Decode(cut, paramsOnly ? nullptr : &bitmap, params, paramsOnly);
+            EXPECT_EQ(ok, paramsOnly && std::string(type) == "IDAT");
+        }
+    }
+    // Whole chunks of 3 MB, text and unknown, before the data: the picture reads as without them.
+    const Bytes big(3 << 20, 'x');
+    Bytes text = Bytes{'C', 'o', 'm', 'm', 'e', 'n', 't', 0};
+    text.insert(text.end(), big.begin(), big.end());
+    Bytes chunks = MakeChunk("tEXt", text);
+    const Bytes unknown = MakeChunk("abCD", big);
+    chunks.insert(chunks.end(), unknown.begin(), unknown.end());
+    TIOParamsVals params;
+    TBitmap bitmap;
+    ASSERT_TRUE(Decode(AfterHeader(file, chunks), &bitmap, params));
+    EXPECT_TRUE(oracle::FromBitmap(&bitmap) == oracle::FromBitmap(&plain));
+    // A header wider than any bitmap fails, also when only the parameters are asked for.
+    Bytes wide = file;
+    wide[16] = 0;
+    wide[17] = 1;  // 65,536 + 37 pixels
+    const Bytes header = MakeChunk("IHDR", Bytes(wide.begin() + 16, wide.begin() + 29));
+    std::copy(header.begin(), header.end(), wide.begin() + 8);
+    TIOParamsVals wideParams;
+    EXPECT_FALSE(Decode(wide, nullptr, wideParams, true));
 }
 
 // With a reducing box the reader gives what the full read gives averaged in blocks, for every

@@ -608,12 +608,17 @@ TEST(TIFFCodec, MalformedInputs) {
         {"short colour map", shortMap.Build(), true},
         {"directory chain in a loop", loop, true},
         {"entry count past the file", Bytes{'I', 'I', 42, 0, 8, 0, 0, 0, 0xFF, 0xFF, 1, 1}, false},
+        // Counts that the whole file cannot hold fail the page.
         {"huge colour map count",
          with(palette1,
               [](TTiffBuilder& b) {
                   b.Entries.push_back({320, 3, 0xFFFFFFFFu, Bytes{16, 0, 0, 0}});
               }),
-         true},
+         false},
+        {"samples with a count of 2^25 + 1",
+         with(grey(2, 2), [&](TTiffBuilder& b) { entry(b, 277) = {277, 3, 33554433u, Bytes{0, 0, 0, 0}}; }), false},
+        {"width with a count past the file",
+         with(grey(2, 2), [&](TTiffBuilder& b) { entry(b, 256) = {256, 3, 65549u, Bytes{0, 0, 0, 0}}; }), false},
         {"fax compression with 8 bits", with(grey(2, 2), setLong(259, {4}, 3)), false},
         {"unknown compression", with(grey(2, 2), setLong(259, {34712}, 3)), true},
         {"rows per strip 2^32 - 1", with(grey(2, 2), setLong(278, {0xFFFFFFFFu})), true},
@@ -656,6 +661,48 @@ TEST(TIFFCodec, MalformedInputs) {
         ASSERT_TRUE(ReadTiff(packbits.Build(), &bitmap, params).Ok);
         EXPECT_EQ(Px(&bitmap, 0, 1).g, 7);
         EXPECT_EQ(Px(&bitmap, 0, 3).g, 7);
+    }
+}
+
+TEST(TIFFCodec, WorkIsBoundedByTheData) {
+    // Pages whose rows are longer than all the file's bytes decode to fail before any row work:
+    // 18,761 one-bit samples a pixel on 18,761 pixels make 44 MB rows.
+    for (const int compression : {1, 5, 32773}) {
+        SCOPED_TRACE(compression);
+        TTiffBuilder b;
+        b.Pixels = {0x80, 0x00, 0x80, 0x01};
+        b.Image(18761, 7, {1}, compression, 3);
+        for (auto& e : b.Entries)
+            if (e.Tag == 277) e = {277, 3, 1, Bytes{0x49, 0x49, 0, 0}};
+        TBitmap bitmap;
+        TIOParamsVals params;
+        EXPECT_FALSE(ReadTiff(b.Build(), &bitmap, params).Ok);
+    }
+    // Rows past the end of a strip's data are not decoded and stay blank; a row the data reaches
+    // in part has zeros for the rest.
+    const struct {
+        const char* Name;
+        int Compression;
+        Bytes Strip;
+        int RowsRead;
+    } cases[] = {
+        {"uncompressed, a row and a half", 1, {7, 7, 7, 7, 7, 7}, 2},
+        {"PackBits, one run of a row", 32773, {Byte(-3), 7}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTiffBuilder b;
+        b.Pixels = c.Strip;
+        b.Image(4, 4, {8}, c.Compression, 1);
+        TBitmap bitmap;
+        TIOParamsVals params;
+        ASSERT_TRUE(ReadTiff(b.Build(), &bitmap, params).Ok);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                const size_t at = size_t(y * 4 + x);
+                const Byte want = y >= c.RowsRead ? 255 : (c.Compression == 1 && at >= c.Strip.size() ? 0 : 7);
+                EXPECT_EQ(Px(&bitmap, x, y).g, want) << x << "," << y;
+            }
     }
 }
 

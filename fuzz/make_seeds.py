@@ -1,0 +1,192 @@
+#!/usr/bin/env python3
+"""Writes the seeds of fuzz/corpus/ that are files no other program writes: damaged or unusual
+files that once cost the readers seconds, gigabytes or a crash, so the fuzzers start from them and
+the test build replays them under the sanitizers.
+
+  png/itxt_declaring_1_6gb.png      53 bytes: a text chunk declaring 0x6100001D bytes, cut short
+  jpeg/progressive_declaring_16000.jpg, baseline_declaring_16000.jpg
+                                    a 16000 x 16000 header in a few hundred bytes
+  tiff/samples_count_past_file.tif  SamplesPerPixel with a count of 33,554,433
+  tiff/rows_longer_than_file.tif    18,761 one-bit samples a pixel: 44 MB rows in a small file
+  tiff/strip_ends_early.tif         a strip holding a row and a half of four
+  gif/deferred_clear.gif            one 80 x 75 frame whose LZW table fills and is used on
+                                    without a clear code
+  lzw/gif_deferred_clear            the same data for the LZW target (its 4 shape bytes first)
+  emf/stretchdibits_far_source      a bitmap record whose source y is -2^31
+
+Run from anywhere: python3 fuzz/make_seeds.py
+"""
+
+import os
+import struct
+import zlib
+
+CORPUS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
+
+
+def write(name, data):
+    with open(os.path.join(CORPUS, name), "wb") as f:
+        f.write(data)
+
+
+# ---- PNG ----------------------------------------------------------------------------------------
+
+def png_chunk(kind, data, length=None):
+    n = len(data) if length is None else length
+    return struct.pack(">I", n) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+
+def png_seeds():
+    header = png_chunk(b"IHDR", struct.pack(">IIBBBBB", 8, 8, 8, 2, 0, 0, 0))
+    cut = b"\x89PNG\r\n\x1a\n" + header + struct.pack(">I", 0x6100001D) + b"iTXt" + b"XML:com.adob"
+    assert len(cut) == 53
+    write("png/itxt_declaring_1_6gb.png", cut)
+
+
+# ---- JPEG ---------------------------------------------------------------------------------------
+
+def jpeg_segment(marker, body):
+    return bytes([0xFF, marker]) + struct.pack(">H", len(body) + 2) + body
+
+
+def jpeg_seed(progressive):
+    """A grey JPEG of 16000 x 16000 whose every block is zero: with one-bit Huffman codes each
+    block takes a bit or two, and only a few hundred bytes of the scan are there."""
+    quant = jpeg_segment(0xDB, bytes([0]) + bytes([1] * 64))
+    frame = jpeg_segment(0xC2 if progressive else 0xC0, struct.pack(">BHHB", 8, 16000, 16000, 1) + bytes([1, 0x11, 0]))
+    one_code = bytes([1] + [0] * 15)  # a single code of one bit
+    tables = jpeg_segment(0xC4, bytes([0x00]) + one_code + bytes([0]))  # DC: category 0
+    if not progressive:
+        tables += jpeg_segment(0xC4, bytes([0x10]) + one_code + bytes([0]))  # AC: end of block
+        scan = jpeg_segment(0xDA, bytes([1, 1, 0x00, 0, 63, 0]))
+    else:
+        scan = jpeg_segment(0xDA, bytes([1, 1, 0x00, 0, 0, 0]))  # the first DC scan
+    return b"\xFF\xD8" + quant + frame + tables + scan + bytes(200) + b"\xFF\xD9"
+
+
+# ---- TIFF ---------------------------------------------------------------------------------------
+
+def tiff(entries, pixels=b"", extra=b""):
+    """A little-endian TIFF: header, pixels at 8, extra bytes, then the directory. Entries are
+    (tag, type, count, value) with the value inside the entry."""
+    body = pixels + extra
+    if len(body) % 2:
+        body += b"\0"
+    ifd = 8 + len(body)
+    out = b"II*\0" + struct.pack("<I", ifd) + body + struct.pack("<H", len(entries))
+    for tag, kind, count, value in sorted(entries):
+        out += struct.pack("<HHII", tag, kind, count, value) if kind == 4 else \
+            struct.pack("<HHIHH", tag, kind, count, value, 0)
+    return out + struct.pack("<I", 0)
+
+
+def tiff_seeds():
+    SHORT, LONG = 3, 4
+    grey = [(256, LONG, 1, 4), (257, LONG, 1, 4), (258, SHORT, 1, 8), (259, SHORT, 1, 1), (262, SHORT, 1, 1),
+            (273, LONG, 1, 8), (278, LONG, 1, 4)]
+    # SamplesPerPixel whose count no file of this size holds.
+    write("tiff/samples_count_past_file.tif",
+          tiff(grey + [(277, SHORT, 33554433, 0), (279, LONG, 1, 16)], bytes(range(16))))
+    # A palette page of 18,761 one-bit samples a pixel on 18,761 pixels.
+    wide = [(256, LONG, 1, 18761), (257, LONG, 1, 7), (258, SHORT, 1, 1), (259, SHORT, 1, 1), (262, SHORT, 1, 3),
+            (273, LONG, 1, 8), (277, SHORT, 1, 18761), (278, LONG, 1, 7), (279, LONG, 1, 16)]
+    write("tiff/rows_longer_than_file.tif", tiff(wide, bytes(16)))
+    write("tiff/strip_ends_early.tif", tiff(grey + [(277, SHORT, 1, 1), (279, LONG, 1, 6)], bytes([7] * 6)))
+
+
+# ---- GIF and LZW ----------------------------------------------------------------------------------
+
+def lzw_deferred_clear(pixels, code_size):
+    """GIF LZW codes for the pixels with the clear code held back: once the table holds 4096
+    codes it is used as it stands to the end."""
+    clear, end = 1 << code_size, (1 << code_size) + 1
+    table = {bytes([i]): i for i in range(clear)}
+    next_free, width = end + 1, code_size + 1
+    acc, bits, out = 0, 0, bytearray()
+    codes = [0]
+
+    def put(code):
+        # The width grows after the code that the decoder answers by filling the last entry of
+        # the current width.
+        nonlocal acc, bits, width
+        codes[0] += 1
+        acc |= code << bits
+        bits += width
+        while bits >= 8:
+            out.append(acc & 0xFF)
+            acc >>= 8
+            bits -= 8
+        if next_free == (1 << width) and width < 12:
+            width += 1
+
+    put(clear)
+    prefix = bytes([pixels[0]])
+    for p in pixels[1:]:
+        s = prefix + bytes([p])
+        if s in table:
+            prefix = s
+            continue
+        put(table[prefix])
+        if next_free < 4096:
+            table[s] = next_free
+            next_free += 1
+        prefix = bytes([p])
+    put(table[prefix])
+    put(end)
+    assert codes[0] > 4096 + 1000, codes[0]  # the table filled and was used on
+    if bits:
+        out.append(acc & 0xFF)
+    blocks = bytearray([code_size])
+    for at in range(0, len(out), 255):
+        piece = out[at:at + 255]
+        blocks += bytes([len(piece)]) + piece
+    return bytes(blocks + b"\0")
+
+
+def noise(count, colours):
+    x, out = 1, bytearray()
+    for _ in range(count):
+        x = (x * 1103515245 + 12345) & 0x7FFFFFFF
+        out.append((x >> 16) % colours)
+    return bytes(out)
+
+
+def gif_seeds():
+    # 80 x 75 pixels of 256 colours: the table fills after some 3,840 codes and about 1,500 more
+    # follow without a clear code.
+    w, h = 80, 75
+    data = lzw_deferred_clear(noise(w * h, 256), 8)
+    colours = b"".join(bytes([i, 255 - i, (i * 7) & 0xFF]) for i in range(256))
+    screen = b"GIF89a" + struct.pack("<HHBBB", w, h, 0xF7, 0, 0) + colours
+    image = b"\x2C" + struct.pack("<HHHHB", 0, 0, w, h, 0) + data
+    write("gif/deferred_clear.gif", screen + image + b"\x3B")
+    # The LZW target: 64 x 64 pixels (its first bytes pick the shape), not interlaced, 8 bits.
+    write("lzw/gif_deferred_clear", bytes([63, 63, 14, 63]) + lzw_deferred_clear(noise(6000, 256), 8))
+
+
+# ---- EMF ----------------------------------------------------------------------------------------
+
+def emf_record(kind, fields, tail=b""):
+    body = b"".join(struct.pack("<I", f & 0xFFFFFFFF) for f in fields) + tail
+    return struct.pack("<II", kind, 8 + len(body)) + body
+
+
+def emf_seeds():
+    # A 2 x 2 24-bit bitmap stretched from the source rectangle (0, -2^31, 2, 2).
+    dib = struct.pack("<IiiHHIIiiII", 40, 2, 2, 1, 24, 0, 16, 0, 0, 0, 0) + bytes([0, 255, 0, 0, 255, 0, 0, 0]) * 2
+    stretch = emf_record(81, [0, 0, 0, 0, 0, 0, 0, -2 ** 31, 2, 2, 80, 40, 120, 16, 0, 0xCC0020, 40, 40], dib)
+    records = stretch + emf_record(14, [0, 0, 20])
+    header_fields = [0, 0, 100, 100, 0, 0, 2645, 2645, 0x464D4520, 0x10000, 0, 0, 1, 0, 0, 0, 1024, 768, 270, 203]
+    header = emf_record(1, header_fields)
+    n = len(header) + len(records)
+    header = header[:48] + struct.pack("<II", n, 2) + header[56:]
+    write("emf/stretchdibits_far_source", header + records)
+
+
+if __name__ == "__main__":
+    png_seeds()
+    write("jpeg/progressive_declaring_16000.jpg", jpeg_seed(True))
+    write("jpeg/baseline_declaring_16000.jpg", jpeg_seed(False))
+    tiff_seeds()
+    gif_seeds()
+    emf_seeds()
