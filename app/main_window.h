@@ -874,6 +874,8 @@ private:
     bool LoadMediaFile(bool IsVideo);
     bool LoadWebFile();
     void UpdateFileCaption();
+    // The window caption naming the current file.
+    void ShowFileCaption();
     void ShowLoadError(const std::string& Text);
     void EndFailedLoad();
     void SetWindowFS(bool On);

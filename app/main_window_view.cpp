@@ -215,6 +215,8 @@ bool TfrmMain::ShowFile(bool Display) {
                 return;
             }
             lblfile->SetCaption("  " + CurrentFile.FullName);
+            // The caption names the file at once, as the label does, not only once it is shown.
+            ShowFileCaption();
             if (!FileExists(CurrentFile.FullName)) {
                 ShowLoadError("");
                 State.LastLoadFailed = true;
@@ -341,8 +343,12 @@ void TfrmMain::EndFailedLoad() {
     FileLoadingCompleted();
 }
 
-void TfrmMain::UpdateFileCaption() {
+void TfrmMain::ShowFileCaption() {
     SetCaption("Lumora - " + CurrentFile.Name);
+}
+
+void TfrmMain::UpdateFileCaption() {
+    ShowFileCaption();
     if (lblssname) lblssname->SetVisible(false);
     if (CurrentFile.FullName.empty()) return;
     if (State.SlideshowActive && Settings.ShowSSName && imgimage->GetHeight() > 30 && lblssname) {

@@ -4,7 +4,7 @@
 //  - loading a 100-frame AVI (640 x 480, uncompressed and Motion JPEG, both made by ffmpeg) into
 //    the view against ffmpeg decoding the same file ("ffmpeg -i FILE -f null -", timed as a whole
 //    program run): at most 1.5 times; the memory the frames held goes back when the view is
-//    cleared (at most a tenth of it still resident).
+//    cleared and the program has been idle a second (at most a tenth of it still resident).
 // The frame counts are timed by the process's processor time, best of ten, the short and the long
 // file by turns: on a loaded machine the wall time of a long run counts the waits for a processor
 // that a run of a millisecond escapes, which is no growth of our work. The AVI clips are timed by
@@ -25,6 +25,8 @@
 #include "bench/synthetic_photo.h"
 #include "framework/backend.h"
 #include "framework/forms.h"
+#include "framework/kept_memory.h"
+#include "framework/testing/ui_test.h"
 #include "imaging/controls/imago_mio.h"
 #include "imaging/controls/imago_mview.h"
 #include "imaging/formats/lzw_coders.h"
@@ -160,6 +162,10 @@ int main(int argc, char** argv) {
         const bool loaded = !b.IO->GetAborting() && b.View->ImageCount() == 100;
         const double peak = PeakMiB();
         b.View->Clear();
+        // The emptied mappings are kept for the next pictures until the program has been idle a
+        // while.
+        uitest::IdleTurns(1);
+        uitest::WaitUntil([] { return !KeptMemoryTrimDue(); }, 3 * KeptMemoryIdleMs + 1000);
         const double held = peak - before, kept = CurrentMiB() - before;
         const bool returned = kept <= held / 10;
         std::printf("memory of a 100-frame %s AVI: %.0f MiB held at the peak, %.0f MiB kept after clearing the view: "

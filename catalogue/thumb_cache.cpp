@@ -279,7 +279,8 @@ void TThumbDiskCache::SaveIndex() {
     }
     std::string text;
     for (const std::string& name : FIndex) text += name + "\n";
-    WriteFileAtomically(file, text);
+    // A cache file: replaced whole, but not flushed to the disk on the user-interface thread.
+    WriteCacheFile(file, text.data(), text.size());
 }
 
 bool TThumbDiskCache::LoadIndex() {

@@ -255,7 +255,9 @@ TgxThumbGrid2::TCellTexts TgxThumbGrid2::ItemTexts(Integer Index) {
             const Variant size = node->GetValue(NodeSize->GetIndex());
             texts.Size = FileSizeToStr(VarIsNull(size) || VarIsClear(size) ? 0 : size.AsInt64(), 0);
         }
-        if (OnGetDimensions) OnGetDimensions(this, texts.FullName, texts.Date, texts.Dimensions);
+        // Only the icon-with-information layout shows them (asking may read the file).
+        if (OnGetDimensions && FDisplayType == tdtIconInfo)
+            OnGetDimensions(this, texts.FullName, texts.Date, texts.Dimensions);
         texts.Valid = true;
     } catch (...) {
         texts = {};

@@ -1,6 +1,7 @@
 #include "catalogue/thumb_workers.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "catalogue/img_functions.h"
 #include "catalogue/lm_types.h"
@@ -147,7 +148,17 @@ Integer TThumbWorkers::Outstanding() {
     return Integer(FQueue.size() + FBusy.size() + FMade.size());
 }
 
+size_t TThumbWorkers::WaitingBytes() {
+    std::lock_guard<std::mutex> lock(FMutex);
+    size_t bytes = 0;
+    for (const TThumbResult& r : FMade)
+        if (r.Bitmap) bytes += size_t(BytesPerScanline(r.Bitmap->GetWidth(), 24, 32)) * size_t(r.Bitmap->GetHeight());
+    return bytes;
+}
+
 void TThumbWorkers::Run(TImgFunctions* Img) {
+    // Thumbnails are background work: the user-interface thread gets the processor first.
+    LowerCurrentThreadPriority(tpLower);
     for (;;) {
         TThumbResult result;
         {
@@ -181,15 +192,16 @@ void TThumbWorkers::Run(TImgFunctions* Img) {
 void TThumbWorkers::DeliverMade(const std::shared_ptr<TShared>& Shared) {
     TThumbWorkers* owner = Shared->Owner;
     if (!owner) return;
-    // The results there now; those made meanwhile come with the next call, so that the window
-    // gets its turn between calls. Each stays pending until it is handed over.
+    // The results there now, for a few milliseconds at most; those left and those made meanwhile
+    // come with the next call, queued behind whatever waits for the window now (the user's keys
+    // and clicks), so that a burst of results never holds up the answer to the user.
     size_t count = 0;
     {
         std::lock_guard<std::mutex> lock(owner->FMutex);
         count = owner->FMade.size();
     }
-    // Then the results made meanwhile get a call of their own (also after a delivery that
-    // raised), or the workers queue one with their next result.
+    // Then the results left get a call of their own (also after a delivery that raised), or the
+    // workers queue one with their next result.
     auto finish = [&Shared] {
         TThumbWorkers* live = Shared->Owner;
         if (!live) return;  // a delivery freed the workers
@@ -201,6 +213,7 @@ void TThumbWorkers::DeliverMade(const std::shared_ptr<TShared>& Shared) {
         }
         if (again) lumora_backend::PostToLoop([Shared] { DeliverMade(Shared); });
     };
+    const auto until = std::chrono::steady_clock::now() + DeliveryTurn;
     for (; count > 0 && Shared->Owner; --count) {
         owner = Shared->Owner;
         TThumbResult result;
@@ -215,6 +228,7 @@ void TThumbWorkers::DeliverMade(const std::shared_ptr<TShared>& Shared) {
             finish();
             throw;
         }
+        if (std::chrono::steady_clock::now() >= until) break;
     }
     finish();
 }

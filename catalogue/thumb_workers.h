@@ -6,9 +6,12 @@
 // thumbnail, else decodes the file at thumbnail size, fits and resamples it, and writes the new
 // disk thumbnail. Results go back through the main-thread queue (framework/thread.h) to the
 // Deliver function, which runs on the user-interface thread only while the workers object lives:
-// one queued call hands over every result made until it runs, so a burst of quick results (disk
-// thumbnails) costs one wake-up of the user-interface thread, not one each.
+// one queued call hands over the results made until it runs, so a burst of quick results (disk
+// thumbnails) costs one wake-up of the user-interface thread, not one each; a call hands over
+// results for DeliveryTurn at most and leaves the rest to a call queued behind the user's input.
+// The workers run at a lower priority than the user-interface thread.
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -62,6 +65,8 @@ public:
     TThumbWorkers& operator=(const TThumbWorkers&) = delete;
 
     static Integer DefaultCount();
+    // The longest a queued call hands results over before it leaves the rest for the next.
+    static constexpr std::chrono::milliseconds DeliveryTurn{4};
     Integer GetCount() const { return Integer(FThreads.size()); }
 
     // Queues a job unless its item is queued, being made or waiting to be delivered.
@@ -76,6 +81,8 @@ public:
     void Retain(const std::function<bool(Integer Item)>& Keep);
     // Jobs queued or being made.
     Integer Outstanding();
+    // The pixel bytes of the thumbnails made and waiting for the user-interface thread.
+    size_t WaitingBytes();
 
 private:
     struct TShared;

@@ -9,6 +9,9 @@
 #include "framework/drag.h"
 #include "framework/forms.h"
 #include "framework/graphics.h"
+#include "framework/kept_memory.h"
+#include "framework/large_blocks.h"
+#include "framework/loop_timing.h"
 #include "framework/message_loop.h"
 #include "framework/string_list.h"
 #include "framework/thread.h"
@@ -199,6 +202,7 @@ void TApplication::DeliverPostedMessages() {
 }
 
 void TApplication::DeliverPostedMessage(TMsg& Msg) {
+    TLoopWorkScope timing(lwPosted, Msg.hwnd, Msg.message);
     bool handled = false;
     try {
         lumora_detail::RunGetMessageHooks(Msg);
@@ -262,11 +266,31 @@ void TApplication::HandleMessage() {
     if (!ProcessMessage()) Idle(TMsg{});
 }
 
+namespace {
+
+// The timer that gives kept memory back once the program has been idle a while.
+Integer gTrimTimer = 0;
+
+void ArmKeptMemoryTrim() {
+    if (gTrimTimer || !KeptMemoryTrimDue()) return;
+    gTrimTimer = lumora_backend::StartTimer(KeptMemoryIdleMs, [] {
+        // Blocks still coming and going: another look a period later.
+        if (KeptMemoryTrimDue() && LargeBlockIdleMs() < KeptMemoryIdleMs) return;
+        lumora_backend::StopTimer(gTrimTimer);
+        gTrimTimer = 0;
+        TrimKeptMemory();
+    });
+}
+
+}  // namespace
+
 void TApplication::IdleTurn(bool Wait) {
     bool done = true;
+    TLoopWorkScope timing(lwIdle);
     try {
         if (OnIdle) OnIdle(this, done);
         if (done) DoApplicationIdle();
+        if (done) ArmKeptMemoryTrim();
     } catch (...) {
         HandleException(this);
     }

@@ -3,6 +3,8 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -23,6 +25,8 @@ constexpr size_t RedZone = 0;
 namespace {
 
 constexpr size_t RegionSize = size_t(32) << 20;
+// Emptied mappings kept for reuse until an idle period, at most.
+constexpr size_t KeptEmptyBytes = size_t(96) << 20;
 constexpr size_t Granule = 4096;
 
 size_t RoundUp(size_t n, size_t to) {
@@ -36,11 +40,14 @@ struct TRegion {
     size_t Top = 0;  // everything from here up is free and outside the free spans
     size_t Touched = 0;  // everything from here up has not been written since it was mapped
     size_t Used = 0;  // bytes in blocks
+    size_t Dirty = 0;  // bytes freed into the spans since the last trim (their pages may be held)
     std::map<size_t, size_t> Free;  // free spans below Top: offset -> bytes
 };
 
 struct TArena {
     std::mutex Mutex;
+    std::atomic<int64_t> LastUse{0};  // steady-clock milliseconds of the last block taken or freed
+    std::atomic<bool> FreedSinceTrim{false};
     std::map<char*, TRegion> Regions;  // by base address
     std::map<char*, size_t> Blocks;  // block address -> bytes taken (with the red zone)
 };
@@ -48,6 +55,11 @@ struct TArena {
 TArena& Arena() {
     static TArena* arena = new TArena;
     return *arena;
+}
+
+int64_t NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 // The block of Size bytes taken from the smallest free span that holds it; null when none does.
@@ -70,19 +82,28 @@ char* TakeFreeSpan(TArena& A, size_t Size) {
     return bestBase + offset;
 }
 
-// The block of Size bytes taken from the top of a region with room; Dirty tells how much of it
-// was written before. Null when no region has room.
+// The block of Size bytes taken from the top of the region with the least room that holds it;
+// Dirty tells how much of it was written before. A mapping kept empty serves only a block of at
+// least half its size, so that small blocks do not take the room of the picture it was made for.
+// Null when no region has room.
 char* TakeTop(TArena& A, size_t Size, size_t& Dirty) {
+    char* bestBase = nullptr;
+    TRegion* best = nullptr;
     for (auto& [base, r] : A.Regions) {
-        if (r.Size - r.Top < Size) continue;
-        char* block = base + r.Top;
-        Dirty = r.Touched > r.Top ? std::min(Size, r.Touched - r.Top) : 0;
-        r.Top += Size;
-        r.Touched = std::max(r.Touched, r.Top);
-        r.Used += Size;
-        return block;
+        if (r.Size - r.Top < Size || (r.Used == 0 && r.Size > RegionSize && Size < r.Size / 2)) continue;
+        if (!best || r.Size - r.Top < best->Size - best->Top) {
+            best = &r;
+            bestBase = base;
+        }
     }
-    return nullptr;
+    if (!best) return nullptr;
+    TRegion& r = *best;
+    char* block = bestBase + r.Top;
+    Dirty = r.Touched > r.Top ? std::min(Size, r.Touched - r.Top) : 0;
+    r.Top += Size;
+    r.Touched = std::max(r.Touched, r.Top);
+    r.Used += Size;
+    return block;
 }
 
 // The block of Size bytes at the start of a new region; null when it cannot be mapped.
@@ -100,6 +121,7 @@ char* TakeNewRegion(TArena& A, size_t Size) {
 // A free span of the region from Offset on, joined with its free neighbours; a span that reaches
 // the top lowers it, and the whole large pages above the new top go back to the system.
 void ReturnSpan(TRegion& R, char* Base, size_t Offset, size_t Bytes) {
+    const size_t freed = Bytes;
     auto next = R.Free.lower_bound(Offset);
     if (next != R.Free.end() && next->first == Offset + Bytes) {
         Bytes += next->second;
@@ -115,6 +137,7 @@ void ReturnSpan(TRegion& R, char* Base, size_t Offset, size_t Bytes) {
     }
     if (Offset + Bytes < R.Top) {
         R.Free.emplace(Offset, Bytes);
+        R.Dirty += freed;
         return;
     }
     R.Top = Offset;
@@ -160,6 +183,7 @@ void* LargeBlockAlloc(size_t Bytes, bool Zero) {
         if (!block) return nullptr;
         a.Blocks[block] = size;
     }
+    a.LastUse = NowMs();
     LUMORA_UNPOISON(block, Bytes);
     if (Zero && dirty > 0) std::memset(block, 0, std::min(dirty, Bytes));
     return block;
@@ -173,15 +197,39 @@ bool LargeBlockFree(void* Block) {
     char* block = found->first;
     const size_t size = found->second;
     a.Blocks.erase(found);
+    a.LastUse = NowMs();
+    a.FreedSinceTrim = true;
     auto region = std::prev(a.Regions.upper_bound(block));
     char* base = region->first;
     TRegion& r = region->second;
     r.Used -= size;
     LUMORA_POISON(block, size);
     if (r.Used == 0) {
-        LUMORA_UNPOISON(base, r.Size);
-        munmap(base, r.Size);
-        a.Regions.erase(region);
+        // Emptied: kept with its pages for the next blocks (the next picture of the same size
+        // takes no page faults) until the program has been idle a while (LargeBlockTrim). Other
+        // mappings kept empty go first when more is kept than KeptEmptyBytes, and this one too
+        // when it is larger than that alone.
+        r.Top = 0;
+        r.Free.clear();
+        r.Dirty = 0;
+        size_t keptEmpty = r.Size;
+        for (auto it = a.Regions.begin(); it != a.Regions.end();) {
+            if (it == region || it->second.Used > 0) {
+                ++it;
+            } else if (keptEmpty + it->second.Size > KeptEmptyBytes) {
+                LUMORA_UNPOISON(it->first, it->second.Size);
+                munmap(it->first, it->second.Size);
+                it = a.Regions.erase(it);
+            } else {
+                keptEmpty += it->second.Size;
+                ++it;
+            }
+        }
+        if (r.Size > KeptEmptyBytes) {
+            LUMORA_UNPOISON(base, r.Size);
+            munmap(base, r.Size);
+            a.Regions.erase(region);
+        }
         return true;
     }
     ReturnSpan(r, base, size_t(block - base), size);
@@ -194,4 +242,54 @@ size_t LargeBlockMappedBytes() {
     size_t total = 0;
     for (const auto& [base, r] : a.Regions) total += r.Size;
     return total;
+}
+
+size_t LargeBlockKeptBytes() {
+    TArena& a = Arena();
+    std::lock_guard<std::mutex> lock(a.Mutex);
+    size_t total = 0;
+    for (const auto& [base, r] : a.Regions) {
+        size_t spans = 0;
+        for (const auto& span : r.Free) spans += span.second;
+        total += std::min(r.Dirty, spans) + (r.Touched > r.Top ? r.Touched - r.Top : 0);
+    }
+    return total;
+}
+
+size_t LargeBlockTrim() {
+    TArena& a = Arena();
+    std::lock_guard<std::mutex> lock(a.Mutex);
+    a.FreedSinceTrim = false;
+    size_t given = 0;
+    for (auto it = a.Regions.begin(); it != a.Regions.end();) {
+        if (it->second.Used > 0) {
+            ++it;
+            continue;
+        }
+        given += it->second.Touched;
+        LUMORA_UNPOISON(it->first, it->second.Size);
+        munmap(it->first, it->second.Size);
+        it = a.Regions.erase(it);
+    }
+    for (auto& [base, r] : a.Regions) {
+        // Spans and the top are whole granules; their pages read as zeros when taken again, which
+        // the blocks taken from spans never count on.
+        for (const auto& [offset, bytes] : r.Free) madvise(base + offset, bytes, MADV_DONTNEED);
+        given += r.Dirty;
+        r.Dirty = 0;
+        if (r.Touched > r.Top) {
+            madvise(base + r.Top, r.Touched - r.Top, MADV_DONTNEED);
+            given += r.Touched - r.Top;
+            r.Touched = r.Top;
+        }
+    }
+    return given;
+}
+
+bool LargeBlockTrimDue() {
+    return Arena().FreedSinceTrim;
+}
+
+Integer LargeBlockIdleMs() {
+    return Integer(std::min<int64_t>(NowMs() - Arena().LastUse, INT32_MAX));
 }

@@ -2,12 +2,17 @@
 // Large memory blocks (the pixel blocks of images and video frames, a megabyte each) carved from a
 // few big mappings with the advice of large pages: a fresh block costs one page fault per 2 MiB
 // instead of one per 4 KiB, and a freed block is reused by the next one. A mapping whose blocks
-// are all freed goes back to the system at once, so memory follows what is held.
+// are all freed is kept, pages and all, for the next blocks (the next photograph of the same size
+// costs no page faults at all, nor the kernel's search for free large pages), as long as no more
+// than a few such mappings are kept; LargeBlockTrim gives kept memory back, which the application
+// does once it has been idle a while (framework/kept_memory.h), so memory follows what is held.
 // Thread-safe.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+
+#include "framework/types.h"
 
 constexpr size_t LargePageSize = size_t(2) << 20;
 
@@ -25,6 +30,17 @@ void* LargeBlockAlloc(size_t Bytes, bool Zero);
 bool LargeBlockFree(void* Block);
 // The bytes of address space the large blocks hold now, used or free.
 size_t LargeBlockMappedBytes();
+// The bytes of free space in the mappings whose pages the program may still hold (written since
+// they were mapped or last trimmed).
+size_t LargeBlockKeptBytes();
+// Gives the mappings kept empty back to the system, and the pages of the free space in the others
+// (the space stays mapped and reads as zeros when it is used again); answers the bytes given back,
+// at most.
+size_t LargeBlockTrim();
+// Whether a block was freed since the last trim, and the milliseconds since a block was last
+// taken or freed.
+bool LargeBlockTrimDue();
+Integer LargeBlockIdleMs();
 
 // An allocator for containers that may grow large (pixel blocks): a request of LargeBlockMinimum
 // bytes or more comes from the large blocks, anything smaller (or refused there) from the heap.

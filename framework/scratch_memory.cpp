@@ -60,3 +60,14 @@ TScratchMemory::~TScratchMemory() {
     Spare.Block = FBlock;
     Spare.Size = FSize;
 }
+
+size_t ScratchMemoryKeptBytes() {
+    return Spare.Block ? Spare.Size : 0;
+}
+
+void ReleaseScratchMemory() {
+    if (!Spare.Block) return;
+    munmap(Spare.Block, Spare.Size);
+    Spare.Block = nullptr;
+    Spare.Size = 0;
+}

@@ -37,3 +37,8 @@ private:
     size_t FSize = 0;
     std::optional<std::pmr::monotonic_buffer_resource> FArena;
 };
+
+// The bytes of the block the calling thread keeps for its next piece of work (0 when none), and
+// the block given back to the system.
+size_t ScratchMemoryKeptBytes();
+void ReleaseScratchMemory();

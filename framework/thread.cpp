@@ -1,8 +1,10 @@
 #include "framework/thread.h"
 
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -92,6 +94,23 @@ const TThreadID MainThreadID = GetCurrentThreadId();
 
 bool IsMainThread() {
     return GetCurrentThreadId() == MainThreadID;
+}
+
+void LowerCurrentThreadPriority(TThreadPriority Priority) {
+    // Threads are scheduled each on its own on Linux: the calling thread's nice value, never below
+    // what it is now (raising a priority needs privileges the program does not have).
+    int nice = 0;
+    switch (Priority) {
+        case tpIdle: nice = 19; break;
+        case tpLowest: nice = 15; break;
+        case tpLower: nice = 10; break;
+        default: return;
+    }
+    const id_t self = id_t(GetCurrentThreadId());
+    errno = 0;
+    const int now = getpriority(PRIO_PROCESS, self);
+    if (errno == 0 && now >= nice) return;
+    setpriority(PRIO_PROCESS, self, nice);
 }
 
 void SetWakeMainThread(std::function<void()> WakeUp) {

@@ -39,6 +39,11 @@ void SetWakeMainThread(std::function<void()> WakeUp);
 
 enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
 
+// Gives the calling thread a lower scheduling priority (tpIdle, tpLowest or tpLower), so that
+// background work leaves the processor to the user-interface thread when both want it; higher
+// priorities and a thread already lower are left as they are.
+void LowerCurrentThreadPriority(TThreadPriority Priority);
+
 // A thread object. Derive, override Execute, and create it with Create<T>(CreateSuspended):
 // the thread starts after construction (in AfterConstruction) unless created suspended, in which
 // case Start or Resume starts it. Destroy it with Free() (which terminates it and waits for it),

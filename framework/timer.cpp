@@ -3,6 +3,7 @@
 #include <map>
 
 #include "framework/forms.h"
+#include "framework/loop_timing.h"
 #include "framework/message_loop.h"
 #include "framework/window_backend.h"
 
@@ -130,6 +131,7 @@ void KillWindowTimers(HWND Wnd) {
 }  // namespace lumora_detail
 
 void lumora_detail::DeliverTimerMessage(const TMsg& Msg) {
+    TLoopWorkScope timing(lwTimer, Msg.hwnd, Msg.message);
     TIMERPROC proc;
     auto it = WindowTimers().find(std::make_pair(Msg.hwnd, UINT_PTR(Msg.wParam)));
     if (it != WindowTimers().end()) proc = it->second.Proc;

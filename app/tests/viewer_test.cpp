@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -223,6 +224,27 @@ TEST_F(ViewerTest, AnImageShowsWithItsFactsAndTextShowsInTheTextView) {
     EXPECT_EQ(frmMain->DisplayMode(), 0);
     EXPECT_EQ(frmMain->imgimage->GetBitmap()->GetWidth(), 64);
     EXPECT_TRUE(dialogs_.Requests().empty());
+}
+
+// The caption names the file as soon as its load starts, as the file label does, and says only
+// "Lumora" once a load failed.
+TEST_F(ViewerTest, TheCaptionNamesTheFileWhileItLoads) {
+    StartIn();
+    ASSERT_TRUE(Show("red.png"));
+    TImagoIO* io = frmMain->imgimageio;
+    const TProgressEvent progress = io->OnProgress;
+    std::vector<std::string> captions;
+    io->OnProgress = [&](TObject* Sender, Integer Percent) {
+        captions.push_back(frmMain->GetCaption());
+        progress(Sender, Percent);
+    };
+    ASSERT_TRUE(Show("photo.jpg"));
+    io->OnProgress = progress;
+    ASSERT_FALSE(captions.empty());
+    EXPECT_EQ(std::count(captions.begin(), captions.end(), "Lumora - photo.jpg"), Integer(captions.size()));
+    std::remove((folder_ + "red.png").c_str());
+    Show("red.png");
+    EXPECT_EQ(frmMain->GetCaption(), "Lumora");
 }
 
 TEST_F(ViewerTest, AVanishedFileAndABrokenImageFailAndATruncatedJPEGShowsWhatDecoded) {

@@ -22,18 +22,6 @@
 
 namespace {
 
-std::string ReadText(const std::string& Name) {
-    std::ifstream in(Name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteText(const std::string& Name, const std::string& Text) {
-    std::filesystem::create_directories(std::filesystem::path(Name).parent_path());
-    std::ofstream(Name, std::ios::binary) << Text;
-}
-
 // The desktop of the test's own with the program (a recorder) and its known-format list in a
 // program folder, an image viewer installed beside it and the store's classes cleared.
 class FileAssociationsTest : public DesktopEnvTest {

@@ -120,6 +120,23 @@ TEST_F(ThumbGridTest, CellSizesFollowTypeZoomAndIgnoreBadThumbnailSizes) {
     EXPECT_EQ(thumbs->GetDefaultColWidth(), 158);
 }
 
+// A file's dimensions are asked for only where a cell shows them (asking may read the file).
+TEST_F(ThumbGridTest, DimensionsAreAskedForOnlyWhereTheyShow) {
+    Show(Names(3), 500, 400, true);
+    int asked = 0;
+    thumbs->OnGetDimensions = [&](TObject*, const std::string&, TDateTime, std::string& Dimensions) {
+        ++asked;
+        Dimensions = "40x30x24bit";
+    };
+    thumbs->Repaint();
+    EXPECT_EQ(thumbs->ItemTexts(0).Dimensions, "");
+    EXPECT_EQ(asked, 0);
+    thumbs->SetThumbDisplayType(tdtIconInfo);
+    thumbs->Repaint();
+    EXPECT_GT(asked, 0);
+    EXPECT_EQ(thumbs->ItemTexts(0).Dimensions, "40x30x24bit");
+}
+
 TEST_F(ThumbGridTest, LayoutKeepsAScreenfulOfRowsPlusAPartialOne) {
     struct Case {
         Integer Items, Width, Height, Cols, Rows;

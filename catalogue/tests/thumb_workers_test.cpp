@@ -2,10 +2,12 @@
 // the user-interface thread, and the pictures against ImageMagick's Lanczos resize.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <thread>
 
@@ -16,6 +18,8 @@
 #include "framework/exceptions.h"
 #include "framework/file_utils.h"
 #include "framework/graphics.h"
+#include "framework/loop_timing.h"
+#include "framework/messages.h"
 #include "framework/testing/tool_run.h"
 #include "framework/testing/ui_test.h"
 #include "framework/tests/scratch_folder.h"
@@ -201,6 +205,54 @@ TEST_F(ThumbWorkersTest, PlainStretchesRunOnSeveralWorkersAtOnce) {
     }
     EXPECT_EQ(checked, 4 * Rounds);
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " wrong, first item " << wrong.front();
+}
+
+// A burst of results is handed over a few milliseconds' worth per turn of the loop, so that input
+// waiting meanwhile is answered before the rest; the workers run at a lower priority than the
+// user-interface thread.
+TEST_F(ThumbWorkersTest, ABurstOfResultsGivesWayToTheUsersInput) {
+    constexpr int Jobs = 60;
+    std::atomic<int> made{0};
+    std::atomic<int> workerNice{-100};
+    int delivered = 0, inTurn = 0, deliveredAtInput = -1;
+    std::vector<int> perTurn;  // results handed over in each top-level piece of the loop's work
+    TThumbWorkers workers(
+        2,
+        [&](TThumbResult&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ++delivered;
+            ++inTurn;
+        },
+        [&](TImgFunctions*, TThumbResult&) {
+            workerNice = getpriority(PRIO_PROCESS, id_t(GetCurrentThreadId()));
+            ++made;
+        });
+    std::vector<TThumbJob> jobs;
+    for (Integer i = 0; i < Jobs; ++i) jobs.push_back(JobFor(i));
+    workers.Enqueue(std::move(jobs));
+    // Every result made before the loop turns again.
+    for (int i = 0; i < 1000 && made.load() < Jobs; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(made.load(), Jobs);
+    SetLoopObserver([&](const TLoopWork& W) {
+        if (W.Depth > 0 || inTurn == 0) return;
+        perTurn.push_back(inTurn);
+        inTurn = 0;
+    });
+    Application->OnMessage = [&](TMsg& M, bool& Handled) {
+        if (M.message != WM_APP + 7) return;
+        deliveredAtInput = delivered;
+        Handled = true;
+    };
+    PostMessage(nullptr, WM_APP + 7, 0, 0);
+    const bool all = uitest::WaitUntil([&] { return delivered == Jobs; }, 20000);
+    SetLoopObserver(nullptr);
+    Application->OnMessage = nullptr;
+    ASSERT_TRUE(all);
+    EXPECT_GE(deliveredAtInput, 0);
+    EXPECT_LT(deliveredAtInput, Jobs / 2);
+    ASSERT_GE(perTurn.size(), 3u);
+    EXPECT_LE(*std::max_element(perTurn.begin(), perTurn.end()), 10);
+    EXPECT_GE(workerNice.load(), 10);
 }
 
 TEST_F(ThumbWorkersTest, ClearedAndScrolledAwayJobsAreDropped) {

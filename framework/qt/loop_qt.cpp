@@ -18,9 +18,10 @@
 #include "framework/clipboard.h"
 #include "framework/forms.h"
 #include "framework/image_list.h"
+#include "framework/loop_timing.h"
+#include "framework/qt/backend_qt.h"
 #include "framework/thread.h"
 #include "framework/window_backend.h"
-#include "framework/qt/backend_qt.h"
 
 namespace {
 
@@ -88,13 +89,17 @@ void lumora_backend::WakeMessageLoop() {
 
 void lumora_backend::PostToLoop(std::function<void()> Callback) {
     EnsureBackend();
-    QMetaObject::invokeMethod(gDispatcher, [cb = std::move(Callback)] {
-        try {
-            cb();
-        } catch (...) {
-            Application->HandleException(Application);
-        }
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        gDispatcher,
+        [cb = std::move(Callback)] {
+            TLoopWorkScope timing(lwQueued);
+            try {
+                cb();
+            } catch (...) {
+                Application->HandleException(Application);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 Integer lumora_backend::StartTimer(Integer Interval, std::function<void()> Callback) {
@@ -104,6 +109,7 @@ Integer lumora_backend::StartTimer(Integer Interval, std::function<void()> Callb
     auto* t = new QTimer(gDispatcher);
     t->setInterval(std::max(0, Interval));
     QObject::connect(t, &QTimer::timeout, t, [cb = std::move(Callback)] {
+        TLoopWorkScope timing(lwTimer);
         try {
             cb();
         } catch (...) {

@@ -26,14 +26,15 @@
 #include "framework/dialog_service.h"
 #include "framework/drag.h"
 #include "framework/forms.h"
+#include "framework/loop_timing.h"
 #include "framework/message_loop.h"
-#include "framework/system_metrics.h"
-#include "framework/window_backend.h"
-#include "framework/window_hooks.h"
 #include "framework/qt/backend_qt.h"
 #include "framework/qt/gdi_backend.h"
 #include "framework/qt/menus_qt.h"
 #include "framework/qt/surface_qt.h"
+#include "framework/system_metrics.h"
+#include "framework/window_backend.h"
+#include "framework/window_hooks.h"
 
 using lumora_detail::IsLiveControl;
 using lumora_detail::TopLevelOf;
@@ -139,6 +140,7 @@ RouteResult DispatchRouted(TMsg& m) {
         ~Restore() { gRouted = Outer; }
     } restore{gRouted};
     gRouted = &routed;
+    TLoopWorkScope timing(lwInput, m.hwnd, m.message);
     bool handled = Application->DispatchInputMessage(m);
     return {handled, routed.PassToWidget};
 }
@@ -291,6 +293,7 @@ bool LumoraWindow::event(QEvent* e) {
 void LumoraWindow::paintEvent(QPaintEvent* e) {
     TWinControl* c = FControl;
     if (!c || !IsLiveControl(c)) return;
+    TLoopWorkScope timing(lwPaint, c);
     TPaintSurface* s = B::Surface(c);
     s->Showing = true;
     Guarded(c, [&] {

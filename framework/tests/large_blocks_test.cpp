@@ -7,7 +7,9 @@
 
 #include "framework/dynlib.h"
 #include "framework/graphics.h"
+#include "framework/kept_memory.h"
 #include "framework/large_blocks.h"
+#include "framework/testing/ui_test.h"
 
 namespace {
 
@@ -21,8 +23,10 @@ bool Filled(const void* Block, size_t Bytes, unsigned char Value) {
 }  // namespace
 
 // Blocks of a picture's size keep their contents while others come and go in any order, freed
-// space is reused, and the memory goes back to the system when the last block is freed.
+// space is reused, and the memory goes back to the system when the last block is freed and the
+// kept mappings are trimmed.
 TEST(LargeBlocks, KeepContentsReuseSpaceAndReturnMemory) {
+    LargeBlockTrim();
     const size_t before = LargeBlockMappedBytes();
     // One block larger than a mapping's usual size, and smaller ones of sizes that are not
     // multiples of a page.
@@ -65,7 +69,82 @@ TEST(LargeBlocks, KeepContentsReuseSpaceAndReturnMemory) {
     EXPECT_TRUE(LargeBlockFree(blocks[blocks.size() / 2]));
     EXPECT_TRUE(Filled(huge, 40 * MiB, 0x5A));
     EXPECT_TRUE(LargeBlockFree(huge));
+    LargeBlockTrim();
     EXPECT_EQ(LargeBlockMappedBytes(), before);
+}
+
+// A mapping emptied by its picture is kept, pages and all: the next picture of that size takes
+// its place (cleared when asked), smaller blocks do not take its room, and a trim gives it back.
+// Free space between live blocks keeps its pages until a trim; the live blocks keep their pixels.
+TEST(LargeBlocks, AnEmptiedMappingServesTheNextPictureUntilATrim) {
+    LargeBlockTrim();
+    const size_t before = LargeBlockMappedBytes();
+    const size_t picture = 36000000;
+    auto* first = static_cast<unsigned char*>(LargeBlockAlloc(picture, false));
+    ASSERT_NE(first, nullptr);
+    std::memset(first, 0x33, picture);
+    const size_t withPicture = LargeBlockMappedBytes();
+    EXPECT_TRUE(LargeBlockFree(first));
+    EXPECT_EQ(LargeBlockMappedBytes(), withPicture);
+    EXPECT_GE(LargeBlockKeptBytes(), picture);
+    EXPECT_TRUE(LargeBlockTrimDue());
+
+    auto* small = static_cast<unsigned char*>(LargeBlockAlloc(MiB, false));
+    ASSERT_NE(small, nullptr);
+    EXPECT_TRUE(small < first || small >= first + picture);
+    auto* second = static_cast<unsigned char*>(LargeBlockAlloc(picture, true));
+    EXPECT_EQ(second, first);
+    EXPECT_TRUE(Filled(second, picture, 0));
+
+    // Free space between live blocks.
+    auto* a = static_cast<unsigned char*>(LargeBlockAlloc(MiB, false));
+    auto* b = static_cast<unsigned char*>(LargeBlockAlloc(MiB, false));
+    auto* c = static_cast<unsigned char*>(LargeBlockAlloc(MiB, false));
+    ASSERT_TRUE(a && b && c);
+    std::memset(a, 1, MiB);
+    std::memset(b, 2, MiB);
+    std::memset(c, 3, MiB);
+    EXPECT_TRUE(LargeBlockFree(b));
+    EXPECT_GE(LargeBlockKeptBytes(), MiB);
+    std::memset(second, 0x44, picture);
+    EXPECT_TRUE(LargeBlockFree(second));
+    EXPECT_GT(LargeBlockTrim(), picture);
+    EXPECT_EQ(LargeBlockKeptBytes(), 0u);
+    EXPECT_FALSE(LargeBlockTrimDue());
+    EXPECT_TRUE(Filled(a, MiB, 1));
+    EXPECT_TRUE(Filled(c, MiB, 3));
+    for (void* p : {static_cast<void*>(small), static_cast<void*>(a), static_cast<void*>(c)})
+        EXPECT_TRUE(LargeBlockFree(p));
+    LargeBlockTrim();
+    EXPECT_EQ(LargeBlockMappedBytes(), before);
+}
+
+// Emptied mappings kept at once stay within a bound: older ones go first.
+TEST(LargeBlocks, FewEmptiedMappingsAreKept) {
+    LargeBlockTrim();
+    const size_t before = LargeBlockMappedBytes();
+    std::vector<void*> pictures;
+    for (int i = 0; i < 6; ++i) pictures.push_back(LargeBlockAlloc(40 * MiB, false));
+    for (void* p : pictures) EXPECT_TRUE(LargeBlockFree(p));
+    EXPECT_LE(LargeBlockMappedBytes() - before, 96 * MiB);
+    EXPECT_GE(LargeBlockMappedBytes() - before, 40 * MiB);
+    LargeBlockTrim();
+    EXPECT_EQ(LargeBlockMappedBytes(), before);
+}
+
+// After large blocks were freed, the application's idle turns have the kept memory given back
+// once the program has been idle a while.
+TEST(LargeBlocks, KeptMemoryGoesBackAfterAnIdlePeriod) {
+    uitest::Start();
+    void* p = LargeBlockAlloc(40 * MiB, false);
+    ASSERT_NE(p, nullptr);
+    std::memset(p, 1, 40 * MiB);
+    EXPECT_TRUE(LargeBlockFree(p));
+    EXPECT_TRUE(KeptMemoryTrimDue());
+    EXPECT_GE(LargeBlockKeptBytes(), 40 * MiB);
+    uitest::IdleTurns(1);
+    EXPECT_TRUE(uitest::WaitUntil([] { return !LargeBlockTrimDue() && LargeBlockKeptBytes() == 0; },
+                                  3 * KeptMemoryIdleMs + 2000));
 }
 
 TEST(LargeBlocks, ForeignAndFreedAddressesAreRefused) {
@@ -154,9 +233,10 @@ TEST(GlobalMemory, BlocksCrossTheLargeBlockSize) {
 }
 
 // Containers with the large-block allocator: a picture's pixel block comes from the large blocks
-// (and goes back with the bitmap), keeps its pixels when the bitmap grows, and small blocks stay
+// (and goes back with the bitmap, to the system at a trim), keeps its pixels when the bitmap grows, and small blocks stay
 // with the heap.
 TEST(LargeBlocks, PictureSizedBitmapsTakeThemAndGiveThemBack) {
+    LargeBlockTrim();
     const size_t before = LargeBlockMappedBytes();
     {
         std::vector<unsigned char, TLargeBlockAllocator<unsigned char>> small(LargeBlockMinimum - 1, 7);
@@ -172,5 +252,6 @@ TEST(LargeBlocks, PictureSizedBitmapsTakeThemAndGiveThemBack) {
         EXPECT_TRUE(Filled(copy.ScanLine(2999), 12000, 0x3C));
         EXPECT_TRUE(Filled(small.data(), small.size(), 7));
     }
+    LargeBlockTrim();
     EXPECT_EQ(LargeBlockMappedBytes(), before);
 }

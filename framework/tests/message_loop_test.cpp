@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/loop_timing.h"
 #include "framework/message_loop.h"
 #include "framework/tests/window_fixture.h"
 #include "framework/timer.h"
@@ -93,6 +94,52 @@ TEST_F(MessageLoopTest, WhatAnEndedLoopDidNotTakeIsDeliveredByTheApplication) {
     EXPECT_EQ(seen, std::vector<UINT>{WM_APP + 3});
     EXPECT_EQ(onMessage, (std::vector<UINT>{WM_LBUTTONUP, WM_APP + 3}));
     Application->OnMessage = nullptr;
+}
+
+// The loop reports each piece of work it runs: a posted message with one delivered while it ran
+// (nested inside it, one level deeper), a window's paint, an idle turn; nothing once the observer
+// is gone.
+TEST_F(MessageLoopTest, TheLoopReportsItsWorkAndHowItNests) {
+    uitest::ShowForm(Form);
+    auto* p = AddProbe("p", {0, 0, 50, 50});
+    std::vector<TLoopWork> works;
+    SetLoopObserver([&](const TLoopWork& W) { works.push_back(W); });
+    p->WindowProcHook = [&](TMessage& M) {
+        if (M.Msg == WM_APP + 1) {
+            PostMessage(p, WM_APP + 2, 0, 0);
+            Application->ProcessMessages();
+        }
+        return false;
+    };
+    PostMessage(p, WM_APP + 1, 0, 0);
+    Application->ProcessMessages();
+    p->Invalidate();
+    uitest::ProcessEvents();
+    Application->IdleTurn(false);
+    SetLoopObserver(nullptr);
+    p->WindowProcHook = nullptr;
+
+    auto find = [&](TLoopWorkKind Kind, UINT Msg) -> const TLoopWork* {
+        for (const TLoopWork& w : works)
+            if (w.Kind == Kind && w.Msg == Msg && (Kind == lwIdle || w.Target == p)) return &w;
+        return nullptr;
+    };
+    const TLoopWork* outer = find(lwPosted, WM_APP + 1);
+    const TLoopWork* inner = find(lwPosted, WM_APP + 2);
+    ASSERT_TRUE(outer && inner);
+    EXPECT_GT(inner->Depth, outer->Depth);
+    EXPECT_LE(outer->Start, inner->Start);
+    EXPECT_LE(inner->End, outer->End);
+    const TLoopWork* paint = find(lwPaint, 0);
+    ASSERT_TRUE(paint);
+    EXPECT_LE(paint->Start, paint->End);
+    EXPECT_TRUE(find(lwIdle, 0));
+
+    const size_t reported = works.size();
+    PostMessage(p, WM_APP + 3, 0, 0);
+    p->Invalidate();
+    uitest::ProcessEvents();
+    EXPECT_EQ(works.size(), reported);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/dynlib.h"
@@ -254,4 +256,26 @@ TEST(Threads, EventsAndCriticalSections) {
     cs.Leave();
     EXPECT_TRUE(cs.TryEnter());
     cs.Leave();
+}
+
+// A background thread lowers its own priority, step by step and never back up; the thread that
+// made it keeps its own.
+TEST(ThreadPriority, AThreadLowersItsOwnPriorityOnly) {
+    auto nice = [] { return getpriority(PRIO_PROCESS, id_t(GetCurrentThreadId())); };
+    const int mainNice = nice();
+    int lower = 0, idle = 0, after = 0;
+    std::thread worker([&] {
+        LowerCurrentThreadPriority(tpLower);
+        lower = nice();
+        LowerCurrentThreadPriority(tpIdle);
+        idle = nice();
+        LowerCurrentThreadPriority(tpLower);
+        LowerCurrentThreadPriority(tpHighest);
+        after = nice();
+    });
+    worker.join();
+    EXPECT_EQ(lower, std::max(mainNice, 10));
+    EXPECT_EQ(idle, 19);
+    EXPECT_EQ(after, 19);
+    EXPECT_EQ(nice(), mainNice);
 }

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -39,6 +41,17 @@ protected:
         std::string out = testtools::RunTool(Command + " 2>/dev/null").Output;
         while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
         return out;
+    }
+    static std::string ReadText(const std::string& Name) {
+        std::ifstream in(Name, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // Writes Text into Name, making its folder.
+    static void WriteText(const std::string& Name, const std::string& Text) {
+        std::filesystem::create_directories(std::filesystem::path(Name).parent_path());
+        std::ofstream(Name, std::ios::binary) << Text;
     }
     static bool HaveTool(const std::string& Name) {
         return testtools::RunTool("command -v " + Name + " >/dev/null 2>&1").Status == 0;
