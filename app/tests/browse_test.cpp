@@ -15,6 +15,7 @@
 
 #include "app/browse_rules.h"
 #include "app/file_grid_presenter.h"
+#include "app/help_pages.h"
 #include "app/launch_file.h"
 #include "app/tests/program_test.h"
 #include "catalogue/file_list.h"
@@ -617,12 +618,26 @@ TEST_F(BrowseTest, HelpContentsOpensTheContentsPageAndSaysOnceWhenItCannot) {
     EXPECT_EQ(Launched(), (std::vector<std::string>{bin_ + "xdg-open", "<" + contents + ">"}));
     EXPECT_TRUE(dialogs_.Requests().empty());
 
-    // No program opens web pages: the opener fails, and the user is told once.
-    std::ofstream(bin_ + "xdg-open") << "#!/bin/sh\necho \"no method available\" >&2\nexit 3\n";
+    ASSERT_TRUE(uitest::WaitUntil([] { return !HelpPagesPending(); }, 10000));
+    EXPECT_TRUE(dialogs_.Requests().empty());
+
+    // No program opens web pages: the opener fails after a while (however long that takes on a
+    // busy machine), the window going on meanwhile, and then the user is told once.
+    const std::string gate = dir_ + "opener-may-end";
+    std::ofstream(bin_ + "xdg-open") << "#!/bin/sh\ni=0\nwhile [ ! -e '" << gate
+                                     << "' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n"
+                                        "echo \"no method available\" >&2\nexit 3\n";
     dialogs_.Answer(mrOk);
     frmMain->actHelpContents->Execute();
+    EXPECT_TRUE(HelpPagesPending());
+    uitest::ProcessEvents();
+    EXPECT_TRUE(dialogs_.Requests().empty());
+    std::ofstream(gate.c_str()).put(1);
+    ASSERT_TRUE(uitest::WaitUntil([&] { return !dialogs_.Requests().empty(); }, 20000));
+    uitest::ProcessEvents();
     ASSERT_EQ(dialogs_.Requests().size(), 1u);
     EXPECT_EQ(dialogs_.Requests()[0].Text, "The help page could not be opened: " + contents);
+    EXPECT_FALSE(HelpPagesPending());
 }
 
 }  // namespace
