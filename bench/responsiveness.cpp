@@ -12,8 +12,9 @@
 //     the same load (after a Page Down of its own). Target: p95 ratio at most 1.0.
 // Also printed: where the user-interface thread's time went while the keys came (the framework's
 // own timing of paints, idle turns, posted messages and queued calls), and how long the window
-// took to settle after the last key; with RESPONSIVENESS_KEYS set, every key's wait to go down and
-// to be shown.
+// took to settle after the last key; with RESPONSIVENESS_KEYS set, every piece of work over 100 ms
+// with the longest stretch in it in which the loop did not turn, and every key's wait to go down
+// and to be shown.
 //   responsiveness [WORK_FOLDER] [--folder-only]   (default: responsiveness-bench beside the program;
 //   --folder-only makes the folder of photographs, WORK_FOLDER/photos, and ends)
 
@@ -102,9 +103,11 @@ struct TLoopProfile {
     std::vector<double> ChildTime = std::vector<double>(64, 0.0);
     std::vector<TLoopWork> Longest;  // top-level work over 16 ms
     std::map<std::string, std::pair<int, double>> Paints;  // by window class: count, ms
+    std::vector<TLoopWork> All;  // every piece, nested ones first (as they end)
     double Started = 0;
 
     void Add(const TLoopWork& W) {
+        All.push_back(W);
         const size_t d = size_t(std::min<Integer>(W.Depth, 62));
         const double total = W.End - W.Start;
         Self[W.Kind] += total - ChildTime[d + 1];
@@ -141,6 +144,35 @@ struct TLoopProfile {
         std::printf("  paints by window:");
         for (const auto& [name, v] : Paints) std::printf(" %s %d (%.0f ms)", name.c_str(), v.first, v.second);
         std::printf("\n");
+    }
+    // For each top-level piece over 100 ms: the pieces nested in it and the longest stretch in it
+    // in which no nested piece ran (the loop did not turn).
+    void PrintLong() const {
+        static const char* names[] = {"paint", "idle turn", "posted message", "queued call", "timer", "input"};
+        for (size_t i = 0; i < All.size(); ++i) {
+            const TLoopWork& top = All[i];
+            if (top.Depth != 0 || top.End - top.Start <= 100) continue;
+            Integer nested = 0;
+            double last = top.Start, stretch = 0, stretchAt = 0;
+            std::vector<const TLoopWork*> inner;
+            for (size_t j = 0; j < i; ++j)
+                if (All[j].Depth == 1 && All[j].Start >= top.Start && All[j].End <= top.End) inner.push_back(&All[j]);
+            std::sort(inner.begin(), inner.end(), [](auto* A, auto* B) { return A->Start < B->Start; });
+            for (const TLoopWork* w : inner) {
+                ++nested;
+                if (w->Start - last > stretch) {
+                    stretch = w->Start - last;
+                    stretchAt = last - top.Start;
+                }
+                last = std::max(last, w->End);
+            }
+            if (top.End - last > stretch) {
+                stretch = top.End - last;
+                stretchAt = last - top.Start;
+            }
+            std::printf("  %s of %.1f ms at %.0f ms: %d nested, longest stretch without a turn %.1f ms from %.1f ms\n",
+                        names[top.Kind], top.End - top.Start, top.Start - Started, int(nested), stretch, stretchAt);
+        }
     }
 };
 
@@ -286,6 +318,7 @@ int main(int argc, char** argv) {
         if (k.DuringPass) ++duringPass;
     }
     profile.Print("the user-interface thread while the keys came", profileEnd);
+    if (std::getenv("RESPONSIVENESS_KEYS")) profile.PrintLong();
     if (std::getenv("RESPONSIVENESS_KEYS"))
         for (const TKey& k : keys)
             std::printf("key %3d: down after %6.1f ms, shown %6.1f ms later%s\n", int(k.Vk), k.Down - k.Posted,

@@ -181,8 +181,7 @@ void TCustomgxDBGrid::BeforeDestruction() {
     ClearCache();
     // The selection goes before the lists it points into.
     FSelection.clear();
-    FSavedSelection.clear();
-    FSavedSelectionKeys.clear();
+    DropSavedSelection();
     auto& list = GridList();
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
     TCustomgxDBTreeListControl::BeforeDestruction();

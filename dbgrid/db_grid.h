@@ -760,7 +760,11 @@ private:
 
     std::vector<TSelectionEntry> FSelection;
     std::vector<TBookmarkStr> FSavedSelection;
+    // The saved keys in order; a key given back to a reloaded leaf is marked taken, not erased,
+    // so a reload of n selected rows stays linear.
     std::vector<Variant> FSavedSelectionKeys;
+    std::vector<bool> FSavedSelectionTaken;
+    size_t FSavedSelectionLeft = 0;
     std::vector<TgxTreeListNode*> FTouchedNodes;
     Integer FSelectionBracket = 0;
     TChangeNodeInfo FChangeNodeInfo;

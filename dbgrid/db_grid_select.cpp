@@ -286,6 +286,8 @@ void TCustomgxDBGrid::SaveSelection() {
         for (const TSelectionEntry& entry : FSelection) FSavedSelectionKeys.push_back(AsGridNode(entry.Node)->KeyValue);
         std::stable_sort(FSavedSelectionKeys.begin(), FSavedSelectionKeys.end(),
                          [](const Variant& A, const Variant& B) { return GridVarCompare(A, B) < 0; });
+        FSavedSelectionTaken.assign(FSavedSelectionKeys.size(), false);
+        FSavedSelectionLeft = FSavedSelectionKeys.size();
     }
     FSelection.clear();
 }
@@ -293,6 +295,8 @@ void TCustomgxDBGrid::SaveSelection() {
 void TCustomgxDBGrid::DropSavedSelection() {
     FSavedSelection.clear();
     FSavedSelectionKeys.clear();
+    FSavedSelectionTaken.clear();
+    FSavedSelectionLeft = 0;
 }
 
 void TCustomgxDBGrid::RestoreLeafSelection(TgxDBGridNode* Leaf) {
@@ -307,11 +311,15 @@ void TCustomgxDBGrid::RestoreLeafSelection(TgxDBGridNode* Leaf) {
         FSelection.insert(FSelection.begin() + index, TSelectionEntry{Leaf->Bookmark, Leaf});
         return;
     }
-    if (FSavedSelectionKeys.empty()) return;
+    if (FSavedSelectionLeft == 0) return;
     auto it = std::lower_bound(FSavedSelectionKeys.begin(), FSavedSelectionKeys.end(), Leaf->KeyValue,
                                [](const Variant& A, const Variant& B) { return GridVarCompare(A, B) < 0; });
+    // Each saved key selects one leaf: a key saved twice selects two leaves that carry it.
+    for (; it != FSavedSelectionKeys.end() && GridVarEquals(*it, Leaf->KeyValue); ++it)
+        if (!FSavedSelectionTaken[size_t(it - FSavedSelectionKeys.begin())]) break;
     if (it == FSavedSelectionKeys.end() || !GridVarEquals(*it, Leaf->KeyValue)) return;
-    FSavedSelectionKeys.erase(it);
+    FSavedSelectionTaken[size_t(it - FSavedSelectionKeys.begin())] = true;
+    --FSavedSelectionLeft;
     const Integer index = NodeSelectionPlace(Leaf);
     FSelection.insert(FSelection.begin() + index, TSelectionEntry{{}, Leaf});
 }

@@ -58,6 +58,13 @@ int main(int argc, char** argv) {
     w.CurrentFile = [current] { return current; };
     w.PrepareSelectedList = [] { return 3; };
     w.RecentDestination = [pictures] { return pictures + "Incoming/"; };
+    // The program asks its dimension cache; the demo reads the picture.
+    w.ImageDimensions = [](const std::string& FileName) {
+        TImgFunctions img(nullptr);
+        TImageProperties props;
+        if (!img.GetImageFileProperties(FileName, props)) return std::string();
+        return IntToStr(props.Width) + "x" + IntToStr(props.Height) + "x" + IntToStr(props.BitDepth) + "bit";
+    };
     w.CopyQuickMoveTree = [pictures](TTreeView* Tree) {
         TTreeNodes* nodes = Tree->GetItems();
         nodes->Add(nullptr, "Browse..");

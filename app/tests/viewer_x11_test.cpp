@@ -1,12 +1,11 @@
 // Keys typed on a real X server reach the main window's key map: the test program runs itself
 // again on a virtual display (xvfb-run) with the xcb platform, where xdotool types keypad plus,
-// keypad 0, slash and comma into the window. Skipped when those tools are missing
-// (scripts/packages/viewer.txt installs them).
+// keypad 0, slash and comma into the window, and Del then Return into the window and its real
+// question. Skipped when those tools are missing (scripts/packages/viewer.txt installs them).
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstdio>
 #include <fstream>
 #include <vector>
 
@@ -15,14 +14,18 @@
 #include "components/shell_tree.h"
 #include "components/tests/x11_check.h"
 #include "dbgrid/db_grid.h"
+#include "framework/dialog_service.h"
+#include "framework/file_utils.h"
 #include "framework/graphics.h"
 #include "framework/testing/tool_run.h"
+#include "framework/timer.h"
 #include "imaging/formats/imago_io.h"
 #include "imaging/img_view.h"
 
 namespace {
 
 const char* const kChildVariable = "LUMORA_VIEWER_X11_CHILD";
+const char* const kDeleteChildVariable = "LUMORA_DELETE_X11_CHILD";
 
 void WriteImage(const std::string& Name, Integer W, Integer H) {
     TBitmap bitmap;
@@ -35,7 +38,24 @@ void WriteImage(const std::string& Name, Integer W, Integer H) {
     io.SaveToFile(Name);
 }
 
-class ViewerKeysX11 : public ProgramTest {};
+// The program on the virtual display, showing a file of a folder it lists.
+class KeysX11 : public ProgramTest {
+protected:
+    void ShowFile(const std::string& FileName, const std::vector<std::pair<std::string, std::string>>& Settings) {
+        RunOnce();
+        Store(MainSettingsKey, Settings);
+        StartListing(ExtractFilePath(FileName));
+        ASSERT_TRUE(frmMain->LoadFile(FileName, lhDirect));
+    }
+    // The command line that brings the main window to the front and types Keys (xdotool's).
+    static std::string TypeIntoWindow(const std::string& Keys) {
+        const std::string id = std::to_string(uitest::NativeWindowId(frmMain));
+        return "xdotool windowactivate --sync " + id + " 2>/dev/null; xdotool windowfocus --sync " + id + " key " +
+               Keys;
+    }
+};
+class ViewerKeysX11 : public KeysX11 {};
+class DeleteKeysX11 : public KeysX11 {};
 
 }  // namespace
 
@@ -51,14 +71,8 @@ TEST_F(ViewerKeysX11, ChildOnTheDisplay) {
     const std::string folder = dir_ + "Keys/";
     ASSERT_TRUE(ForceDirectories(folder));
     WriteImage(folder + "red.png", 40, 30);
-    RunOnce();
-    Store(MainSettingsKey, {{"ImageFormat", "*.png;#3#3#0#"}, {"ImageStretch", "False"}, {"ImageShrink", "False"}});
-    Start();
-    Settle();
-    frmMain->DirTree->SetPath(folder);
-    frmMain->DirTreeClick(frmMain->DirTree);
-    Settle();
-    ASSERT_TRUE(frmMain->LoadFile(folder + "red.png", lhDirect));
+    ASSERT_NO_FATAL_FAILURE(ShowFile(
+        folder + "red.png", {{"ImageFormat", "*.png;#3#3#0#"}, {"ImageStretch", "False"}, {"ImageShrink", "False"}}));
     ASSERT_EQ(frmMain->imgimage->GetBitmap()->GetWidth(), 40);
     // Keypad 0 reloads: the file on disk is wider now.
     WriteImage(folder + "red.png", 50, 30);
@@ -76,13 +90,9 @@ TEST_F(ViewerKeysX11, ChildOnTheDisplay) {
         keyUp(Sender, Key, Shift);
     };
     frmMain->FileButtonAsked = TfrmMain::fbFirst;
-    char id[32];
-    std::snprintf(id, sizeof id, "%llu", static_cast<unsigned long long>(uitest::NativeWindowId(frmMain)));
     frmMain->FileGrid->SetFocus();
     uitest::ProcessEvents();
-    const std::string command = std::string("xdotool windowactivate --sync ") + id + " 2>/dev/null; xdotool windowfocus --sync " +
-                                id + " key --delay 60 KP_Add KP_0 slash comma &";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(std::system((TypeIntoWindow("--delay 60 KP_Add KP_0 slash comma") + " &").c_str()), 0);
     ASSERT_TRUE(uitest::WaitUntil([&] { return !seen.empty() && seen.back() == VK_OEM_COMMA; }, 10000))
         << seen.size() << " keys came";
     EXPECT_EQ(seen, (std::vector<Word>{VK_ADD, VK_NUMPAD0, VK_OEM_2, VK_OEM_COMMA}));
@@ -90,4 +100,42 @@ TEST_F(ViewerKeysX11, ChildOnTheDisplay) {
     EXPECT_EQ(zooms, (std::vector<Integer>{100, 125, 100, 100}));
     EXPECT_EQ(frmMain->imgimage->GetBitmap()->GetWidth(), 50);
     EXPECT_EQ(frmMain->FileButtonAsked, TfrmMain::fbRandom);
+}
+
+TEST(DeleteKeysOnX11, DelAndReturnSendTheShownFileToTheTrash) {
+    for (const char* tool : {"xvfb-run", "xdotool"})
+        if (!x11check::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+    x11check::RunChildOnDisplay("DeleteKeysX11", kDeleteChildVariable);
+}
+
+// Runs on the virtual display only: the question is the real one, answered by Return.
+TEST_F(DeleteKeysX11, ChildOnTheDisplay) {
+    if (!std::getenv(kDeleteChildVariable)) GTEST_SKIP() << "runs inside the X11 check";
+    const std::string folder = dir_ + "Delete/";
+    ASSERT_TRUE(ForceDirectories(folder));
+    WriteImage(folder + "sea.png", 40, 30);
+    WriteImage(folder + "hill.png", 40, 30);
+    ASSERT_NO_FATAL_FAILURE(
+        ShowFile(folder + "sea.png", {{"ImageFormat", "*.png;#3#3#0#"}, {"MoveToRecycleBin", "True"}}));
+    frmMain->FileGrid->SetFocus();
+    uitest::ProcessEvents();
+
+    TDialogService* scripted = SetDialogService(nullptr);
+    // A question nobody answers would hold the test: after 20 s any open one is answered No.
+    TTimer guard(nullptr);
+    guard.SetInterval(20000);
+    guard.OnTimer = [](TObject*) {
+        for (int i = 0; i < Screen->GetCustomFormCount(); ++i)
+            if (Screen->GetCustomForm(i)->GetFormState().Contains(fsModal))
+                Screen->GetCustomForm(i)->SetModalResult(mrNo);
+    };
+    guard.SetEnabled(true);
+    ASSERT_EQ(std::system(("(" + TypeIntoWindow("Delete") + "; sleep 2; xdotool key Return) &").c_str()), 0);
+    const bool gone = uitest::WaitUntil([&] { return !FileExists(folder + "sea.png"); }, 30000);
+    guard.SetEnabled(false);
+    SetDialogService(scripted);
+    ASSERT_TRUE(gone) << "the file is still there";
+    EXPECT_TRUE(FileExists(dir_ + "xdg/Trash/files/sea.png"));
+    EXPECT_TRUE(FileExists(dir_ + "xdg/Trash/info/sea.png.trashinfo"));
+    EXPECT_TRUE(FileExists(folder + "hill.png"));
 }

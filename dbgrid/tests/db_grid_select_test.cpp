@@ -75,6 +75,26 @@ TEST_F(DbGridSelect, ReselectionAfterAReload) {
     }
 }
 
+TEST_F(DbGridSelect, EachSavedKeyReselectsOneLeafAfterAReload) {
+    // Keyed by type: a, c and e share key 1, b and d key 2; the first leaves to load with a
+    // saved key take it, one leaf per time it was saved.
+    grid->SetUseBookmarks(false);
+    grid->SetKeyField("LMFileType");
+    const struct {
+        std::vector<const char*> Selected;
+        const char* After;
+    } cases[] = {{{"a", "c", "d"}, "a,b,c"}, {{"a", "b", "d"}, "a,b,d"}, {{"e"}, "a"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.After);
+        grid->ClearSelection();
+        for (const char* file : c.Selected) Leaf(file)->SetSelected(true);
+        grid->RefreshNodes();
+        EXPECT_EQ(Selected(), c.After);
+        grid->RefreshNodes();  // nothing is left over from the reload before
+        EXPECT_EQ(Selected(), c.After);
+    }
+}
+
 TEST_F(DbGridSelect, GroupAndLeafTogetherOnlyWithExtendedSelection) {
     grid->SetUseBookmarks(false);
     type->SetGroupIndex(0);

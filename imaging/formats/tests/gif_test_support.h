@@ -46,21 +46,36 @@ struct TRGB {
     Byte r, g, b;
 };
 
+// Packs codes least significant bit first, each of its width, as GIF stores them.
+struct TLsbPacker {
+    std::vector<Byte> Bytes;
+    UInt64 Acc = 0;
+    int Bits = 0;
+    void Put(int Code, int Width) {
+        Acc |= UInt64(Code) << Bits;
+        Bits += Width;
+        while (Bits >= 8) {
+            Bytes.push_back(Byte(Acc));
+            Acc >>= 8;
+            Bits -= 8;
+        }
+    }
+    std::vector<Byte> Done() {
+        if (Bits > 0) Bytes.push_back(Byte(Acc));
+        Bits = 0;
+        return Bytes;
+    }
+};
+
 // The LZW data of an image (code size byte, sub-blocks, terminator) from our encoder with the clear
 // code held back: once its table is full the encoder goes on with it to the end (a deferred clear,
 // which GIF89a allows and some writers do).
 inline std::vector<Byte> DeferredClearData(const std::vector<Byte>& Pixels, int CodeBits) {
     struct TSink {
+        TLsbPacker Pack;
         std::vector<Byte> Codes;
-        UInt64 Acc = 0;
-        int Bits = 0;
-        void Put(Cardinal Code, Integer Width) {
-            Acc |= UInt64(Code) << Bits;
-            for (Bits += Width; Bits >= 8; Bits -= 8, Acc >>= 8) Codes.push_back(Byte(Acc));
-        }
-        void Flush() {
-            if (Bits > 0) Codes.push_back(Byte(Acc));
-        }
+        void Put(Cardinal Code, Integer Width) { Pack.Put(int(Code), Width); }
+        void Flush() { Codes = Pack.Done(); }
     } sink;
     auto encoder = std::make_unique<lzw_detail::THashEncoder<TSink>>(sink, CodeBits, 4095, 0);
     encoder->HoldBackClear();

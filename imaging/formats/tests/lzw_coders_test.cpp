@@ -19,26 +19,7 @@
 
 namespace {
 
-// Packs codes least significant bit first, each of its width.
-struct TLsbPacker {
-    std::vector<Byte> Bytes;
-    UInt64 Acc = 0;
-    int Bits = 0;
-    void Put(int Code, int Width) {
-        Acc |= UInt64(Code) << Bits;
-        Bits += Width;
-        while (Bits >= 8) {
-            Bytes.push_back(Byte(Acc));
-            Acc >>= 8;
-            Bits -= 8;
-        }
-    }
-    std::vector<Byte> Done() {
-        if (Bits > 0) Bytes.push_back(Byte(Acc));
-        Bits = 0;
-        return Bytes;
-    }
-};
+using giftest::TLsbPacker;
 
 // A GIF image's LZW data: the code size byte, then the codes in sub-blocks of at most 255 bytes
 // and the terminator. The width of each code follows the decoder: every code after the first
