@@ -326,7 +326,12 @@ TEST_F(StartupTest, ACommandLineFileIsShownAsGiven) {
     EXPECT_EQ(frmMain->CurrentFile.FullName, folder + "IMG_0001.JPG");
     FreeProgramForms();
 
+    // A list that cannot be read is told, and bookmarks mode is entered all the same.
+    dialogs_.Answer(mrOk);
     Start({"/lists/Trips.BKMK"});
+    EXPECT_EQ(
+        dialogs_.Requests().back().Text,
+        "An error was encoutered loading the file, /lists/Trips.BKMK.  Please ensure that it is still available!");
     EXPECT_EQ(frmMain->Mode, 4);
     EXPECT_EQ(frmMain->GetDirTreePath(), home_);
     FreeProgramForms();
