@@ -59,4 +59,20 @@ struct TMainState {
     bool TreeRefreshPending = false;
     // The current folder's content changed: it is listed again when the bracket ends.
     bool FolderRelistPending = false;
+    // A drag started in the program's own file list (its drop asks nothing).
+    bool DragFromInside = false;
+};
+
+// Sets a flag for the length of a scope (the program's own changes to controls whose change
+// events are to be ignored meanwhile).
+class TSuppress {
+public:
+    explicit TSuppress(bool& Flag) : FFlag(Flag), FWas(Flag) { FFlag = true; }
+    ~TSuppress() { FFlag = FWas; }
+    TSuppress(const TSuppress&) = delete;
+    TSuppress& operator=(const TSuppress&) = delete;
+
+private:
+    bool& FFlag;
+    bool FWas;
 };

@@ -7,7 +7,9 @@
 #include "app/help_pages.h"
 #include "app/mode_tab_art.h"
 #include "app/status_art.h"
+#include "catalogue/descriptions.h"
 #include "catalogue/file_list.h"
+#include "catalogue/list_files.h"
 #include "catalogue/temp_db.h"
 #include "catalogue/thumb_grid.h"
 #include "components/ext_page_control.h"
@@ -98,7 +100,10 @@ TfrmMain::~TfrmMain() {
     Application->OnIdle = nullptr;
     Clipboard()->RemoveChangeListener(this);
     delete TempFileList;
-    if (frmMain == this) frmMain = nullptr;
+    if (frmMain == this) {
+        frmMain = nullptr;
+        SetDescriptionStoreFile("");
+    }
 }
 
 void TfrmMain::BuildComponents() {
@@ -181,6 +186,8 @@ void TfrmMain::BuildComponents() {
         BuildActions();
         BuildToolbars();
         BuildMenus();
+        BuildBookmarkControls();
+        BuildFolderListControls();
         BindMediaControls();
     });
 }
@@ -218,16 +225,31 @@ void TfrmMain::BuildStatusBar() {
     lblfile->SetCaption("");
     lblfile->SetHint("No File");
     lblfile->SetShowHint(true);
+    // Each panel's text stays in its panel: a long one is shortened with "..." (the file's own
+    // name and dimensions kept), and a groove parts it from the next.
+    lblfile->SetEllipsisPosition(epPathEllipsis);
+    auto groove = [&](const char* Name, Integer Left) {
+        auto* bevel = new TBevel(this);
+        bevel->SetName(Name);
+        bevel->SetParent(Statusbar);
+        bevel->SetShape(bsLeftLine);
+        bevel->SetLeft(Left);
+        bevel->SetWidth(4);
+        bevel->SetAlign(alLeft);
+    };
+    groove("bvlStatusFile", lblfile->GetLeft() + lblfile->GetWidth());
 
     lblselected = new TLabel(this);
     lblselected->SetName("lblselected");
     lblselected->SetParent(Statusbar);
     lblselected->SetAutoSize(false);
     lblselected->SetLayout(tlCenter);
-    lblselected->SetLeft(321);
+    lblselected->SetLeft(lblfile->GetLeft() + lblfile->GetWidth() + 4);
     lblselected->SetWidth(170);
     lblselected->SetAlign(alLeft);
     lblselected->SetCaption("");
+    lblselected->SetEllipsisPosition(epEndEllipsis);
+    groove("bvlStatusSelected", lblselected->GetLeft() + lblselected->GetWidth());
 
     imgZoomStatus = new TImage(this);
     imgZoomStatus->SetName("imgZoomStatus");
@@ -244,6 +266,7 @@ void TfrmMain::BuildStatusBar() {
     lblzoom->SetWidth(90);
     lblzoom->SetAlign(alRight);
     lblzoom->SetCaption("");
+    lblzoom->SetEllipsisPosition(epEndEllipsis);
 
     pbrload = new TProgressBar(this);
     pbrload->SetName("pbrload");
@@ -315,7 +338,8 @@ void TfrmMain::Setup() {
                 PermanentThumbFolder = thumbs;
                 ThumbGrid->SetPermanentCacheDirectory(thumbs);
             })) {
-            CacheFolder = GetTempPath();
+            // Never the shared temporary folder itself: others could read or plant files there.
+            CacheFolder = PrivateTemporaryFolder();
             Guarded(nullptr, [&] { ThumbGrid->SetDiskCacheDirectory(CacheFolder); });
         }
 
@@ -361,6 +385,7 @@ void TfrmMain::Setup() {
                     if (Settings.LMax) SetWindowState(wsMaximized);
                     FixPanelWidths();
                     FillBookmarkFileList();
+                    ReloadFavouriteAndRecentDirectories();
                 });
 
         // 9. The splash goes.
@@ -459,8 +484,10 @@ bool TfrmMain::AskAccessPassword() {
 void TfrmMain::FillBookmarkFileList() {
     TStrings* items = cmbBookmarkFile->GetItems();
     items->Clear();
-    const std::string list = DataFolder + "bkmks.lst";
-    if (FileExists(list)) items->LoadFromFile(list);
+    std::vector<std::string> lines;
+    ReadListFile(DataFolder + "bkmks.lst", lines);
+    for (const std::string& line : lines)
+        if (!line.empty()) items->Add(line);
     if (items->GetCount() == 0) items->Add(DataFolder + "Default.bkmk");
 }
 
@@ -485,6 +512,7 @@ void TfrmMain::CreateDescriptionsFile() {
     } catch (...) {
         DescriptionsFile.clear();
     }
+    SetDescriptionStoreFile(DescriptionsFile);
 }
 
 void TfrmMain::SetupApplicationDisplay() {
@@ -607,6 +635,9 @@ void TfrmMain::FormCloseQuery(TObject* Sender, bool& CanClose) {
     CanClose = true;
     if (StartupIncomplete) return;
     if (CurrentFileChanged()) CanClose = prompttosavecurrentfile();
+    // A changed bookmark list is offered too: No closes without it, a save that fails or is
+    // cancelled keeps the window open.
+    if (CanClose) CanClose = PromptToSaveBookmarkFileChanges();
     if (CanClose && Settings.ConfirmClosure &&
         MessageDlg("Are you sure you want to close Lumora?", mtConfirmation, {mbYes, mbNo}, 0) == mrNo)
         CanClose = false;
@@ -636,15 +667,17 @@ void TfrmMain::FormClose(TObject* Sender, TCloseAction& Action) {
 }
 
 bool TfrmMain::SaveDataFolderLists() {
-    bool saved = true;
-    auto save = [&](const std::string& FileName, TStrings* Lines) {
-        try {
-            if (!WriteFileAtomically(FileName, Lines->GetText())) saved = false;
-        } catch (...) {
-            saved = false;
-        }
-    };
-    save(DataFolder + "bkmks.lst", cmbBookmarkFile->GetItems());
+    bool saved = SaveFavouriteDirs();
+    saved = SaveRecentDirectories() && saved;
+    try {
+        std::vector<std::string> lines;
+        TStrings* items = cmbBookmarkFile->GetItems();
+        for (int i = 0; i < items->GetCount(); ++i) lines.push_back(items->Get(i));
+        saved = WriteListFile(DataFolder + "bkmks.lst", lines) && saved;
+    } catch (...) {
+        saved = false;
+    }
+    saved = SaveRecentList() && saved;
     return saved;
 }
 
@@ -693,6 +726,7 @@ TSettingsLimits TfrmMain::SettingsLimits() {
     TSettingsLimits limits;
     limits.ScreenWidth = Screen->GetWidth();
     limits.ScreenHeight = Screen->GetHeight();
+    limits.WindowFrame = SystemFrame();
     // The keywords window of the hidden keyword features has no height of its own.
     limits.KeywordsWindowHeight = 0;
     return limits;

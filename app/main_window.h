@@ -22,6 +22,7 @@
 #include "catalogue/file_grid_columns.h"
 #include "framework/dialog_service.h"
 #include "framework/forms.h"
+#include "framework/std_controls.h"
 
 class TAction;
 class TComboBox;
@@ -54,6 +55,7 @@ class TLMFileList2;
 class TgxDBGrid;
 class TgxThumbGrid2;
 class TCustomEdit;
+class TCustomMemo;
 class TImage;
 class TExtPageControl;
 class TOneInstance;
@@ -76,6 +78,13 @@ class TStringList;
 class TStrings;
 class TgxTreeListNode;
 class TTabSheet;
+class TButton;
+class TGroupBox;
+class TOpenDialog;
+class TRadioButton;
+class TSaveDialog;
+class TTreeNode;
+class TTreeView;
 
 // The two helpers of the balance control, on half the pan bar's range H: the louder channel is
 // the volume and the difference the pan (Volume 0 gives pan 0 and answers false), and back.
@@ -129,6 +138,8 @@ public:
     // A message box whose All answer (mrAll) stands for AllAnswer until the next bracket opens.
     Integer DisplayMessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, Integer AllAnswer);
     void ResetDialogAllStates();
+    // The error beep and the message that FileName could not be saved; the answer.
+    Integer ShowSaveFileError(const std::string& FileName, TMsgDlgButtons Buttons);
     void FocusTedit(TCustomEdit* Edit);
     // The error sound with "BeepOnError", the default sound with "BeepOnAction".
     void Performbeep(bool ErrorKind);
@@ -272,8 +283,10 @@ public:
     TImgFunctions* ImgFunc = nullptr;
     // The grid's column texts and drawing, its menus and the Grid actions (file_grid_presenter.h).
     TFileGridPresenter* FileGridPresenter = nullptr;
-    // The folder tree on the folders page, the splitter below the mode pages and the file menu.
+    // The folder tree on the folders page, the splitter below the mode pages, the one between
+    // the left panel and the viewer, and the file menu.
     TShellTree* DirTree = nullptr;
+    TSplitter* ModesSplitter = nullptr;
     TSplitter* Splitter3 = nullptr;
     TPopupMenu* popFiles = nullptr;
     // The status bar: the file label, the selection label, the zoom label, the zoom and
@@ -609,6 +622,141 @@ public:
     bool MediaHasPicture();
     bool MediaPlayingOrPaused();
 
+    // ---- Bookmark lists (main_window_bookmarks.cpp) -----------------------------------------
+    // The bookmarks page: the "Bookmark File" box with `cmbBookmarkFile` (owner-drawn; full paths
+    // of lists, most recently chosen first, the current list normally first; the placeholders
+    // "<Default Bookmark File>" and "<New Bookmark File>") and its "File.." button with the popup,
+    // and the "Bookmark Functions" box.
+    TGroupBox* GrpBookmarkFile = nullptr;
+    TGroupBox* GroupBox2 = nullptr;
+    TButton* btnBookmarkfile = nullptr;
+    TButton* bkmkup = nullptr;
+    TButton* bkmkdown = nullptr;
+    TButton* btnremovebkmk = nullptr;
+    TButton* btnupdatebkmk = nullptr;
+    TButton* btnclearall = nullptr;
+    TPopupMenu* PopBookmarkFile = nullptr;
+    TMenuItem *mkSaveBookmarkfile = nullptr, *mkSaveBookmarkFileAs = nullptr, *OpenBookmarkFile1 = nullptr,
+              *mkMergeBookmarkFile = nullptr, *mkDeleteBookmarkfile = nullptr;
+    TSaveDialog* dlgSaveBookmarkFile = nullptr;
+    TOpenDialog* dlgOpenBookmarkFile = nullptr;
+    // The list with unsaved changes ("" when nothing changed).
+    std::string ChangedBookmarkList;
+    // With the viewer windows: the file a form shows when it is one (false for other forms);
+    // they bind actAddAllToBookmarks to actAddAllToBookmarksExecute.
+    std::function<bool(TCustomForm* Form, TFileRecord& Rec)> SecondaryWindowFile;
+    void BuildBookmarkControls();
+    // True records the current list as changed, false clears the changed state.
+    void SetBookmarkFileChanged(bool Changed);
+    // The file of the box's chosen item (the default list for its placeholder; the new-list
+    // placeholder as it is).
+    std::string GetCurrentBookmarkListFilename();
+    // File becomes the chosen first item (without a change event).
+    void AddtoBookmarkListAndPosition(const std::string& File);
+    // Opens a list: first in the box, then switched to.
+    void LoadBookmarkFile(const std::string& FileName);
+    // Offers to save a changed list; true when the caller may go on.
+    bool PromptToSaveBookmarkFileChanges();
+    // True when saved; "<New Bookmark File>" goes to SaveBookmarkFileAs (false).
+    bool SaveBookmarkfile(const std::string& File);
+    // The save dialog (a new list proposes "BookmarkFile.bkmk", numbered when taken, in the data
+    // folder) and the overwrite protocol; true when saved.
+    bool SaveBookmarkFileAs(const std::string& File);
+    // Dropped paths become bookmarks before the row TargetKeyID (folders are refused).
+    void DoBookmarksStrings(TStrings* Files, Integer TargetKeyID);
+    void cmbBookmarkFileChange(TObject* Sender);
+    void cmbBookmarkFileDrawItem(TWinControl* Control, Integer Index, TRect Rect, TOwnerDrawState State);
+    void btnBookmarkfileClick(TObject* Sender);
+    void PopBookmarkFilePopup(TObject* Sender);
+    void mkSaveBookmarkfileClick(TObject* Sender);
+    void mkSaveBookmarkFileAsClick(TObject* Sender);
+    void actNewBookmarkFileExecute(TObject* Sender);
+    void OpenBookmarkFile1Click(TObject* Sender);
+    void mkMergeBookmarkFileClick(TObject* Sender);
+    void mkDeleteBookmarkfileClick(TObject* Sender);
+    void actBookmarkExecute(TObject* Sender);
+    void actRemoveBookmarkExecute(TObject* Sender);
+    // Up and down, by Sender.
+    void actBookmarkUpExecute(TObject* Sender);
+    void btnupdatebkmkClick(TObject* Sender);
+    void btnclearallClick(TObject* Sender);
+    void actAddAllToBookmarksExecute(TObject* Sender);
+    // Deletes a list file the way the user's files are deleted; true when it is gone.
+    bool DeleteListFile(const std::string& FileName);
+
+    // ---- Descriptions (main_window_descriptions.cpp) ---------------------------------------
+    // One description for the shown file (fewer than two selected, or full screen) or for every
+    // selected file, written once at the end: Memo's lines when Memo is given, else Text (an
+    // empty one deletes). A refused store stops a text's loop. The current file's description is
+    // read again afterwards; false when something was not stored.
+    bool AssignDescriptionToSelection(const std::string& Text, TCustomMemo* Memo);
+
+    // ---- Favourite, recent and quick-move folders (main_window_folders.cpp) ------------------
+    // The "Quick Move/Copy" tool window: the tree `trvQuickMove` (sorted by text) with the roots
+    // "Favourite Directories" (the favourite list is nothing but its children), "Recent
+    // Directories" (mirroring RecentDirectories) and "Browse..", the move or copy choice and the
+    // tree's popup.
+    TPanel* pnlQuickMove = nullptr;
+    TTreeView* trvQuickMove = nullptr;
+    TRadioButton* rdbMove = nullptr;
+    TRadioButton* rdbCopy = nullptr;
+    TPopupMenu* popQuickMove = nullptr;
+    TMenuItem* mkSelectDirectory = nullptr;
+    TMenuItem* mkRemoveDirectory = nullptr;
+    // The folder page's "Go to.." and "Add Dir" buttons (with the help cursor until warning 3
+    // was seen) and the "Go to.." popup.
+    TPanel* pnlFavouriteButtons = nullptr;
+    TButton* btnShowFavDir = nullptr;
+    TButton* btnAddFavDir = nullptr;
+    TPopupMenu* popfavdir = nullptr;
+    // The recent destination folders, most recent first, and the one added last.
+    std::vector<std::string> RecentDirectories;
+    std::string LastRecentDestination;
+    // Warning 3 was shown through a favourites button in this run.
+    bool FavouritesHelpShown = false;
+    void BuildFolderListControls();
+    // The tree and the recent list from "favdir.txt" and "dirs.lst" (missing files: empty lists).
+    void ReloadFavouriteAndRecentDirectories();
+    // Both lists written, then read again.
+    void RebuildFavouriteAndRecentDirectories();
+    // "favdir.txt" from the tree, "dirs.lst" from the recent list and "recent.lst" from the
+    // re-open menu; each false when its file could not be written, and silent.
+    bool SaveFavouriteDirs();
+    bool SaveRecentDirectories();
+    bool SaveRecentList();
+    // An empty folder or one already a favourite (compared exactly) is not added.
+    void AddDirectoryToFavourites(const std::string& Folder);
+    // From the favourites, and from the recent destinations when it is one.
+    void RemoveDirectoryFromFavourites(const std::string& Folder);
+    // Folder becomes the most recent destination (at most 15 are kept).
+    void AddToRecentDestinationDirectories(const std::string& Folder);
+    // Fills Menu with the favourite folders (or a line saying there are none) and a submenu of
+    // the recent ones; each item's hint is its folder, which a click hands to Chosen.
+    void AddDirstoPopup(TMenuItem* Menu, const std::function<void(const std::string& Folder)>& Chosen);
+    // A quick-move node's folder: "" for none and for the roots; "Browse.." only WithBrowse.
+    std::string GetDirectoryFromNode(TTreeNode* Node, bool WithBrowse);
+    std::string GetDirectoryFromShellNode(TTreeNode* Node);
+    // The folder of the last press in the folder tree or the quick-move tree (the folder
+    // chooser keeps it), else Default.
+    std::string GetClickedDirectory(const std::string& Default);
+    TTreeNode* QuickMoveRoot(const std::string& Text);
+    // Tree gets the quick-move tree's nodes.
+    void CopyQuickMoveTree(TTreeView* Tree);
+    // A favourites button still showing the help cursor shows warning 3 instead of working
+    // (false), once in a run.
+    bool FavouriteButtonHelp(TButton* Button);
+    void FavouriteButtonMouseMove(TButton* Button);
+    void btnShowFavDirClick(TObject* Sender);
+    void popfavdirPopup(TObject* Sender);
+    void favdironclick(const std::string& Folder);
+    void favdirUpdateonclick(TObject* Sender);
+    void favdirClearonclick(TObject* Sender);
+    void btnAddFavDirClick(TObject* Sender);
+    void trvQuickMoveMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
+    void popQuickMovePopup(TObject* Sender);
+    void mkRemoveDirectoryClick(TObject* Sender);
+    void trvQuickMoveDblClick(TObject* Sender);
+
     // ---- The desktop (main_window_desktop.cpp; the rules in app/desktop_rules.h) ---------------
     // "Set Image as Wallpaper" (the items' Tags: Tiled 0, Centered 1, Stretched 2): the shown
     // image as a bitmap named after the current file in the Windows folder, through the
@@ -758,8 +906,8 @@ protected:
     // The database features stay hidden: their page here, their menu, keyword bar, popup items
     // and grid column with those.
     void HideDatabaseFeatures();
-    // With the bookmark panel: the panel widths.
-    void FixPanelWidths() {}
+    // The bookmark panel's widths follow its boxes (bookmarks mode only).
+    void FixPanelWidths();
     // With the file grid: its layout as the store sees it (false while there is no grid), and
     // applying a stored one.
     bool FileGridLayout(TGridLayout& Layout);
@@ -789,16 +937,14 @@ protected:
     // With the description panel: a changed description is stored, and the current file's read.
     void StoreChangedDescription() {}
     void GetFileDescription() {}
-    // With the descriptions store: a file's description follows it to a new name (false when
-    // the store refuses), or goes with the file.
-    bool MoveDescription(const std::string& OldName, const std::string& NewName) { return true; }
-    void DeleteDescription(const std::string& FullName) {}
-    // With the bookmark lists: the open list has changed and is to be saved.
-    void BookmarkListChanged() {}
-    // With the favourite and recent folders: the most recent destination ("" for none), adding
-    // one, the favourites, and the folders of a "Go to.." popup and of the quick-move tree.
-    std::string RecentDestination() { return {}; }
-    void AddToRecentDestinationDirectories(const std::string& Folder) {}
+    // A file's description follows it to a new name (false when the store refuses), or goes
+    // with the file.
+    bool MoveDescription(const std::string& OldName, const std::string& NewName);
+    void DeleteDescription(const std::string& FullName);
+    // The open bookmark list has changed and is to be saved.
+    void BookmarkListChanged() { SetBookmarkFileChanged(true); }
+    // The most recent destination ("" for none).
+    std::string RecentDestination() { return LastRecentDestination; }
     // With the image and text saves: each answers whether the file was saved.
     bool SaveCurrentImage() { return false; }
     bool SaveNewFileAs() { return false; }
@@ -807,8 +953,6 @@ protected:
     void SyncSlideshowToFocus();
     // Tells that the list has no more files and leaves full screen.
     void doinformnomoreimages();
-    void LoadBookmarkFile(const std::string& FileName) {}
-    void cmbBookmarkFileChange(TObject* Sender) {}
     void DisplayForm() {}
     // Full screen on (AMode 1) or off; false when it cannot be entered (an empty list).
     bool SetFullScreenMode(Integer AMode);
@@ -839,8 +983,8 @@ protected:
     void ShowGettingStarted() {}
     // The collapsible headers show the glyphs of their state.
     void RefreshHeaderGlyphs();
-    // Saved on close: "favdir.txt", "dirs.lst" and "recent.lst" come with the favourite and
-    // recent folders; each list has its own guard. Answers whether every list was written.
+    // Saved on close: "favdir.txt", "dirs.lst", "bkmks.lst" and "recent.lst", each with its own
+    // guard. Answers whether every list was written.
     bool SaveDataFolderLists();
     // With the viewer windows (the next pass clears ClosingViewers) and the kept dialogs.
     void CloseAllSecondaryWindows() { State.ClosingViewers = false; }

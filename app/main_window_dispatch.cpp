@@ -197,6 +197,13 @@ Integer TfrmMain::DisplayMessageDlg(const std::string& Msg, TMsgDlgType DlgType,
     return AllAnswer;
 }
 
+Integer TfrmMain::ShowSaveFileError(const std::string& FileName, TMsgDlgButtons Buttons) {
+    Performbeep(true);
+    return MessageDlg("An error was encountered saving the file, " + FileName +
+                          ", please ensure you have sufficient disk space and write access to this folder!",
+                      mtWarning, Buttons, 0);
+}
+
 void TfrmMain::ResetDialogAllStates() {
     State.MessageAllAnswered = false;
     State.ProgressCancelled = false;

@@ -3,6 +3,7 @@
 
 #include "app/file_grid_presenter.h"
 #include "app/main_window.h"
+#include "catalogue/temp_db.h"
 #include "catalogue/thumb_grid.h"
 #include "dbgrid/db_grid.h"
 
@@ -15,6 +16,10 @@ void TfrmMain::SetupFileGridPresentation() {
     window.BrowseMode = [this] { return Mode; };
     window.SelectionStatus = [this] { doselectstatus(); };
     window.CacheFolder = [this] { return CacheFolder; };
+    window.BookmarkListChanged = [this] { SetBookmarkFileChanged(true); };
+    window.DescriptionText = [](const std::string& FullName) {
+        return dmTempDB ? dmTempDB->GetDescriptionText(FullName) : std::string();
+    };
     FileGridPresenter =
         new TFileGridPresenter(this, FileGrid, FileGridColumns, GridControl, ThumbGrid, ImgFunc, window);
     // Leaving the grid or pressing beside the thumbnails ends any drag press.

@@ -82,6 +82,13 @@ void TfrmMain::InstallFileOpsWindow() {
     };
     w.RecentDestination = [this] { return RecentDestination(); };
     w.AddRecentDestination = [this](const std::string& Folder) { AddToRecentDestinationDirectories(Folder); };
+    w.AddDirectoryToFavourites = [this](const std::string& Folder) { AddDirectoryToFavourites(Folder); };
+    w.RemoveDirectoryFromFavourites = [this](const std::string& Folder) { RemoveDirectoryFromFavourites(Folder); };
+    w.AddDirstoPopup = [this](TMenuItem* Menu, const std::function<void(const std::string& Folder)>& Chosen) {
+        AddDirstoPopup(Menu, Chosen);
+    };
+    w.CopyQuickMoveTree = [this](TTreeView* Tree) { CopyQuickMoveTree(Tree); };
+    w.AssignDescriptionToSelection = [this](TCustomMemo* Memo) { AssignDescriptionToSelection("", Memo); };
 
     // The folder tree's menu: the chooser's folder commands on DirTree; its "Refresh" lists the
     // folder again too.
@@ -195,6 +202,14 @@ bool TfrmMain::IsFileFalseExt(bool Skip, const std::string& FileName) {
 
 // ---------------------------------------------------------------------------------------------
 // What follows a file
+
+bool TfrmMain::MoveDescription(const std::string& OldName, const std::string& NewName) {
+    return dmTempDB->MoveDescription(OldName, NewName);
+}
+
+void TfrmMain::DeleteDescription(const std::string& FullName) {
+    dmTempDB->DeleteDescription(FullName);
+}
 
 bool TfrmMain::FileTransferred(const TFileRecord& Rec, const std::string& NewName, bool Move,
                                bool TransferDescription) {

@@ -30,17 +30,6 @@
 
 namespace {
 
-// Sets the flag for the length of a scope: the program's own changes to the media controls.
-class TSuppress {
-public:
-    explicit TSuppress(bool& Flag) : FFlag(Flag), FWas(Flag) { FFlag = true; }
-    ~TSuppress() { FFlag = FWas; }
-
-private:
-    bool& FFlag;
-    bool FWas;
-};
-
 TTrackBar* NewTrackBar(TComponent* Owner, TWinControl* Parent, const char* Name, TTrackBarOrientation Orientation,
                        const TRect& Bounds) {
     auto* bar = new TTrackBar(Owner);

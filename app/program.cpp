@@ -4,10 +4,11 @@
 #include "app/main_window.h"
 #include "catalogue/formats_dialog.h"
 #include "catalogue/temp_db.h"
-#include "dialogs/file_ops_window.h"
 #include "components/one_instance.h"
+#include "dialogs/file_ops_window.h"
 #include "dialogs/open_directory.h"
 #include "dialogs/splash.h"
+#include "framework/dialog_service.h"
 #include "framework/forms.h"
 
 namespace {
@@ -18,6 +19,9 @@ void InstallFormatRecordHooks() {
     FormatServices().ProgramFolder = [] { return frmMain ? frmMain->GetFolder(0) : AppProgramFolder(); };
     FormatServices().WindowsFolder = [] {
         return frmMain ? frmMain->GetWindowsDir() : ChooseAppFolders(AppProgramFolder()).DataFolder;
+    };
+    FormatServices().ReportSaveError = [](const std::string& FileName) {
+        if (frmMain) frmMain->ShowSaveFileError(FileName, {mbOK});
     };
     FormatServices().GetFalseExtension = [] { return frmMain ? frmMain->Settings.FalseExtension : std::string(".lm"); };
     FormatServices().SetFalseExtension = [](const std::string& Ext) {
@@ -43,6 +47,26 @@ void InstallTempDBHooks() {
     hooks.ShowHiddenFiles = [] { return frmMain && frmMain->Settings.ShowHiddenFiles; };
     hooks.ShowSystemFiles = [] { return frmMain && frmMain->Settings.ShowSystemFiles; };
     hooks.ProcessMessages = [] { Application->ProcessMessages(); };
+    hooks.SetBookmarkFileChanged = [](bool Changed) {
+        if (frmMain) frmMain->SetBookmarkFileChanged(Changed);
+    };
+    hooks.ErrorBeep = [] {
+        if (frmMain) frmMain->Performbeep(true);
+    };
+    hooks.FormatSupported = [](const std::string& FullName) {
+        return !frmMain || frmMain->checkformatsupported(FullName, true, 0);
+    };
+    hooks.ApplyCurrentFilter = [] {
+        if (frmMain) frmMain->SetCurrentFilter(true);
+    };
+    hooks.ShowSaveFileError = [](const std::string& FileName) {
+        if (frmMain) frmMain->ShowSaveFileError(FileName, {mbOK});
+    };
+    hooks.DataFolder = [] { return frmMain ? frmMain->GetFolder(4) : std::string(); };
+    hooks.DeleteUserFile = [](const std::string& FileName) { return frmMain && frmMain->DeleteListFile(FileName); };
+    hooks.OnRemovableDrive = [](const std::string& FullName) {
+        return dlgOpenDirectory && dlgOpenDirectory->IsRemovableDrive(FullName, false);
+    };
 }
 
 }  // namespace

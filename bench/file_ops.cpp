@@ -20,6 +20,7 @@
 #include "app/main_window.h"
 #include "app/program.h"
 #include "bench/peer_timing.h"
+#include "bench/window_bench.h"
 #include "catalogue/file_list.h"
 #include "catalogue/lm_types.h"
 #include "components/shell_tree.h"
@@ -56,24 +57,10 @@ int CountFiles(const std::string& Folder) {
     return n;
 }
 
-void StoreSettings(const std::string& Folder) {
-    TRegistry reg;
-    reg.SetRootKey(HKEY_LOCAL_MACHINE);
-    if (!reg.OpenKey(MainSettingsKey, true)) return;
-    reg.WriteString("Version", SettingsVersion);
-    reg.WriteString("LastDir", Folder);
-    reg.WriteString("Mode", "3");
-    reg.WriteString("TipsOnStart", "False");
-    reg.WriteString("GetStarted", "False");
-    reg.WriteString("CurrentFilter", "1");
-    reg.WriteString("OtherFormat", "*.*#3#3#0#");
-    reg.WriteString("ConfirmDeleteFile", "False");
-    reg.WriteString("BeepOnAction", "False");
-}
-
 // The window on Folder with every file selected.
 void StartWindowWithAllSelected(const std::string& Folder) {
-    StoreSettings(Folder);
+    bench::StoreWindowSettings(
+        Folder, {{"OtherFormat", "*.*#3#3#0#"}, {"ConfirmDeleteFile", "False"}, {"BeepOnAction", "False"}});
     CreateProgramForms();
     uitest::ShowForm(frmMain);
     uitest::IdleTurns(3);

@@ -21,6 +21,7 @@
 #include "app/program.h"
 #include "bench/camera_photos.h"
 #include "bench/peak_memory.h"
+#include "bench/window_bench.h"
 #include "catalogue/file_list.h"
 #include "catalogue/thumb_grid.h"
 #include "components/shell_tree.h"
@@ -41,38 +42,6 @@ namespace {
 
 constexpr Integer Photos = 42;
 constexpr double MiB = 1024.0 * 1024.0;
-
-void StoreSettings(const std::string& Folder) {
-    TRegistry reg;
-    reg.SetRootKey(HKEY_LOCAL_MACHINE);
-    if (!reg.OpenKey(MainSettingsKey, true)) return;
-    reg.WriteString("Version", SettingsVersion);
-    reg.WriteString("LastDir", Folder);
-    reg.WriteString("Mode", "3");
-    reg.WriteString("TipsOnStart", "False");
-    reg.WriteString("GetStarted", "False");
-    reg.WriteString("CurrentFilter", "1");
-    reg.WriteString("ImageStretch", "True");
-    reg.WriteString("ImageShrink", "True");
-    reg.WriteString("ImageFormat", "*.jpg;#3#3#0#");
-    reg.WriteString("FileDisplayMode", "1");
-}
-
-// Runs the program's loop until Done or the time is up (a timer keeps it from waiting for ever).
-bool RunLoopUntil(const std::function<bool()>& Done, double TimeoutMs) {
-    TTimer tick(nullptr);
-    tick.SetInterval(10);
-    tick.OnTimer = [](TObject*) {};
-    const double end = LoopClockMs() + TimeoutMs;
-    while (!Done() && LoopClockMs() < end) {
-        try {
-            Application->HandleMessage();
-        } catch (...) {
-            Application->HandleException(Application);
-        }
-    }
-    return Done();
-}
 
 size_t PixelBytes(TBitmap* B) {
     if (B->GetHeight() < 2) return 0;
@@ -101,13 +70,16 @@ int main(int argc, char** argv) {
     const std::vector<std::string> names = bench::MakeCameraFolder(folder, work + "sources/", Photos, 8);
 
     // The window started on an empty folder: what it holds before it browses.
-    StoreSettings(work + "empty/");
+    bench::StoreWindowSettings(work + "empty/", {{"ImageStretch", "True"},
+                                                 {"ImageShrink", "True"},
+                                                 {"ImageFormat", "*.jpg;#3#3#0#"},
+                                                 {"FileDisplayMode", "1"}});
     CreateProgramForms();
     uitest::ShowForm(frmMain);
     frmMain->SetBounds(0, 0, 1600, 1000);
     uitest::IdleTurns(3);
     if (frmMain->GridControl->GetFileDisplayMode() != 1) frmMain->GridControl->SetFileDisplayMode(1);
-    RunLoopUntil([] { return false; }, 500);
+    bench::RunLoopUntil([] { return false; }, 500);
     malloc_trim(0);
     const double before = bench::CurrentMiB();
     bench::ResetPeak();
@@ -129,20 +101,20 @@ int main(int argc, char** argv) {
         return frmMain->CurrentFile.KeyID == frmMain->GridControl->GetFocusedKeyID() &&
                shown(frmMain->CurrentFile.FullName);
     };
-    bool passed = RunLoopUntil(settled, 60000);
+    bool passed = bench::RunLoopUntil(settled, 60000);
     for (int page = 0; passed && frmMain->GridControl->GetFocusedIndex() < Photos - 1 && page < Photos; ++page) {
         const Integer key = frmMain->GridControl->GetFocusedKeyID();
         PostMessage(thumbs, WM_KEYDOWN, VK_NEXT, 0);
         PostMessage(thumbs, WM_KEYUP, VK_NEXT, 0);
-        RunLoopUntil([&] { return frmMain->GridControl->GetFocusedKeyID() != key; }, 5000);
-        passed = RunLoopUntil(settled, 60000);
+        bench::RunLoopUntil([&] { return frmMain->GridControl->GetFocusedKeyID() != key; }, 5000);
+        passed = bench::RunLoopUntil(settled, 60000);
     }
     if (!passed || frmMain->GridControl->GetFocusedIndex() != Photos - 1)
         std::fprintf(stderr, "the pass did not complete (at %s, %d outstanding)\n",
                      frmMain->CurrentFile.FullName.c_str(), int(thumbs->ThumbnailsOutstanding()));
     const double peak = bench::PeakMiB();
     // An idle period afterwards.
-    RunLoopUntil([] { return false; }, 3000);
+    bench::RunLoopUntil([] { return false; }, 3000);
     const double after = bench::CurrentMiB();
 
     // What is on screen.

@@ -33,7 +33,7 @@
 #include "app/main_window.h"
 #include "app/program.h"
 #include "bench/camera_photos.h"
-#include "bench/peer_timing.h"
+#include "bench/window_bench.h"
 #include "catalogue/file_list.h"
 #include "catalogue/thumb_grid.h"
 #include "components/shell_tree.h"
@@ -55,39 +55,6 @@ constexpr Integer Photos = 2000;
 constexpr int KeyIntervalMs = 50;  // 20 keys a second
 constexpr int Keys = 200;
 constexpr int PhotoSamples = 20;
-
-void StoreSettings(const std::string& Folder) {
-    TRegistry reg;
-    reg.SetRootKey(HKEY_LOCAL_MACHINE);
-    if (!reg.OpenKey(MainSettingsKey, true)) return;
-    reg.WriteString("Version", SettingsVersion);
-    reg.WriteString("LastDir", Folder);
-    reg.WriteString("Mode", "3");
-    reg.WriteString("TipsOnStart", "False");
-    reg.WriteString("GetStarted", "False");
-    reg.WriteString("CurrentFilter", "1");
-    reg.WriteString("ImageStretch", "True");
-    reg.WriteString("ImageShrink", "True");
-    reg.WriteString("ImageFormat", "*.jpg;#3#3#0#");
-    reg.WriteString("FileDisplayMode", "1");
-}
-
-// Runs the program's loop, a turn at a time, until Done or the time is up; a timer keeps the
-// loop from waiting for ever when nothing else happens. Answers Done.
-bool RunLoopUntil(const std::function<bool()>& Done, double TimeoutMs) {
-    TTimer tick(nullptr);
-    tick.SetInterval(10);
-    tick.OnTimer = [](TObject*) {};
-    const double end = LoopClockMs() + TimeoutMs;
-    while (!Done() && LoopClockMs() < end) {
-        try {
-            Application->HandleMessage();
-        } catch (...) {
-            Application->HandleException(Application);
-        }
-    }
-    return Done();
-}
 
 double Percentile(std::vector<double> V, double P) {
     if (V.empty()) return 0;
@@ -199,7 +166,10 @@ std::vector<Word> KeySequence() {
 
 // The window on Folder, 1600 x 1000, in large-thumbnail mode with the thumbnail grid focused.
 void StartWindow(const std::string& Folder) {
-    StoreSettings(Folder);
+    bench::StoreWindowSettings(Folder, {{"ImageStretch", "True"},
+                                        {"ImageShrink", "True"},
+                                        {"ImageFormat", "*.jpg;#3#3#0#"},
+                                        {"FileDisplayMode", "1"}});
     CreateProgramForms();
     uitest::ShowForm(frmMain);
     frmMain->SetBounds(0, 0, 1600, 1000);
@@ -216,20 +186,6 @@ bool ShowsFocusedPhoto() {
     TfrmMain* f = frmMain;
     return !f->State.FileLoading && !f->State.LoadPending && !f->State.ReloadPending &&
            f->CurrentFile.KeyID == f->GridControl->GetFocusedKeyID() && f->imgimage->GetBitmap()->GetWidth() == 4000;
-}
-
-// djpeg decoding Name into a file, plus Qt scaling its pixels (taken from Shown, which holds a
-// picture of the same size) to the size the view shows them at.
-double PeerMs(const std::string& Name, const std::string& Out, TImagoView* Shown) {
-    const double djpeg = bench::RunOnce("djpeg -outfile '" + Out + "' '" + Name + "'");
-    if (djpeg < 0) return -1;
-    TBitmap* b = Shown->GetBitmap();
-    const auto* bits = static_cast<const uint8_t*>(b->ScanLine(0));
-    const int stride = int(static_cast<const uint8_t*>(b->ScanLine(1)) - bits);
-    const int w = b->GetWidth(), h = b->GetHeight();
-    const double scale =
-        lumora_bench::QtScaledMs(bits, w, h, stride, 0, 0, w, h, Shown->GetExtentX(), Shown->GetExtentY(), false, 1);
-    return djpeg + scale;
 }
 
 }  // namespace
@@ -259,7 +215,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the folder lists %d files, not %d\n", int(frmMain->GridControl->GetRecordCount()),
                      int(Photos));
     // The first screen's thumbnails are under way, and the first photograph shows.
-    RunLoopUntil([] { return ShowsFocusedPhoto(); }, 20000);
+    bench::RunLoopUntil([] { return ShowsFocusedPhoto(); }, 20000);
 
     // ---- key latency -------------------------------------------------------------------------
     const std::vector<Word> sequence = KeySequence();
@@ -292,7 +248,7 @@ int main(int argc, char** argv) {
         }
         posted = true;
     });
-    RunLoopUntil(
+    bench::RunLoopUntil(
         [&] {
             return posted && nextDown == keys.size() &&
                    std::all_of(keys.begin(), keys.end(), [](const TKey& K) { return K.Shown >= 0; });
@@ -303,7 +259,7 @@ int main(int argc, char** argv) {
     profiling = false;
     const double profileEnd = LoopClockMs();
     // The window settles: the last key's photograph shown.
-    RunLoopUntil([] { return ShowsFocusedPhoto(); }, 20000);
+    bench::RunLoopUntil([] { return ShowsFocusedPhoto(); }, 20000);
     const double settled = LoopClockMs() - lastPosted;
 
     std::vector<double> latencies;
@@ -357,7 +313,8 @@ int main(int argc, char** argv) {
             if (thumbs->ThumbnailsOutstanding() > 0) ++busy;
             if (peerTurn) {
                 const Integer next = frmMain->GridControl->GetFocusedIndex() + 1;
-                peer.push_back(PeerMs(names[size_t(std::min<Integer>(next, Photos - 1))], out, frmMain->imgimage));
+                peer.push_back(
+                    bench::ViewerPeerMs(names[size_t(std::min<Integer>(next, Photos - 1))], out, frmMain->imgimage));
                 stage = sIdle;
                 return;
             }
@@ -377,16 +334,16 @@ int main(int argc, char** argv) {
     thumbs->InvalidateThumbnail(2, "");
     frmMain->GridControl->GotoFirst();
     frmMain->LoadFile("", lhDirect);
-    RunLoopUntil([&] { return ShowsFocusedPhoto() && thumbs->ThumbnailsOutstanding() == 0; }, 20000);
+    bench::RunLoopUntil([&] { return ShowsFocusedPhoto() && thumbs->ThumbnailsOutstanding() == 0; }, 20000);
     for (int i = 0; i < 2 * PhotoSamples; ++i) {
         peerTurn = i % 2 == 1;
         pageDownDown = false;
         stage = sPageDown;
         PostMessage(thumbs, WM_KEYDOWN, VK_NEXT, 0);
         PostMessage(thumbs, WM_KEYUP, VK_NEXT, 0);
-        if (!RunLoopUntil([&] { return stage == sIdle && ShowsFocusedPhoto(); }, 20000)) break;
+        if (!bench::RunLoopUntil([&] { return stage == sIdle && ShowsFocusedPhoto(); }, 20000)) break;
         // The thumbnails of that screen made before the next sample.
-        RunLoopUntil([&] { return thumbs->ThumbnailsOutstanding() == 0; }, 20000);
+        bench::RunLoopUntil([&] { return thumbs->ThumbnailsOutstanding() == 0; }, 20000);
     }
     Application->OnMessage = nullptr;
     SetLoopObserver(nullptr);

@@ -18,6 +18,7 @@
 #include "app/program.h"
 #include "bench/peer_timing.h"
 #include "bench/synthetic_photo.h"
+#include "bench/window_bench.h"
 #include "catalogue/file_list.h"
 #include "catalogue/img_functions.h"
 #include "catalogue/lm_types.h"
@@ -44,24 +45,10 @@ void WritePhoto(const std::string& Name, Integer W, Integer H) {
     }
 }
 
-void StoreSettings(const std::string& Folder) {
-    TRegistry reg;
-    reg.SetRootKey(HKEY_LOCAL_MACHINE);
-    if (!reg.OpenKey(MainSettingsKey, true)) return;
-    reg.WriteString("Version", SettingsVersion);
-    reg.WriteString("LastDir", Folder);
-    reg.WriteString("Mode", "3");
-    reg.WriteString("TipsOnStart", "False");
-    reg.WriteString("GetStarted", "False");
-    reg.WriteString("CurrentFilter", "1");
-    reg.WriteString("ImageStretch", "True");
-    reg.WriteString("ImageShrink", "True");
-    reg.WriteString("ImageFormat", "*.jpg;#3#3#0#");
-}
-
 // The window sized so that its viewer is ViewW x ViewH, on Folder.
 void StartWindow(const std::string& Folder) {
-    StoreSettings(Folder);
+    bench::StoreWindowSettings(Folder,
+                               {{"ImageStretch", "True"}, {"ImageShrink", "True"}, {"ImageFormat", "*.jpg;#3#3#0#"}});
     CreateProgramForms();
     uitest::ShowForm(frmMain);
     uitest::IdleTurns(3);
@@ -80,20 +67,6 @@ void StartWindow(const std::string& Folder) {
 void ShowAndPaint() {
     frmMain->LoadFile("", lhDirect);
     frmMain->imgimage->Repaint();
-}
-
-// djpeg decoding Name into a file, plus Qt scaling its pixels (taken from Shown, which holds the
-// same picture) to the size the view shows them at.
-double PeerMs(const std::string& Name, const std::string& Out, TImagoView* Shown) {
-    const double djpeg = bench::RunOnce("djpeg -outfile '" + Out + "' '" + Name + "'");
-    if (djpeg < 0) return -1;
-    TBitmap* b = Shown->GetBitmap();
-    const auto* bits = static_cast<const uint8_t*>(b->ScanLine(0));
-    const int stride = int(static_cast<const uint8_t*>(b->ScanLine(1)) - bits);
-    const int w = b->GetWidth(), h = b->GetHeight();
-    const double scale =
-        lumora_bench::QtScaledMs(bits, w, h, stride, 0, 0, w, h, Shown->GetExtentX(), Shown->GetExtentY(), false, 1);
-    return djpeg + scale;
 }
 
 }  // namespace
@@ -124,7 +97,7 @@ int main(int argc, char** argv) {
         const auto t0 = bench::Clock::now();
         ShowAndPaint();
         ours = std::min(ours, bench::Ms(t0, bench::Clock::now()));
-        peer = std::min(peer, PeerMs(big + "photo.jpg", out, frmMain->imgimage));
+        peer = std::min(peer, bench::ViewerPeerMs(big + "photo.jpg", out, frmMain->imgimage));
     }
     if (frmMain->imgimage->GetBitmap()->GetWidth() != 4000) {
         std::fprintf(stderr, "the photograph did not load\n");
@@ -161,7 +134,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < shown; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "photo%03d.jpg", i % 200);
-        const double ms = PeerMs(many + name, out, frmMain->imgimage);
+        const double ms = bench::ViewerPeerMs(many + name, out, frmMain->imgimage);
         if (ms < 0) {
             stepPeer = -1;
             break;

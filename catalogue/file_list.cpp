@@ -497,6 +497,7 @@ void TLMFileList2::ConnectTempDB(TdmTempDB* Value) {
         FTempDB->Hooks.BeginBulkUpdate = nullptr;
         FTempDB->Hooks.EndBulkUpdate = nullptr;
         FTempDB->Hooks.GotoFirstForced = nullptr;
+        FTempDB->Hooks.RefreshFileList = nullptr;
     }
     FTempDB = Value;
     if (!Value) return;
@@ -505,6 +506,7 @@ void TLMFileList2::ConnectTempDB(TdmTempDB* Value) {
     Value->Hooks.BeginBulkUpdate = [this] { BeginBulkUpdate(); };
     Value->Hooks.EndBulkUpdate = [this] { EndBulkUpdate(true); };
     Value->Hooks.GotoFirstForced = [this] { GotoFirstForced(); };
+    Value->Hooks.RefreshFileList = [this] { Refresh(); };
 }
 
 bool TLMFileList2::NeighbourOfFocused(std::string& KeyText) {

@@ -160,6 +160,8 @@ public:
     // first-item hooks; nil detaches.
     void ConnectTempDB(TdmTempDB* Value);
     bool NeighbourOfFocused(std::string& KeyText) override;
+    // Removes every grouping column of the file grid.
+    void ClearGridGrouping();
     Integer GetTopIndex() override;
     void SetTopIndex(Integer Value) override;
     bool FocusNodeByKey(const std::string& KeyText) override;
@@ -178,7 +180,6 @@ private:
     // is focused (False).
     bool MoveFocus(const std::function<bool(TgxTreeListNode* Focused)>& AtEnd,
                    const std::function<TgxTreeListNode*(TgxTreeListNode* Focused)>& Target);
-    void ClearGridGrouping();
     // Every item in tree order, by child positions, until Visit answers false.
     void ForEachItem(const std::function<bool(TgxTreeListNode* Node)>& Visit);
     std::vector<Integer> AllKeys();

@@ -124,9 +124,11 @@ std::string FileSizeToStr(Int64 Size, Integer Level) {
         return IntToStr(b / 1048576) + " MB";
     }
     if (digits > 3 * Int64(Level)) return IntToStr((Size + 512) / 1024) + " KB";
+    // Every group of three digits is set off, also in the sizes past 999,999,999 that 64-bit
+    // totals reach.
     std::string text = plain;
-    if (text.size() > 3) text.insert(plain.size() - 3, ",");
-    if (text.size() > 7) text.insert(plain.size() - 6, ",");
+    const size_t first = text[0] == '-' ? 1 : 0;
+    for (size_t at = text.size(); at > first + 3; at -= 3) text.insert(at - 3, ",");
     return text + " bytes";
 }
 

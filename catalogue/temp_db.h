@@ -20,7 +20,9 @@
 #include "framework/date_time.h"
 #include "framework/file_utils.h"
 
+struct TFileRecord;
 class TAutoIncField;
+class TCustomMemo;
 class TDataSet;
 class TDataSource;
 class TDateTimeField;
@@ -64,6 +66,22 @@ struct TTempDBHooks {
     std::function<void()> BeginBulkUpdate;
     std::function<void()> EndBulkUpdate;
     std::function<void()> GotoFirstForced;
+    // The file-list controller shows the table again.
+    std::function<void()> RefreshFileList;
+
+    // What the bookmark lists reach in the main window: the list's changed state, the error
+    // beep, whether a file is of a supported kind, the type filter applied again (the view
+    // reloaded and thumbnail drawing unblocked), the save-error message, the data folder (with a
+    // trailing "/"), deleting a file the user owns (true when it is gone) and whether a file lies
+    // on a CD-ROM or a removable medium.
+    std::function<void(bool Changed)> SetBookmarkFileChanged;
+    std::function<void()> ErrorBeep;
+    std::function<bool(const std::string& FullName)> FormatSupported;
+    std::function<void()> ApplyCurrentFilter;
+    std::function<void(const std::string& FileName)> ShowSaveFileError;
+    std::function<std::string()> DataFolder;
+    std::function<bool(const std::string& FileName)> DeleteUserFile;
+    std::function<bool(const std::string& FullName)> OnRemovableDrive;
 };
 
 class TdmTempDB : public TDataModule {
@@ -150,6 +168,59 @@ public:
     // Sets the current mode's table's filter: a non-empty FilterText replaces the text.
     void SetTableFilter(bool Filtered, const std::string& FilterText, bool InBulk);
 
+    // ---- Bookmark lists (temp_db_bookmarks.cpp) ---------------------------------------------
+    // A bookmark list file holds one entry a line, in table order: a file's full name, or
+    // "BLOB#" + FileID + "/" + name for a file kept in a database (recognised and dropped on
+    // loading; this program makes none). A relative line names a file beside the list; in an
+    // ".m3u" play list lines starting with "#" and blank lines are not entries.
+    //
+    // Reads FileName into memMode4, emptying it first unless Merge; the list's changed state is
+    // cleared. A file that cannot be read warns (not the data folder's "Default.bkmk") and keeps
+    // the table. Every row is then shown through the current type filter.
+    bool LoadBookmarkFile(const std::string& FileName, bool Merge);
+    // Writes every row of memMode4, also those the type filter hides, and clears the changed
+    // state; a failed write shows the save error and answers false. An empty table offers to
+    // delete an existing file.
+    bool SaveBookmarkFile(const std::string& FileName);
+    // One line of a list into memMode4: a database line is dropped, a blank one a missing file
+    // with no name, any other a file row (AddFileByName).
+    void AddBookmarkLine(const std::string& Line, bool Append);
+    // The FileID of a "BLOB#12/name" line (-1 when it does not parse), and its name.
+    static Integer ParseBlobFileID(const std::string& Line);
+    static std::string ParseBlobFileName(const std::string& Line);
+    static std::string MakeBlobBookmarkEntry(Integer FileID, const std::string& FileName);
+    // The list line of the current row of memMode4.
+    std::string BookmarkLineOfCurrentRow();
+    // Adds Rec's file: before the row TargetKeyID when it exists, else at the end. A file already
+    // listed only beeps (true); an unsupported one asks, No skipping it (true) and Cancel
+    // answering false so the caller stops.
+    bool AddBookmark(const TFileRecord& Rec, Integer TargetKeyID);
+    bool RemoveBookmark(Integer KeyID);
+    bool RenameBookmarkFile(Integer KeyID, const std::string& NewPath, const std::string& NewName);
+    // Makes current the row with exactly these values; false when there is none.
+    bool LocateBookmarkFile(const std::string& Filename, const std::string& Path);
+    bool LocateBookmarkFileID(Integer FileID);
+    // Swaps the current bookmark's file with the row above (Up) or below, which becomes current;
+    // at either end the error beep.
+    void MoveBookmark(bool Up);
+    // Deletes the rows of files that no longer exist, but not those on CD-ROMs or removable media.
+    void PurgeMissingBookmarks();
+
+    // ---- Descriptions (temp_db_descriptions.cpp, over catalogue/descriptions.h) --------------
+    // True when there is no description file; false when it cannot be written.
+    bool DeleteDescription(const std::string& FullName);
+    bool MoveDescription(const std::string& OldName, const std::string& NewName);
+    // Text's lines become the description; an empty text deletes it (true).
+    bool SetDescriptionText(const std::string& FullName, const std::string& Text);
+    // The same with a memo's lines.
+    bool SetDescriptionFromControl(const std::string& FullName, TCustomMemo* Control);
+    // A stored value without its leading ">" and trailing "<" (each only when present).
+    static std::string StripDescriptionMarkers(const std::string& Value);
+    // Clears the memo, then fills it with the description's lines.
+    void LoadDescriptionToMemo(const std::string& FullName, TCustomMemo* Memo);
+    // The description's lines, each followed by CR LF; "" when there is none.
+    std::string GetDescriptionText(const std::string& FullName);
+
     // ---- Events ----------------------------------------------------------------------------
     void dmTempDBCreate(TObject* Sender);
     void dmTempDBDestroy(TObject* Sender);
@@ -165,6 +236,14 @@ private:
     struct TFileFields;
     TFileFields FieldsOf(TDataSet* Table);
     Integer BrowseMode() const { return Hooks.BrowseMode ? Hooks.BrowseMode() : 0; }
+    void BookmarkFileChanged(bool Changed) {
+        if (Hooks.SetBookmarkFileChanged) Hooks.SetBookmarkFileChanged(Changed);
+    }
+    void ErrorBeep() {
+        if (Hooks.ErrorBeep) Hooks.ErrorBeep();
+    }
+    // The stored row of memMode4 (any row, whatever the filter hides) with that file.
+    bool BookmarkStored(const std::string& Filename, const std::string& Path, Integer FileID);
 
     Integer FAttributeFilter = 0;
     std::string FDeleteKeyText;

@@ -660,8 +660,8 @@ private:
     Integer NodeSelectionPlace(TgxTreeListNode* Node);
     void SaveSelection();
     void DropSavedSelection();
-    // Re-selects a loaded leaf that the saved selection held.
-    void RestoreLeafSelection(TgxDBGridNode* Leaf);
+    // Re-selects a loaded leaf that the saved selection held; true when it did.
+    bool RestoreLeafSelection(TgxDBGridNode* Leaf);
     bool ConfirmDelete();
     void InvalidateKeyIndex() { FKeyIndexValid = false; }
     // Every node in depth-first order (a node before its children), by child positions: walking
@@ -759,9 +759,12 @@ private:
     Integer FSavedMode = 0;
 
     std::vector<TSelectionEntry> FSelection;
+    // The saved bookmarks the dataset still knows, or the saved keys, each in order; one given
+    // back to a reloaded leaf is marked taken, not erased, so a reload of n selected rows is not
+    // quadratic. Bookmarks the dataset no longer knows have no place in its order: they are
+    // searched one by one.
     std::vector<TBookmarkStr> FSavedSelection;
-    // The saved keys in order; a key given back to a reloaded leaf is marked taken, not erased,
-    // so a reload of n selected rows stays linear.
+    std::vector<TBookmarkStr> FSavedSelectionStale;
     std::vector<Variant> FSavedSelectionKeys;
     std::vector<bool> FSavedSelectionTaken;
     size_t FSavedSelectionLeft = 0;

@@ -156,9 +156,7 @@ private:
             G.FSelection[size_t(index)].Node = Node;
             return;
         }
-        const size_t saved = G.FSavedSelection.size();
-        G.RestoreLeafSelection(Node);
-        if (saved == G.FSavedSelection.size() && Keep && InRange(Node->Bookmark))
+        if (!G.RestoreLeafSelection(Node) && Keep && InRange(Node->Bookmark))
             G.FSelection.insert(G.FSelection.begin() + index, TSelectionEntry{Node->Bookmark, Node});
     }
 

@@ -281,7 +281,18 @@ Integer TCustomgxDBGrid::CompareSelectionItems(TgxTreeListNode* Node1, TgxTreeLi
 void TCustomgxDBGrid::SaveSelection() {
     DropSavedSelection();
     if (IsBookmarkSelection()) {
-        for (const TSelectionEntry& entry : FSelection) FSavedSelection.push_back(entry.Bookmark);
+        TDataSet* dataSet = GetDataSet();
+        for (const TSelectionEntry& entry : FSelection) {
+            if (dataSet && !entry.Bookmark.empty() && dataSet->BookmarkValid(AsBookmark(entry.Bookmark)))
+                FSavedSelection.push_back(entry.Bookmark);
+            else
+                FSavedSelectionStale.push_back(entry.Bookmark);
+        }
+        // The dataset's order may have changed since the rows were selected.
+        std::stable_sort(FSavedSelection.begin(), FSavedSelection.end(),
+                         [this](const TBookmarkStr& A, const TBookmarkStr& B) { return CompareBookmarkStr(A, B) < 0; });
+        FSavedSelectionTaken.assign(FSavedSelection.size(), false);
+        FSavedSelectionLeft = FSavedSelection.size();
     } else if (!FSelection.empty() && FSelection.front().Node) {
         for (const TSelectionEntry& entry : FSelection) FSavedSelectionKeys.push_back(AsGridNode(entry.Node)->KeyValue);
         std::stable_sort(FSavedSelectionKeys.begin(), FSavedSelectionKeys.end(),
@@ -294,34 +305,59 @@ void TCustomgxDBGrid::SaveSelection() {
 
 void TCustomgxDBGrid::DropSavedSelection() {
     FSavedSelection.clear();
+    FSavedSelectionStale.clear();
     FSavedSelectionKeys.clear();
     FSavedSelectionTaken.clear();
     FSavedSelectionLeft = 0;
 }
 
-void TCustomgxDBGrid::RestoreLeafSelection(TgxDBGridNode* Leaf) {
+namespace {
+
+// Marks taken the first saved entry equal to Value that is not taken yet (Compare orders the
+// sorted Saved); false when there is none.
+template <typename T, typename Less, typename Equal>
+bool TakeSaved(const std::vector<T>& Saved, std::vector<bool>& Taken, const T& Value, Less Compare, Equal Same) {
+    auto it = std::lower_bound(Saved.begin(), Saved.end(), Value, Compare);
+    // Each saved entry selects one leaf: one saved twice selects two leaves that carry it.
+    for (; it != Saved.end() && Same(*it, Value); ++it) {
+        const size_t index = size_t(it - Saved.begin());
+        if (!Taken[index]) {
+            Taken[index] = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool TCustomgxDBGrid::RestoreLeafSelection(TgxDBGridNode* Leaf) {
     if (IsBookmarkSelection()) {
-        if (FSavedSelection.empty() || Leaf->Bookmark.empty()) return;
-        auto it = std::find_if(FSavedSelection.begin(), FSavedSelection.end(),
-                               [&](const TBookmarkStr& B) { return CompareBookmarkStr(B, Leaf->Bookmark) == 0; });
-        if (it == FSavedSelection.end()) return;
-        FSavedSelection.erase(it);
+        if (Leaf->Bookmark.empty()) return false;
+        auto less = [this](const TBookmarkStr& A, const TBookmarkStr& B) { return CompareBookmarkStr(A, B) < 0; };
+        auto same = [this](const TBookmarkStr& A, const TBookmarkStr& B) { return CompareBookmarkStr(A, B) == 0; };
+        if (FSavedSelectionLeft > 0 && TakeSaved(FSavedSelection, FSavedSelectionTaken, Leaf->Bookmark, less, same)) {
+            --FSavedSelectionLeft;
+        } else {
+            auto it = std::find_if(FSavedSelectionStale.begin(), FSavedSelectionStale.end(),
+                                   [&](const TBookmarkStr& B) { return same(B, Leaf->Bookmark); });
+            if (it == FSavedSelectionStale.end()) return false;
+            FSavedSelectionStale.erase(it);
+        }
         Integer index = 0;
         FindBookmark(Leaf->Bookmark, index);
         FSelection.insert(FSelection.begin() + index, TSelectionEntry{Leaf->Bookmark, Leaf});
-        return;
+        return true;
     }
-    if (FSavedSelectionLeft == 0) return;
-    auto it = std::lower_bound(FSavedSelectionKeys.begin(), FSavedSelectionKeys.end(), Leaf->KeyValue,
-                               [](const Variant& A, const Variant& B) { return GridVarCompare(A, B) < 0; });
-    // Each saved key selects one leaf: a key saved twice selects two leaves that carry it.
-    for (; it != FSavedSelectionKeys.end() && GridVarEquals(*it, Leaf->KeyValue); ++it)
-        if (!FSavedSelectionTaken[size_t(it - FSavedSelectionKeys.begin())]) break;
-    if (it == FSavedSelectionKeys.end() || !GridVarEquals(*it, Leaf->KeyValue)) return;
-    FSavedSelectionTaken[size_t(it - FSavedSelectionKeys.begin())] = true;
+    if (FSavedSelectionLeft == 0 || !TakeSaved(
+                                        FSavedSelectionKeys, FSavedSelectionTaken, Leaf->KeyValue,
+                                        [](const Variant& A, const Variant& B) { return GridVarCompare(A, B) < 0; },
+                                        [](const Variant& A, const Variant& B) { return GridVarEquals(A, B); }))
+        return false;
     --FSavedSelectionLeft;
     const Integer index = NodeSelectionPlace(Leaf);
     FSelection.insert(FSelection.begin() + index, TSelectionEntry{{}, Leaf});
+    return true;
 }
 
 // ---- keys and clicks --------------------------------------------------------------------------

@@ -280,6 +280,11 @@ public:
     TStream* CreateBlobStream(TField* Field, TBlobStreamMode Mode) override;
     void CloseBlob(TField* Field) override;
 
+    // The records as stored, whatever the filter hides, in table order: their number and a
+    // field's value in one of them (Null when it has none); the cursor does not move.
+    Integer GetStoredRecordCount() const { return RecordCountStored(); }
+    Variant GetStoredValue(Integer Position, TField* Field) const;
+
     // The table as text (mem_data_text.cpp): a header line of the data fields' names (not
     // calculated, lookup or blob fields) and one line per visible record of their edit texts,
     // separated by TAB, with CR LF line ends and no quoting. Saving replaces the file as a whole;

@@ -600,6 +600,11 @@ bool TgxMemData::Locate(const std::string& KeyFields, const Variant& KeyValues, 
     return true;
 }
 
+Variant TgxMemData::GetStoredValue(Integer Position, TField* Field) const {
+    if (Position < 0 || Position >= RecordCountStored()) throw ERangeError("Record index out of range");
+    return StoredVariant(FRecords[static_cast<size_t>(Position)], Field);
+}
+
 Variant TgxMemData::StoredVariant(const Record& R, TField* Field) const {
     if (Field->IsBlob()) {
         size_t i = static_cast<size_t>(Field->GetOffset());

@@ -17,9 +17,9 @@
 #include "app/main_window.h"
 #include "app/program.h"
 #include "catalogue/formats_dialog.h"
-#include "catalogue/img_functions.h"
 #include "catalogue/lm_types.h"
 #include "catalogue/thumb_grid.h"
+#include "demo/banded_picture.h"
 #include "demo/demo_start.h"
 #include "framework/file_utils.h"
 #include "framework/graphics.h"
@@ -32,7 +32,6 @@ namespace {
 void MakeSample(const std::string& Dir) {
     std::filesystem::remove_all(Dir);
     std::filesystem::create_directories(Dir);
-    TImgFunctions img(nullptr);
     struct Picture {
         const char* Name;
         Integer W, H;
@@ -41,17 +40,7 @@ void MakeSample(const std::string& Dir) {
                     {"meadow.png", 300, 300, TColor(0x20A040), TColor(0xF0E0A0)},
                     {"sunset.bmp", 200, 120, TColor(0x2040E0), TColor(0x802060)},
                     {"tower.jpg", 240, 400, TColor(0xC0C0C0), TColor(0x404040)}};
-    for (const Picture& p : pictures) {
-        TBitmap b;
-        b.SetPixelFormat(pf24bit);
-        b.SetSize(p.W, p.H);
-        TCanvas* c = b.GetCanvas();
-        for (Integer band = 0; band < 8; ++band) {
-            c->GetBrush()->SetColor(band % 2 ? p.A : p.B);
-            c->FillRect(TRect(0, p.H * band / 8, p.W, p.H * (band + 1) / 8));
-        }
-        img.SaveBitmapToFile(&b, Dir + p.Name, false, false, 85);
-    }
+    for (const Picture& p : pictures) SaveBandedPicture(Dir + p.Name, p.W, p.H, p.A, p.B);
     std::ofstream(Dir + "readme.txt") << "Notes about the pictures.\n";
     std::ofstream(Dir + "chime.wav") << "RIFF";
 }

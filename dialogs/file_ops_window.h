@@ -6,9 +6,11 @@
 #include <functional>
 #include <string>
 
+#include "catalogue/descriptions.h"
 #include "catalogue/lm_types.h"
 #include "framework/dialog_service.h"
 
+class TCustomMemo;
 class TMenuItem;
 class TShellTree;
 class TTreeView;
@@ -92,12 +94,24 @@ struct TFileOpsWindow {
     // Copies the main window's quick-move tree (favourite and recent folders and "Browse..") into
     // Tree; empty: Tree gets "Browse.." alone.
     std::function<void(TTreeView* Tree)> CopyQuickMoveTree;
+
+    // ---- Descriptions ----------------------------------------------------------------------------
+    // Memo's lines become the description of every selected file (of the file shown alone when
+    // fewer than two are selected or full screen is on).
+    std::function<void(TCustomMemo* Memo)> AssignDescriptionToSelection;
 };
 
 // The one record (the program's main window, or a test's).
 TFileOpsWindow& FileOpsWindow();
 
-// The file list's bulk update for the life of the object (a batch over many files).
+// The window's DisplayMessageDlg; without one a plain message box whose All answer gives
+// AllAnswer.
+Integer AskWithAll(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, Integer AllAnswer);
+// The window's ResetDialogAllStates; without one the chooser's own (ResetFileOpStates).
+void ResetAllStates();
+
+// The file list's bulk update for the life of the object (a batch over many files), with a batch
+// of the description store: the descriptions that follow the files are written once, at its end.
 class TFileListBulkUpdate {
 public:
     TFileListBulkUpdate() {
@@ -110,4 +124,7 @@ public:
     }
     TFileListBulkUpdate(const TFileListBulkUpdate&) = delete;
     TFileListBulkUpdate& operator=(const TFileListBulkUpdate&) = delete;
+
+private:
+    TDescriptionBatch FDescriptions;
 };

@@ -21,21 +21,6 @@
 
 namespace {
 
-void ResetAllStates() {
-    const TFileOpsWindow& w = FileOpsWindow();
-    if (w.ResetDialogAllStates)
-        w.ResetDialogAllStates();
-    else
-        ResetFileOpStates();
-}
-
-Integer AskWithAll(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, Integer AllAnswer) {
-    const TFileOpsWindow& w = FileOpsWindow();
-    if (w.DisplayMessageDlg) return w.DisplayMessageDlg(Msg, DlgType, Buttons, AllAnswer);
-    const Integer answer = MessageDlg(Msg, DlgType, Buttons, 0);
-    return answer == mrAll ? AllAnswer : answer;
-}
-
 // The real path of Name, "" when it has none.
 std::string RealPath(const std::string& Name) {
     char buffer[PATH_MAX];

@@ -21,13 +21,6 @@ namespace {
 
 const char* const kBrowse = "Browse..";
 
-Integer AskWithAll(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, Integer AllAnswer) {
-    const TFileOpsWindow& w = FileOpsWindow();
-    if (w.DisplayMessageDlg) return w.DisplayMessageDlg(Msg, DlgType, Buttons, AllAnswer);
-    const Integer answer = MessageDlg(Msg, DlgType, Buttons, 0);
-    return answer == mrAll ? AllAnswer : answer;
-}
-
 Integer SelectedCount() {
     const auto& prepare = FileOpsWindow().PrepareSelectedList;
     return prepare ? prepare() : 0;

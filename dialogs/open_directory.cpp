@@ -8,6 +8,7 @@
 #include "components/browse_folder.h"
 #include "components/shell_tree.h"
 #include "dialogs/file_ops_window.h"
+#include "dialogs/overwrite.h"
 #include "framework/dialog_service.h"
 #include "framework/edit_controls.h"
 #include "framework/exceptions.h"
@@ -31,6 +32,21 @@ constexpr Integer kLowestHeight = 286;
 TFileOpsWindow& FileOpsWindow() {
     static TFileOpsWindow window;
     return window;
+}
+
+void ResetAllStates() {
+    const TFileOpsWindow& w = FileOpsWindow();
+    if (w.ResetDialogAllStates)
+        w.ResetDialogAllStates();
+    else
+        ResetFileOpStates();
+}
+
+Integer AskWithAll(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, Integer AllAnswer) {
+    const TFileOpsWindow& w = FileOpsWindow();
+    if (w.DisplayMessageDlg) return w.DisplayMessageDlg(Msg, DlgType, Buttons, AllAnswer);
+    const Integer answer = MessageDlg(Msg, DlgType, Buttons, 0);
+    return answer == mrAll ? AllAnswer : answer;
 }
 
 TdlgOpenDirectory::TdlgOpenDirectory(TComponent* AOwner) : TForm(AOwner) {

@@ -38,25 +38,79 @@ std::string AbsoluteName(const std::string& fileName) {
     return name;
 }
 
+char HexDigit(unsigned v) {
+    return "0123456789ABCDEF"[v & 15];
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
 }  // namespace
+
+std::string EscapeIniKeyName(std::string_view Name) {
+    auto special = [&](size_t i) {
+        const unsigned char c = static_cast<unsigned char>(Name[i]);
+        if (c == '%' || c == '=' || c < 0x20 || c == 0x7F) return true;
+        if (c == ' ' && (i == 0 || i + 1 == Name.size())) return true;
+        return i == 0 && (c == ';' || c == '[');
+    };
+    size_t i = 0;
+    while (i < Name.size() && !special(i)) ++i;
+    if (i == Name.size()) return std::string(Name);
+    std::string out = "%";
+    out.reserve(Name.size() + 8);
+    for (i = 0; i < Name.size(); ++i) {
+        if (!special(i)) {
+            out += Name[i];
+            continue;
+        }
+        const unsigned c = static_cast<unsigned char>(Name[i]);
+        out += '%';
+        out += HexDigit(c >> 4);
+        out += HexDigit(c);
+    }
+    return out;
+}
+
+std::string UnescapeIniKeyName(std::string_view Key) {
+    if (Key.empty() || Key[0] != '%') return std::string(Key);
+    std::string out;
+    out.reserve(Key.size());
+    for (size_t i = 1; i < Key.size(); ++i) {
+        if (Key[i] == '%' && i + 2 < Key.size() && HexValue(Key[i + 1]) >= 0 && HexValue(Key[i + 2]) >= 0) {
+            out += static_cast<char>(HexValue(Key[i + 1]) * 16 + HexValue(Key[i + 2]));
+            i += 2;
+        } else {
+            out += Key[i];
+        }
+    }
+    return out;
+}
 
 struct TIniFile::Document {
     struct Line {
         std::string Raw;
         std::string KeyText;  // the text before "=", as written
-        std::string Key;      // folded, empty for lines that are not keys
+        std::string Key;      // folded (or, with exact names, the escaped name), empty for other lines
+        bool Deleted = false;  // a deleted key's line, left out of the file
     };
     struct Section {
         std::string Name;
         std::string Key;  // folded
         std::string Header;
         std::vector<Line> Lines;
-        std::unordered_map<std::string, size_t> FirstLine;  // folded key -> line
+        std::unordered_map<std::string, size_t> FirstLine;  // key -> line
+        bool Duplicates = false;  // some key has more than one line
 
         void Reindex() {
             FirstLine.clear();
+            Duplicates = false;
             for (size_t i = 0; i < Lines.size(); ++i)
-                if (!Lines[i].Key.empty()) FirstLine.emplace(Lines[i].Key, i);
+                if (!Lines[i].Key.empty() && !FirstLine.emplace(Lines[i].Key, i).second) Duplicates = true;
         }
         const Line* Find(const std::string& key) const {
             auto it = FirstLine.find(key);
@@ -73,6 +127,7 @@ struct TIniFile::Document {
 
     std::mutex Mutex;
     std::string Path;
+    bool ExactKeys = false;
     bool Bom = false;
     std::string LineBreak = "\r\n";
     std::vector<std::string> Preamble;
@@ -83,15 +138,34 @@ struct TIniFile::Document {
     bool WriteFailed = false;     // the last write behind failed; the next change tries again
     TFileStamp Identity;          // the file as it was when last read or written
 
-    static Line ParseLine(const std::string& raw) {
+    // The key a method's name stands for, and the key of a name as a line of the file has it.
+    std::string KeyOf(std::string_view ident) const { return ExactKeys ? EscapeIniKeyName(ident) : Folded(ident); }
+    std::string KeyOfText(std::string_view keyText) const { return ExactKeys ? Trim(keyText) : Folded(keyText); }
+    // A key's name as the methods give it back.
+    std::string NameOf(const Line& line) const {
+        return ExactKeys ? UnescapeIniKeyName(Trim(line.KeyText)) : Trim(line.KeyText);
+    }
+
+    Line ParseLine(const std::string& raw) const {
         Line line{raw, {}, {}};
         std::string t = Trim(raw);
         if (t.empty() || t[0] == ';') return line;
         size_t eq = raw.find('=');
         if (eq == std::string::npos) return line;
         line.KeyText = raw.substr(0, eq);
-        line.Key = Folded(line.KeyText);
+        line.Key = KeyOfText(line.KeyText);
         return line;
+    }
+
+    // Switches the way key names compare, keying every line again.
+    void SetExactKeys(bool exact) {
+        if (exact == ExactKeys) return;
+        ExactKeys = exact;
+        for (Section& s : Sections) {
+            for (Line& line : s.Lines)
+                if (!line.Key.empty()) line.Key = KeyOfText(line.KeyText);
+            s.Reindex();
+        }
     }
 
     static std::string ValueOf(const Line& line) {
@@ -167,7 +241,8 @@ struct TIniFile::Document {
         for (const std::string& line : Preamble) add(line);
         for (const Section& s : Sections) {
             add(s.Header);
-            for (const Line& line : s.Lines) add(line.Raw);
+            for (const Line& line : s.Lines)
+                if (!line.Deleted) add(line.Raw);
         }
         return out;
     }
@@ -220,15 +295,24 @@ struct TIniFile::Document {
 
     bool DeleteKey(const std::string& section, const std::string& ident) {
         Section* s = FindSection(section);
-        std::string key = Folded(ident);
-        if (!s || !s->Find(key)) return false;
+        std::string key = KeyOf(ident);
+        if (!s) return false;
+        auto it = s->FirstLine.find(key);
+        if (it == s->FirstLine.end()) return false;
+        if (!s->Duplicates) {
+            // The key's one line is marked deleted, so thousands of deletes cost no more than
+            // thousands of writes.
+            s->Lines[it->second] = Line{{}, {}, {}, true};
+            s->FirstLine.erase(it);
+            return true;
+        }
         std::erase_if(s->Lines, [&](const Line& line) { return line.Key == key; });
         s->Reindex();
         return true;
     }
 
     bool Write(const std::string& section, const std::string& ident, const std::string& value) {
-        std::string key = Folded(ident);
+        std::string key = KeyOf(ident);
         if (key.empty()) return false;
         Section* s = FindSection(section);
         if (!s) {
@@ -252,10 +336,10 @@ struct TIniFile::Document {
             Line& line = s->Lines[it->second];
             line.Raw = line.KeyText + "=" + value;
         } else {
-            // after the section's last line that is not blank
+            // after the section's last line that is not blank (deleted lines stay where they are)
             size_t at = s->Lines.size();
-            while (at > 0 && Trim(s->Lines[at - 1].Raw).empty()) --at;
-            std::string keyText = Trim(ident);
+            while (at > 0 && !s->Lines[at - 1].Deleted && Trim(s->Lines[at - 1].Raw).empty()) --at;
+            std::string keyText = ExactKeys ? key : Trim(ident);
             s->Lines.insert(s->Lines.begin() + static_cast<std::ptrdiff_t>(at),
                             Line{keyText + "=" + value, keyText, key});
             s->FirstLine.emplace(key, at);  // only blank lines moved
@@ -344,7 +428,7 @@ std::string ProfileFolder() {
     return folder;
 }
 
-TIniFile::TIniFile(const std::string& FileName) : fileName_(FileName) {
+TIniFile::TIniFile(const std::string& FileName, TIniKeyNames KeyNames) : fileName_(FileName) {
     WriteBehind();
     std::string path = AbsoluteName(FileName);
     std::lock_guard<std::mutex> lock(g_documentsMutex);
@@ -358,10 +442,12 @@ TIniFile::TIniFile(const std::string& FileName) : fileName_(FileName) {
             if (!doc_->Dirty) doc_->Load();
             else doc_->WriteFailed = !doc_->Save();
         }
+        doc_->SetExactKeys(KeyNames == iknExact);
         return;
     }
     doc_ = std::make_shared<Document>();
     doc_->Path = path;
+    doc_->ExactKeys = KeyNames == iknExact;
     doc_->Load();
     documents[path] = doc_;
 }
@@ -377,14 +463,14 @@ bool TIniFile::SectionExists(const std::string& Section) const {
 bool TIniFile::ValueExists(const std::string& Section, const std::string& Ident) const {
     std::lock_guard<std::mutex> lock(doc_->Mutex);
     const Document::Section* s = doc_->FindSection(Section);
-    return s && s->Find(Folded(Ident));
+    return s && s->Find(doc_->KeyOf(Ident));
 }
 
 std::string TIniFile::ReadString(const std::string& Section, const std::string& Ident,
                                  const std::string& Default) const {
     std::lock_guard<std::mutex> lock(doc_->Mutex);
     const Document::Section* s = doc_->FindSection(Section);
-    const Document::Line* line = s ? s->Find(Folded(Ident)) : nullptr;
+    const Document::Line* line = s ? s->Find(doc_->KeyOf(Ident)) : nullptr;
     return line ? Document::ValueOf(*line) : Default;
 }
 
@@ -453,7 +539,7 @@ void TIniFile::ReadSection(const std::string& Section, TStrings* Strings) const 
         if (const Document::Section* s = doc_->FindSection(Section))
             for (size_t i = 0; i < s->Lines.size(); ++i)
                 if (!s->Lines[i].Key.empty() && s->FirstLine.at(s->Lines[i].Key) == i)
-                    keys.push_back(Trim(s->Lines[i].KeyText));
+                    keys.push_back(doc_->NameOf(s->Lines[i]));
     }
     Strings->BeginUpdate();
     Strings->Clear();
@@ -483,7 +569,7 @@ void TIniFile::ReadSectionValues(const std::string& Section, TStrings* Strings) 
         if (const Document::Section* s = doc_->FindSection(Section))
             for (size_t i = 0; i < s->Lines.size(); ++i)
                 if (!s->Lines[i].Key.empty() && s->FirstLine.at(s->Lines[i].Key) == i)
-                    lines.push_back(Trim(s->Lines[i].KeyText) + "=" + Document::ValueOf(s->Lines[i]));
+                    lines.push_back(doc_->NameOf(s->Lines[i]) + "=" + Document::ValueOf(s->Lines[i]));
     }
     Strings->BeginUpdate();
     Strings->Clear();
@@ -504,4 +590,10 @@ void TIniFile::DeleteKey(const std::string& Section, const std::string& Ident) {
 void TIniFile::UpdateFile() {
     std::lock_guard<std::mutex> lock(doc_->Mutex);
     if (!doc_->Save()) throw EIniFileException("Unable to write to " + fileName_);
+}
+
+void TIniFile::DiscardChanges() {
+    std::lock_guard<std::mutex> lock(doc_->Mutex);
+    doc_->WriteFailed = false;
+    doc_->Load();
 }

@@ -15,9 +15,18 @@
 // opened on a file another program changed meanwhile (the file is read again and the changes made
 // on it). Freeing a TIniFile writes nothing. The rest of the file (comments, blank lines, the
 // order of everything) is written back unchanged.
+//
+// A file whose keys are names the user chose (file paths) is opened with exact key names
+// (iknExact): keys then compare exactly as written ("a.jpg" and "A.jpg" are two keys), and a
+// name the format cannot hold is written escaped: a name holding "=", a line break or another
+// control character, with a blank at either end, or beginning with ";", "[" or "%", is written as
+// "%" followed by the name with each such character, and every "%", as "%" and two hex digits.
+// No full path begins with "%", so escaped names never meet real ones. Section names still
+// compare without regard to case.
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "framework/object.h"
 
@@ -33,10 +42,18 @@ std::string ProfileFolder();
 // written keeps its old content, and the changes stay.
 void UpdateIniFiles();
 
+// How the key names of a file compare (see above).
+enum TIniKeyNames { iknCaseless, iknExact };
+
+// The escaped form of a key name in a file with exact key names, and back.
+std::string EscapeIniKeyName(std::string_view Name);
+std::string UnescapeIniKeyName(std::string_view Key);
+
 class TIniFile : public TObject {
     LUMORA_CLASS(TIniFile, TObject)
 public:
-    explicit TIniFile(const std::string& FileName);
+    // Every TIniFile on one file uses the key names of the last one opened on it.
+    explicit TIniFile(const std::string& FileName, TIniKeyNames KeyNames = iknCaseless);
     ~TIniFile() override;
 
     const std::string& GetFileName() const { return fileName_; }
@@ -78,6 +95,9 @@ public:
     // Writes pending changes to the disk; EIniFileException "Unable to write to <file>" when that
     // fails.
     void UpdateFile();
+    // Forgets the changes not yet written and reads the file again, so that what is read is what
+    // the disk holds.
+    void DiscardChanges();
 
     struct Document;  // the parsed file, shared by every TIniFile on it
 

@@ -14,6 +14,7 @@
 
 #include "app/file_ops_rules.h"
 #include "app/tests/program_test.h"
+#include "catalogue/descriptions.h"
 #include "catalogue/file_list.h"
 #include "catalogue/format_records.h"
 #include "catalogue/temp_db.h"
@@ -24,6 +25,7 @@
 #include "dialogs/open_directory.h"
 #include "dialogs/overwrite.h"
 #include "dialogs/rename.h"
+#include "framework/atomic_file.h"
 #include "framework/comctrls.h"
 #include "framework/edit_controls.h"
 #include "framework/graphics.h"
@@ -499,6 +501,61 @@ TEST_F(FileOpsTest, OneFileIsRenamedAskingAboutItsExtension) {
     EXPECT_EQ(Texts().back(), "An error was encountered renaming the file, " + folder_ +
                                   "notes.txt.  Please ensure that you have write access to the directory");
     EXPECT_EQ(Names(folder_), (std::vector<std::string>{"A.jpg", "README2", "notes.txt"}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Descriptions
+
+// One description for the selection is written once; a moved or renamed file keeps its own, a
+// deleted file's goes, and a batch of moves writes the store once.
+TEST_F(FileOpsTest, DescriptionsAreGivenToTheSelectionAndFollowTheirFiles) {
+    StartIn({"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"});
+    const bool transfer = TdlgMove::RememberedTransfer();
+    TdlgMove::RememberedTransfer() = true;
+    int writes = 0;
+    SetAtomicWriteHookForTesting([&](const std::string& Temp) {
+        if (Temp.find("descrip.dat") != std::string::npos) ++writes;
+    });
+    const std::string stored = ">\"Sea, \"\"view\"\"\",\"line two\"<";
+    Select({"a.txt", "b.txt", "c.txt"});
+    EXPECT_TRUE(frmMain->AssignDescriptionToSelection("Sea, \"view\"\nline two", nullptr));
+    EXPECT_EQ(writes, 1);
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) EXPECT_EQ(ReadStoredDescription(folder_ + name), stored);
+    // One selected, or full screen: the shown file only.
+    Select({"d.txt"});
+    EXPECT_TRUE(frmMain->AssignDescriptionToSelection("own", nullptr));
+    EXPECT_EQ(ReadStoredDescription(folder_ + "d.txt"), ">own<");
+    EXPECT_EQ(ReadStoredDescription(folder_ + "e.txt"), "");
+    // Moved, renamed, deleted.
+    Select({"a.txt"});
+    AnswerMoveDialog(dest_, true);
+    frmMain->actMoveCopyExecute(frmMain->actMoveCopy);
+    EXPECT_EQ(ReadStoredDescription(dest_ + "a.txt"), stored);
+    EXPECT_EQ(ReadStoredDescription(folder_ + "a.txt"), "");
+    Select({"b.txt"});
+    dialogs_.AnswerForm(mrCancel, [](TCustomForm* Form) {
+        auto* d = dynamic_cast<TdlgRename*>(Form);
+        d->edtrenamefile->SetText("B2");
+        d->OKbtnClick(d->OKbtn);
+    });
+    frmMain->actRenameExecute(frmMain->actRename);
+    ASSERT_TRUE(FileExists(folder_ + "B2.txt"));
+    EXPECT_EQ(ReadStoredDescription(folder_ + "B2.txt"), stored);
+    EXPECT_EQ(ReadStoredDescription(folder_ + "b.txt"), "");
+    Select({"c.txt"});
+    dialogs_.Answer(mrYes);
+    frmMain->actDeleteExecute(frmMain->actDelete);
+    EXPECT_EQ(ReadStoredDescription(folder_ + "c.txt"), "");
+    // Two files moved together: one write.
+    writes = 0;
+    Select({"d.txt", "B2.txt"});
+    AnswerMoveDialog(dest_, true);
+    frmMain->actMoveCopyExecute(frmMain->actMoveCopy);
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(ReadStoredDescription(dest_ + "d.txt"), ">own<");
+    EXPECT_EQ(ReadStoredDescription(dest_ + "B2.txt"), stored);
+    SetAtomicWriteHookForTesting(nullptr);
+    TdlgMove::RememberedTransfer() = transfer;
 }
 
 // ---------------------------------------------------------------------------------------------

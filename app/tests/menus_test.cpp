@@ -83,9 +83,11 @@ TEST_F(MenusTest, NothingShownDoesNothing) {
                 << button->GetName();
         }
 
-    // The tool windows stay hidden while they hold nothing, and are not offered.
-    for (TToolWindowX* w : {frmMain->tbrKeywords, frmMain->tbrMixer, frmMain->tbrDescription, frmMain->tbrquickmove})
+    // The tool windows stay hidden while they hold nothing, and are not offered; the quick-move
+    // window holds its folders.
+    for (TToolWindowX* w : {frmMain->tbrKeywords, frmMain->tbrMixer, frmMain->tbrDescription})
         EXPECT_FALSE(w->GetVisible()) << w->GetName();
+    EXPECT_TRUE(frmMain->tbrquickmove->GetVisible());
     EXPECT_FALSE(frmMain->mkFlyoverTools->GetVisible());
     // The main toolbar, its title and the grid bar with the type filter show.
     EXPECT_TRUE(frmMain->tbrMain->GetVisible());

@@ -133,6 +133,7 @@ TEST(CatalogueTexts, FileSizesByDetailLevel) {
         {12345678, 3, "12,345,678 bytes"}, {0, 1, "0 bytes"},
         {0, 0, "0 KB"},                {999999, 1, "977 KB"},
         {5000000000LL, 1, "4768 MB"},  {1048575, 1, "1024 KB"},
+        {5368709128LL, 4, "5,368,709,128 bytes"}, {-123456, 3, "-123,456 bytes"},
     };
     for (const auto& c : cases) EXPECT_EQ(FileSizeToStr(c.size, c.level), c.text) << c.size << " at " << c.level;
 }

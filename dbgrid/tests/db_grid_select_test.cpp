@@ -95,6 +95,21 @@ TEST_F(DbGridSelect, EachSavedKeyReselectsOneLeafAfterAReload) {
     }
 }
 
+TEST_F(DbGridSelect, SelectedBookmarksComeBackAfterTheDatasetIsSortedAgainOrLosesOne) {
+    ASSERT_TRUE(grid->GetUseBookmarks());
+    for (const char* file : {"b", "d", "e"}) Leaf(file)->SetSelected(true);
+    table.T->SetSortOptions({soDesc});
+    table.T->SetSortedField("Filename");
+    EXPECT_EQ(Tree(), "e,d,c,b,a");
+    EXPECT_EQ(Selected(), "e,d,b");
+    ASSERT_TRUE(table.T->Locate("Filename", "d", {}));
+    table.T->Delete();
+    grid->RefreshNodes();
+    EXPECT_EQ(Tree(), "e,c,b,a");
+    EXPECT_EQ(Selected(), "e,b");
+    EXPECT_EQ(grid->GetSelectedCount(), 2);
+}
+
 TEST_F(DbGridSelect, GroupAndLeafTogetherOnlyWithExtendedSelection) {
     grid->SetUseBookmarks(false);
     type->SetGroupIndex(0);

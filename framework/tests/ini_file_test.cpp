@@ -272,3 +272,68 @@ TEST_F(IniFiles, TheProgramEndingWritesWhatIsPending) {
         EXPECT_EQ(ReadText(name), "[S]\r\nk=v\r\n") << name;
     }
 }
+
+TEST_F(IniFiles, ExactKeyNamesKeepTheirCaseAndEscapeWhatTheFormatCannotHold) {
+    // Names as files may have them, each with a value of its own.
+    const std::vector<std::string> names = {
+        "/p/a.jpg", "/p/A.jpg", "/p/a=b.jpg", " /lead", "/trail ", "/two\r\nlines", ";semi", "[brack",
+        "%percent", "/p/100%.jpg", "/tab\there", "/p/ä ö.jpg", "/p/a;b.jpg",
+    };
+    {
+        TIniFile ini(Path("d.ini"), iknExact);
+        for (size_t i = 0; i < names.size(); ++i) ini.WriteString("Descriptions", names[i], ">" + std::to_string(i) + "<");
+        ini.UpdateFile();
+    }
+    const std::string text = ReadText("d.ini");
+    TStringList lines;
+    lines.SetText(text);
+    ASSERT_EQ(lines.GetCount(), int(names.size()) + 1) << text;  // no name broke a line
+    EXPECT_EQ(lines.Get(1), "/p/a.jpg=>0<");                      // plain names are written as they are
+    EXPECT_EQ(lines.Get(3), "%/p/a%3Db.jpg=>2<");
+    EXPECT_EQ(lines.Get(4), "%%20/lead=>3<");
+    EXPECT_EQ(lines.Get(6), "%/two%0D%0Alines=>5<");
+    EXPECT_EQ(lines.Get(9), "%%25percent=>8<");
+    EXPECT_EQ(lines.Get(13), "/p/a;b.jpg=>12<");
+
+    // Read back by a fresh document: every name finds its own value and lists as it was given.
+    UpdateIniFiles();
+    WriteText("d.ini", text);  // a new stamp: the document is read again
+    TIniFile ini(Path("d.ini"), iknExact);
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(ini.ReadString("DESCRIPTIONS", names[i], "none"), ">" + std::to_string(i) + "<") << names[i];
+    EXPECT_EQ(ini.ReadString("Descriptions", "/P/A.JPG", "none"), "none");
+    TStringList listed;
+    ini.ReadSection("Descriptions", &listed);
+    ASSERT_EQ(listed.GetCount(), int(names.size()));
+    for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(listed.Get(int(i)), names[i]);
+
+    // Deleting keys (the one line of each) and writing again keeps the file in order.
+    ini.DeleteKey("Descriptions", "/p/A.jpg");
+    ini.DeleteKey("Descriptions", "/p/a;b.jpg");
+    ini.WriteString("Descriptions", "/p/new.jpg", ">n<");
+    ini.WriteString("Descriptions", "/p/A.jpg", ">again<");
+    EXPECT_FALSE(ini.ValueExists("Descriptions", "/p/a;b.jpg"));
+    ini.UpdateFile();
+    lines.SetText(ReadText("d.ini"));
+    ASSERT_EQ(lines.GetCount(), int(names.size()) + 1);
+    EXPECT_EQ(lines.Get(1), "/p/a.jpg=>0<");
+    EXPECT_EQ(lines.Get(2), "%/p/a%3Db.jpg=>2<");
+    EXPECT_EQ(lines.Get(12), "/p/new.jpg=>n<");
+    EXPECT_EQ(lines.Get(13), "/p/A.jpg=>again<");
+
+    // The same file opened with caseless names folds them again.
+    TIniFile caseless(Path("d.ini"));
+    EXPECT_EQ(caseless.ReadString("Descriptions", "/P/A.JPG", "none"), ">0<");
+}
+
+TEST_F(IniFiles, DiscardingChangesReadsTheDiskAgain) {
+    WriteText("x.ini", "[S]\r\nk=disk\r\n");
+    TIniFile ini(Path("x.ini"));
+    ini.WriteString("S", "k", "memory");
+    ini.DeleteKey("S", "nothing");
+    EXPECT_EQ(ini.ReadString("S", "k", ""), "memory");
+    ini.DiscardChanges();
+    EXPECT_EQ(ini.ReadString("S", "k", ""), "disk");
+    uitest::IdleTurns();
+    EXPECT_EQ(ReadText("x.ini"), "[S]\r\nk=disk\r\n");
+}

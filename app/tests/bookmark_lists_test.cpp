@@ -1,0 +1,315 @@
+// Bookmark lists in the main window: the box of lists and its rules, switching and saving with
+// the changed state, new and deleted lists, the bookmark commands, bookmarks following their
+// files and closing with changes.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/bookmark_rules.h"
+#include "app/tests/program_test.h"
+#include "catalogue/descriptions.h"
+#include "catalogue/file_list.h"
+#include "catalogue/list_files.h"
+#include "catalogue/temp_db.h"
+#include "dbgrid/db_grid.h"
+#include "dbgrid/mem_data.h"
+#include "dialogs/move.h"
+#include "dialogs/rename.h"
+#include "framework/actions.h"
+#include "framework/fields.h"
+#include "framework/list_controls.h"
+#include "framework/menus.h"
+
+namespace {
+
+TEST(BookmarkRules, ItemsTheirFilesTheirTextsAndTheirOrder) {
+    const std::string data = "/data/";
+    struct Case {
+        std::string Item, File, Shown;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"<Default Bookmark File>", "/data/Default.bkmk", "<Default Bookmark File>"},
+             {"/data/Default.bkmk", "/data/Default.bkmk", "<Default Bookmark File>"},
+             {"<New Bookmark File>", "<New Bookmark File>", "<New Bookmark File>"},
+             {"/data/Trips.bkmk", "/data/Trips.bkmk", "Trips.bkmk"},
+             {"/data/sub/Trips.bkmk", "/data/sub/Trips.bkmk", "/data/sub/Trips.bkmk"},
+             {"/home/me/trips.bkmk", "/home/me/trips.bkmk", "/home/me/trips.bkmk"},
+         }) {
+        EXPECT_EQ(BookmarkListFileOfItem(c.Item, data), c.File) << c.Item;
+        EXPECT_EQ(BookmarkItemDisplayText(c.Item, data), c.Shown) << c.Item;
+    }
+    std::vector<std::string> items = {"/a.bkmk", "<New Bookmark File>", "/B.bkmk", "/b.bkmk"};
+    PutBookmarkListFirst(items, "/b.bkmk");
+    EXPECT_EQ(items, (std::vector<std::string>{"/b.bkmk", "/a.bkmk", "/B.bkmk"}));  // exact names
+    PutBookmarkListFirst(items, "");
+    EXPECT_EQ(items.size(), 3u);
+
+    const TBookmarkPanelLayout l = BookmarkPanelLayout(256, 256);
+    EXPECT_EQ(l, (TBookmarkPanelLayout{233, 72, 81, 72, 169, 160, 81, 8, 41}));
+    EXPECT_EQ(BookmarkPanelLayout(100, 10).RemoveWidth, 6);  // truncated
+}
+
+class BookmarkListsTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        pics_ = home_ + "pics/";
+        ASSERT_TRUE(ForceDirectories(pics_));
+        const std::string tiny = std::string(std::getenv("LUMORA_TEST_SOURCE_DIR")) + "/demo/fixtures/tiny.bmp";
+        for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) ASSERT_TRUE(CopyFileVerified(tiny, pics_ + name));
+    }
+    // The box's items and the bookmarks' names, in order.
+    static std::vector<std::string> Items() {
+        std::vector<std::string> items;
+        TStrings* s = frmMain->cmbBookmarkFile->GetItems();
+        for (int i = 0; i < s->GetCount(); ++i) items.push_back(s->Get(i));
+        return items;
+    }
+    static std::vector<std::string> Bookmarks() {
+        std::vector<std::string> names;
+        TDataSet* t = dmTempDB->memMode4;
+        for (t->First(); !t->GetEOF(); t->Next()) names.push_back(dmTempDB->memMode4Filename->GetAsString());
+        return names;
+    }
+    void WriteList(const std::string& Name, const std::vector<std::string>& Files) {
+        std::vector<std::string> lines;
+        for (const std::string& f : Files) lines.push_back(pics_ + f);
+        ASSERT_TRUE(WriteListFile(Name, lines));
+    }
+    // The list chosen in the box, as the user chooses it.
+    void Choose(const std::string& Item) {
+        TStrings* s = frmMain->cmbBookmarkFile->GetItems();
+        frmMain->cmbBookmarkFile->SetItemIndex(s->IndexOf(Item));
+        frmMain->cmbBookmarkFile->OnChange(frmMain->cmbBookmarkFile);
+        Settle();
+    }
+    void StartInBookmarks() {
+        Start();
+        frmMain->SetTabToMode(4);
+        Settle();
+    }
+
+    std::string pics_;
+};
+
+TEST_F(BookmarkListsTest, SwitchingAsksForChangesAndTheBoxKeepsItsOrderAcrossARestart) {
+    WriteList(program_ + "Default.bkmk", {"a.bmp"});
+    WriteList(home_ + "Trips.bkmk", {"b.bmp", "c.bmp"});
+    StartInBookmarks();
+    EXPECT_EQ(Bookmarks(), std::vector<std::string>{"a.bmp"});
+    frmMain->LoadBookmarkFile(home_ + "Trips.bkmk");
+    Settle();
+    EXPECT_EQ(Items(), (std::vector<std::string>{home_ + "Trips.bkmk", program_ + "Default.bkmk"}));
+    EXPECT_EQ(Bookmarks(), (std::vector<std::string>{"b.bmp", "c.bmp"}));
+    EXPECT_EQ(frmMain->getmodeselectiondescription(false), "All files in " + home_ + "Trips.bkmk");
+
+    // A change; choosing the changed list again reloads nothing.
+    frmMain->btnclearallClick(nullptr);
+    EXPECT_EQ(frmMain->ChangedBookmarkList, home_ + "Trips.bkmk");
+    Choose(home_ + "Trips.bkmk");
+    EXPECT_TRUE(Bookmarks().empty());
+
+    // Another list: the question; No drops the changes.
+    dialogs_.Answer(mrNo);
+    Choose(program_ + "Default.bkmk");
+    EXPECT_EQ(dialogs_.Requests().back().Text,
+              "Your Bookmark file, " + home_ + "Trips.bkmk has changed.  Do you want to save it?");
+    EXPECT_EQ(Bookmarks(), std::vector<std::string>{"a.bmp"});
+    EXPECT_TRUE(frmMain->ChangedBookmarkList.empty());
+    EXPECT_EQ(ReadFile(home_ + "Trips.bkmk"), pics_ + "b.bmp\r\n" + pics_ + "c.bmp\r\n");
+
+    // Without the question a switch saves the changed list.
+    frmMain->Settings.ConfirmBookmarkSaves = false;
+    frmMain->actRemoveBookmark->Execute();
+    Settle();
+    EXPECT_TRUE(Bookmarks().empty());
+    dialogs_.Answer(mrYes);  // the empty list offers to delete its file
+    Choose(home_ + "Trips.bkmk");
+    EXPECT_FALSE(FileExists(program_ + "Default.bkmk"));
+    EXPECT_EQ(Bookmarks(), (std::vector<std::string>{"b.bmp", "c.bmp"}));
+
+    Close();
+    ASSERT_TRUE(quit_);
+    EXPECT_EQ(ReadFile(program_ + "bkmks.lst"), home_ + "Trips.bkmk\r\n" + program_ + "Default.bkmk\r\n");
+    Restart();
+    EXPECT_EQ(Items(), (std::vector<std::string>{home_ + "Trips.bkmk", program_ + "Default.bkmk"}));
+}
+
+TEST_F(BookmarkListsTest, ANewListIsSavedUnderANumberedNameAndDeletingTheLastLeavesANewOne) {
+    StartInBookmarks();
+    TStringList().SaveToFile(program_ + "BookmarkFile.bkmk");
+    frmMain->actNewBookmarkFile->Execute();
+    EXPECT_EQ(Items().front(), kNewBookmarkItem);
+    frmMain->SetTabToMode(3);
+    frmMain->DirTree->SetPath(pics_);
+    frmMain->DirTreeClick(frmMain->DirTree);
+    Settle();
+    frmMain->FileGrid->SelectAll();
+    frmMain->actBookmark->Execute();
+    frmMain->SetTabToMode(4);
+    Settle();
+    // In the folder's list order.
+    std::vector<std::string> listed = Bookmarks();
+    std::string text;
+    for (const std::string& name : listed) text += pics_ + name + "\r\n";
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"a.bmp", "b.bmp", "c.bmp"}));
+    EXPECT_EQ(frmMain->ChangedBookmarkList, kNewBookmarkItem);
+
+    // Saving the new list always goes through the save dialog, which proposes a free name.
+    dialogs_.Answer(mrOk);
+    EXPECT_FALSE(frmMain->SaveBookmarkfile(kNewBookmarkItem));
+    EXPECT_EQ(dialogs_.Requests().back().Value, program_ + "BookmarkFile_2.bkmk");
+    EXPECT_EQ(Items().front(), program_ + "BookmarkFile_2.bkmk");
+    EXPECT_EQ(ReadFile(program_ + "BookmarkFile_2.bkmk"), text);
+    EXPECT_TRUE(frmMain->ChangedBookmarkList.empty());
+
+    // Deleting: the default list cannot be deleted; the current one goes from the box and the disk.
+    frmMain->PopBookmarkFilePopup(nullptr);
+    EXPECT_TRUE(frmMain->mkDeleteBookmarkfile->GetEnabled());
+    frmMain->mkDeleteBookmarkfileClick(nullptr);
+    Settle();
+    EXPECT_FALSE(FileExists(program_ + "BookmarkFile_2.bkmk"));
+    EXPECT_EQ(Items(), std::vector<std::string>{program_ + "Default.bkmk"});
+    frmMain->PopBookmarkFilePopup(nullptr);
+    EXPECT_FALSE(frmMain->mkDeleteBookmarkfile->GetEnabled());
+    // The last list gone, a new one stands with an empty table.
+    frmMain->cmbBookmarkFile->GetItems()->Put(0, home_ + "x.bkmk");
+    WriteList(home_ + "x.bkmk", {"a.bmp"});
+    frmMain->mkDeleteBookmarkfileClick(nullptr);
+    EXPECT_EQ(Items(), std::vector<std::string>{kNewBookmarkItem});
+    EXPECT_TRUE(Bookmarks().empty());
+}
+
+TEST_F(BookmarkListsTest, ClearAllAsksAboveThirtyAndReorderingWantsTheNativeOrder) {
+    std::vector<std::string> many(31, "a.bmp");
+    WriteList(program_ + "Default.bkmk", std::vector<std::string>(many.begin(), many.begin() + 30));
+    StartInBookmarks();
+    ASSERT_EQ(Bookmarks().size(), 30u);
+    frmMain->btnclearallClick(nullptr);  // thirty: no question
+    EXPECT_TRUE(Bookmarks().empty());
+    WriteList(program_ + "Default.bkmk", many);
+    frmMain->SetBookmarkFileChanged(false);
+    dmTempDB->LoadBookmarkFile(program_ + "Default.bkmk", false);
+    dialogs_.Answer(mrCancel).Answer(mrOk);
+    frmMain->btnclearallClick(nullptr);
+    EXPECT_EQ(Bookmarks().size(), 31u);
+    frmMain->btnclearallClick(nullptr);
+    EXPECT_TRUE(Bookmarks().empty());
+    EXPECT_EQ(dialogs_.Requests()[0].Text, "Are you sure you want to clear all the items in your bookmark list?");
+
+    // Moving while the type filter is on only offers the native order.
+    WriteList(program_ + "Default.bkmk", {"a.bmp", "b.bmp"});
+    dmTempDB->LoadBookmarkFile(program_ + "Default.bkmk", false);
+    frmMain->FilterBox->SetItemIndex(0);
+    frmMain->SetCurrentFilter(true);
+    Settle();
+    dialogs_.Answer(mrYes);
+    frmMain->actBookmarkDown->Execute();
+    EXPECT_EQ(frmMain->FilterBox->GetItemIndex(), 1);
+    EXPECT_EQ(Bookmarks(), (std::vector<std::string>{"a.bmp", "b.bmp"}));
+    // Now it moves.
+    frmMain->GridControl->GotoFirstForced();
+    Settle();
+    frmMain->actBookmarkDown->Execute();
+    EXPECT_EQ(Bookmarks(), (std::vector<std::string>{"b.bmp", "a.bmp"}));
+    EXPECT_EQ(dialogs_.Pending(), 0u);
+}
+
+TEST_F(BookmarkListsTest, DroppedFoldersAreRefusedOneByOne) {
+    StartInBookmarks();
+    frmMain->Settings.ConfirmDragDrop = false;
+    TStringList dropped;
+    for (std::string p : {pics_ + "a.bmp", home_, pics_ + "b.bmp", pics_, pics_ + "c.bmp"}) dropped.Add(p);
+    dialogs_.Answer(mrOk).Answer(mrCancel);
+    frmMain->DoBookmarksStrings(&dropped, -1);
+    ASSERT_EQ(dialogs_.Requests().size(), 2u);
+    EXPECT_EQ(dialogs_.Requests()[0].DlgType, mtInformation);
+    EXPECT_EQ(Bookmarks(), (std::vector<std::string>{"a.bmp", "b.bmp"}));
+    EXPECT_EQ(frmMain->ChangedBookmarkList, program_ + "Default.bkmk");
+}
+
+// A bookmarked file renamed or moved keeps its row and its description, and the list is then
+// changed; a deleted one leaves the list.
+TEST_F(BookmarkListsTest, BookmarksFollowTheirFilesAndTheListIsThenChanged) {
+    WriteList(program_ + "Default.bkmk", {"a.bmp", "b.bmp", "c.bmp"});
+    StartInBookmarks();
+    auto select = [](const std::string& FullName) {
+        frmMain->GridControl->GotoKeyIDOrFail(dmTempDB->FindKeyIDOfFile(FullName));
+        ASSERT_TRUE(frmMain->SetCurrentFile(""));
+    };
+    ASSERT_TRUE(dmTempDB->SetDescriptionText(pics_ + "a.bmp", "sea"));
+    select(pics_ + "a.bmp");
+    dialogs_.AnswerForm(mrCancel, [](TCustomForm* Form) {
+        auto* d = dynamic_cast<TdlgRename*>(Form);
+        ASSERT_NE(d, nullptr);
+        d->edtrenamefile->SetText("z");
+        d->OKbtnClick(d->OKbtn);
+    });
+    frmMain->actRenameExecute(frmMain->actRename);
+    EXPECT_EQ(Bookmarks(), (std::vector<std::string>{"z.bmp", "b.bmp", "c.bmp"}));
+    EXPECT_EQ(frmMain->ChangedBookmarkList, program_ + "Default.bkmk");
+    EXPECT_EQ(ReadStoredDescription(pics_ + "z.bmp"), ">sea<");
+
+    frmMain->SetBookmarkFileChanged(false);
+    ASSERT_TRUE(ForceDirectories(home_ + "dest/"));
+    select(pics_ + "z.bmp");
+    dialogs_.AnswerForm(mrCancel, [this](TCustomForm* Form) {
+        auto* d = dynamic_cast<TdlgMove*>(Form);
+        ASSERT_NE(d, nullptr);
+        d->rdbMoveFiles->SetChecked(true);
+        d->rdbTransferRef->SetChecked(true);
+        d->EdtDestnDir->SetText(home_ + "dest/");
+        d->OKbtnClick(d->OKbtn);
+    });
+    frmMain->actMoveCopyExecute(frmMain->actMoveCopy);
+    EXPECT_EQ(frmMain->ChangedBookmarkList, program_ + "Default.bkmk");
+    EXPECT_GT(dmTempDB->FindKeyIDOfFile(home_ + "dest/z.bmp"), 0);
+    EXPECT_EQ(ReadStoredDescription(home_ + "dest/z.bmp"), ">sea<");
+
+    select(pics_ + "b.bmp");
+    dialogs_.Answer(mrYes);
+    frmMain->actDeleteExecute(frmMain->actDelete);
+    frmMain->mkSaveBookmarkfileClick(nullptr);
+    EXPECT_EQ(ReadFile(program_ + "Default.bkmk"), home_ + "dest/z.bmp\r\n" + pics_ + "c.bmp\r\n");
+    EXPECT_TRUE(frmMain->ChangedBookmarkList.empty());
+}
+
+TEST_F(BookmarkListsTest, ClosingOffersToSaveAChangedList) {
+    StartInBookmarks();
+    TStringList dropped;
+    dropped.Add(pics_ + "a.bmp");
+    frmMain->Settings.ConfirmDragDrop = false;
+    frmMain->DoBookmarksStrings(&dropped, -1);
+
+    // The save fails (the list's place is a folder): the window stays open, the changes kept.
+    ASSERT_TRUE(ForceDirectories(program_ + "Default.bkmk/"));
+    dialogs_.Answer(mrYes).Answer(mrOk);
+    Close();
+    EXPECT_FALSE(quit_);
+    EXPECT_EQ(dialogs_.Requests().back().Text,
+              "An error was encountered saving the file, " + program_ +
+                  "Default.bkmk, please ensure you have sufficient disk space and write access to this folder!");
+    EXPECT_FALSE(frmMain->ChangedBookmarkList.empty());
+    RemoveDir(program_ + "Default.bkmk");
+
+    // Yes saves and closes.
+    dialogs_.Answer(mrYes);
+    Close();
+    EXPECT_TRUE(quit_);
+    EXPECT_EQ(ReadFile(program_ + "Default.bkmk"), pics_ + "a.bmp\r\n");
+
+    // No closes without saving.
+    Restart();
+    frmMain->SetTabToMode(4);
+    Settle();
+    frmMain->btnclearallClick(nullptr);
+    dialogs_.Answer(mrNo);
+    quit_ = false;
+    Close();
+    EXPECT_TRUE(quit_);
+    EXPECT_EQ(ReadFile(program_ + "Default.bkmk"), pics_ + "a.bmp\r\n");
+}
+
+}  // namespace

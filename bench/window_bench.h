@@ -1,0 +1,70 @@
+#pragma once
+// What the benchmarks that drive the real main window share: the settings it starts with, the
+// program's loop run until a condition holds, and the viewer's peer (djpeg plus Qt scaling).
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include "app/app_paths.h"
+#include "bench/peer_timing.h"
+#include "framework/forms.h"
+#include "framework/graphics.h"
+#include "framework/loop_timing.h"
+#include "framework/qt/bench/scale_peer.h"
+#include "framework/registry.h"
+#include "framework/timer.h"
+#include "imaging/img_view.h"
+
+namespace bench {
+
+// The stored settings the window starts with: on Folder, in the viewer mode, without the tips and
+// the getting-started page, all files listed; then the More settings (name, value).
+inline void StoreWindowSettings(const std::string& Folder,
+                                std::initializer_list<std::pair<const char*, const char*>> More = {}) {
+    TRegistry reg;
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    if (!reg.OpenKey(MainSettingsKey, true)) return;
+    reg.WriteString("Version", SettingsVersion);
+    reg.WriteString("LastDir", Folder);
+    reg.WriteString("Mode", "3");
+    reg.WriteString("TipsOnStart", "False");
+    reg.WriteString("GetStarted", "False");
+    reg.WriteString("CurrentFilter", "1");
+    for (const auto& [name, value] : More) reg.WriteString(name, value);
+}
+
+// Runs the program's loop, a turn at a time, until Done or the time is up; a timer keeps the loop
+// from waiting for ever when nothing else happens. Answers Done.
+inline bool RunLoopUntil(const std::function<bool()>& Done, double TimeoutMs) {
+    TTimer tick(nullptr);
+    tick.SetInterval(10);
+    tick.OnTimer = [](TObject*) {};
+    const double end = LoopClockMs() + TimeoutMs;
+    while (!Done() && LoopClockMs() < end) {
+        try {
+            Application->HandleMessage();
+        } catch (...) {
+            Application->HandleException(Application);
+        }
+    }
+    return Done();
+}
+
+// djpeg decoding Name into the file Out, plus Qt scaling its pixels (taken from Shown, which holds
+// a picture of the same size) to the size the view shows them at. For programs built with
+// framework/qt/bench/scale_peer.cpp.
+inline double ViewerPeerMs(const std::string& Name, const std::string& Out, TImagoView* Shown) {
+    const double djpeg = RunOnce("djpeg -outfile '" + Out + "' '" + Name + "'");
+    if (djpeg < 0) return -1;
+    TBitmap* b = Shown->GetBitmap();
+    const auto* bits = static_cast<const uint8_t*>(b->ScanLine(0));
+    const int stride = int(static_cast<const uint8_t*>(b->ScanLine(1)) - bits);
+    const int w = b->GetWidth(), h = b->GetHeight();
+    const double scale =
+        lumora_bench::QtScaledMs(bits, w, h, stride, 0, 0, w, h, Shown->GetExtentX(), Shown->GetExtentY(), false, 1);
+    return djpeg + scale;
+}
+
+}  // namespace bench

@@ -1,0 +1,211 @@
+#include "catalogue/descriptions.h"
+
+#include <functional>
+#include <memory>
+
+#include "framework/dialog_service.h"
+#include "framework/edit_controls.h"
+#include "framework/ini_file.h"
+#include "framework/string_list.h"
+
+namespace {
+
+const char kSection[] = "Descriptions";
+const char kUnavailable[] =
+    "Your description cannot be changed because your description storage file 'descrip.dat' cannot be located.  "
+    "You should reinstall Lumora.";
+const char kWriteFailed[] =
+    "An error was encounted whilst trying to save your description.  Lumora's data path may be located on a "
+    "read-only drive.";
+
+enum TWriteKind { wkAssign, wkMove, wkDelete };
+
+struct TStore {
+    std::string File;
+    // Holds the parsed file for the run, so each call finds it parsed (and read again only when
+    // another program changed it).
+    std::unique_ptr<TIniFile> Keeper;
+    // The open batches, the file they write through and what a failure at their end means.
+    int BatchDepth = 0;
+    std::unique_ptr<TIniFile> BatchFile;
+    bool BatchWarns = false;
+    bool BatchDisables = false;
+    bool BatchToldUnavailable = false;
+};
+
+TStore& Store() {
+    static TStore store;
+    return store;
+}
+
+void Warn(const char* Text) {
+    MessageDlg(Text, mtWarning, {mbOK}, 0);
+}
+
+// The store is there; otherwise the warning (once per batch) and false.
+bool Available() {
+    TStore& s = Store();
+    if (!s.File.empty()) return true;
+    if (s.BatchDepth == 0 || !s.BatchToldUnavailable) Warn(kUnavailable);
+    if (s.BatchDepth > 0) s.BatchToldUnavailable = true;
+    return false;
+}
+
+// Makes Change on the store's file and writes it, unless a batch holds the writes. False when
+// the file could not be written; it is then read again as the disk has it.
+bool Write(TWriteKind Kind, const std::function<void(TIniFile&)>& Change) {
+    TStore& s = Store();
+    if (s.BatchDepth > 0) {
+        if (!s.BatchFile) s.BatchFile = std::make_unique<TIniFile>(s.File, iknExact);
+        Change(*s.BatchFile);
+        s.BatchWarns = s.BatchWarns || Kind != wkDelete;
+        s.BatchDisables = s.BatchDisables || Kind == wkAssign;
+        return true;
+    }
+    TIniFile ini(s.File, iknExact);
+    try {
+        Change(ini);
+        ini.UpdateFile();
+        return true;
+    } catch (...) {}
+    try {
+        ini.DiscardChanges();
+    } catch (...) {}
+    return false;
+}
+
+// A comma text that stays on one line of the file: items holding line breaks become one item
+// per line.
+std::string OneLineCommaText(const std::string& CommaText) {
+    if (CommaText.find_first_of("\r\n") == std::string::npos) return CommaText;
+    TStringList items, lines, all;
+    items.SetCommaText(CommaText);
+    for (int i = 0; i < items.GetCount(); ++i) {
+        lines.SetText(items.Get(i));
+        if (lines.GetCount() == 0) all.Add("");
+        all.AddStrings(&lines);
+    }
+    return all.GetCommaText();
+}
+
+}  // namespace
+
+void SetDescriptionStoreFile(const std::string& FileName) {
+    TStore& s = Store();
+    s.Keeper.reset();
+    s.File = FileName;
+    if (FileName.empty()) return;
+    try {
+        s.Keeper = std::make_unique<TIniFile>(FileName, iknExact);
+    } catch (...) {}
+}
+
+const std::string& DescriptionStoreFile() {
+    return Store().File;
+}
+
+bool assigninidescription(const std::string& FileName, const std::string& CommaText) {
+    if (!Available()) return false;
+    const std::string value = CommaText.empty() ? std::string() : ">" + OneLineCommaText(CommaText) + "<";
+    const bool written = Write(wkAssign, [&](TIniFile& Ini) {
+        if (value.empty())
+            Ini.DeleteKey(kSection, FileName);
+        else
+            Ini.WriteString(kSection, FileName, value);
+    });
+    if (written) return true;
+    Warn(kWriteFailed);
+    SetDescriptionStoreFile("");
+    return false;
+}
+
+bool moveinidescription(const std::string& OldName, const std::string& NewName) {
+    if (!Available()) return false;
+    const bool written = Write(wkMove, [&](TIniFile& Ini) {
+        std::string value;
+        if (!NewName.empty()) value = Ini.ReadString(kSection, OldName, "");
+        Ini.DeleteKey(kSection, OldName);
+        if (!NewName.empty() && !value.empty()) Ini.WriteString(kSection, NewName, value);
+    });
+    if (!written) Warn(kWriteFailed);
+    return true;
+}
+
+bool DeleteStoredDescription(const std::string& FullName) {
+    if (Store().File.empty()) return true;
+    return Write(wkDelete, [&](TIniFile& Ini) { Ini.DeleteKey(kSection, FullName); });
+}
+
+std::string ReadStoredDescription(const std::string& FullName) {
+    TStore& s = Store();
+    if (s.File.empty() || FullName.empty()) return {};
+    try {
+        if (s.BatchFile) return s.BatchFile->ReadString(kSection, FullName, "");
+        return TIniFile(s.File, iknExact).ReadString(kSection, FullName, "");
+    } catch (...) {
+        return {};
+    }
+}
+
+void setcommatext(TCustomMemo* Memo, const std::string& CommaText) {
+    TStringList list;
+    list.SetCommaText(CommaText);
+    Memo->GetLines()->Clear();
+    Memo->GetLines()->AddStrings(&list);
+}
+
+void readcommatext(TCustomMemo* Control, std::string& CommaText) {
+    TStringList list;
+    TStrings* lines = Control->GetLines();
+    for (int i = 0; i < lines->GetCount(); ++i) list.Add(lines->Get(i));
+    CommaText = list.GetCommaText();
+}
+
+void commatexttostring(const std::string& CommaText, std::string& Text) {
+    TStringList list;
+    list.SetCommaText(CommaText);
+    Text.clear();
+    for (int i = 0; i < list.GetCount(); ++i) {
+        Text += list.Get(i);
+        if (!Text.empty() && Text.back() != ' ') Text += ' ';
+    }
+    if (!Text.empty() && Text.back() == ' ') Text.pop_back();
+}
+
+std::string LinesToCommaText(const std::string& Text) {
+    TStringList lines;
+    lines.SetText(Text);
+    return lines.GetCommaText();
+}
+
+TDescriptionBatch::TDescriptionBatch() {
+    TStore& s = Store();
+    if (s.BatchDepth++ == 0) {
+        s.BatchWarns = s.BatchDisables = s.BatchToldUnavailable = false;
+    }
+}
+
+TDescriptionBatch::~TDescriptionBatch() {
+    try {
+        End();
+    } catch (...) {}
+}
+
+bool TDescriptionBatch::End() {
+    if (!FOpen) return true;
+    FOpen = false;
+    TStore& s = Store();
+    if (--s.BatchDepth > 0) return true;
+    std::unique_ptr<TIniFile> ini = std::move(s.BatchFile);
+    if (!ini) return true;
+    try {
+        ini->UpdateFile();
+        return true;
+    } catch (...) {}
+    try {
+        ini->DiscardChanges();
+    } catch (...) {}
+    if (s.BatchWarns) Warn(kWriteFailed);
+    if (s.BatchDisables) SetDescriptionStoreFile("");
+    return false;
+}

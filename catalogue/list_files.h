@@ -1,0 +1,18 @@
+#pragma once
+// The program's list files: bookmark lists (".bkmk"), "bkmks.lst", "favdir.txt", "dirs.lst" and
+// "recent.lst" in the data folder. Each is UTF-8 text with one entry a line. They are read with
+// any line end (CR LF, LF or CR), a leading byte-order mark skipped and lines holding a NUL (no
+// path can) left out, and written whole through a temporary file with CR LF after every line,
+// so a failed write keeps the old file.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// False when the file cannot be read (Lines then empty).
+bool ReadListFile(const std::string& FileName, std::vector<std::string>& Lines);
+// The lines of a list file's content.
+std::vector<std::string> ParseListText(std::string_view Text);
+// False when the file cannot be written.
+bool WriteListFile(const std::string& FileName, const std::vector<std::string>& Lines);
+std::string ListFileText(const std::vector<std::string>& Lines);

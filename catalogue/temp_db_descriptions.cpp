@@ -1,0 +1,48 @@
+// The data module's description services, over the description store.
+
+#include "catalogue/descriptions.h"
+#include "catalogue/temp_db.h"
+#include "framework/edit_controls.h"
+#include "framework/string_list.h"
+
+bool TdmTempDB::DeleteDescription(const std::string& FullName) {
+    return DeleteStoredDescription(FullName);
+}
+
+bool TdmTempDB::MoveDescription(const std::string& OldName, const std::string& NewName) {
+    return moveinidescription(OldName, NewName);
+}
+
+bool TdmTempDB::SetDescriptionText(const std::string& FullName, const std::string& Text) {
+    if (Text.empty()) return DeleteDescription(FullName);
+    // Stored as the comma text of its lines: a line break never reaches the file.
+    return assigninidescription(FullName, LinesToCommaText(Text));
+}
+
+bool TdmTempDB::SetDescriptionFromControl(const std::string& FullName, TCustomMemo* Control) {
+    if (Control->GetText().empty()) return DeleteDescription(FullName);
+    std::string commaText;
+    readcommatext(Control, commaText);
+    return assigninidescription(FullName, commaText);
+}
+
+std::string TdmTempDB::StripDescriptionMarkers(const std::string& Value) {
+    std::string v = Value;
+    if (!v.empty() && v.front() == '>') v.erase(0, 1);
+    if (!v.empty() && v.back() == '<') v.pop_back();
+    return v;
+}
+
+void TdmTempDB::LoadDescriptionToMemo(const std::string& FullName, TCustomMemo* Memo) {
+    Memo->GetLines()->Clear();
+    if (FullName.empty() || DescriptionStoreFile().empty()) return;
+    setcommatext(Memo, StripDescriptionMarkers(ReadStoredDescription(FullName)));
+}
+
+std::string TdmTempDB::GetDescriptionText(const std::string& FullName) {
+    const std::string value = ReadStoredDescription(FullName);
+    if (value.empty()) return {};
+    TStringList lines;
+    lines.SetCommaText(StripDescriptionMarkers(value));
+    return lines.GetText();
+}

@@ -1,0 +1,242 @@
+// The description store: what descrip.dat holds (checked with Python's configparser), assigning,
+// moving and deleting, batches written once, and a store on a read-only disk.
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include "catalogue/descriptions.h"
+#include "catalogue/temp_db.h"
+#include "framework/atomic_file.h"
+#include "framework/dialog_service.h"
+#include "framework/edit_controls.h"
+#include "framework/string_list.h"
+#include "platform/tests/file_fixture.h"
+
+namespace {
+
+const char kUnavailable[] =
+    "Your description cannot be changed because your description storage file 'descrip.dat' cannot be located.  "
+    "You should reinstall Lumora.";
+const char kWriteFailed[] =
+    "An error was encounted whilst trying to save your description.  Lumora's data path may be located on a "
+    "read-only drive.";
+
+class DescriptionStore : public FileTest {
+protected:
+    void SetUp() override {
+        FileTest::SetUp();
+        store_ = dir_ + "descrip.dat";
+        Make(store_, "[Descriptions]\r\n");
+        SetDescriptionStoreFile(store_);
+        db_ = Create<TdmTempDB>(nullptr);
+        dialogs_.OnUnexpected = [](const TDialogRequest& r) { ADD_FAILURE() << "unexpected dialog: " << r.Text; };
+    }
+    void TearDown() override {
+        db_->Free();
+        SetDescriptionStoreFile("");
+        SetAtomicWriteHookForTesting(nullptr);
+        FileTest::TearDown();
+    }
+    // The lines of a description as the data module reads them.
+    std::vector<std::string> DescriptionLines(const std::string& FullName) {
+        TStringList lines;
+        lines.SetText(db_->GetDescriptionText(FullName));
+        std::vector<std::string> out;
+        for (int i = 0; i < lines.GetCount(); ++i) out.push_back(lines.Get(i));
+        return out;
+    }
+    static std::string Joined(const std::vector<std::string>& Lines) {
+        std::string text;
+        for (const std::string& l : Lines) text += l + "\n";
+        return text;
+    }
+
+    std::string store_;
+    TdmTempDB* db_ = nullptr;
+    TScriptedDialogs dialogs_;
+};
+
+// Python's configparser, reading descrip.dat as the private-profile functions would: each key
+// (escaped ones decoded) and its value, one "key\tvalue" line each.
+std::map<std::string, std::string> ReadWithConfigParser(const std::string& FileName) {
+    const std::string script =
+        "import configparser, sys, urllib.parse\n"
+        "p = configparser.RawConfigParser(delimiters=('=',), interpolation=None, strict=False)\n"
+        "p.optionxform = str\n"
+        "p.read(sys.argv[1], encoding='utf-8')\n"
+        "for k, v in p['Descriptions'].items():\n"
+        "    if k.startswith('%'): k = urllib.parse.unquote(k[1:])\n"
+        "    sys.stdout.write(k.replace('\\n', '\\\\n').replace('\\r', '\\\\r') + '\\t' + v + '\\n')\n";
+    const std::string command = "python3 -c \"$LUMORA_PY\" '" + FileName + "'";
+    setenv("LUMORA_PY", script.c_str(), 1);
+    std::map<std::string, std::string> entries;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return entries;
+    std::string out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    const int status = pclose(pipe);
+    unsetenv("LUMORA_PY");
+    if (status != 0) return {};
+    TStringList lines;
+    lines.SetText(out);
+    for (int i = 0; i < lines.GetCount(); ++i) {
+        const std::string line = lines.Get(i);
+        const size_t tab = line.find('\t');
+        entries[line.substr(0, tab)] = line.substr(tab + 1);
+    }
+    return entries;
+}
+
+TEST_F(DescriptionStore, WhatTheFileHoldsAndReadsBack) {
+    struct Case {
+        std::string Name;
+        std::vector<std::string> Lines;
+        std::string Stored;
+    };
+    const std::vector<Case> cases = {
+        {"/p/plain.jpg", {"plain"}, ">plain<"},
+        {"/p/two.jpg", {"a first line", "word"}, ">\"a first line\",word<"},
+        {"/p/A.jpg", {"upper"}, ">upper<"},
+        {"/p/a.jpg", {"lower"}, ">lower<"},
+        {"/p/a=b.jpg", {"with, comma", "quote \"q\""}, ">\"with, comma\",\"quote \"\"q\"\"\"<"},
+        {"/p/blank.jpg", {"", "after a blank"}, ">,\"after a blank\"<"},
+        {"/p/ünï cödé.jpg", {"ünïcödé"}, ">ünïcödé<"},
+        {"/p/line\nbreak.jpg", {"x"}, ">x<"},
+    };
+    for (const Case& c : cases) ASSERT_TRUE(db_->SetDescriptionText(c.Name, Joined(c.Lines))) << c.Name;
+    EXPECT_EQ(dialogs_.Requests().size(), 0u);
+
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReadStoredDescription(c.Name), c.Stored) << c.Name;
+        EXPECT_EQ(DescriptionLines(c.Name), c.Lines) << c.Name;
+    }
+    // Another program reads the same keys and values.
+    const std::map<std::string, std::string> oracle = ReadWithConfigParser(store_);
+    if (oracle.empty()) GTEST_SKIP() << "python3 configparser did not run";
+    EXPECT_EQ(oracle.size(), cases.size());
+    for (const Case& c : cases) {
+        std::string key = c.Name;
+        for (size_t p; (p = key.find('\n')) != std::string::npos;) key.replace(p, 1, "\\n");
+        auto it = oracle.find(key);
+        ASSERT_NE(it, oracle.end()) << key;
+        EXPECT_EQ(it->second, c.Stored) << key;
+    }
+}
+
+TEST_F(DescriptionStore, AssignMoveAndDeleteFollowTheFile) {
+    // An empty description is no entry; storing it again makes one anew.
+    ASSERT_TRUE(assigninidescription("/p/a.jpg", "first"));
+    ASSERT_TRUE(assigninidescription("/p/a.jpg", ""));
+    EXPECT_EQ(ReadStoredDescription("/p/a.jpg"), "");
+    EXPECT_EQ(Read(store_), "[Descriptions]\r\n");
+    ASSERT_TRUE(assigninidescription("/p/a.jpg", "again"));
+    EXPECT_EQ(ReadStoredDescription("/p/a.jpg"), ">again<");
+
+    // A comma text whose items hold line breaks still keeps one line of the file.
+    ASSERT_TRUE(assigninidescription("/p/b.jpg", "\"one\r\ntwo\",three"));
+    EXPECT_EQ(DescriptionLines("/p/b.jpg"), (std::vector<std::string>{"one", "two", "three"}));
+
+    // A description stored as ">a,b<" reads as two lines.
+    ASSERT_TRUE(assigninidescription("/p/c.jpg", "a,b"));
+    EXPECT_EQ(db_->GetDescriptionText("/p/c.jpg"), "a\r\nb\r\n");
+    TMemo memo(nullptr);
+    db_->LoadDescriptionToMemo("/p/c.jpg", &memo);
+    ASSERT_EQ(memo.GetLines()->GetCount(), 2);
+    EXPECT_EQ(memo.GetLines()->Get(1), "b");
+    EXPECT_TRUE(db_->SetDescriptionFromControl("/p/d.jpg", &memo));
+    EXPECT_EQ(ReadStoredDescription("/p/d.jpg"), ">a,b<");
+
+    // Moving carries the raw value; onto an empty name it only deletes; from a file without an
+    // entry nothing is written at all.
+    ASSERT_TRUE(db_->MoveDescription("/p/a.jpg", "/q/moved.jpg"));
+    EXPECT_EQ(ReadStoredDescription("/p/a.jpg"), "");
+    EXPECT_EQ(ReadStoredDescription("/q/moved.jpg"), ">again<");
+    ASSERT_TRUE(moveinidescription("/q/moved.jpg", ""));
+    EXPECT_EQ(ReadStoredDescription("/q/moved.jpg"), "");
+    int writes = 0;
+    SetAtomicWriteHookForTesting([&](const std::string&) { ++writes; });
+    ASSERT_TRUE(moveinidescription("/p/none.jpg", "/q/none.jpg"));
+    EXPECT_TRUE(db_->DeleteDescription("/p/none.jpg"));
+    EXPECT_EQ(writes, 0);
+    EXPECT_EQ(ReadStoredDescription("/q/none.jpg"), "");
+
+    // Markers come off only where they are.
+    EXPECT_EQ(TdmTempDB::StripDescriptionMarkers(">a<"), "a");
+    EXPECT_EQ(TdmTempDB::StripDescriptionMarkers("a<"), "a");
+    EXPECT_EQ(TdmTempDB::StripDescriptionMarkers(">a"), "a");
+    EXPECT_EQ(TdmTempDB::StripDescriptionMarkers("<a>"), "<a>");
+    std::string text;
+    commatexttostring("\"a b\",c,\"d \",e", text);
+    EXPECT_EQ(text, "a b c d e");
+}
+
+TEST_F(DescriptionStore, ABatchWritesOnceAtItsEnd) {
+    int writes = 0;
+    SetAtomicWriteHookForTesting([&](const std::string&) { ++writes; });
+    {
+        TDescriptionBatch batch;
+        for (int i = 0; i < 500; ++i) ASSERT_TRUE(assigninidescription("/p/" + std::to_string(i) + ".jpg", "same"));
+        for (int i = 0; i < 100; ++i)
+            ASSERT_TRUE(moveinidescription("/p/" + std::to_string(i) + ".jpg", "/q/" + std::to_string(i) + ".jpg"));
+        TDescriptionBatch inner;
+        EXPECT_TRUE(db_->DeleteDescription("/p/499.jpg"));
+        EXPECT_TRUE(inner.End());
+        EXPECT_EQ(writes, 0);
+        EXPECT_EQ(ReadStoredDescription("/q/5.jpg"), ">same<");  // read inside the batch
+        EXPECT_TRUE(batch.End());
+        EXPECT_EQ(writes, 1);
+    }
+    EXPECT_EQ(writes, 1);
+    TStringList lines;
+    lines.SetText(Read(store_));
+    EXPECT_EQ(lines.GetCount(), 1 + 499);
+}
+
+// A store on a disk that turned read-only: the first assignment warns and switches the store
+// off, later ones say it cannot be found; a move warns but keeps the store.
+TEST_F(DescriptionStore, AWriteThatFailsWarnsAndAnAssignmentSwitchesTheStoreOff) {
+    const std::string disk = dir_ + "ro";
+    dialogs_.OnUnexpected = nullptr;
+    const int result = WithTmpfs(disk, 256, [&] {
+        const std::string file = disk + "/descrip.dat";
+        Make(file, "[Descriptions]\r\n/p/kept.jpg=>kept<\r\n");
+        SetDescriptionStoreFile(file);
+        if (mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) return 77;
+        TScriptedDialogs dialogs;
+        dialogs.Answer(mrOk).Answer(mrOk).Answer(mrOk).Answer(mrOk);
+        if (!moveinidescription("/p/kept.jpg", "/p/new.jpg")) return 1;  // true, store kept
+        if (DescriptionStoreFile() != file) return 2;
+        if (ReadStoredDescription("/p/kept.jpg") != ">kept<") return 3;  // what the disk holds
+        if (assigninidescription("/p/a.jpg", "x")) return 4;
+        if (!DescriptionStoreFile().empty()) return 5;
+        if (ReadStoredDescription("/p/a.jpg") != "") return 6;
+        if (assigninidescription("/p/b.jpg", "y")) return 7;
+        if (moveinidescription("/p/kept.jpg", "/p/other.jpg")) return 8;
+        const auto& r = dialogs.Requests();
+        if (r.size() != 4 || r[0].Text != kWriteFailed || r[1].Text != kWriteFailed || r[2].Text != kUnavailable ||
+            r[3].Text != kUnavailable || r[0].DlgType != mtWarning)
+            return 9;
+        // A batch on such a disk warns once.
+        SetDescriptionStoreFile(file);
+        TScriptedDialogs again;
+        again.Answer(mrOk);
+        {
+            TDescriptionBatch batch;
+            for (int i = 0; i < 50; ++i) assigninidescription("/p/" + std::to_string(i), "z");
+            if (batch.End()) return 10;
+        }
+        if (again.Requests().size() != 1 || !DescriptionStoreFile().empty()) return 11;
+        return Read(file) == "[Descriptions]\r\n/p/kept.jpg=>kept<\r\n" ? 0 : 12;
+    });
+    if (result < 0 || result == 77) GTEST_SKIP() << "no private read-only mounts here";
+    EXPECT_EQ(result, 0);
+}
+
+}  // namespace
