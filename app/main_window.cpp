@@ -189,6 +189,7 @@ void TfrmMain::BuildComponents() {
         BuildBookmarkControls();
         BuildFolderListControls();
         BindMediaControls();
+        BindViewerWindowCommands();
     });
 }
 
@@ -567,7 +568,7 @@ void TfrmMain::showTipsOnStart() {
 void TfrmMain::directshow(const std::string& FileName, bool BringToFront) {
     if (!GetKeyPreview()) return;
     try {
-        if (BringToFront) DisplayForm();
+        if (BringToFront) DisplayForm(this, false);
         if (UpperCase(ExtractFileExt(FileName)) == ".BKMK") {
             LoadBookmarkFile(FileName);
             SetTabToMode(4);

@@ -757,6 +757,33 @@ public:
     void mkRemoveDirectoryClick(TObject* Sender);
     void trvQuickMoveDblClick(TObject* Sender);
 
+    // ---- Secondary viewer windows (main_window_viewer_windows.cpp; the window app/new_window.h,
+    // the rules app/viewer_window_rules.h) -------------------------------------------------------
+    // The form-list position from which "previous window" goes on.
+    Integer WindowCycleIndex = 1;
+    // The commands get their work: the window commands, the Window menu, the two thumbnail items.
+    void BindViewerWindowCommands();
+    // Opens the current file in a viewer window, or brings forward the one that shows it.
+    void actNewWindowExecute(TObject* Sender);
+    // Brings Form forward (restored when minimised); with Skip a form window cycling skips is
+    // refused (false).
+    bool DisplayForm(TCustomForm* Form, bool Skip);
+    void showmainwindow();
+    // W: the form activated longest ago; the viewer windows' next, previous and random window.
+    void nextwindow();
+    void nextimagewindow(bool Forward);
+    void randomimagewindow();
+    // Asks every other window to close (a loading viewer cancels its load instead); a second
+    // pass on the next idle turn closes what the first one left.
+    void CloseAllSecondaryWindows();
+    void minimizeAll();
+    void mnuWindowsClick(TObject* Sender);
+    void windowitemonclick(TObject* Sender);
+    // "Use Selection As Thumbnail" and "Add Custom Thumbnail to File": the current file's
+    // permanent thumbnail.
+    void mkSelAsThumbClick(TObject* Sender);
+    void AddCustomTHumbnailtoFile1Click(TObject* Sender);
+
     // ---- The desktop (main_window_desktop.cpp; the rules in app/desktop_rules.h) ---------------
     // "Set Image as Wallpaper" (the items' Tags: Tiled 0, Centered 1, Stretched 2): the shown
     // image as a bitmap named after the current file in the Windows folder, through the
@@ -953,7 +980,6 @@ protected:
     void SyncSlideshowToFocus();
     // Tells that the list has no more files and leaves full screen.
     void doinformnomoreimages();
-    void DisplayForm() {}
     // Full screen on (AMode 1) or off; false when it cannot be entered (an empty list).
     bool SetFullScreenMode(Integer AMode);
     void UnloadDisplayedImage();
@@ -986,8 +1012,7 @@ protected:
     // Saved on close: "favdir.txt", "dirs.lst", "bkmks.lst" and "recent.lst", each with its own
     // guard. Answers whether every list was written.
     bool SaveDataFolderLists();
-    // With the viewer windows (the next pass clears ClosingViewers) and the kept dialogs.
-    void CloseAllSecondaryWindows() { State.ClosingViewers = false; }
+    // With the kept dialogs.
     void FreeKeptDialogs() {}
     // With the drop targets.
     void RegisterDropTargets(bool Register) {}

@@ -161,8 +161,9 @@ void TfrmMain::FormKeyUp(TObject* Sender, Word& Key, TShiftState Shift) {
             {VK_ADD, always, [](TfrmMain& W) { W.ZoomInOut(true); }},
             {VK_SUBTRACT, always, [](TfrmMain& W) { W.ZoomInOut(false); }},
             {VK_F5, inFolders, [](TfrmMain& W) { W.pukRefreshClick(W.DirTree); }},
-            // Enter (the keywords), D (the source folders), K (a new keyword) and W (the next
-            // viewer window) belong to features that are not here.
+            {'W', always, [](TfrmMain& W) { W.nextwindow(); }},
+            // Enter (the keywords), D (the source folders) and K (a new keyword) belong to
+            // features that are not here.
         };
         for (const TKeyCommand& c : commands)
             if (c.Key == Key && c.When(*this)) c.Run(*this);
