@@ -603,6 +603,9 @@ void TfrmNewWindow::ShowPanel(TControl* Control) {
 }
 
 void TfrmNewWindow::imgimageProgress(TObject* Sender, Integer Percent) {
+    // The decoders report every row: the window follows each new percentage (and a cancel).
+    if (Percent == FLoadPercent && !Chkcancelled) return;
+    FLoadPercent = Percent;
     Screen->SetCursor(crHourGlass);
     SetCaption("Loading: " + IntToStr(Percent) + "%");
     pbrload->SetPosition(Percent);

@@ -144,6 +144,8 @@ private:
     // The kind-specific load; false when the file could not be shown.
     bool ShowTheFile();
     TFileRecord NewWinFile;
+    // The last percentage the load reported.
+    Integer FLoadPercent = -1;
     // The toggles of the three bars.
     bool FMainBarOn = true, FMMBarOn = true, FStatusBarOn = true;
     // The facts of the file shown, for the file label.

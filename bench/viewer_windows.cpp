@@ -1,0 +1,145 @@
+// Secondary viewer windows on 12-megapixel JPEGs: opening ten windows, each on its own
+// photograph, against opening one (the cost of a window must not grow with the windows already
+// open: at most 12 times), and the memory each window adds at its peak while it opens, against the
+// bitmap it shows (at most 1.5 times). The main window shows each photograph first (not timed).
+//   viewer_windows [WORK_FOLDER]   (default: viewer-windows-bench beside the program)
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/app_paths.h"
+#include "app/main_window.h"
+#include "app/new_window.h"
+#include "app/program.h"
+#include "bench/peak_memory.h"
+#include "bench/peer_timing.h"
+#include "bench/synthetic_photo.h"
+#include "bench/window_bench.h"
+#include "catalogue/img_functions.h"
+#include "components/shell_tree.h"
+#include "framework/actions.h"
+#include "framework/file_utils.h"
+#include "framework/graphics.h"
+#include "framework/sysutils.h"
+#include "framework/testing/ui_test.h"
+#include "imaging/img_view.h"
+
+namespace {
+
+constexpr Integer PhotoW = 4000, PhotoH = 3000;
+constexpr int Windows = 10;
+
+std::string PhotoName(const std::string& Folder, int I) {
+    char name[32];
+    std::snprintf(name, sizeof name, "photo%02d.jpg", I);
+    return Folder + name;
+}
+
+void WritePhotos(const std::string& Folder) {
+    if (FileExists(PhotoName(Folder, Windows - 1))) return;
+    TBitmap b;
+    FillSyntheticPhoto(&b, PhotoW, PhotoH);
+    TImgFunctions img(nullptr);
+    if (!img.SaveBitmapToFile(&b, PhotoName(Folder, 0), false, false, 90)) {
+        std::fprintf(stderr, "cannot write the photographs\n");
+        std::exit(1);
+    }
+    for (int i = 1; i < Windows; ++i) std::filesystem::copy_file(PhotoName(Folder, 0), PhotoName(Folder, i));
+}
+
+void StartWindow(const std::string& Folder) {
+    bench::StoreWindowSettings(Folder, {{"ImageFormat", "*.jpg;#3#3#0#"}});
+    CreateProgramForms();
+    uitest::ShowForm(frmMain);
+    uitest::IdleTurns(3);
+    frmMain->DirTree->SetPath(Folder);
+    frmMain->DirTreeClick(frmMain->DirTree);
+    uitest::IdleTurns(3);
+    // The note about viewer windows would wait for a free turn.
+    frmMain->Settings.WarningVisible[8] = false;
+}
+
+int ViewerCount() {
+    int n = 0;
+    for (int i = 0; i < Screen->GetCustomFormCount(); ++i) n += dynamic_cast<TfrmNewWindow*>(Screen->GetCustomForm(i)) != nullptr;
+    return n;
+}
+
+struct TOpened {
+    double Ms = 0;
+    double PeakMiB = 0;  // above the memory before the window opened
+};
+
+// The main window shows photograph I, then a viewer window opens on it (timed) and paints.
+TOpened OpenWindowOn(const std::string& Folder, int I) {
+    frmMain->LoadFile(PhotoName(Folder, I), lhDirect);
+    uitest::ProcessEvents();
+    bench::ResetPeak();
+    const double before = bench::CurrentMiB();
+    const int windows = ViewerCount();
+    const auto t0 = bench::Clock::now();
+    frmMain->actNewWindow->Execute();
+    for (int i = 0; i < Screen->GetCustomFormCount(); ++i)
+        if (auto* v = dynamic_cast<TfrmNewWindow*>(Screen->GetCustomForm(i))) v->imgNewImage->Repaint();
+    TOpened r;
+    r.Ms = bench::Ms(t0, bench::Clock::now());
+    r.PeakMiB = bench::PeakMiB() - before;
+    if (ViewerCount() != windows + 1) {
+        std::fprintf(stderr, "no window opened on %s\n", PhotoName(Folder, I).c_str());
+        std::exit(1);
+    }
+    return r;
+}
+
+void CloseAll() {
+    frmMain->CloseAllSecondaryWindows();
+    for (int turn = 0; turn < 10 && ViewerCount() > 0; ++turn) {
+        uitest::ProcessEvents();
+        uitest::IdleTurns(1);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    uitest::Start();
+    const std::string work = IncludeTrailingPathDelimiter(
+        argc > 1 ? argv[1]
+                 : (std::filesystem::canonical("/proc/self/exe").parent_path() / "viewer-windows-bench").string());
+    std::filesystem::create_directories(work + "program");
+    std::filesystem::create_directories(work + "store");
+    setenv("LUMORA_REGISTRY_DIR", (work + "store").c_str(), 1);
+    CopyFileVerified(AppProgramFolder() + "fmt.res", work + "program/fmt.res");
+    SetAppProgramFolder(work + "program/");
+    const std::string photos = work + "photos/";
+    std::filesystem::create_directories(photos);
+    WritePhotos(photos);
+    StartWindow(photos);
+
+    // One window, best of three.
+    double one = 1e300;
+    for (int r = 0; r < 3; ++r) {
+        one = std::min(one, OpenWindowOn(photos, 0).Ms);
+        CloseAll();
+    }
+    // Ten windows, each on its own photograph, all left open.
+    double ten = 0, peak = 0;
+    for (int i = 0; i < Windows; ++i) {
+        const TOpened r = OpenWindowOn(photos, i);
+        ten += r.Ms;
+        peak = std::max(peak, r.PeakMiB);
+    }
+    const double bitmapMiB = double(PhotoW) * PhotoH * 3 / (1024 * 1024);
+    bench::ScalingLine("viewer windows 10 vs 1", ten, "1 window", one, 12);
+    const double ratio = peak / bitmapMiB;
+    std::printf("viewer windows peak memory per window: %.1f MiB, bitmap %.1f MiB, ratio %.2f (at most 1.5) %s\n",
+                peak, bitmapMiB, ratio, ratio <= 1.5 ? "met" : "NOT met");
+    CloseAll();
+    FreeProgramForms();
+    return 0;
+}
