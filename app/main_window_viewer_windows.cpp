@@ -159,8 +159,7 @@ void TfrmMain::minimizeAll() {
         if (FormInNoshow(form, true) || !dynamic_cast<TfrmNewWindow*>(form)) continue;
         try {
             form->SetWindowState(wsMinimized);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     Application->Minimize();
 }
@@ -182,8 +181,7 @@ void TfrmMain::windowitemonclick(TObject* Sender) {
     try {
         const Integer index = static_cast<TComponent*>(Sender)->GetTag();
         if (index >= 0 && index < Screen->GetCustomFormCount()) DisplayForm(Screen->GetCustomForm(index), false);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -205,8 +203,7 @@ void TfrmMain::AddCustomTHumbnailtoFile1Click(TObject* Sender) {
     BeginDialogDisplay(false, false, false);
     try {
         loaded = ImgFunc->OpenImageToBitmap(&bitmap, "Please choose an image to use as a thumbnail", chosen);
-    } catch (...) {
-    }
+    } catch (...) {}
     EndDialogDisplay(false, false, false, false, false);
     if (!loaded || chosen.empty()) return;
     ThumbGrid->StorePermanentThumbnail(&bitmap, CurrentFile.FullName);

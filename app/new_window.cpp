@@ -57,12 +57,12 @@ TfrmNewWindow::TfrmNewWindow(TComponent* AOwner) : TForm(AOwner) {
     OnActivate = [this](TObject* S) { FormActivate(S); };
     OnDeactivate = [this](TObject* S) { FormDeactivate(S); };
     OnKeyUp = [this](TObject* S, Word& K, TShiftState Sh) { FormKeyUp(S, K, Sh); };
-    OnMouseWheel = [this](TObject* S, TShiftState Sh, Integer D, TPoint P, bool& H) {
-        FormMouseWheel(S, Sh, D, P, H);
-    };
+    OnMouseWheel = [this](TObject* S, TShiftState Sh, Integer D, TPoint P, bool& H) { FormMouseWheel(S, Sh, D, P, H); };
 }
 
-TfrmMain* TfrmNewWindow::Main() const { return frmMain; }
+TfrmMain* TfrmNewWindow::Main() const {
+    return frmMain;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Building
@@ -195,8 +195,7 @@ void TfrmNewWindow::BuildActions() {
     auto method = [this](void (TfrmNewWindow::*Handler)(TObject*)) {
         return TNotifyEvent([this, Handler](TObject* S) { (this->*Handler)(S); });
     };
-    add(actPrevious, "actPrevious", "", "Previous Window [Up]", "",
-        [](TObject*) { frmMain->nextimagewindow(false); });
+    add(actPrevious, "actPrevious", "", "Previous Window [Up]", "", [](TObject*) { frmMain->nextimagewindow(false); });
     add(actNext, "actNext", "Display Next Window", "Next Window [Down]", "W",
         [](TObject*) { frmMain->nextimagewindow(true); });
     add(actRandom, "actRandom", "", "Randomly select Window [*]", "", [](TObject*) { frmMain->randomimagewindow(); });
@@ -474,16 +473,16 @@ void TfrmNewWindow::dostart() {
         in.ScreenHeight = Screen->GetHeight();
         const TViewerSize size = NewViewerWindowSize(in);
         switch (size.Kind) {
-        case TViewerSize::vsMaximised: SetWindowState(wsMaximized); break;
-        case TViewerSize::vsStored:
-            SetHeight(size.Height);
-            SetWidth(size.Width);
-            break;
-        case TViewerSize::vsFitted:
-            SetClientHeight(size.Height);
-            SetClientWidth(size.Width);
-            break;
-        case TViewerSize::vsInitial: break;
+            case TViewerSize::vsMaximised: SetWindowState(wsMaximized); break;
+            case TViewerSize::vsStored:
+                SetHeight(size.Height);
+                SetWidth(size.Width);
+                break;
+            case TViewerSize::vsFitted:
+                SetClientHeight(size.Height);
+                SetClientWidth(size.Width);
+                break;
+            case TViewerSize::vsInitial: break;
         }
         LoadFile();
     } catch (...) {
@@ -542,49 +541,49 @@ bool TfrmNewWindow::ShowTheFile() {
     facts.Size = FileSize(name);
     facts.SizeDetailLevel = main->Settings.FileSizeDetailLevel;
     switch (NewWinFile.FileType) {
-    case lmImage: {
-        ShowPanel(imgNewImage);
-        imgNewImage->SetAutoStretch(ImageStretch);
-        imgNewImage->SetAutoShrink(ImageShrink);
-        if (NewWinFile.HasFalseExtension)
-            main->ImgFunc->LoadByDetectedFormat(imgimageio, name);
-        else
-            main->ImgFunc->LoadIOFromFile(imgimageio, name, false);
-        if (imgimageio->GetAborting()) return false;
-        TImageProperties props;
-        main->ImgFunc->GetIOImageProperties(imgimageio, props);
-        facts.Width = props.Width;
-        facts.Height = props.Height;
-        facts.Bits = props.BitDepth;
-        break;
-    }
-    case lmText: {
-        ShowPanel(RTFShowPanel);
-        const std::string ext = UpperCase(ExtractFileExt(name));
-        RTFPanel->SetPlainText(ext != ".DOC" && ext != ".RTF");
-        RTFPanel->GetLines()->LoadFromFile(name);
-        facts.Chars = RTFPanel->GetTextLength();
-        facts.Lines = RTFPanel->GetLineCount();
-        break;
-    }
-    case lmSound:
-    case lmVideo: {
-        ShowPanel(MMPanel);
-        MMPanel->SetDefaultZoom(main->Settings.DefaultVideoZoom);
-        MMPanel->PlayFile(name);
-        if (MMPanel->GetFileName().empty() || MMPanel->GetPlayer()->GetMode() == mpNotReady) return false;
-        TMultiMediaProperties props;
-        MMPanel->GetProperties(props);
-        facts.LengthText = props.Length;
-        facts.MediaWidth = props.Width;
-        facts.MediaHeight = props.Height;
-        break;
-    }
-    case lmOffice:
-        ShowPanel(ShowWeb);
-        if (!ShowWeb->Navigate(name)) return false;
-        break;
-    default: break;
+        case lmImage: {
+            ShowPanel(imgNewImage);
+            imgNewImage->SetAutoStretch(ImageStretch);
+            imgNewImage->SetAutoShrink(ImageShrink);
+            if (NewWinFile.HasFalseExtension)
+                main->ImgFunc->LoadByDetectedFormat(imgimageio, name);
+            else
+                main->ImgFunc->LoadIOFromFile(imgimageio, name, false);
+            if (imgimageio->GetAborting()) return false;
+            TImageProperties props;
+            main->ImgFunc->GetIOImageProperties(imgimageio, props);
+            facts.Width = props.Width;
+            facts.Height = props.Height;
+            facts.Bits = props.BitDepth;
+            break;
+        }
+        case lmText: {
+            ShowPanel(RTFShowPanel);
+            const std::string ext = UpperCase(ExtractFileExt(name));
+            RTFPanel->SetPlainText(ext != ".DOC" && ext != ".RTF");
+            RTFPanel->GetLines()->LoadFromFile(name);
+            facts.Chars = RTFPanel->GetTextLength();
+            facts.Lines = RTFPanel->GetLineCount();
+            break;
+        }
+        case lmSound:
+        case lmVideo: {
+            ShowPanel(MMPanel);
+            MMPanel->SetDefaultZoom(main->Settings.DefaultVideoZoom);
+            MMPanel->PlayFile(name);
+            if (MMPanel->GetFileName().empty() || MMPanel->GetPlayer()->GetMode() == mpNotReady) return false;
+            TMultiMediaProperties props;
+            MMPanel->GetProperties(props);
+            facts.LengthText = props.Length;
+            facts.MediaWidth = props.Width;
+            facts.MediaHeight = props.Height;
+            break;
+        }
+        case lmOffice:
+            ShowPanel(ShowWeb);
+            if (!ShowWeb->Navigate(name)) return false;
+            break;
+        default: break;
     }
     spnZoom = DefaultZoom();
     Chkloading = false;
@@ -937,29 +936,29 @@ void TfrmNewWindow::FormKeyUp(TObject* Sender, Word& Key, TShiftState Shift) {
     TfrmMain* main = Main();
     const bool ctrl = Shift.Contains(ssCtrl);
     switch (Key) {
-    case VK_UP: main->nextimagewindow(false); break;
-    case VK_DOWN: main->nextimagewindow(true); break;
-    case VK_NUMPAD0: actStopLoadingExecute(actStopLoading); break;
-    case VK_MULTIPLY:
-    case VK_OEM_2: main->randomimagewindow(); break;
-    case VK_ADD:
-        if (ctrl)
-            actFitExecute(actStretchToFit);
-        else
-            actZoomInOutExecute(actZoomIn);
-        break;
-    case VK_SUBTRACT:
-        if (ctrl)
-            actFitExecute(actShrinkToFit);
-        else
-            actZoomInOutExecute(actZoomOut);
-        break;
-    case VK_OEM_COMMA:
-    case VK_OEM_PERIOD:
-        if (NewWinFile.FileType == lmVideo || NewWinFile.FileType == lmSound)
-            (Key == VK_OEM_PERIOD ? main->actVolumeUp : main->actVolumeDown)->Execute();
-        break;
-    default: break;
+        case VK_UP: main->nextimagewindow(false); break;
+        case VK_DOWN: main->nextimagewindow(true); break;
+        case VK_NUMPAD0: actStopLoadingExecute(actStopLoading); break;
+        case VK_MULTIPLY:
+        case VK_OEM_2: main->randomimagewindow(); break;
+        case VK_ADD:
+            if (ctrl)
+                actFitExecute(actStretchToFit);
+            else
+                actZoomInOutExecute(actZoomIn);
+            break;
+        case VK_SUBTRACT:
+            if (ctrl)
+                actFitExecute(actShrinkToFit);
+            else
+                actZoomInOutExecute(actZoomOut);
+            break;
+        case VK_OEM_COMMA:
+        case VK_OEM_PERIOD:
+            if (NewWinFile.FileType == lmVideo || NewWinFile.FileType == lmSound)
+                (Key == VK_OEM_PERIOD ? main->actVolumeUp : main->actVolumeDown)->Execute();
+            break;
+        default: break;
     }
 }
 

@@ -28,8 +28,8 @@ Integer RandomImageWindow(Integer Count, const std::function<Integer(Integer)>& 
 // ---- The size of a new viewer window ----------------------------------------------------------
 
 struct TViewerSizeInput {
-    bool FullSizeSetting = true;    // "NewWindowFullSize"
-    bool MainShowsImage = false;    // the main window shows an image of ImageWidth x ImageHeight
+    bool FullSizeSetting = true;  // "NewWindowFullSize"
+    bool MainShowsImage = false;  // the main window shows an image of ImageWidth x ImageHeight
     Integer ImageWidth = 0, ImageHeight = 0;
     Integer StoredWidth = 0, StoredHeight = 0;  // "NewWindowWidth", "NewWindowHeight"
     // The docks around the viewer: the top and bottom heights, the left and right widths.

@@ -65,7 +65,8 @@ void StartWindow(const std::string& Folder) {
 
 int ViewerCount() {
     int n = 0;
-    for (int i = 0; i < Screen->GetCustomFormCount(); ++i) n += dynamic_cast<TfrmNewWindow*>(Screen->GetCustomForm(i)) != nullptr;
+    for (int i = 0; i < Screen->GetCustomFormCount(); ++i)
+        n += dynamic_cast<TfrmNewWindow*>(Screen->GetCustomForm(i)) != nullptr;
     return n;
 }
 
@@ -137,8 +138,8 @@ int main(int argc, char** argv) {
     const double bitmapMiB = double(PhotoW) * PhotoH * 3 / (1024 * 1024);
     bench::ScalingLine("viewer windows 10 vs 1", ten, "1 window", one, 12);
     const double ratio = peak / bitmapMiB;
-    std::printf("viewer windows peak memory per window: %.1f MiB, bitmap %.1f MiB, ratio %.2f (at most 1.5) %s\n",
-                peak, bitmapMiB, ratio, ratio <= 1.5 ? "met" : "NOT met");
+    std::printf("viewer windows peak memory per window: %.1f MiB, bitmap %.1f MiB, ratio %.2f (at most 1.5) %s\n", peak,
+                bitmapMiB, ratio, ratio <= 1.5 ? "met" : "NOT met");
     CloseAll();
     FreeProgramForms();
     return 0;

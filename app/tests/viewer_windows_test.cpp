@@ -16,9 +16,9 @@
 #include "catalogue/temp_db.h"
 #include "catalogue/thumb_grid.h"
 #include "components/toolbar_button.h"
-#include "framework/comctrls.h"
 #include "dbgrid/mem_data.h"
 #include "framework/actions.h"
+#include "framework/comctrls.h"
 #include "framework/graphics.h"
 #include "framework/menus.h"
 #include "framework/rich_edit.h"
@@ -114,30 +114,26 @@ TEST(ViewerWindowRules, ANewWindowFitsItsImageOrTakesTheStoredSize) {
         TViewerSize::TKind Kind;
         Integer Width, Height;
     } cases[] = {
-        {"1000 x 800 fits, docks added",
-         with([](TViewerSizeInput& i) {
+        {"1000 x 800 fits, docks added", with([](TViewerSizeInput& i) {
              i.ImageWidth = 1000;
              i.ImageHeight = 800;
          }),
          TViewerSize::vsFitted, 1001 + 5, 801 + 46},
-        {"cut back at the screen's edges",
-         with([](TViewerSizeInput& i) {
+        {"cut back at the screen's edges", with([](TViewerSizeInput& i) {
              i.ImageWidth = 1000;
              i.ImageHeight = 800;
              i.Left = 400;
              i.Top = 300;
          }),
          TViewerSize::vsFitted, 1280 - 400 - 8, 1024 - 300 - 30},
-        {"20 x 20 is too small to fit",
-         with([](TViewerSizeInput& i) { i.ImageWidth = i.ImageHeight = 20; }), TViewerSize::vsStored, 500, 400},
-        {"49 x 29 still too small",
-         with([](TViewerSizeInput& i) {
+        {"20 x 20 is too small to fit", with([](TViewerSizeInput& i) { i.ImageWidth = i.ImageHeight = 20; }),
+         TViewerSize::vsStored, 500, 400},
+        {"49 x 29 still too small", with([](TViewerSizeInput& i) {
              i.ImageWidth = 48;
              i.ImageHeight = 28;
          }),
          TViewerSize::vsStored, 500, 400},
-        {"49 x 29 fits",
-         with([](TViewerSizeInput& i) {
+        {"49 x 29 fits", with([](TViewerSizeInput& i) {
              i.ImageWidth = 49;
              i.ImageHeight = 29;
          }),
@@ -146,8 +142,8 @@ TEST(ViewerWindowRules, ANewWindowFitsItsImageOrTakesTheStoredSize) {
         {"no image shown", with([](TViewerSizeInput& i) { i.MainShowsImage = false; }), TViewerSize::vsStored, 500,
          400},
         {"-999 maximises", with([](TViewerSizeInput& i) { i.StoredHeight = -999; }), TViewerSize::vsMaximised, 0, 0},
-        {"a stored width of 100 keeps the initial size",
-         with([](TViewerSizeInput& i) { i.StoredWidth = 100; }), TViewerSize::vsInitial, 0, 0},
+        {"a stored width of 100 keeps the initial size", with([](TViewerSizeInput& i) { i.StoredWidth = 100; }),
+         TViewerSize::vsInitial, 0, 0},
     };
     for (const Case& c : cases) {
         const TViewerSize size = NewViewerWindowSize(c.In);
