@@ -55,13 +55,13 @@ TEST_F(MenusTest, NothingShownDoesNothing) {
     Start();
     Settle();
     // The menu bar shows the menus that hold something to do now (the edit menu opens files in
-    // the editor); the database, thumbnail and window menus wait for their commands.
+    // the editor); the database menu stays hidden.
     const std::vector<std::string> bar = BarCaptions();
     ASSERT_FALSE(bar.empty());
     EXPECT_EQ(bar.front(), "&File ");
-    for (const char* shown : {"&Edit ", "&View ", "&Help"})
+    for (const char* shown : {"&Edit ", "&View ", "&Thumbnails", "&Window", "&Help"})
         EXPECT_NE(std::find(bar.begin(), bar.end(), shown), bar.end()) << shown;
-    for (const char* hidden : {"&Database", "&Thumbnails", "&Window"})
+    for (const char* hidden : {"&Database"})
         EXPECT_EQ(std::find(bar.begin(), bar.end(), hidden), bar.end()) << hidden;
     CheckMenu(frmMain->Menu->GetItems(), "");
     CheckMenu(frmMain->popToolbars->GetItems(), "popToolbars");
