@@ -19,11 +19,13 @@
 #include "bench/peer_timing.h"
 #include "bench/synthetic_photo.h"
 #include "bench/window_bench.h"
+#include "catalogue/formats_dialog.h"
 #include "catalogue/img_functions.h"
 #include "components/shell_tree.h"
 #include "framework/actions.h"
 #include "framework/file_utils.h"
 #include "framework/graphics.h"
+#include "framework/kept_memory.h"
 #include "framework/sysutils.h"
 #include "framework/testing/ui_test.h"
 #include "imaging/img_view.h"
@@ -79,13 +81,14 @@ struct TOpened {
 TOpened OpenWindowOn(const std::string& Folder, int I) {
     frmMain->LoadFile(PhotoName(Folder, I), lhDirect);
     uitest::ProcessEvents();
+    TrimKeptMemory();
     bench::ResetPeak();
     const double before = bench::CurrentMiB();
     const int windows = ViewerCount();
     const auto t0 = bench::Clock::now();
     frmMain->actNewWindow->Execute();
-    for (int i = 0; i < Screen->GetCustomFormCount(); ++i)
-        if (auto* v = dynamic_cast<TfrmNewWindow*>(Screen->GetCustomForm(i))) v->imgNewImage->Repaint();
+    // The new window is the active one: it paints its picture.
+    if (auto* v = dynamic_cast<TfrmNewWindow*>(Screen->GetActiveCustomForm())) v->imgNewImage->Repaint();
     TOpened r;
     r.Ms = bench::Ms(t0, bench::Clock::now());
     r.PeakMiB = bench::PeakMiB() - before;
@@ -117,12 +120,18 @@ int main(int argc, char** argv) {
     setenv("LUMORA_REGISTRY_DIR", (work + "store").c_str(), 1);
     CopyFileVerified(AppProgramFolder() + "fmt.res", work + "program/fmt.res");
     SetAppProgramFolder(work + "program/");
+    // A new store: the desktop's first-run questions are not what is timed, and the program gets
+    // no file to show (the work folder is the bench's own argument).
+    FormatServices().OfferDesktopSetup = false;
+    const char* programArgs[] = {argv[0]};
+    SetCommandLine(1, programArgs);
     const std::string photos = work + "photos/";
     std::filesystem::create_directories(photos);
     WritePhotos(photos);
     StartWindow(photos);
 
-    // One window, best of three.
+    // One window, best of three. Each window, here and below, takes fresh memory: what a closed
+    // window or the main window's last picture gave back is returned to the system first.
     double one = 1e300;
     for (int r = 0; r < 3; ++r) {
         one = std::min(one, OpenWindowOn(photos, 0).Ms);
