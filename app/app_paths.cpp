@@ -1,5 +1,6 @@
 #include "app/app_paths.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "framework/dialog_service.h"
@@ -24,15 +25,6 @@ std::string WithoutTrailingSeparator(std::string S) {
     return S;
 }
 
-// A folder that exists or could be made.
-bool EnsureFolder(const std::string& Folder) {
-    try {
-        return DirectoryExists(Folder) || ForceDirectories(Folder);
-    } catch (const Exception&) {
-        return false;
-    }
-}
-
 }  // namespace
 
 std::string AppProgramFolder() {
@@ -43,16 +35,18 @@ void SetAppProgramFolder(const std::string& Folder) {
     gProgramFolderOverride = Folder.empty() ? std::string() : IncludeTrailingPathDelimiter(Folder);
 }
 
-bool FolderIsWritable(const std::string& Folder) {
-    return DirectoryExists(Folder) && !FileIsReadOnly(Folder) && access(Folder.c_str(), W_OK) == 0;
+bool FolderIsOwnAndWritable(const std::string& Folder) {
+    struct stat st {};
+    return stat(Folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() && !FileIsReadOnly(Folder) &&
+           access(Folder.c_str(), W_OK) == 0;
 }
 
 TAppFolders ChooseAppFolders(const std::string& ProgramFolder) {
-    if (FolderIsWritable(ProgramFolder)) return {ProgramFolder, ProgramFolder};
-    const std::string temp = GetTempPath();
-    const std::string data = UserDataFolder(DataFolderName);
-    if (EnsureFolder(data)) return {data, temp};
-    return {temp, temp};
+    if (FolderIsOwnAndWritable(ProgramFolder)) return {ProgramFolder, ProgramFolder};
+    auto privateFolder = [](const std::string& Folder) {
+        return MakePrivateFolder(Folder) ? Folder : PrivateTemporaryFolder();
+    };
+    return {privateFolder(UserDataFolder(DataFolderName)), privateFolder(UserCacheFolder(DataFolderName))};
 }
 
 std::string GetPathInfo(const std::string& Path, bool InfoPart) {

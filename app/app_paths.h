@@ -20,17 +20,19 @@ class TStringList;
 std::string AppProgramFolder();
 void SetAppProgramFolder(const std::string& Folder);
 
-// The fallback data folder's name inside the user's data folder.
+// The name of the program's own folders inside the user's data and cache folders.
 inline constexpr const char* DataFolderName = "Lumora";
 
-// Whether the program may write into Folder: it is not read-only for the user and the system
-// lets the process write there.
-bool FolderIsWritable(const std::string& Folder);
+// Whether Folder is the user's own and the program may write into it: the user owns it, it is
+// not read-only for them and the system lets the process write there.
+bool FolderIsOwnAndWritable(const std::string& Folder);
 
 // The data folder (descriptions, bookmark lists, folder lists, permanent thumbnails) and the work
-// folder (the disk cache). A writable program folder is both; otherwise the data folder is the
-// user's data folder "Lumora" and the work folder the temporary folder, and when that data folder
-// can be neither found nor created both are the temporary folder.
+// folder (the disk cache). A program folder of the user's own that they can write is both;
+// otherwise the data folder is the user's data folder "Lumora" and the work folder the user's
+// cache folder "Lumora", each made for the user alone (mode 0700). One of those that cannot be
+// made (or is not the user's own) gives way to the process's private temporary folder, never to
+// a shared folder under a name others could know.
 struct TAppFolders {
     std::string DataFolder;
     std::string WorkFolder;

@@ -226,16 +226,31 @@ void TfrmMain::BuildStatusBar() {
     lblfile->SetCaption("");
     lblfile->SetHint("No File");
     lblfile->SetShowHint(true);
+    // Each panel's text stays in its panel: a long one is shortened with "..." (the file's own
+    // name and dimensions kept), and a groove parts it from the next.
+    lblfile->SetEllipsisPosition(epPathEllipsis);
+    auto groove = [&](const char* Name, Integer Left) {
+        auto* bevel = new TBevel(this);
+        bevel->SetName(Name);
+        bevel->SetParent(Statusbar);
+        bevel->SetShape(bsLeftLine);
+        bevel->SetLeft(Left);
+        bevel->SetWidth(4);
+        bevel->SetAlign(alLeft);
+    };
+    groove("bvlStatusFile", lblfile->GetLeft() + lblfile->GetWidth());
 
     lblselected = new TLabel(this);
     lblselected->SetName("lblselected");
     lblselected->SetParent(Statusbar);
     lblselected->SetAutoSize(false);
     lblselected->SetLayout(tlCenter);
-    lblselected->SetLeft(321);
+    lblselected->SetLeft(lblfile->GetLeft() + lblfile->GetWidth() + 4);
     lblselected->SetWidth(170);
     lblselected->SetAlign(alLeft);
     lblselected->SetCaption("");
+    lblselected->SetEllipsisPosition(epEndEllipsis);
+    groove("bvlStatusSelected", lblselected->GetLeft() + lblselected->GetWidth());
 
     imgZoomStatus = new TImage(this);
     imgZoomStatus->SetName("imgZoomStatus");
@@ -252,6 +267,7 @@ void TfrmMain::BuildStatusBar() {
     lblzoom->SetWidth(90);
     lblzoom->SetAlign(alRight);
     lblzoom->SetCaption("");
+    lblzoom->SetEllipsisPosition(epEndEllipsis);
 
     pbrload = new TProgressBar(this);
     pbrload->SetName("pbrload");
@@ -323,7 +339,8 @@ void TfrmMain::Setup() {
                 PermanentThumbFolder = thumbs;
                 ThumbGrid->SetPermanentCacheDirectory(thumbs);
             })) {
-            CacheFolder = GetTempPath();
+            // Never the shared temporary folder itself: others could read or plant files there.
+            CacheFolder = PrivateTemporaryFolder();
             Guarded(nullptr, [&] { ThumbGrid->SetDiskCacheDirectory(CacheFolder); });
         }
 
@@ -710,6 +727,7 @@ TSettingsLimits TfrmMain::SettingsLimits() {
     TSettingsLimits limits;
     limits.ScreenWidth = Screen->GetWidth();
     limits.ScreenHeight = Screen->GetHeight();
+    limits.WindowFrame = SystemFrame();
     // The keywords window of the hidden keyword features has no height of its own.
     limits.KeywordsWindowHeight = 0;
     return limits;

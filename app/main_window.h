@@ -285,8 +285,10 @@ public:
     TImgFunctions* ImgFunc = nullptr;
     // The grid's column texts and drawing, its menus and the Grid actions (file_grid_presenter.h).
     TFileGridPresenter* FileGridPresenter = nullptr;
-    // The folder tree on the folders page, the splitter below the mode pages and the file menu.
+    // The folder tree on the folders page, the splitter below the mode pages, the one between
+    // the left panel and the viewer, and the file menu.
     TShellTree* DirTree = nullptr;
+    TSplitter* ModesSplitter = nullptr;
     TSplitter* Splitter3 = nullptr;
     TPopupMenu* popFiles = nullptr;
     // The status bar: the file label, the selection label, the zoom label, the zoom and

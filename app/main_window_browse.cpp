@@ -57,12 +57,20 @@ void TfrmMain::BuildFileList() {
             DirTreeClick(Sender);
     };
 
+    // The bar under the mode pages sizes them; the one beside the left panel sizes the panel
+    // against the viewer.
+    ModesSplitter = new TSplitter(this);
+    ModesSplitter->SetName("ModesSplitter");
+    ModesSplitter->SetParent(LeftPanel);
+    ModesSplitter->SetTop(pgcModes->GetTop() + pgcModes->GetHeight());
+    ModesSplitter->SetHeight(3);
+    ModesSplitter->SetAlign(alTop);
     Splitter3 = new TSplitter(this);
     Splitter3->SetName("Splitter3");
-    Splitter3->SetParent(LeftPanel);
-    Splitter3->SetTop(pgcModes->GetTop() + pgcModes->GetHeight());
-    Splitter3->SetHeight(3);
-    Splitter3->SetAlign(alTop);
+    Splitter3->SetParent(this);
+    Splitter3->SetLeft(LeftPanel->GetLeft() + LeftPanel->GetWidth());
+    Splitter3->SetWidth(4);
+    Splitter3->SetAlign(alLeft);
 
     FileGrid = new TgxDBGrid(this);
     FileGrid->SetName("FileGrid");

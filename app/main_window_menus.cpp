@@ -514,7 +514,8 @@ void TfrmMain::MnuViewClick(TObject* Sender) {
 // The splitter, the edit-status picture and exit
 
 void TfrmMain::Splittermove(TObject* Sender) {
-    // Re-applying the zoom to the new viewer size comes with the viewer.
+    // The viewer changed size with the left panel: the zoom follows.
+    if (Sender == Splitter3 && !CurrentFile.FullName.empty()) updatedisplaysize();
     FixPanelWidths();
 }
 

@@ -159,7 +159,7 @@ void TfrmMain::BuildToolbars() {
     dckLeft = dock("dckLeft", this, dpLeft, alLeft);
     dckRight = dock("dckRight", this, dpRight, alRight);
     dckOverFiles = dock("dckOverFiles", LeftPanel, dpTop, alTop);
-    dckOverFiles->SetTop(Splitter3->GetTop() + Splitter3->GetHeight());
+    dckOverFiles->SetTop(ModesSplitter->GetTop() + ModesSplitter->GetHeight());
     DckUnderFiles = dock("DckUnderFiles", LeftPanel, dpBottom, alBottom);
 
     auto hookBar = [&](TCustomToolWindowX* Bar, const char* Name, const std::string& Caption) {

@@ -357,11 +357,14 @@ bool TfrmMain::SetFullScreenMode(Integer AMode) {
         SetWindowFS(true);
         LeftPanel->SetAlign(alNone);
         LeftPanel->SetVisible(false);
+        Splitter3->SetVisible(false);
         if (CurrentFile.FullName.empty()) LoadFile("", lhDirect);
     } else {
         SetWindowFS(false);
         LeftPanel->SetVisible(true);
         LeftPanel->SetAlign(alLeft);
+        Splitter3->SetLeft(LeftPanel->GetLeft() + LeftPanel->GetWidth());
+        Splitter3->SetVisible(true);
         HideAll = false;
     }
     UpdateToolbarDisplay();

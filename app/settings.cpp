@@ -40,10 +40,18 @@ struct TRow {
     bool KeptInFullScreen = false;  // not written while full screen is on
 };
 
-std::pair<Integer, Integer> LeftBounds(const TSettingsLimits& L) { return {0, L.ScreenWidth - 100}; }
-std::pair<Integer, Integer> TopBounds(const TSettingsLimits& L) { return {0, L.ScreenHeight - 100}; }
-std::pair<Integer, Integer> WidthBounds(const TSettingsLimits& L) { return {150, L.ScreenWidth}; }
-std::pair<Integer, Integer> HeightBounds(const TSettingsLimits& L) { return {100, L.ScreenHeight}; }
+std::pair<Integer, Integer> LeftBounds(const TSettingsLimits& L) {
+    return {-L.WindowFrame.Left, L.ScreenWidth - 100};
+}
+std::pair<Integer, Integer> TopBounds(const TSettingsLimits& L) {
+    return {-L.WindowFrame.Top, L.ScreenHeight - 100};
+}
+std::pair<Integer, Integer> WidthBounds(const TSettingsLimits& L) {
+    return {150, L.ScreenWidth + L.WindowFrame.Left + L.WindowFrame.Right};
+}
+std::pair<Integer, Integer> HeightBounds(const TSettingsLimits& L) {
+    return {100, L.ScreenHeight + L.WindowFrame.Top + L.WindowFrame.Bottom};
+}
 std::pair<Integer, Integer> PanelWidthBounds(const TSettingsLimits& L) { return {100, L.ScreenWidth}; }
 std::pair<Integer, Integer> PanelHeightBounds(const TSettingsLimits& L) { return {80, L.ScreenHeight}; }
 std::pair<Integer, Integer> KeywordsBounds(const TSettingsLimits& L) {

@@ -189,11 +189,15 @@ private:
     }
 };
 
-// What bounds and defaults depend on: the screen and the keywords window.
+// What bounds and defaults depend on: the screen, the frame the window's bounds count around
+// the part the display shows, and the keywords window. The window's stored bounds include that
+// frame (a caption and borders as the framework draws them), so a window whose shown part fills
+// the screen reaches past it by the frame: its bounds stay valid.
 struct TSettingsLimits {
     Integer ScreenWidth = 0;
     Integer ScreenHeight = 0;
     Integer KeywordsWindowHeight = 0;
+    TRect WindowFrame;  // left, top, right and bottom widths
 };
 
 // The main key's values (the format records, "Version" and "DoReset" excepted) from the open key

@@ -90,12 +90,27 @@ void TgxThumbGrid2::PressItem(Integer index, TMouseButton Button, TShiftState Sh
     InvalidateItem(index);
 }
 
+// A release at an item completes the selection and then reaches the owner's OnMouseUp (which
+// loads the item, or opens a menu); one outside any item reaches it for the right button only.
 void TgxThumbGrid2::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
     if (!FPressOnItem) {
         if (Button == mbRight) TDrawGrid::MouseUp(Button, Shift, X, Y);
         return;
     }
     CompleteRelease(Button, Shift, false);
+    TDrawGrid::MouseUp(Button, Shift, X, Y);
+}
+
+// The wheel scrolls the view a row per notch, as the scroll bar's arrows do: the focused item
+// may leave the view.
+bool TgxThumbGrid2::DoMouseWheelDown(TShiftState Shift, TPoint MousePos) {
+    if (!TCustomControl::DoMouseWheelDown(Shift, MousePos)) Perform(WM_VSCROLL, SB_LINEDOWN, 0);
+    return true;
+}
+
+bool TgxThumbGrid2::DoMouseWheelUp(TShiftState Shift, TPoint MousePos) {
+    if (!TCustomControl::DoMouseWheelUp(Shift, MousePos)) Perform(WM_VSCROLL, SB_LINEUP, 0);
+    return true;
 }
 
 void TgxThumbGrid2::CompleteRelease(TMouseButton Button, TShiftState Shift, bool ByKey) {

@@ -439,7 +439,13 @@ bool TApplication::HelpCommand(Word Command, LPARAM Data) {
     bool callHelp = true;
     bool result = false;
     if (OnHelp) result = OnHelp(Command, Data, callHelp);
-    if (callHelp && HelpHandler && Command == HELP_CONTEXT) result = HelpHandler(FHelpFile, Integer(Data));
+    // The contents and the search both open the contents (context 0).
+    if (callHelp && HelpHandler) {
+        if (Command == HELP_CONTEXT)
+            result = HelpHandler(FHelpFile, Integer(Data));
+        else if (Command == HELP_FINDER || Command == HELP_PARTIALKEY)
+            result = HelpHandler(FHelpFile, 0);
+    }
     return result;
 }
 

@@ -361,7 +361,8 @@ public:
     bool HelpContext(Integer Context);
     bool HelpCommand(Word Command, LPARAM Data);
     Integer GetLastHelpContext() const { return FLastHelpContext; }
-    // Receives every help request (file, context); the default does nothing.
+    // Receives every help request (file, context; 0 for the contents and the search); the
+    // default does nothing.
     static std::function<bool(const std::string& HelpFile, Integer Context)> HelpHandler;
 
     void Minimize();

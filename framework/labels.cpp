@@ -53,6 +53,10 @@ void TCustomLabel::Paint() {
         else
             OffsetRect(&r, 0, (GetHeight() - calc.Bottom) / 2);
     }
+    if (!FWordWrap) {
+        static const UINT ellipsis[] = {0, DT_PATH_ELLIPSIS, DT_END_ELLIPSIS, DT_WORD_ELLIPSIS};
+        flags |= ellipsis[FEllipsisPosition];
+    }
     DoDrawText(r, flags);
 }
 
@@ -69,6 +73,12 @@ void TCustomLabel::SetAutoSize(bool Value) {
     if (GetAutoSize() == Value) return;
     TControl::SetAutoSize(Value);
     AdjustBounds();
+}
+
+void TCustomLabel::SetEllipsisPosition(TEllipsisPosition Value) {
+    if (FEllipsisPosition == Value) return;
+    FEllipsisPosition = Value;
+    Invalidate();
 }
 
 void TCustomLabel::SetAlignment(TAlignment Value) {

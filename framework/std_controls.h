@@ -36,6 +36,10 @@ enum TOwnerDrawStateItem {
 using TOwnerDrawState = TSet<TOwnerDrawStateItem>;
 
 enum TTextLayout { tlTop, tlCenter, tlBottom };
+// Where a label's caption that does not fit its width is shortened with "...": not at all (it is
+// cut at the edge), in the middle of a path (the file name stays), at the end, or after the last
+// whole word.
+enum TEllipsisPosition { epNone, epPathEllipsis, epEndEllipsis, epWordEllipsis };
 // Check boxes and radio buttons take taLeftJustify or taRightJustify.
 using TLeftRight = TAlignment;
 
@@ -56,6 +60,9 @@ public:
     void SetWordWrap(bool Value);
     bool GetShowAccelChar() const { return FShowAccelChar; }
     void SetShowAccelChar(bool Value);
+    // Not used with WordWrap.
+    TEllipsisPosition GetEllipsisPosition() const { return FEllipsisPosition; }
+    void SetEllipsisPosition(TEllipsisPosition Value);
     bool GetTransparent() const { return !GetControlStyle().Contains(csOpaque); }
     void SetTransparent(bool Value);
     // The control an accelerator of the caption focuses.
@@ -83,6 +90,7 @@ private:
     TTextLayout FLayout = tlTop;
     bool FWordWrap = false;
     bool FShowAccelChar = true;
+    TEllipsisPosition FEllipsisPosition = epNone;
     TWinControl* FFocusControl = nullptr;
 };
 

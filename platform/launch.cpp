@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "framework/file_utils.h"
 #include "framework/forms.h"
@@ -164,13 +165,67 @@ std::vector<std::string> SplitCommandLine(const std::string& Parameters) {
     return args;
 }
 
-int StartDetached(const std::vector<std::string>& Argv, const std::string& Directory) {
+namespace {
+
+// What a watcher writes to its outcome descriptor: the program ended with exit code 0, still
+// runs at the watch's end, or ended otherwise (or could not be started).
+constexpr char kOutcomeEnded = 'E', kOutcomeStillRunning = 'R', kOutcomeFailed = 'F';
+
+// The time on the monotonic clock in milliseconds (safe in a forked child).
+long long NowMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// Closes every descriptor from First up to Last (both included). Safe in a forked child.
+void CloseRange(int First, int Last) {
+    if (First > Last) return;
+    if (syscall(SYS_close_range, unsigned(First), unsigned(Last), 0U) == 0) return;
+    const long open = std::min(sysconf(_SC_OPEN_MAX), 65536L);
+    for (long fd = First; fd <= Last && fd < open; ++fd) close(int(fd));
+}
+
+// The watcher's part after starting the program: only async-signal-safe calls, a bounded wait
+// in small steps, then the outcome written and the watcher gone. It keeps nothing of ours open
+// but the outcome's descriptor, so it holds no pipe or socket of the program's owner.
+[[noreturn]] void WatchProgram(pid_t Program, int Outcome, long long Deadline) {
+    CloseRange(3, Outcome - 1);
+    CloseRange(Outcome + 1, ~0U >> 1);
+    char result = kOutcomeStillRunning;
+    for (;;) {
+        int status = 0;
+        const pid_t done = waitpid(Program, &status, WNOHANG);
+        if (done == Program) {
+            result = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? kOutcomeEnded : kOutcomeFailed;
+            break;
+        }
+        if (done < 0 && errno != EINTR) {
+            result = kOutcomeFailed;
+            break;
+        }
+        if (NowMilliseconds() >= Deadline) break;
+        const timespec step{0, 10 * 1000 * 1000};
+        nanosleep(&step, nullptr);
+    }
+    ssize_t ignored = write(Outcome, &result, 1);
+    (void)ignored;
+    _exit(0);
+}
+
+// Starts Argv in a process that belongs to no one of ours (never a zombie). With an Outcome
+// descriptor (the write end of a pipe), a watcher process between them waits up to
+// WatchMilliseconds for the program and writes how it went there. Answers 0 when the program
+// started, else the errno of the failure.
+int StartProgram(const std::vector<std::string>& Argv, const std::string& Directory, int Outcome,
+                 int WatchMilliseconds) {
     if (Argv.empty()) return ENOENT;
     // Everything the children need is made before forking.
     std::vector<char*> argv;
     for (const std::string& a : Argv) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     const char* dir = Directory.empty() ? nullptr : Directory.c_str();
+    const long long deadline = NowMilliseconds() + WatchMilliseconds;
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) return errno;
     pid_t child = fork();
@@ -181,11 +236,24 @@ int StartDetached(const std::vector<std::string>& Argv, const std::string& Direc
         return err;
     }
     if (child == 0) {
-        // The child starts the program in a grandchild and ends at once, so the program belongs
-        // to no one of ours and never stays a zombie.
+        // The child ends at once; the program (and its watcher) are left to init.
         setsid();
-        pid_t grandchild = fork();
-        if (grandchild != 0) _exit(grandchild < 0 ? 1 : 0);
+        if (Outcome >= 0) {
+            const pid_t watcher = fork();
+            if (watcher != 0) _exit(watcher < 0 ? 1 : 0);
+        }
+        const pid_t program = fork();
+        if (program < 0) {
+            if (Outcome >= 0) {
+                ssize_t ignored = write(Outcome, &kOutcomeFailed, 1);
+                (void)ignored;
+            }
+            _exit(1);
+        }
+        if (program != 0) {
+            if (Outcome >= 0) WatchProgram(program, Outcome, deadline);
+            _exit(0);
+        }
         int err = 0;
         if (dir && chdir(dir) != 0) err = errno;
         if (!err) {
@@ -218,8 +286,37 @@ int StartDetached(const std::vector<std::string>& Argv, const std::string& Direc
     while ((got = read(report[0], &err, sizeof err)) < 0 && errno == EINTR) {}
     close(report[0]);
     if (got == static_cast<ssize_t>(sizeof err)) return err;
-    if (WIFEXITED(status) && WEXITSTATUS(status) != 0) return EAGAIN;  // the second fork failed
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return EAGAIN;  // a fork failed
     return 0;
+}
+
+}  // namespace
+
+int StartDetached(const std::vector<std::string>& Argv, const std::string& Directory) {
+    return StartProgram(Argv, Directory, -1, 0);
+}
+
+int StartDetachedWatched(const std::vector<std::string>& Argv, const std::string& Directory, int WatchMilliseconds) {
+    int outcome[2];
+    if (pipe2(outcome, O_CLOEXEC) != 0) return -1;
+    const int err = StartProgram(Argv, Directory, outcome[1], std::max(0, WatchMilliseconds));
+    close(outcome[1]);
+    if (err != 0) {
+        close(outcome[0]);
+        return -1;
+    }
+    return outcome[0];
+}
+
+TWaitedStart ReadStartOutcome(int Fd) {
+    if (Fd < 0) return TWaitedStart::Failed;
+    char result = 0;
+    ssize_t got;
+    while ((got = read(Fd, &result, 1)) < 0 && errno == EINTR) {}
+    close(Fd);
+    // A watcher that ended without a word (killed) knows of no failure.
+    if (got != 1 || result == kOutcomeStillRunning) return TWaitedStart::StillRunning;
+    return result == kOutcomeEnded ? TWaitedStart::Ended : TWaitedStart::Failed;
 }
 
 Integer ShellExecute(HWND Owner, const std::string& Operation, const std::string& File, const std::string& Parameters,

@@ -44,6 +44,18 @@ bool LaunchFileWith(const std::string& Program, const std::string& FullName);
 // started, else the errno of the failure (the folder or the program).
 int StartDetached(const std::vector<std::string>& Argv, const std::string& Directory);
 
+// How a watched program went: it ended with exit code 0, it still ran when the watch ended (it
+// goes on by itself, as a program that opened a window does), or it could not start or ended
+// otherwise.
+enum class TWaitedStart { Ended, StillRunning, Failed };
+// Starts Argv as StartDetached does, with a watcher process that waits up to WatchMilliseconds
+// for it to end. Answers a descriptor that turns readable once the outcome is known (at the
+// latest when the watch ends) for ReadStartOutcome, or -1 when the program could not start.
+int StartDetachedWatched(const std::vector<std::string>& Argv, const std::string& Directory, int WatchMilliseconds);
+// Reads the outcome from a watched start's descriptor, waiting for it when it is not there yet,
+// and closes the descriptor; Failed for -1 (a program that could not start).
+TWaitedStart ReadStartOutcome(int Fd);
+
 // The executable file Name is on PATH (its full path), or "".
 std::string FindOnPath(const std::string& Name);
 // Runs Argv (a program by its full path, or a bare name found on PATH) with no input and its

@@ -1,9 +1,15 @@
 #include "platform/user_folders.h"
 
-#include <cstdlib>
-#include <fstream>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "framework/file_utils.h"
 
@@ -40,6 +46,61 @@ std::string UserConfigFolder() {
     std::string config = AbsoluteFolderFromEnvironment("XDG_CONFIG_HOME");
     if (!config.empty()) return config;
     return UserHomeFolder() + ".config/";
+}
+
+std::string UserCacheFolder() {
+    std::string cache = AbsoluteFolderFromEnvironment("XDG_CACHE_HOME");
+    if (!cache.empty()) return cache;
+    return UserHomeFolder() + ".cache/";
+}
+
+std::string UserCacheFolder(const std::string& Name) {
+    return UserCacheFolder() + Name + "/";
+}
+
+bool MakePrivateFolder(const std::string& Folder) {
+    if (Folder.empty()) return false;
+    const std::string folder = ExcludeTrailingPathDelimiter(Folder);
+    try {
+        const std::string parent = ExtractFileDir(folder);
+        if (parent != folder && !DirectoryExists(parent) && !ForceDirectories(parent)) return false;
+    } catch (...) {
+        return false;
+    }
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat st {};
+    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return false;
+    if ((st.st_mode & 077) != 0 && chmod(folder.c_str(), st.st_mode & 0700) != 0) return false;
+    return true;
+}
+
+namespace {
+
+std::mutex gPrivateMutex;
+std::string gPrivateTemporaryFolder;
+std::vector<std::string> gPrivateTemporaryFolders;  // every one made, removed at exit
+
+void RemovePrivateTemporaryFolders() {
+    std::lock_guard<std::mutex> lock(gPrivateMutex);
+    std::error_code ignored;
+    for (const std::string& folder : gPrivateTemporaryFolders) std::filesystem::remove_all(folder, ignored);
+}
+
+}  // namespace
+
+std::string PrivateTemporaryFolder() {
+    std::lock_guard<std::mutex> lock(gPrivateMutex);
+    // Made again when something removed it (or the temporary folder moved).
+    if (!gPrivateTemporaryFolder.empty() && gPrivateTemporaryFolder.rfind(GetTempPath(), 0) == 0 &&
+        DirectoryExists(gPrivateTemporaryFolder))
+        return gPrivateTemporaryFolder;
+    gPrivateTemporaryFolder.clear();
+    std::string name = GetTempPath() + "lumora-XXXXXX";
+    if (!mkdtemp(name.data())) return {};
+    if (gPrivateTemporaryFolders.empty()) std::atexit(RemovePrivateTemporaryFolders);
+    gPrivateTemporaryFolder = name + "/";
+    gPrivateTemporaryFolders.push_back(gPrivateTemporaryFolder);
+    return gPrivateTemporaryFolder;
 }
 
 std::string UserSpecialFolder(const std::string& Key) {

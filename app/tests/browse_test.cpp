@@ -15,11 +15,13 @@
 
 #include "app/browse_rules.h"
 #include "app/file_grid_presenter.h"
+#include "app/help_pages.h"
 #include "app/launch_file.h"
 #include "app/tests/program_test.h"
 #include "catalogue/file_list.h"
 #include "catalogue/format_records.h"
 #include "catalogue/temp_db.h"
+#include "catalogue/thumb_grid.h"
 #include "components/ext_page_control.h"
 #include "components/shell_tree.h"
 #include "dbgrid/db_grid.h"
@@ -508,7 +510,7 @@ TEST_F(BrowseTest, TheGridKeepsItsLayoutAcrossARestartAndRightClicksOpenTheMenuO
     Settle();
     Browse(folder_);
     // The splitter under the mode pages is a thin bar.
-    EXPECT_EQ(frmMain->Splitter3->GetHeight(), 3);
+    EXPECT_EQ(frmMain->ModesSplitter->GetHeight(), 3);
     // The presentation reaches the listed files: the type column names the focused one.
     Focus("ring.wav");
     EXPECT_FALSE(frmMain->FileGridPresenter
@@ -557,6 +559,85 @@ TEST_F(BrowseTest, TheGridKeepsItsLayoutAcrossARestartAndRightClicksOpenTheMenuO
     EXPECT_EQ(frmMain->FileGridColumns.Filename->GetWidth(), 211);
     EXPECT_FALSE(frmMain->FileGridColumns.Size->GetVisible());
     EXPECT_TRUE(frmMain->FileGridColumns.Date->GetVisible());
+}
+
+TEST_F(BrowseTest, AClickOnAThumbnailLoadsItsFileAndOtherButtonsOpenTheMenuOfThePlace) {
+    Store(MainSettingsKey, {{"FileDisplayMode", "1"}});
+    Start();
+    Settle();
+    Browse(folder_);
+    Settle();
+    TgxThumbGrid2* thumbs = frmMain->ThumbGrid;
+    ASSERT_TRUE(thumbs->GetVisible());
+    auto cellOf = [&](const std::string& Name) {
+        for (Integer i = 0; i < thumbs->GetItemCount(); ++i)
+            if (thumbs->ItemTexts(i).Name == Name)
+                return thumbs->CellRect(i % thumbs->GetColCount(), i / thumbs->GetColCount());
+        ADD_FAILURE() << Name << " has no thumbnail";
+        return TRect();
+    };
+    const TRect notes = cellOf("notes.txt");
+    ASSERT_NE(FocusedName(), "notes.txt");
+
+    // The left button loads the file at once: the viewer, the caption and the status line follow.
+    uitest::Click(thumbs, (notes.Left + notes.Right) / 2, (notes.Top + notes.Bottom) / 2);
+    EXPECT_EQ(FocusedName(), "notes.txt");
+    EXPECT_EQ(frmMain->CurrentFile.FullName, folder_ + "notes.txt");
+    EXPECT_EQ(frmMain->GetCaption(), "Lumora - notes.txt");
+    EXPECT_EQ(frmMain->lblselected->GetCaption(), "Selected: 1 of 4");
+
+    // Another button opens the file menu over a thumbnail and the grid menu beside them.
+    struct Case {
+        TPoint At;
+        const char* Menu;
+    } cases[] = {{{(notes.Left + notes.Right) / 2, (notes.Top + notes.Bottom) / 2}, "popFiles"},
+                 {{notes.Left + 2, (notes.Top + notes.Bottom) / 2}, "PopFileGrid"}};
+    for (const Case& c : cases) {
+        std::string opened;
+        for (TPopupMenu* menu : {frmMain->popFiles, frmMain->FileGridPresenter->PopFileGrid}) {
+            menu->OnPopup = [&opened, menu, old = menu->OnPopup](TObject* Sender) {
+                opened = menu->GetName();
+                if (old) old(Sender);
+            };
+        }
+        uitest::WhenMenuOpens([] { uitest::CloseMenus(); });
+        uitest::Click(thumbs, c.At.X, c.At.Y, mbRight);
+        EXPECT_EQ(opened, c.Menu);
+    }
+    EXPECT_EQ(frmMain->CurrentFile.FullName, folder_ + "notes.txt");
+}
+
+TEST_F(BrowseTest, HelpContentsOpensTheContentsPageAndSaysOnceWhenItCannot) {
+    ASSERT_TRUE(ForceDirectories(program_ + "help/"));
+    TStringList page;
+    page.SaveToFile(program_ + "help/index.html");
+    Start();
+    Settle();
+    const std::string contents = program_ + "help/index.html";
+    frmMain->actHelpContents->Execute();
+    EXPECT_EQ(Launched(), (std::vector<std::string>{bin_ + "xdg-open", "<" + contents + ">"}));
+    EXPECT_TRUE(dialogs_.Requests().empty());
+
+    ASSERT_TRUE(uitest::WaitUntil([] { return !HelpPagesPending(); }, 10000));
+    EXPECT_TRUE(dialogs_.Requests().empty());
+
+    // No program opens web pages: the opener fails after a while (however long that takes on a
+    // busy machine), the window going on meanwhile, and then the user is told once.
+    const std::string gate = dir_ + "opener-may-end";
+    std::ofstream(bin_ + "xdg-open") << "#!/bin/sh\ni=0\nwhile [ ! -e '" << gate
+                                     << "' ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n"
+                                        "echo \"no method available\" >&2\nexit 3\n";
+    dialogs_.Answer(mrOk);
+    frmMain->actHelpContents->Execute();
+    EXPECT_TRUE(HelpPagesPending());
+    uitest::ProcessEvents();
+    EXPECT_TRUE(dialogs_.Requests().empty());
+    std::ofstream(gate.c_str()).put(1);
+    ASSERT_TRUE(uitest::WaitUntil([&] { return !dialogs_.Requests().empty(); }, 20000));
+    uitest::ProcessEvents();
+    ASSERT_EQ(dialogs_.Requests().size(), 1u);
+    EXPECT_EQ(dialogs_.Requests()[0].Text, "The help page could not be opened: " + contents);
+    EXPECT_FALSE(HelpPagesPending());
 }
 
 }  // namespace

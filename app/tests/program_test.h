@@ -64,6 +64,7 @@ protected:
         ASSERT_TRUE(CopyFileVerified(std::string(source) + "/catalogue/fmt.res", program_ + "fmt.res"));
         env_.emplace_back("HOME", home_);
         env_.emplace_back("XDG_DATA_HOME", dir_ + "xdg");
+        env_.emplace_back("XDG_CACHE_HOME", dir_ + "cache");
         env_.emplace_back("TMPDIR", dir_ + "tmp");
         SetAppProgramFolder(program_);
         // Each start is a first run: the desktop's questions of a first run are asked only by the

@@ -11,7 +11,7 @@
 
 namespace {
 
-const TSettingsLimits kLimits{1024, 768, 200};
+const TSettingsLimits kLimits{1024, 768, 200, {4, 23, 4, 4}};
 
 // A store with an empty main key, removed again afterwards.
 class SettingsStoreTest : public ::testing::Test {
@@ -244,13 +244,18 @@ TEST_F(SettingsStoreTest, BadStoredValuesDecodeToTheirDefaults) {
         {"ZoomQuality", "0", &TLumoraSettings::ZoomQuality, 0},
         {"QLWidth", "90", &TLumoraSettings::QLWidth, 700},  // below the minimum of 150
         {"QLWidth", "150", &TLumoraSettings::QLWidth, 150},
-        {"QLWidth", "1024", &TLumoraSettings::QLWidth, 1024},
-        {"QLWidth", "1025", &TLumoraSettings::QLWidth, 700},
+        {"QLWidth", "1032", &TLumoraSettings::QLWidth, 1032},  // the screen and the frame's sides
+        {"QLWidth", "1033", &TLumoraSettings::QLWidth, 700},
         {"QLLeft", "1024", &TLumoraSettings::QLLeft, 20},  // the screen width, past width - 100
         {"QLLeft", "924", &TLumoraSettings::QLLeft, 924},
+        {"QLLeft", "-4", &TLumoraSettings::QLLeft, -4},  // the frame's left side off the screen
+        {"QLLeft", "-5", &TLumoraSettings::QLLeft, 20},
         {"QLTop", "669", &TLumoraSettings::QLTop, 14},
-        {"QLTop", "-1", &TLumoraSettings::QLTop, 14},
+        {"QLTop", "-23", &TLumoraSettings::QLTop, -23},
+        {"QLTop", "-24", &TLumoraSettings::QLTop, 14},
         {"QLHeight", "99", &TLumoraSettings::QLHeight, 580},
+        {"QLHeight", "795", &TLumoraSettings::QLHeight, 795},
+        {"QLHeight", "796", &TLumoraSettings::QLHeight, 580},
         {"FileGridTop", "79", &TLumoraSettings::FileGridTop, 216},
         {"FileGridTop", "80", &TLumoraSettings::FileGridTop, 80},
         {"FileGridWidth", "1025", &TLumoraSettings::FileGridWidth, 344},

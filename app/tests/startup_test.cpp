@@ -34,6 +34,7 @@
 #include "framework/sysutils.h"
 #include "framework/testing/ui_test.h"
 #include "framework/tests/scratch_folder.h"
+#include "imaging/img_view.h"
 #include "platform/tests/scoped_env.h"
 
 namespace {
@@ -158,6 +159,36 @@ TEST_F(StartupTest, ACleanQuitWritesTheSettingsAndTheNextStartReadsThem) {
     EXPECT_TRUE(Application->GetShowHint());
 }
 
+TEST_F(StartupTest, AWindowWhoseShownPartFillsTheScreenComesBackAtItsBoundsAndPanelWidth) {
+    Start();
+    // The splitter beside the viewer widens the left panel, and the viewer gives the room.
+    ASSERT_EQ(frmMain->Splitter3->GetLeft(), frmMain->LeftPanel->GetLeft() + frmMain->LeftPanel->GetWidth());
+    const Integer panel = frmMain->LeftPanel->GetWidth(), viewer = frmMain->imgimage->GetWidth();
+    uitest::MouseDown(frmMain->Splitter3, 1, 50);
+    uitest::MouseMove(frmMain->Splitter3, 61, 50);
+    uitest::MouseUp(frmMain->Splitter3, 61, 50);
+    EXPECT_EQ(frmMain->LeftPanel->GetWidth(), panel + 60);
+    EXPECT_EQ(frmMain->imgimage->GetWidth(), viewer - 60);
+    EXPECT_EQ(frmMain->imgimage->GetLeft(), frmMain->Splitter3->GetLeft() + frmMain->Splitter3->GetWidth());
+    // The bounds count the frame around the part the display shows, which then reaches past the
+    // screen's edges.
+    const Integer w = Screen->GetWidth(), h = Screen->GetHeight();
+    frmMain->SetBounds(-4, -23, w + 8, h + 27);
+    Close();
+    ASSERT_TRUE(quit_);
+    EXPECT_EQ(Stored(MainSettingsKey, "QLLeft"), "-4");
+    EXPECT_EQ(Stored(MainSettingsKey, "QLWidth"), IntToStr(w + 8));
+    Restart();
+    EXPECT_EQ(frmMain->GetBoundsRect(), TRect(-4, -23, w + 4, h + 4));
+    EXPECT_EQ(frmMain->GetWindowState(), wsNormal);
+    EXPECT_EQ(frmMain->LeftPanel->GetWidth(), panel + 60);
+    // A window past the frame's reach comes back at the default bounds.
+    frmMain->SetBounds(-5, 0, w + 8, h);
+    Close();
+    Restart();
+    EXPECT_EQ(frmMain->GetBoundsRect(), TRect(20, 0, 20 + w + 8, h));
+}
+
 TEST_F(StartupTest, ResetClearsEveryStoredSettingBeforeTheyAreRead) {
     struct Case {
         std::vector<std::string> args;
@@ -191,23 +222,25 @@ TEST_F(StartupTest, ResetClearsEveryStoredSettingBeforeTheyAreRead) {
     }
 }
 
-TEST_F(StartupTest, AReadOnlyProgramFolderKeepsDataInTheUserFoldersAndCachesInTheTemporaryFolder) {
+TEST_F(StartupTest, AReadOnlyProgramFolderKeepsDataAndCachesInTheUsersOwnFolders) {
     ASSERT_EQ(chmod(program_.c_str(), 0555), 0);
     Start();
     const std::string data = dir_ + "xdg/Lumora/";
+    const std::string work = dir_ + "cache/Lumora/";
     const std::string temp = dir_ + "tmp/";
     EXPECT_EQ(frmMain->DataFolder, data);
-    EXPECT_EQ(frmMain->WorkFolder, temp);
+    EXPECT_EQ(frmMain->WorkFolder, work);
     EXPECT_EQ(frmMain->GetFolder(0), program_);
     EXPECT_EQ(frmMain->GetFolder(2), data + "DB/");
-    EXPECT_EQ(frmMain->GetFolder(3), temp + "Cache/");
+    EXPECT_EQ(frmMain->GetFolder(3), work + "Cache/");
     EXPECT_EQ(frmMain->GetFolder(4), data);
     EXPECT_EQ(frmMain->GetFolder(6), data + "Thumbs/");
     EXPECT_EQ(frmMain->GetFolder(9), temp);
     EXPECT_EQ(frmMain->GetFolder(7), "");
-    EXPECT_EQ(frmMain->CacheFolder, temp + "Cache/");
+    EXPECT_EQ(frmMain->CacheFolder, work + "Cache/");
     EXPECT_EQ(frmMain->PermanentThumbFolder, data + "Thumbs/");
-    EXPECT_TRUE(DirectoryExists(temp + "Cache/"));
+    EXPECT_TRUE(DirectoryExists(work + "Cache/"));
+    EXPECT_FALSE(DirectoryExists(temp + "Cache/"));
     EXPECT_EQ(frmMain->DescriptionsFile, data + "descrip.dat");
     EXPECT_TRUE(FileExists(data + "descrip.dat"));
     EXPECT_EQ(frmMain->cmbBookmarkFile->GetItems()->Get(0), data + "Default.bkmk");

@@ -215,6 +215,44 @@ TEST_F(ThumbGridTest, MouseSelectionsOnAThreeByThreeGrid) {
     }
 }
 
+TEST_F(ThumbGridTest, ReleasesReachTheOwnerAndTheWheelScrollsARowPerNotch) {
+    Show(Names(30), 20 + 3 * 107 + 10, 20 + 2 * 107);
+    ASSERT_EQ(thumbs->GetColCount(), 3);
+    std::vector<TMouseButton> released;
+    thumbs->OnMouseUp = [&](TObject*, TMouseButton B, TShiftState, Integer, Integer) { released.push_back(B); };
+    // A release at an item reaches the owner for every button; outside any item only the right.
+    Click(4);
+    const TPoint p = CellCentre(5);
+    uitest::Click(thumbs, p.X, p.Y, mbRight);
+    EXPECT_EQ(SelectedItems(), "5");
+    uitest::Click(thumbs, p.X, p.Y, mbMiddle);
+    const TRect padding = thumbs->CellRect(1, 0);
+    uitest::Click(thumbs, padding.Left + 2, padding.Top + 40);
+    uitest::Click(thumbs, padding.Left + 2, padding.Top + 40, mbRight);
+    EXPECT_EQ(released, (std::vector<TMouseButton>{mbLeft, mbRight, mbMiddle, mbRight}));
+
+    // A row per notch, and the focused item may leave the view.
+    Click(0);
+    ASSERT_EQ(thumbs->GetTopRow(), 0);
+    const Integer lastTop = thumbs->GetRowCount() - thumbs->GetVisibleRowCount();
+    ASSERT_GE(lastTop, 3);
+    uitest::Wheel(thumbs, -120, p.X, p.Y);
+    EXPECT_EQ(thumbs->GetTopRow(), 1);
+    uitest::Wheel(thumbs, -120, p.X, p.Y);
+    EXPECT_EQ(thumbs->GetTopRow(), 2);
+    EXPECT_EQ(FocusedItem(), 0);
+    uitest::Wheel(thumbs, 120, p.X, p.Y);
+    EXPECT_EQ(thumbs->GetTopRow(), 1);
+    for (Integer i = 0; i < lastTop + 3; ++i) uitest::Wheel(thumbs, -120, p.X, p.Y);
+    EXPECT_EQ(thumbs->GetTopRow(), lastTop);
+    for (Integer i = 0; i < lastTop + 3; ++i) uitest::Wheel(thumbs, 120, p.X, p.Y);
+    EXPECT_EQ(thumbs->GetTopRow(), 0);
+    // An owner's wheel handler that takes the notch keeps the view still.
+    thumbs->OnMouseWheelDown = [](TObject*, TShiftState, TPoint, bool& Handled) { Handled = true; };
+    uitest::Wheel(thumbs, -120, p.X, p.Y);
+    EXPECT_EQ(thumbs->GetTopRow(), 0);
+}
+
 TEST_F(ThumbGridTest, KeysMoveTheFocusAndSelectLikePresses) {
     Show(Names(9), 20 + 3 * 107 + 10, 20 + 3 * 107);
     auto key = [&](Word K, TShiftState S = {}) {

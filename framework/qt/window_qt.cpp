@@ -271,6 +271,9 @@ bool LumoraWindow::event(QEvent* e) {
             QRect g = geometry();
             Guarded(c, [&] { B::WindowMovedByUser(c, {g.x(), g.y(), g.x() + g.width(), g.y() + g.height()}); });
         }
+        // The menu bar spans the window at any size the window system gave it.
+        if (e->type() == QEvent::Resize && isWindow() && IsLiveControl(c) && c == FControl)
+            if (auto* form = dynamic_cast<TCustomForm*>(c)) lumora_qt::PlaceMenuBar(form, this);
         return QWidget::event(e);
     }
     case QEvent::WindowStateChange:

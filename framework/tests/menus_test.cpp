@@ -5,6 +5,7 @@
 
 #include "framework/menus.h"
 #include "framework/system_metrics.h"
+#include "framework/testing/ui_test_windows.h"
 
 using Strings = std::vector<std::string>;
 
@@ -240,6 +241,22 @@ TEST_F(FormMenus, TheBarTakesRoomAboveTheClientAreaWhileAnItemIsVisible) {
     EXPECT_EQ(Edit->ClientToScreen({0, 0}).Y - Form->GetClientOrigin().Y, 10);
     Form->SetMenu(nullptr);
     EXPECT_EQ(Form->GetClientHeight(), plain);
+}
+
+TEST_F(FormMenus, TheBarSpansTheWindowAfterTheUserWidensIt) {
+    Form->SetMenu(Menu);
+    Show();
+    const Integer oldWidth = Form->GetClientWidth();
+    uitest::SizeWindowAsUser(Form, Form->GetWidth() + 200, Form->GetHeight() + 50);
+    uitest::ProcessEvents();
+    ASSERT_EQ(Form->GetClientWidth(), oldWidth + 200);
+    // The bar's colour where it was before and in the new part of its row alike.
+    const TPoint origin = Form->GetClientOrigin();
+    const Integer y = origin.Y - GetSystemMetrics(SM_CYMENU) / 2;
+    const uitest::TCapture screen = uitest::CaptureScreen();
+    const TColor before = screen.Pixel(origin.X + oldWidth - 5, y);
+    EXPECT_EQ(screen.Pixel(origin.X + oldWidth + 100, y), before);
+    EXPECT_EQ(screen.Pixel(origin.X + oldWidth + 195, y), before);
 }
 
 TEST_F(FormMenus, ShortcutsAreTakenBeforeTheFocusedControl) {

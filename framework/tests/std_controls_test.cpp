@@ -188,6 +188,39 @@ TEST_F(StdTest, LabelSizesToItsCaptionAndFocusesItsControl) {
     EXPECT_EQ(label->GetFocusControl(), nullptr);
 }
 
+TEST_F(StdTest, ALabelShortensACaptionThatDoesNotFitWithDots) {
+    auto* label = Add<TLabel>({10, 10, 70, 30});
+    label->SetAutoSize(false);
+    label->SetBounds(10, 10, 60, 20);
+    label->SetCaption("WWWWWWWWWWWWWWWWWWWW");
+    // The top of the ink in the rightmost inked columns, and the top of all ink.
+    auto dark = [](TColor C) { return (C & 0xFF) < 0x80 && ((C >> 8) & 0xFF) < 0x80 && ((C >> 16) & 0xFF) < 0x80; };
+    auto inkTops = [&] {
+        const uitest::TCapture c = uitest::Capture(label);
+        Integer right = -1, top = c.Height, rightTop = c.Height;
+        for (Integer x = 0; x < c.Width; ++x)
+            for (Integer y = 0; y < c.Height; ++y)
+                if (dark(c.Pixel(x, y))) {
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                }
+        for (Integer x = std::max<Integer>(0, right - 5); x <= right; ++x)
+            for (Integer y = 0; y < c.Height; ++y)
+                if (dark(c.Pixel(x, y))) rightTop = std::min(rightTop, y);
+        return std::pair{top, rightTop};
+    };
+    // Cut at the edge, a letter ends the label; shortened, the dots on the base line do.
+    auto [top, rightTop] = inkTops();
+    EXPECT_EQ(rightTop, top);
+    label->SetEllipsisPosition(epEndEllipsis);
+    std::tie(top, rightTop) = inkTops();
+    EXPECT_GT(rightTop, top + 4);
+    // A caption that fits is drawn whole.
+    label->SetCaption("W");
+    std::tie(top, rightTop) = inkTops();
+    EXPECT_EQ(rightTop, top);
+}
+
 TEST_F(StdTest, ImageRepaintsWhenItsPictureChanges) {
     auto* image = Add<TImage>({10, 10, 50, 50});
     TBitmap bmp;

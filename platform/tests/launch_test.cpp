@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <chrono>
 #include <sstream>
 #include <thread>
@@ -138,6 +140,60 @@ TEST_F(LaunchTest, FailuresAnswerErrorCodes) {
     ScopedEnv path("PATH", dir_ + "empty");
     EXPECT_EQ(ShellExecute(nullptr, "open", dir_ + "doc.txt", "", "", SW_SHOWNORMAL), SE_ERR_NOASSOC);
     EXPECT_FALSE(Exists(record_));
+}
+
+TEST_F(LaunchTest, AWaitedStartTellsHowTheProgramEnded) {
+    struct Case {
+        std::vector<std::string> Argv;
+        TWaitedStart Expected;
+    } cases[] = {
+        {{"true"}, TWaitedStart::Ended},
+        {{"sh", "-c", "exit 3"}, TWaitedStart::Failed},  // xdg-open with nothing to open a page
+        {{"sh", "-c", "kill -9 $$"}, TWaitedStart::Failed},
+        {{"no-such-program-anywhere"}, TWaitedStart::Failed},
+        {{"sh", "-c", "sleep 1"}, TWaitedStart::StillRunning},  // a window opened: it goes on
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Argv.back());
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(ReadStartOutcome(StartDetachedWatched(c.Argv, "", 300)), c.Expected);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    }
+    // The wait ends as soon as the program does.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ReadStartOutcome(StartDetachedWatched({"true"}, "", 20000)), TWaitedStart::Ended);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // In the folder given, with nothing of ours: the stub records as a started program.
+    EXPECT_EQ(ReadStartOutcome(StartDetachedWatched({bin_ + "lumora-stub-prog", "a b"}, dir_, 5000)),
+              TWaitedStart::Ended);
+    const std::vector<std::string> lines = Recorded();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1], ExcludeTrailingPathDelimiter(dir_));
+    EXPECT_EQ(Args(lines), std::vector<std::string>{"<a b>"});
+}
+
+TEST_F(LaunchTest, AWatchedStartReturnsAtOnceAndTellsTheOutcomeWhenItIsKnown) {
+    // A pipe of ours without close-on-exec: neither the program nor its watcher may keep it.
+    int ours[2];
+    ASSERT_EQ(pipe(ours), 0);
+    const auto start = std::chrono::steady_clock::now();
+    const int fd = StartDetachedWatched({"sh", "-c", "sleep 1; exit 3"}, "", 20000);
+    ASSERT_GE(fd, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(700));
+    pollfd ready{fd, POLLIN, 0};
+    EXPECT_EQ(poll(&ready, 1, 0), 0);
+    close(ours[1]);
+    pollfd end{ours[0], POLLIN, 0};
+    EXPECT_EQ(poll(&end, 1, 500), 1);
+    char c;
+    EXPECT_EQ(read(ours[0], &c, 1), 0);
+    close(ours[0]);
+    // The outcome comes when the program ends.
+    ASSERT_EQ(poll(&ready, 1, 10000), 1);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+    EXPECT_EQ(ReadStartOutcome(fd), TWaitedStart::Failed);
+    // A program that cannot start gives no descriptor.
+    EXPECT_EQ(StartDetachedWatched({"no-such-program-anywhere"}, "", 20000), -1);
 }
 
 TEST_F(LaunchTest, PrintingHandsTheFileToLpAndWaitsForItsAnswer) {

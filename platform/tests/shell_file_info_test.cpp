@@ -119,4 +119,32 @@ TEST_F(ShellFileInfoTest, SystemListsStartWithTheStandardIcons) {
     }
 }
 
+TEST_F(ShellFileInfoTest, AFolderAPictureATextAndUnknownDataShowTheirOwnIcons) {
+    // The build's packages bring an icon theme (scripts/packages/thumbnails.txt), so on a fresh
+    // machine, without a desktop that names one, each kind still has its own picture.
+    std::filesystem::create_directories(dir_ + "folder");
+    Make(dir_ + "photo.jpg", std::string("\xff\xd8\xff\xe0\0\x10JFIF\0", 11));
+    Make(dir_ + "notes.txt", "plain words\n");
+    Make(dir_ + "blob.qqq", std::string("\x01\x02\x03\x00\xff\xfe", 6));
+    const char* names[] = {"folder", "photo.jpg", "notes.txt", "blob.qqq"};
+    for (bool small : {true, false}) {
+        SCOPED_TRACE(small ? "small" : "large");
+        std::vector<std::vector<TColor>> pictures;
+        for (const char* name : names) {
+            SHFILEINFO info;
+            ASSERT_NE(SHGetFileInfo(dir_ + name, 0, info, SHGFI_SYSICONINDEX | (small ? SHGFI_SMALLICON : 0)), 0u);
+            TBitmap bitmap;
+            SystemImageList(small)->GetBitmap(info.iIcon, &bitmap);
+            std::vector<TColor> pixels;
+            for (Integer y = 0; y < bitmap.GetHeight(); ++y)
+                for (Integer x = 0; x < bitmap.GetWidth(); ++x) pixels.push_back(bitmap.GetCanvas()->GetPixels(x, y));
+            ASSERT_FALSE(pixels.empty()) << name;
+            pictures.push_back(std::move(pixels));
+        }
+        for (size_t a = 0; a < pictures.size(); ++a)
+            for (size_t b = a + 1; b < pictures.size(); ++b)
+                EXPECT_NE(pictures[a], pictures[b]) << names[a] << " and " << names[b] << " look alike";
+    }
+}
+
 }  // namespace
