@@ -65,12 +65,12 @@ double ListTime(const std::string& List, int Count) {
     return best;
 }
 
-// A store of Entries descriptions, among them those of the list's first 40 files.
+// A store of Entries descriptions: the list's 10,000 files first, then files elsewhere.
 void MakeStore(const std::string& Dir, int Entries) {
     std::ofstream store(frmMain->DescriptionsFile, std::ios::binary);
     store << "[Descriptions]\r\n";
     for (int i = 0; i < Entries; ++i)
-        store << (i < 40 ? FileName(Dir, i) : "/elsewhere/" + std::to_string(i) + ".jpg") << "=>\"Entry " << i
+        store << (i < 10000 ? FileName(Dir, i) : "/elsewhere/" + std::to_string(i) + ".jpg") << "=>\"Entry " << i
               << "\",second line<\r\n";
 }
 
@@ -112,8 +112,11 @@ int main(int argc, char** argv) {
     bench::StoreWindowSettings(work + "f1000/",
                                {{"Mode", "4"}, {"FileDisplayMode", "0"}, {"ConfirmBookmarkSaves", "False"}});
 
-    // A new store: the desktop's first-run questions are not what is timed.
+    // A new store: the desktop's first-run questions are not what is timed. The program gets no
+    // file to show (the work folder is the bench's own argument).
     FormatServices().OfferDesktopSetup = false;
+    const char* programArgs[] = {argv[0]};
+    SetCommandLine(1, programArgs);
     uitest::Start();
     CreateProgramForms();
     frmMain->SetBounds(0, 0, 900, 600);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "demo/demo_start.h"
+#include "demo/editor_demo_host.h"
 #include "framework/formatting.h"
 #include "framework/forms.h"
 #include "framework/std_controls.h"
@@ -14,17 +15,6 @@
 #include "treelist/inplace_popup_edits.h"
 
 namespace {
-
-// A container that lets its editors type and says what they start with.
-class TDemoHost : public TCustomgxContainer {
-    LUMORA_CLASS(TDemoHost, TCustomgxContainer)
-public:
-    using TCustomgxContainer::TCustomgxContainer;
-    std::string Text;
-    bool CanEditModify() override { return true; }
-    bool IsValidEditChar(Char) override { return true; }
-    void GetEditText(std::string& Value) override { Value = Text; }
-};
 
 class TDemoButtonEdit : public TgxInplaceButtonEdit {
     LUMORA_CLASS(TDemoButtonEdit, TgxInplaceButtonEdit)
@@ -65,25 +55,6 @@ TBitmap* MakeGlyph() {
     c->LineTo(11, 11);
     glyph->SetTransparentColor(clWhite);
     return glyph;
-}
-
-template <class TEditor>
-TEditor* AddEditor(TDemoHost* Host, const std::string& Text, const TRect& Cell) {
-    auto* editor = new TEditor(Host);
-    editor->SetContainer(Host);
-    editor->SetParent(Host);
-    Host->Text = Text;
-    editor->LoadContainerSettings();
-    editor->ShowEditorAt(Cell, false);
-    return editor;
-}
-
-void AddLabel(TWinControl* Parent, const char* Caption, Integer X, Integer Y) {
-    auto* label = new TLabel(Parent);
-    label->SetParent(Parent);
-    label->SetCaption(Caption);
-    label->SetLeft(X);
-    label->SetTop(Y);
 }
 
 }  // namespace

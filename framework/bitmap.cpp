@@ -2,14 +2,17 @@
 // 1-bit with set bits white), its canvas, pixel-format conversion and the Windows BMP codec.
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
+#include "framework/atomic_file.h"
 #include "framework/byte_order.h"
 #include "framework/dib_reader.h"
 #include "framework/graphics.h"
 #include "framework/gdi/gdi_objects.h"
 #include "framework/resources.h"
 #include "framework/stream.h"
+#include "framework/sysutils.h"
 
 using lumora_gdi::BitmapOf;
 using lumora_gdi::NearestIsWhite;
@@ -448,6 +451,10 @@ void TGraphic::LoadFromFile(const std::string& FileName) {
 }
 
 void TGraphic::SaveToFile(const std::string& FileName) {
-    TFileStream stream(FileName, fmCreate);
+    // The file is replaced as a whole: a failed save leaves the old one as it was.
+    TMemoryStream stream;
     SaveToStream(&stream);
+    const std::string_view content(static_cast<const char*>(stream.GetMemory()), size_t(stream.GetSize()));
+    if (!WriteFileAtomically(FileName, content))
+        throw EFCreateError(Format("Cannot create file \"%s\". %s", {FileName, std::strerror(errno)}));
 }

@@ -28,8 +28,8 @@ struct TEditBackend {
     static Char PasswordChar(TCustomEdit* Edit) { return Edit->FPasswordChar; }
     static bool HideSelection(TCustomEdit* Edit) { return Edit->FHideSelection; }
     static TAlignment Alignment(TCustomEdit* Edit);
-    static bool WordWrap(TCustomEdit* Edit);
-    static TScrollStyle ScrollBars(TCustomEdit* Edit);
+    static bool WordWrap(TCustomEdit* Edit) { return Edit->GetLinesWrap(); }
+    static TScrollStyle ScrollBars(TCustomEdit* Edit) { return Edit->GetLineScrollBars(); }
     static bool Bordered(TCustomEdit* Edit) { return Edit->FBorderStyle == bsSingle; }
     static Integer LeftMargin(TCustomEdit* Edit) { return Edit->FLeftMargin; }
     static Integer RightMargin(TCustomEdit* Edit) { return Edit->FRightMargin; }

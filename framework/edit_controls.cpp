@@ -663,18 +663,8 @@ void TCustomEdit::DefaultHandler(TMessage& Message) {
     TWinControl::DefaultHandler(Message);
 }
 
-// ---- TCustomMemo -----------------------------------------------------------------------------
-
-TCustomMemo::TCustomMemo(TComponent* AOwner) : TCustomEdit(AOwner), FLines(new TMemoStrings(this)) {
-    SetBounds(GetLeft(), GetTop(), 185, 89);
-    TControl::SetAutoSize(false);
-    SetMultiLine(true);
-    SetParentColor(false);
-}
-
-TCustomMemo::~TCustomMemo() { delete FLines; }
-
-std::u32string TCustomMemo::NormalizeBreaks(std::u32string Text) const {
+std::u32string TCustomEdit::NormalizeBreaks(std::u32string Text) const {
+    if (!FMultiLine) return Text;
     std::u32string r;
     r.reserve(Text.size());
     for (size_t i = 0; i < Text.size(); ++i) {
@@ -690,6 +680,17 @@ std::u32string TCustomMemo::NormalizeBreaks(std::u32string Text) const {
     }
     return r;
 }
+
+// ---- TCustomMemo -----------------------------------------------------------------------------
+
+TCustomMemo::TCustomMemo(TComponent* AOwner) : TCustomEdit(AOwner), FLines(new TMemoStrings(this)) {
+    SetBounds(GetLeft(), GetTop(), 185, 89);
+    TControl::SetAutoSize(false);
+    SetMultiLine(true);
+    SetParentColor(false);
+}
+
+TCustomMemo::~TCustomMemo() { delete FLines; }
 
 void TCustomMemo::CreateParams(TCreateParams& Params) {
     TCustomEdit::CreateParams(Params);

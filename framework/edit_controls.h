@@ -128,8 +128,12 @@ protected:
     virtual void TypeChar(Char Key);
     // The text converted by CharCase.
     std::u32string ApplyCharCase(std::u32string Text) const;
-    // Line breaks as the box keeps them: CR LF in a memo; a one-line box keeps its text as is.
-    virtual std::u32string NormalizeBreaks(std::u32string Text) const { return Text; }
+    // Line breaks as the box keeps them: CR LF in a many-line box (CR, LF and CR LF each become
+    // one); a one-line box keeps its text as is.
+    virtual std::u32string NormalizeBreaks(std::u32string Text) const;
+    // A many-line box: whether its lines wrap at the window's width, and the scroll bars it shows.
+    virtual bool GetLinesWrap() const { return false; }
+    virtual TScrollStyle GetLineScrollBars() const { return ssNone; }
     // A part of a one-line box that the control draws itself over the text widget (an in-place
     // editor's button), in client coordinates; empty (the default) for none. PaintOver draws it
     // on a canvas in client coordinates after the widget has painted; InvalidateRect repaints it.
@@ -271,7 +275,8 @@ protected:
     void KeyPress(Char& Key) override;
     void WMGetDlgCode(TMessage& Message) override;
     void CNKeyDown(TMessage& Message) override;
-    std::u32string NormalizeBreaks(std::u32string Text) const override;
+    bool GetLinesWrap() const override { return FWordWrap; }
+    TScrollStyle GetLineScrollBars() const override { return FScrollBars; }
 
 private:
     // The first character of every line (the text is split at CR LF, CR and LF).

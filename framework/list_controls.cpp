@@ -475,7 +475,7 @@ void TCustomListBox::Paint() {
     c->GetBrush()->SetColor(GetColor());
     c->GetBrush()->SetStyle(bsSolid);
     c->FillRect(cr);
-    bool focused = Focused();
+    bool focused = DrawsFocused();
     for (Integer i = FTopIndex; i < GetCount(); ++i) {
         TRect r = ItemRect(i);
         if (r.Top >= cr.Bottom) break;
@@ -640,6 +640,26 @@ bool TCustomListBox::DoMouseWheel(TShiftState Shift, Integer WheelDelta, TPoint 
     Integer lines = Mouse->GetWheelScrollLines() * WheelDelta / WHEEL_DELTA;
     SetTopIndex(std::min(FTopIndex - lines, std::max(0, GetCount() - VisibleItems())));
     return true;
+}
+
+void TCustomListBox::DefaultHandler(TMessage& Message) {
+    if (Message.Msg != LB_SELECTSTRING) {
+        TCustomControl::DefaultHandler(Message);
+        return;
+    }
+    Message.Result = LB_ERR;
+    const auto* prefix = reinterpret_cast<const std::string*>(Message.LParam);
+    const Integer count = GetCount();
+    if (!prefix || count == 0) return;
+    const Integer after = Integer(Message.WParam);
+    const Integer start = after < 0 || after >= count ? 0 : after + 1;
+    for (Integer n = 0; n < count; ++n) {
+        const Integer i = (start + n) % count;
+        if (!AnsiStartsText(*prefix, FItems->Get(i))) continue;
+        SetItemIndex(i);
+        Message.Result = i;
+        return;
+    }
 }
 
 void TCustomListBox::WMGetDlgCode(TMessage& Message) { Message.Result = DLGC_WANTARROWS | DLGC_WANTCHARS; }

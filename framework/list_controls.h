@@ -80,6 +80,12 @@ private:
 
 enum TListBoxStyle { lbStandard, lbOwnerDrawFixed, lbOwnerDrawVariable, lbVirtual, lbVirtualOwnerDraw };
 
+// List box messages. LB_SELECTSTRING: selects the first item after item WParam (-1, or any index
+// past the items: from the first) whose text begins with *(const std::string*)LParam, ignoring
+// case, looking round to the start; answers its index, or LB_ERR (nothing changes) when none.
+constexpr Cardinal LB_SELECTSTRING = 0x018C;
+constexpr LRESULT LB_ERR = -1;
+
 class TCustomListBox : public TCustomControl {
     LUMORA_CLASS(TCustomListBox, TCustomControl)
 public:
@@ -147,6 +153,10 @@ protected:
     virtual bool ItemClicked(Integer Index, TPoint Pos) { return false; }
     // Space on the focused item (check list boxes toggle); true eats it.
     virtual bool SpacePressed() { return false; }
+    // The list draws its selection and caret as a focused list does (a list that shows the
+    // choice of a control keeping the focus answers true).
+    virtual bool DrawsFocused() { return Focused(); }
+    void DefaultHandler(TMessage& Message) override;
     void CreateParams(TCreateParams& Params) override;
     void CreateWnd() override;
     void Paint() override;

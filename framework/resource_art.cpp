@@ -542,6 +542,7 @@ const char* FindString(int id) {
         {38923, "Delete"},
         {38924, "Load from file..."},
         {38925, "Save to file..."},
+        {38926, "Toolbox"},
         {38927, "Invalid Date"},
         {38951, "Error"},
     };

@@ -396,11 +396,12 @@ void TWinControl::DefaultNCPaint() {
         r = {r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1};
     }
     if (FScrollBars[0].Shown && FScrollBars[1].Shown) {
-        Integer cx = GetSystemMetrics(SM_CXVSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
-        TRect m = StandardMargins();
-        Integer right = FWidth - m.Right - sys.Left;
-        Integer bottom = FHeight - m.Bottom - sys.Top;
+        // The corner between the bars, beyond the client area's bottom-right.
+        const Integer cx = GetSystemMetrics(SM_CXVSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
+        const TRect m = GetNonClientMargins();
+        const Integer right = FWidth - m.Right - sys.Left;
+        const Integer bottom = FHeight - m.Bottom - sys.Top;
         c->GetBrush()->SetColor(clBtnFace);
-        c->FillRect({right - cx, bottom - cy, right, bottom});
+        c->FillRect({right, bottom, right + cx, bottom + cy});
     }
 }

@@ -128,11 +128,7 @@ void TgxInplaceButtonEdit::AdjustEditArea() {
         FButtonWidth = GetClientWidth();
     } else {
         FButtonWidth = GetSystemMetrics(SM_CXVSCROLL);
-        SetWidth(CalcWidthForButton(FButtonWidth));
-        const bool single = GetBorderStyle() == xbsSingle;
-        const TRect area{single ? 1 : 2, single ? 2 : 1, GetWidth() - 2 - FButtonWidth, GetHeight()};
-        Perform(EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&area));
-        Perform(EM_SCROLLCARET, 0, 0);
+        SetEditAreaBesideButton(FButtonWidth);
     }
     // Without a caret the window takes no typing; the editor's own read-only state stays.
     TgxInplaceMaskEdit::SetReadOnly(FReadOnly || GetHideEditCursor());

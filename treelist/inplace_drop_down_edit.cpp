@@ -98,11 +98,7 @@ void TgxInplaceDropDownEdit::MouseDownAt(Integer X, Integer Y) {
 
 void TgxInplaceDropDownEdit::AdjustEditArea() {
     FButtonWidth = GetSystemMetrics(SM_CXVSCROLL);
-    SetWidth(CalcWidthForButton(FButtonWidth));
-    const bool single = GetBorderStyle() == xbsSingle;
-    const TRect area{single ? 1 : 2, single ? 2 : 1, GetWidth() - 2 - FButtonWidth, GetHeight()};
-    Perform(EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&area));
-    Perform(EM_SCROLLCARET, 0, 0);
+    SetEditAreaBesideButton(FButtonWidth);
 }
 
 void TgxInplaceDropDownEdit::PlaceDropDownWindow(TWinControl* Window) {

@@ -44,6 +44,14 @@ void TgxInplaceEdit::LoadContainerSettings() {
     if (FContainer) GetFont()->Assign(FContainer->GetEditFont());
 }
 
+TgxEditBorderStyle TgxInplaceEdit::GetBorderStyle() {
+    return TCustomEdit::GetBorderStyle() == bsSingle ? xbsSingle : xbsNone;
+}
+
+void TgxInplaceEdit::SetBorderStyle(TgxEditBorderStyle Value) {
+    TCustomEdit::SetBorderStyle(Value == xbsSingle ? bsSingle : bsNone);
+}
+
 bool TgxInplaceEdit::IsFlat() { return FContainer && FContainer->IsFlatLook(); }
 
 bool TgxInplaceEdit::IsShowButtonAlways() { return FContainer && FContainer->IsShowButtonAlways(); }
@@ -306,7 +314,7 @@ void TgxInplacePopupControl::WMNCCalcSize(TMessage& Message) {
     TCustomPopupWindow::WMNCCalcSize(Message);
     auto* r = reinterpret_cast<TRect*>(Message.LParam);
     if (!r || !FDropDown) return;
-    const Integer d = (HasDialogFrame() ? GetSystemMetrics(SM_CXDLGFRAME) : 0) + (HasSingleFrame() ? 1 : 0);
+    const Integer d = DropDownFrameWidth(HasDialogFrame(), HasSingleFrame());
     InflateRect(r, -d, -d);
 }
 
@@ -315,25 +323,31 @@ void TgxInplacePopupControl::WMNCPaint(TMessage& Message) {
         TCustomPopupWindow::WMNCPaint(Message);
         return;
     }
-    TCanvas* c = GetWindowCanvas();
-    HDC dc = c->GetHandle();
-    TRect r{0, 0, GetWidth(), GetHeight()};
-    if (HasDialogFrame()) {
-        DrawEdge(dc, &r, EDGE_RAISED, BF_RECT | BF_ADJUST);
-        c->GetBrush()->SetColor(clBtnFace);
+    const bool clientEdge = (DWORD(GetWindowLong(this, GWL_EXSTYLE)) & WS_EX_CLIENTEDGE) != 0;
+    PaintDropDownFrame(GetWindowCanvas(), TRect{0, 0, GetWidth(), GetHeight()}, HasDialogFrame(), HasSingleFrame(),
+                       clientEdge);
+}
+
+Integer DropDownFrameWidth(bool DialogFrame, bool SingleFrame) {
+    return (DialogFrame ? GetSystemMetrics(SM_CXDLGFRAME) : 0) + (SingleFrame ? 1 : 0);
+}
+
+void PaintDropDownFrame(TCanvas* Canvas, TRect R, bool DialogFrame, bool SingleFrame, bool ClientEdge) {
+    HDC dc = Canvas->GetHandle();
+    if (DialogFrame) {
+        DrawEdge(dc, &R, EDGE_RAISED, BF_RECT | BF_ADJUST);
+        Canvas->GetBrush()->SetColor(clBtnFace);
         for (Integer i = 2; i < GetSystemMetrics(SM_CXDLGFRAME); ++i) {
-            c->FrameRect(r);
-            InflateRect(&r, -1, -1);
+            Canvas->FrameRect(R);
+            InflateRect(&R, -1, -1);
         }
     }
-    if (HasSingleFrame()) {
-        c->GetBrush()->SetColor(clWindowFrame);
-        c->FrameRect(r);
-        InflateRect(&r, -1, -1);
+    if (SingleFrame) {
+        Canvas->GetBrush()->SetColor(clWindowFrame);
+        Canvas->FrameRect(R);
+        InflateRect(&R, -1, -1);
     }
-    DWORD style = 0, ex = 0;
-    StyleOf(style, ex);
-    if (ex & WS_EX_CLIENTEDGE) DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+    if (ClientEdge) DrawEdge(dc, &R, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
 }
 
 void TgxInplacePopupControl::WMMouseActivate(TMessage& Message) {

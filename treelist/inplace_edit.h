@@ -54,8 +54,9 @@ public:
     virtual bool CanModify();
     // Called after every placement.
     virtual void AdjustEditArea() {}
-    virtual TgxEditBorderStyle GetBorderStyle() { return FBorder; }
-    virtual void SetBorderStyle(TgxEditBorderStyle Value) { FBorder = Value; }
+    // The window's border; a different one re-creates the window.
+    virtual TgxEditBorderStyle GetBorderStyle();
+    virtual void SetBorderStyle(TgxEditBorderStyle Value);
     // The container's GetEditReadOnly.
     virtual bool GetReadOnly();
     virtual void SetReadOnly(bool /*Value*/) {}
@@ -134,7 +135,6 @@ private:
     bool FValueWriting = false;
     bool FClickAnywhere = false;
     DWORD FClickTime = 0;
-    TgxEditBorderStyle FBorder = xbsNone;
     bool FPlainWindow = false;
     // The kind of window made last.
     bool FPlainMade = false;
@@ -178,6 +178,13 @@ private:
     bool FDropDown = false;
     TgxInplaceEdit* FOwnerEdit = nullptr;
 };
+
+// The frame a drop-down window draws around its client area itself (the window system would
+// frame a top-level window with WS_DLGFRAME or WS_BORDER on its own): the width of a raised dialog
+// frame and a single line, and the painting of those in R (the whole window), then of a sunken
+// client edge.
+Integer DropDownFrameWidth(bool DialogFrame, bool SingleFrame);
+void PaintDropDownFrame(TCanvas* Canvas, TRect R, bool DialogFrame, bool SingleFrame, bool ClientEdge);
 
 // Tab, Enter, Esc, Page Up, Page Down, Up and Down: the keys an editor hands to its container,
 // which leave the cell.

@@ -34,12 +34,12 @@ void TgxInplaceTextEdit::AdjustEditArea() {
     Perform(EM_SCROLLCARET, 0, 0);
 }
 
-TgxEditBorderStyle TgxInplaceTextEdit::GetBorderStyle() {
-    return TCustomEdit::GetBorderStyle() == bsSingle ? xbsSingle : xbsNone;
-}
-
-void TgxInplaceTextEdit::SetBorderStyle(TgxEditBorderStyle Value) {
-    TCustomEdit::SetBorderStyle(Value == xbsSingle ? bsSingle : bsNone);
+void TgxInplaceTextEdit::SetEditAreaBesideButton(Integer ButtonWidth) {
+    SetWidth(CalcWidthForButton(ButtonWidth));
+    const bool single = GetBorderStyle() == xbsSingle;
+    const TRect area{single ? 1 : 2, single ? 2 : 1, GetWidth() - 2 - ButtonWidth, GetHeight()};
+    Perform(EM_SETRECTNP, 0, reinterpret_cast<LPARAM>(&area));
+    Perform(EM_SCROLLCARET, 0, 0);
 }
 
 void TgxInplaceTextEdit::MoveCaretToEnd() { Perform(EM_SETSEL, INT_MAX, -1); }

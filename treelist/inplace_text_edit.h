@@ -25,8 +25,6 @@ public:
     const std::string& GetLoadedText() const { return FLoadedText; }
 
     void AdjustEditArea() override;
-    TgxEditBorderStyle GetBorderStyle() override;
-    void SetBorderStyle(TgxEditBorderStyle Value) override;
     bool GetReadOnly() override { return TCustomEdit::GetReadOnly(); }
     void SetReadOnly(bool Value) override { TCustomEdit::SetReadOnly(Value); }
     void MoveCaretToEnd() override;
@@ -36,6 +34,9 @@ public:
 
 protected:
     void SetLoadedText(const std::string& Value) { FLoadedText = Value; }
+    // The editors with a button at the right edge: the editor widened for it (as the container
+    // allows), the text kept left of it, and the caret in view.
+    void SetEditAreaBesideButton(Integer ButtonWidth);
     void KeyDown(Word& Key, TShiftState Shift) override;
 
 private:

@@ -271,16 +271,6 @@ TAlignment TEditBackend::Alignment(TCustomEdit* Edit) {
     return m ? m->GetAlignment() : taLeftJustify;
 }
 
-bool TEditBackend::WordWrap(TCustomEdit* Edit) {
-    auto* m = dynamic_cast<TCustomMemo*>(Edit);
-    return m && m->GetWordWrap();
-}
-
-TScrollStyle TEditBackend::ScrollBars(TCustomEdit* Edit) {
-    auto* m = dynamic_cast<TCustomMemo*>(Edit);
-    return m ? m->GetScrollBars() : ssNone;
-}
-
 void TEditBackend::ApplyStyle(TCustomEdit* Edit) {
     QWidget* w = WidgetOf(Edit);
     // An edit control may show a window of its own instead of a text widget.

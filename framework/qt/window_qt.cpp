@@ -491,12 +491,14 @@ void TWindowBackend::SyncScrollBars(TWinControl* Control) {
     TWindowHandle* h = HandleOf(Control);
     if (!h || !h->Widget || h->Native) return;
     QWidget* w = h->Widget;
-    TRect sys = Control->SystemFrame();
-    TRect std = Control->StandardMargins();
-    TRect border{std.Left - sys.Left, std.Top - sys.Top, std.Right - sys.Right, std.Bottom - sys.Bottom};
-    Integer cx = GetSystemMetrics(SM_CXVSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
-    Integer ww = w->width(), wh = w->height();
-    bool hShown = Control->FScrollBars[0].Shown, vShown = Control->FScrollBars[1].Shown;
+    // The bars lie along the client area's right and bottom edges, inside whatever frame the
+    // window's non-client calculation leaves around them.
+    const TRect sys = Control->SystemFrame();
+    const TRect m = Control->GetNonClientMargins();
+    const Integer cx = GetSystemMetrics(SM_CXVSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
+    const Integer left = m.Left - sys.Left, top = m.Top - sys.Top;
+    const Integer right = std::max(left, w->width() - (m.Right - sys.Right));
+    const Integer bottom = std::max(top, w->height() - (m.Bottom - sys.Bottom));
     for (int bar = 0; bar < 2; ++bar) {
         const TWindowScrollBar& sb = Control->FScrollBars[bar];
         QScrollBar*& qb = h->Bars[bar];
@@ -505,8 +507,7 @@ void TWindowBackend::SyncScrollBars(TWinControl* Control) {
             continue;
         }
         if (!qb) qb = lumora_qt::NewWindowScrollBar(Control, w, bar == 1 ? SB_VERT : SB_HORZ);
-        QRect g = bar == 1 ? QRect(ww - border.Right - cx, border.Top, cx, std::max(0, wh - border.Top - border.Bottom - (hShown ? cy : 0)))
-                           : QRect(border.Left, wh - border.Bottom - cy, std::max(0, ww - border.Left - border.Right - (vShown ? cx : 0)), cy);
+        const QRect g = bar == 1 ? QRect(right, top, cx, bottom - top) : QRect(left, bottom, right - left, cy);
         qb->setGeometry(g);
         lumora_qt::UpdateScrollBarWidget(qb, sb);
         qb->show();

@@ -284,6 +284,22 @@ protected:
     int MemoChanges = 0;
 };
 
+// A memo as a window of its own: top-level, above the others, owned by another control.
+class TPopupMemo : public TMemo {
+    LUMORA_CLASS(TPopupMemo, TMemo)
+public:
+    explicit TPopupMemo(TComponent* AOwner) : TMemo(AOwner) {}
+    TWinControl* OwnerWindow = nullptr;
+
+protected:
+    void CreateParams(TCreateParams& Params) override {
+        TMemo::CreateParams(Params);
+        Params.Style = (Params.Style & ~WS_CHILD) | WS_POPUP | WS_BORDER;
+        Params.ExStyle |= WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
+        Params.WndParent = OwnerWindow;
+    }
+};
+
 }  // namespace
 
 TEST_F(MemoTest, LinesFollowTheFrameworksRules) {
@@ -368,4 +384,38 @@ TEST_F(MemoTest, WantReturnsAndWantTabsDecideWhoGetsTheKey) {
     uitest::PressKey(Memo, VK_TAB);
     EXPECT_TRUE(Memo->Focused());
     EXPECT_NE(Memo->GetText().find('\t'), std::string::npos);
+}
+
+TEST_F(MemoTest, AMemoStandsAsATopLevelWindowOwnedByAnotherControl) {
+    auto* popup = new TPopupMemo(Form);
+    popup->OwnerWindow = Edit;
+    popup->SetBounds(300, 250, 120, 80);
+    popup->SetScrollBars(ssVertical);
+    popup->SetMaxLength(40);
+    int changes = 0;
+    popup->OnChange = [&](TObject*) { ++changes; };
+    popup->SetText("one\ntwo " + std::string(30, 'w'));
+    ShowWindow(popup, SW_SHOWNA);
+    uitest::ProcessEvents();
+    ASSERT_TRUE(IsWindowVisible(popup));
+    // Placed on the screen: the text starts inside its border and sunken edge.
+    EXPECT_EQ(popup->ClientToScreen({0, 0}), (TPoint{303, 253}));
+    const DWORD style = DWORD(GetWindowLong(popup, GWL_STYLE));
+    EXPECT_EQ(style & WS_CHILD, 0u);
+    EXPECT_NE(style & WS_VSCROLL, 0u);
+    EXPECT_EQ(style & ES_AUTOHSCROLL, 0u);
+    // Set in code the text is whole, with its breaks as CR LF; typed, the limit holds.
+    EXPECT_EQ(popup->GetText(), "one\r\ntwo " + std::string(30, 'w'));
+    const TPoint first = LParamToPoint(popup->Perform(EM_POSFROMCHAR, 5, 0));
+    const TPoint last = LParamToPoint(popup->Perform(EM_POSFROMCHAR, 38, 0));
+    EXPECT_GT(last.Y, first.Y);  // wrapped at the window's width
+    popup->SetFocus();
+    uitest::ProcessEvents();
+    popup->SetSelStart(Integer(popup->GetText().size()));
+    uitest::TypeText(popup, "xyz");
+    EXPECT_EQ(popup->GetText().size(), 40u);
+    EXPECT_EQ(changes, 2);
+    popup->SetReadOnly(true);
+    uitest::TypeText(popup, "q");
+    EXPECT_EQ(popup->GetText().size(), 40u);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The editors with a button on a container that records what reaches it, shown on a form, and a
+// The cell editors on a container that records what reaches it, shown on a form, and a
 // drop-down window that records the input it gets.
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@ public:
     using TCustomgxContainer::TCustomgxContainer;
     bool Modify = true;
     bool ButtonsAlways = false;
+    Integer MaxLength = 0;
     std::string Text;
     std::string Mask;
     std::vector<Word> Keys;
@@ -26,6 +27,7 @@ public:
     bool IsShowButtonAlways() override { return ButtonsAlways; }
     void GetEditText(std::string& Value) override { Value = Text; }
     void GetEditMask(std::string& Value) override { Value = Mask; }
+    Integer GetEditMaxLength() override { return MaxLength; }
 
 protected:
     void KeyDown(Word& Key, TShiftState) override { Keys.push_back(Key); }
@@ -87,7 +89,7 @@ private:
     TRecordingDropDown* FList = nullptr;
 };
 
-template <class TEditor>
+template <class TEditor, class THost = TButtonHost>
 struct ButtonEditorFixture : testing::Test {
     void SetUp() override {
         uitest::Start();
@@ -95,7 +97,7 @@ struct ButtonEditorFixture : testing::Test {
         FormatSettings = TFormatSettings::English();
         form = new TForm(nullptr);
         form->SetBounds(100, 100, 400, 300);
-        host = new TButtonHost(form);
+        host = new THost(form);
         host->SetParent(form);
         host->SetBounds(10, 10, 300, 200);
         editor = new TEditor(host);
@@ -121,6 +123,6 @@ struct ButtonEditorFixture : testing::Test {
     }
     TFormatSettings saved;
     TForm* form = nullptr;
-    TButtonHost* host = nullptr;
+    THost* host = nullptr;
     TEditor* editor = nullptr;
 };
