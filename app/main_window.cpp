@@ -189,6 +189,7 @@ void TfrmMain::BuildComponents() {
         BuildBookmarkControls();
         BuildFolderListControls();
         BindMediaControls();
+        BuildDescriptionWindow();
     });
 }
 

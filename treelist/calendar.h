@@ -101,7 +101,8 @@ public:
     bool GetShowClearButton() const { return FShowClearButton; }
     void SetShowClearButton(bool Value) { FShowClearButton = Value; }
     TAMonthListBox* GetMonthList() const { return FMonthList; }
-    bool IsArrowTimerRunning() const { return FArrowTimer != 0; }
+    // The id of the timer repeating an arrow's step (0 when it does not run).
+    UINT_PTR GetArrowTimer() const { return FArrowTimer; }
 
     // Sizes the window to hold the month (and the buttons).
     void UpdateSize();

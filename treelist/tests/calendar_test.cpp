@@ -294,27 +294,39 @@ TEST_F(CalendarPopup, TodayAndClearActOnAReleaseOverThemAndRepaintOnlyThemselves
 }
 
 TEST_F(CalendarPopup, AnArrowHeldDownStepsMonthsWhileThePointerStaysOnIt) {
+    // The repeat timer's own ticks are held back: the test delivers each tick itself.
+    struct Restore {
+        TMessageEvent saved = Application->OnMessage;
+        ~Restore() { Application->OnMessage = saved; }
+    } restore;
+    Application->OnMessage = [this](TMsg& Msg, bool& Handled) { Handled = Msg.message == WM_TIMER && Msg.hwnd == cal; };
     Show(D(2024, 2, 14));
     const TPoint right = Centre(cal->ArrowRect(true));
     uitest::MouseDown(cal, right.X, right.Y);
     EXPECT_EQ(Iso(cal->GetFirstDate()), "2024-03-01");
-    EXPECT_TRUE(cal->IsArrowTimerRunning());
-    uitest::Wait(400);  // about two steps of 170 ms
-    const TDateTime held = cal->GetFirstDate();
-    EXPECT_GE(held, D(2024, 4, 1));
-    EXPECT_LE(held, D(2024, 6, 1));
+    const UINT_PTR timer = cal->GetArrowTimer();
+    ASSERT_NE(timer, 0u);
+    auto tick = [&] { cal->Perform(WM_TIMER, timer, 0); };
+    tick();
+    tick();
+    EXPECT_EQ(Iso(cal->GetFirstDate()), "2024-05-01");
     uitest::MouseMove(cal, 5, 60, {ssLeft});  // off the arrow: no more steps
-    const TDateTime off = cal->GetFirstDate();
-    uitest::Wait(400);
-    EXPECT_EQ(cal->GetFirstDate(), off);
+    tick();
+    tick();
+    EXPECT_EQ(Iso(cal->GetFirstDate()), "2024-05-01");
+    uitest::MouseMove(cal, right.X, right.Y, {ssLeft});  // back on it: the steps go on
+    tick();
+    EXPECT_EQ(Iso(cal->GetFirstDate()), "2024-06-01");
     uitest::MouseUp(cal, 5, 60);
-    EXPECT_FALSE(cal->IsArrowTimerRunning());
+    EXPECT_EQ(cal->GetArrowTimer(), 0u);
+    tick();
+    EXPECT_EQ(Iso(cal->GetFirstDate()), "2024-06-01");
     EXPECT_TRUE(picked.empty());
     // The selection stays where it was.
     EXPECT_EQ(Iso(cal->GetSelectionStart()), "2024-02-14");
     const TPoint left = Centre(cal->ArrowRect(false));
     Click(left);
-    EXPECT_EQ(cal->GetFirstDate(), ShiftDateByMonths(off, -1));
+    EXPECT_EQ(Iso(cal->GetFirstDate()), "2024-05-01");
 }
 
 TEST_F(CalendarPopup, TheMonthListOpensOnTheCaptionAndScrollsFasterFurtherAway) {
@@ -356,8 +368,8 @@ TEST_F(CalendarPopup, TheMonthListOpensOnTheCaptionAndScrollsFasterFurtherAway) 
         EXPECT_EQ(list->GetScrollInterval(), s.interval) << s.y;
     }
     const TDateTime top = list->GetTopDate();
-    uitest::Wait(200);
-    EXPECT_GT(list->GetTopDate(), top);
+    list->Perform(WM_TIMER, list->GetScrollTimer(), 0);
+    EXPECT_EQ(Iso(list->GetTopDate()), Iso(ShiftDateByMonths(top, 1)));
     moveTo(2 * rowHeight + 1);
     EXPECT_EQ(list->GetScrollTimer(), 0u);
     const TDateTime chosen = ShiftDateByMonths(list->GetTopDate(), 2);

@@ -20,6 +20,7 @@
 #include "treelist/inplace_memo_edit.h"
 #include "treelist/picture_value.h"
 #include "treelist/tests/button_editor_fixture.h"
+#include "treelist/tests/picture_bytes.h"
 
 namespace {
 
@@ -34,16 +35,6 @@ public:
 };
 
 using MemoGraphicEditMemo = ButtonEditorFixture<TTestMemoEdit>;
-
-std::string BitmapBytes(Integer W, Integer H, TColor Colour) {
-    TBitmap b;
-    b.SetPixelFormat(pf24bit);
-    b.SetSize(W, H);
-    b.GetCanvas()->GetBrush()->SetColor(Colour);
-    b.GetCanvas()->FillRect(TRect{0, 0, W, H});
-    const std::vector<Byte> bytes = b.SaveToBytes();
-    return std::string(bytes.begin(), bytes.end());
-}
 
 // A picture editor as a picture column binds it: the cell's value is a field, the picture it
 // stores becomes the value, and what the editor asks of the cell is logged.

@@ -13,10 +13,9 @@
 #include "framework/testing/ui_test.h"
 #include "framework/windows_gdi.h"
 #include "treelist/picture_value.h"
+#include "treelist/tests/picture_bytes.h"
 
 namespace {
-
-std::string Bytes(const std::vector<Byte>& V) { return std::string(V.begin(), V.end()); }
 
 // A picture-field header before Data (the words 1 and $100 and the length of what follows).
 std::string Headed(const std::string& Data, uint32_t Length) {
@@ -25,16 +24,6 @@ std::string Headed(const std::string& Data, uint32_t Length) {
     StoreLE16(reinterpret_cast<uint8_t*>(h.data()) + 2, 0x100);
     StoreLE32(reinterpret_cast<uint8_t*>(h.data()) + 4, Length);
     return h + Data;
-}
-
-// A W x H 24-bit bitmap in one colour, as the bytes of a .bmp file.
-std::string BitmapBytes(Integer W, Integer H, TColor Colour) {
-    TBitmap b;
-    b.SetPixelFormat(pf24bit);
-    b.SetSize(W, H);
-    b.GetCanvas()->GetBrush()->SetColor(Colour);
-    b.GetCanvas()->FillRect(TRect{0, 0, W, H});
-    return Bytes(b.SaveToBytes());
 }
 
 TColor Px(TBitmap* B, Integer X, Integer Y) { return GetPixel(B->GetCanvas()->GetHandle(), X, Y) & 0xFFFFFF; }
