@@ -55,6 +55,8 @@ class TLMFileList2;
 class TgxDBGrid;
 class TgxThumbGrid2;
 class TCustomEdit;
+class TdlgFileInfo;
+class TMemo;
 class TCustomMemo;
 class TImage;
 class TExtPageControl;
@@ -690,6 +692,37 @@ public:
     // empty one deletes). A refused store stops a text's loop. The current file's description is
     // read again afterwards; false when something was not stored.
     bool AssignDescriptionToSelection(const std::string& Text, TCustomMemo* Memo);
+    // The "Description" tool window: the memo of the current file's description, "Set All" with
+    // its drop-down PopDescChange (the displayed file only, all selected files, and an append
+    // item that is never shown) and "Clear". Built once the actions and the tool windows exist.
+    TMemo* memDescription = nullptr;
+    TToolbarButtonX* btnChangeDescription = nullptr;
+    TToolbarButtonX* btnClearDescription = nullptr;
+    TPopupMenu* PopDescChange = nullptr;
+    TMenuItem *pukChangeCurrentDescription = nullptr, *ChangeDescription = nullptr, *pukAppendDescription = nullptr;
+    // Set by an edit of the memo, cleared when the description is stored or read: a changed
+    // description is stored for the shown file before it is left.
+    bool DescriptionChanged = false;
+    void BuildDescriptionWindow();
+    void memDescriptionChange(TObject* Sender);
+    void PopDescChangePopup(TObject* Sender);
+    // "Set All", its drop-down items and "Clear": the memo's text (Clear: none) for the displayed
+    // file or the selection (description_rules.h); Clear asks with several files selected, and
+    // its Cancel keeps the description.
+    void btnChangeDescriptionClick(TObject* Sender);
+
+    // ---- File information (main_window_file_info.cpp) --------------------------------------
+    // "File Information..": the folder's properties when the folder tree has the focus in folders
+    // mode, else the file information dialog on the current file (or, with several selected
+    // outside full screen, on the selection); the description is read again afterwards.
+    void actFileInfoExecute(TObject* Sender);
+    // The file information dialog on Rec with the facts of the controls that show it (any may be
+    // null), or on the selection; Rec takes back a new name the dialog gave the file.
+    void ShowFileInformation(TFileRecord& Rec, TImagoIO* IO, TMMDisplay* Media, TRichEdit* RichText,
+                             TShowHTML* Web, bool SeveralFiles);
+    // The dialog's name, information lines (description_rules.h) and description.
+    void BuildFileInfoText(TdlgFileInfo* Dialog, const TFileRecord& Rec, TImagoIO* IO, TMMDisplay* Media,
+                           TRichEdit* RichText);
 
     // ---- Favourite, recent and quick-move folders (main_window_folders.cpp) ------------------
     // The "Quick Move/Copy" tool window: the tree `trvQuickMove` (sorted by text) with the roots
@@ -961,9 +994,10 @@ protected:
     // Shows the current file (Display) or lets only the caption, status and toolbars follow it;
     // showing takes the pending load and reload as done. False when nothing could be shown.
     bool ShowFile(bool Display);
-    // With the description panel: a changed description is stored, and the current file's read.
-    void StoreChangedDescription() {}
-    void GetFileDescription() {}
+    // The description window: a changed description is stored for the shown file, and the
+    // current file's is read into the memo.
+    void StoreChangedDescription();
+    void GetFileDescription();
     // A file's description follows it to a new name (false when the store refuses), or goes
     // with the file.
     bool MoveDescription(const std::string& OldName, const std::string& NewName);

@@ -1,11 +1,21 @@
 // The main window's descriptions: one description written to the shown file or to every
-// selected file.
+// selected file, and the description window (the current file's description, "Set All" and
+// "Clear").
 
+#include "app/description_rules.h"
 #include "app/main_window.h"
 #include "catalogue/descriptions.h"
 #include "catalogue/file_list.h"
 #include "catalogue/temp_db.h"
+#include "components/toolbar.h"
+#include "components/toolbar_button.h"
+#include "dbgrid/db_grid.h"
+#include "dialogs/confirm_change_files.h"
+#include "framework/actions.h"
 #include "framework/dialog_service.h"
+#include "framework/edit_controls.h"
+#include "framework/menus.h"
+#include "framework/std_controls.h"
 
 bool TfrmMain::AssignDescriptionToSelection(const std::string& Text, TCustomMemo* Memo) {
     auto store = [&](const std::string& FullName) {
@@ -42,4 +52,121 @@ bool TfrmMain::AssignDescriptionToSelection(const std::string& Text, TCustomMemo
     showprogress(false, true, 0, 0, "");
     EndDialogDisplay(false, false, false, false, false);
     return ok;
+}
+
+void TfrmMain::BuildDescriptionWindow() {
+    auto item = [this](const char* Name, const char* Caption) {
+        auto* i = new TMenuItem(this);
+        i->SetName(Name);
+        i->SetCaption(Caption);
+        i->OnClick = [this](TObject* S) { btnChangeDescriptionClick(S); };
+        PopDescChange->GetItems()->Add(i);
+        return i;
+    };
+    PopDescChange = new TPopupMenu(this);
+    PopDescChange->SetName("PopDescChange");
+    PopDescChange->OnPopup = [this](TObject* S) { PopDescChangePopup(S); };
+    pukChangeCurrentDescription = item("pukChangeCurrentDescription", "Change Description for Displayed File Only");
+    ChangeDescription = item("ChangeDescription", "Change Description for all Selected Files");
+    pukAppendDescription = item("pukAppendDescription", "Append New Description to Existing Descriptions");
+
+    auto* buttons = new TPanel(this);
+    buttons->SetName("pnlDescriptionButtons");
+    buttons->SetCaption("");
+    buttons->SetBevelOuter(bvNone);
+    buttons->SetHeight(26);
+    buttons->SetAlign(alBottom);
+    buttons->SetParent(tbrDescription);
+    auto button = [&](TToolbarButtonX*& Button, const char* Name, const char* Caption, const char* Hint,
+                      Integer Left, Integer Width) {
+        Button = new TToolbarButtonX(this);
+        Button->SetName(Name);
+        Button->SetCaption(Caption);
+        Button->SetHint(Hint);
+        Button->SetShowHint(true);
+        Button->SetBounds(Left, 2, Width, 22);
+        Button->SetParent(buttons);
+        Button->OnClick = [this](TObject* S) { btnChangeDescriptionClick(S); };
+    };
+    button(btnChangeDescription, "btnChangeDescription", "Set All", "Adds the description to all selected files", 2,
+           76);
+    btnChangeDescription->SetDropdownMenu(PopDescChange);
+    btnChangeDescription->SetDropdownCombo(true);
+    button(btnClearDescription, "btnClearDescription", "Clear", "Clears descriptions from all selected files", 82,
+           56);
+
+    memDescription = new TMemo(this);
+    memDescription->SetName("memDescription");
+    memDescription->SetScrollBars(ssVertical);
+    memDescription->SetAlign(alClient);
+    memDescription->SetParent(tbrDescription);
+    memDescription->OnChange = [this](TObject* S) { memDescriptionChange(S); };
+    memDescription->OnEnter = [this](TObject* S) { CallBeginDialogDisplay(S); };
+    memDescription->OnExit = [this](TObject* S) { CallEndDialogDisplay(S); };
+    tbrDescription->SetClientAreaWidth(200);
+    tbrDescription->SetClientAreaHeight(120);
+
+    // The information command opens the same facts and description.
+    actFileInfo->OnExecute = [this](TObject* S) { actFileInfoExecute(S); };
+    HoldUnbuiltCommands();
+}
+
+void TfrmMain::memDescriptionChange(TObject*) {
+    if (!SuppressChangeEvents) DescriptionChanged = true;
+}
+
+void TfrmMain::PopDescChangePopup(TObject*) { pukAppendDescription->SetVisible(false); }
+
+void TfrmMain::GetFileDescription() {
+    if (!memDescription) return;
+    {
+        TSuppress suppress(SuppressChangeEvents);
+        if (CurrentFile.FullName.empty())
+            memDescription->Clear();
+        else
+            dmTempDB->LoadDescriptionToMemo(CurrentFile.FullName, memDescription);
+    }
+    DescriptionChanged = false;
+}
+
+void TfrmMain::StoreChangedDescription() {
+    if (!DescriptionChanged || !memDescription || CurrentFile.FullName.empty()) return;
+    DescriptionChanged = false;
+    if (!dmTempDB->SetDescriptionFromControl(CurrentFile.FullName, memDescription))
+        MessageDlg("An error was encountered assigning your description!", mtWarning, {mbOK}, 0);
+}
+
+void TfrmMain::btnChangeDescriptionClick(TObject* Sender) {
+    const Integer selected = GridControl->PrepareSelectedList();
+    if (!checkhasselection(selected > 0)) return;
+    const bool clear = Sender == btnClearDescription;
+    const TDescriptionScope scope =
+        DescriptionChangeScope(clear, Sender == pukChangeCurrentDescription, FullScreen, selected, [] {
+            auto* chooser = new TdlgConfirmChangeFiles(nullptr);
+            Integer answer = mrCancel;
+            try {
+                answer = chooser->ShowModal();
+            } catch (...) {
+                chooser->Free();
+                throw;
+            }
+            chooser->Free();
+            return answer;
+        });
+    // Cancel keeps the description as it is.
+    if (scope == dsNone) return;
+    if (clear) {
+        TSuppress suppress(SuppressChangeEvents);
+        memDescription->Clear();
+    }
+    DescriptionChanged = false;
+    if (scope == dsSelection) {
+        AssignDescriptionToSelection("", memDescription);
+    } else if (!dmTempDB->SetDescriptionFromControl(CurrentFile.FullName, memDescription)) {
+        MessageDlg("An error was encountered assigning your description!", mtWarning, {mbOK}, 0);
+    }
+    if (FolderListingStale)
+        UpdateGridDirectory(false);
+    else if (Settings.FileDisplayMode == 0)
+        FileGrid->Invalidate();
 }

@@ -72,6 +72,9 @@ void TfrmMain::DoLoadFile() {
 }
 
 bool TfrmMain::SetCurrentFile(const std::string& FileName) {
+    // A description typed for the file being left is kept (a change of the focused row makes the
+    // next file current before it loads).
+    StoreChangedDescription();
     clearcurrentfile();
     if (!FileName.empty()) {
         Integer key = dmTempDB->FindKeyIDOfFile(FileName);
@@ -107,6 +110,8 @@ void TfrmMain::clearcurrentfile() {
     SetFileChanged(false);
     ClearFileRecord(CurrentFile);
     CurrentFile.KeyID = -1;
+    // The description memo empties (what was typed there goes with the file).
+    GetFileDescription();
     lblfile->SetCaption("");
     lblfile->SetHint("No File");
     doselectstatus();

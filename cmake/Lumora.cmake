@@ -68,6 +68,13 @@ endfunction()
 set(LUMORA_SANITIZER_ENVIRONMENT
   "ASAN_OPTIONS=intercept_tls_get_addr=0;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/.ci/lsan.supp;UBSAN_OPTIONS=print_stacktrace=1;TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/.ci/tsan.supp:history_size=7")
 
+# The runtime folder of the demos' and the fuzz targets' test runs, which have no test environment
+# of their own: without one the toolkit would make "runtime-<user>" in the temporary folder and
+# leave it there. It is the build tree's, made for the user alone.
+set(LUMORA_TEST_RUNTIME_DIR ${CMAKE_BINARY_DIR}/test-runtime)
+file(MAKE_DIRECTORY ${LUMORA_TEST_RUNTIME_DIR})
+file(CHMOD ${LUMORA_TEST_RUNTIME_DIR} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+
 function(lumora_tests)
   cmake_parse_arguments(T "" "NAME" "SOURCES;DEPS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})

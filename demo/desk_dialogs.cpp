@@ -1,22 +1,32 @@
 // The formats dialog on the known-format list beside the program: each of its pages, the choose
 // dialog listing the video formats and, in the association mode, the image formats, and the add
-// dialog. "desk_dialogs --png DIR" (where it writes a "win.ini" listing the media formats the
-// system plays) saves them as DIR/formats_<page>.png, DIR/choose_formats.png,
-// DIR/choose_associations.png and DIR/add_formats.png; without arguments the formats dialog is
-// shown. Run with XDG_DATA_HOME and XDG_CONFIG_HOME set, it also makes Lumora (this program) the
-// desktop's application for "*.png" there, for a look with xdg-mime or gio.
+// dialog, then the program's Description window. "desk_dialogs --png DIR" (where it writes a
+// "win.ini" listing the media formats the system plays) saves them as DIR/formats_<page>.png,
+// DIR/choose_formats.png, DIR/choose_associations.png, DIR/add_formats.png and
+// DIR/description_window.png; without arguments the formats dialog is shown. Run with
+// XDG_DATA_HOME and XDG_CONFIG_HOME set, it also makes Lumora (this program) the desktop's
+// application for "*.png" there, for a look with xdg-mime or gio.
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
+#include "app/app_paths.h"
+#include "app/main_window.h"
+#include "app/program.h"
+#include "app/settings.h"
 #include "catalogue/add_format.h"
 #include "catalogue/choose_format.h"
 #include "catalogue/file_associations.h"
 #include "catalogue/format_records.h"
 #include "catalogue/formats_dialog.h"
+#include "catalogue/temp_db.h"
+#include "components/toolbar.h"
+#include "demo/banded_picture.h"
 #include "demo/demo_start.h"
 #include "framework/comctrls.h"
 #include "framework/edit_controls.h"
+#include "framework/registry.h"
 #include "framework/file_utils.h"
 #include "framework/ini_file.h"
 #include "framework/media_player.h"
@@ -25,6 +35,46 @@
 #include "framework/std_controls.h"
 
 namespace {
+
+// The program on a store and a folder of the demo's own, its Description window floating over a
+// picture with a description of two lines.
+bool SaveDescriptionWindow(const std::string& Dir) {
+    const std::string work = Dir + "program_run/";
+    std::filesystem::remove_all(work);
+    std::filesystem::create_directories(work + "program");
+    std::filesystem::create_directories(work + "Pictures");
+    setenv("LUMORA_REGISTRY_DIR", (work + "store").c_str(), 1);
+    CopyFileVerified(AppProgramFolder() + "fmt.res", work + "program/fmt.res");
+    SetAppProgramFolder(work + "program/");
+    const std::string picture = work + "Pictures/harbour.jpg";
+    SaveBandedPicture(picture, 320, 200, TColor(0x906030), TColor(0x30C0F0));
+    {
+        TRegistry reg;
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        if (reg.OpenKey(MainSettingsKey, true)) {
+            reg.WriteString("Version", SettingsVersion);
+            reg.WriteString("LastDir", work + "Pictures/");
+            reg.WriteString("TipsOnStart", "False");
+            reg.WriteString("GetStarted", "False");
+        }
+    }
+    FormatServices().OfferDesktopSetup = false;
+    CreateProgramForms();
+    uitest::ShowForm(frmMain);
+    uitest::IdleTurns(3);
+    frmMain->LoadFile(picture, lhDirect);
+    uitest::IdleTurns(2);
+    dmTempDB->SetDescriptionText(picture, "The harbour at dawn\nfrom the east pier");
+    frmMain->memDescription->GetLines()->Clear();
+    dmTempDB->LoadDescriptionToMemo(picture, frmMain->memDescription);
+    frmMain->tbrDescription->SetVisible(true);
+    uitest::IdleTurns(2);
+    const bool saved = SaveDemoPng(frmMain->tbrDescription, Dir + "description_window.png");
+    FreeProgramForms();
+    SetAppProgramFolder("");
+    std::filesystem::remove_all(work);
+    return saved;
+}
 
 bool SaveShown(TCustomForm* Form, const std::string& File) {
     uitest::ShowForm(Form);
@@ -106,5 +156,7 @@ int main(int argc, char** argv) {
     ok = SaveShown(add, dir + "add_formats.png") && ok;
     add->Free();
     formats->Free();
+
+    ok = SaveDescriptionWindow(dir) && ok;
     return ok ? 0 : 1;
 }

@@ -1,8 +1,10 @@
 // Scans a colour page from SANE's "test" device through the acquisition engine and our source
 // manager, with the source's dialog hidden, and draws it with TWAIN_PaintDIB.
 // "scan_demo --png FILE" saves the drawn page. Without SANE_CONFIG_DIR set, a configuration that
-// names only the test device is made in the temporary folder, so no hardware is probed.
+// names only the test device is made in a folder of its own in the temporary folder (removed at
+// the end), so no hardware is probed.
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -20,8 +22,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: scan_demo --png FILE\n");
         return 2;
     }
-    std::string config = GetTempPath() + "lumora_scan_demo/";
+    std::string config;
     if (!std::getenv("SANE_CONFIG_DIR")) {
+        config = GetTempPath() + "lumora_scan_demo-" + std::to_string(getpid()) + "/";
         ForceDirectories(config);
         std::ofstream(config + "dll.conf") << "test\n";
         std::ofstream(config + "test.conf") << "mode Color\ntest-picture \"Color pattern\"\nresolution 50.0\n";
@@ -29,6 +32,11 @@ int main(int argc, char** argv) {
     }
     TWAIN_SetHideUI(true);
     HGLOBAL page = TWAIN_AcquireImages(nullptr, 1u << TWPT_RGB);
+    if (!config.empty()) {
+        DeleteFile(config + "dll.conf");
+        DeleteFile(config + "test.conf");
+        RemoveDir(config);
+    }
     if (!page) {
         std::printf("nothing was scanned\n");
         return 1;

@@ -1,9 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/description_rules.h"
+#include "app/tests/program_test.h"
+#include "catalogue/file_record_comp.h"
+#include "catalogue/temp_db.h"
+#include "components/toolbar.h"
+#include "components/toolbar_button.h"
+#include "dbgrid/db_grid.h"
+#include "dialogs/file_info.h"
+#include "framework/actions.h"
 #include "framework/date_time.h"
+#include "framework/edit_controls.h"
 #include "framework/formatting.h"
 #include "framework/forms.h"
+#include "framework/graphics.h"
+#include "framework/menus.h"
+#include "framework/std_controls.h"
+#include "framework/testing/tool_run.h"
+#include "framework/variant.h"
+#include "imaging/formats/imago_io.h"
 
 TEST(DescriptionRules, TheScopeFollowsTheSelectionAndTheChoosersAnswer) {
     struct Case {
@@ -76,4 +93,148 @@ TEST(DescriptionRules, TheInformationTextHasALinePerKnownFact) {
     sound.MediaHeight = 240;
     EXPECT_EQ(FileInfoLines(sound)[1], "Dimensions:  320 (w) x 240 (h)");
     EXPECT_TRUE(FileInfoLines(TFileInfoFacts{}).empty());
+}
+
+namespace {
+
+// The program over a folder of three pictures, each with a description.
+class DescriptionWindowTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        folder_ = dir_ + "Photos/";
+        ASSERT_TRUE(ForceDirectories(folder_));
+        for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) WriteBitmap(folder_ + name, 20, 10);
+        RunOnce();
+        Store(MainSettingsKey, {{"ImageFormat", "*.bmp;#3#3#0#"}});
+        StartListing(folder_);
+        for (const char* name : {"a.bmp", "b.bmp", "c.bmp"})
+            ASSERT_TRUE(dmTempDB->SetDescriptionText(folder_ + name, std::string("old ") + name));
+        Select({"a.bmp", "b.bmp", "c.bmp"});
+    }
+    static void WriteBitmap(const std::string& Name, Integer W, Integer H) {
+        TBitmap bitmap;
+        bitmap.SetPixelFormat(pf24bit);
+        bitmap.SetSize(W, H);
+        TImagoIO io(nullptr);
+        io.SetAttachedBitmap(&bitmap);
+        io.SaveToFile(Name);
+    }
+    static Integer Key(const std::string& FullName) {
+        for (Integer i = 0, n = frmMain->GridControl->PrepareAllList(); i < n; ++i) {
+            TFileRecord rec;
+            frmMain->GridControl->GetListFileRecord(i, rec);
+            if (rec.FullName == FullName) return rec.KeyID;
+        }
+        return -1;
+    }
+    // Makes the first file current and selects the others with it.
+    void Select(const std::vector<std::string>& Names) {
+        frmMain->GridControl->GotoKeyIDOrFail(Key(folder_ + Names[0]));
+        ASSERT_TRUE(frmMain->SetCurrentFile(""));
+        for (size_t i = 1; i < Names.size(); ++i) {
+            TgxTreeListNode* node = frmMain->FileGrid->FindNodeByKeyValue(Variant(Key(folder_ + Names[i])));
+            ASSERT_NE(node, nullptr) << Names[i];
+            node->SetSelected(true);
+        }
+        ASSERT_EQ(frmMain->GridControl->PrepareSelectedList(), Integer(Names.size()));
+    }
+    std::string Description(const char* Name) { return Trim(dmTempDB->GetDescriptionText(folder_ + Name)); }
+    std::string Memo() { return Trim(frmMain->memDescription->GetText()); }
+
+    std::string folder_;
+};
+
+}  // namespace
+
+TEST_F(DescriptionWindowTest, ClearOnThreeFilesDeletesThreeWithAllAndNoneWithCancel) {
+    EXPECT_EQ(Memo(), "old a.bmp");
+    EXPECT_TRUE(frmMain->tbrDescription->GetControlCount() > 0);
+    dialogs_.AnswerForm(mrCancel);
+    frmMain->btnClearDescription->Click();
+    ASSERT_EQ(dialogs_.Requests().size(), 1u);
+    EXPECT_EQ(dialogs_.Requests()[0].DialogClass, "TdlgConfirmChangeFiles");
+    // Cancel keeps the memo too, so leaving the file stores nothing either.
+    EXPECT_EQ(Memo(), "old a.bmp");
+    EXPECT_FALSE(frmMain->DescriptionChanged);
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) EXPECT_EQ(Description(name), std::string("old ") + name);
+
+    dialogs_.AnswerForm(mrAll);
+    frmMain->btnClearDescription->Click();
+    EXPECT_EQ(Memo(), "");
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) EXPECT_EQ(Description(name), "") << name;
+    EXPECT_EQ(dialogs_.Pending(), 0u);
+}
+
+TEST_F(DescriptionWindowTest, SetAllWritesTheSelectionOrOnlyTheDisplayedFile) {
+    frmMain->memDescription->SetText("sunset, \"west\" beach\nsecond line");
+    EXPECT_TRUE(frmMain->DescriptionChanged);
+    frmMain->pukChangeCurrentDescription->Click();
+    EXPECT_FALSE(frmMain->DescriptionChanged);
+    EXPECT_EQ(Description("a.bmp"), "sunset, \"west\" beach\r\nsecond line");
+    EXPECT_EQ(Description("b.bmp"), "old b.bmp");
+    EXPECT_EQ(Description("c.bmp"), "old c.bmp");
+
+    frmMain->memDescription->SetText("all three");
+    frmMain->btnChangeDescription->Click();
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) EXPECT_EQ(Description(name), "all three") << name;
+    // The append item is never offered.
+    frmMain->PopDescChangePopup(frmMain->PopDescChange);
+    EXPECT_FALSE(frmMain->pukAppendDescription->GetVisible());
+    EXPECT_TRUE(dialogs_.Requests().empty());
+
+    // A description typed and left behind is stored for the file it was typed for, whether the
+    // next file is loaded at once or the focused row moves first.
+    Select({"b.bmp"});
+    frmMain->memDescription->SetText("typed for b");
+    ASSERT_TRUE(frmMain->LoadFile(folder_ + "c.bmp", lhDirect));
+    EXPECT_EQ(Description("b.bmp"), "typed for b");
+    EXPECT_EQ(Memo(), "all three");
+    frmMain->memDescription->SetText("typed for c");
+    frmMain->GridControl->GotoKeyIDOrFail(Key(folder_ + "a.bmp"));
+    frmMain->DoLoadFile();
+    EXPECT_EQ(Description("c.bmp"), "typed for c");
+    EXPECT_EQ(Description("a.bmp"), "all three");
+    EXPECT_EQ(Memo(), "all three");
+}
+
+TEST_F(DescriptionWindowTest, FileInformationShowsTheFactsOfTheFileOrOfTheSelection) {
+    Select({"a.bmp"});
+    ASSERT_TRUE(frmMain->LoadFile(folder_ + "a.bmp", lhDirect));
+    std::vector<std::string> lines;
+    std::string name, description, selection;
+    dialogs_.AnswerForm(mrCancel, [&](TCustomForm* Form) {
+        auto* info = static_cast<TdlgFileInfo*>(Form);
+        for (Integer i = 0; i < info->memfileinfo->GetLines()->GetCount(); ++i)
+            lines.push_back(info->memfileinfo->GetLines()->Get(i));
+        name = info->lblfile->GetCaption();
+        description = Trim(info->txtDescription->GetText());
+        EXPECT_FALSE(info->chkdescrchanged->GetChecked());
+    });
+    frmMain->actFileInfo->Execute();
+    ASSERT_EQ(dialogs_.Requests().size(), 1u);
+    EXPECT_EQ(dialogs_.Requests()[0].Caption, "File Information");
+    EXPECT_EQ(name, "a.bmp");
+    EXPECT_EQ(description, "old a.bmp");
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "File Size:  " + FileSizeToStr(FileSize(folder_ + "a.bmp"), 3));
+    EXPECT_EQ(lines[1].rfind("File Date:  ", 0), 0u);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Folder:  " + folder_), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Lumora File Type:  " + LMFileTypeToStr(lmImage)), lines.end());
+    // The picture's size as ImageMagick reads it.
+    const std::string size = testtools::RunTool("identify -format '%w (w) x %h (h)' '" + folder_ + "a.bmp' 2>/dev/null").Output;
+    if (!size.empty()) {
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "Dimensions:  " + size), lines.end());
+    }
+
+    // Several files selected: the dialog works on the selection.
+    Select({"a.bmp", "b.bmp"});
+    std::string shown = "?";
+    dialogs_.AnswerForm(mrCancel, [&](TCustomForm* Form) {
+        TFileRecord rec;
+        static_cast<TdlgFileInfo*>(Form)->ShowFileRecord->GetRecord(rec);
+        shown = rec.Name;
+    });
+    frmMain->actFileInfo->Execute();
+    EXPECT_EQ(shown, "");
 }

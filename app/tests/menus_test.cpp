@@ -84,10 +84,10 @@ TEST_F(MenusTest, NothingShownDoesNothing) {
         }
 
     // The tool windows stay hidden while they hold nothing, and are not offered; the quick-move
-    // window holds its folders.
-    for (TToolWindowX* w : {frmMain->tbrKeywords, frmMain->tbrMixer, frmMain->tbrDescription})
-        EXPECT_FALSE(w->GetVisible()) << w->GetName();
+    // window holds its folders and the description window its memo.
+    for (TToolWindowX* w : {frmMain->tbrKeywords, frmMain->tbrMixer}) EXPECT_FALSE(w->GetVisible()) << w->GetName();
     EXPECT_TRUE(frmMain->tbrquickmove->GetVisible());
+    EXPECT_TRUE(frmMain->tbrDescription->GetVisible());
     EXPECT_FALSE(frmMain->mkFlyoverTools->GetVisible());
     // The main toolbar, its title and the grid bar with the type filter show.
     EXPECT_TRUE(frmMain->tbrMain->GetVisible());

@@ -14,6 +14,7 @@
 #include "components/tests/x11_check.h"
 #include "framework/graphics.h"
 #include "framework/std_controls.h"
+#include "framework/system_metrics.h"
 #include "framework/testing/tool_run.h"
 #include "imaging/formats/imago_io.h"
 
@@ -38,6 +39,13 @@ std::string WindowId(TWinControl* W) {
     return id;
 }
 
+// The colour of the real screen's pixel at X, Y as ImageMagick reads it from Shot.
+std::string ScreenPixel(const std::string& Shot, Integer X, Integer Y) {
+    return testtools::RunTool("convert '" + Shot + "' -format '%[pixel:p{" + IntToStr(X) + "," + IntToStr(Y) +
+                              "}]' info: 2>&1")
+        .Output;
+}
+
 // Runs an xdotool command line and lets the program take what it caused.
 void XDoTool(const std::string& Arguments) {
     ASSERT_EQ(testtools::RunTool("xdotool " + Arguments + " 2>&1").Status, 0) << Arguments;
@@ -48,7 +56,7 @@ class WindowX11 : public ProgramTest {};
 }  // namespace
 
 TEST(WindowOnX11, AThumbnailClickLoadsItAndTheWindowComesBackAtItsSize) {
-    for (const char* tool : {"xvfb-run", "xdotool", "xwininfo"})
+    for (const char* tool : {"xvfb-run", "xdotool", "xwininfo", "import", "convert"})
         if (!x11check::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
     x11check::RunChildOnDisplay("WindowX11", kChildVariable);
 }
@@ -85,12 +93,30 @@ TEST_F(WindowX11, ChildOnTheDisplay) {
     EXPECT_EQ(frmMain->GetCaption(), "Lumora - green.png");
 
     // Sized by the user to nearly the whole screen, closed, started again: the window's shown
-    // part comes back at the same place and size.
+    // part comes back at the same place and size. The menu bar spans the wider window: on the
+    // screen, its row in the new part has the colour it has in the old.
     const std::string id = WindowId(frmMain);
     XDoTool("windowmove --sync " + id + " 0 0");
+    const Integer oldWidth = frmMain->GetClientWidth();
+    ASSERT_LT(oldWidth, 1000);
     XDoTool("windowsize --sync " + id + " 1020 740");
     ASSERT_TRUE(uitest::WaitUntil([&] { return frmMain->GetClientWidth() == 1020; }, 10000))
         << frmMain->GetClientWidth();
+    const std::string shot = dir_ + "screen.png";
+    const TPoint origin = frmMain->GetClientOrigin();
+    const Integer bar = origin.Y - GetSystemMetrics(SM_CYMENU) / 2;
+    std::string before, middle, end;
+    // The X server draws what the program sent in its own time.
+    EXPECT_TRUE(uitest::WaitUntil(
+        [&] {
+            if (testtools::RunTool("import -window root '" + shot + "' 2>&1").Status != 0) return false;
+            before = ScreenPixel(shot, origin.X + oldWidth - 5, bar);
+            middle = ScreenPixel(shot, origin.X + (oldWidth + 1020) / 2, bar);
+            end = ScreenPixel(shot, origin.X + 1015, bar);
+            return middle == before && end == before;
+        },
+        10000))
+        << before << " " << middle << " " << end;
     Close();
     ASSERT_TRUE(quit_);
     Restart();

@@ -52,6 +52,12 @@ public:
             setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
             // Print jobs that go to PDF files land here, never in the user's documents.
             setenv("LUMORA_PRINT_DIR", (root / "print").c_str(), 1);
+            // The temporary folder too: what a test or a tool it runs leaves there goes with the
+            // scratch folder, and so does the scratch folder of a test program it starts that
+            // does not end by itself (killed, or dead by a signal).
+            std::filesystem::create_directory(root / "tmp");
+            std::filesystem::permissions(root / "tmp", std::filesystem::perms::owner_all);
+            setenv("TMPDIR", (root / "tmp").c_str(), 1);
         }
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         setenv("LUMORA_TEST_SOURCE_DIR", LUMORA_SOURCE_DIR, 0);

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -31,16 +34,34 @@ std::set<std::string> Listing(const std::string& Folder) {
     return names;
 }
 
+bool IsChild(const char* Generation) {
+    const char* child = std::getenv("LUMORA_TEST_ENVIRONMENT_CHILD");
+    return child && std::string(child) == Generation;
+}
+
 }  // namespace
 
-// Run only as the child of the test below.
+// Run only as the child of the test below: it writes settings at exit, leaves a file in the
+// temporary folder as a careless test would, and starts a test program that is killed.
 TEST(TestEnvironment, ChildWritesSettingsAtExit) {
-    if (!std::getenv("LUMORA_TEST_ENVIRONMENT_CHILD")) GTEST_SKIP() << "run by LeavesTheTemporaryFolderAsItWas";
+    if (!IsChild("1")) GTEST_SKIP() << "run by LeavesTheTemporaryFolderAsItWas";
     static TWriteAtExit atExit;
     TRegistry r;
     r.SetRootKey(HKEY_LOCAL_MACHINE);
     ASSERT_TRUE(r.OpenKey("\\SOFTWARE\\Lumora test", true));
     r.WriteString("Written", "by the test");
+    std::ofstream(::testing::TempDir() + "left-behind.bmp") << "BM";
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const int status = std::system(
+        ("LUMORA_TEST_ENVIRONMENT_CHILD=2 '" + self + "' --gtest_filter=TestEnvironment.ChildIsKilled >/dev/null 2>&1")
+            .c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGKILL);
+}
+
+// Run only by the child above: dies without any exit handler.
+TEST(TestEnvironment, ChildIsKilled) {
+    if (!IsChild("2")) GTEST_SKIP() << "run by ChildWritesSettingsAtExit";
+    raise(SIGKILL);
 }
 
 using TestEnvironmentTest = ScratchFolderTest;
