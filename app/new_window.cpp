@@ -223,9 +223,8 @@ void TfrmNewWindow::BuildActions() {
     actPrint->SetEnabled(false);
     add(actBookmark, "actBookmark", "", "Add a bookmark to this file to your current Bookmark list [B]", "Ctrl+B",
         method(&TfrmNewWindow::actBookmarkExecute));
-    add(actFileInfo, "actFileInfo", "", "Show information on this file", "Alt+Enter", [this](TObject*) {
-        frmMain->ShowFileInformation(NewWinFile, imgimageio, MMPanel, RTFPanel, ShowWeb, false);
-    });
+    add(actFileInfo, "actFileInfo", "", "Show information on this file", "Alt+Enter",
+        [this](TObject*) { frmMain->ShowFileInformation(NewWinFile, imgimageio, MMPanel, RTFPanel, ShowWeb, false); });
     add(actPlay, "actPlay", "", "Play", "", [this](TObject*) {
         if (!frmMain->SuppressChangeEvents) MMPanel->Play();
     });

@@ -244,9 +244,18 @@ TEST_F(ViewerWindowsTest, AFileOpensInOneWindowOfItsOwnThatLivesOnWhenTheMainWin
     frmMain->State.DeferredWarning = -1;
     frmMain->Settings.WarningVisible[8] = false;
 
+    // Its file's information, and the main window's keys come back when it is left.
+    EXPECT_FALSE(frmMain->GetKeyPreview());
+    dialogs_.AnswerForm(mrOk);
+    viewer->actFileInfo->Execute();
+    ASSERT_EQ(dialogs_.Requests().size(), 1u);
+    EXPECT_EQ(dialogs_.Requests()[0].DialogClass, "TdlgFileInfo");
+    dialogs_.Clear();
+
     // A second open of the same file brings that window forward instead.
     frmMain->SetFocus();
     EXPECT_EQ(Screen->GetActiveCustomForm(), frmMain);
+    EXPECT_TRUE(frmMain->GetKeyPreview());
     EXPECT_EQ(OpenNew(), nullptr);
     EXPECT_EQ(Viewers().size(), 1u);
     EXPECT_EQ(Screen->GetActiveCustomForm(), viewer);
