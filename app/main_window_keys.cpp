@@ -2,6 +2,8 @@
 // the file list; typed digits scroll the image; coming up, a key runs its command from the key
 // map below.
 
+#include <initializer_list>
+
 #include "app/main_window.h"
 #include "catalogue/file_list.h"
 #include "catalogue/thumb_grid.h"
@@ -105,6 +107,9 @@ void TfrmMain::FormKeyUp(TObject* Sender, Word& Key, TShiftState Shift) {
     if (!State.SlideshowActive && IsNavigationKey(Key) && IsFileViewFocused()) {
         GridControl->HandleKeyUp(Key, Shift, !FullScreen);
         Key = 0;
+        // The moved highlight shows before the file under it loads.
+        for (TWinControl* view : std::initializer_list<TWinControl*>{ThumbGrid, FileGrid})
+            if (view->Focused()) view->Update();
         LoadFile("", lhDirect);
         return;
     }

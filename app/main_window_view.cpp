@@ -279,7 +279,9 @@ bool TfrmMain::LoadImageFile() {
         if (CurrentFile.HasFalseExtension)
             ImgFunc->LoadByDetectedFormat(imgimageio, name);
         else
-            ImgFunc->LoadIOFromFile(imgimageio, name, false);
+            // Decoded on a thread of its own where the format allows: the window answers the
+            // user meanwhile.
+            ImgFunc->LoadIOFromFileOffThread(imgimageio, name);
         loaded = true;
     } catch (...) {
     }

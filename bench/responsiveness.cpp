@@ -14,7 +14,7 @@
 // own timing of paints, idle turns, posted messages and queued calls), and how long the window
 // took to settle after the last key; with RESPONSIVENESS_KEYS set, every piece of work over 100 ms
 // with the longest stretch in it in which the loop did not turn, and every key's wait to go down
-// and to be shown.
+// and to be shown (for a key shown later than 50 ms, the pieces of work over 4 ms meanwhile).
 //   responsiveness [WORK_FOLDER] [--folder-only]   (default: responsiveness-bench beside the program;
 //   --folder-only makes the folder of photographs, WORK_FOLDER/photos, and ends)
 
@@ -111,6 +111,20 @@ struct TLoopProfile {
         std::printf("  paints by window:");
         for (const auto& [name, v] : Paints) std::printf(" %s %d (%.0f ms)", name.c_str(), v.first, v.second);
         std::printf("\n");
+    }
+    // The pieces over 4 ms that overlap From..To, in the order they began.
+    void PrintBetween(double From, double To) const {
+        static const char* names[] = {"paint", "idle turn", "posted message", "queued call", "timer", "input"};
+        std::vector<const TLoopWork*> inside;
+        for (const TLoopWork& w : All)
+            if (w.End > From && w.Start < To && w.End - w.Start > 4) inside.push_back(&w);
+        std::sort(inside.begin(), inside.end(), [](auto* A, auto* B) { return A->Start < B->Start; });
+        for (const TLoopWork* w : inside) {
+            const bool named = w->Kind == lwPaint && w->Target;  // windows may be gone since
+            std::printf("    %*s%s%s%s %.1f ms at %+.1f ms\n", int(2 * w->Depth), "", names[w->Kind],
+                        named ? " of " : "", named ? static_cast<const TObject*>(w->Target)->ClassName().c_str() : "",
+                        w->End - w->Start, w->Start - From);
+        }
     }
     // For each top-level piece over 100 ms: the pieces nested in it and the longest stretch in it
     // in which no nested piece ran (the loop did not turn).
@@ -214,8 +228,12 @@ int main(int argc, char** argv) {
     if (frmMain->GridControl->GetRecordCount() != Photos)
         std::fprintf(stderr, "the folder lists %d files, not %d\n", int(frmMain->GridControl->GetRecordCount()),
                      int(Photos));
-    // The first screen's thumbnails are under way, and the first photograph shows.
+    // The first screen's thumbnails are under way, and the first photograph shows. The peer
+    // scales a copy of its pixels to the size shown: while the next one loads, the view holds none.
     bench::RunLoopUntil([] { return ShowsFocusedPhoto(); }, 20000);
+    TBitmap shownPixels;
+    shownPixels.Assign(frmMain->imgimage->GetBitmap());
+    const Integer shownWidth = frmMain->imgimage->GetExtentX(), shownHeight = frmMain->imgimage->GetExtentY();
 
     // ---- key latency -------------------------------------------------------------------------
     const std::vector<Word> sequence = KeySequence();
@@ -276,9 +294,12 @@ int main(int argc, char** argv) {
     profile.Print("the user-interface thread while the keys came", profileEnd);
     if (std::getenv("RESPONSIVENESS_KEYS")) profile.PrintLong();
     if (std::getenv("RESPONSIVENESS_KEYS"))
-        for (const TKey& k : keys)
+        for (const TKey& k : keys) {
             std::printf("key %3d: down after %6.1f ms, shown %6.1f ms later%s\n", int(k.Vk), k.Down - k.Posted,
                         k.Shown - k.Down, k.DuringPass ? " (thumbnails outstanding)" : "");
+            // A key shown late: the pieces of work over 4 ms that ran while it waited to be shown.
+            if (k.Shown - k.Posted > 50) profile.PrintBetween(k.Posted, k.Shown);
+        }
     std::printf("keys: %d posted, %d found thumbnails outstanding, %d not answered; p50 %.1f ms\n", int(keys.size()),
                 duringPass, unanswered, Percentile(latencies, 0.5));
     std::printf("settled %.0f ms after the last key (its photograph shown)\n", settled);
@@ -313,8 +334,8 @@ int main(int argc, char** argv) {
             if (thumbs->ThumbnailsOutstanding() > 0) ++busy;
             if (peerTurn) {
                 const Integer next = frmMain->GridControl->GetFocusedIndex() + 1;
-                peer.push_back(
-                    bench::ViewerPeerMs(names[size_t(std::min<Integer>(next, Photos - 1))], out, frmMain->imgimage));
+                peer.push_back(bench::ViewerPeerMs(names[size_t(std::min<Integer>(next, Photos - 1))], out,
+                                                   &shownPixels, shownWidth, shownHeight));
                 stage = sIdle;
                 return;
             }

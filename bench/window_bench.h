@@ -52,19 +52,22 @@ inline bool RunLoopUntil(const std::function<bool()>& Done, double TimeoutMs) {
     return Done();
 }
 
-// djpeg decoding Name into the file Out, plus Qt scaling its pixels (taken from Shown, which holds
-// a picture of the same size) to the size the view shows them at. For programs built with
-// framework/qt/bench/scale_peer.cpp.
-inline double ViewerPeerMs(const std::string& Name, const std::string& Out, TImagoView* Shown) {
+// djpeg decoding Name into the file Out, plus Qt scaling its pixels (taken from Pixels, a picture
+// of the same size) to ShownWidth x ShownHeight, or from the picture Shown shows to the size it
+// shows it at. For programs built with framework/qt/bench/scale_peer.cpp.
+inline double ViewerPeerMs(const std::string& Name, const std::string& Out, TBitmap* Pixels, Integer ShownWidth,
+                           Integer ShownHeight) {
     const double djpeg = RunOnce("djpeg -outfile '" + Out + "' '" + Name + "'");
     if (djpeg < 0) return -1;
-    TBitmap* b = Shown->GetBitmap();
-    const auto* bits = static_cast<const uint8_t*>(b->ScanLine(0));
-    const int stride = int(static_cast<const uint8_t*>(b->ScanLine(1)) - bits);
-    const int w = b->GetWidth(), h = b->GetHeight();
-    const double scale =
-        lumora_bench::QtScaledMs(bits, w, h, stride, 0, 0, w, h, Shown->GetExtentX(), Shown->GetExtentY(), false, 1);
+    const auto* bits = static_cast<const uint8_t*>(Pixels->ScanLine(0));
+    const int stride = int(static_cast<const uint8_t*>(Pixels->ScanLine(1)) - bits);
+    const int w = Pixels->GetWidth(), h = Pixels->GetHeight();
+    const double scale = lumora_bench::QtScaledMs(bits, w, h, stride, 0, 0, w, h, ShownWidth, ShownHeight, false, 1);
     return djpeg + scale;
+}
+
+inline double ViewerPeerMs(const std::string& Name, const std::string& Out, TImagoView* Shown) {
+    return ViewerPeerMs(Name, Out, Shown->GetBitmap(), Shown->GetExtentX(), Shown->GetExtentY());
 }
 
 }  // namespace bench

@@ -2,17 +2,24 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <memory>
+#include <thread>
+#include <utility>
 
 #include "catalogue/format_records.h"
 #include "catalogue/lm_types.h"
 #include "framework/dialog_service.h"
 #include "framework/exceptions.h"
 #include "framework/file_utils.h"
+#include "framework/forms.h"
 #include "framework/graphics.h"
 #include "framework/printers.h"
 #include "framework/stream.h"
 #include "framework/sysutils.h"
+#include "framework/thread.h"
+#include "framework/window_backend.h"
 #include "imaging/dialogs/img_file_dialogs.h"
 #include "imaging/formats/imago_io.h"
 #include "imaging/img_proc.h"
@@ -112,6 +119,104 @@ void TImgFunctions::LoadByDetectedFormat(TImagoIO* IO, const std::string& FileNa
     default: LoadError();
     }
     if (IO->GetAborting() || TooSmall(IO->GetAttachedBitmap())) LoadError();
+}
+
+// ---- Loading on a thread of its own --------------------------------------------------------------
+
+namespace {
+
+// What the decoding thread and the user-interface thread share.
+struct TOffThreadLoad {
+    std::atomic<Integer> Percent{-1};
+    std::atomic<bool> Cancel{false};
+    std::atomic<bool> Done{false};
+    bool Loaded = false;  // written by the thread before Done
+};
+
+// Wakes the user-interface thread's loop (a queued call that does nothing).
+void WakeUserInterface() {
+    TThread::Queue(nullptr, [] {});
+}
+
+std::function<void()>& OffThreadHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+}  // namespace
+
+void TImgFunctions::SetOffThreadHookForTesting(std::function<void()> Hook) {
+    OffThreadHook() = std::move(Hook);
+}
+
+bool TImgFunctions::DecodesOffThread(const std::string& FileName) {
+    // Formats whose readers touch nothing but their file and their bitmap; a GIF also sets the
+    // view's background, a metafile draws text.
+    const std::string ext = LowerCase(ExtractFileExt(FileName));
+    for (const char* e : {".jpg", ".jpeg", ".jpe", ".png", ".tif", ".tiff", ".bmp", ".dib", ".pcx", ".tga"})
+        if (ext == e) return true;
+    return false;
+}
+
+void TImgFunctions::LoadIOFromFileOffThread(TImagoIO* IO, const std::string& FileName) {
+    if (!DecodesOffThread(FileName) || !IsMainThread() || Application->GetTerminated()) {
+        LoadIOFromFile(IO, FileName, false);
+        return;
+    }
+    // The thread's own component and bitmap, made here and used there alone until it has ended.
+    auto shared = std::make_shared<TOffThreadLoad>();
+    TBitmap bitmap;
+    std::unique_ptr<TImagoIO, void (*)(TImagoIO*)> io(new TImagoIO(nullptr), [](TImagoIO* C) { C->Free(); });
+    io->SetAttachedBitmap(&bitmap);
+    io->SetBackground(IO->GetBackground());
+    io->GetParams()->Assign(IO->GetParams());
+    io->GetParams()->FileName.clear();
+    io->OnProgress = [shared, own = io.get()](TObject*, Integer Percent) {
+        if (shared->Cancel.load()) own->SetAborting(true);
+        if (shared->Percent.exchange(Percent) != Percent) WakeUserInterface();
+    };
+    {
+        // Waited for whatever happens here (a handler raising, the program ending).
+        struct TJoin {
+            TOffThreadLoad& Shared;
+            std::thread Thread;
+            ~TJoin() {
+                Shared.Cancel = true;
+                if (Thread.joinable()) Thread.join();
+            }
+        } decoder{*shared, std::thread([this, shared, own = io.get(), FileName, hook = OffThreadHook()] {
+                      if (hook) hook();
+                      // Reads no member of this component: TryLoadIOFromFile works on the one given.
+                      shared->Loaded = TryLoadIOFromFile(own, FileName, false);
+                      shared->Done = true;
+                      WakeUserInterface();
+                  })};
+        IO->SetAborting(false);
+        Integer reported = -1;
+        while (!shared->Done.load() && !Application->GetTerminated()) {
+            const Integer percent = shared->Percent.load();
+            if (percent != reported && IO->OnProgress) {
+                reported = percent;
+                IO->OnProgress(IO, percent);
+            }
+            if (IO->GetAborting()) shared->Cancel = true;
+            // What waits (input, paints, posted messages, queued calls) is handled as a load's
+            // progress here always handled it, then this thread sleeps until more comes or the
+            // decoding thread wakes it.
+            Application->ProcessMessages();
+            if (!shared->Done.load() && !Application->GetTerminated()) lumora_backend::ProcessEvents(true);
+        }
+        // A last report after the last messages handled, so that a cancel among them is seen.
+        if (IO->OnProgress) IO->OnProgress(IO, shared->Percent.load());
+        if (IO->GetAborting()) shared->Cancel = true;
+    }
+    // A cancel stays a cancel even when the decode was through before it saw it.
+    const bool cancelled = IO->GetAborting();
+    // A load that ran its course (to the end, or to a cancel) is taken over; a file that could
+    // not be read leaves the target as it was.
+    if (!io->GetParams()->FileName.empty()) IO->TakeLoadFrom(io.get());
+    if (cancelled) IO->SetAborting(true);
+    if (!shared->Loaded || IO->GetAborting()) LoadError();
 }
 
 TOpenImagoDialog* TImgFunctions::GetOpenDialog() {

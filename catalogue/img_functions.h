@@ -64,6 +64,18 @@ public:
     // The reader of the format the content shows (TIFF, GIF, JPEG, PCX, BMP, ICO, CUR, PNG, TGA);
     // raises "Load Error" for anything else or a picture with both sides below 2 pixels.
     void LoadByDetectedFormat(TImagoIO* IO, const std::string& FileName);
+    // LoadIOFromFile (RetryFalseExt false) with the decoding on a thread of its own, for the
+    // formats DecodesOffThread names; other files load here. Meanwhile this thread (the
+    // user-interface thread) goes on handling messages: IO's OnProgress fires here with each new
+    // percentage, and setting IO's aborting flag here stops the decode. The thread decodes with a
+    // component and a bitmap of its own (IO's parameters and background copied first) and touches
+    // nothing else; IO then takes the picture (TImagoIO::TakeLoadFrom), also a partial one.
+    void LoadIOFromFileOffThread(TImagoIO* IO, const std::string& FileName);
+    // Formats whose readers touch nothing but their file and their bitmap: JPEG, PNG, TIFF, BMP,
+    // PCX and Targa, by the name's extension.
+    static bool DecodesOffThread(const std::string& FileName);
+    // Tests: a call the decoding thread makes before it decodes (empty: none).
+    static void SetOffThreadHookForTesting(std::function<void()> Hook);
     bool LoadGraphic(TBitmap* Graphic, const std::string& FileName, bool Notify);
     // A ".jpg", ".jpeg" or ".jpe" file with W and H above 1 decodes scaled toward W x H; a PNG
     // is reduced while read to at least twice its size fitted into W x H; anything else as

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "framework/atomic_file.h"
 #include "framework/byte_order.h"
@@ -191,6 +192,14 @@ void TBitmap::NewImage(Integer W, Integer H, TPixelFormat PF, bool KeepPixels, T
     old->SwapPixels(*nb);
     DeleteObject(fresh);
     Changed(this);
+}
+
+void TBitmap::ExchangePixels(TBitmap* Other) {
+    if (!Other || Other == this) return;
+    BitmapOf(FImage)->SwapPixels(*BitmapOf(Other->FImage));
+    std::swap(FHandleType, Other->FHandleType);
+    Changed(this);
+    Other->Changed(Other);
 }
 
 void TBitmap::SetSize(Integer AWidth, Integer AHeight) {

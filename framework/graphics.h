@@ -419,6 +419,9 @@ public:
     void SetWidth(Integer Value) override;
     // Resizes keeping the top-left pixels; new area takes the canvas brush colour.
     void SetSize(Integer AWidth, Integer AHeight);
+    // Exchanges the pixels (size, format and content) and the handle type with Other's without
+    // copying them: each bitmap keeps its handle and canvas, and both report a change.
+    void ExchangePixels(TBitmap* Other);
     void SetTransparent(bool Value) override;
 
     // pf1bit and pf24bit are kept; any other format is stored as pf24bit.

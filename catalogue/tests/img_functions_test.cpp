@@ -22,6 +22,7 @@
 #include "framework/std_controls.h"
 #include "framework/testing/ui_test.h"
 #include "framework/tests/scratch_folder.h"
+#include "framework/thread.h"
 #include "imaging/dialogs/img_file_dialogs.h"
 #include "imaging/formats/imago_io.h"
 #include "imaging/img_proc.h"
@@ -194,6 +195,62 @@ TEST_F(ImgFunctionsTest, BadInputFailsWithTheBitmapDetached) {
         EXPECT_EQ(f->GetFormatExtension(dir_ + name), std::string(name) == "cut.jpg" ? ".jpg" : "");
     }
     EXPECT_THROW(f->LoadByDetectedFormat(f->GetIO(), dir_ + "pipe.png"), Exception);
+}
+
+TEST_F(ImgFunctionsTest, OffThreadLoadsGiveThePictureOfALoadHereWhileTheLoopTurns) {
+    for (const char* name : {"photo.jpg", "photo.png", "photo.tif", "photo.bmp", "photo.pcx"}) {
+        SCOPED_TRACE(name);
+        const std::string path = Save(name, 300, 200);
+        TBitmap here;
+        f->GetIO()->SetAttachedBitmap(&here);
+        f->LoadIOFromFile(f->GetIO(), path, false);
+        f->GetIO()->SetAttachedBitmap(nullptr);
+
+        TBitmap there;
+        there.SetSize(1, 1);
+        auto* io = new TImagoIO(nullptr);
+        io->SetAttachedBitmap(&there);
+        bool allHere = true;
+        io->OnProgress = [&](TObject*, Integer) { allHere = allHere && IsMainThread(); };
+        // The decoding thread begins only once this thread has run a call it handed over, which
+        // it can do only while its loop turns; the target is untouched until the picture is ready.
+        Integer widthMeanwhile = -1;
+        TImgFunctions::SetOffThreadHookForTesting(
+            [&] { TThread::Synchronize(nullptr, [&] { widthMeanwhile = there.GetWidth(); }); });
+        EXPECT_NO_THROW(f->LoadIOFromFileOffThread(io, path));
+        TImgFunctions::SetOffThreadHookForTesting(nullptr);
+        EXPECT_EQ(widthMeanwhile, 1);
+        EXPECT_TRUE(allHere);
+        EXPECT_EQ(Pixels(&there), Pixels(&here));
+        EXPECT_EQ(io->GetParams()->FileName, path);
+        EXPECT_EQ(io->GetParams()->FileType, f->GetIO()->GetParams()->FileType);
+        EXPECT_FALSE(io->GetAborting());
+        io->Free();
+    }
+}
+
+TEST_F(ImgFunctionsTest, OffThreadLoadsFailAsLoadsHereDo) {
+    const std::string good = Save("good.jpg", 800, 600);
+    WriteAll(dir_ + "cut.jpg", ReadAll(good).substr(0, 20));
+    // Bad files, and a load the user-interface thread aborts before the decode begins.
+    for (const char* name : {"cut.jpg", "none.png", "good.jpg"}) {
+        SCOPED_TRACE(name);
+        TBitmap b;
+        auto* io = new TImagoIO(nullptr);
+        io->SetAttachedBitmap(&b);
+        if (std::string(name) == "good.jpg")
+            TImgFunctions::SetOffThreadHookForTesting(
+                [&] { TThread::Synchronize(nullptr, [&] { io->SetAborting(true); }); });
+        EXPECT_THROW(f->LoadIOFromFileOffThread(io, dir_ + name), Exception);
+        TImgFunctions::SetOffThreadHookForTesting(nullptr);
+        if (std::string(name) == "good.jpg") {
+            EXPECT_TRUE(io->GetAborting());
+        }
+        if (std::string(name) == "none.png") {
+            EXPECT_TRUE(b.GetEmpty());
+        }
+        io->Free();
+    }
 }
 
 TEST_F(ImgFunctionsTest, ScaledJPEGDecoding) {

@@ -152,6 +152,33 @@ TEST_F(BitmapTest, AssignCopiesPixelsAndTransparency) {
     EXPECT_THROW(b.Assign(&notAGraphic), EConvertError);
 }
 
+TEST_F(BitmapTest, ExchangePixelsSwapsBlocksUnderTheSameHandlesAndCanvases) {
+    TBitmap* a = Bitmap(3, 2, clRed);
+    TBitmap* b = Bitmap(5, 4, clBlue);
+    b->SetPixelFormat(pf1bit);
+    const HBITMAP ha = a->GetHandle(), hb = b->GetHandle();
+    TCanvas* ca = a->GetCanvas();
+    int changes = 0;
+    a->OnChange = [&](TObject*) { ++changes; };
+    b->OnChange = [&](TObject*) { ++changes; };
+    a->ExchangePixels(b);
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(a->GetWidth(), 5);
+    EXPECT_EQ(a->GetHeight(), 4);
+    EXPECT_EQ(a->GetPixelFormat(), pf1bit);
+    EXPECT_EQ(b->GetWidth(), 3);
+    EXPECT_EQ(b->GetPixelFormat(), pf24bit);
+    EXPECT_EQ(Px(b, 2, 1), clRed);
+    EXPECT_EQ(a->GetHandle(), ha);
+    EXPECT_EQ(b->GetHandle(), hb);
+    // The canvas held before draws on the pixels the bitmap has now.
+    ca->SetPixels(4, 3, clWhite);
+    EXPECT_EQ(Px(a, 4, 3), clWhite);
+    a->ExchangePixels(a);
+    a->ExchangePixels(nullptr);
+    EXPECT_EQ(a->GetWidth(), 5);
+}
+
 TEST_F(BitmapTest, TransparentColourDefaultsToTheBottomLeftPixel) {
     TBitmap* b = Bitmap(3, 3, clLime);
     b->GetCanvas()->SetPixels(0, 2, clFuchsia);

@@ -338,6 +338,20 @@ void TImagoIO::FinishLoad(const std::string& FileName, Integer FileType, bool Ap
     UpdateTarget();
 }
 
+void TImagoIO::TakeLoadFrom(TImagoIO* Source) {
+    RefreshTarget();
+    TBitmap* loaded = Source ? Source->GetAttachedBitmap() : nullptr;
+    if (!FTarget || !loaded) {
+        FAborting = true;
+        return;
+    }
+    FTarget->ExchangePixels(loaded);
+    FAborting = Source->GetAborting();
+    const TIOParamsVals* params = Source->GetParams();
+    FParams->Assign(params);
+    FinishLoad(params->FileName, params->FileType, true);
+}
+
 // Opens the file for reading, hands it to Decode and closes it, also on an exception.
 template <class Decode>
 void TImagoIO::LoadFile(const std::string& FileName, Integer FileType, Decode&& DecodeImage) {

@@ -94,6 +94,12 @@ public:
     // By content.
     virtual void LoadFromStream(TStream* Stream);
 
+    // Takes over what Source loaded (a component of its own with a bare bitmap as its target,
+    // which may have loaded on another thread): its target's pixels are exchanged with this
+    // target's, its parameters and aborting flag copied, and the load ends as this component's
+    // file loads end (the view takes the resolution and is updated). No target: aborting.
+    void TakeLoadFrom(TImagoIO* Source);
+
     // One format whatever the name. The GIF loaders return the number of frames, the TIFF
     // loaders the number of pages.
     Integer LoadFromFileGIF(const std::string& FileName);
