@@ -1,6 +1,6 @@
 #include "dbgrid/db_grid.h"
 #include "dbgrid/db_grid_internal.h"
-#include "dbgrid/db_grid_mask_column.h"
+#include "dbgrid/db_grid_kinds.h"
 #include "dbgrid/db_grid_summary.h"
 
 #include <algorithm>
@@ -161,7 +161,7 @@ void TCustomgxDBTreeListControl::GetEditMask(std::string& Value) {
 // ---- the grid: life cycle ---------------------------------------------------------------------
 
 TCustomgxDBGrid::TCustomgxDBGrid(TComponent* AOwner) : TCustomgxDBTreeListControl(AOwner) {
-    RegisterMaskColumnKind();
+    RegisterColumnKinds();
     FDataLink = new TgxGridDataLink(this);
     TCustomgxTreeList::SetOptions({aoColumnSizing, aoColumnMoving, aoEditing, aoTabThrough, aoImmediateEditor});
     TCustomgxTreeList::SetOptionsEx(
