@@ -360,7 +360,7 @@ void TCustomgxBlobPopup::Paint() {
         else
             DrawEdge(dc, &r, down ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
         const bool enabled = b != bpOK || GetModified();
-        c->GetFont()->SetColor(enabled ? clBtnText : clGrayText);
+        SetTextColor(dc, ColorToRGB(enabled ? clBtnText : clGrayText));
         if (down) OffsetRect(&r, 1, 1);
         DrawText(dc, kButtonCaptions[CaptionIndex(b)], &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
@@ -467,7 +467,9 @@ void TCustomgxBlobPopup::HidePopup(bool Accept) {
 
 void TCustomgxBlobPopup::ShowPopup() {
     TgxInplacePopupControl::ShowPopup();
-    if (FKind == 0 && FMemo->CanFocus()) FMemo->SetFocus();
+    // A popup is no form: its memo's window is shown with it by hand.
+    ShowWindow(FMemo, FKind == 0 ? SW_SHOWNA : SW_HIDE);
+    if (FKind == 0) SetFocusWindow(FMemo);
 }
 
 void TCustomgxBlobPopup::WMKillFocus(TMessage& Message) {

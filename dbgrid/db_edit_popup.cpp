@@ -53,7 +53,74 @@ void SaveGraphicToBlobField(TGraphic* Graphic, TField* Field) {
 
 // ---- the lookup editor ------------------------------------------------------------------------------
 
-TgxInplaceLookupEdit::TgxInplaceLookupEdit(TComponent* AOwner) : TgxInplaceDropDownEdit(AOwner) {}
+void TPopupDBLookupListBox::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+    TPopupDataList::MouseUp(Button, Shift, X, Y);
+    if (auto* editor = dynamic_cast<TgxInplaceDropDownEdit*>(GetOwner()))
+        editor->CloseUp(X >= 0 && X < GetWidth() && Y >= 0 && Y < GetHeight());
+}
+
+TgxInplaceLookupEdit::TgxInplaceLookupEdit(TComponent* AOwner)
+    : TgxInplaceDropDownEdit(AOwner), FListSource(new TDataSource(nullptr)), FList(new TPopupDBLookupListBox(this)) {
+    SetDropDownWindow(FList);
+    SetEditWhileDropped(true);
+}
+
+void TgxInplaceLookupEdit::UpdatePopupSelection(const std::string& /*Text*/) {
+    TField* key = KeyField();
+    if (GetDroppedDown() && key) FList->SetKeyValue(key->GetAsVariant());
+}
+
+TgxInplaceLookupEdit::~TgxInplaceLookupEdit() {
+    FList->Unbind();
+    FListSource->Free();
+}
+
+void TgxInplaceLookupEdit::DropDown() {
+    TField* field = LookupField();
+    if (GetReadOnly() || GetDroppedDown() || !field) return;
+    DoButtonClick();
+    const Integer width = GetListWidth();
+    FList->SetWidth(width != 0 ? width : GetWidth());
+    FList->SetFlat(IsFlat());
+    FList->SetColor(GetColor());
+    FList->GetFont()->Assign(GetFont());
+    FList->SetRowCount(GetDropDownRows());
+    try {
+        FListSource->SetDataSet(field->GetLookupDataSet());
+        FList->SetListSource(FListSource);
+        FList->SetKeyField(field->GetLookupKeyFields());
+        const std::string listField = GetListFieldName();
+        FList->SetListFieldIndex(listField.empty() ? 0 : GetListFieldIndex());
+        FList->SetListField(listField.empty() ? field->GetLookupResultField() : listField);
+    } catch (...) {
+        FList->Unbind();
+        FListSource->SetDataSet(nullptr);
+        throw;
+    }
+    TField* key = KeyField();
+    FList->SetKeyValue(key ? key->GetAsVariant() : Variant::Null());
+    SetDropDownWindow(FList);
+    PlaceDropDownWindow(FList);
+    ShowWindow(FList, SW_SHOWNOACTIVATE);
+    SetDroppedDown(true);
+    Invalidate();
+}
+
+void TgxInplaceLookupEdit::CloseUp(bool Accept) {
+    if (!GetDroppedDown()) return;
+    EndSearch();
+    if (GetCapture()) ReleaseCapture();
+    ShowWindow(FList, SW_HIDE);
+    SetDroppedDown(false);
+    Variant key = FList->GetKeyValue();
+    FList->Unbind();
+    FListSource->SetDataSet(nullptr);
+    Invalidate();
+    DoCloseUp(key, Accept);
+    if (!Accept) return;
+    SetLookupValue(key);
+    if (TField* field = LookupField(); field && field->GetText() != GetMaskedText()) SetMaskedText(field->GetText());
+}
 
 TField* TgxInplaceLookupEdit::LookupField() {
     TField* field = GetLookupField();

@@ -14,6 +14,7 @@
 #include "framework/fields.h"
 #include "framework/graphics.h"
 #include "framework/image_list.h"
+#include "framework/popup_data_list.h"
 #include "framework/variant.h"
 #include "framework/edit_controls.h"
 #include "treelist/inplace_button_edit.h"
@@ -34,11 +35,24 @@ void SaveGraphicToBlobField(TGraphic* Graphic, TField* Field);
 
 // ---- the lookup editor ----------------------------------------------------------------------------
 
+// The lookup editor's list: the framework's popup data list, owned by the editor; a release of
+// the mouse closes the editor's list, accepting when it lies inside.
+class TPopupDBLookupListBox : public TPopupDataList {
+    LUMORA_CLASS(TPopupDBLookupListBox, TPopupDataList)
+public:
+    explicit TPopupDBLookupListBox(TComponent* AOwner) : TPopupDataList(AOwner) {}
+
+protected:
+    void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+};
+
 class TgxInplaceLookupEdit : public TgxInplaceDropDownEdit {
     LUMORA_CLASS(TgxInplaceLookupEdit, TgxInplaceDropDownEdit)
 public:
     explicit TgxInplaceLookupEdit(TComponent* AOwner);
+    ~TgxInplaceLookupEdit() override;
 
+    TPopupDBLookupListBox* GetList() const { return FList; }
     bool GetSearching() const { return FSearching; }
     const std::string& GetSearchText() const { return FSearchText; }
 
@@ -57,6 +71,12 @@ public:
     // The key field cleared, the display text shown and selected, the search ended.
     virtual void ClearValue();
 
+    // The lookup table's rows below the editor, on the current key.
+    void DropDown() override;
+    // The chosen row's key written when accepted (DoCloseUp may change both).
+    void CloseUp(bool Accept) override;
+    // The open list follows the key the search wrote.
+    void UpdatePopupSelection(const std::string& Text) override;
     void LoadContainerSettings() override;
 
 protected:
@@ -74,6 +94,8 @@ private:
         FSearchText.clear();
     }
 
+    TDataSource* FListSource;
+    TPopupDBLookupListBox* FList;
     bool FSearching = false;
     std::string FSearchText;
     bool FInKeyPress = false;

@@ -158,6 +158,18 @@ void TCustomgxDBTreeListControl::GetEditMask(std::string& Value) {
     if (dbColumn && dbColumn->GetField()) Value = dbColumn->GetField()->GetEditMask();
 }
 
+void TCustomgxDBTreeListControl::GetEditText(std::string& Value) {
+    Value.clear();
+    const Integer column = VisibleToAbsoluteIndex(GetFocusedColumn());
+    auto* dbColumn = column >= 0 && column < GetColumnCount() ? dynamic_cast<TgxDBTreeListColumn*>(GetColumn(column))
+                                                               : nullptr;
+    TField* field = dbColumn ? dbColumn->GetField() : nullptr;
+    if (field && field->GetDataSet() && field->GetDataSet()->GetActive())
+        dbColumn->GetFieldEditText(field, Value);
+    else if (GetFocusedNode() && column >= 0)
+        Value = GetNodeString(GetFocusedNode(), column);
+}
+
 // ---- the grid: life cycle ---------------------------------------------------------------------
 
 TCustomgxDBGrid::TCustomgxDBGrid(TComponent* AOwner) : TCustomgxDBTreeListControl(AOwner) {

@@ -39,6 +39,18 @@ std::string SqliteFirstMatch(const std::vector<std::string>& Labels, const std::
     return found;
 }
 
+// A table whose Locate raises when asked to.
+class RaisingTable : public TgxMemData {
+    LUMORA_CLASS(RaisingTable, TgxMemData)
+public:
+    explicit RaisingTable(TComponent* AOwner) : TgxMemData(AOwner) {}
+    bool Raise = false;
+    bool Locate(const std::string& KeyFields, const Variant& KeyValues, TLocateOptions Options) override {
+        if (Raise) throw EDatabaseError("Locate failed");
+        return TgxMemData::Locate(KeyFields, KeyValues, Options);
+    }
+};
+
 struct PopupFixture : GridFixture {
     template <class C>
     C* Kind(const std::string& Field) {
@@ -144,24 +156,93 @@ TEST_F(DbEditPopup, TypingSearchesTheLookupTableAndTakesBackAFailedCharacter) {
     table.T->Cancel();
 }
 
-TEST_F(DbEditPopup, ALocateThatRaisesCountsAsNotFound) {
+TEST_F(DbEditPopup, TheListShowsTheLookupTableAndWritesTheChosenKey) {
     MemTable kinds;
     kinds.Add<TIntegerField>("Code");
+    kinds.Add<TStringField>("Label", 20);
+    kinds.Add<TStringField>("Other", 20);
     auto* label = table.Add<TStringField>("KindLabel", 20, fkLookup);
     label->SetLookupDataSet(kinds.T);
     label->SetKeyFields("LMFileType");
     label->SetLookupKeyFields("Code");
-    // No such result field in the lookup table: nothing happens as one types.
     label->SetLookupResultField("Label");
     kinds.T->Open();
+    for (Integer i = 0; i < 4; ++i)
+        kinds.Append({{"Code", 10 + i}, {"Label", "L" + std::to_string(i)}, {"Other", "O" + std::to_string(i)}});
+    Fill({{"a", 12}});
+    Bind();
+    auto* lookup = Kind<TgxDBGridLookupColumn>("KindLabel");
+    lookup->SetDropDownRows(3);
+    Integer clicks = 0;
+    lookup->OnEditButtonClick = [&](TObject*) { ++clicks; };
+    auto* editor = Edit<TgxInplaceDBTreeListLookupEdit>(lookup);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->GetMaskedText(), "L2");
+    editor->DropDown();
+    TPopupDBLookupListBox* list = editor->GetList();
+    ASSERT_TRUE(editor->GetDroppedDown());
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(IsWindowVisible(list));
+    EXPECT_EQ(list->GetItems()->GetCount(), 4);
+    EXPECT_EQ(list->GetItems()->Get(0), "L0");
+    EXPECT_EQ(list->GetItemIndex(), 2);
+    EXPECT_EQ(list->GetWidth(), editor->GetWidth());
+    // Not accepted: the key stays; accepted: the chosen row's key is written.
+    list->SetItemIndex(3);
+    editor->CloseUp(false);
+    EXPECT_EQ(table.LMFileType->GetAsInteger(), 12);
+    EXPECT_FALSE(IsWindowVisible(list));
+    editor->DropDown();
+    list->SetItemIndex(0);
+    editor->CloseUp(true);
+    EXPECT_EQ(table.LMFileType->GetAsInteger(), 10);
+    EXPECT_EQ(editor->GetMaskedText(), "L0");
+    // Another list field by name; a field the table lacks raises and leaves the list unbound.
+    lookup->SetListFieldName("Label;Other");
+    lookup->SetListFieldIndex(1);
+    editor->DropDown();
+    EXPECT_EQ(list->GetItems()->Get(1), "O1");
+    editor->CloseUp(false);
+    lookup->SetListFieldName("Missing");
+    EXPECT_THROW(editor->DropDown(), Exception);
+    EXPECT_FALSE(editor->GetDroppedDown());
+    EXPECT_EQ(list->GetListSource(), nullptr);
+    grid->HideEditor();
+    table.T->Cancel();
+}
+
+TEST_F(DbEditPopup, ALocateThatRaisesCountsAsNotFound) {
+    MemTable kinds;
+    auto* raising = new RaisingTable(kinds.Owner);
+    for (const char* name : {"Code", "Label"}) {
+        TField* f = name[0] == 'C' ? static_cast<TField*>(new TIntegerField(kinds.Owner))
+                                   : static_cast<TField*>(new TStringField(kinds.Owner));
+        f->SetFieldName(name);
+        f->SetDataSet(raising);
+    }
+    auto* label = table.Add<TStringField>("KindLabel", 20, fkLookup);
+    label->SetLookupDataSet(raising);
+    label->SetKeyFields("LMFileType");
+    label->SetLookupKeyFields("Code");
+    label->SetLookupResultField("Label");
+    raising->Open();
+    raising->Append();
+    raising->FieldByName("Code")->SetAsInteger(10);
+    raising->FieldByName("Label")->SetAsString("Abcd");
+    raising->Post();
     Fill({{"a", 10}});
     Bind();
     auto* lookup = Kind<TgxDBGridLookupColumn>("KindLabel");
     auto* editor = Edit<TgxInplaceDBTreeListLookupEdit>(lookup);
     ASSERT_NE(editor, nullptr);
+    raising->Raise = true;
+    // Not found: the search ends, the text is the field's again and the list drops down.
     Type(editor, "a");
     EXPECT_FALSE(editor->GetSearching());
+    EXPECT_EQ(editor->GetMaskedText(), "Abcd");
+    EXPECT_TRUE(editor->GetDroppedDown());
     EXPECT_EQ(table.LMFileType->GetAsInteger(), 10);
+    editor->CloseUp(false);
     grid->HideEditor();
 }
 
