@@ -164,6 +164,8 @@ void TImgFunctions::LoadIOFromFileOffThread(TImagoIO* IO, const std::string& Fil
         LoadIOFromFile(IO, FileName, false);
         return;
     }
+    // The loop that the thread's calls wake.
+    lumora_backend::EnsureBackend();
     // The thread's own component and bitmap, made here and used there alone until it has ended.
     auto shared = std::make_shared<TOffThreadLoad>();
     TBitmap bitmap;
@@ -205,6 +207,11 @@ void TImgFunctions::LoadIOFromFileOffThread(TImagoIO* IO, const std::string& Fil
             // progress here always handled it, then this thread sleeps until more comes or the
             // decoding thread wakes it.
             Application->ProcessMessages();
+            try {
+                CheckSynchronize(0);
+            } catch (...) {
+                Application->HandleException(Application);
+            }
             if (!shared->Done.load() && !Application->GetTerminated()) lumora_backend::ProcessEvents(true);
         }
         // A last report after the last messages handled, so that a cancel among them is seen.
