@@ -812,6 +812,9 @@ public:
     // A command or a menu item found by name gets Handler as its work (the item is shown).
     void BindCommand(TAction* Action, void (TfrmMain::*Handler)(TObject*));
     void BindMenuItem(const char* Name, void (TfrmMain::*Handler)(TObject*));
+    // Actions without work yet hold no key (a hidden command must not take a key from the focused
+    // control); their keys come back once they get an OnExecute.
+    void HoldUnbuiltCommands();
     // The commands get their work: the window commands, the Window menu, the two thumbnail items.
     void BindViewerWindowCommands();
     // Opens the current file in a viewer window, or brings forward the one that shows it.
@@ -1176,10 +1179,7 @@ private:
     // The action, menu item or control of that name (the file grid's actions too), or null.
     TComponent* FindCommand(const std::string& Name);
     void ApplyCommandStates(const std::vector<TCommandState>& States);
-    // Actions without work yet hold no key (a hidden command must not take a key from the focused
-    // control); their keys come back once they get an OnExecute.
     std::vector<std::pair<TCustomAction*, TShortCut>> FHeldShortCuts;
-    void HoldUnbuiltCommands();
 };
 
 // The one main window (null outside a run of the program).
