@@ -400,6 +400,17 @@ TEST_F(DbEditPopup, ThePicturePopupCopiesPastesAndSavesItsPicture) {
     std::filesystem::remove(broken);
     EXPECT_FALSE(popup->IsPoppedUp());
     EXPECT_FALSE(picture->GetIsNull());
+    // A picture wider than the work area opens the popup that wide, at the picture's shape.
+    TBitmap wide;
+    wide.SetSize(2000, 1000);
+    table.T->Edit();
+    picture->Assign(&wide);
+    uitest::ProcessEvents();
+    editor->DropDown();
+    const TRect work = Screen->GetWorkAreaRect();
+    EXPECT_EQ(popup->GetWidth(), work.Width());
+    EXPECT_EQ(popup->GetHeight() - popup->FrameSize().Y, work.Width() / 2);
+    popup->ButtonClick(bpCancel);
     // Delete then OK empties the field.
     uitest::ProcessEvents();
     editor->DropDown();
