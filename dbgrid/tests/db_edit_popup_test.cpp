@@ -52,19 +52,6 @@ public:
 };
 
 struct PopupFixture : GridFixture {
-    template <class C>
-    C* Kind(const std::string& Field) {
-        auto* column = static_cast<C*>(grid->CreateColumn(C::StaticClass(), form));
-        column->SetFieldName(Field);
-        return column;
-    }
-    template <class E>
-    E* Edit(TgxTreeListColumn* Column) {
-        grid->GetItem(0)->SetFocused(true);
-        grid->SetFocusedColumn(grid->AbsoluteToVisibleIndex(Column->GetIndex()));
-        grid->ShowEditor();
-        return dynamic_cast<E*>(grid->GetInplaceEditor());
-    }
     void Type(TWinControl* Control, const std::string& Text) { uitest::TypeText(Control, Text); }
 };
 

@@ -15,12 +15,6 @@
 namespace {
 
 struct KindsFixture : GridFixture {
-    template <class C>
-    C* Kind(const std::string& Field) {
-        auto* column = static_cast<C*>(grid->CreateColumn(C::StaticClass(), form));
-        column->SetFieldName(Field);
-        return column;
-    }
     void Focus(TgxTreeListNode* Node, TgxTreeListColumn* Column) {
         Node->SetFocused(true);
         grid->SetFocusedColumn(grid->AbsoluteToVisibleIndex(Column->GetIndex()));
@@ -32,12 +26,6 @@ struct KindsFixture : GridFixture {
         else
             options.Exclude(egoShowButtonAlways);
         grid->SetOptionsEx(options);
-    }
-    template <class E>
-    E* Edit(TgxTreeListColumn* Column) {
-        Focus(grid->GetItem(0), Column);
-        grid->ShowEditor();
-        return dynamic_cast<E*>(grid->GetInplaceEditor());
     }
 };
 
