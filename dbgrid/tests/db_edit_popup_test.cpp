@@ -52,19 +52,6 @@ public:
 };
 
 struct PopupFixture : GridFixture {
-    template <class C>
-    C* Kind(const std::string& Field) {
-        auto* column = static_cast<C*>(grid->CreateColumn(C::StaticClass(), form));
-        column->SetFieldName(Field);
-        return column;
-    }
-    template <class E>
-    E* Edit(TgxTreeListColumn* Column) {
-        grid->GetItem(0)->SetFocused(true);
-        grid->SetFocusedColumn(grid->AbsoluteToVisibleIndex(Column->GetIndex()));
-        grid->ShowEditor();
-        return dynamic_cast<E*>(grid->GetInplaceEditor());
-    }
     void Type(TWinControl* Control, const std::string& Text) { uitest::TypeText(Control, Text); }
 };
 
@@ -384,6 +371,33 @@ TEST_F(DbEditPopup, ThePicturePopupCopiesPastesAndSavesItsPicture) {
     EXPECT_EQ(popup->GetPicture()->GetWidth(), 64);
     popup->ButtonClick(bpOK);
     EXPECT_FALSE(picture->GetIsNull());
+    // A file that is no picture: the popup hides and the error reaches the caller.
+    uitest::ProcessEvents();
+    editor->DropDown();
+    const std::string broken =
+        (std::filesystem::temp_directory_path() / ("blob_popup_" + std::to_string(getpid()) + "_broken.bmp")).string();
+    std::FILE* f = std::fopen(broken.c_str(), "wb");
+    std::fputs("not a picture", f);
+    std::fclose(f);
+    {
+        TScriptedDialogs dialogs;
+        dialogs.Answer(mrOk, broken);
+        EXPECT_ANY_THROW(popup->PictureCommand(pcLoad));
+    }
+    std::filesystem::remove(broken);
+    EXPECT_FALSE(popup->IsPoppedUp());
+    EXPECT_FALSE(picture->GetIsNull());
+    // A picture wider than the work area opens the popup that wide, at the picture's shape.
+    TBitmap wide;
+    wide.SetSize(2000, 1000);
+    table.T->Edit();
+    picture->Assign(&wide);
+    uitest::ProcessEvents();
+    editor->DropDown();
+    const TRect work = Screen->GetWorkAreaRect();
+    EXPECT_EQ(popup->GetWidth(), work.Width());
+    EXPECT_EQ(popup->GetHeight() - popup->FrameSize().Y, work.Width() / 2);
+    popup->ButtonClick(bpCancel);
     // Delete then OK empties the field.
     uitest::ProcessEvents();
     editor->DropDown();
@@ -392,4 +406,134 @@ TEST_F(DbEditPopup, ThePicturePopupCopiesPastesAndSavesItsPicture) {
     EXPECT_TRUE(picture->GetIsNull());
     grid->HideEditor();
     table.T->Cancel();
+}
+
+TEST_F(DbEditPopup, ThePopupsKeysCancelAcceptAndMoveOn) {
+    table.Add<TMemoField>("Notes");
+    Fill({{"a", 1}});
+    auto* blob = Kind<TgxDBGridBlobColumn>("Notes");
+    Bind();
+    TField* notes = table.T->FieldByName("Notes");
+    auto* editor = Edit<TgxInplaceDBTreeListBlobEdit>(blob);
+    ASSERT_NE(editor, nullptr);
+    auto openAndType = [&](const std::string& Text) {
+        uitest::ProcessEvents();
+        editor->DropDown();
+        TCustomgxBlobPopup* popup = editor->GetPopup();
+        uitest::TypeText(popup->GetMemo(), Text);
+        return popup;
+    };
+    struct Case {
+        Word Key;
+        TShiftState Shift;
+        bool Saves;
+    } cases[] = {
+        {VK_ESCAPE, {}, false},
+        {VK_DOWN, TShiftState{ssAlt}, false},
+        {VK_F4, {}, false},
+        {'C', TShiftState{ssAlt}, false},
+        {VK_RETURN, TShiftState{ssCtrl}, true},
+        {'O', TShiftState{ssAlt}, true},
+    };
+    for (const Case& c : cases) {
+        TCustomgxBlobPopup* popup = openAndType("x");
+        const std::string before = notes->GetAsString();
+        Word key = c.Key;
+        popup->PopupKeyDown(key, c.Shift);
+        EXPECT_EQ(key, 0) << c.Key;
+        EXPECT_FALSE(popup->IsPoppedUp()) << c.Key;
+        EXPECT_EQ(notes->GetAsString() != before, c.Saves) << c.Key;
+    }
+    // Shift+Tab without want-tabs hides the popup and moves to the column on the left.
+    blob->SetMemoWantTabs(false);
+    const Integer column = grid->GetFocusedColumn();
+    TCustomgxBlobPopup* popup = openAndType("y");
+    uitest::PressKey(popup->GetMemo(), VK_TAB, TShiftState{ssShift});
+    EXPECT_FALSE(popup->IsPoppedUp());
+    EXPECT_EQ(grid->GetFocusedColumn(), column - 1);
+    grid->HideEditor();
+    table.T->Cancel();
+}
+
+TEST_F(DbEditPopup, TheGripSizesThePopupNoSmallerThanItsBar) {
+    table.Add<TMemoField>("Notes");
+    Fill({{"a", 1}});
+    auto* blob = Kind<TgxDBGridBlobColumn>("Notes");
+    Bind();
+    auto* editor = Edit<TgxInplaceDBTreeListBlobEdit>(blob);
+    ASSERT_NE(editor, nullptr);
+    editor->DropDown();
+    TCustomgxBlobPopup* popup = editor->GetPopup();
+    ASSERT_TRUE(popup->IsPoppedUp());
+    const TRect client = popup->GetClientRect();
+    const Integer w = popup->GetWidth(), h = popup->GetHeight();
+    uitest::MouseDown(popup, client.Right - 2, client.Bottom - 2);
+    uitest::MouseMove(popup, client.Right + 40, client.Bottom + 20);
+    uitest::MouseUp(popup, client.Right + 40, client.Bottom + 20);
+    EXPECT_EQ(popup->GetWidth(), w + 42);
+    EXPECT_EQ(popup->GetHeight(), h + 22);
+    // Down to the smallest size the bar allows, and not below it.
+    const TRect now = popup->GetClientRect();
+    uitest::MouseDown(popup, now.Right - 2, now.Bottom - 2);
+    uitest::MouseMove(popup, -500, -500);
+    uitest::MouseUp(popup, -500, -500);
+    EXPECT_EQ(popup->GetWidth(), popup->MinSize().X);
+    EXPECT_EQ(popup->GetHeight(), popup->MinSize().Y);
+    // A popup that is not sizeable has no grip.
+    popup->ButtonClick(bpCancel);
+    uitest::ProcessEvents();
+    blob->SetSizeablePopup(false);
+    editor->DropDown();
+    const Integer fixed = popup->GetWidth();
+    uitest::MouseDown(popup, popup->GetClientRect().Right - 2, popup->GetClientRect().Bottom - 2);
+    uitest::MouseMove(popup, popup->GetClientRect().Right + 40, popup->GetClientRect().Bottom + 20);
+    uitest::MouseUp(popup, popup->GetClientRect().Right + 40, popup->GetClientRect().Bottom + 20);
+    EXPECT_EQ(popup->GetWidth(), fixed);
+    popup->ButtonClick(bpCancel);
+    grid->HideEditor();
+}
+
+TEST_F(DbEditPopup, APictureAtItsOwnSizeScrollsUnderItsScrollBars) {
+    auto* picture = table.Add<TGraphicField>("Picture");
+    Fill({{"a", 1}});
+    TBitmap big;
+    big.SetSize(300, 200);
+    table.T->Edit();
+    picture->Assign(&big);
+    table.T->Post();
+    auto* blob = Kind<TgxDBGridBlobColumn>("Picture");
+    blob->SetPictureAutoSize(false);
+    blob->SetPopupWidth(150);
+    Bind();
+    auto* editor = Edit<TgxInplaceDBTreeListBlobEdit>(blob);
+    ASSERT_NE(editor, nullptr);
+    editor->DropDown();
+    TCustomgxBlobPopup* popup = editor->GetPopup();
+    ASSERT_TRUE(popup->IsPoppedUp());
+    TWinControl* pane = popup->GetPicturePane();
+    EXPECT_TRUE(uitest::ScrollBarVisible(pane, SB_HORZ));
+    EXPECT_TRUE(uitest::ScrollBarVisible(pane, SB_VERT));
+    const Integer width = pane->GetClientWidth(), height = pane->GetClientHeight();
+    uitest::ScrollBarAction(pane, SB_HORZ, SB_LINEDOWN);
+    EXPECT_EQ(popup->GetScrollOffset().X, GetSystemMetrics(SM_CXVSCROLL));
+    uitest::ScrollBarAction(pane, SB_HORZ, SB_PAGEDOWN);
+    EXPECT_EQ(popup->GetScrollOffset().X, GetSystemMetrics(SM_CXVSCROLL) + width);
+    // The thumb moves in steps of 4, reaching the exact end at its last positions.
+    uitest::ScrollBarDrag(pane, SB_HORZ, {37});
+    EXPECT_EQ(popup->GetScrollOffset().X, 36);
+    uitest::ScrollBarDrag(pane, SB_HORZ, {300 - width - 1});
+    EXPECT_EQ(popup->GetScrollOffset().X, 300 - width - 1);
+    uitest::ScrollBarAction(pane, SB_VERT, SB_BOTTOM);
+    EXPECT_EQ(popup->GetScrollOffset().Y, 200 - height);
+    uitest::ScrollBarAction(pane, SB_VERT, SB_PAGEDOWN);
+    EXPECT_EQ(popup->GetScrollOffset().Y, 200 - height);
+    // Auto size stretches the picture: no scroll bars.
+    popup->ButtonClick(bpCancel);
+    uitest::ProcessEvents();
+    blob->SetPictureAutoSize(true);
+    editor->DropDown();
+    EXPECT_FALSE(uitest::ScrollBarVisible(pane, SB_HORZ));
+    EXPECT_EQ(popup->GetScrollOffset().X, 0);
+    popup->ButtonClick(bpCancel);
+    grid->HideEditor();
 }
