@@ -172,8 +172,16 @@ TEST_F(DragDropTest, TheListDragsItsSelectionOutAfter12PixelsWithoutTakingItBack
 
 TEST_F(DragDropTest, DropsOnTheListMoveWithinAFileSystemAndCopyAcrossItOrWithCtrl) {
     StartIn({"here.txt"});
+    // The list's target goes with the view of the display mode.
+    IDropTarget* list = frmMain->DropGridControl;
+    frmMain->SetFileDisplayMode(1);
+    EXPECT_EQ(DropTargetOf(frmMain->ThumbGrid), list);
+    EXPECT_EQ(DropTargetOf(frmMain->FileGrid), nullptr);
+    frmMain->SetFileDisplayMode(0);
+    EXPECT_EQ(DropTargetOf(frmMain->ThumbGrid), nullptr);
     TWinControl* view = frmMain->GridControl->GetDropTargetView();
-    ASSERT_EQ(DropTargetOf(view), static_cast<IDropTarget*>(frmMain->DropGridControl));
+    ASSERT_EQ(view, static_cast<TWinControl*>(frmMain->FileGrid));
+    ASSERT_EQ(DropTargetOf(view), list);
     const std::string a = Make(src_ + "a b.jpg"), b = Make(src_ + "ü%.txt");
     EXPECT_EQ(uitest::DropFiles(view, 20, 20, {a, b}), DROPEFFECT_MOVE);
     EXPECT_FALSE(Exists(a));
