@@ -174,10 +174,10 @@ TEST_F(DragDropTest, DropsOnTheListMoveWithinAFileSystemAndCopyAcrossItOrWithCtr
     StartIn({"here.txt"});
     // The list's target goes with the view of the display mode.
     IDropTarget* list = frmMain->DropGridControl;
-    frmMain->SetFileDisplayMode(1);
+    frmMain->GridControl->SetFileDisplayMode(1);
     EXPECT_EQ(DropTargetOf(frmMain->ThumbGrid), list);
     EXPECT_EQ(DropTargetOf(frmMain->FileGrid), nullptr);
-    frmMain->SetFileDisplayMode(0);
+    frmMain->GridControl->SetFileDisplayMode(0);
     EXPECT_EQ(DropTargetOf(frmMain->ThumbGrid), nullptr);
     TWinControl* view = frmMain->GridControl->GetDropTargetView();
     ASSERT_EQ(view, static_cast<TWinControl*>(frmMain->FileGrid));

@@ -8,92 +8,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "components/drop_source.h"
 #include "components/drop_target.h"
+#include "components/tests/gtk_peer.h"
 #include "components/tests/x11_check.h"
 #include "framework/drop_files.h"
 #include "framework/forms.h"
-#include "framework/testing/tool_run.h"
 #include "framework/testing/ui_test.h"
 #include "framework/tests/scratch_folder.h"
 
 namespace {
 
 const char* const kChildVariable = "LUMORA_DROP_X11_CHILD";
-
-// An outside command run on a thread of its own while the program's loop goes on (the program
-// serves the clipboard and the drags the command takes part in): its output line by line.
-class TBackground {
-public:
-    explicit TBackground(std::string Command)
-        : FThread([this, Command] {
-              if (FILE* f = popen(Command.c_str(), "r")) {
-                  char line[4096];
-                  while (std::fgets(line, sizeof line, f)) {
-                      std::string l(line);
-                      if (!l.empty() && l.back() == '\n') l.pop_back();
-                      std::lock_guard<std::mutex> lock(FMutex);
-                      FLines.push_back(l);
-                  }
-                  pclose(f);
-              }
-              FDone = true;
-          }) {}
-    ~TBackground() { FThread.join(); }
-    bool Done() const { return FDone; }
-    bool Has(const std::string& Line) {
-        std::lock_guard<std::mutex> lock(FMutex);
-        for (const std::string& l : FLines)
-            if (l == Line) return true;
-        return false;
-    }
-    std::vector<std::string> Lines() {
-        std::lock_guard<std::mutex> lock(FMutex);
-        return FLines;
-    }
-    std::string Text() {
-        std::string t;
-        for (const std::string& l : Lines()) t += l + "\n";
-        return t;
-    }
-
-private:
-    std::mutex FMutex;
-    std::vector<std::string> FLines;
-    std::atomic<bool> FDone{false};
-    std::thread FThread;
-};
-
-std::string Quoted(const std::string& S) {
-    std::string q = "'";
-    for (char c : S) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string Peer() {
-    const char* source = std::getenv("LUMORA_TEST_SOURCE_DIR");
-    return std::string("/usr/bin/python3 ") + (source ? source : ".") + "/components/tests/gtk_drop_peer.py";
-}
-
-// A pointer drag from one screen point to another in small steps, the button held.
-std::string DragCommand(TPoint From, TPoint To) {
-    std::string c = "xdotool mousemove " + std::to_string(From.X) + " " + std::to_string(From.Y) +
-                    " sleep 0.3 mousedown 1 sleep 0.2";
-    for (int i = 1; i <= 12; ++i) {
-        const int x = From.X + (To.X - From.X) * i / 12, y = From.Y + (To.Y - From.Y) * i / 12;
-        c += " mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.15";
-    }
-    return c + " sleep 0.4 mouseup 1 2>&1";
-}
 
 class DropX11 : public ScratchFolderTest {};
 
@@ -102,10 +33,7 @@ class DropX11 : public ScratchFolderTest {};
 TEST(DropOnX11, FilesTravelBothWaysWithAGtkProgramAndThroughTheClipboard) {
     for (const char* tool : {"xvfb-run", "xdotool", "xclip"})
         if (!x11check::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
-    if (testtools::RunTool("/usr/bin/python3 -c \"import gi; gi.require_version('Gtk', '3.0'); "
-                           "from gi.repository import Gtk\" 2>&1")
-            .Status != 0)
-        GTEST_SKIP() << "python3-gi with GTK 3 is not installed";
+    if (!gtkpeer::Available()) GTEST_SKIP() << "python3-gi with GTK 3 is not installed";
     x11check::RunChildOnDisplay("DropX11", kChildVariable);
 }
 
@@ -144,20 +72,20 @@ TEST_F(DropX11, ChildOnTheDisplay) {
     // The clipboard: file managers paste the copied files, other programs read the URI list.
     ASSERT_TRUE(source->CopyToClipboard());
     {
-        TBackground targets("xclip -selection clipboard -o -t TARGETS 2>&1");
+        gtkpeer::TBackground targets("xclip -selection clipboard -o -t TARGETS 2>&1");
         ASSERT_TRUE(uitest::WaitUntil([&] { return targets.Done(); }, 10000));
         EXPECT_TRUE(targets.Has("text/uri-list")) << targets.Text();
         EXPECT_TRUE(targets.Has("x-special/gnome-copied-files")) << targets.Text();
     }
     {
-        TBackground list("xclip -selection clipboard -o -t text/uri-list 2>&1");
+        gtkpeer::TBackground list("xclip -selection clipboard -o -t text/uri-list 2>&1");
         ASSERT_TRUE(uitest::WaitUntil([&] { return list.Done(); }, 10000));
         std::vector<std::string> paths;
         EXPECT_TRUE(ReadUriList(list.Text(), paths)) << list.Text();
         EXPECT_EQ(paths, files);
     }
     {
-        TBackground copied("xclip -selection clipboard -o -t x-special/gnome-copied-files 2>&1");
+        gtkpeer::TBackground copied("xclip -selection clipboard -o -t x-special/gnome-copied-files 2>&1");
         ASSERT_TRUE(uitest::WaitUntil([&] { return copied.Done(); }, 10000));
         std::vector<std::string> paths;
         bool cut = true;
@@ -170,10 +98,10 @@ TEST_F(DropX11, ChildOnTheDisplay) {
 
     // Out of the program into the GTK window.
     {
-        TBackground peer(Peer() + " target 500 60 2>&1");
+        gtkpeer::TBackground peer(gtkpeer::Peer() + " target 500 60 2>&1");
         ASSERT_TRUE(uitest::WaitUntil([&] { return peer.Has("READY") || peer.Done(); }, 20000)) << peer.Text();
         ASSERT_FALSE(peer.Done()) << peer.Text();
-        TBackground pointer(DragCommand(inside, {600, 160}));
+        gtkpeer::TBackground pointer(gtkpeer::DragCommand(inside, {600, 160}));
         ASSERT_TRUE(uitest::WaitUntil([&] { return pointer.Done() && result >= 0 && peer.Has("END"); }, 30000))
             << "result " << result << "\n"
             << peer.Text() << pointer.Text();
@@ -189,11 +117,11 @@ TEST_F(DropX11, ChildOnTheDisplay) {
     // From the GTK window into the program: the list reads back as the program's file list.
     target->Register(form);
     {
-        TBackground peer(Peer() + " source 500 60 " + Quoted(files[0]) + " " + Quoted(files[1]) + " " +
-                         Quoted(files[2]) + " 2>&1");
+        gtkpeer::TBackground peer(gtkpeer::Peer() + " source 500 60 " + gtkpeer::Quoted(files[0]) + " " + gtkpeer::Quoted(files[1]) + " " +
+                         gtkpeer::Quoted(files[2]) + " 2>&1");
         ASSERT_TRUE(uitest::WaitUntil([&] { return peer.Has("READY") || peer.Done(); }, 20000)) << peer.Text();
         ASSERT_FALSE(peer.Done()) << peer.Text();
-        TBackground pointer(DragCommand({600, 160}, inside));
+        gtkpeer::TBackground pointer(gtkpeer::DragCommand({600, 160}, inside));
         ASSERT_TRUE(uitest::WaitUntil([&] { return pointer.Done() && !dropped.empty() && peer.Done(); }, 30000))
             << peer.Text() << pointer.Text();
         EXPECT_EQ(dropped, files);
