@@ -237,6 +237,14 @@ public:
     // Offers to save a changed current file: false when the user cancels or the save fails.
     bool prompttosavecurrentfile();
     void SetFileChanged(bool Changed);
+    // After a save under a new name: the current file takes the name; in the folder table (when
+    // it has rows or folders mode is on) a new file in the tree's folder gets a row and the focus,
+    // an existing file's row follows it, and a file saved in another folder has the folder listed
+    // again when the dialog bracket ends. The file label shows the name. Always true.
+    bool UpdateCurrentFilename(const std::string& NewFullName, bool IsNewFile);
+    // The current file gets a row in the folder table (the row it already has when it is listed)
+    // and, with Focus in folders mode, the focus; it is no longer a newly created file.
+    void AddCurrentFileToFolderDB(bool Focus);
     // The selection label and the navigation the selection allows.
     void doselectstatus();
     // Opens Rec's file with Program; without ProgramGiven an empty Program asks for the kind's

@@ -10,6 +10,7 @@
 #include "catalogue/temp_db.h"
 #include "catalogue/thumb_grid.h"
 #include "dbgrid/db_grid.h"
+#include "dbgrid/mem_data.h"
 #include "framework/dialog_service.h"
 #include "framework/exceptions.h"
 #include "framework/graphics.h"
@@ -161,6 +162,43 @@ void TfrmMain::SetFileChanged(bool Changed) {
         picture->SetGraphic(nullptr);
         imgEditStatus->SetWidth(1);
     }
+}
+
+bool TfrmMain::UpdateCurrentFilename(const std::string& NewFullName, bool IsNewFile) {
+    const Integer oldKey = CurrentFile.KeyID;
+    CurrentFile.FullName = NewFullName;
+    CurrentFile.Name = ExtractFileName(NewFullName);
+    CurrentFile.Path = IncludeTrailingPathDelimiter(ExtractFilePath(NewFullName));
+    try {
+        if (dmTempDB->memMode3->GetRecordCount() > 0 || Mode == 3) {
+            if (CurrentFile.Path != GetDirTreePath()) {
+                State.FolderRelistPending = true;
+            } else if (IsNewFile || oldKey <= 0 ||
+                       !dmTempDB->RenameRecordFile(3, oldKey, CurrentFile.Path, CurrentFile.Name)) {
+                // A row that could not follow the file (it had none, or the name is its own)
+                // is found or added as a new file's is.
+                AddCurrentFileToFolderDB(true);
+            } else if (Mode == 3) {
+                GridControl->GotoKeyID(oldKey);
+            }
+        }
+    } catch (...) {
+    }
+    lblfile->SetCaption("  " + NewFullName);
+    return true;
+}
+
+void TfrmMain::AddCurrentFileToFolderDB(bool Focus) {
+    CurrentFile.NewlyCreatedFile = false;
+    TDataSet* table = dmTempDB->memMode3;
+    if (!dmTempDB->LocateFile(table, CurrentFile.FullName)) {
+        dmTempDB->AddFileByName(table, CurrentFile.FullName, true);
+        if (!dmTempDB->LocateFile(table, CurrentFile.FullName)) return;
+    }
+    const Integer key = dmTempDB->memMode3KeyID->GetAsInteger();
+    if (Mode != 3) return;
+    CurrentFile.KeyID = key;
+    if (Focus) GridControl->GotoKeyID(key);
 }
 
 void TfrmMain::doselectstatus() {

@@ -15,6 +15,7 @@
 #include "framework/sysutils.h"
 #include "imaging/dialogs/img_file_dialogs.h"
 #include "imaging/formats/imago_io.h"
+#include "imaging/formats/save_formats.h"
 #include "imaging/img_proc.h"
 
 void ClearImageProperties(TImageProperties& Props) { Props = TImageProperties{}; }
@@ -254,16 +255,7 @@ void TImgFunctions::SaveIOToFile(TImagoIO* IO, const std::string& FileName, Inte
 
 void TImgFunctions::SaveByDetectedFormat(TImagoIO* IO, const std::string& FileName) {
     const Integer type = RegularFileExists(FileName) ? DetectFileType(FileName, false) : ioUnknown;
-    switch (type) {
-    case ioTIFF: IO->SaveToFileTIFF(FileName); break;
-    case ioGIF: IO->SaveToFileGIF(FileName); break;
-    case ioJPEG: IO->SaveToFileJPEG(FileName); break;
-    case ioPCX: IO->SaveToFilePCX(FileName); break;
-    case ioBMP: IO->SaveToFileBMP(FileName); break;
-    case ioPNG: IO->SaveToFilePNG(FileName); break;
-    case ioTGA: IO->SaveToFileTGA(FileName); break;
-    default: SaveError();
-    }
+    IO->SaveToFileOfType(FileName, type);
     if (IO->GetAborting()) SaveError();
 }
 
@@ -493,8 +485,7 @@ bool TImgFunctions::IsFalseExtension(const std::string& FileName) {
 }
 
 bool TImgFunctions::IsJPEGFile(const std::string& FileName) {
-    const std::string ext = LowerCase(ExtractFileExt(FileName));
-    return ext == ".jpg" || ext == ".jpeg" || ext == ".jpe";
+    return SaveFileTypeOfName(FileName) == ioJPEG;
 }
 
 // ---- Printing ----------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "imaging/bitmap_routines.h"
 #include "imaging/formats/codec_table.h"
 #include "imaging/formats/format_registry.h"
+#include "imaging/formats/save_formats.h"
 #include "imaging/img_view.h"
 
 namespace {
@@ -612,31 +613,32 @@ void ReplaceFile(const std::string& FileName, const bool& Aborting, Encode&& Enc
 
 void TImagoIO::SaveToFile(const std::string& FileName) {
     RefreshTarget();
-    const std::string ext = LowerExt(FileName);
-    if (IsOneOf(ext, {".jpg", ".jpeg"}))
-        SaveToFileJPEG(FileName);
-    else if (ext == ".pcx")
-        SaveToFilePCX(FileName);
-    else if (ext == ".gif")
-        SaveToFileGIF(FileName);
-    else if (IsOneOf(ext, {".tif", ".tiff"}))
-        SaveToFileTIFF(FileName);
-    else if (ext == ".png")
-        SaveToFilePNG(FileName);
-    else if (ext == ".bmp")
-        SaveToFileBMP(FileName);
-    else if (ext == ".tga")
-        SaveToFileTGA(FileName);
-    else {
-        if (!FTarget) return;
-        const TImgFileFormatInfo* info = FindFormatByExt(RegistryExt(FileName));
-        if (!info || !info->Writer) {
-            FAborting = true;
-            return;
-        }
-        Save([&](TProgressRec& progress) {
-            ReplaceFile(FileName, FAborting, [&](TStream* stream) { info->Writer(stream, FTarget, *FParams, progress); });
-        });
+    const Integer type = SaveFileTypeOfName(FileName);
+    if (type != ioUnknown) {
+        SaveToFileOfType(FileName, type);
+        return;
+    }
+    if (!FTarget) return;
+    const TImgFileFormatInfo* info = FindFormatByExt(RegistryExt(FileName));
+    if (!info || !info->Writer) {
+        FAborting = true;
+        return;
+    }
+    Save([&](TProgressRec& progress) {
+        ReplaceFile(FileName, FAborting, [&](TStream* stream) { info->Writer(stream, FTarget, *FParams, progress); });
+    });
+}
+
+void TImagoIO::SaveToFileOfType(const std::string& FileName, Integer FileType) {
+    switch (FileType) {
+        case ioJPEG: SaveToFileJPEG(FileName); return;
+        case ioPCX: SaveToFilePCX(FileName); return;
+        case ioGIF: SaveToFileGIF(FileName); return;
+        case ioTIFF: SaveToFileTIFF(FileName); return;
+        case ioPNG: SaveToFilePNG(FileName); return;
+        case ioBMP: SaveToFileBMP(FileName); return;
+        case ioTGA: SaveToFileTGA(FileName); return;
+        default: FAborting = true;
     }
 }
 

@@ -84,9 +84,13 @@ public:
     TImgIOPreviewEvent OnIOPreview;
 
     // By the extension of the name, compared lower-cased; an extension without a built-in codec
-    // goes to the registry entry for it.
+    // goes to the registry entry for it. Saving takes its writer from the table of
+    // imaging/formats/save_formats.h; a name no writer takes sets the aborting flag.
     virtual void LoadFromFile(const std::string& FileName);
     virtual void SaveToFile(const std::string& FileName);
+    // With the built-in writer of the file type (ioJPEG ...) whatever the name; a type without
+    // one sets the aborting flag and writes nothing.
+    void SaveToFileOfType(const std::string& FileName, Integer FileType);
     // Only the parameters of the file (the target need not exist); the format by content,
     // checked against the extension. Params.FileType is 0 when the file cannot be read.
     virtual void ParamsFromFile(const std::string& FileName);

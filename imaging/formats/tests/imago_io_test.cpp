@@ -149,13 +149,23 @@ TEST_F(ImagoIOTest, SaveToFileChoosesTheWriterByExtension) {
     IO->SetAttachedBitmap(Source.get());
     Params().FileName = "keep";
     Params().FileType = ioPNG;
+    // The real BMP and TGA writers serve ".rle" and ".targa" as they serve ".bmp" and ".tga".
+    IO->SaveToFile(Path("ref.bmp"));
+    IO->SaveToFile(Path("ref.tga"));
     const struct {
         const char* name;
         const char* magic;  // null: nothing may be written
+        const char* sameAs = nullptr;
     } cases[] = {
-        {"a.tiff", "II*\0"},           {"b.TIF", "II*\0"}, {"c.jpeg", "\xFF\xD8\xFF\xE0"},
-        {"d.pcx", "\x0A\x05\x01\x08"}, {"e.jpe", nullptr}, {"f.dib", nullptr},
-        {"g.targa", nullptr},          {"h.xyz", nullptr},
+        {"a.tiff", "II*\0"},
+        {"b.TIF", "II*\0"},
+        {"c.jpeg", "\xFF\xD8\xFF\xE0"},
+        {"d.pcx", "\x0A\x05\x01\x08"},
+        {"e.jpe", "\xFF\xD8\xFF\xE0"},
+        {"f.dib", nullptr},
+        {"g.targa", "", "ref.tga"},
+        {"h.xyz", nullptr},
+        {"i.RLE", "", "ref.bmp"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -163,10 +173,13 @@ TEST_F(ImagoIOTest, SaveToFileChoosesTheWriterByExtension) {
         IO->SaveToFile(Path(c.name));
         EXPECT_EQ(IO->GetAborting(), !c.magic);
         EXPECT_EQ(FileExists(Path(c.name)), c.magic != nullptr);
-        if (c.magic) {
+        if (c.sameAs) {
+            EXPECT_EQ(Read(c.name), Read(c.sameAs));
+        } else if (c.magic) {
             EXPECT_EQ(Read(c.name), fake::Bytes(c.magic, Source.get()));
         }
     }
+    EXPECT_EQ(Read("ref.bmp").substr(0, 2), "BM");
     EXPECT_EQ(Params().FileName, "keep");
     EXPECT_EQ(Params().FileType, ioPNG);
 

@@ -1,0 +1,25 @@
+#include "imaging/formats/save_formats.h"
+
+#include "framework/file_utils.h"
+#include "framework/sysutils.h"
+#include "imaging/formats/io_params.h"
+
+namespace {
+
+constexpr TSaveFormatExt kSaveFormats[] = {
+    {".gif", ioGIF}, {".jpg", ioJPEG},  {".jpeg", ioJPEG}, {".jpe", ioJPEG},  {".pcx", ioPCX}, {".png", ioPNG},
+    {".tga", ioTGA}, {".targa", ioTGA}, {".tif", ioTIFF},  {".tiff", ioTIFF}, {".bmp", ioBMP}, {".rle", ioBMP},
+};
+
+}  // namespace
+
+std::span<const TSaveFormatExt> SaveFormatExtensions() {
+    return kSaveFormats;
+}
+
+Integer SaveFileTypeOfName(const std::string& FileName) {
+    const std::string ext = LowerCase(ExtractFileExt(FileName));
+    for (const TSaveFormatExt& entry : kSaveFormats)
+        if (ext == entry.Ext) return entry.FileType;
+    return ioUnknown;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The file name extensions the image library's own writers take, each with its writer's file
+// type: the one table by which a save by name chooses its writer (TImagoIO::SaveToFile) and by
+// which callers tell whether a name can be written. ".jpe", ".rle" and ".targa" are written as
+// JPEG, BMP and TGA, like the loader reads them.
+
+#include <span>
+#include <string>
+
+#include "framework/types.h"
+
+struct TSaveFormatExt {
+    const char* Ext;  // lower-case, with its point
+    Integer FileType;
+};
+
+// Every extension the built-in writers take, grouped by format.
+std::span<const TSaveFormatExt> SaveFormatExtensions();
+// The writer's file type for the extension of FileName's last part, compared lower-cased;
+// ioUnknown when no built-in writer takes it (the format registry may still have one).
+Integer SaveFileTypeOfName(const std::string& FileName);
