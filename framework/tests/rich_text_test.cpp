@@ -1,0 +1,238 @@
+// The RTF reader and writer and the plain text codec: what word processors write reads with its
+// formatting, malformed input reads what it can, our RTF reads back the same and is read alike by
+// unrtf, and plain text saves byte for byte as it was read.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <unistd.h>
+
+#include "framework/file_utils.h"
+#include "framework/rich_text.h"
+#include "framework/sysutils.h"
+#include "framework/testing/tool_run.h"
+
+namespace {
+
+std::string Texts(const TRichDocument& Doc) { return Doc.PlainText("|"); }
+
+const TRichRun& RunWith(const TRichDocument& Doc, std::string_view Text) {
+    for (const TRichParagraph& p : Doc.Paragraphs)
+        for (const TRichRun& r : p.Runs)
+            if (r.Text.find(Text) != std::string::npos) return r;
+    static TRichRun none;
+    ADD_FAILURE() << "no run holds " << Text;
+    return none;
+}
+
+// What WordPad and Word write: a font and colour table, a style sheet and information to skip,
+// formatting in groups and by \plain, old and new bullets, code pages and Unicode.
+const char* kWordFixture =
+    "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033"
+    "{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\froman\\fprq2\\fcharset0 Times New Roman{\\*\\falt Times};}"
+    "{\\f2\\fnil\\fcharset204{\\*\\panose 02020603050405020304} Courier Cyr;}{\\f3\\fnil\\fcharset2 Symbol;}}\r\n"
+    "{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green128\\blue255;}\r\n"
+    "{\\stylesheet{ Normal;}{\\s1 heading 1;}}{\\info{\\author Someone}{\\title Not text}}\r\n"
+    "{\\*\\generator Msftedit 5.41;}\\viewkind4\\uc1\\pard\\f0\\fs20 Plain {\\b bold} {\\i italic} "
+    "\\ul under\\ulnone  \\cf1 red\\cf0 , \\f1\\fs32 big times\\plain\\par\r\n"
+    "\\pard\\qc centred\\par\r\n\\qr right\\par\r\n\\pard\\qj justified\\par\r\n"
+    "\\pard{\\pntext\\f3\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf3\\pnindent0{\\pntxtb\\'B7}}\\fi-200\\li200 one\\par\r\n"
+    "{\\pntext\\f3\\'B7\\tab}two\\par\r\n"
+    "\\pard{\\listtext\\'95\\tab}\\ls1 three\\par\r\n"
+    "\\pard caf\\'e9 \\f2\\'cf\\'f0\\'e8\\f0  \\u8364\\'80 \\uc2\\u20320\\'c4\\'e3 \\uc1\\u-10179?\\u-8704? "
+    "{\\pict\\wmetafile8\\picw10 0102ff{}}{\\*\\unknowndest {nested} text}\\bin3 {}xy tab\\tab end\\line next\\par\r\n"
+    "}";
+
+}  // namespace
+
+TEST(RichTextRead, WordProcessorDocument) {
+    const TRichDocument doc = ReadRtf(kWordFixture);
+    ASSERT_EQ(doc.Paragraphs.size(), 8u);
+    EXPECT_EQ(Texts(doc),
+              "Plain bold italic under red, big times|centred|right|justified|one|two|three|"
+              "caf\xC3\xA9 \xD0\x9F\xD1\x80\xD0\xB8 \xE2\x82\xAC \xE4\xBD\xA0 \xF0\x9F\x98\x80 y tab\tend\xE2\x80\xA8next");
+    const TRichRun& plain = RunWith(doc, "Plain");
+    EXPECT_EQ(plain.Format.Name, "Arial");
+    EXPECT_EQ(plain.Format.HalfPoints, 20);
+    EXPECT_TRUE(plain.Format.Style.Empty());
+    EXPECT_EQ(plain.Format.Color, clRichAuto);
+    EXPECT_EQ(RunWith(doc, "bold").Format.Style, TFontStyles{fsBold});
+    EXPECT_EQ(RunWith(doc, "italic").Format.Style, TFontStyles{fsItalic});
+    EXPECT_EQ(RunWith(doc, "under").Format.Style, TFontStyles{fsUnderline});
+    EXPECT_EQ(RunWith(doc, "red").Format.Color, TColor(0x0000FF));
+    EXPECT_EQ(RunWith(doc, "red").Format.Style, TFontStyles{});
+    EXPECT_EQ(RunWith(doc, ",").Format.Color, clRichAuto);
+    EXPECT_EQ(RunWith(doc, "big").Format.Name, "Times New Roman");
+    EXPECT_EQ(RunWith(doc, "big").Format.HalfPoints, 32);
+    EXPECT_EQ(RunWith(doc, "centred").Format.HalfPoints, 24) << "\\plain resets the size";
+    const TRichAlignment aligns[] = {raLeft, raCenter, raRight, raJustify, raLeft, raLeft, raLeft, raLeft};
+    const bool bullets[] = {false, false, false, false, true, true, true, false};
+    for (size_t i = 0; i < doc.Paragraphs.size(); ++i) {
+        EXPECT_EQ(doc.Paragraphs[i].Format.Alignment, aligns[i]) << i;
+        EXPECT_EQ(doc.Paragraphs[i].Format.Bullet, bullets[i]) << i;
+    }
+    EXPECT_EQ(RunWith(doc, "\xD0\x9F").Format.Name, "Courier Cyr");
+}
+
+// Whatever the input, the reader ends, keeps what it can read and never reads out of bounds.
+TEST(RichTextRead, MalformedInput) {
+    struct Case {
+        std::string Data;
+        std::string Text;
+    } cases[] = {
+        {"", ""},
+        {"plain\r\nlines\nhere", "plain|lines|here"},
+        {"{\\rtf", ""},
+        {"{\\rtf1 unclosed {\\b group", "unclosed group"},
+        {"{\\rtf1 a}} trailing}", "a"},
+        {"{\\rtf1 a\\", "a"},
+        {"{\\rtf1 a\\'", "a"},
+        {"{\\rtf1 a\\'4", "a"},
+        {"{\\rtf1 bad hex\\'zz!}", "bad hexzz!"},
+        {"{\\rtf1 \\u}", ""},
+        {"{\\rtf1 \\u99999999999999999999 x}", "\xEF\xBF\xBD"},
+        {"{\\rtf1 \\uc100000\\u65 abc}", "A"},
+        {"{\\rtf1 \\u-10179 lone}", "\xEF\xBF\xBD" "one"},
+        {"{\\rtf1 \\bin999999999 {x}", ""},
+        {"{\\rtf1 \\bin-5 x}", "x"},
+        {"{\\rtf1 {\\fonttbl{\\f0 A;}{\\f99999999999 B}\\f-1 C;} \\f99999999999 t}", " t"},
+        {"{\\rtf1 {\\colortbl;\\red999\\green-3;;} \\cf2 x\\cf9999 y}", " xy"},
+        {"{\\rtf1 \\fs-5 \\fs99999999 s}", "s"},
+        {"{\\rtf1 " + std::string(5000, '{') + "deep" + std::string(5000, '}') + " after}", "deep after"},
+        {"{\\rtf1 " + std::string(100, 'a') + "\\" + std::string(100, 'b') + " x}", std::string(100, 'a') + "x"},
+        {"{\\rtf1 \\ansicpg99999 \\'e9\\'ff}", "\xC3\xA9\xC3\xBF"},
+        {"{\\rtf1 {\\fonttbl{\\f0\\fcharset128 J;}}\\f0 \\'82\\'a0\\'82}", "\xE3\x81\x82\xEF\xBF\xBD"},
+        {std::string("{\\rtf1 nul\0byte}", 15), "nulbyte"},
+        {"{\\rtf1 {\\*}{\\*\\*}{}\\*x}", "x"},
+    };
+    for (const Case& c : cases) {
+        const TRichDocument doc = ReadRtf(c.Data);
+        ASSERT_FALSE(doc.Paragraphs.empty()) << c.Data.substr(0, 60);
+        EXPECT_EQ(Texts(doc), c.Text) << c.Data.substr(0, 60);
+        // Whatever was read writes and reads back alike.
+        EXPECT_EQ(Texts(ReadRtf(WriteRtf(doc))), c.Text) << c.Data.substr(0, 60);
+    }
+}
+
+TEST(RichTextWrite, RoundTripKeepsEveryFormat) {
+    TRichDocument doc;
+    TRichCharFormat f;
+    f.Name = "DejaVu Sans";
+    doc.NewParagraph({raCenter, false});
+    doc.Append("Title {with} \\braces\\", f);
+    TRichCharFormat b = f;
+    b.Style = {fsBold, fsItalic, fsUnderline, fsStrikeOut};
+    b.HalfPoints = 37;
+    b.Color = TColor(0x123456);
+    doc.Append(" styled", b);
+    doc.NewParagraph({raRight, true});
+    TRichCharFormat u = f;
+    u.Name = "Caf\xC3\xA9 Font";
+    u.Color = TColor(0x00FF00);
+    doc.Append("Ünïcödé € — \xE4\xBD\xA0 \xF0\x9F\x98\x80\ttab\xE2\x80\xA8line", u);
+    doc.NewParagraph({raJustify, true});
+    doc.NewParagraph({raLeft, false});
+    doc.Append("last", f);
+    doc.NewParagraph({raCenter, false});
+
+    const std::string rtf = WriteRtf(doc, f);
+    EXPECT_NE(rtf.find("\\ansicpg1252"), std::string::npos);
+    for (unsigned char c : rtf) EXPECT_LT(c, 0x80) << "RTF is ASCII";
+    const TRichDocument back = ReadRtf(rtf);
+    ASSERT_EQ(back.Paragraphs.size(), doc.Paragraphs.size());
+    for (size_t i = 0; i < doc.Paragraphs.size(); ++i) {
+        EXPECT_EQ(back.Paragraphs[i].Format, doc.Paragraphs[i].Format) << i;
+        ASSERT_EQ(back.Paragraphs[i].Runs.size(), doc.Paragraphs[i].Runs.size()) << i;
+        for (size_t r = 0; r < doc.Paragraphs[i].Runs.size(); ++r) {
+            EXPECT_EQ(back.Paragraphs[i].Runs[r].Text, doc.Paragraphs[i].Runs[r].Text);
+            EXPECT_EQ(back.Paragraphs[i].Runs[r].Format, doc.Paragraphs[i].Runs[r].Format) << i << " " << r;
+        }
+    }
+}
+
+TEST(RichTextWrite, EmptyDocumentsRoundTrip) {
+    for (size_t n : {1u, 2u, 3u}) {
+        TRichDocument doc;
+        for (size_t i = 0; i < n; ++i) doc.NewParagraph();
+        EXPECT_EQ(ReadRtf(WriteRtf(doc)).Paragraphs.size(), n);
+    }
+}
+
+TEST(PlainText, DecodesAndEncodesByteForByte) {
+    std::string all1252;
+    for (int b = 1; b < 256; ++b)
+        if (b != '\r' && b != '\n') all1252 += char(b);
+    struct Case {
+        std::string Bytes;
+        TPlainTextEncoding::TCharset Charset;
+        TPlainTextEncoding::TBreak Break;
+        std::string Utf8;  // the text with '\n' breaks
+    } cases[] = {
+        {"ascii\nonly\n", TPlainTextEncoding::ceUtf8, TPlainTextEncoding::lbLF, "ascii\nonly\n"},
+        {"caf\xC3\xA9\r\n\xE2\x82\xAC", TPlainTextEncoding::ceUtf8, TPlainTextEncoding::lbCRLF, "caf\xC3\xA9\n\xE2\x82\xAC"},
+        {"\xEF\xBB\xBFmark\r\n", TPlainTextEncoding::ceUtf8Bom, TPlainTextEncoding::lbCRLF, "mark\n"},
+        {"caf\xE9\r\n\x80 \x81\r\n", TPlainTextEncoding::ceWindows1252, TPlainTextEncoding::lbCRLF,
+         "caf\xC3\xA9\n\xE2\x82\xAC \xC2\x81\n"},
+        {"old\rmac\r", TPlainTextEncoding::ceUtf8, TPlainTextEncoding::lbCR, "old\nmac\n"},
+        {"\xC0\x80 overlong", TPlainTextEncoding::ceWindows1252, TPlainTextEncoding::lbLF, "\xC3\x80\xE2\x82\xAC overlong"},
+        {"", TPlainTextEncoding::ceUtf8, TPlainTextEncoding::lbLF, ""},
+    };
+    for (const Case& c : cases) {
+        TPlainTextEncoding e;
+        const std::u32string text = DecodePlainText(c.Bytes, e);
+        EXPECT_EQ(e.Charset, c.Charset) << c.Bytes;
+        EXPECT_EQ(e.Break, c.Break) << c.Bytes;
+        EXPECT_EQ(CodePointsToUtf8(text), c.Utf8) << c.Bytes;
+        EXPECT_EQ(EncodePlainText(text, e), c.Bytes);
+    }
+    TPlainTextEncoding e;
+    const std::u32string text = DecodePlainText(all1252, e);
+    EXPECT_EQ(e.Charset, TPlainTextEncoding::ceWindows1252);
+    EXPECT_EQ(EncodePlainText(text, e), all1252);
+    // A character Windows-1252 lacks turns the file to UTF-8.
+    EXPECT_EQ(EncodePlainText(U"\u00e9\u4f60\n", e), "\xC3\xA9\xE4\xBD\xA0\n");
+}
+
+// unrtf reads our RTF's text, styles, fonts and colours as we wrote them.
+TEST(RichTextWrite, UnrtfReadsOurRtf) {
+    if (testtools::RunTool("command -v unrtf").Status != 0) GTEST_SKIP() << "unrtf is not installed";
+    TRichDocument doc;
+    TRichCharFormat f;
+    f.Name = "Courier New";
+    doc.NewParagraph();
+    doc.Append("plain caf\xC3\xA9 \xE2\x82\xAC ", f);
+    TRichCharFormat b = f;
+    b.Style = {fsBold};
+    doc.Append("boldword", b);
+    TRichCharFormat i = f;
+    i.Style = {fsItalic};
+    i.Color = TColor(0x0000FF);
+    doc.NewParagraph();
+    doc.Append("reditalic", i);
+    TRichCharFormat u = f;
+    u.Style = {fsUnderline};
+    u.Name = "Liberation Serif";
+    doc.NewParagraph({raLeft, true});
+    doc.Append("underlined {braces}", u);
+    const std::string path = GetTempPath() + "unrtf-" + std::to_string(getpid()) + ".rtf";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << WriteRtf(doc, f);
+    }
+    const testtools::TToolRun text = testtools::RunTool("unrtf --nopict --text '" + path + "' 2>/dev/null");
+    const testtools::TToolRun html = testtools::RunTool("unrtf --nopict --html '" + path + "' 2>/dev/null");
+    std::remove(path.c_str());
+    ASSERT_EQ(text.Status, 0);
+    // The text comes in Latin-1.
+    EXPECT_NE(text.Output.find("plain caf\xE9 "), std::string::npos) << text.Output;
+    EXPECT_NE(text.Output.find("boldword"), std::string::npos) << text.Output;
+    EXPECT_NE(text.Output.find("reditalic"), std::string::npos) << text.Output;
+    EXPECT_NE(text.Output.find("underlined {braces}"), std::string::npos) << text.Output;
+    ASSERT_EQ(html.Status, 0);
+    EXPECT_NE(html.Output.find("plain caf&eacute; &euro; </font></font><b>boldword"), std::string::npos) << html.Output;
+    EXPECT_NE(html.Output.find("<i><font color=\"#ff0000\">reditalic"), std::string::npos) << html.Output;
+    EXPECT_NE(html.Output.find("&bull;"), std::string::npos) << html.Output;
+    EXPECT_NE(html.Output.find("<u>underlined {braces}"), std::string::npos) << html.Output;
+    EXPECT_NE(html.Output.find("Courier New"), std::string::npos) << html.Output;
+    EXPECT_NE(html.Output.find("Liberation Serif"), std::string::npos) << html.Output;
+}
