@@ -130,7 +130,9 @@ TCustomgxBlobPopup::~TCustomgxBlobPopup() {
 
 void TCustomgxBlobPopup::CreateParams(TCreateParams& Params) {
     TgxInplacePopupControl::CreateParams(Params);
-    if (!FFlat) Params.ExStyle |= WS_EX_CLIENTEDGE;
+    // The frame, a dialog frame with a sunken edge when not flat, is drawn by the popup base.
+    Params.Style = (Params.Style & ~(WS_BORDER | WS_DLGFRAME | WS_CAPTION)) | WS_POPUP;
+    Params.ExStyle = WS_EX_TOOLWINDOW | (FFlat ? 0 : WS_EX_CLIENTEDGE);
 }
 
 void TCustomgxBlobPopup::SetKind(Integer Value) {

@@ -286,7 +286,6 @@ public:
 protected:
     void CreateParams(TCreateParams& Params) override;
     bool HasDialogFrame() override { return true; }
-    bool HasSingleFrame() override { return !FFlat; }
     void Paint() override;
     void Resize() override;
     void KeyDown(Word& Key, TShiftState Shift) override;

@@ -384,6 +384,22 @@ TEST_F(DbEditPopup, ThePicturePopupCopiesPastesAndSavesItsPicture) {
     EXPECT_EQ(popup->GetPicture()->GetWidth(), 64);
     popup->ButtonClick(bpOK);
     EXPECT_FALSE(picture->GetIsNull());
+    // A file that is no picture: the popup hides and the error reaches the caller.
+    uitest::ProcessEvents();
+    editor->DropDown();
+    const std::string broken =
+        (std::filesystem::temp_directory_path() / ("blob_popup_" + std::to_string(getpid()) + "_broken.bmp")).string();
+    std::FILE* f = std::fopen(broken.c_str(), "wb");
+    std::fputs("not a picture", f);
+    std::fclose(f);
+    {
+        TScriptedDialogs dialogs;
+        dialogs.Answer(mrOk, broken);
+        EXPECT_ANY_THROW(popup->PictureCommand(pcLoad));
+    }
+    std::filesystem::remove(broken);
+    EXPECT_FALSE(popup->IsPoppedUp());
+    EXPECT_FALSE(picture->GetIsNull());
     // Delete then OK empties the field.
     uitest::ProcessEvents();
     editor->DropDown();
@@ -392,4 +408,89 @@ TEST_F(DbEditPopup, ThePicturePopupCopiesPastesAndSavesItsPicture) {
     EXPECT_TRUE(picture->GetIsNull());
     grid->HideEditor();
     table.T->Cancel();
+}
+
+TEST_F(DbEditPopup, ThePopupsKeysCancelAcceptAndMoveOn) {
+    table.Add<TMemoField>("Notes");
+    Fill({{"a", 1}});
+    auto* blob = Kind<TgxDBGridBlobColumn>("Notes");
+    Bind();
+    TField* notes = table.T->FieldByName("Notes");
+    auto* editor = Edit<TgxInplaceDBTreeListBlobEdit>(blob);
+    ASSERT_NE(editor, nullptr);
+    auto openAndType = [&](const std::string& Text) {
+        uitest::ProcessEvents();
+        editor->DropDown();
+        TCustomgxBlobPopup* popup = editor->GetPopup();
+        uitest::TypeText(popup->GetMemo(), Text);
+        return popup;
+    };
+    struct Case {
+        Word Key;
+        TShiftState Shift;
+        bool Saves;
+    } cases[] = {
+        {VK_ESCAPE, {}, false},
+        {VK_DOWN, TShiftState{ssAlt}, false},
+        {VK_F4, {}, false},
+        {'C', TShiftState{ssAlt}, false},
+        {VK_RETURN, TShiftState{ssCtrl}, true},
+        {'O', TShiftState{ssAlt}, true},
+    };
+    for (const Case& c : cases) {
+        TCustomgxBlobPopup* popup = openAndType("x");
+        const std::string before = notes->GetAsString();
+        Word key = c.Key;
+        popup->PopupKeyDown(key, c.Shift);
+        EXPECT_EQ(key, 0) << c.Key;
+        EXPECT_FALSE(popup->IsPoppedUp()) << c.Key;
+        EXPECT_EQ(notes->GetAsString() != before, c.Saves) << c.Key;
+    }
+    // Shift+Tab without want-tabs hides the popup and moves to the column on the left.
+    blob->SetMemoWantTabs(false);
+    const Integer column = grid->GetFocusedColumn();
+    TCustomgxBlobPopup* popup = openAndType("y");
+    uitest::PressKey(popup->GetMemo(), VK_TAB, TShiftState{ssShift});
+    EXPECT_FALSE(popup->IsPoppedUp());
+    EXPECT_EQ(grid->GetFocusedColumn(), column - 1);
+    grid->HideEditor();
+    table.T->Cancel();
+}
+
+TEST_F(DbEditPopup, TheGripSizesThePopupNoSmallerThanItsBar) {
+    table.Add<TMemoField>("Notes");
+    Fill({{"a", 1}});
+    auto* blob = Kind<TgxDBGridBlobColumn>("Notes");
+    Bind();
+    auto* editor = Edit<TgxInplaceDBTreeListBlobEdit>(blob);
+    ASSERT_NE(editor, nullptr);
+    editor->DropDown();
+    TCustomgxBlobPopup* popup = editor->GetPopup();
+    ASSERT_TRUE(popup->IsPoppedUp());
+    const TRect client = popup->GetClientRect();
+    const Integer w = popup->GetWidth(), h = popup->GetHeight();
+    uitest::MouseDown(popup, client.Right - 2, client.Bottom - 2);
+    uitest::MouseMove(popup, client.Right + 40, client.Bottom + 20);
+    uitest::MouseUp(popup, client.Right + 40, client.Bottom + 20);
+    EXPECT_EQ(popup->GetWidth(), w + 42);
+    EXPECT_EQ(popup->GetHeight(), h + 22);
+    // Down to the smallest size the bar allows, and not below it.
+    const TRect now = popup->GetClientRect();
+    uitest::MouseDown(popup, now.Right - 2, now.Bottom - 2);
+    uitest::MouseMove(popup, -500, -500);
+    uitest::MouseUp(popup, -500, -500);
+    EXPECT_EQ(popup->GetWidth(), popup->MinSize().X);
+    EXPECT_EQ(popup->GetHeight(), popup->MinSize().Y);
+    // A popup that is not sizeable has no grip.
+    popup->ButtonClick(bpCancel);
+    uitest::ProcessEvents();
+    blob->SetSizeablePopup(false);
+    editor->DropDown();
+    const Integer fixed = popup->GetWidth();
+    uitest::MouseDown(popup, popup->GetClientRect().Right - 2, popup->GetClientRect().Bottom - 2);
+    uitest::MouseMove(popup, popup->GetClientRect().Right + 40, popup->GetClientRect().Bottom + 20);
+    uitest::MouseUp(popup, popup->GetClientRect().Right + 40, popup->GetClientRect().Bottom + 20);
+    EXPECT_EQ(popup->GetWidth(), fixed);
+    popup->ButtonClick(bpCancel);
+    grid->HideEditor();
 }
