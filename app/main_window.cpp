@@ -193,6 +193,7 @@ void TfrmMain::BuildComponents() {
         BindToolCommands();
         BindImageEditingCommands();
         BuildDescriptionWindow();
+        BuildDragDrop();
     });
 }
 
