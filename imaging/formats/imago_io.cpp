@@ -276,7 +276,7 @@ void TImagoIO::LoadFromFile(const std::string& FileName) {
         LoadFromFileCUR(FileName);
     else if (ext == ".ico")
         LoadFromFileICO(FileName);
-    else if (IsOneOf(ext, {".tga", ".targa", ".vda", ".icb", ".vst", ".pix", ".win"}))
+    else if (IsOneOf(ext, {".tga", ".targa", ".vda", ".icb", ".vst", ".win"}))
         LoadFromFileTGA(FileName);
     else {
         FParams->FileName.clear();
