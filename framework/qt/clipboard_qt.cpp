@@ -71,6 +71,8 @@ QString MimeOf(UINT Format) {
     default: break;
     }
     auto it = FormatNames().find(Format);
+    // Rich text goes to other programs under its own type.
+    if (it != FormatNames().end() && it->second == "Rich Text Format") return "text/rtf";
     if (it != FormatNames().end()) return QString("application/x-lumora-cf;name=") + QString::fromStdString(it->second);
     return QString("application/x-lumora-cf;id=%1").arg(Format);
 }
