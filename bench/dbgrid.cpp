@@ -7,6 +7,10 @@
 //   locate    1,000 Locate moves of the table, each followed by the grid: at most 12 times
 //   memory    heap bytes per record the grid's nodes take, beside a QStandardItemModel holding
 //             the same cell texts: at most 1.5 times
+//   kinds     a page of 40 rows with a text, a check, an image, a blob and a graphic (64 x 64)
+//             column, painted at the top and at the end: 100,000 records at most 1.2 times
+//             10,000, and at most 3 times a QTreeView over a QStandardItemModel with check-state
+//             and decoration roles
 // Each time is the best of a few runs.
 
 #include <malloc.h>
@@ -21,8 +25,10 @@
 #include "bench/file_table.h"
 #include "bench/peer_timing.h"
 #include "dbgrid/db_grid.h"
+#include "dbgrid/db_grid_kinds.h"
 #include "framework/forms.h"
 #include "framework/qt/bench/model_peer.h"
+#include "framework/qt/bench/tree_view_peer.h"
 #include "framework/testing/ui_test.h"
 
 namespace {
@@ -184,6 +190,96 @@ GroupedResult RunGrouped(int Count) {
     return r;
 }
 
+
+// ---- the drawn column kinds ---------------------------------------------------------------------------
+
+constexpr int PageRows = 40;
+constexpr int KindsRowHeight = 66;
+
+// A page of drawn cells at the top and at the end, painted Runs times each; the best of each,
+// added. The records of both pages hold pictures; the others none.
+double KindsPageMs(int Count, int Runs) {
+    TComponent owner(nullptr);
+    auto* table = new TgxMemData(&owner);
+    auto add = [&](TField* Field, const char* Name) {
+        Field->SetFieldName(Name);
+        Field->SetDataSet(table);
+        return Field;
+    };
+    add(new TAutoIncField(&owner), "KeyID");
+    TField* name = add(new TStringField(&owner), "Name");
+    TField* flag = add(new TBooleanField(&owner), "Flag");
+    TField* kind = add(new TIntegerField(&owner), "Kind");
+    TField* notes = add(new TMemoField(&owner), "Notes");
+    TField* picture = add(new TGraphicField(&owner), "Picture");
+    TBitmap sample;
+    sample.SetSize(64, 64);
+    sample.GetCanvas()->GetBrush()->SetColor(clBlue);
+    sample.GetCanvas()->FillRect(TRect{0, 0, 64, 64});
+    table->Open();
+    for (int i = 0; i < Count; ++i) {
+        table->Append();
+        name->SetAsString("Row " + std::to_string(i));
+        if (i % 3 != 2) flag->SetAsBoolean(i % 3 == 0);
+        kind->SetAsInteger(i % 3);
+        if (i % 2) notes->SetAsString("note");
+        if (i < PageRows || i >= Count - PageRows) picture->Assign(&sample);
+        table->Post();
+    }
+    table->First();
+    TImageList images(nullptr);
+    images.SetWidth(16);
+    images.SetHeight(16);
+    TBitmap red;
+    red.SetSize(16, 16);
+    red.GetCanvas()->GetBrush()->SetColor(clRed);
+    red.GetCanvas()->FillRect(TRect{0, 0, 16, 16});
+    for (int i = 0; i < 3; ++i) images.Add(&red, nullptr);
+
+    auto* form = new TForm(nullptr);
+    auto* source = new TDataSource(form);
+    source->SetDataSet(table);
+    auto* grid = new TgxDBGrid(form);
+    form->SetBounds(0, 0, 600, PageRows * KindsRowHeight + 40);
+    grid->SetParent(form);
+    grid->SetAlign(alClient);
+    grid->SetOptions({egoLoadAllRecords, egoCanNavigation, egoUseLocate});
+    auto column = [&](TClass Class, const char* Field) {
+        auto* c = static_cast<TgxDBTreeListColumn*>(grid->CreateColumn(Class, form));
+        c->SetFieldName(Field);
+        return c;
+    };
+    column(TgxDBGridColumn::StaticClass(), "Name");
+    column(TgxDBGridCheckColumn::StaticClass(), "Flag");
+    auto* image = static_cast<TgxDBGridImageColumn*>(column(TgxDBGridImageColumn::StaticClass(), "Kind"));
+    image->SetImages(&images);
+    for (const char* v : {"0", "1", "2"}) image->GetValues()->Add(v);
+    for (const char* d : {"Kind 0", "Kind 1", "Kind 2"}) image->GetDescriptions()->Add(d);
+    image->SetShowDescription(true);
+    column(TgxDBGridBlobColumn::StaticClass(), "Notes");
+    column(TgxDBGridGraphicColumn::StaticClass(), "Picture")->SetWidth(80);
+    grid->SetDefaultRowHeight(KindsRowHeight);
+    grid->SetKeyField("KeyID");
+    uitest::ShowForm(form);
+    grid->SetDataSource(source);
+    grid->Update();
+    if (grid->GetAbsoluteCount() != Count) std::fprintf(stderr, "kinds loaded %d of %d\n", grid->GetAbsoluteCount(), Count);
+    auto page = [&] {
+        return bench::Best(Runs, [&] {
+            grid->Invalidate();
+            grid->Update();
+        });
+    };
+    const double top = page();
+    grid->Perform(WM_VSCROLL, SB_BOTTOM, 0);
+    grid->Update();
+    const double end = page();
+    image->SetImages(nullptr);
+    form->Free();
+    uitest::ProcessEvents();
+    return top + end;
+}
+
 }  // namespace
 
 int main() {
@@ -223,5 +319,13 @@ int main() {
     met &= Line("grouped_load_1_column", groupedLarge.One, groupedSmall.One, 13);
     met &= Line("grouped_load_2_columns", groupedLarge.Two, groupedSmall.Two, 13);
     met &= Line("smart_regroup", groupedLarge.Regroup, groupedSmall.Regroup, 13);
+    KindsPageMs(1000, 2);  // warm up
+    const double kindsSmall = KindsPageMs(Small, 5), kindsLarge = KindsPageMs(Large, 5);
+    met &= Line("kinds_page", kindsLarge, kindsSmall, 1.2);
+    const double peer = lumora_bench::QtTreeViewPageMs(Large, PageRows, 5);
+    const double kindsRatio = kindsLarge / peer;
+    std::printf("dbgrid_kinds_page_qtreeview: ours %.2f ms, QTreeView %.2f ms, ratio %.2f (at most 3) %s\n",
+                kindsLarge, peer, kindsRatio, kindsRatio <= 3 ? "met" : "NOT met");
+    met &= kindsRatio <= 3;
     return met ? 0 : 1;
 }

@@ -1,6 +1,6 @@
 #include "dbgrid/db_grid.h"
 #include "dbgrid/db_grid_internal.h"
-#include "dbgrid/db_grid_mask_column.h"
+#include "dbgrid/db_grid_kinds.h"
 #include "dbgrid/db_grid_summary.h"
 
 #include <algorithm>
@@ -158,10 +158,22 @@ void TCustomgxDBTreeListControl::GetEditMask(std::string& Value) {
     if (dbColumn && dbColumn->GetField()) Value = dbColumn->GetField()->GetEditMask();
 }
 
+void TCustomgxDBTreeListControl::GetEditText(std::string& Value) {
+    Value.clear();
+    const Integer column = VisibleToAbsoluteIndex(GetFocusedColumn());
+    auto* dbColumn = column >= 0 && column < GetColumnCount() ? dynamic_cast<TgxDBTreeListColumn*>(GetColumn(column))
+                                                               : nullptr;
+    TField* field = dbColumn ? dbColumn->GetField() : nullptr;
+    if (field && field->GetDataSet() && field->GetDataSet()->GetActive())
+        dbColumn->GetFieldEditText(field, Value);
+    else if (GetFocusedNode() && column >= 0)
+        Value = GetNodeString(GetFocusedNode(), column);
+}
+
 // ---- the grid: life cycle ---------------------------------------------------------------------
 
 TCustomgxDBGrid::TCustomgxDBGrid(TComponent* AOwner) : TCustomgxDBTreeListControl(AOwner) {
-    RegisterMaskColumnKind();
+    RegisterColumnKinds();
     FDataLink = new TgxGridDataLink(this);
     TCustomgxTreeList::SetOptions({aoColumnSizing, aoColumnMoving, aoEditing, aoTabThrough, aoImmediateEditor});
     TCustomgxTreeList::SetOptionsEx(

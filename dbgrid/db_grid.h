@@ -329,6 +329,9 @@ public:
     // The focused column's field's EditMask (empty without a field); a mask column's own mask
     // replaces it in its editor.
     void GetEditMask(std::string& Value) override;
+    // The focused cell's field as its column edits it (GetFieldEditText), the dataset being on the
+    // focused record; the cell's text without a field.
+    void GetEditText(std::string& Value) override;
 
 private:
     Integer FGrIndicatorWidth = 12;

@@ -72,10 +72,9 @@ public:
     explicit TgxDBGridMaskColumn(TComponent* AOwner);
 };
 
-// The mask columns as a column kind, once per process (the first grid does it): registered for
-// streaming, and TgxDBGridMaskColumn proposed for ftUnknown, ftString, ftSmallint, ftInteger,
-// ftWord, ftFloat, ftBCD and ftAutoInc fields with priority 1.
-void RegisterMaskColumnKind();
+// The two mask column classes registered for streaming (once; the column kinds do it, and
+// propose TgxDBGridMaskColumn for the text and number field types).
+void RegisterMaskColumnClasses();
 
 // The in-place editor of mask columns: the container's mask, replaced by the edited column's
 // EditMask when that is not empty.

@@ -158,7 +158,15 @@ Int64 TMemoryStream::Write(const void* Buffer, Int64 Count) {
     if (FPosition < 0 || Count <= 0) return 0;
     if (Count > INT64_MAX - FPosition) throw EOutOfMemory(SMemoryStreamError);
     Int64 end = FPosition + Count;
-    if (end > GetSize()) Resize(end);
+    // Memory the buffer already holds needs no checks (small writes in a row grow it here).
+    if (end > GetSize()) {
+        if (UInt64(end) <= FBuffer.capacity()) {
+            FBuffer.resize(size_t(end));
+            SetPointer(FBuffer.data(), end);
+        } else {
+            Resize(end);
+        }
+    }
     std::memcpy(FBuffer.data() + FPosition, Buffer, static_cast<size_t>(Count));
     FPosition = end;
     return Count;

@@ -28,6 +28,25 @@ UINT CheckBoxFrameState(TgxCheckBoxState State, TgxShowNullFieldStyle NullStyle,
     return flags;
 }
 
+void DrawCheckBoxInSquare(HDC DC, const TRect& Box, UINT State, bool Border3D) {
+    TRect box = Box;
+    if (Border3D) {
+        DrawFrameControl(DC, &box, DFC_BUTTON, DFCS_BUTTONCHECK | State);
+        return;
+    }
+    // The box one pixel larger on every side, its edge clipped away, and a flat frame around.
+    const TPoint size = CheckBoxSize();
+    const TRect check{box.Left + (box.Width() - size.X) / 2, box.Top + (box.Height() - size.Y) / 2,
+                      box.Left + (box.Width() - size.X) / 2 + size.X, box.Top + (box.Height() - size.Y) / 2 + size.Y};
+    const int saved = SaveDC(DC);
+    IntersectClipRect(DC, check.Left, check.Top, check.Right, check.Bottom);
+    TRect larger = check;
+    InflateRect(&larger, 1, 1);
+    DrawFrameControl(DC, &larger, DFC_BUTTON, DFCS_BUTTONCHECK | State);
+    RestoreDC(DC, saved);
+    FrameRect(DC, &check, GetSysColorBrush(COLOR_BTNSHADOW));
+}
+
 TgxInplaceCheckEdit::TgxInplaceCheckEdit(TComponent* AOwner) : TgxInplaceEdit(AOwner) {
     TControlStyle style = GetControlStyle();
     style.Include(csClickEvents);
@@ -68,22 +87,7 @@ void TgxInplaceCheckEdit::PaintWindow(TCanvas* DC) {
     box.Right = box.Left + side;
     const bool border3D = GetBorder3D();
     const UINT state = CheckBoxFrameState(GetStateFromText(GetText()), GetShowNullFieldStyle(), FPressed, border3D);
-    HDC dc = DC->GetHandle();
-    if (border3D) {
-        DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | state);
-        return;
-    }
-    // The box one pixel larger on every side, its edge clipped away, and a flat frame around.
-    const TPoint size = CheckBoxSize();
-    const TRect check{box.Left + (box.Width() - size.X) / 2, box.Top + (box.Height() - size.Y) / 2,
-                      box.Left + (box.Width() - size.X) / 2 + size.X, box.Top + (box.Height() - size.Y) / 2 + size.Y};
-    const int saved = SaveDC(dc);
-    IntersectClipRect(dc, check.Left, check.Top, check.Right, check.Bottom);
-    TRect larger = check;
-    InflateRect(&larger, 1, 1);
-    DrawFrameControl(dc, &larger, DFC_BUTTON, DFCS_BUTTONCHECK | state);
-    RestoreDC(dc, saved);
-    FrameRect(dc, &check, GetSysColorBrush(COLOR_BTNSHADOW));
+    DrawCheckBoxInSquare(DC->GetHandle(), box, state, border3D);
 }
 
 void TgxInplaceCheckEdit::KeyDown(Word& Key, TShiftState Shift) {

@@ -27,6 +27,9 @@ enum TgxShowNullFieldStyle { nsUnchecked, nsInactive, nsGrayedChecked };
 TPoint CheckBoxSize();
 // The DrawFrameControl state of a check box in State, shown with NullStyle when grayed.
 UINT CheckBoxFrameState(TgxCheckBoxState State, TgxShowNullFieldStyle NullStyle, bool Pressed, bool Border3D);
+// A check box of State (CheckBoxFrameState) in the square Box: the frame control filling it with
+// Border3D, else the system check box's size centred in it, flat, with a shadow-coloured frame.
+void DrawCheckBoxInSquare(HDC DC, const TRect& Box, UINT State, bool Border3D);
 
 // The hand cursor a link shows (cursor slot -1125, the resource "GX_HANDPOINT").
 constexpr TCursor crGxHandPoint = -1125;

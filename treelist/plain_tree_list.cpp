@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
+#include <memory>
 
 #include "framework/component.h"
 #include "framework/exceptions.h"
@@ -16,17 +18,49 @@ constexpr int32_t RecordHeaderSize = 24;
 constexpr Int64 LeastRecordSize = 4 + RecordHeaderSize;
 constexpr size_t MaxTextBytes = 255;
 
-void WriteInt(TStream* Stream, int32_t Value) {
-    const uint32_t v = uint32_t(Value);
-    const unsigned char b[4] = {Byte(v), Byte(v >> 8), Byte(v >> 16), Byte(v >> 24)};
-    Stream->WriteBuffer(b, 4);
+int32_t IntAt(const Byte* At) {
+    return int32_t(uint32_t(At[0]) | uint32_t(At[1]) << 8 | uint32_t(At[2]) << 16 | uint32_t(At[3]) << 24);
 }
 
 int32_t ReadInt(TStream* Stream) {
-    unsigned char b[4];
+    Byte b[4];
     Stream->ReadBuffer(b, 4);
-    return int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+    return IntAt(b);
 }
+
+// The records written are gathered and handed to the stream in pieces of 64 KB: a stream call for
+// every field cost more than the rest of the writing.
+class TRecordWriter {
+public:
+    explicit TRecordWriter(TStream* Stream) : FStream(Stream), FBytes(new Byte[kSize]) {}
+    void Int(int32_t Value) {
+        if (FUsed + 4 > kSize) Flush();
+        const uint32_t v = uint32_t(Value);
+        Byte* at = FBytes.get() + FUsed;
+        at[0] = Byte(v);
+        at[1] = Byte(v >> 8);
+        at[2] = Byte(v >> 16);
+        at[3] = Byte(v >> 24);
+        FUsed += 4;
+    }
+    // A length byte and at most 255 bytes.
+    void Text(const std::string& Cut) {
+        if (FUsed + 1 + Cut.size() > kSize) Flush();
+        FBytes[FUsed] = Byte(Cut.size());
+        std::memcpy(FBytes.get() + FUsed + 1, Cut.data(), Cut.size());
+        FUsed += 1 + Cut.size();
+    }
+    void Flush() {
+        if (FUsed) FStream->WriteBuffer(FBytes.get(), Int64(FUsed));
+        FUsed = 0;
+    }
+
+private:
+    static constexpr size_t kSize = 64 * 1024;
+    TStream* FStream;
+    std::unique_ptr<Byte[]> FBytes;
+    size_t FUsed = 0;
+};
 
 // A count the rest of the stream can hold, at Least bytes per item.
 Integer ReadCount(TStream* Stream, Int64 Least) {
@@ -64,7 +98,8 @@ void TgxTreeList::BeforeDestruction() {
 // ---- the node stream ---------------------------------------------------------------------------
 
 void TgxTreeList::WriteData(TStream* Stream) {
-    WriteInt(Stream, GetCount());
+    TRecordWriter out(Stream);
+    out.Int(GetCount());
     // Depth first without recursion: a node's record, then its children's.
     std::vector<TgxTreeListNode*> pending;
     for (Integer i = GetCount() - 1; i >= 0; --i) pending.push_back(GetItem(i));
@@ -73,21 +108,17 @@ void TgxTreeList::WriteData(TStream* Stream) {
         pending.pop_back();
         auto* text = AsTextNode(node);
         TStringList* texts = text ? text->GetTexts() : nullptr;
-        WriteInt(Stream, RecordHeaderSize);
-        WriteInt(Stream, GetImageIndex(node));
-        WriteInt(Stream, GetSelectedIndex(node));
-        WriteInt(Stream, GetStateIndex(node));
-        WriteInt(Stream, node->GetData());
-        WriteInt(Stream, node->GetCount());
-        WriteInt(Stream, texts ? texts->GetCount() : 0);
-        for (int i = 0; texts && i < texts->GetCount(); ++i) {
-            const std::string cut = CutText(texts->Get(i));
-            const Byte length = Byte(cut.size());
-            Stream->WriteBuffer(&length, 1);
-            Stream->WriteBuffer(cut.data(), Int64(cut.size()));
-        }
+        out.Int(RecordHeaderSize);
+        out.Int(GetImageIndex(node));
+        out.Int(GetSelectedIndex(node));
+        out.Int(GetStateIndex(node));
+        out.Int(node->GetData());
+        out.Int(node->GetCount());
+        out.Int(texts ? texts->GetCount() : 0);
+        for (int i = 0; texts && i < texts->GetCount(); ++i) out.Text(CutText(texts->Get(i)));
         for (Integer i = node->GetCount() - 1; i >= 0; --i) pending.push_back(node->GetItem(i));
     }
+    out.Flush();
 }
 
 void TgxTreeList::ReadData(TStream* Stream) {
@@ -107,10 +138,13 @@ void TgxTreeList::ReadData(TStream* Stream) {
             }
             --levels.back().Left;
             TgxTreeListNode* parent = levels.back().Parent;
-            const int32_t header = ReadInt(Stream);
+            // The header size and the six fields it covers, in one read.
+            Byte record[LeastRecordSize];
+            Stream->ReadBuffer(record, LeastRecordSize);
+            const int32_t header = IntAt(record);
             if (header < RecordHeaderSize) throw EReadError("Stream read error");
             int32_t fields[6];
-            for (int32_t& field : fields) field = ReadInt(Stream);
+            for (int i = 0; i < 6; ++i) fields[i] = IntAt(record + 4 + 4 * i);
             // A larger header carries fields this reader does not know.
             if (header > RecordHeaderSize) {
                 const Int64 skip = Int64(header) - RecordHeaderSize;
@@ -127,13 +161,18 @@ void TgxTreeList::ReadData(TStream* Stream) {
             SetSelectedIndex(node, fields[1]);
             SetStateIndex(node, fields[2]);
             node->SetData(fields[3]);
+            // A new node's texts are added in column order, as SetNodeString would put them.
+            auto* textNode = AsTextNode(node);
+            TStringList* list = textNode && texts > 0 ? textNode->GetTexts() : nullptr;
+            if (list) list->SetCapacity(texts);
             for (Integer i = 0; i < texts; ++i) {
                 Byte length = 0;
                 Stream->ReadBuffer(&length, 1);
                 text.resize(length);
                 if (length) Stream->ReadBuffer(text.data(), length);
-                SetNodeString(node, i, text);
+                if (list) list->Add(text);
             }
+            if (texts > 0) AutoResort();
             if (children > 0) levels.push_back({node, children});
         }
     });

@@ -1,6 +1,7 @@
 // The grid over a memory table: records to nodes, key lookups, columns bound by field name, and
 // the focused node and current record following each other.
 
+#include "dbgrid/db_grid_kinds.h"
 #include "dbgrid/db_grid_mask_column.h"
 #include "dbgrid/tests/db_grid_fixture.h"
 
@@ -211,16 +212,17 @@ TEST_F(DbGridColumns, ColumnKindsChooseTheClassesOfDefaultColumns) {
     Bind();
     auto classOf = [&](const char* Field) { return grid->GetColumnClassForField(table.T->FindField(Field)); };
     TClass mask = TgxDBGridMaskColumn::StaticClass(), plain = TgxDBGridColumn::StaticClass();
-    // The mask column took the text and number types with priority 1.
+    TClass check = TgxDBGridCheckColumn::StaticClass(), date = TgxDBGridDateColumn::StaticClass();
+    // The column kinds took every type with priority 1; the mask column the text and number types.
     const std::pair<const char*, TClass> cases[] = {
-        {"Filename", mask}, {"KeyID", mask}, {"FileSize", mask}, {"Amount", mask}, {"Flag", plain}, {"FileDate", plain},
+        {"Filename", mask}, {"KeyID", mask}, {"FileSize", mask}, {"Amount", mask}, {"Flag", check}, {"FileDate", date},
     };
     for (auto [field, kind] : cases) EXPECT_EQ(classOf(field), kind) << field;
     grid->SetDefaultFields(true);
     grid->ReloadNodes();  // links every field, so each gets its column
     ASSERT_NE(grid->FindColumnByFieldName("Filename"), nullptr);
     EXPECT_EQ(grid->FindColumnByFieldName("Filename")->ClassType(), mask);
-    EXPECT_EQ(grid->FindColumnByFieldName("Flag")->ClassType(), plain);
+    EXPECT_EQ(grid->FindColumnByFieldName("Flag")->ClassType(), check);
     grid->SetDefaultFields(false);
 
     // Another kind replaces an entry only with a higher priority; lookup fields are asked apart.
@@ -237,6 +239,9 @@ TEST_F(DbGridColumns, ColumnKindsChooseTheClassesOfDefaultColumns) {
     // Reset: the plain column everywhere, also for a type no kind took.
     ResetDefaultColumnClasses();
     for (const char* field : {"Filename", "FileSize", "Flag"}) EXPECT_EQ(classOf(field), plain) << field;
+    // The kinds proposed again, as the program has them.
+    RegisterDefaultColumnClasses(ProposeColumnKinds);
+    EXPECT_EQ(classOf("Flag"), check);
 }
 
 // ---- focus and dataset in step ------------------------------------------------------------------

@@ -65,9 +65,10 @@ bool DecodeGifData(const std::vector<Byte>& Data, Integer CodeSize, Byte* Out, I
     Int64 pos = 0;
     auto emit = [&](Integer code) {
         const Integer len = table->Length[size_t(code)];
+        // Past the image nothing is written: a full table's strings can be thousands of bytes.
         if (pos + len <= Total)
             table->Write(code, Out + pos);
-        else
+        else if (pos < Total)
             table->WriteClipped(code, Out, pos, Total);
         pos += len;
     };

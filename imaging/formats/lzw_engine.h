@@ -57,9 +57,9 @@ struct TStringTable {
     }
 };
 
-// The encoder of both formats: strings are found through an open-addressing hash of 5003 entries
-// (key = prefix + byte x 4096, first probe (byte shl 4) xor prefix, then steps of 5003 - index)
-// and each new string gets the next free code. Sink takes the codes: Put(Code, Width) and Flush().
+// The encoder of both formats: strings are found through an open-addressing hash of 8192 slots
+// (key = prefix + byte x 4096, a multiplicative hash, linear probing) and each new string gets the
+// next free code. Sink takes the codes: Put(Code, Width) and Flush().
 template <class Sink>
 class THashEncoder {
 public:
@@ -92,25 +92,12 @@ public:
         for (; i < Count; ++i) {
             const Integer p = Data[i];
             const Integer key = prefix + (p << 12);
-            Integer h = (p << kHashShift) ^ prefix;
-            if (FKeys[size_t(h)] == key) {
-                prefix = FCodes[size_t(h)];
-                continue;
-            }
-            bool found = false;
-            if (FKeys[size_t(h)] >= 0) {
-                const Integer step = h == 0 ? 1 : kHashSize - h;
-                do {
-                    h -= step;
-                    if (h < 0) h += kHashSize;
-                    if (FKeys[size_t(h)] == key) {
-                        found = true;
-                        break;
-                    }
-                } while (FKeys[size_t(h)] >= 0);
-            }
-            if (found) {
-                prefix = FCodes[size_t(h)];
+            // Linear probing from the key's hash until the key or an empty slot.
+            Cardinal h = (Cardinal(key) * kHashMultiplier) >> (32 - kHashBits);
+            Integer k;
+            while ((k = FKeys[h]) >= 0 && k != key) h = (h + 1) & (kHashSize - 1);
+            if (k == key) {
+                prefix = FCodes[h];
                 continue;
             }
             Output(prefix);
@@ -124,8 +111,8 @@ public:
                 FClearFlag = true;
                 Output(FClear);
             } else {
-                FCodes[size_t(h)] = Word(FNextFree++);
-                FKeys[size_t(h)] = key;
+                FCodes[h] = Word(FNextFree++);
+                FKeys[h] = key;
             }
             prefix = p;
         }
@@ -140,8 +127,11 @@ public:
     }
 
 private:
-    static constexpr Integer kHashSize = 5003;
-    static constexpr Integer kHashShift = 4;
+    // At most 4096 strings in 8192 slots: a search for a string that is not there (every code
+    // written) ends after two or three probes.
+    static constexpr Integer kHashBits = 13;
+    static constexpr Cardinal kHashSize = Cardinal(1) << kHashBits;
+    static constexpr Cardinal kHashMultiplier = 0x9E3779B1u;
 
     void ClearHash() { std::fill(FKeys.begin(), FKeys.end(), -1); }
 

@@ -21,7 +21,7 @@ class TTiffDecoder {
 public:
     TTiffDecoder(const Byte* Data, Integer Length, Integer DataSize)
         : FData(Data),
-          FDataBits(Int64(DataSize > 0 ? DataSize : 0) * 8),
+          FDataBytes(DataSize > 0 ? DataSize : 0),
           FLength(Length),
           // Whatever is left over from one call is shorter than one string, and one more string
           // always fits.
@@ -48,15 +48,13 @@ public:
 private:
     // False at the end of the strip's bytes.
     bool ReadCode(Integer& Code) {
-        if (FBitPos + FWidth > FDataBits) return false;
-        const Int64 byte = FBitPos >> 3;
-        const Integer shift = Integer(FBitPos & 7);
-        Cardinal word = 0;
-        const Int64 bytes = FDataBits >> 3;
-        for (Int64 i = 0; i < 3; ++i) word = (word << 8) | (byte + i < bytes ? FData[byte + i] : 0);
-        // Bits shift .. shift + width - 1 of the 24 read (shift + width is at most 7 + 12).
-        Code = Integer((word >> (24 - shift - FWidth)) & ((1u << FWidth) - 1));
-        FBitPos += FWidth;
+        while (FBits < FWidth) {
+            if (FNextByte >= FDataBytes) return false;
+            FAcc = (FAcc << 8) | FData[FNextByte++];
+            FBits += 8;
+        }
+        FBits -= FWidth;
+        Code = Integer((FAcc >> FBits) & ((1u << FWidth) - 1));
         return true;
     }
 
@@ -121,11 +119,14 @@ private:
     }
 
     const Byte* FData;
-    const Int64 FDataBits;
+    const Int64 FDataBytes;
     const Int64 FLength;
     std::vector<Byte> FOut;
     Int64 FHave = 0;
-    Int64 FBitPos = 0;
+    // Codes are read most significant bit first: the low FBits bits of FAcc are the next ones.
+    Int64 FNextByte = 0;
+    UInt64 FAcc = 0;
+    Integer FBits = 0;
     Integer FWidth = 9;
     Integer FNextFree = kFirstFree;
     Integer FPrev = -1;
@@ -137,6 +138,7 @@ private:
 // Codes most significant bit first, written in 254-byte pieces (gathered into larger writes).
 class TTiffCodeSink {
 public:
+    TTiffCodeSink() { FOut.reserve(kWriteAt + 8); }
     TStream* Stream = nullptr;
 
     void Put(Cardinal Code, Integer Width) {

@@ -42,6 +42,7 @@ protected:
         bin_ = dir_ + "bin/";
         std::filesystem::create_directories(bin_);
         record_ = dir_ + "record";
+        release_ = dir_ + "release";
         Stub(bin_ + "xdg-open");
         Stub(bin_ + "lumora-stub-prog");
         path_ = std::make_unique<ScopedEnv>("PATH", dir_ + "bin:/usr/bin:/bin");
@@ -62,20 +63,30 @@ protected:
     }
     // The record of the one start, once it is there.
     std::vector<std::string> Recorded() {
-        for (int i = 0; i < 500 && !Exists(record_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int i = 0; i < 6000 && !Exists(record_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::vector<std::string> lines;
         std::istringstream in(Read(record_));
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         std::remove(record_.c_str());
         return lines;
     }
+    // A program that runs until Release() and then exits with Status (or ends when the test's
+    // folder is gone, so that a failed test leaves nothing running).
+    std::vector<std::string> HeldProgram(int Status) {
+        return {"sh", "-c",
+                "while [ ! -e \"$0\" ] && [ -d \"${0%/*}\" ]; do sleep 0.01; done; exit " + std::to_string(Status),
+                release_};
+    }
+    void Release() { Make(release_); }
     // The lines between the folder and "fds".
     static std::vector<std::string> Args(const std::vector<std::string>& Lines) {
         std::vector<std::string> args;
         for (size_t i = 2; i < Lines.size() && Lines[i] != "fds"; ++i) args.push_back(Lines[i]);
         return args;
     }
-    std::string bin_, record_;
+    // Watches that a loaded machine never outlasts: the tests wait for events, not for time.
+    static constexpr int kLongWatchMs = 60000;
+    std::string bin_, record_, release_;
     std::unique_ptr<ScopedEnv> path_, recordEnv_;
 };
 
@@ -143,6 +154,8 @@ TEST_F(LaunchTest, FailuresAnswerErrorCodes) {
 }
 
 TEST_F(LaunchTest, AWaitedStartTellsHowTheProgramEnded) {
+    // Programs that end by themselves, watched far longer than a loaded machine could need: the
+    // outcome comes as soon as they end, long before the watch is over.
     struct Case {
         std::vector<std::string> Argv;
         TWaitedStart Expected;
@@ -151,20 +164,20 @@ TEST_F(LaunchTest, AWaitedStartTellsHowTheProgramEnded) {
         {{"sh", "-c", "exit 3"}, TWaitedStart::Failed},  // xdg-open with nothing to open a page
         {{"sh", "-c", "kill -9 $$"}, TWaitedStart::Failed},
         {{"no-such-program-anywhere"}, TWaitedStart::Failed},
-        {{"sh", "-c", "sleep 1"}, TWaitedStart::StillRunning},  // a window opened: it goes on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Argv.back());
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(ReadStartOutcome(StartDetachedWatched(c.Argv, "", 300)), c.Expected);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_EQ(ReadStartOutcome(StartDetachedWatched(c.Argv, "", kLongWatchMs)), c.Expected);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kLongWatchMs / 2));
     }
-    // The wait ends as soon as the program does.
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(ReadStartOutcome(StartDetachedWatched({"true"}, "", 20000)), TWaitedStart::Ended);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // A program that goes on (a window opened) is still running when a short watch ends: it is
+    // held until the test lets it go.
+    const int held = StartDetachedWatched(HeldProgram(0), "", 100);
+    EXPECT_EQ(ReadStartOutcome(held), TWaitedStart::StillRunning);
+    Release();
     // In the folder given, with nothing of ours: the stub records as a started program.
-    EXPECT_EQ(ReadStartOutcome(StartDetachedWatched({bin_ + "lumora-stub-prog", "a b"}, dir_, 5000)),
+    EXPECT_EQ(ReadStartOutcome(StartDetachedWatched({bin_ + "lumora-stub-prog", "a b"}, dir_, kLongWatchMs)),
               TWaitedStart::Ended);
     const std::vector<std::string> lines = Recorded();
     ASSERT_GE(lines.size(), 2u);
@@ -176,24 +189,24 @@ TEST_F(LaunchTest, AWatchedStartReturnsAtOnceAndTellsTheOutcomeWhenItIsKnown) {
     // A pipe of ours without close-on-exec: neither the program nor its watcher may keep it.
     int ours[2];
     ASSERT_EQ(pipe(ours), 0);
-    const auto start = std::chrono::steady_clock::now();
-    const int fd = StartDetachedWatched({"sh", "-c", "sleep 1; exit 3"}, "", 20000);
+    // The program cannot end before it is let go, so an answer now would be a start that waited.
+    const int fd = StartDetachedWatched(HeldProgram(3), "", kLongWatchMs);
     ASSERT_GE(fd, 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(700));
     pollfd ready{fd, POLLIN, 0};
     EXPECT_EQ(poll(&ready, 1, 0), 0);
     close(ours[1]);
     pollfd end{ours[0], POLLIN, 0};
-    EXPECT_EQ(poll(&end, 1, 500), 1);
+    EXPECT_EQ(poll(&end, 1, kLongWatchMs), 1);
     char c;
     EXPECT_EQ(read(ours[0], &c, 1), 0);
     close(ours[0]);
-    // The outcome comes when the program ends.
-    ASSERT_EQ(poll(&ready, 1, 10000), 1);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+    // Still nothing while the program runs; the outcome comes when it ends.
+    EXPECT_EQ(poll(&ready, 1, 50), 0);
+    Release();
+    ASSERT_EQ(poll(&ready, 1, kLongWatchMs), 1);
     EXPECT_EQ(ReadStartOutcome(fd), TWaitedStart::Failed);
     // A program that cannot start gives no descriptor.
-    EXPECT_EQ(StartDetachedWatched({"no-such-program-anywhere"}, "", 20000), -1);
+    EXPECT_EQ(StartDetachedWatched({"no-such-program-anywhere"}, "", kLongWatchMs), -1);
 }
 
 TEST_F(LaunchTest, PrintingHandsTheFileToLpAndWaitsForItsAnswer) {
