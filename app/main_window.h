@@ -48,6 +48,7 @@ class TImagoIO;
 class TImagoMView;
 class TImagoProc;
 class TImagoView;
+class TSaveImagoDialog;
 class TTimer;
 class TTrackBar;
 class TMMDisplay;
@@ -241,6 +242,12 @@ public:
     // Offers to save a changed current file: false when the user cancels or the save fails.
     bool prompttosavecurrentfile();
     void SetFileChanged(bool Changed);
+    // Saves the shown image to FileName ("" its own name) with its own JPEG quality; a new image
+    // whose name is taken goes through the overwrite protocol. False, after the save error, when
+    // it failed: the file on disk and the changed state stay.
+    bool SaveCurrentImage(const std::string& FileName = "");
+    // The save dialog for a new file (or one to be saved under another name).
+    bool SaveNewFileAs() { return DisplaySaveDialog(); }
     // After a save under a new name: the current file takes the name; in the folder table (when
     // it has rows or folders mode is on) a new file in the tree's folder gets a row and the focus,
     // an existing file's row follows it, and a file saved in another folder has the folder listed
@@ -808,6 +815,12 @@ public:
     // the rules app/viewer_window_rules.h) -------------------------------------------------------
     // The form-list position from which "previous window" goes on.
     Integer WindowCycleIndex = 1;
+    // A command or a menu item found by name gets Handler as its work (the item is shown).
+    void BindCommand(TAction* Action, void (TfrmMain::*Handler)(TObject*));
+    void BindMenuItem(const char* Name, void (TfrmMain::*Handler)(TObject*));
+    // Actions without work yet hold no key (a hidden command must not take a key from the focused
+    // control); their keys come back once they get an OnExecute.
+    void HoldUnbuiltCommands();
     // The commands get their work: the window commands, the Window menu, the two thumbnail items.
     void BindViewerWindowCommands();
     // Opens the current file in a viewer window, or brings forward the one that shows it.
@@ -830,6 +843,56 @@ public:
     // permanent thumbnail.
     void mkSelAsThumbClick(TObject* Sender);
     void AddCustomTHumbnailtoFile1Click(TObject* Sender);
+
+    // ---- Image editing and saving (main_window_image_edit.cpp; the rules app/image_edit_rules.h,
+    // the dialogs in dialogs/) -------------------------------------------------------------------
+    // The image save dialog with preview.
+    TSaveImagoDialog* imgSaveDialog = nullptr;
+    // The Image and Edit menus' image commands, Save and Save as get their work.
+    void BindImageEditingCommands();
+    // Title ("" for "Please choose a filename"), the filter of the writable types, and with a
+    // default name that name and the filter entry of its extension.
+    void SetieSaveDialogDefaults(TSaveImagoDialog* Dialog, const std::string& Title, const std::string& DefaultName);
+    // Asks for a name for IO's image (the JPEG quality too, unless the advanced options are on)
+    // and, with SaveNow, writes it through the overwrite protocol: the new file is made whole
+    // beside the chosen name before any question. The name written (or chosen, without SaveNow);
+    // "" when nothing was chosen or written.
+    std::string PromptToSaveImage_ImagoIO(TImagoIO* IO, const std::string& Title, const std::string& SourceName,
+                                          const std::string& DefaultName, bool SaveNow);
+    // The same for a bare bitmap.
+    std::string PromptToSaveImage_Bitmap(TBitmap* Bitmap, const std::string& Title, const std::string& DefaultName);
+    // The JPEG quality: the default at once when offered and "UseDefaultJPEGComp" is on, else the
+    // quality dialog (its answer becomes the default).
+    Integer askJPEGcompression(const std::string& Message, bool OfferDefault);
+    // IO's image for Target through the overwrite protocol (Source: where it comes from). Written
+    // is the name it got, "" when the user cancelled or skipped; false when it could not be made
+    // or written (Target is then as it was).
+    bool WriteImageThroughProtocol(TImagoIO* IO, const std::string& Source, const std::string& Target,
+                                   std::string& Written);
+    // "&Save as..": the image or text save dialog; true when the file was saved.
+    bool DisplaySaveDialog();
+    bool DisplayImageSaveDialog();
+    // The shown image becomes a new, unsaved "NewImage.jpg" in the current folder.
+    void SetUpNewImage();
+    void actSaveFileExecute(TObject* Sender);
+    void mkSaveAsClick(TObject* Sender);
+    void mkGreyScaleClick(TObject* Sender);
+    void mkNegativeClick(TObject* Sender);
+    void mkEditColoursClick(TObject* Sender);
+    void mkImageEffectsClick(TObject* Sender);
+    void actImagePasteExecute(TObject* Sender);
+    void actImageCutExecute(TObject* Sender);
+    void actImageCopyExecute(TObject* Sender);
+    void actImageUndoExecute(TObject* Sender);
+    void mkattributesClick(TObject* Sender);
+    void mkMergeImageClick(TObject* Sender);
+    void actImageRotateLeftExecute(TObject* Sender);
+    void actImageResizeExecute(TObject* Sender);
+    void actImageFreeRotateExecute(TObject* Sender);
+    void actImageCropExecute(TObject* Sender);
+    void AutoColourEnhance1Click(TObject* Sender);
+    void ImageFile1Click(TObject* Sender);
+    void actImagePasteAsNewExecute(TObject* Sender);
 
     // ---- The desktop (main_window_desktop.cpp; the rules in app/desktop_rules.h) ---------------
     // "Set Image as Wallpaper" (the items' Tags: Tiled 0, Centered 1, Stretched 2): the shown
@@ -1064,8 +1127,6 @@ protected:
     // The most recent destination ("" for none).
     std::string RecentDestination() { return LastRecentDestination; }
     // With the image and text saves: each answers whether the file was saved.
-    bool SaveCurrentImage() { return false; }
-    bool SaveNewFileAs() { return false; }
     bool SaveTextFile();
     // The slideshow position follows the focused file.
     void SyncSlideshowToFocus();
@@ -1165,10 +1226,7 @@ private:
     // The action, menu item or control of that name (the file grid's actions too), or null.
     TComponent* FindCommand(const std::string& Name);
     void ApplyCommandStates(const std::vector<TCommandState>& States);
-    // Actions without work yet hold no key (a hidden command must not take a key from the focused
-    // control); their keys come back once they get an OnExecute.
     std::vector<std::pair<TCustomAction*, TShortCut>> FHeldShortCuts;
-    void HoldUnbuiltCommands();
 };
 
 // The one main window (null outside a run of the program).

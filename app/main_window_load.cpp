@@ -152,6 +152,7 @@ bool TfrmMain::prompttosavecurrentfile() {
 
 void TfrmMain::SetFileChanged(bool Changed) {
     CurrentFile.FileHasChanged = Changed;
+    if (actSaveFile && actSaveFile->OnExecute) actSaveFile->SetEnabled(Changed);
     TPicture* picture = imgEditStatus->GetPicture();
     if (Changed) {
         TBitmap bitmap;

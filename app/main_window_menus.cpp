@@ -186,6 +186,18 @@ void TfrmMain::BuildActions() {
     HoldUnbuiltCommands();
 }
 
+void TfrmMain::BindCommand(TAction* Action, void (TfrmMain::*Handler)(TObject*)) {
+    Action->OnExecute = [this, Handler](TObject* Sender) { (this->*Handler)(Sender); };
+}
+
+void TfrmMain::BindMenuItem(const char* Name, void (TfrmMain::*Handler)(TObject*)) {
+    auto* i = dynamic_cast<TMenuItem*>(FindComponent(Name));
+    if (!i) return;
+    i->OnClick = [this, Handler](TObject* Sender) { (this->*Handler)(Sender); };
+    i->SetVisible(true);
+    i->SetEnabled(true);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The menus
 

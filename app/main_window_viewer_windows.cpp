@@ -27,12 +27,9 @@ constexpr Integer WindowItemImageIndex = 130;
 }  // namespace
 
 void TfrmMain::BindViewerWindowCommands() {
-    auto bind = [this](TAction* Action, void (TfrmMain::*Handler)(TObject*)) {
-        Action->OnExecute = [this, Handler](TObject* Sender) { (this->*Handler)(Sender); };
-    };
-    bind(actNewWindow, &TfrmMain::actNewWindowExecute);
+    BindCommand(actNewWindow, &TfrmMain::actNewWindowExecute);
     actCloseAllSecondaryWindows->OnExecute = [this](TObject*) { CloseAllSecondaryWindows(); };
-    bind(actAddAllToBookmarks, &TfrmMain::actAddAllToBookmarksExecute);
+    BindCommand(actAddAllToBookmarks, &TfrmMain::actAddAllToBookmarksExecute);
     actMinimiseAll->OnExecute = [this](TObject*) { minimizeAll(); };
     SecondaryWindowFile = [](TCustomForm* Form, TFileRecord& Rec) {
         auto* viewer = dynamic_cast<TfrmNewWindow*>(Form);
@@ -41,15 +38,8 @@ void TfrmMain::BindViewerWindowCommands() {
         return true;
     };
     mnuWindows->OnClick = [this](TObject* Sender) { mnuWindowsClick(Sender); };
-    auto item = [this](const char* Name, void (TfrmMain::*Handler)(TObject*)) {
-        auto* i = dynamic_cast<TMenuItem*>(FindComponent(Name));
-        if (!i) return;
-        i->OnClick = [this, Handler](TObject* Sender) { (this->*Handler)(Sender); };
-        i->SetVisible(true);
-        i->SetEnabled(true);
-    };
-    item("mkSelAsThumb", &TfrmMain::mkSelAsThumbClick);
-    item("AddCustomTHumbnailtoFile1", &TfrmMain::AddCustomTHumbnailtoFile1Click);
+    BindMenuItem("mkSelAsThumb", &TfrmMain::mkSelAsThumbClick);
+    BindMenuItem("AddCustomTHumbnailtoFile1", &TfrmMain::AddCustomTHumbnailtoFile1Click);
     HoldUnbuiltCommands();
 }
 

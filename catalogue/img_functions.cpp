@@ -249,6 +249,22 @@ bool TImgFunctions::TrySaveIOToFile(TImagoIO* IO, const std::string& FileName, b
     }
 }
 
+bool TImgFunctions::EncodeIOForFile(TImagoIO* IO, const std::string& FileName, Integer Quality,
+                                    TMemoryStream& Data) {
+    try {
+        if (Quality > 0) IO->GetParams()->JPEGQuality = Quality;
+        const Integer type = !IsFalseExtension(FileName) ? SaveFileTypeOfName(FileName)
+                             : RegularFileExists(FileName) ? DetectFileType(FileName, false)
+                                                           : ioUnknown;
+        IO->SetAborting(false);
+        IO->SaveToStreamOfType(&Data, type);
+        if (!IO->GetAborting() && Data.GetSize() > 0) return true;
+    } catch (...) {
+    }
+    Data.Clear();
+    return false;
+}
+
 void TImgFunctions::SaveIOToFile(TImagoIO* IO, const std::string& FileName, Integer Quality) {
     if (!TrySaveIOToFile(IO, FileName, false, Quality)) SaveError();
 }

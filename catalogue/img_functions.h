@@ -26,6 +26,7 @@ class TCanvas;
 class TImagoIO;
 class TOpenImagoDialog;
 class TImagoProc;
+class TMemoryStream;
 
 struct TImageProperties {
     Integer FileType = 0;      // the image library's file type code
@@ -90,6 +91,10 @@ public:
     // Quality above 0 becomes the JPEG quality; AsJPEG writes JPEG whatever the name, a false
     // extension writes the existing file's format, anything else goes by the extension.
     bool TrySaveIOToFile(TImagoIO* IO, const std::string& FileName, bool AsJPEG, Integer Quality);
+    // The bytes a save of IO's image to FileName writes (the format by the name's extension, for
+    // a false extension the format of the file already there), with Quality above 0 as the JPEG
+    // quality; false, with Data left empty, when no writer takes the name or the writer fails.
+    bool EncodeIOForFile(TImagoIO* IO, const std::string& FileName, Integer Quality, TMemoryStream& Data);
     // TrySaveIOToFile without AsJPEG, raising "Save Error" when it fails.
     void SaveIOToFile(TImagoIO* IO, const std::string& FileName, Integer Quality);
     // The writer of the existing file's format (TIFF, GIF, JPEG, PCX, BMP, PNG, TGA); raises

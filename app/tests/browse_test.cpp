@@ -405,11 +405,26 @@ TEST_F(BrowseTest, LeavingAChangedFileAsksAndOnlyASuccessfulSaveOrNoLetsGo) {
         dialogs_.Answer(Answer);
         return frmMain->LoadFile("", lhDirect);
     };
-    // Cancel, and a save that fails, keep the changed image and its selection.
+    // Cancel, and a save that fails (a folder stands where the file goes), keep the changed image
+    // and its selection.
     for (Integer answer : {mrCancel, mrYes}) {
-        EXPECT_FALSE(changeAndLeave(answer));
-        EXPECT_EQ(dialogs_.Requests().back().Text,
+        const bool failSave = answer == mrYes;
+        if (failSave) {
+            ASSERT_EQ(rename((folder_ + "a.jpg").c_str(), (dir_ + "a.kept").c_str()), 0);
+            ASSERT_TRUE(ForceDirectories(folder_ + "a.jpg"));
+            dialogs_.Answer(mrYes);
+        }
+        EXPECT_FALSE(changeAndLeave(failSave ? mrOk : answer));
+        const auto& requests = dialogs_.Requests();
+        EXPECT_EQ(requests[requests.size() - (failSave ? 2 : 1)].Text,
                   "The image, " + folder_ + "a.jpg has changed.  Do you want to save your changes?");
+        if (failSave) {
+            EXPECT_EQ(requests.back().Text, "An error was encountered saving the file, " + folder_ +
+                                                "a.jpg, please ensure you have sufficient disk space and write "
+                                                "access to this folder!");
+            ASSERT_TRUE(RemoveDir(folder_ + "a.jpg"));
+            ASSERT_EQ(rename((dir_ + "a.kept").c_str(), (folder_ + "a.jpg").c_str()), 0);
+        }
         EXPECT_EQ(frmMain->CurrentFile.Name, "a.jpg");
         EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
         EXPECT_EQ(frmMain->GridControl->GetFocusedKeyID(), keyA);

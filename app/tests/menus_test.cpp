@@ -213,6 +213,9 @@ TEST_F(MenusTest, BarFlagsAndPlacesAreKeptAcrossARestart) {
 TEST_F(MenusTest, ACommandWithoutWorkHoldsNoKeyUntilItGetsItsWork) {
     Start();
     Settle();
+    // Save as a command that has no work yet.
+    frmMain->actSaveFile->OnExecute = nullptr;
+    frmMain->HoldUnbuiltCommands();
     EXPECT_FALSE(frmMain->actSaveFile->GetVisible());
     EXPECT_EQ(frmMain->actSaveFile->GetShortCut(), scNone);
     EXPECT_EQ(frmMain->actExit->GetShortCut(), TextToShortCut("Alt+F4"));

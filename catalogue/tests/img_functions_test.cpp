@@ -22,6 +22,8 @@
 #include "framework/std_controls.h"
 #include "framework/testing/ui_test.h"
 #include "framework/tests/scratch_folder.h"
+#include "platform/file_copy.h"
+#include "platform/tests/file_fixture.h"
 #include "imaging/dialogs/img_file_dialogs.h"
 #include "imaging/formats/imago_io.h"
 #include "imaging/img_proc.h"
@@ -167,6 +169,67 @@ TEST_F(ImgFunctionsTest, AFailedOrAbortedSaveLeavesTheOldFile) {
     ASSERT_EQ(names.size(), 2u);
     EXPECT_EQ(names[1], "keep.png");
     EXPECT_EQ(names[0].rfind(".keep.png.tmp-", 0), 0u);
+}
+
+// A save onto a full file system fails and keeps the old file byte for byte, whether it replaces
+// the file at once or puts the new one beside it for the overwrite question.
+class ImgFunctionsFullDiskTest : public FileTest {};
+
+TEST_F(ImgFunctionsFullDiskTest, ASaveOntoAFullFileSystemKeepsTheOldFile) {
+    const std::string folder = dir_ + "small/";
+    const int result = WithTmpfs(folder, 64, [&] {
+        auto* f = new TImgFunctions(nullptr);
+        auto small = Picture(8, 8);
+        const std::string path = folder + "keep.bmp";
+        if (!f->SaveBitmapToFile(small.get(), path, false, false, 0)) return 10;
+        const std::string before = ReadAll(path);
+        auto big = Picture(400, 300);  // 360 KB as a bitmap, on 64 KB
+        if (f->SaveBitmapToFile(big.get(), path, false, false, 0)) return 11;
+        if (ReadAll(path) != before) return 12;
+        TImagoIO* io = f->GetIO();
+        io->SetAttachedBitmap(big.get());
+        TMemoryStream data;
+        if (!f->EncodeIOForFile(io, path, 0, data) || data.GetSize() < 360000) return 13;
+        try {
+            TPendingFile pending(path);
+            pending.Write(std::string_view(static_cast<const char*>(data.GetMemory()), size_t(data.GetSize())));
+            return 14;
+        } catch (const Exception&) {
+        }
+        io->SetAttachedBitmap(nullptr);
+        if (ReadAll(path) != before) return 15;
+        f->Free();
+        return 0;
+    });
+    if (result < 0) GTEST_SKIP() << "the system refuses a private tmpfs";
+    EXPECT_EQ(result, 0);
+}
+
+TEST_F(ImgFunctionsTest, EncodingForANameTakesTheWriterOfItsExtension) {
+    auto b = Picture(6, 4);
+    TImagoIO* io = f->GetIO();
+    io->SetAttachedBitmap(b.get());
+    const struct {
+        const char* Name;
+        const char* Magic;  // null: no writer
+    } cases[] = {{"a.PNG", "\x89PNG"}, {"a.jpe", "\xFF\xD8"}, {"a.rle", "BM"}, {"a.ico", nullptr}, {"a", nullptr}};
+    for (const auto& c : cases) {
+        TMemoryStream data;
+        EXPECT_EQ(f->EncodeIOForFile(io, dir_ + c.Name, 0, data), c.Magic != nullptr) << c.Name;
+        const std::string bytes(static_cast<const char*>(data.GetMemory()), size_t(data.GetSize()));
+        if (c.Magic)
+            EXPECT_EQ(bytes.rfind(c.Magic, 0), 0u) << c.Name;
+        else
+            EXPECT_TRUE(bytes.empty()) << c.Name;
+    }
+    // A false extension writes the format of the file already there.
+    const std::string png = Save("p.png", 8, 8);
+    ASSERT_EQ(rename(png.c_str(), (dir_ + "p.x").c_str()), 0);
+    io->SetAttachedBitmap(b.get());
+    TMemoryStream data;
+    ASSERT_TRUE(f->EncodeIOForFile(io, dir_ + "p.x", 0, data));
+    EXPECT_EQ(std::string(static_cast<const char*>(data.GetMemory()), 4), "\x89PNG");
+    io->SetAttachedBitmap(nullptr);
 }
 
 TEST_F(ImgFunctionsTest, BadInputFailsWithTheBitmapDetached) {

@@ -642,6 +642,27 @@ void TImagoIO::SaveToFileOfType(const std::string& FileName, Integer FileType) {
     }
 }
 
+void TImagoIO::SaveToStreamOfType(TStream* Stream, Integer FileType) {
+    const bool headers = FStreamHeaders;
+    FStreamHeaders = false;
+    try {
+        switch (FileType) {
+        case ioJPEG: SaveToStreamJPEG(Stream); break;
+        case ioPCX: SaveToStreamPCX(Stream); break;
+        case ioGIF: SaveToStreamGIF(Stream); break;
+        case ioTIFF: SaveToStreamTIFF(Stream); break;
+        case ioPNG: SaveToStreamPNG(Stream); break;
+        case ioBMP: SaveToStreamBMP(Stream); break;
+        case ioTGA: SaveToStreamTGA(Stream); break;
+        default: FAborting = true;
+        }
+    } catch (...) {
+        FStreamHeaders = headers;
+        throw;
+    }
+    FStreamHeaders = headers;
+}
+
 // Every save clears the flag, does nothing without a target, and hands the writer a target that
 // is 24-bit or 1-bit.
 template <class Encode>

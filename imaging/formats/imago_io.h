@@ -91,6 +91,8 @@ public:
     // With the built-in writer of the file type (ioJPEG ...) whatever the name; a type without
     // one sets the aborting flag and writes nothing.
     void SaveToFileOfType(const std::string& FileName, Integer FileType);
+    // The same into a stream, without stream headers: the bytes a file of that type holds.
+    void SaveToStreamOfType(TStream* Stream, Integer FileType);
     // Only the parameters of the file (the target need not exist); the format by content,
     // checked against the extension. Params.FileType is 0 when the file cannot be read.
     virtual void ParamsFromFile(const std::string& FileName);

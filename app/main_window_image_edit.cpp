@@ -1,0 +1,411 @@
+// The main window's image commands and the saving of the shown image: the Image and Edit menus'
+// commands on the image view (through its processing component), Save and Save as, and the save
+// services other parts use (the save dialog, the JPEG quality question, the overwrite protocol
+// around a save).
+
+#include "app/image_edit_rules.h"
+#include "app/main_window.h"
+#include "catalogue/file_list.h"
+#include "catalogue/img_functions.h"
+#include "catalogue/temp_db.h"
+#include "dialogs/jpeg_quality.h"
+#include "dialogs/open_directory.h"
+#include "framework/actions.h"
+#include "framework/comctrls.h"
+#include "framework/dialog_service.h"
+#include "framework/exceptions.h"
+#include "framework/file_utils.h"
+#include "framework/graphics.h"
+#include "framework/menus.h"
+#include "framework/std_controls.h"
+#include "imaging/dialogs/img_file_dialogs.h"
+#include "imaging/formats/imago_io.h"
+#include "imaging/histogram.h"
+#include "imaging/img_proc.h"
+#include "imaging/img_view.h"
+#include "platform/file_copy.h"
+
+namespace {
+
+constexpr Word kPagesAdjustColours = 4190;
+constexpr Word kPagesEffects = 4000;
+constexpr Integer kLibraryJPEGQuality = 50;
+
+}  // namespace
+
+void TfrmMain::BindImageEditingCommands() {
+    imgSaveDialog = new TSaveImagoDialog(this);
+    imgSaveDialog->SetName("imgSaveDialog");
+    BindCommand(actSaveFile, &TfrmMain::actSaveFileExecute);
+    BindCommand(actImagePaste, &TfrmMain::actImagePasteExecute);
+    BindCommand(actImageCut, &TfrmMain::actImageCutExecute);
+    BindCommand(actImageCopy, &TfrmMain::actImageCopyExecute);
+    BindCommand(actImageUndo, &TfrmMain::actImageUndoExecute);
+    BindCommand(actImageRotateLeft, &TfrmMain::actImageRotateLeftExecute);
+    BindCommand(actImageRotateRight, &TfrmMain::actImageRotateLeftExecute);
+    BindCommand(actImageCrop, &TfrmMain::actImageCropExecute);
+    BindCommand(actImagePasteAsNew, &TfrmMain::actImagePasteAsNewExecute);
+    BindMenuItem("mkSaveAs", &TfrmMain::mkSaveAsClick);
+    BindMenuItem("mkGreyScale", &TfrmMain::mkGreyScaleClick);
+    BindMenuItem("mkNegative", &TfrmMain::mkNegativeClick);
+    BindMenuItem("mkEditColours", &TfrmMain::mkEditColoursClick);
+    BindMenuItem("mkImageEffects", &TfrmMain::mkImageEffectsClick);
+    BindMenuItem("AutoColourEnhance1", &TfrmMain::AutoColourEnhance1Click);
+    HoldUnbuiltCommands();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saving
+
+void TfrmMain::SetieSaveDialogDefaults(TSaveImagoDialog* Dialog, const std::string& Title,
+                                       const std::string& DefaultName) {
+    Dialog->SetTitle(Title.empty() ? std::string("Please choose a filename") : Title);
+    Dialog->SetAutoSetFilter(false);
+    if (!DefaultName.empty()) Dialog->SetFileName(DefaultName);
+    Dialog->SetFilter(ImageSaveFilter());
+    Dialog->SetFilterIndex(ImageSaveFilterIndex(DefaultName));
+}
+
+Integer TfrmMain::askJPEGcompression(const std::string& Message, bool OfferDefault) {
+    if (OfferDefault && Settings.UseDefaultJPEGComp) return Settings.DefaultJPEGQuality;
+    auto* dialog = new TdlgJPEG(this);
+    Integer quality = Settings.DefaultJPEGQuality;
+    try {
+        if (!Message.empty()) dialog->Label5->SetCaption(Message);
+        dialog->QualityTrack->SetPosition(Settings.DefaultJPEGQuality);
+        dialog->Chksetasdefault->SetVisible(OfferDefault);
+        dialog->ShowModal();
+        quality = dialog->QualityTrack->GetPosition();
+        Settings.DefaultJPEGQuality = quality;
+        if (OfferDefault) Settings.UseDefaultJPEGComp = dialog->Chksetasdefault->GetChecked();
+    } catch (...) {
+        dialog->Free();
+        throw;
+    }
+    dialog->Free();
+    return quality;
+}
+
+bool TfrmMain::WriteImageThroughProtocol(TImagoIO* IO, const std::string& Source, const std::string& Target,
+                                         std::string& Written) {
+    Written.clear();
+    TMemoryStream data;
+    if (!ImgFunc->EncodeIOForFile(IO, Target, 0, data)) return false;
+    try {
+        TPendingFile pending(Target);
+        pending.Write(std::string_view(static_cast<const char*>(data.GetMemory()), size_t(data.GetSize())));
+        data.Clear();
+        std::string answer;
+        dlgOpenDirectory->CheckConfirmOverwrite(Source, Target, true, answer, &pending);
+        if (!answer.empty() && answer != "1") Written = answer;
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+std::string TfrmMain::PromptToSaveImage_ImagoIO(TImagoIO* IO, const std::string& Title, const std::string& SourceName,
+                                                const std::string& DefaultName, bool SaveNow) {
+    std::string result;
+    imgSaveDialog->SetAttachedImagoIO(IO);
+    auto finish = [&] {
+        imgSaveDialog->SetAttachedImagoIO(nullptr);
+        if (IO == imgimageio)
+            FileLoadingCompleted();
+        else
+            Screen->SetCursor(crDefault);
+    };
+    try {
+        SetieSaveDialogDefaults(imgSaveDialog, Title, DefaultName);
+        TIOParamsVals* params = IO->GetParams();
+        if (params->JPEGQuality == kLibraryJPEGQuality && Settings.DefaultJPEGQuality != 0 && !Settings.AdvancedSave)
+            params->JPEGQuality = Settings.DefaultJPEGQuality;
+        TImgSaveDlgOpt options = imgSaveDialog->GetExOptions();
+        if (Settings.AdvancedSave)
+            options.Include(sdShowAdvanced);
+        else
+            options.Exclude(sdShowAdvanced);
+        imgSaveDialog->SetExOptions(options);
+        if (imgSaveDialog->Execute()) {
+            const std::string name = imgSaveDialog->GetFileName();
+            const std::string source = SourceName.empty() ? name : SourceName;
+            // The quality is asked before the file is made: the overwrite question comes once the
+            // new file stands whole beside the old one.
+            if (!Settings.AdvancedSave && TImgFunctions::IsJPEGFile(name))
+                params->JPEGQuality = askJPEGcompression("", true);
+            if (!SaveNow) {
+                std::string answer;
+                dlgOpenDirectory->CheckConfirmOverwrite(source, name, true, answer);
+                if (!answer.empty() && answer != "1") result = answer;
+            } else {
+                TScreenCursor cursor(crHourGlass);
+                if (!WriteImageThroughProtocol(IO, source, name, result)) {
+                    result.clear();
+                    MessageDlg("An error was encountered saving the file, " + name +
+                                   "!  Please ensure you have sufficient disk space.",
+                               mtWarning, {mbOK}, 0);
+                }
+            }
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    return result;
+}
+
+std::string TfrmMain::PromptToSaveImage_Bitmap(TBitmap* Bitmap, const std::string& Title,
+                                               const std::string& DefaultName) {
+    auto* io = new TImagoIO(this);
+    std::string result;
+    try {
+        io->SetAttachedBitmap(Bitmap);
+        result = PromptToSaveImage_ImagoIO(io, Title, "", DefaultName, true);
+    } catch (...) {
+        io->SetAttachedBitmap(nullptr);
+        io->Free();
+        throw;
+    }
+    io->SetAttachedBitmap(nullptr);
+    io->Free();
+    return result;
+}
+
+bool TfrmMain::SaveCurrentImage(const std::string& FileName) {
+    const std::string target = FileName.empty() ? CurrentFile.FullName : FileName;
+    bool ok = false;
+    std::string written = target;
+    {
+        TScreenCursor cursor(crHourGlass);
+        if (CurrentFile.NewlyCreatedFile && FileExists(target)) {
+            // A new image never replaces a file of its name unasked.
+            ok = WriteImageThroughProtocol(imgimageio, target, target, written);
+            if (ok && written.empty()) {
+                ShowStatusBarProgress(false, 0);
+                return false;
+            }
+        } else {
+            ok = ImgFunc->TrySaveIOToFile(imgimageio, target, false, 0);
+        }
+    }
+    if (!ok) {
+        ShowStatusBarProgress(false, 0);
+        ShowSaveFileError(target, {mbOK});
+        return false;
+    }
+    UpdateCurrentThumbnail(written);
+    SetFileChanged(false);
+    if (written != CurrentFile.FullName)
+        UpdateCurrentFilename(written, true);
+    else if (CurrentFile.NewlyCreatedFile)
+        AddCurrentFileToFolderDB(true);
+    Performbeep(false);
+    ShowStatusBarProgress(false, 0);
+    return true;
+}
+
+bool TfrmMain::DisplayImageSaveDialog() {
+    State.MessageAllAnswered = false;
+    try {
+        const std::string name =
+            PromptToSaveImage_ImagoIO(imgimageio, "", CurrentFile.FullName, CurrentFile.FullName, true);
+        if (name.empty()) return false;
+        // Written by the protocol: what a save does afterwards follows.
+        UpdateCurrentThumbnail(name);
+        SetFileChanged(false);
+        CurrentFile.NewlyCreatedFile = false;
+        Performbeep(false);
+        ShowStatusBarProgress(false, 0);
+        UpdateCurrentFilename(name, true);
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+bool TfrmMain::DisplaySaveDialog() {
+    if (State.LastLoadFailed) ShowMessage("The file cannot be saved becuase it was not loaded correctly!");
+    if (State.FileLoading || State.LastLoadFailed || CurrentFile.FullName.empty()) return false;
+    bool saved = false;
+    if (CurrentFile.FileType == lmImage)
+        saved = DisplayImageSaveDialog();
+    else if (CurrentFile.FileType == lmText)
+        saved = DisplayTextSaveDialog();
+    if (saved && Mode == 3) {
+        const Integer key = GridControl->GetFocusedKeyID();
+        RefreshFileList();
+        GridControl->GotoKeyID(key);
+    }
+    return saved;
+}
+
+void TfrmMain::actSaveFileExecute(TObject* Sender) {
+    if (State.FileLoading || State.LastLoadFailed || CurrentFile.FullName.empty()) return;
+    // "Save" writes a text without asking first (the save offer asks).
+    if (CurrentFile.FileType == lmText)
+        SaveCurrentText("", false);
+    else
+        SaveCurrentImage();
+}
+
+void TfrmMain::mkSaveAsClick(TObject* Sender) { DisplaySaveDialog(); }
+
+// ---------------------------------------------------------------------------------------------
+// The simple commands
+
+void TfrmMain::mkGreyScaleClick(TObject* Sender) {
+    imgimageproc->ConvertToGrayscale();
+    SetFileChanged(true);
+    ShowStatusBarProgress(false, 0);
+}
+
+void TfrmMain::mkNegativeClick(TObject* Sender) {
+    imgimageproc->Negative();
+    SetFileChanged(true);
+    ShowStatusBarProgress(false, 0);
+}
+
+namespace {
+
+// The processing component's preview pages inside the dialog bracket; the file counts as changed
+// when they were applied.
+void ShowPreviewPages(TfrmMain& W, Word Pages) {
+    W.BeginDialogDisplay(false, false, false);
+    try {
+        if (W.imgimageproc->ShowPreviews(Pages)) W.SetFileChanged(true);
+    } catch (...) {
+    }
+    W.EndDialogDisplay(false, false, false, false, false);
+    W.ShowStatusBarProgress(false, 0);
+}
+
+}  // namespace
+
+void TfrmMain::mkEditColoursClick(TObject* Sender) { ShowPreviewPages(*this, kPagesAdjustColours); }
+
+void TfrmMain::mkImageEffectsClick(TObject* Sender) { ShowPreviewPages(*this, kPagesEffects); }
+
+void TfrmMain::actImagePasteExecute(TObject* Sender) {
+    if (!imgimage->GetVisible() || !ClipboardContainsImageFormat()) return;
+    imgimageproc->PasteIntoSelection();
+    SetFileChanged(true);
+    ShowStatusBarProgress(false, 0);
+}
+
+void TfrmMain::actImageCutExecute(TObject* Sender) {
+    if (!imgimage->GetVisible()) return;
+    imgimageproc->CutSelectionToClipboard();
+    SetFileChanged(true);
+    ShowStatusBarProgress(false, 0);
+}
+
+void TfrmMain::actImageCopyExecute(TObject* Sender) {
+    if (DisplayMode() != 0) return;
+    if (imgimage->GetSelected())
+        imgimageproc->CopySelectionToClipboard();
+    else
+        imgimageproc->CopyToClipboard();
+    ShowStatusBarProgress(false, 0);
+}
+
+void TfrmMain::actImageUndoExecute(TObject* Sender) {
+    if (DisplayMode() != 0) return;
+    imgimageproc->Undo();
+    imgimageproc->ClearUndo();
+    actImageUndo->SetEnabled(false);
+    ShowStatusBarProgress(false, 0);
+}
+
+void TfrmMain::actImageRotateLeftExecute(TObject* Sender) {
+    const Integer angle = Sender == actImageRotateRight ? 270 : 90;
+    try {
+        TScreenCursor cursor(crHourGlass);
+        imgimageproc->Rotate(angle, true);
+        SetFileChanged(true);
+    } catch (...) {
+        ShowStatusBarProgress(false, 0);
+        throw;
+    }
+    Performbeep(false);
+    ShowStatusBarProgress(false, 0);
+    updatedisplaysize();
+    showwarning(31, false, true, 0);
+}
+
+void TfrmMain::actImageCropExecute(TObject* Sender) {
+    if (!imgimage->GetSelected()) {
+        Performbeep(true);
+        MessageDlg("To crop the current image your must first select the area that you would like to crop to!",
+                   mtInformation, {mbOK}, 0);
+        actImageDraggerExecute(actSelectRect);
+        return;
+    }
+    SetFileChanged(true);
+    imgimageproc->SaveUndo();
+    TBitmap cropped;
+    imgimage->CopySelectionTo(&cropped);
+    imgimage->Deselect();
+    imgimage->Assign(&cropped);
+    updatedisplaysize();
+    showwarning(31, false, true, 0);
+}
+
+void TfrmMain::AutoColourEnhance1Click(TObject* Sender) {
+    if (!checkhasselection(true)) return;
+    if (State.FileLoading) {
+        Performbeep(true);
+        return;
+    }
+    TScreenCursor cursor(crHourGlass);
+    const Integer viewX = imgimage->GetViewX(), viewY = imgimage->GetViewY();
+    TBitmap* bitmap = imgimage->GetBitmap();
+    TLevelStretch levels;
+    try {
+        std::unique_ptr<TRGBHistograms> histograms(
+            GetRGBHistograms(bitmap, TRect(0, 0, bitmap->GetWidth(), bitmap->GetHeight())));
+        levels = LevelStretchOf(*histograms);
+    } catch (Exception& E) {
+        imgimage->Update();
+        Application->ShowException(E);
+        return;
+    }
+    // Every channel is checked before any pixel changes: a channel of one level cannot be
+    // stretched, and the image stays as it was.
+    if (!CanStretchLevels(levels)) {
+        MessageDlg("Error encountered whilst performing colour enhancement on your image!", mtWarning, {mbOK}, 0);
+        return;
+    }
+    StretchLevels(bitmap, levels);
+    SetFileChanged(true);
+    imgimage->ImageChange();
+    imgimage->SetViewXY(viewX, viewY);
+    imgimage->Update();
+}
+
+// ---------------------------------------------------------------------------------------------
+// New images
+
+void TfrmMain::SetUpNewImage() {
+    SetFileRecordByFileName(CurrentFile, GetFolder(5) + "NewImage.jpg", false);
+    imgimageproc->ClearUndo();
+    actImageUndo->SetEnabled(false);
+    SetFileChanged(true);
+    CurrentFile.NewlyCreatedFile = true;
+    lblfile->SetCaption("  " + CurrentFile.FullName);
+    UpdateButtonDisplay();
+}
+
+void TfrmMain::actImagePasteAsNewExecute(TObject* Sender) {
+    const bool hasImage = ClipboardContainsImageFormat();
+    if (!prompttosavecurrentfile() || !hasImage) return;
+    clearcurrentfile();
+    ShowPanel(imgimage);
+    try {
+        imgimageproc->PasteFromClipboard();
+    } catch (...) {
+        MessageDlg("An error was encountered pasting the image from the clipboard!", mtWarning, {mbOK}, 0);
+        return;
+    }
+    SetUpNewImage();
+}

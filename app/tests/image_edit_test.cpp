@@ -1,0 +1,396 @@
+// The image commands and the saving of the shown image: the rules without a window (the save
+// filter, the depth entries, the levels stretch), then the started program editing an image
+// (checked against ImageMagick and a numpy script of the levels stretch) and saving it through
+// the overwrite protocol, with the current file following a save under a new name.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <fstream>
+
+#include "app/image_edit_rules.h"
+#include "app/tests/program_test.h"
+#include "catalogue/file_list.h"
+#include "catalogue/temp_db.h"
+#include "dialogs/jpeg_quality.h"
+#include "dialogs/overwrite.h"
+#include "framework/actions.h"
+#include "framework/comctrls.h"
+#include "framework/graphics.h"
+#include "framework/menus.h"
+#include "framework/std_controls.h"
+#include "framework/testing/tool_run.h"
+#include "imaging/formats/imago_io.h"
+#include "imaging/img_proc.h"
+#include "imaging/img_view.h"
+
+namespace {
+
+using testtools::RunTool;
+
+// ---------------------------------------------------------------------------------------------
+// The rules
+
+TEST(ImageEditRules, TheSaveFilterEntryFollowsTheDefaultNamesExtension) {
+    const std::string filter = ImageSaveFilter();
+    EXPECT_EQ(filter.substr(0, 29), "Compuserve GIF (*.GIF)|*.gif|");
+    EXPECT_NE(filter.find("|Windows RLE Bitmap (*.RLE)|*.rle"), std::string::npos);
+    const struct {
+        const char* Name;
+        Integer Index;
+    } cases[] = {{"/p/a.gif", 1},  {"/p/a.JPG", 2},  {"a.jpeg", 3},  {"a.TIFF", 9},
+                 {"a.tif", 8},     {"a.jpe", 0},     {"a.rle", 11},  {"a.targa", 7},
+                 {"a", 0},         {"", 0},          {"a.ico", 0}};
+    for (const auto& c : cases) EXPECT_EQ(ImageSaveFilterIndex(c.Name), c.Index) << c.Name;
+}
+
+TEST(ImageEditRules, DepthsAndTheLevelsStretch) {
+    const struct {
+        Integer Bits, Entry;
+    } depths[] = {{1, 0}, {4, 1}, {8, 2}, {16, 3}, {24, 4}, {2, -1}, {32, -1}};
+    for (const auto& d : depths) EXPECT_EQ(DepthEntryOfBits(d.Bits), d.Entry) << d.Bits;
+
+    TLevelStretch levels;
+    levels.Low = {50, 0, 10};
+    levels.High = {200, 255, 11};
+    EXPECT_TRUE(CanStretchLevels(levels));
+    const struct {
+        int C;
+        Integer V;
+        Byte Out;
+    } cases[] = {{0, 0, 0},     {0, 50, 0},     {0, 125, 128}, {0, 200, 255}, {0, 255, 255},
+                 {0, 51, 2},    {1, 77, 77},    {2, 10, 0},    {2, 11, 255},  {2, 9, 0}};
+    for (const auto& c : cases) EXPECT_EQ(StretchedLevel(levels, c.C, c.V), c.Out) << c.C << " " << c.V;
+    levels.High[1] = 0;
+    EXPECT_FALSE(CanStretchLevels(levels));
+}
+
+class ImageSaveTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        folder_ = dir_ + "Photos/";
+        other_ = dir_ + "Other/";
+        ASSERT_TRUE(ForceDirectories(folder_));
+        ASSERT_TRUE(ForceDirectories(other_));
+        RunOnce();
+        Store(MainSettingsKey, {{"ImageFormat", "*.jpg;*.png;*.bmp;#3#3#0#"}});
+    }
+    // Starts the program listing the folder with the named files in it.
+    void StartIn(const std::vector<std::string>& Names) {
+        for (const std::string& name : Names) std::ofstream(folder_ + name, std::ios::binary) << name;
+        StartListing(ExcludeTrailingPathDelimiter(folder_));
+        ASSERT_EQ(frmMain->GetDirTreePath(), folder_);
+    }
+    Integer Key(const std::string& Name) { return dmTempDB->FindKeyIDOfFile(folder_ + Name); }
+    // A 24-bit picture whose every pixel differs from its neighbours, written by our own writer.
+    static void WritePattern(const std::string& Path, Integer W, Integer H) {
+        TBitmap bitmap;
+        bitmap.SetPixelFormat(pf24bit);
+        bitmap.SetWidth(W);
+        bitmap.SetHeight(H);
+        for (Integer y = 0; y < H; ++y) {
+            Byte* p = static_cast<Byte*>(bitmap.ScanLine(y));
+            for (Integer x = 0; x < W; ++x, p += 3) {
+                p[0] = Byte(20 + x * 7 + y * 3);
+                p[1] = Byte(200 - x * 5);
+                p[2] = Byte(40 + y * 11);
+            }
+        }
+        TImagoIO io(nullptr);
+        io.SetAttachedBitmap(&bitmap);
+        io.SaveToFile(Path);
+    }
+    // The pixels of a picture file as our reader gives them: "r,g,b;" per pixel, rows top down.
+    static std::string Pixels(const std::string& Path) {
+        TBitmap bitmap;
+        TImagoIO io(nullptr);
+        io.SetAttachedBitmap(&bitmap);
+        io.LoadFromFile(Path);
+        return PixelsOf(&bitmap);
+    }
+    static std::string PixelsOf(TBitmap* Bitmap) {
+        std::string s = std::to_string(Bitmap->GetWidth()) + "x" + std::to_string(Bitmap->GetHeight()) + ":";
+        if (Bitmap->GetPixelFormat() != pf24bit) return s + "not 24-bit";
+        for (Integer y = 0; y < Bitmap->GetHeight(); ++y) {
+            const Byte* p = static_cast<const Byte*>(Bitmap->ScanLine(y));
+            for (Integer x = 0; x < Bitmap->GetWidth(); ++x, p += 3)
+                s += std::to_string(p[2]) + "," + std::to_string(p[1]) + "," + std::to_string(p[0]) + ";";
+        }
+        return s;
+    }
+    // ImageMagick's answer for the source with Options, as pixels.
+    std::string Convert(const std::string& Source, const std::string& Options) {
+        const std::string out = dir_ + "oracle.png";
+        const auto run = RunTool("convert '" + Source + "' " + Options + " -type TrueColor 'png24:" + out + "' 2>&1");
+        EXPECT_EQ(run.Status, 0) << run.Output;
+        const std::string pixels = Pixels(out);
+        std::remove(out.c_str());
+        return pixels;
+    }
+    // Shows the file.
+    void Show(const std::string& Name) {
+        ASSERT_TRUE(frmMain->LoadFile(folder_ + Name, 1));
+        ASSERT_FALSE(frmMain->State.LastLoadFailed);
+        ASSERT_EQ(frmMain->CurrentFile.Name, Name);
+    }
+    std::string Shown() { return PixelsOf(frmMain->imgimage->GetBitmap()); }
+    void MakeCurrent(const std::string& Name) {
+        ASSERT_TRUE(frmMain->SetCurrentFile(folder_ + Name));
+        ASSERT_EQ(frmMain->CurrentFile.Name, Name);
+    }
+
+    std::string folder_, other_;
+};
+
+TEST_F(ImageSaveTest, TheCurrentFileFollowsANewNameInTheFolderTable) {
+    StartIn({"a.jpg", "b.jpg"});
+    MakeCurrent("a.jpg");
+    const Integer keyA = Key("a.jpg");
+
+    // A new file beside the others gets a row of its own and the focus.
+    std::ofstream(folder_ + "c.png") << "c";
+    EXPECT_TRUE(frmMain->UpdateCurrentFilename(folder_ + "c.png", true));
+    EXPECT_EQ(frmMain->CurrentFile.FullName, folder_ + "c.png");
+    EXPECT_EQ(frmMain->CurrentFile.Name, "c.png");
+    EXPECT_EQ(frmMain->CurrentFile.Path, folder_);
+    EXPECT_GT(Key("c.png"), 0);
+    EXPECT_EQ(frmMain->CurrentFile.KeyID, Key("c.png"));
+    EXPECT_EQ(frmMain->GridControl->GetFocusedKeyID(), Key("c.png"));
+    EXPECT_GT(Key("a.jpg"), 0);
+    EXPECT_EQ(ListedNames(), (std::vector<std::string>{"a.jpg", "b.jpg", "c.png"}));
+    EXPECT_NE(frmMain->lblfile->GetCaption().find(folder_ + "c.png"), std::string::npos);
+    EXPECT_FALSE(frmMain->State.FolderRelistPending);
+
+    // The same name again finds its row rather than adding one.
+    frmMain->CurrentFile.NewlyCreatedFile = true;
+    frmMain->AddCurrentFileToFolderDB(false);
+    EXPECT_FALSE(frmMain->CurrentFile.NewlyCreatedFile);
+    EXPECT_EQ(ListedNames().size(), 3u);
+
+    // An existing file's row follows it to its new name; a row that held that name goes.
+    MakeCurrent("a.jpg");
+    std::ofstream(folder_ + "d.jpg") << "d";
+    EXPECT_TRUE(frmMain->UpdateCurrentFilename(folder_ + "b.jpg", false));
+    EXPECT_EQ(Key("b.jpg"), keyA);
+    EXPECT_EQ(Key("a.jpg"), -1);
+    EXPECT_EQ(frmMain->GridControl->GetFocusedKeyID(), keyA);
+
+    // A file saved in another folder has the folder listed again after the dialog.
+    EXPECT_TRUE(frmMain->UpdateCurrentFilename(other_ + "e.jpg", true));
+    EXPECT_EQ(frmMain->CurrentFile.Path, other_);
+    EXPECT_TRUE(frmMain->State.FolderRelistPending);
+    EXPECT_EQ(Key("e.jpg"), -1);
+}
+
+// The quarter turns, the negative and the crop agree with ImageMagick; each flags the file as
+// changed, and Save writes what is shown over the file.
+TEST_F(ImageSaveTest, EditsAgreeWithImageMagickAndSaveWritesThem) {
+    WritePattern(folder_ + "p.png", 7, 5);
+    StartIn({});
+    Show("p.png");
+    const std::string source = dir_ + "source.png";
+    ASSERT_TRUE(CopyFileVerified(folder_ + "p.png", source));
+    ASSERT_EQ(Shown(), Pixels(source));
+    EXPECT_FALSE(frmMain->actSaveFile->GetEnabled());
+
+    frmMain->actImageRotateLeft->Execute();
+    EXPECT_EQ(Shown(), Convert(source, "-rotate -90"));
+    EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
+    EXPECT_TRUE(frmMain->actSaveFile->GetEnabled());
+    frmMain->actImageRotateRight->Execute();
+    frmMain->actImageRotateRight->Execute();
+    EXPECT_EQ(Shown(), Convert(source, "-rotate 90"));
+    frmMain->actImageRotateLeft->Execute();
+    EXPECT_EQ(Shown(), Pixels(source));
+
+    dynamic_cast<TMenuItem*>(frmMain->FindComponent("mkNegative"))->Click();
+    EXPECT_EQ(Shown(), Convert(source, "-negate"));
+
+    // Crop needs a selection: without one the rectangle tool comes and nothing changes.
+    dialogs_.Answer(mrOk);
+    frmMain->actImageCrop->Execute();
+    EXPECT_EQ(dialogs_.Requests().back().Text,
+              "To crop the current image your must first select the area that you would like to crop to!");
+    EXPECT_TRUE(frmMain->actSelectRect->GetChecked());
+    EXPECT_EQ(Shown(), Convert(source, "-negate"));
+    frmMain->imgimage->SelectRectangle(1, 1, 5, 4);
+    frmMain->actImageCrop->Execute();
+    EXPECT_EQ(Shown(), Convert(source, "-negate -crop 4x3+1+1 +repage"));
+
+    const std::string before = ReadFile(folder_ + "p.png");
+    frmMain->actSaveFile->Execute();
+    EXPECT_FALSE(frmMain->CurrentFile.FileHasChanged);
+    EXPECT_EQ(Pixels(folder_ + "p.png"), Convert(source, "-negate -crop 4x3+1+1 +repage"));
+    EXPECT_NE(ReadFile(folder_ + "p.png"), before);
+    const auto identify = RunTool("identify -format '%w x %h %m' '" + folder_ + "p.png'");
+    EXPECT_EQ(identify.Output, "4 x 3 PNG");
+}
+
+// Auto Colour Enhance stretches every channel between its cut-offs as a numpy script of the
+// formula does; a channel of one level stops it before any pixel changes.
+TEST_F(ImageSaveTest, AutoColourEnhanceAgreesWithTheFormulaAndChecksEveryChannelFirst) {
+    if (RunTool("/usr/bin/python3 -c 'import numpy' 2>&1").Status != 0) GTEST_SKIP() << "python3-numpy is missing";
+    {
+        // Levels spread over most of the range, with a few stray pixels at both ends.
+        TBitmap bitmap;
+        bitmap.SetPixelFormat(pf24bit);
+        bitmap.SetWidth(40);
+        bitmap.SetHeight(30);
+        unsigned seed = 7;
+        for (Integer y = 0; y < 30; ++y) {
+            Byte* p = static_cast<Byte*>(bitmap.ScanLine(y));
+            for (Integer x = 0; x < 40 * 3; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                p[x] = Byte(40 + (seed >> 16) % 150);
+                if ((seed >> 8) % 97 == 0) p[x] = Byte((seed >> 4) % 2 ? 3 : 251);
+            }
+        }
+        TImagoIO io(nullptr);
+        io.SetAttachedBitmap(&bitmap);
+        io.SaveToFile(folder_ + "e.png");
+    }
+    WritePattern(folder_ + "flat.png", 6, 4);
+    StartIn({});
+    Show("e.png");
+    // The numpy script reads and writes rows of "r,g,b;" text.
+    const std::string in = dir_ + "in.txt", script = dir_ + "stretch.py";
+    std::ofstream(in) << Shown();
+    std::ofstream(script) << R"(import sys, numpy as np
+head, body = open(sys.argv[1]).read().split(':')
+w, h = map(int, head.split('x'))
+a = np.array([[int(v) for v in p.split(',')] for p in body.split(';') if p], dtype=np.int64).reshape(h * w, 3)
+out = np.empty_like(a)
+for c in range(3):
+    hist = np.bincount(a[:, c], minlength=256)
+    total = hist.sum()
+    low = int(np.argmax(np.cumsum(hist) > int(total * 0.002)))
+    high = 255 - int(np.argmax(np.cumsum(hist[::-1]) > int(total * 0.004)))
+    out[:, c] = np.clip(np.rint((a[:, c] - low) * 255.0 / (high - low)), 0, 255)
+sys.stdout.write(head + ':' + ''.join('%d,%d,%d;' % tuple(p) for p in out))
+)";
+    const auto oracle = RunTool("/usr/bin/python3 '" + script + "' '" + in + "' 2>&1");
+    ASSERT_EQ(oracle.Status, 0) << oracle.Output;
+    dynamic_cast<TMenuItem*>(frmMain->FindComponent("AutoColourEnhance1"))->Click();
+    EXPECT_EQ(Shown(), oracle.Output);
+    EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
+    EXPECT_TRUE(dialogs_.Requests().empty());
+
+    // Green is one level in every pixel: the message, nothing changed, nothing flagged.
+    frmMain->SetFileChanged(false);
+    Show("flat.png");
+    TBitmap* shown = frmMain->imgimage->GetBitmap();
+    for (Integer y = 0; y < 4; ++y) {
+        Byte* p = static_cast<Byte*>(shown->ScanLine(y));
+        for (Integer x = 0; x < 6; ++x) p[x * 3 + 1] = 90;
+    }
+    const std::string flat = Shown();
+    dialogs_.Answer(mrOk);
+    dynamic_cast<TMenuItem*>(frmMain->FindComponent("AutoColourEnhance1"))->Click();
+    EXPECT_EQ(dialogs_.Requests().back().Text, "Error encountered whilst performing colour enhancement on your image!");
+    EXPECT_EQ(Shown(), flat);
+    EXPECT_FALSE(frmMain->CurrentFile.FileHasChanged);
+}
+
+// Save as: the JPEG quality question follows the settings, the overwrite question comes with
+// the new file already made beside the old one, and a refusal or a failure keeps the old file.
+TEST_F(ImageSaveTest, SaveAsAsksTheQualityAndTheOverwriteQuestionAndKeepsTheOldFileOnRefusal) {
+    WritePattern(folder_ + "p.png", 7, 5);
+    WritePattern(folder_ + "taken.jpg", 3, 3);
+    StartIn({});
+    Show("p.png");
+    frmMain->Settings.UseDefaultJPEGComp = false;
+    frmMain->Settings.DefaultJPEGQuality = 60;
+    dynamic_cast<TMenuItem*>(frmMain->FindComponent("mkNegative"))->Click();
+    const std::string taken = ReadFile(folder_ + "taken.jpg");
+
+    // The dialog offers the current name with its filter entry; the quality form starts at the
+    // default and its answer becomes the default; the overwrite question is answered "No".
+    dialogs_.AnswerFiles(mrOk, {folder_ + "taken.jpg"});
+    dialogs_.AnswerForm(mrOk, [](TCustomForm* Form) {
+        auto* jpeg = dynamic_cast<TdlgJPEG*>(Form);
+        ASSERT_NE(jpeg, nullptr);
+        EXPECT_EQ(jpeg->QualityTrack->GetPosition(), 60);
+        EXPECT_TRUE(jpeg->Chksetasdefault->GetVisible());
+        jpeg->QualityTrack->SetPosition(90);
+    });
+    dialogs_.AnswerForm(mrNo, [&](TCustomForm* Form) { EXPECT_NE(dynamic_cast<TdlgOverwrite*>(Form), nullptr); });
+    frmMain->mkSaveAs->Click();
+    const TDialogRequest& save = dialogs_.Requests().front();
+    EXPECT_EQ(save.Caption, "Please choose a filename");
+    EXPECT_EQ(save.FilterIndex, 5);
+    EXPECT_EQ(frmMain->Settings.DefaultJPEGQuality, 90);
+    EXPECT_EQ(ReadFile(folder_ + "taken.jpg"), taken);
+    EXPECT_EQ(frmMain->CurrentFile.Name, "p.png");
+    EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
+    EXPECT_EQ(ListedNames(), (std::vector<std::string>{"p.png", "taken.jpg"}));
+
+    // "Yes" replaces it: the current file is the JPEG now, at the quality chosen.
+    dialogs_.Clear();
+    frmMain->Settings.UseDefaultJPEGComp = true;
+    dialogs_.AnswerFiles(mrOk, {folder_ + "taken.jpg"});
+    dialogs_.AnswerForm(mrYes);
+    frmMain->mkSaveAs->Click();
+    EXPECT_EQ(dialogs_.Requests().size(), 2u);  // no quality question
+    EXPECT_EQ(frmMain->CurrentFile.FullName, folder_ + "taken.jpg");
+    EXPECT_FALSE(frmMain->CurrentFile.FileHasChanged);
+    EXPECT_EQ(RunTool("identify -format '%w x %h %m %Q' '" + folder_ + "taken.jpg'").Output, "7 x 5 JPEG 90");
+
+    // A name no writer takes: the error, nothing written, the state kept.
+    dialogs_.Clear();
+    dynamic_cast<TMenuItem*>(frmMain->FindComponent("mkNegative"))->Click();
+    dialogs_.AnswerFiles(mrOk, {folder_ + "x.ico"});
+    dialogs_.Answer(mrOk);
+    frmMain->mkSaveAs->Click();
+    EXPECT_EQ(dialogs_.Requests().back().Text,
+              "An error was encountered saving the file, " + folder_ + "x.ico!  Please ensure you have sufficient disk space.");
+    EXPECT_FALSE(FileExists(folder_ + "x.ico"));
+    EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
+    EXPECT_EQ(frmMain->CurrentFile.Name, "taken.jpg");
+}
+
+// A new image whose name is taken asks before it replaces the file; a failed save shows the
+// save error and keeps the file and the changed state.
+TEST_F(ImageSaveTest, SaveOfANewImageAsksBeforeReplacingAndAFailedSaveKeepsEverything) {
+    WritePattern(folder_ + "p.png", 7, 5);
+    StartIn({});
+    Show("p.png");
+    // A new image is named in the current folder (the test environment puts it back).
+    ASSERT_TRUE(SetCurrentDir(folder_));
+    const std::string newName = frmMain->GetFolder(5) + "NewImage.jpg";
+    ASSERT_EQ(newName, folder_ + "NewImage.jpg");
+    WritePattern(newName, 2, 2);
+    const std::string old = ReadFile(newName);
+    frmMain->SetUpNewImage();
+    EXPECT_TRUE(frmMain->CurrentFile.NewlyCreatedFile);
+    EXPECT_EQ(frmMain->CurrentFile.FullName, newName);
+    dialogs_.AnswerForm(mrNo, [](TCustomForm* Form) { EXPECT_NE(dynamic_cast<TdlgOverwrite*>(Form), nullptr); });
+    frmMain->actSaveFile->Execute();
+    EXPECT_EQ(ReadFile(newName), old);
+    EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
+    EXPECT_TRUE(frmMain->CurrentFile.NewlyCreatedFile);
+
+    dialogs_.AnswerForm(mrYes);
+    frmMain->actSaveFile->Execute();
+    EXPECT_FALSE(frmMain->CurrentFile.FileHasChanged);
+    EXPECT_FALSE(frmMain->CurrentFile.NewlyCreatedFile);
+    EXPECT_EQ(RunTool("identify -format '%w x %h %m' '" + newName + "'").Output, "7 x 5 JPEG");
+    std::remove(newName.c_str());
+
+    // A folder in the way of the file: the write fails, the save error shows.
+    Show("p.png");
+    dynamic_cast<TMenuItem*>(frmMain->FindComponent("mkNegative"))->Click();
+    const std::string before = ReadFile(folder_ + "p.png");
+    frmMain->CurrentFile.FullName = folder_ + "blocked.png";
+    ASSERT_TRUE(ForceDirectories(folder_ + "blocked.png/inside"));
+    dialogs_.Answer(mrOk);
+    frmMain->actSaveFile->Execute();
+    EXPECT_EQ(dialogs_.Requests().back().Text, "An error was encountered saving the file, " + folder_ +
+                                                   "blocked.png, please ensure you have sufficient disk space and "
+                                                   "write access to this folder!");
+    EXPECT_TRUE(DirectoryExists(folder_ + "blocked.png/inside"));
+    EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
+    EXPECT_EQ(ReadFile(folder_ + "p.png"), before);
+}
+
+}  // namespace
