@@ -12,6 +12,7 @@
 #include "app/app_paths.h"
 #include "app/main_window.h"
 #include "app/program.h"
+#include "app/toolbar_rules.h"
 #include "catalogue/formats_dialog.h"
 #include "demo/demo_start.h"
 #include "framework/file_utils.h"
@@ -85,6 +86,10 @@ void StoreStartSettings(const std::string& Folder) {
     for (auto [name, value] : {std::pair{"QLLeft", "0"}, {"QLTop", "0"}, {"QLWidth", "1000"}, {"QLHeight", "640"},
                                {"FileGridWidth", "300"}})
         reg.WriteString(name, value);
+    reg.CloseKey();
+    // The floating tool windows would cover the text.
+    if (!reg.OpenKey(ToolbarSettingsKey, true)) return;
+    for (int bar : {tsDescription, tsQuickMove}) reg.WriteString(ToolbarEntryNames[bar], "False");
 }
 
 }  // namespace
