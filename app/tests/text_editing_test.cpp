@@ -81,6 +81,7 @@ TEST_F(TextEditingTest, CtrlBInAPlainFileAsksToConvert) {
     dialogs_.Answer(mrYes);
     uitest::PressKey(Text(), 'B', {ssCtrl});
     EXPECT_EQ(frmMain->Settings.ToolbarVisible[tsStatusBar], statusBar) << "Ctrl+B is the text view's";
+    uitest::KeyUp(Text(), VK_CONTROL);
     EXPECT_EQ(frmMain->CurrentFile.FullName, folder_ + "plain.rtf");
     EXPECT_TRUE(frmMain->CurrentFile.NewlyCreatedFile);
     EXPECT_FALSE(Text()->GetPlainText());

@@ -143,6 +143,7 @@ TEST_F(RichEditTest, SelectionChangesAreReportedForKeysAndCode) {
     EXPECT_EQ(SelectionChanges, before + 1);
     EXPECT_EQ(Rich->GetSelStart(), 2);
     uitest::PressKey(Rich, VK_HOME, {ssShift});
+    uitest::KeyUp(Rich, VK_SHIFT);
     EXPECT_EQ(Rich->GetSelLength(), 2);
     EXPECT_EQ(SelectionChanges, before + 2);
     Rich->SetSelStart(3);
