@@ -16,10 +16,8 @@ std::string ImageSaveFilter();
 // The 1-based entry whose mask is "*" + DefaultName's lower-case extension; 0 when none is.
 Integer ImageSaveFilterIndex(const std::string& DefaultName);
 
-// The attributes dialog's depth entries and the entry of a depth in bits per pixel (1, 4, 8,
-// 16, 24 give 0 to 4), -1 for any other.
-inline constexpr const char* DepthEntries[] = {"Monochrome", "16 Colour Image", "256 Colour Image",
-                                                "16-Bit Colour Image", "24-Bit Colour Image"};
+// The attributes dialog's depth entry of a depth in bits per pixel (1, 4, 8, 16, 24 give 0 to
+// 4), -1 for any other.
 Integer DepthEntryOfBits(Integer BitsPerPixel);
 
 // The levels stretch: for each channel (red, green, blue) the low and high cut-off levels.

@@ -8,7 +8,12 @@
 #include "catalogue/file_list.h"
 #include "catalogue/img_functions.h"
 #include "catalogue/temp_db.h"
+#include "dialogs/attributes.h"
+#include "dialogs/image_dialogs_window.h"
 #include "dialogs/jpeg_quality.h"
+#include "dialogs/merge.h"
+#include "dialogs/resize.h"
+#include "dialogs/rotate.h"
 #include "dialogs/open_directory.h"
 #include "framework/actions.h"
 #include "framework/comctrls.h"
@@ -16,6 +21,7 @@
 #include "framework/exceptions.h"
 #include "framework/file_utils.h"
 #include "framework/graphics.h"
+#include "framework/list_controls.h"
 #include "framework/menus.h"
 #include "framework/std_controls.h"
 #include "imaging/dialogs/img_file_dialogs.h"
@@ -51,7 +57,121 @@ void TfrmMain::BindImageEditingCommands() {
     BindMenuItem("mkEditColours", &TfrmMain::mkEditColoursClick);
     BindMenuItem("mkImageEffects", &TfrmMain::mkImageEffectsClick);
     BindMenuItem("AutoColourEnhance1", &TfrmMain::AutoColourEnhance1Click);
+    BindCommand(actImageResize, &TfrmMain::actImageResizeExecute);
+    BindCommand(actImageFreeRotate, &TfrmMain::actImageFreeRotateExecute);
+    BindMenuItem("mkattributes", &TfrmMain::mkattributesClick);
+    BindMenuItem("mkMergeImage", &TfrmMain::mkMergeImageClick);
+    BindMenuItem("ImageFile1", &TfrmMain::ImageFile1Click);
     HoldUnbuiltCommands();
+
+    TImageDialogsWindow& w = ImageDialogsWindow();
+    w.MainView = [this] { return imgimage; };
+    w.MainProc = [this] { return imgimageproc; };
+    w.SetFileChanged = [this](bool Changed) { SetFileChanged(Changed); };
+    w.ShowStatusBarProgress = [this](bool Visible, Integer Position) { ShowStatusBarProgress(Visible, Position); };
+    w.ShowPreview = [this] { return Settings.ShowPreview; };
+    w.SetShowPreview = [this](bool Value) { Settings.ShowPreview = Value; };
+    w.BackgroundColour = [this] { return Settings.BackgroundColour; };
+    w.ColourOfCode = [this](Byte Code) { return Colourcodetocolour(Code); };
+    w.ShowWarning = [this](Integer Number) { showwarning(Number, false, true, 0); };
+    w.LoadImage = [this](TImagoIO* IO, const std::string& FileName) {
+        try {
+            ImgFunc->LoadIOFromFile(IO, FileName, true);
+            return !IO->GetAborting();
+        } catch (...) {
+            return false;
+        }
+    };
+}
+
+namespace {
+
+// Runs a dialog of the image commands modally inside the dialog bracket and frees it.
+template <class TDialog>
+void RunImageDialog(TfrmMain& W) {
+    W.BeginDialogDisplay(false, false, false);
+    auto* dialog = new TDialog(&W);
+    try {
+        dialog->ShowModal();
+    } catch (...) {
+        dialog->Free();
+        W.EndDialogDisplay(false, false, false, false, false);
+        throw;
+    }
+    dialog->Free();
+    W.EndDialogDisplay(false, false, false, false, false);
+}
+
+}  // namespace
+
+void TfrmMain::mkMergeImageClick(TObject* Sender) { RunImageDialog<TdlgMerge>(*this); }
+
+void TfrmMain::actImageResizeExecute(TObject* Sender) {
+    showwarning(15, false, true, 0);
+    RunImageDialog<TdlgResize>(*this);
+    updatedisplaysize();
+}
+
+void TfrmMain::actImageFreeRotateExecute(TObject* Sender) {
+    showwarning(15, false, true, 0);
+    RunImageDialog<Tdlgrotate>(*this);
+    updatedisplaysize();
+}
+
+void TfrmMain::mkattributesClick(TObject* Sender) {
+    BeginDialogDisplay(false, false, false);
+    auto* dialog = new TdlgAttributes(this);
+    auto finish = [&] {
+        dialog->Free();
+        Screen->SetCursor(crDefault);
+        ShowStatusBarProgress(false, 0);
+        EndDialogDisplay(false, false, false, false, false);
+    };
+    try {
+        dialog->SetCaption("Image Attributes");
+        TBitmap* bitmap = imgimage->GetBitmap();
+        const Integer w0 = bitmap->GetWidth(), h0 = bitmap->GetHeight();
+        dialog->spnWidth->SetValue(w0);
+        dialog->spnHeight->SetValue(h0);
+        const TIOParamsVals* params = imgimageio->GetParams();
+        const Integer depth = DepthEntryOfBits(params->BitsPerSample * params->SamplesPerPixel);
+        dialog->cmbDepth->SetItemIndex(depth);
+        if (dialog->ShowModal() == mrOk) {
+            Screen->SetCursor(crHourGlass);
+            const Integer w = dialog->spnWidth->GetValue(), h = dialog->spnHeight->GetValue();
+            if (w != w0 || h != h0) {
+                SetFileChanged(true);
+                imgimageproc->SetBackground(clWhite);
+                imgimageproc->ResizeCanvas(w, h);
+                imgimageproc->SetBackground(Settings.BackgroundColour);
+            }
+            const Integer chosen = dialog->cmbDepth->GetItemIndex();
+            if (chosen != depth && chosen >= 0) {
+                SetFileChanged(true);
+                if (!ImgFunc->ReduceColourDepth(imgimageproc, imgimageio, chosen))
+                    MessageDlg("An error was encountered setting the image depth for this file", mtWarning, {mbOK}, 0);
+            }
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+void TfrmMain::ImageFile1Click(TObject* Sender) {
+    if (!prompttosavecurrentfile()) return;
+    clearcurrentfile();
+    ShowPanel(imgimage);
+    imgimageproc->ResizeCanvas(50, 50);
+    mkattributesClick(Sender);
+    TBitmap* bitmap = imgimage->GetBitmap();
+    TCanvas* canvas = bitmap->GetCanvas();
+    canvas->GetBrush()->SetColor(clWhite);
+    canvas->FillRect(TRect(0, 0, bitmap->GetWidth(), bitmap->GetHeight()));
+    imgimage->ImageChange();
+    imgimage->Update();
+    SetUpNewImage();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -107,6 +107,34 @@ protected:
     }
 };
 
+// The picture inside the popup, shown stretched or at its own size under window scroll bars.
+class TgxBlobPicturePane : public TCustomControl {
+    LUMORA_CLASS(TgxBlobPicturePane, TCustomControl)
+public:
+    explicit TgxBlobPicturePane(TComponent* AOwner) : TCustomControl(AOwner) {}
+    TCustomgxBlobPopup* Popup = nullptr;
+
+protected:
+    void Paint() override {
+        if (Popup) Popup->PaintPicture(GetCanvas(), GetClientRect());
+    }
+    void Resize() override {
+        TCustomControl::Resize();
+        if (Popup) Popup->UpdateScrollBars();
+    }
+    void WMHScroll(TMessage& Message) override { Scroll(Message, false); }
+    void WMVScroll(TMessage& Message) override { Scroll(Message, true); }
+    void WMMouseActivate(TMessage& Message) override { Message.Result = MA_NOACTIVATE; }
+
+private:
+    void Scroll(TMessage& Message, bool Vertical) {
+        TScrollInfo info;
+        info.fMask = SIF_TRACKPOS;
+        GetScrollInfo(this, Vertical ? SB_VERT : SB_HORZ, info);
+        if (Popup) Popup->ScrollAction(Vertical, ScrollCode(Message), info.nTrackPos);
+    }
+};
+
 TCustomgxBlobPopup::TCustomgxBlobPopup(TComponent* AOwner) : TgxInplacePopupControl(AOwner) {
     SetDropDown(true);
     SetVisible(false);
@@ -120,6 +148,10 @@ TCustomgxBlobPopup::TCustomgxBlobPopup(TComponent* AOwner) : TgxInplacePopupCont
     memo->SetParent(this);
     memo->OnChange = [this](TObject* Sender) { MemoChanged(Sender); };
     FMemo = memo;
+    FPane = new TgxBlobPicturePane(this);
+    FPane->Popup = this;
+    FPane->SetVisible(false);
+    FPane->SetParent(this);
     FPicture = new TPicture;
     SetBounds(0, 0, 185, 89);
 }
@@ -135,9 +167,14 @@ void TCustomgxBlobPopup::CreateParams(TCreateParams& Params) {
     Params.ExStyle = WS_EX_TOOLWINDOW | (FFlat ? 0 : WS_EX_CLIENTEDGE);
 }
 
+TWinControl* TCustomgxBlobPopup::GetPicturePane() const {
+    return FPane;
+}
+
 void TCustomgxBlobPopup::SetKind(Integer Value) {
     FKind = Value;
     FMemo->SetVisible(FKind == 0);
+    FPane->SetVisible(FKind == 1);
     Relayout();
 }
 
@@ -179,7 +216,7 @@ void TCustomgxBlobPopup::SetWordWrap(bool Value) {
 
 void TCustomgxBlobPopup::SetPictureAutoSize(bool Value) {
     FPictureAutoSize = Value;
-    Invalidate();
+    UpdateScrollBars();
 }
 
 void TCustomgxBlobPopup::SetButtons(Integer Value) {
@@ -274,6 +311,8 @@ void TCustomgxBlobPopup::Relayout() {
     FBarHeight = 2 * m.InnerMargin + m.TopGap + m.ButtonHeight;
     const TRect content = ContentRect();
     FMemo->SetBounds(content.Left, content.Top, content.Width(), content.Height());
+    FPane->SetBounds(content.Left, content.Top, content.Width(), content.Height());
+    UpdateScrollBars();
     Invalidate();
 }
 
@@ -317,18 +356,71 @@ Integer TCustomgxBlobPopup::SizingAreaAt(TPoint P) {
 }
 
 TRect TCustomgxBlobPopup::PictureRect() {
-    const TRect content = ContentRect();
-    if (FPictureAutoSize) return PictureRectIn(content, FPicture->GetWidth(), FPicture->GetHeight(), true);
-    return TRect{content.Left - FScroll.X, content.Top - FScroll.Y, content.Left - FScroll.X + FPicture->GetWidth(),
-                 content.Top - FScroll.Y + FPicture->GetHeight()};
+    const TRect area = FPane->GetClientRect();
+    if (FPictureAutoSize) return PictureRectIn(area, FPicture->GetWidth(), FPicture->GetHeight(), true);
+    return TRect{area.Left - FScroll.X, area.Top - FScroll.Y, area.Left - FScroll.X + FPicture->GetWidth(),
+                 area.Top - FScroll.Y + FPicture->GetHeight()};
+}
+
+void TCustomgxBlobPopup::UpdateScrollBars() {
+    if (!FPane || !FPicture) return;
+    const bool scrolled = !FPictureAutoSize && FPicture->GetGraphic() && !FPicture->GetGraphic()->GetEmpty();
+    for (Integer bar : {SB_HORZ, SB_VERT}) {
+        TScrollInfo info;
+        info.fMask = SIF_ALL;
+        if (scrolled) {
+            info.nMax = (bar == SB_HORZ ? FPicture->GetWidth() : FPicture->GetHeight()) - 1;
+            info.nPage = UINT(std::max<Integer>(0, bar == SB_HORZ ? FPane->GetClientWidth() : FPane->GetClientHeight()));
+            info.nPos = bar == SB_HORZ ? FScroll.X : FScroll.Y;
+        }
+        SetScrollInfo(FPane, bar, info, true);
+    }
+    ScrollTo(FScroll);
 }
 
 void TCustomgxBlobPopup::ScrollTo(TPoint Offset) {
-    const TRect content = ContentRect();
-    const Integer maxX = std::max(0, FPicture->GetWidth() - content.Width());
-    const Integer maxY = std::max(0, FPicture->GetHeight() - content.Height());
-    FScroll = {std::clamp(Offset.X, 0, maxX), std::clamp(Offset.Y, 0, maxY)};
-    Invalidate();
+    const Integer maxX = std::max(0, FPicture->GetWidth() - FPane->GetClientWidth());
+    const Integer maxY = std::max(0, FPicture->GetHeight() - FPane->GetClientHeight());
+    const TPoint clamped{std::clamp(Offset.X, 0, maxX), std::clamp(Offset.Y, 0, maxY)};
+    const bool moved = clamped.X != FScroll.X || clamped.Y != FScroll.Y;
+    FScroll = clamped;
+    if (!FPictureAutoSize) {
+        SetScrollPos(FPane, SB_HORZ, FScroll.X, true);
+        SetScrollPos(FPane, SB_VERT, FScroll.Y, true);
+    }
+    if (moved) FPane->Invalidate();
+}
+
+void TCustomgxBlobPopup::ScrollAction(bool Vertical, Word Code, Integer Track) {
+    const Integer line = GetSystemMetrics(Vertical ? SM_CYHSCROLL : SM_CXVSCROLL);
+    const Integer page = Vertical ? FPane->GetClientHeight() : FPane->GetClientWidth();
+    const Integer size = Vertical ? FPicture->GetHeight() : FPicture->GetWidth();
+    const Integer at = Vertical ? FScroll.Y : FScroll.X;
+    const Integer last = std::max(0, size - page);
+    Integer value;
+    switch (Code) {
+        case SB_LINEUP: value = at - line; break;
+        case SB_LINEDOWN: value = at + line; break;
+        case SB_PAGEUP: value = at - page; break;
+        case SB_PAGEDOWN: value = at + page; break;
+        case SB_TOP: value = 0; break;
+        case SB_BOTTOM: value = last; break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK:
+            // Steps of 4 pixels; the last positions reach the exact end.
+            value = Track + 4 > last ? Track : Track / 4 * 4;
+            break;
+        default: return;
+    }
+    ScrollTo(Vertical ? TPoint{FScroll.X, value} : TPoint{value, FScroll.Y});
+}
+
+void TCustomgxBlobPopup::PaintPicture(TCanvas* Canvas, const TRect& Area) {
+    Canvas->GetBrush()->SetColor(GetColor());
+    Canvas->GetBrush()->SetStyle(bsSolid);
+    Canvas->FillRect(Area);
+    if (FPicture->GetGraphic() && !FPicture->GetGraphic()->GetEmpty())
+        Canvas->StretchDraw(PictureRect(), FPicture->GetGraphic());
 }
 
 void TCustomgxBlobPopup::Paint() {
@@ -336,15 +428,6 @@ void TCustomgxBlobPopup::Paint() {
     const TRect client = GetClientRect();
     c->GetBrush()->SetColor(GetColor());
     c->GetBrush()->SetStyle(bsSolid);
-    if (FKind == 1) {
-        const TRect content = ContentRect();
-        HDC dc = c->GetHandle();
-        const int saved = SaveDC(dc);
-        IntersectClipRect(dc, content.Left, content.Top, content.Right, content.Bottom);
-        c->FillRect(content);
-        if (FPicture->GetGraphic() && !FPicture->GetGraphic()->GetEmpty()) c->StretchDraw(PictureRect(), FPicture->GetGraphic());
-        RestoreDC(dc, saved);
-    }
     // The bar.
     TRect bar = client;
     bar.Top = client.Bottom - FBarHeight;
@@ -469,8 +552,10 @@ void TCustomgxBlobPopup::HidePopup(bool Accept) {
 
 void TCustomgxBlobPopup::ShowPopup() {
     TgxInplacePopupControl::ShowPopup();
-    // A popup is no form: its memo's window is shown with it by hand.
+    // A popup is no form: its memo's or picture's window is shown with it by hand.
     ShowWindow(FMemo, FKind == 0 ? SW_SHOWNA : SW_HIDE);
+    ShowWindow(FPane, FKind == 1 ? SW_SHOWNA : SW_HIDE);
+    UpdateScrollBars();
     if (FKind == 0) SetFocusWindow(FMemo);
 }
 
@@ -565,7 +650,8 @@ void TCustomgxBlobPopup::PictureCommand(Integer Command) {
     auto changed = [this] {
         FPictureModified = true;
         TextChanged();
-        Invalidate();
+        UpdateScrollBars();
+        FPane->Invalidate();
     };
     switch (Command) {
         case pcCut:

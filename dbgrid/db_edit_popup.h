@@ -21,6 +21,7 @@
 
 class TPopupDBLookupListBox;
 class TCustomgxBlobPopup;
+class TgxBlobPicturePane;
 class TPopupMenu;
 
 enum TgxBlobPaintStyle { bpsDefault, bpsIcon, bpsText };
@@ -236,6 +237,8 @@ public:
     void SetGraphicClass(TGraphicClass Value) { FGraphicClass = Value; }
     TPicture* GetPicture() const { return FPicture; }
     TMemo* GetMemo() const { return FMemo; }
+    // The window the picture is shown in, with its scroll bars.
+    TWinControl* GetPicturePane() const;
     // The set of shown buttons (bpOK, bpCancel, bpClose).
     Integer GetButtons() const { return FButtons; }
     void SetButtons(Integer Value);
@@ -257,9 +260,13 @@ public:
     TPoint FrameSize();
     // Sizes and places the popup for the editor whose bottom-left screen point is Point.
     void Place(TPoint Point, Integer EditorHeight, Integer Width, Integer Height);
-    // The picture's offsets when it is shown at its own size.
+    // The picture's offsets when it is shown at its own size; moving them clamps them to the
+    // picture and moves the pane's scroll bars.
     TPoint GetScrollOffset() const { return FScroll; }
     void ScrollTo(TPoint Offset);
+    // A scroll bar's action on the pane: by a scroll bar's width or height per line, the pane's
+    // size per page, and thumb positions rounded down to multiples of 4 except at the end.
+    void ScrollAction(bool Vertical, Word Code, Integer Track);
 
     // Run when the popup saves (the editor's PopupClosed) and when it hides (the size).
     TNotifyEvent OnChange;
@@ -297,6 +304,9 @@ protected:
 
 private:
     friend class TgxBlobPopupMemo;
+    friend class TgxBlobPicturePane;
+    void PaintPicture(TCanvas* Canvas, const TRect& Area);
+    void UpdateScrollBars();
     struct TBarMetrics {
         Integer TopGap = 0, RightMargin = 0, InnerMargin = 0, Gap = 0, ButtonHeight = 0, ButtonWidth = 0;
     };
@@ -312,6 +322,7 @@ private:
 
     TgxInplaceBlobEdit* FEditor = nullptr;
     TMemo* FMemo = nullptr;
+    TgxBlobPicturePane* FPane = nullptr;
     bool FAlwaysSaveText = false;
     Integer FKind = 0;
     std::string FSavedText;

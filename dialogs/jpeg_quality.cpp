@@ -1,5 +1,7 @@
 #include "dialogs/jpeg_quality.h"
 
+#include "dialogs/dialog_parts.h"
+
 #include "framework/forms.h"
 #include "framework/messages.h"
 #include "framework/comctrls.h"
@@ -27,11 +29,7 @@ TdlgJPEG::TdlgJPEG(TComponent* AOwner) : TForm(AOwner) {
         SetClientHeight(196);
         SetHelpContext(35);
         auto label = [this](TLabel*& L, const char* Name, const char* Caption, Integer X, Integer Y, Integer W) {
-            L = new TLabel(this);
-            L->SetName(Name);
-            L->SetParent(this);
-            L->SetBounds(X, Y, W, 16);
-            L->SetCaption(Caption);
+            L = AddDialogLabel(this, this, Name, Caption, TRect(X, Y, X + W, Y + 16));
         };
         label(Label5, "Label5", "What quality setting would you like to use for this image?", 12, 12, 356);
         Label5->SetWordWrap(true);
@@ -69,19 +67,8 @@ TdlgJPEG::TdlgJPEG(TComponent* AOwner) : TForm(AOwner) {
         Chksetasdefault->SetBounds(12, 130, 356, 20);
         Chksetasdefault->SetCaption("Do not prompt me.  Always use this setting when saving JPEGs");
 
-        BitBtn1 = new TBitBtn(this);
-        BitBtn1->SetName("BitBtn1");
-        BitBtn1->SetParent(this);
-        BitBtn1->SetCaption("OK");
-        BitBtn1->SetModalResult(mrOk);
-        BitBtn1->SetDefault(true);
-        BitBtn1->SetBounds(190, 158, 86, 28);
-
-        BitBtn2 = new TBitBtn(this);
-        BitBtn2->SetName("BitBtn2");
-        BitBtn2->SetParent(this);
-        BitBtn2->SetCaption("Help");
-        BitBtn2->SetBounds(282, 158, 86, 28);
+        BitBtn1 = AddDialogButton(this, this, "BitBtn1", "OK", mrOk, TRect(190, 158, 276, 186));
+        BitBtn2 = AddDialogButton(this, this, "BitBtn2", "Help", mrNone, TRect(282, 158, 368, 186));
         BitBtn2->OnClick = [this](TObject* Sender) { BitBtn2Click(Sender); };
     });
 }

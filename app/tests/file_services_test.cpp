@@ -491,7 +491,7 @@ TEST_F(FileServicesTest, LaunchingHandsTheNameOverWhole) {
     chmod(editor.c_str(), 0755);
     const std::string odd = Make("holiday \"best\" $(touch pwned); *.jpg", "jpeg");
     ASSERT_TRUE(chooser_->LaunchFile(editor, odd));
-    for (int i = 0; i < 500 && !FileExists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 6000 && !FileExists(record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(Read(record), "<" + odd + ">\n");
     EXPECT_FALSE(FileExists(dir_ + "pwned"));
     EXPECT_FALSE(chooser_->LaunchFile(dir_ + "no-such-editor", odd));

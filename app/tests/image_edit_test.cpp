@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "app/image_edit_rules.h"
+#include "app/tests/image_test_support.h"
 #include "app/tests/program_test.h"
 #include "catalogue/file_list.h"
 #include "catalogue/temp_db.h"
@@ -83,50 +84,11 @@ protected:
         ASSERT_EQ(frmMain->GetDirTreePath(), folder_);
     }
     Integer Key(const std::string& Name) { return dmTempDB->FindKeyIDOfFile(folder_ + Name); }
-    // A 24-bit picture whose every pixel differs from its neighbours, written by our own writer.
-    static void WritePattern(const std::string& Path, Integer W, Integer H) {
-        TBitmap bitmap;
-        bitmap.SetPixelFormat(pf24bit);
-        bitmap.SetWidth(W);
-        bitmap.SetHeight(H);
-        for (Integer y = 0; y < H; ++y) {
-            Byte* p = static_cast<Byte*>(bitmap.ScanLine(y));
-            for (Integer x = 0; x < W; ++x, p += 3) {
-                p[0] = Byte(20 + x * 7 + y * 3);
-                p[1] = Byte(200 - x * 5);
-                p[2] = Byte(40 + y * 11);
-            }
-        }
-        TImagoIO io(nullptr);
-        io.SetAttachedBitmap(&bitmap);
-        io.SaveToFile(Path);
-    }
-    // The pixels of a picture file as our reader gives them: "r,g,b;" per pixel, rows top down.
-    static std::string Pixels(const std::string& Path) {
-        TBitmap bitmap;
-        TImagoIO io(nullptr);
-        io.SetAttachedBitmap(&bitmap);
-        io.LoadFromFile(Path);
-        return PixelsOf(&bitmap);
-    }
-    static std::string PixelsOf(TBitmap* Bitmap) {
-        std::string s = std::to_string(Bitmap->GetWidth()) + "x" + std::to_string(Bitmap->GetHeight()) + ":";
-        if (Bitmap->GetPixelFormat() != pf24bit) return s + "not 24-bit";
-        for (Integer y = 0; y < Bitmap->GetHeight(); ++y) {
-            const Byte* p = static_cast<const Byte*>(Bitmap->ScanLine(y));
-            for (Integer x = 0; x < Bitmap->GetWidth(); ++x, p += 3)
-                s += std::to_string(p[2]) + "," + std::to_string(p[1]) + "," + std::to_string(p[0]) + ";";
-        }
-        return s;
-    }
-    // ImageMagick's answer for the source with Options, as pixels.
+    static std::string Pixels(const std::string& Path) { return imagetest::PixelText(Path); }
+    static std::string PixelsOf(TBitmap* Bitmap) { return imagetest::PixelText(Bitmap); }
+    static void WritePattern(const std::string& Path, Integer W, Integer H) { imagetest::WritePattern(Path, W, H); }
     std::string Convert(const std::string& Source, const std::string& Options) {
-        const std::string out = dir_ + "oracle.png";
-        const auto run = RunTool("convert '" + Source + "' " + Options + " -type TrueColor 'png24:" + out + "' 2>&1");
-        EXPECT_EQ(run.Status, 0) << run.Output;
-        const std::string pixels = Pixels(out);
-        std::remove(out.c_str());
-        return pixels;
+        return imagetest::PixelText(imagetest::Converted(Source, Options, dir_).get());
     }
     // Shows the file.
     void Show(const std::string& Name) {
@@ -231,25 +193,16 @@ TEST_F(ImageSaveTest, EditsAgreeWithImageMagickAndSaveWritesThem) {
 // formula does; a channel of one level stops it before any pixel changes.
 TEST_F(ImageSaveTest, AutoColourEnhanceAgreesWithTheFormulaAndChecksEveryChannelFirst) {
     if (RunTool("/usr/bin/python3 -c 'import numpy' 2>&1").Status != 0) GTEST_SKIP() << "python3-numpy is missing";
-    {
-        // Levels spread over most of the range, with a few stray pixels at both ends.
-        TBitmap bitmap;
-        bitmap.SetPixelFormat(pf24bit);
-        bitmap.SetWidth(40);
-        bitmap.SetHeight(30);
-        unsigned seed = 7;
-        for (Integer y = 0; y < 30; ++y) {
-            Byte* p = static_cast<Byte*>(bitmap.ScanLine(y));
-            for (Integer x = 0; x < 40 * 3; ++x) {
-                seed = seed * 1103515245u + 12345u;
-                p[x] = Byte(40 + (seed >> 16) % 150);
-                if ((seed >> 8) % 97 == 0) p[x] = Byte((seed >> 4) % 2 ? 3 : 251);
-            }
-        }
-        TImagoIO io(nullptr);
-        io.SetAttachedBitmap(&bitmap);
-        io.SaveToFile(folder_ + "e.png");
-    }
+    // Levels spread over most of the range, with a few stray pixels at both ends.
+    unsigned seed = 7;
+    auto level = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % 97 == 0 ? Byte((seed >> 4) % 2 ? 3 : 251) : Byte(40 + (seed >> 16) % 150);
+    };
+    imagetest::WritePicture(folder_ + "e.png", 40, 30, [&](Integer, Integer) {
+        const Byte r = level(), g = level();
+        return ImgRGB(r, g, level());
+    });
     WritePattern(folder_ + "flat.png", 6, 4);
     StartIn({});
     Show("e.png");

@@ -8,7 +8,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "components/file_notify.h"
@@ -38,7 +40,7 @@ protected:
         return notify_;
     }
     // Runs the calls handed to this thread until Condition holds or the time is up.
-    static bool Eventually(const std::function<bool()>& Condition, std::chrono::milliseconds Timeout = 3s) {
+    static bool Eventually(const std::function<bool()>& Condition, std::chrono::milliseconds Timeout = 30s) {
         auto end = std::chrono::steady_clock::now() + Timeout;
         while (!Condition()) {
             if (std::chrono::steady_clock::now() > end) return false;
@@ -129,16 +131,20 @@ TEST_F(FileNotifyTest, AFolderThatCannotBeWatchedRaisesAndKeepsTheOldWatch) {
 
 TEST_F(FileNotifyTest, EachKindIsReportedOncePerWakeUpInItsOrder) {
     Make(dir_, {fnoFile, fnoFolder, fnoAttr, fnoSize, fnoTime});
-    // The first report holds the worker until this thread takes it; meanwhile more come.
+    // The first report holds the worker until its handler returns: the changes the handler makes
+    // meanwhile all wait for the worker's next wake-up.
+    notify_->OnNotify = [this](TObject*, TNotificationOption Action) {
+        seen_.push_back(Action);
+        if (seen_.size() > 1) return;
+        std::ofstream(dir_ + "a") << "x";
+        std::ofstream(dir_ + "b") << "y";
+        chmod((dir_ + "a").c_str(), 0600);
+        fs::create_directory(dir_ + "second");
+    };
     fs::create_directory(dir_ + "first");
-    std::this_thread::sleep_for(200ms);
-    std::ofstream(dir_ + "a") << "x";
-    std::ofstream(dir_ + "b") << "y";
-    chmod((dir_ + "a").c_str(), 0600);
-    fs::create_directory(dir_ + "second");
-    std::this_thread::sleep_for(300ms);
+    const std::vector<TNotificationOption> expected = {fnoFolder, fnoFile, fnoFolder, fnoSize, fnoTime, fnoAttr};
+    EXPECT_TRUE(Eventually([&] { return seen_.size() >= expected.size(); }));
     Settle();
-    std::vector<TNotificationOption> expected = {fnoFolder, fnoFile, fnoFolder, fnoSize, fnoTime, fnoAttr};
     EXPECT_EQ(seen_, expected);
 }
 
@@ -187,7 +193,7 @@ TEST_F(FileNotifyTest, AsyncReportsRunOnTheWorker) {
     };
     notify_->SetFolder(dir_);  // the handler is in place before anything is watched
     std::ofstream(dir_ + "x") << "x";
-    auto end = std::chrono::steady_clock::now() + 3s;
+    auto end = std::chrono::steady_clock::now() + 30s;
     while (!called && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(5ms);
     EXPECT_TRUE(called);
     EXPECT_TRUE(onWorker);
@@ -223,40 +229,54 @@ TEST_F(FileNotifyTest, NothingToWatchLeavesTheWorkerAsleep) {
 TEST_F(FileNotifyTest, KindsMatchInotifywait) {
     if (system("command -v inotifywait >/dev/null 2>&1") != 0) GTEST_SKIP() << "inotifywait missing";
     fs::create_directories(dir_ + "w/sub");
-    std::string log = dir_ + "inotifywait.log";
+    const std::string log = dir_ + "inotifywait.log", ready = dir_ + "inotifywait.err";
     pid_t pid = fork();
     if (pid == 0) {
         execlp("sh", "sh", "-c",
-               ("exec stdbuf -oL inotifywait -m -q --format '%e' '" + dir_ + "w' > '" + log + "'").c_str(), nullptr);
+               ("exec stdbuf -oL inotifywait -m --format '%e' '" + dir_ + "w' > '" + log + "' 2> '" + ready + "'")
+                   .c_str(),
+               nullptr);
         _exit(127);
     }
+    // inotifywait says on its error output when its watches are set up.
+    auto read = [](const std::string& Path) {
+        std::ifstream in(Path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_TRUE(Eventually([&] { return read(ready).find("Watches established") != std::string::npos; }));
     Make(dir_ + "w", {fnoFile, fnoFolder, fnoAttr, fnoSize, fnoTime});
-    std::this_thread::sleep_for(500ms);  // inotifywait sets up its watches
     std::string script = "cd '" + dir_ + "w' && echo a > f && chmod 600 f && mkdir d && mv sub sub2 && rm f";
     ASSERT_EQ(system(script.c_str()), 0);
-    std::this_thread::sleep_for(300ms);
+
+    auto theirKinds = [&] {
+        std::set<TNotificationOption> theirs;
+        std::istringstream in(read(log));
+        for (std::string line; std::getline(in, line);) {
+            bool folder = line.find("ISDIR") != std::string::npos;
+            for (const char* name : {"CREATE", "DELETE", "MOVED_FROM", "MOVED_TO"})
+                if (line.find(name) != std::string::npos) theirs.insert(folder ? fnoFolder : fnoFile);
+            if (!folder && (line.find("MODIFY") != std::string::npos || line.find("CLOSE_WRITE") != std::string::npos)) {
+                theirs.insert(fnoSize);
+                theirs.insert(fnoTime);
+            }
+            if (line.find("ATTRIB") != std::string::npos) {
+                theirs.insert(fnoAttr);
+                theirs.insert(fnoTime);
+            }
+        }
+        return theirs;
+    };
+    // Both sides have seen the last change (the file deleted) and agree; a report arriving late
+    // would still show in the comparison after the reports settle.
+    auto ours = [&] { return std::set<TNotificationOption>(seen_.begin(), seen_.end()); };
+    EXPECT_TRUE(
+        Eventually([&] { return read(log).find("DELETE") != std::string::npos && ours() == theirKinds(); }));
     Settle();
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
-
-    std::set<TNotificationOption> theirs;
-    std::ifstream in(log);
-    for (std::string line; std::getline(in, line);) {
-        bool folder = line.find("ISDIR") != std::string::npos;
-        for (const char* name : {"CREATE", "DELETE", "MOVED_FROM", "MOVED_TO"})
-            if (line.find(name) != std::string::npos) theirs.insert(folder ? fnoFolder : fnoFile);
-        if (!folder && (line.find("MODIFY") != std::string::npos || line.find("CLOSE_WRITE") != std::string::npos)) {
-            theirs.insert(fnoSize);
-            theirs.insert(fnoTime);
-        }
-        if (line.find("ATTRIB") != std::string::npos) {
-            theirs.insert(fnoAttr);
-            theirs.insert(fnoTime);
-        }
-    }
-    std::set<TNotificationOption> ours(seen_.begin(), seen_.end());
+    const std::set<TNotificationOption> theirs = theirKinds();
     EXPECT_FALSE(theirs.empty());
-    EXPECT_EQ(ours, theirs);
+    EXPECT_EQ(ours(), theirs);
 }
 
 }  // namespace

@@ -248,11 +248,10 @@ TEST_F(OneInstanceTest, AKilledOrBusyRunningCopyDelaysNoStart) {
     ASSERT_TRUE(first.Says("serving"));
     first.Signal(SIGKILL);
     first.Wait();
-    // The socket it left answers nobody: the next copy serves at once, with the full waits.
-    const auto start = std::chrono::steady_clock::now();
-    TChild next({"x"}, Env({"LUMORA_INSTANCE_SERVE=5"}), Out("next"));
-    ASSERT_TRUE(next.Says("serving"));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    // The socket it left answers nobody: the next copy serves at once. Its waits are made far
+    // longer than the time it is given to say so, so no load on the machine can pass for a wait.
+    TChild next({"x"}, Env({"LUMORA_INSTANCE_SERVE=5", "LUMORA_INSTANCE_WAIT=120000"}), Out("next"));
+    ASSERT_TRUE(next.Says("serving", 60000));
     if (Listening() >= 0) {
         EXPECT_EQ(Listening(), 1);
     }

@@ -64,8 +64,7 @@ TEST_F(DbBlobPopupX11, ChildOnTheDisplay) {
     if (!std::getenv(kChildVariable)) GTEST_SKIP() << "runs inside the X11 check";
     table.Add<TMemoField>("Notes");
     Fill({{"a", 1}});
-    auto* blob = static_cast<TgxDBGridBlobColumn*>(grid->CreateColumn(TgxDBGridBlobColumn::StaticClass(), form));
-    blob->SetFieldName("Notes");
+    auto* blob = Kind<TgxDBGridBlobColumn>("Notes");
     Bind();
     grid->GetItem(0)->SetFocused(true);
     grid->SetFocusedColumn(grid->AbsoluteToVisibleIndex(blob->GetIndex()));

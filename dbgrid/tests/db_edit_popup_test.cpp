@@ -52,19 +52,6 @@ public:
 };
 
 struct PopupFixture : GridFixture {
-    template <class C>
-    C* Kind(const std::string& Field) {
-        auto* column = static_cast<C*>(grid->CreateColumn(C::StaticClass(), form));
-        column->SetFieldName(Field);
-        return column;
-    }
-    template <class E>
-    E* Edit(TgxTreeListColumn* Column) {
-        grid->GetItem(0)->SetFocused(true);
-        grid->SetFocusedColumn(grid->AbsoluteToVisibleIndex(Column->GetIndex()));
-        grid->ShowEditor();
-        return dynamic_cast<E*>(grid->GetInplaceEditor());
-    }
     void Type(TWinControl* Control, const std::string& Text) { uitest::TypeText(Control, Text); }
 };
 
@@ -400,6 +387,17 @@ TEST_F(DbEditPopup, ThePicturePopupCopiesPastesAndSavesItsPicture) {
     std::filesystem::remove(broken);
     EXPECT_FALSE(popup->IsPoppedUp());
     EXPECT_FALSE(picture->GetIsNull());
+    // A picture wider than the work area opens the popup that wide, at the picture's shape.
+    TBitmap wide;
+    wide.SetSize(2000, 1000);
+    table.T->Edit();
+    picture->Assign(&wide);
+    uitest::ProcessEvents();
+    editor->DropDown();
+    const TRect work = Screen->GetWorkAreaRect();
+    EXPECT_EQ(popup->GetWidth(), work.Width());
+    EXPECT_EQ(popup->GetHeight() - popup->FrameSize().Y, work.Width() / 2);
+    popup->ButtonClick(bpCancel);
     // Delete then OK empties the field.
     uitest::ProcessEvents();
     editor->DropDown();
@@ -491,6 +489,51 @@ TEST_F(DbEditPopup, TheGripSizesThePopupNoSmallerThanItsBar) {
     uitest::MouseMove(popup, popup->GetClientRect().Right + 40, popup->GetClientRect().Bottom + 20);
     uitest::MouseUp(popup, popup->GetClientRect().Right + 40, popup->GetClientRect().Bottom + 20);
     EXPECT_EQ(popup->GetWidth(), fixed);
+    popup->ButtonClick(bpCancel);
+    grid->HideEditor();
+}
+
+TEST_F(DbEditPopup, APictureAtItsOwnSizeScrollsUnderItsScrollBars) {
+    auto* picture = table.Add<TGraphicField>("Picture");
+    Fill({{"a", 1}});
+    TBitmap big;
+    big.SetSize(300, 200);
+    table.T->Edit();
+    picture->Assign(&big);
+    table.T->Post();
+    auto* blob = Kind<TgxDBGridBlobColumn>("Picture");
+    blob->SetPictureAutoSize(false);
+    blob->SetPopupWidth(150);
+    Bind();
+    auto* editor = Edit<TgxInplaceDBTreeListBlobEdit>(blob);
+    ASSERT_NE(editor, nullptr);
+    editor->DropDown();
+    TCustomgxBlobPopup* popup = editor->GetPopup();
+    ASSERT_TRUE(popup->IsPoppedUp());
+    TWinControl* pane = popup->GetPicturePane();
+    EXPECT_TRUE(uitest::ScrollBarVisible(pane, SB_HORZ));
+    EXPECT_TRUE(uitest::ScrollBarVisible(pane, SB_VERT));
+    const Integer width = pane->GetClientWidth(), height = pane->GetClientHeight();
+    uitest::ScrollBarAction(pane, SB_HORZ, SB_LINEDOWN);
+    EXPECT_EQ(popup->GetScrollOffset().X, GetSystemMetrics(SM_CXVSCROLL));
+    uitest::ScrollBarAction(pane, SB_HORZ, SB_PAGEDOWN);
+    EXPECT_EQ(popup->GetScrollOffset().X, GetSystemMetrics(SM_CXVSCROLL) + width);
+    // The thumb moves in steps of 4, reaching the exact end at its last positions.
+    uitest::ScrollBarDrag(pane, SB_HORZ, {37});
+    EXPECT_EQ(popup->GetScrollOffset().X, 36);
+    uitest::ScrollBarDrag(pane, SB_HORZ, {300 - width - 1});
+    EXPECT_EQ(popup->GetScrollOffset().X, 300 - width - 1);
+    uitest::ScrollBarAction(pane, SB_VERT, SB_BOTTOM);
+    EXPECT_EQ(popup->GetScrollOffset().Y, 200 - height);
+    uitest::ScrollBarAction(pane, SB_VERT, SB_PAGEDOWN);
+    EXPECT_EQ(popup->GetScrollOffset().Y, 200 - height);
+    // Auto size stretches the picture: no scroll bars.
+    popup->ButtonClick(bpCancel);
+    uitest::ProcessEvents();
+    blob->SetPictureAutoSize(true);
+    editor->DropDown();
+    EXPECT_FALSE(uitest::ScrollBarVisible(pane, SB_HORZ));
+    EXPECT_EQ(popup->GetScrollOffset().X, 0);
     popup->ButtonClick(bpCancel);
     grid->HideEditor();
 }

@@ -44,6 +44,21 @@ struct GridFixture : testing::Test {
         uitest::ProcessEvents();
     }
 
+    // A column of class C (a column kind) on Field.
+    template <class C>
+    C* Kind(const std::string& Field) {
+        auto* column = static_cast<C*>(grid->CreateColumn(C::StaticClass(), form));
+        column->SetFieldName(Field);
+        return column;
+    }
+    // The editor of the first row's cell in Column, as E (nullptr when it is another kind).
+    template <class E>
+    E* Edit(TgxTreeListColumn* Column) {
+        grid->GetItem(0)->SetFocused(true);
+        grid->SetFocusedColumn(grid->AbsoluteToVisibleIndex(Column->GetIndex()));
+        grid->ShowEditor();
+        return dynamic_cast<E*>(grid->GetInplaceEditor());
+    }
     TgxDBGridColumn* AddColumn(const std::string& Field) {
         auto* column = static_cast<TgxDBGridColumn*>(grid->CreateColumn(TgxDBGridColumn::StaticClass(), form));
         column->SetFieldName(Field);

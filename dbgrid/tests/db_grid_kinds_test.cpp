@@ -15,12 +15,6 @@
 namespace {
 
 struct KindsFixture : GridFixture {
-    template <class C>
-    C* Kind(const std::string& Field) {
-        auto* column = static_cast<C*>(grid->CreateColumn(C::StaticClass(), form));
-        column->SetFieldName(Field);
-        return column;
-    }
     void Focus(TgxTreeListNode* Node, TgxTreeListColumn* Column) {
         Node->SetFocused(true);
         grid->SetFocusedColumn(grid->AbsoluteToVisibleIndex(Column->GetIndex()));
@@ -32,12 +26,6 @@ struct KindsFixture : GridFixture {
         else
             options.Exclude(egoShowButtonAlways);
         grid->SetOptionsEx(options);
-    }
-    template <class E>
-    E* Edit(TgxTreeListColumn* Column) {
-        Focus(grid->GetItem(0), Column);
-        grid->ShowEditor();
-        return dynamic_cast<E*>(grid->GetInplaceEditor());
     }
 };
 
@@ -277,8 +265,42 @@ TEST_F(DbGridKinds, TheDateEditorKeepsTheTimeOfDayAndOffersNoClearForARequiredFi
     date->SetSaveTime(false);
     editor->PopupDateSelected(editor->GetCalendar());
     EXPECT_EQ(editor->GetMaskedText(), DateTimeToStr(chosen));
+    // A day before 30 Dec 1899 keeps its day with the time added.
+    date->SetSaveTime(true);
+    const TDateTime old = EncodeDate(1850, 3, 4);
+    editor->GetCalendar()->SelectDate(old);
+    editor->PopupDateSelected(editor->GetCalendar());
+    EXPECT_EQ(editor->GetMaskedText(), DateTimeToStr(CombineDateTime(old, EncodeTime(14, 0, 0, 0))));
     editor->CloseUp(false);
     grid->HideEditor();
+}
+
+TEST_F(DbGridKinds, HyperlinkCellsAreUnderlinedAndColouredOnTheEditBackground) {
+    auto* link = Kind<TgxDBGridHyperLinkColumn>("Filename");
+    EXPECT_TRUE(link->HasCustomDrawCell());
+    struct Case {
+        bool SingleClick;
+        TColor Cell;
+        TColor Font;
+    } cases[] = {{false, clWhite, clBlack}, {true, clWhite, TColor(0xFF0000)}, {true, clSilver, clBlack}};
+    for (const Case& c : cases) {
+        link->SetSingleClick(c.SingleClick);
+        TBitmap b;
+        b.SetSize(20, 20);
+        TRect r{0, 0, 20, 20};
+        TFont font;
+        font.SetColor(clBlack);
+        font.SetStyle(TFontStyles{fsBold});
+        std::string text = "x";
+        TColor color = c.Cell;
+        TAlignment alignment = taLeftJustify;
+        bool done = false;
+        link->DrawCell(b.GetCanvas(), r, nullptr, false, false, false, text, color, &font, alignment, done, nullptr,
+                       false, false);
+        EXPECT_FALSE(done);
+        EXPECT_EQ(font.GetStyle(), TFontStyles{fsUnderline});
+        EXPECT_EQ(font.GetColor(), c.Font) << c.SingleClick;
+    }
 }
 
 TEST_F(DbGridKinds, MemoCellsShowTheFieldsTextCutToMaxDisplayLength) {

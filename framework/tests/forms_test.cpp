@@ -3,11 +3,14 @@
 #include "framework/tests/window_fixture.h"
 #include "framework/testing/ui_test_windows.h"
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "framework/dialog_service.h"
 #include "framework/graphics.h"
 #include "framework/system_metrics.h"
+#include "framework/thread.h"
 #include "framework/timer.h"
 #include "framework/window_hooks.h"
 
@@ -160,30 +163,40 @@ TEST(Application, IdleWithDoneFalseRunsAgainBeforeWaiting) {
     uitest::Start();
     uitest::ProcessEvents();
     using Clock = std::chrono::steady_clock;
-    // A timer far away is the next message.
-    TTimer wake(nullptr);
-    wake.SetInterval(300);
-    int woken = 0;
-    wake.OnTimer = [&](TObject*) { ++woken; };
+    // A timer far away (far beyond any delay of a loaded machine) is the next message.
+    TTimer far(nullptr);
+    far.SetInterval(20000);
+    int timerFired = 0;
+    far.OnTimer = [&](TObject*) { ++timerFired; };
+    // After the third turn a call queued by another thread a little later is the next message.
+    std::atomic<int> woken{0};
+    std::thread waker;
     struct Call {
         Clock::time_point At;
-        int Woken;
+        int TimerFired, Woken;
     };
     std::vector<Call> calls;
     Application->OnIdle = [&](TObject*, bool& Done) {
-        calls.push_back({Clock::now(), woken});
-        Done = calls.size() >= 3;
+        calls.push_back({Clock::now(), timerFired, woken.load()});
+        // Only the third turn says it is done (the fourth would wait again, for the far timer).
+        Done = calls.size() == 3;
+        if (Done)
+            waker = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                TThread::Queue(nullptr, [&] { ++woken; });
+            });
     };
     Clock::time_point start = Clock::now();
-    while (calls.size() < 4 && Clock::now() - start < std::chrono::seconds(5)) Application->HandleMessage();
+    while (calls.size() < 4 && Clock::now() - start < std::chrono::seconds(60)) Application->HandleMessage();
     Application->OnIdle = nullptr;
+    if (waker.joinable()) waker.join();
     ASSERT_EQ(calls.size(), 4u);
     // Done false: the next turn runs at once, before any waiting.
-    EXPECT_EQ(calls[2].Woken, 0);
-    EXPECT_LT(calls[2].At - start, std::chrono::milliseconds(250));
+    EXPECT_EQ(calls[2].TimerFired, 0);
     // Done true: the loop waits for the next message before idling again.
     EXPECT_EQ(calls[3].Woken, 1);
-    EXPECT_GE(calls[3].At - start, std::chrono::milliseconds(280));
+    EXPECT_EQ(calls[3].TimerFired, 0);
+    EXPECT_GE(calls[3].At - calls[2].At, std::chrono::milliseconds(50));
 }
 
 TEST(Application, ExceptionsInEventsAreReportedNotThrown) {

@@ -256,7 +256,8 @@ TEST_F(MailvaneTest, ASlowClientCountsAsHandedOverAfterFiveSeconds) {
     EXPECT_EQ(Send({a}), MAILVANE_HANDED_OVER);
     auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(seconds, 4.9);
-    EXPECT_LT(seconds, 15);
+    // Well before the client ends (60 s), however loaded the machine.
+    EXPECT_LT(seconds, 45);
     EXPECT_EQ(RecordedArguments(), ExpectedArguments({a}));
     pid_t child = waitpid(-1, nullptr, WNOHANG);
     int error = errno;

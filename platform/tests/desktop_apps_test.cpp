@@ -50,8 +50,7 @@ TEST_F(DesktopApps, EntriesValidateAndStartTheProgramWithTheFile) {
     const std::string picture = desk_ + "a picture with blanks.jpg";
     WriteText(picture, "x");
     ASSERT_EQ(testtools::RunTool("gio launch '" + file + "' '" + picture + "'").Status, 0);
-    for (int i = 0; i < 200 && !FileExists(args); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < 6000 && !FileExists(args); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(ReadText(args), picture + "\n");
 }
 

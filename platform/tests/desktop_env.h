@@ -61,7 +61,9 @@ protected:
         std::filesystem::create_directories(std::filesystem::path(Program).parent_path());
         FILE* f = std::fopen(Program.c_str(), "w");
         ASSERT_NE(f, nullptr);
-        std::fprintf(f, "#!/bin/sh\nfor a in \"$@\"; do printf '%%s\\n' \"$a\"; done > '%s'\n", Output.c_str());
+        // Written whole, then renamed into place: the record is complete once it is there.
+        std::fprintf(f, "#!/bin/sh\nfor a in \"$@\"; do printf '%%s\\n' \"$a\"; done > '%s.tmp' && mv '%s.tmp' '%s'\n",
+                     Output.c_str(), Output.c_str(), Output.c_str());
         std::fclose(f);
         std::filesystem::permissions(Program, std::filesystem::perms::owner_all);
     }

@@ -1,0 +1,6 @@
+#include "dialogs/image_dialogs_window.h"
+
+TImageDialogsWindow& ImageDialogsWindow() {
+    static TImageDialogsWindow window;
+    return window;
+}
