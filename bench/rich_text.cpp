@@ -68,7 +68,9 @@ double EditRun(TForm* Form, const std::string& File, bool Plain) {
     edit->SetSelLength(10);
     uitest::ProcessEvents();
     const double t = bench::Ms(t0, bench::Clock::now());
-    delete edit;
+    Form->SetFocus();
+    edit->Free();
+    uitest::ProcessEvents();
     return t;
 }
 
@@ -99,6 +101,7 @@ int main(int argc, char** argv) {
     bench::Report("read 5 MB", ours, "unrtf --text", peer);
     if (peer > 0 && ours > peer) met = false;
     std::printf("  (%zu paragraphs, %ld bytes)\n", paragraphs, bench::FileSize(rtf5));
+    std::fflush(stdout);
 
     auto* form = new TForm(nullptr);
     form->SetBounds(0, 0, 820, 620);
