@@ -14,6 +14,7 @@
 #include "components/toolbar_button.h"
 #include "framework/actions.h"
 #include "framework/dialog_service.h"
+#include "framework/list_controls.h"
 #include "framework/rich_edit.h"
 #include "framework/comctrls.h"
 #include "framework/std_controls.h"
@@ -123,7 +124,21 @@ TEST_F(TextEditingTest, TheToolbarAndTheLabelFollowTheCaret) {
     frmMain->BulletsButton->SetDown(true);
     frmMain->BulletsButtonClick(frmMain->BulletsButton);
     frmMain->spnFontSize->SetValue(14);
+    // The colour swatch asks for a colour (cancel does nothing) and colours the selection.
+    dialogs_.Answer(mrCancel);
+    frmMain->cmbbgcolourClick(frmMain->cmbbgcolour);
+    EXPECT_EQ(Text()->GetDocument().Paragraphs[0].Runs[0].Format.Color, clRichAuto);
+    dialogs_.Answer(mrOk, "clRed");
+    frmMain->cmbbgcolourClick(frmMain->cmbbgcolour);
+    EXPECT_EQ(frmMain->cmbbgcolour->GetColor(), clRed);
+    // The font list holds the screen's fonts; choosing one sets the selection's face.
+    const Integer serif = frmMain->FontName->GetItems()->IndexOf("DejaVu Serif");
+    ASSERT_GE(serif, 0);
+    frmMain->FontName->SetItemIndex(serif);
+    frmMain->FontNameChange(frmMain->FontName);
     const TRichDocument doc = Text()->GetDocument();
+    EXPECT_EQ(doc.Paragraphs[0].Runs[0].Format.Color, TColor(clRed));
+    EXPECT_EQ(doc.Paragraphs[0].Runs[0].Format.Name, "DejaVu Serif");
     EXPECT_EQ(doc.Paragraphs[0].Runs[0].Text, "one");
     EXPECT_EQ(doc.Paragraphs[0].Runs[0].Format.Style, TFontStyles{fsItalic});
     EXPECT_EQ(doc.Paragraphs[0].Runs[0].Format.HalfPoints, 28);
