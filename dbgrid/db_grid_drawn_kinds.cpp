@@ -387,7 +387,7 @@ TGraphicClass TgxDBBlobSettings::GetGraphicClass(TgxTreeListNode* Node) {
 }
 
 void TgxDBBlobSettings::RestoreKindDefaults() {
-    GetKindColumn()->SetMinWidth(20);
+    // MinWidth 20 is the base column's.
     FBlobKind = bkAuto;
     FBlobPaintStyle = bpsIcon;
     FAlwaysSaveText = false;

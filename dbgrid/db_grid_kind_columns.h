@@ -44,43 +44,32 @@ class TgxInplaceDBTreeListGraphicEdit;
 
 // ---- button and drop-down ----------------------------------------------------------------------
 
+// A column with an edit button (TSettings: TgxDBButtonSettings or TgxDBDropDownSettings): the
+// button strip is drawn and cut off the cell before the data-aware drawing, and a press on it in
+// the focused cell opens the editor at once.
+template <class TBase, class TSettings, class TEditor>
+class TgxDBButtonKindOf : public TgxDBKindColumnOf<TBase, TSettings, TEditor> {
+    using Inherited = TgxDBKindColumnOf<TBase, TSettings, TEditor>;
+
+public:
+    using Inherited::Inherited;
+    bool HasCustomDrawCell() override { return true; }
+    void DrawCell(TCanvas* ACanvas, TRect& ARect, TgxTreeListNode* ANode, bool ASelected, bool AFocused,
+                  bool ANewItemRow, std::string& AText, TColor& AColor, TFont* AFont, TAlignment& AAlignment,
+                  bool& ADone, HBRUSH ABrush, bool AFirstColumn, bool ALastColumn) override {
+        this->DrawButtonStrip(ACanvas, ARect, ANode, ABrush, ALastColumn);
+        TBase::DrawCell(ACanvas, ARect, ANode, ASelected, AFocused, ANewItemRow, AText, AColor, AFont, AAlignment,
+                        ADone, ABrush, AFirstColumn, ALastColumn);
+    }
+    bool IsShowButton(TPoint Pressed, bool AlreadyFocused) override {
+        return this->ButtonPressAnswer(Pressed, AlreadyFocused, this->WholeCellButton());
+    }
+};
+
 template <class TBase>
-class TgxDBButtonColumnOf : public TgxDBKindColumnOf<TBase, TgxDBButtonSettings, TgxInplaceDBTreeListButtonEdit> {
-    using Inherited = TgxDBKindColumnOf<TBase, TgxDBButtonSettings, TgxInplaceDBTreeListButtonEdit>;
-
-public:
-    using Inherited::Inherited;
-    bool HasCustomDrawCell() override { return true; }
-    void DrawCell(TCanvas* ACanvas, TRect& ARect, TgxTreeListNode* ANode, bool ASelected, bool AFocused,
-                  bool ANewItemRow, std::string& AText, TColor& AColor, TFont* AFont, TAlignment& AAlignment,
-                  bool& ADone, HBRUSH ABrush, bool AFirstColumn, bool ALastColumn) override {
-        this->DrawButtonCell(ACanvas, ARect, ANode, ABrush, ALastColumn);
-        TBase::DrawCell(ACanvas, ARect, ANode, ASelected, AFocused, ANewItemRow, AText, AColor, AFont, AAlignment,
-                        ADone, ABrush, AFirstColumn, ALastColumn);
-    }
-    bool IsShowButton(TPoint Pressed, bool AlreadyFocused) override {
-        return this->ButtonPressAnswer(Pressed, AlreadyFocused, this->FButtonOnly);
-    }
-};
-
+using TgxDBButtonColumnOf = TgxDBButtonKindOf<TBase, TgxDBButtonSettings, TgxInplaceDBTreeListButtonEdit>;
 template <class TBase, class TEditor = TgxInplaceDropDownEdit>
-class TgxDBDropDownColumnOf : public TgxDBKindColumnOf<TBase, TgxDBDropDownSettings, TEditor> {
-    using Inherited = TgxDBKindColumnOf<TBase, TgxDBDropDownSettings, TEditor>;
-
-public:
-    using Inherited::Inherited;
-    bool HasCustomDrawCell() override { return true; }
-    void DrawCell(TCanvas* ACanvas, TRect& ARect, TgxTreeListNode* ANode, bool ASelected, bool AFocused,
-                  bool ANewItemRow, std::string& AText, TColor& AColor, TFont* AFont, TAlignment& AAlignment,
-                  bool& ADone, HBRUSH ABrush, bool AFirstColumn, bool ALastColumn) override {
-        this->DrawDropDownCell(ACanvas, ARect, ANode, ABrush, ALastColumn);
-        TBase::DrawCell(ACanvas, ARect, ANode, ASelected, AFocused, ANewItemRow, AText, AColor, AFont, AAlignment,
-                        ADone, ABrush, AFirstColumn, ALastColumn);
-    }
-    bool IsShowButton(TPoint Pressed, bool AlreadyFocused) override {
-        return this->ButtonPressAnswer(Pressed, AlreadyFocused, false);
-    }
-};
+using TgxDBDropDownColumnOf = TgxDBButtonKindOf<TBase, TgxDBDropDownSettings, TEditor>;
 
 // A drop-down kind: the drop-down column with the kind's settings.
 template <class TBase, class TSettings, class TEditor>
@@ -267,8 +256,10 @@ public:
                   bool& ADone, HBRUSH ABrush, bool AFirstColumn, bool ALastColumn) override {
         Inherited::DrawCell(ACanvas, ARect, ANode, ASelected, AFocused, ANewItemRow, AText, AColor, AFont, AAlignment,
                             ADone, ABrush, AFirstColumn, ALastColumn);
-        DrawKindCellFrame(this, ACanvas, ARect, AColor, ABrush, AFirstColumn, false, ADone,
-                          [&](const TRect& R) { this->DrawBlobCell(ACanvas, R, AText); });
+        DrawKindCellFrame(this, ACanvas, ARect, AColor, ABrush, AFirstColumn, false, ADone, [&](const TRect& R) {
+            ACanvas->SetFont(AFont);
+            this->DrawBlobCell(ACanvas, R, AText);
+        });
     }
     void GetFieldDisplayText(std::string& Text) override {
         if (this->FBlobPaintStyle == bpsText && this->GetField())

@@ -200,7 +200,7 @@ TRect CutButtonStrip(TgxDBTreeListColumn* Column, TCanvas* Canvas, TRect& R, Int
 
 }  // namespace
 
-void TgxDBButtonSettings::DrawButtonCell(TCanvas* Canvas, TRect& R, TgxTreeListNode* Node, HBRUSH Brush,
+void TgxDBButtonSettings::DrawButtonStrip(TCanvas* Canvas, TRect& R, TgxTreeListNode* Node, HBRUSH Brush,
                                          bool RightLine) {
     if (!IsButtonVisible(Node) || FEditButtonStyle == ebsSimple) return;
     const Integer width = FButtonOnly ? R.Width() : GetSystemMetrics(SM_CXVSCROLL);
@@ -237,7 +237,7 @@ void TgxDBDropDownSettings::AssignKind(TgxDBDropDownSettings* Source) {
     SetShowButtonStyle(Source->FShowButtonStyle);
 }
 
-void TgxDBDropDownSettings::DrawDropDownCell(TCanvas* Canvas, TRect& R, TgxTreeListNode* Node, HBRUSH Brush,
+void TgxDBDropDownSettings::DrawButtonStrip(TCanvas* Canvas, TRect& R, TgxTreeListNode* Node, HBRUSH Brush,
                                              bool RightLine) {
     const Integer scroll = GetSystemMetrics(SM_CXVSCROLL);
     if (!IsButtonVisible(Node) || R.Width() < scroll) return;

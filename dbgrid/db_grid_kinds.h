@@ -102,7 +102,9 @@ protected:
     void RestoreKindDefaults();
     void AssignKind(TgxDBButtonSettings* Source);
     // The button part of the cell: drawn, and cut off the cell.
-    void DrawButtonCell(TCanvas* Canvas, TRect& R, TgxTreeListNode* Node, HBRUSH Brush, bool RightLine);
+    void DrawButtonStrip(TCanvas* Canvas, TRect& R, TgxTreeListNode* Node, HBRUSH Brush, bool RightLine);
+    // With ButtonOnly the whole cell is the button.
+    bool WholeCellButton() const { return FButtonOnly; }
 
     bool FButtonOnly = false;
     TgxEditButtonStyle FEditButtonStyle = ebsEllipsis;
@@ -125,7 +127,8 @@ protected:
     void RestoreKindDefaults();
     void AssignKind(TgxDBDropDownSettings* Source);
     // The combo button of the cell: drawn, and cut off the cell.
-    void DrawDropDownCell(TCanvas* Canvas, TRect& R, TgxTreeListNode* Node, HBRUSH Brush, bool RightLine);
+    void DrawButtonStrip(TCanvas* Canvas, TRect& R, TgxTreeListNode* Node, HBRUSH Brush, bool RightLine);
+    bool WholeCellButton() const { return false; }
 
     Cardinal FDropDownRows = 7;
     bool FImmediateDropDown = false;

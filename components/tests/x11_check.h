@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
 #include "framework/testing/tool_run.h"
+#include "framework/testing/ui_test.h"
 
 namespace x11check {
 
@@ -22,6 +25,31 @@ inline std::string After(const std::string& Text, const std::string& Label) {
     at = Text.find_first_not_of(" \t", at + Label.size());
     if (at == std::string::npos) return {};
     return Text.substr(at, Text.find_first_of(" \t\n", at) - at);
+}
+
+// The X window id of W as xwininfo and xdotool take it ("0x...").
+inline std::string WindowId(TWinControl* W) {
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%llx", static_cast<unsigned long long>(uitest::NativeWindowId(W)));
+    return id;
+}
+
+// Where the X server has the window (top-left and size, its border included), once it is
+// viewable.
+inline TRect ServerRect(TWinControl* W) {
+    std::string info;
+    uitest::WaitUntil(
+        [&] {
+            uitest::ProcessEvents();
+            info = testtools::RunTool("xwininfo -id " + WindowId(W) + " 2>&1").Output;
+            return info.find("IsViewable") != std::string::npos;
+        },
+        5000);
+    const int border = std::atoi(After(info, "Border width:").c_str());
+    const int x = std::atoi(After(info, "Absolute upper-left X:").c_str()) - border;
+    const int y = std::atoi(After(info, "Absolute upper-left Y:").c_str()) - border;
+    return {x, y, x + std::atoi(After(info, "Width:").c_str()) + 2 * border,
+            y + std::atoi(After(info, "Height:").c_str()) + 2 * border};
 }
 
 // Runs the test Suite.Child* of this program on a virtual display with ChildVariable set, and

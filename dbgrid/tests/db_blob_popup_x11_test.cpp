@@ -14,35 +14,11 @@
 #include "dbgrid/tests/db_grid_fixture.h"
 #include "framework/testing/tool_run.h"
 
-using testtools::RunTool;
-using x11check::After;
+using x11check::ServerRect;
 
 namespace {
 
 const char* const kChildVariable = "LUMORA_BLOB_POPUP_X11_CHILD";
-
-std::string Id(TWinControl* W) {
-    char id[32];
-    std::snprintf(id, sizeof id, "0x%llx", static_cast<unsigned long long>(uitest::NativeWindowId(W)));
-    return id;
-}
-
-// Where the X server has the window, its border included, once it is viewable.
-TRect ServerRect(TWinControl* W) {
-    std::string info;
-    uitest::WaitUntil(
-        [&] {
-            uitest::ProcessEvents();
-            info = RunTool("xwininfo -id " + Id(W) + " 2>&1").Output;
-            return info.find("IsViewable") != std::string::npos;
-        },
-        5000);
-    const int border = std::atoi(After(info, "Border width:").c_str());
-    const int x = std::atoi(After(info, "Absolute upper-left X:").c_str()) - border;
-    const int y = std::atoi(After(info, "Absolute upper-left Y:").c_str()) - border;
-    return {x, y, x + std::atoi(After(info, "Width:").c_str()) + 2 * border,
-            y + std::atoi(After(info, "Height:").c_str()) + 2 * border};
-}
 
 // Runs an xdotool command while the loop runs.
 void Xdotool(const std::string& Command) {
@@ -69,7 +45,7 @@ TEST_F(DbBlobPopupX11, ChildOnTheDisplay) {
     grid->GetItem(0)->SetFocused(true);
     grid->SetFocusedColumn(grid->AbsoluteToVisibleIndex(blob->GetIndex()));
     // No window manager runs: the form takes the X input focus itself.
-    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + Id(form) + " >/dev/null 2>&1").c_str()), 0);
+    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + x11check::WindowId(form) + " >/dev/null 2>&1").c_str()), 0);
     grid->ShowEditor();
     auto* editor = dynamic_cast<TgxInplaceDBTreeListBlobEdit*>(grid->GetInplaceEditor());
     ASSERT_NE(editor, nullptr);

@@ -18,8 +18,7 @@
 #include "treelist/inplace_popup_edits.h"
 #include "treelist/tests/button_editor_fixture.h"
 
-using testtools::RunTool;
-using x11check::After;
+using x11check::ServerRect;
 
 namespace {
 
@@ -34,27 +33,6 @@ public:
         SetModified(true);
     }
 };
-
-std::string Id(TWinControl* W) {
-    char id[32];
-    std::snprintf(id, sizeof id, "0x%llx", static_cast<unsigned long long>(uitest::NativeWindowId(W)));
-    return id;
-}
-
-// Where the X server has the window (absolute top-left and size), once it is viewable.
-TRect ServerRect(TWinControl* W) {
-    std::string info;
-    uitest::WaitUntil(
-        [&] {
-            uitest::ProcessEvents();
-            info = RunTool("xwininfo -id " + Id(W) + " 2>&1").Output;
-            return info.find("IsViewable") != std::string::npos;
-        },
-        5000);
-    const int x = std::atoi(After(info, "Absolute upper-left X:").c_str());
-    const int y = std::atoi(After(info, "Absolute upper-left Y:").c_str());
-    return {x, y, x + std::atoi(After(info, "Width:").c_str()), y + std::atoi(After(info, "Height:").c_str())};
-}
 
 // Types Keys (xdotool key names) into the window that has the X input focus, while the loop runs.
 void Type(const std::string& Keys) {
@@ -89,7 +67,7 @@ TEST(DropDownEditorsX11, ChildOnTheDisplay) {
     }
     uitest::ShowForm(form);
     // No window manager runs: the form takes the X input focus itself.
-    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + Id(form) + " >/dev/null 2>&1").c_str()), 0);
+    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + x11check::WindowId(form) + " >/dev/null 2>&1").c_str()), 0);
     auto open = [&](TgxInplaceEdit* Editor, const std::string& Text, Integer Top) {
         host->Text = Text;
         Editor->LoadContainerSettings();
