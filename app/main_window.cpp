@@ -192,6 +192,7 @@ void TfrmMain::BuildComponents() {
         BindViewerWindowCommands();
         BindImageEditingCommands();
         BuildDescriptionWindow();
+        BuildDragDrop();
     });
 }
 
