@@ -190,6 +190,7 @@ void TfrmMain::BuildComponents() {
         BuildFolderListControls();
         BindMediaControls();
         BindViewerWindowCommands();
+        BindToolCommands();
         BindImageEditingCommands();
         BuildDescriptionWindow();
         BuildDragDrop();

@@ -933,6 +933,31 @@ public:
     std::string getFileDriveDisplayName(const std::string& FileName) { return {}; }
     std::string getFileVolumeName(const std::string& FileName) { return {}; }
 
+    // ---- Tool launchers, e-mail and printing (main_window_tools.cpp; the table app/tool_rules.h) --
+    // The tool commands get their dialogs, e-mail and print their work, the Thumbnails menu its
+    // states; built once the actions and menus exist.
+    void BindToolCommands();
+    // Runs Command's row of the tool table around Dialog, which answers whether it closed with
+    // OK: the precondition, the bracket, the failure message.
+    void RunToolCommand(const std::string& Command, const std::function<bool()>& Dialog);
+    // "Supported Formats..": after OK the type filter is built again.
+    bool RunFormatsDialog();
+    // "Troubleshooting FAQ": "FAQ.txt" beside the program in the default program.
+    bool OpenFAQ();
+    void mnuThumbnailsClick(TObject* Sender);
+    // "E-mail File..": the selection (or the current file alone) to SendFilesByEmail.
+    void actEmailFileExecute(TObject* Sender);
+    // Loads the mail library beside the program, hands it the files, tells its answer (the
+    // action beep for a message handed over) and unloads it.
+    void SendFilesByEmail(TStrings* Files);
+    // "Print..": nothing while a file loads or when there is nothing to print; after the save
+    // offer a video prints its frame, a web or office file goes to the system's printing, an
+    // image or text file to the print dialog inside the bracket.
+    void actFilePrintExecute(TObject* Sender);
+    // The print dialog for an image or a text record (other kinds do nothing), with the view
+    // and text control it prints from; "Print All Selected Files" only with SeveralFiles.
+    void PrintFile(const TFileRecord& Rec, TImagoView* View, TRichEdit* RichEdit, bool SeveralFiles);
+
     // ---- The toolbars, menus and actions (main_window_toolbars.cpp, main_window_menus.cpp) -----
     // The toolbar table (app/toolbar_rules.h); each row's Visible flag is Settings.ToolbarVisible
     // at its slot, and each bar's Tag is its slot.

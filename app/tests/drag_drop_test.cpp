@@ -16,6 +16,7 @@
 #include "dbgrid/db_grid.h"
 #include "dbgrid/mem_data.h"
 #include "framework/drop_files.h"
+#include "framework/exceptions.h"
 #include "framework/fields.h"
 #include "framework/list_controls.h"
 #include "platform/tests/file_fixture.h"
@@ -84,13 +85,10 @@ protected:
         struct stat st {};
         return lstat(Path.c_str(), &st) == 0;
     }
+    // The program listing the folder with Names in it, every file shown.
     void StartIn(const std::vector<std::string>& Names) {
         for (const std::string& name : Names) Make(folder_ + name);
-        Start();
-        Settle();
-        frmMain->DirTree->SetPath(ExcludeTrailingPathDelimiter(folder_));
-        frmMain->DirTreeClick(frmMain->DirTree);
-        Settle();
+        StartListing(ExcludeTrailingPathDelimiter(folder_));
         ASSERT_EQ(frmMain->GetDirTreePath(), folder_);
         frmMain->FilterBox->SetItemIndex(1);
         frmMain->FilterBoxChange(frmMain->FilterBox);
@@ -168,6 +166,22 @@ TEST_F(DragDropTest, TheListDragsItsSelectionOutAfter12PixelsWithoutTakingItBack
     // The drag took the press: moving on starts no second one.
     frmMain->fileboxMouseMove(frmMain->FileGrid, {ssLeft}, p.X, p.Y + 40);
     EXPECT_EQ(offers.size(), 1u);
+}
+
+TEST_F(DragDropTest, ADragThatFailsSaysSoAndGivesTheTargetsBack) {
+    StartIn({"a.txt"});
+    frmMain->GridControl->GotoKeyIDOrFail(dmTempDB->FindKeyIDOfFile(folder_ + "a.txt"));
+    ASSERT_TRUE(frmMain->SetCurrentFile(""));
+    SetDragLoopForTesting([](const TDragOffer&) -> DWORD { throw EOutOfMemory("Out of memory"); });
+    dialogs_.Answer(mrOk);
+    const TPoint p = RowPoint();
+    frmMain->fileboxMouseDown(frmMain->FileGrid, mbLeft, {ssLeft}, p.X, p.Y);
+    frmMain->fileboxMouseMove(frmMain->FileGrid, {ssLeft}, p.X + 12, p.Y);
+    ASSERT_EQ(dialogs_.Requests().size(), 1u);
+    EXPECT_EQ(dialogs_.Requests()[0].Text, "Error transferring files.");
+    EXPECT_EQ(DropTargetOf(frmMain), static_cast<IDropTarget*>(frmMain->DrpForm));
+    EXPECT_EQ(DropTargetOf(frmMain->FileGrid), static_cast<IDropTarget*>(frmMain->DropGridControl));
+    EXPECT_TRUE(Exists(folder_ + "a.txt"));
 }
 
 TEST_F(DragDropTest, DropsOnTheListMoveWithinAFileSystemAndCopyAcrossItOrWithCtrl) {

@@ -313,6 +313,17 @@ TEST_F(DnDTest, TheItemListArrayHoldsTheFirstFoldersFilesOnly) {
     EXPECT_EQ(formats->Next(4, f, &n), S_FALSE);
     EXPECT_EQ(n, 3u);
     EXPECT_EQ(f[2].cfFormat, DropClipboardFormats().PreferredDropEffect);
+    // Skip, Reset and Clone keep their place in the list.
+    EXPECT_EQ(formats->Reset(), S_OK);
+    EXPECT_EQ(formats->Skip(1), S_OK);
+    IEnumFORMATETC* clone = nullptr;
+    ASSERT_EQ(formats->Clone(&clone), S_OK);
+    EXPECT_EQ(formats->Skip(3), S_FALSE);
+    EXPECT_EQ(formats->Next(1, f, &n), S_FALSE);
+    EXPECT_EQ(n, 0u);
+    EXPECT_EQ(clone->Next(1, f, &n), S_OK);
+    EXPECT_EQ(f[0].cfFormat, DropClipboardFormats().IDList);
+    clone->Release();
     formats->Release();
     EXPECT_EQ(Source->EnumFormatEtc(DATADIR_SET, &formats), E_NOTIMPL);
     EXPECT_EQ(Source->EnumFormatEtc(3, &formats), E_INVALIDARG);
