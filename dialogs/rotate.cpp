@@ -24,7 +24,7 @@ Tdlgrotate::Tdlgrotate(TComponent* AOwner) : TForm(AOwner) {
         SetBorderStyle(bsDialog);
         SetBorderIcons({biSystemMenu});
         SetPosition(poScreenCenter);
-        SetClientWidth(420);
+        SetClientWidth(460);
         SetClientHeight(250);
         SetHelpContext(kHelpContext);
         OnShow = [this](TObject* Sender) { FormShow(Sender); };
@@ -46,9 +46,9 @@ Tdlgrotate::Tdlgrotate(TComponent* AOwner) : TForm(AOwner) {
         rdbFlipHorz->SetWidth(200);
         rdbFlipVert->SetWidth(200);
 
-        edtrotate = AddDialogSpinEdit(this, this, "edtrotate", -360, 360, 90, 90, TRect(124, 38, 180, 60));
+        edtrotate = AddDialogSpinEdit(this, this, "edtrotate", -360, 360, 90, 90, TRect(110, 38, 160, 60));
         edtrotate->SetMaxLength(3);
-        Label2 = AddDialogLabel(this, this, "Label2", "degrees clockwise", TRect(184, 42, 284, 58));
+        Label2 = AddDialogLabel(this, this, "Label2", "degrees clockwise", TRect(164, 42, 276, 58));
         Label2->OnClick = [this](TObject* Sender) { edtrotateChange(Sender); };
         Label3 = AddDialogLabel(this, this, "Label3", "Background colour:", TRect(30, 70, 130, 86));
         Label3->SetVisible(false);
@@ -63,7 +63,7 @@ Tdlgrotate::Tdlgrotate(TComponent* AOwner) : TForm(AOwner) {
         GroupBox1 = new TGroupBox(this);
         GroupBox1->SetName("GroupBox1");
         GroupBox1->SetParent(this);
-        GroupBox1->SetBounds(244, 8, 166, 190);
+        GroupBox1->SetBounds(284, 8, 166, 190);
         GroupBox1->SetCaption("Preview");
 
         ImagoView1 = new TImagoView(this);
@@ -83,10 +83,10 @@ Tdlgrotate::Tdlgrotate(TComponent* AOwner) : TForm(AOwner) {
         chkPreview->SetCaption("Show Preview");
         chkPreview->OnClick = [this](TObject* Sender) { chkPreviewClick(Sender); };
 
-        btnok = AddDialogButton(this, this, "btnok", "OK", mrOk, TRect(140, 212, 226, 240));
+        btnok = AddDialogButton(this, this, "btnok", "OK", mrOk, TRect(180, 212, 266, 240));
         btnok->OnClick = [this](TObject* Sender) { btnokClick(Sender); };
-        btncancel = AddDialogButton(this, this, "btncancel", "Cancel", mrCancel, TRect(232, 212, 318, 240));
-        btnhelp = AddDialogButton(this, this, "btnhelp", "Help", mrNone, TRect(324, 212, 410, 240));
+        btncancel = AddDialogButton(this, this, "btncancel", "Cancel", mrCancel, TRect(272, 212, 358, 240));
+        btnhelp = AddDialogButton(this, this, "btnhelp", "Help", mrNone, TRect(364, 212, 450, 240));
         btnhelp->OnClick = [this](TObject* Sender) { btnhelpClick(Sender); };
 
         rdbrotate->SetChecked(true);

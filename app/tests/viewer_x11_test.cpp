@@ -26,6 +26,7 @@ namespace {
 
 const char* const kChildVariable = "LUMORA_VIEWER_X11_CHILD";
 const char* const kDeleteChildVariable = "LUMORA_DELETE_X11_CHILD";
+const char* const kNewWindowChildVariable = "LUMORA_NEW_WINDOW_X11_CHILD";
 
 void WriteImage(const std::string& Name, Integer W, Integer H) {
     TBitmap bitmap;
@@ -56,6 +57,7 @@ protected:
 };
 class ViewerKeysX11 : public KeysX11 {};
 class DeleteKeysX11 : public KeysX11 {};
+class NewWindowKeysX11 : public KeysX11 {};
 
 }  // namespace
 
@@ -138,4 +140,49 @@ TEST_F(DeleteKeysX11, ChildOnTheDisplay) {
     EXPECT_TRUE(FileExists(dir_ + "xdg/Trash/files/sea.png"));
     EXPECT_TRUE(FileExists(dir_ + "xdg/Trash/info/sea.png.trashinfo"));
     EXPECT_TRUE(FileExists(folder + "hill.png"));
+}
+
+TEST(NewWindowKeysOnX11, CtrlNOpensASecondWindowCaptionedWithTheFile) {
+    for (const char* tool : {"xvfb-run", "xdotool"})
+        if (!x11check::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+    x11check::RunChildOnDisplay("NewWindowKeysX11", kNewWindowChildVariable);
+}
+
+// Runs on the virtual display only: Ctrl+N typed into the main window opens a viewer window, a
+// top-level window of its own on the display whose title names the file.
+TEST_F(NewWindowKeysX11, ChildOnTheDisplay) {
+    if (!std::getenv(kNewWindowChildVariable)) GTEST_SKIP() << "runs inside the X11 check";
+    const std::string folder = dir_ + "Windows/";
+    ASSERT_TRUE(ForceDirectories(folder));
+    WriteImage(folder + "harbour.png", 40, 30);
+    ASSERT_NO_FATAL_FAILURE(ShowFile(folder + "harbour.png", {{"ImageFormat", "*.png;#3#3#0#"}}));
+    frmMain->FileGrid->SetFocus();
+    uitest::ProcessEvents();
+    const int forms = Screen->GetCustomFormCount();
+    ASSERT_EQ(std::system((TypeIntoWindow("ctrl+n") + " &").c_str()), 0);
+    TCustomForm* viewer = nullptr;
+    ASSERT_TRUE(uitest::WaitUntil(
+        [&] {
+            for (int i = 0; i < Screen->GetCustomFormCount(); ++i) {
+                TCustomForm* f = Screen->GetCustomForm(i);
+                if (f != frmMain && f->ClassName() == "TfrmNewWindow" && f->GetVisible()) viewer = f;
+            }
+            return viewer != nullptr;
+        },
+        15000))
+        << Screen->GetCustomFormCount() << " forms, " << forms << " before";
+    ASSERT_TRUE(uitest::WaitUntil([&] { return viewer->GetCaption() == "Lumora - harbour.png"; }, 15000))
+        << viewer->GetCaption();
+    // The display's own record of the window: its title, and no owner window.
+    const std::string id = std::to_string(uitest::NativeWindowId(viewer));
+    std::string title;
+    ASSERT_TRUE(uitest::WaitUntil(
+        [&] {
+            title = testtools::RunTool("xdotool getwindowname " + id + " 2>&1").Output;
+            return title == "Lumora - harbour.png\n";
+        },
+        10000))
+        << title;
+    EXPECT_EQ(testtools::RunTool("xprop -id " + id + " WM_TRANSIENT_FOR 2>&1").Output.find("window id"),
+              std::string::npos);
 }
