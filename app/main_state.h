@@ -61,6 +61,11 @@ struct TMainState {
     bool FolderRelistPending = false;
     // A drag started in the program's own file list (its drop asks nothing).
     bool DragFromInside = false;
+    // A drag over the list or the tree in folders mode: the tree's folder when it came (the tree
+    // goes back there when the drag leaves or drops).
+    std::string DragEnterTreePath;
+    // A drag hovers over the folder tree: clicks there do not list the folder.
+    bool DragOverTree = false;
 };
 
 // Sets a flag for the length of a scope (the program's own changes to controls whose change

@@ -190,8 +190,10 @@ void TfrmMain::BuildComponents() {
         BuildFolderListControls();
         BindMediaControls();
         BindViewerWindowCommands();
+        BindToolCommands();
         BindImageEditingCommands();
         BuildDescriptionWindow();
+        BuildDragDrop();
     });
 }
 

@@ -20,6 +20,7 @@
 #include "app/settings.h"
 #include "app/toolbar_rules.h"
 #include "catalogue/file_grid_columns.h"
+#include "components/drop_target.h"
 #include "framework/dialog_service.h"
 #include "framework/forms.h"
 #include "framework/std_controls.h"
@@ -258,6 +259,22 @@ public:
     // editor. Answers whether to go on with further files.
     bool LaunchFile(const TFileRecord& Rec, std::string Program, bool ProgramGiven, bool AskToContinue);
     void FileGridMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
+    // Dragging files out of the file list and the thumbnails, and a folder out of the tree
+    // (app/main_window_drag_drop.cpp).
+    void fileboxMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
+    void fileboxMouseMove(TObject* Sender, TShiftState Shift, Integer X, Integer Y);
+    void DirTreeMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
+    void DirTreeMouseMove(TObject* Sender, TShiftState Shift, Integer X, Integer Y);
+    // Files dropped onto the list, the tree and the window.
+    void DropGridControlGetDropEffect(TObject* Sender, Integer KeyState, Integer& Effect);
+    void DropGridControlEnter(TObject* Sender, TPoint Point);
+    void DropGridControlDrop(TObject* Sender, TDragType DragType, TPoint Point);
+    void DrpDirectoryDragOver(TObject* Sender, TPoint Point);
+    void DrpDirectoryLeave(TObject* Sender);
+    void DrpDirectoryDrop(TObject* Sender, TDragType DragType, TPoint Point);
+    void DrpFormDrop(TObject* Sender, TDragType DragType, TPoint Point);
+    // Moves, copies or links the dropped Files into Folder.
+    void DragDropMoveCopy(TStrings* Files, const std::string& Folder, TDragType DragType);
     void ThumbGridMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
     void FileGridDblClick(TObject* Sender);
     // True for a file the folder listing skips (compared upper-cased): a shortcut (".LNK")
@@ -340,6 +357,14 @@ public:
     Integer Mode = 0;
     std::array<Integer, 5> ModePosition{-1, -1, -1, -1, -1};
     TPoint DragStartPoint{-1, -1};
+    // The drag sources (the file list's, the tree's) and the drop targets.
+    TDropFileSource* DropSource1 = nullptr;
+    TDropFileSource* DropDirSource = nullptr;
+    TDropFileTarget* DropGridControl = nullptr;
+    TDropFileTarget* DrpDirectory = nullptr;
+    TDropFileTarget* DrpForm = nullptr;
+    // The folder under the press in the tree (the folder a drag of the tree takes).
+    std::string DirTreeDragFolder;
     // Where the caches keep their files, and the icon shown for files without a thumbnail.
     std::string CacheFolder;
     std::string PermanentThumbFolder;
@@ -902,6 +927,31 @@ public:
     std::string getFileDriveDisplayName(const std::string& FileName) { return {}; }
     std::string getFileVolumeName(const std::string& FileName) { return {}; }
 
+    // ---- Tool launchers, e-mail and printing (main_window_tools.cpp; the table app/tool_rules.h) --
+    // The tool commands get their dialogs, e-mail and print their work, the Thumbnails menu its
+    // states; built once the actions and menus exist.
+    void BindToolCommands();
+    // Runs Command's row of the tool table around Dialog, which answers whether it closed with
+    // OK: the precondition, the bracket, the failure message.
+    void RunToolCommand(const std::string& Command, const std::function<bool()>& Dialog);
+    // "Supported Formats..": after OK the type filter is built again.
+    bool RunFormatsDialog();
+    // "Troubleshooting FAQ": "FAQ.txt" beside the program in the default program.
+    bool OpenFAQ();
+    void mnuThumbnailsClick(TObject* Sender);
+    // "E-mail File..": the selection (or the current file alone) to SendFilesByEmail.
+    void actEmailFileExecute(TObject* Sender);
+    // Loads the mail library beside the program, hands it the files, tells its answer (the
+    // action beep for a message handed over) and unloads it.
+    void SendFilesByEmail(TStrings* Files);
+    // "Print..": nothing while a file loads or when there is nothing to print; after the save
+    // offer a video prints its frame, a web or office file goes to the system's printing, an
+    // image or text file to the print dialog inside the bracket.
+    void actFilePrintExecute(TObject* Sender);
+    // The print dialog for an image or a text record (other kinds do nothing), with the view
+    // and text control it prints from; "Print All Selected Files" only with SeveralFiles.
+    void PrintFile(const TFileRecord& Rec, TImagoView* View, TRichEdit* RichEdit, bool SeveralFiles);
+
     // ---- The toolbars, menus and actions (main_window_toolbars.cpp, main_window_menus.cpp) -----
     // The toolbar table (app/toolbar_rules.h); each row's Visible flag is Settings.ToolbarVisible
     // at its slot, and each bar's Tag is its slot.
@@ -1061,6 +1111,8 @@ protected:
     void BuildComponents();
     void BuildStatusBar();
     void BuildFileList();
+    // The drag sources and drop targets and the mouse handlers that start drags.
+    void BuildDragDrop();
     void SetFileDisplayMode(Integer AMode);
     // Shows the current file (Display) or lets only the caption, status and toolbars follow it;
     // showing takes the pending load and reload as done. False when nothing could be shown.
@@ -1119,8 +1171,10 @@ protected:
     bool SaveDataFolderLists();
     // With the kept dialogs.
     void FreeKeptDialogs() {}
-    // With the drop targets.
-    void RegisterDropTargets(bool Register) {}
+    // The drop targets: the window's, the file list's (on the view of the display mode in force)
+    // and the folder tree's; UnregisterFirst lets all three go first.
+    void RegisterDropTargets(bool Register, bool UnregisterFirst = false);
+    void RegisterDropGridControl(bool Register);
     // The screen's colour depth.
     Integer ScreenBitsPerPixel();
 

@@ -328,7 +328,8 @@ void TfrmMain::DirTreeChange() {
 }
 
 void TfrmMain::DirTreeClick(TObject* Sender) {
-    if (SuppressChangeEvents || StartupIncomplete) return;
+    // A drag over the tree selects folders without listing them.
+    if (SuppressChangeEvents || StartupIncomplete || State.DragOverTree) return;
     if (GetDirTreePath() != State.TreeResyncPath) State.FolderChangePending = true;
 }
 

@@ -54,6 +54,17 @@ void TfrmMain::InstallFileOpsWindow() {
                                    const std::string& Message) {
         return ShowcancellableProgress(Show, Position, Max, Caption, Message, true);
     };
+    w.IsImageFile = [this](const std::string& FileName) { return CheckImageFormatSupported(FileName, false); };
+    // The JPEG quality dialog is not built yet: every run takes the default quality.
+    w.AskJPEGQuality = [this](const std::string&) { return Settings.DefaultJPEGQuality; };
+    w.Performbeep = [this](bool ErrorKind) { Performbeep(ErrorKind); };
+    w.ShowSaveFileError = [this](const std::string& FileName, TMsgDlgButtons Buttons) {
+        return ShowSaveFileError(FileName, Buttons);
+    };
+    w.Progress = [this](bool Show, Integer Position, Integer Max, const std::string& Message) {
+        showprogress(Show, true, Position, Max, Message);
+    };
+    w.NoTextFileTitles = [this] { return Settings.NoTextFileTitles; };
     w.UpdateCurrentThumbnail = [this](const std::string& FullName) { UpdateCurrentThumbnail(FullName); };
     w.ImageDimensions = [this](const std::string& FileName) {
         return FileGridPresenter ? FileGridPresenter->GetImageDimensions(FileName, true, GetFileDateTime(FileName))

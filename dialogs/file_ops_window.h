@@ -47,6 +47,20 @@ struct TFileOpsWindow {
                        const std::string& Message)>
         CancellableProgress;
 
+    // ---- The tools (batch conversion, printing) -----------------------------------------------------
+    // Whether the file is of an image kind the program converts and prints.
+    std::function<bool(const std::string& FileName)> IsImageFile;
+    // The JPEG quality for a run of saves, asked with Prompt (0: the writer's default).
+    std::function<Integer(const std::string& Prompt)> AskJPEGQuality;
+    // The error beep or the action beep, as the settings allow.
+    std::function<void(bool ErrorKind)> Performbeep;
+    // The error beep and the message that FileName could not be saved; the answer.
+    std::function<Integer(const std::string& FileName, TMsgDlgButtons Buttons)> ShowSaveFileError;
+    // The progress without a cancel button at Position of Max (Show false hides it).
+    std::function<void(bool Show, Integer Position, Integer Max, const std::string& Message)> Progress;
+    // "NoTextFileTitles": printed text files have no job title.
+    std::function<bool()> NoTextFileTitles;
+
     // ---- The main window's view of files and folders -------------------------------------------
     // The file's thumbnails are made again (after it changed, moved or went).
     std::function<void(const std::string& FullName)> UpdateCurrentThumbnail;

@@ -25,6 +25,11 @@ constexpr UINT CF_HDROP = 15;
 // A format id (0xC000 and up) for a format name; the same name gives the same id.
 UINT RegisterClipboardFormat(const std::string& Name);
 std::string GetClipboardFormatName(UINT Format);
+// The MIME type a format has between programs: "text/plain", "text/uri-list" for CF_HDROP, a
+// format registered under a MIME type that type, another registered format under its name
+// ('application/x-qt-windows-mime;value="NAME"'); and back (0 when none).
+std::string MimeTypeOfClipboardFormat(UINT Format);
+UINT ClipboardFormatOfMimeType(const std::string& Mime);
 
 class TClipboard : public TPersistent {
     LUMORA_CLASS(TClipboard, TPersistent)
@@ -44,7 +49,9 @@ public:
 
     std::string GetAsText();
     void SetAsText(std::string Value);
-    // The block of a format: CF_DIB is a packed DIB (BITMAPINFOHEADER, colour table, rows).
+    // The block of a format: CF_DIB is a packed DIB (BITMAPINFOHEADER, colour table, rows);
+    // CF_HDROP is a DROPFILES block, shown to other programs as "text/uri-list" and
+    // "x-special/gnome-copied-files" (a malformed block puts nothing there).
     std::vector<uint8_t> GetAsBytes(UINT Format);
     void SetAsBytes(UINT Format, const std::vector<uint8_t>& Data);
     // The block of a format as a global memory block: the caller frees what GetAsHandle gives,

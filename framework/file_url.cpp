@@ -3,9 +3,13 @@
 #include "framework/file_utils.h"
 
 std::string FileNameToURL(const std::string& FileName) {
+    return PathToFileURL(ExpandFileName(FileName));
+}
+
+std::string PathToFileURL(const std::string& Path) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string url = "file://";
-    for (unsigned char c : ExpandFileName(FileName)) {
+    for (unsigned char c : Path) {
         const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
                            c == '.' || c == '_' || c == '~' || c == '/';
         if (plain) {

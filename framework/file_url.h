@@ -8,3 +8,5 @@
 // characters (letters, digits, "-", ".", "_", "~") and "/" is written as "%" and two upper-case
 // hex digits, so a UTF-8 name is encoded byte by byte.
 std::string FileNameToURL(const std::string& FileName);
+// An absolute path as a file URL, encoded the same way, exactly as it stands.
+std::string PathToFileURL(const std::string& Path);

@@ -376,3 +376,20 @@ class TComboBox : public TCustomComboBox {
 public:
     explicit TComboBox(TComponent* AOwner) : TCustomComboBox(AOwner) {}
 };
+
+// A drop-down list of file types from a filter text "Description|Mask|Description|Mask": it
+// shows the descriptions, the first chosen, and gives the chosen one's mask.
+class TFilterComboBox : public TCustomComboBox {
+    LUMORA_CLASS(TFilterComboBox, TCustomComboBox)
+public:
+    explicit TFilterComboBox(TComponent* AOwner);
+
+    const std::string& GetFilter() const { return FFilter; }
+    void SetFilter(const std::string& Value);
+    // The chosen type's mask ("" when none is chosen).
+    std::string GetMask() const;
+
+private:
+    std::string FFilter;
+    std::vector<std::string> FMasks;
+};

@@ -16,6 +16,10 @@ public:
     // The characters of the text.
     Integer GetTextLength();
     Integer GetLineCount() const { return GetLines()->GetCount(); }
+    // Prints the text as one job named Caption on the application's printer, in the control's
+    // font, lines wrapped at the page's width and pages filled from the top. Raises what the
+    // printer raises (the job is then aborted).
+    void Print(const std::string& Caption);
 
 private:
     bool FPlainText = false;

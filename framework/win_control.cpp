@@ -5,6 +5,7 @@
 #include "framework/controls_internal.h"
 #include "framework/forms.h"
 #include "framework/graphics.h"
+#include "framework/ole.h"
 #include "framework/system_metrics.h"
 #include "framework/window_backend.h"
 #include "framework/window_hooks.h"
@@ -33,6 +34,7 @@ TWinControl::~TWinControl() {
         FWinControls.clear();
         FTabList.clear();
     }
+    lumora_detail::ForgetDropTarget(this);
     FSurface.reset();
     delete FBrush;
 }

@@ -50,11 +50,10 @@ TEST(FileOpsRules, BatchNumbersArePaddedToTheirMinimum) {
     for (const Case& c : cases) EXPECT_EQ(BatchNumberText(c.Value, c.Digits), c.Text);
 }
 
-class FileOpsTest : public ProgramTest {
+class FileOpsTest : public ProgramFolderTest {
 protected:
     void SetUp() override {
-        ProgramTest::SetUp();
-        folder_ = dir_ + "Photos/";
+        ProgramFolderTest::SetUp();
         dest_ = dir_ + "Dest/";
         ASSERT_TRUE(ForceDirectories(folder_));
         ASSERT_TRUE(ForceDirectories(dest_));
@@ -80,55 +79,9 @@ protected:
             std::error_code ec;
             std::filesystem::remove_all(other_, ec);
         }
-        ProgramTest::TearDown();
+        ProgramFolderTest::TearDown();
     }
 
-    static std::string Make(const std::string& Path, const std::string& Content) {
-        std::ofstream(Path, std::ios::binary) << Content;
-        return Path;
-    }
-    // Starts the program on the folder with the named files in it (each holding its own name).
-    void StartIn(const std::vector<std::string>& Names) {
-        for (const std::string& name : Names) Make(folder_ + name, name);
-        Start();
-        Settle();
-        frmMain->DirTree->SetPath(ExcludeTrailingPathDelimiter(folder_));
-        frmMain->DirTreeClick(frmMain->DirTree);
-        Settle();
-        ASSERT_EQ(frmMain->GetDirTreePath(), folder_);
-        // Every file, also those of no kind.
-        frmMain->FilterBox->SetItemIndex(1);
-        frmMain->FilterBoxChange(frmMain->FilterBox);
-        Settle();
-    }
-    // Makes the first name the current file and selects the others with it.
-    void Select(const std::vector<std::string>& Names) {
-        ASSERT_FALSE(Names.empty());
-        frmMain->GridControl->GotoKeyIDOrFail(Key(Names[0]));
-        ASSERT_TRUE(frmMain->SetCurrentFile(""));
-        for (size_t i = 1; i < Names.size(); ++i) {
-            TgxTreeListNode* node = frmMain->FileGrid->FindNodeByKeyValue(Variant(Key(Names[i])));
-            ASSERT_NE(node, nullptr) << Names[i];
-            node->SetSelected(true);
-        }
-        ASSERT_EQ(frmMain->GridControl->GetSelectedCount(), Integer(Names.size()));
-    }
-    Integer Key(const std::string& Name) {
-        const Integer key = dmTempDB->FindKeyIDOfFile(folder_ + Name);
-        EXPECT_GT(key, 0) << Name;
-        return key;
-    }
-    // The names of the selected files in the order of the list (the order commands take them).
-    static std::vector<std::string> SelectedInListOrder() {
-        std::vector<std::string> names;
-        TLMFileList2* list = frmMain->GridControl;
-        for (Integer i = 0, n = list->PrepareSelectedList(); i < n; ++i) {
-            TFileRecord rec;
-            list->GetListFileRecord(i, rec);
-            names.push_back(rec.Name);
-        }
-        return names;
-    }
     static std::vector<std::string> Sorted(std::vector<std::string> Names) {
         std::sort(Names.begin(), Names.end());
         return Names;
@@ -163,7 +116,7 @@ protected:
         return other_;
     }
 
-    std::string folder_, dest_, bin_, record_, other_;
+    std::string dest_, bin_, record_, other_;
 };
 
 // ---------------------------------------------------------------------------------------------

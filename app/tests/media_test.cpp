@@ -20,30 +20,15 @@
 #include "framework/std_controls.h"
 #include "framework/string_list.h"
 #include "framework/testing/fake_media.h"
+#include "framework/testing/ppm_pixels.h"
 #include "framework/testing/tool_run.h"
 #include "framework/timer.h"
 #include "imaging/img_view.h"
 
 namespace {
 
-// The RGB of pixel (X, Y) of a binary PPM file's content (0x1000000 when there is none).
-uint32_t PpmPixel(const std::string& Ppm, int X, int Y) {
-    std::istringstream in(Ppm);
-    std::string magic;
-    int w = 0, h = 0, max = 0;
-    in >> magic >> w >> h >> max;
-    in.get();
-    const size_t at = size_t(in.tellg()) + (size_t(Y) * size_t(w) + size_t(X)) * 3;
-    if (magic != "P6" || X >= w || Y >= h || at + 3 > Ppm.size()) return 0x1000000;
-    return uint32_t(uint8_t(Ppm[at])) << 16 | uint32_t(uint8_t(Ppm[at + 1])) << 8 | uint8_t(Ppm[at + 2]);
-}
-
-// Colours within a few levels per channel (the PDF's picture is compressed).
-bool Near(uint32_t A, uint32_t B) {
-    for (int shift : {0, 8, 16})
-        if (std::abs(int((A >> shift) & 0xFF) - int((B >> shift) & 0xFF)) > 12) return false;
-    return A < 0x1000000;
-}
+using testtools::Near;
+using testtools::PpmPixel;
 
 TEST(MediaBalance, LeftRightAndPanVolumeBothWays) {
     struct Case {

@@ -19,9 +19,12 @@
 #include "catalogue/file_list.h"
 #include "catalogue/formats_dialog.h"
 #include "catalogue/lm_types.h"
+#include "catalogue/temp_db.h"
 #include "components/shell_tree.h"
+#include "dbgrid/db_grid.h"
 #include "framework/dialog_service.h"
 #include "framework/file_utils.h"
+#include "framework/list_controls.h"
 #include "framework/messages.h"
 #include "framework/registry.h"
 #include "framework/string_list.h"
@@ -135,6 +138,8 @@ protected:
         // A load defers its nudge (warning 16) once in sixty at random: the tests meet only the
         // warnings they ask for. (The settings are read on the first show.)
         frmMain->Settings.WarningVisible[16] = false;
+        // A press in the file list shows the drag hint once in forty.
+        frmMain->Settings.WarningVisible[4] = false;
         uitest::ProcessEvents();
     }
     // Starts the program and lists Folder, as a click on it in the folder tree does.
@@ -194,4 +199,66 @@ protected:
     std::deque<ScopedEnv> env_;
     std::vector<std::string> savedArgs_;
     bool quit_ = false;
+};
+
+// The program started on a folder of files, "Photos/" in the scratch folder.
+class ProgramFolderTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        folder_ = dir_ + "Photos/";
+        ASSERT_TRUE(ForceDirectories(folder_));
+    }
+
+    static std::string Make(const std::string& Path, const std::string& Content) {
+        std::ofstream(Path, std::ios::binary) << Content;
+        return Path;
+    }
+    // Starts the program on the folder with the named files in it (each holding its own name).
+    void StartIn(const std::vector<std::string>& Names) {
+        for (const std::string& name : Names) Make(folder_ + name, name);
+        StartInFolder();
+    }
+    // Starts the program on the folder as it is, listing every file, also those of no kind.
+    void StartInFolder() {
+        Start();
+        Settle();
+        frmMain->DirTree->SetPath(ExcludeTrailingPathDelimiter(folder_));
+        frmMain->DirTreeClick(frmMain->DirTree);
+        Settle();
+        ASSERT_EQ(frmMain->GetDirTreePath(), folder_);
+        frmMain->FilterBox->SetItemIndex(1);
+        frmMain->FilterBoxChange(frmMain->FilterBox);
+        Settle();
+    }
+    // Makes the first name the current file and selects the others with it.
+    void Select(const std::vector<std::string>& Names) {
+        ASSERT_FALSE(Names.empty());
+        frmMain->GridControl->GotoKeyIDOrFail(Key(Names[0]));
+        ASSERT_TRUE(frmMain->SetCurrentFile(""));
+        for (size_t i = 1; i < Names.size(); ++i) {
+            TgxTreeListNode* node = frmMain->FileGrid->FindNodeByKeyValue(Variant(Key(Names[i])));
+            ASSERT_NE(node, nullptr) << Names[i];
+            node->SetSelected(true);
+        }
+        ASSERT_EQ(frmMain->GridControl->GetSelectedCount(), Integer(Names.size()));
+    }
+    Integer Key(const std::string& Name) {
+        const Integer key = dmTempDB->FindKeyIDOfFile(folder_ + Name);
+        EXPECT_GT(key, 0) << Name;
+        return key;
+    }
+    // The names of the selected files in the order of the list (the order commands take them).
+    static std::vector<std::string> SelectedInListOrder() {
+        std::vector<std::string> names;
+        TLMFileList2* list = frmMain->GridControl;
+        for (Integer i = 0, n = list->PrepareSelectedList(); i < n; ++i) {
+            TFileRecord rec;
+            list->GetListFileRecord(i, rec);
+            names.push_back(rec.Name);
+        }
+        return names;
+    }
+
+    std::string folder_;
 };

@@ -14,12 +14,13 @@
 
 #include "framework/clipboard.h"
 #include "framework/dib_reader.h"
+#include "framework/drop_files.h"
 #include "framework/dynlib.h"
 #include "framework/forms.h"
 #include "framework/graphics.h"
+#include "framework/qt/gdi_backend.h"
 #include "framework/stream.h"
 #include "framework/window_backend.h"
-#include "framework/qt/gdi_backend.h"
 
 namespace {
 
@@ -71,8 +72,26 @@ QString MimeOf(UINT Format) {
     default: break;
     }
     auto it = FormatNames().find(Format);
-    if (it != FormatNames().end()) return QString("application/x-lumora-cf;name=") + QString::fromStdString(it->second);
+    // A format registered under a MIME type is that type; others go under their names.
+    if (it != FormatNames().end() && it->second.find('/') != std::string::npos)
+        return QString::fromStdString(it->second);
+    if (it != FormatNames().end())
+        return QString("application/x-qt-windows-mime;value=\"") + QString::fromStdString(it->second) + "\"";
     return QString("application/x-lumora-cf;id=%1").arg(Format);
+}
+
+const QString kUriListMime = QStringLiteral("text/uri-list");
+const QString kCopiedFilesMime = QStringLiteral("x-special/gnome-copied-files");
+
+std::string Bytes(const QByteArray& b) {
+    return std::string(b.constData(), size_t(b.size()));
+}
+
+// The files on the clipboard: its URI list, else the file managers' copied files.
+bool ClipboardFiles(const QMimeData* d, std::vector<std::string>& Paths) {
+    bool cut = false;
+    if (d->hasFormat(kUriListMime) && ReadUriList(Bytes(d->data(kUriListMime)), Paths)) return true;
+    return d->hasFormat(kCopiedFilesMime) && ReadGnomeCopiedFiles(Bytes(d->data(kCopiedFilesMime)), Paths, cut);
 }
 
 void Put32(std::vector<uint8_t>& v, uint32_t x) {
@@ -161,6 +180,19 @@ std::string GetClipboardFormatName(UINT Format) {
     return it == FormatNames().end() ? std::string() : it->second;
 }
 
+std::string MimeTypeOfClipboardFormat(UINT Format) {
+    return MimeOf(Format).toStdString();
+}
+
+UINT ClipboardFormatOfMimeType(const std::string& Mime) {
+    const QString m = QString::fromStdString(Mime);
+    for (UINT f : {CF_TEXT, CF_DIB, CF_HDROP})
+        if (MimeOf(f) == m) return f;
+    for (auto& [id, name] : FormatNames())
+        if (MimeOf(id) == m) return id;
+    return 0;
+}
+
 // ---- TClipboard ------------------------------------------------------------------------------
 
 struct TClipboard::Pending {
@@ -227,7 +259,10 @@ bool TClipboard::HasFormat(UINT Format) {
     case CF_UNICODETEXT: return d->hasText();
     case CF_DIB:
     case CF_BITMAP: return d->hasFormat(kDibMime) || d->hasImage();
-    case CF_HDROP: return d->hasUrls();
+    case CF_HDROP: {
+        std::vector<std::string> paths;
+        return ClipboardFiles(d, paths);
+    }
     default: return d->hasFormat(MimeOf(Format));
     }
 }
@@ -282,6 +317,10 @@ std::vector<uint8_t> TClipboard::GetAsBytes(UINT Format) {
         std::string s = d->text().toStdString();
         return std::vector<uint8_t>(s.begin(), s.end());
     }
+    if (Format == CF_HDROP) {
+        std::vector<std::string> paths;
+        return ClipboardFiles(d, paths) ? WriteDropFiles(paths) : std::vector<uint8_t>();
+    }
     QByteArray b = d->data(MimeOf(Format));
     return std::vector<uint8_t>(b.begin(), b.end());
 }
@@ -297,6 +336,14 @@ void TClipboard::SetAsBytes(UINT Format, const std::vector<uint8_t>& Data) {
             if (!img.isNull()) FPending->Data->setImageData(img);
         } else if (Format == CF_TEXT || Format == CF_OEMTEXT || Format == CF_UNICODETEXT) {
             FPending->Data->SetPlainText(std::string(Data.begin(), Data.end()));
+        } else if (Format == CF_HDROP) {
+            // File managers paste the copied-files list; other programs read the URI list.
+            std::vector<std::string> paths;
+            if (ReadDropFiles(Data.data(), Data.size(), paths)) {
+                FPending->Data->setData(kUriListMime, QByteArray::fromStdString(WriteUriList(paths)));
+                FPending->Data->setData(kCopiedFilesMime,
+                                        QByteArray::fromStdString(WriteGnomeCopiedFiles(paths, false)));
+            }
         } else {
             FPending->Data->setData(MimeOf(Format), bytes);
         }

@@ -6,25 +6,25 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QMimeData>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QImage>
 #include <QDragEnterEvent>
+#include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QInputMethodEvent>
-#include <QMimeData>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileDialog>
+#include <QImage>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
-#include <QScreen>
 #include <QPointer>
 #include <QRegion>
+#include <QScreen>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -33,13 +33,15 @@
 #include <cstring>
 
 #include "framework/drag.h"
+#include "framework/drop_files.h"
 #include "framework/graphics.h"
+#include "framework/ole.h"
+#include "framework/qt/backend_qt.h"
+#include "framework/qt/screen_overlay_qt.h"
+#include "framework/qt/surface_qt.h"
+#include "framework/qt/window_qt.h"
 #include "framework/system_metrics.h"
 #include "framework/window_backend.h"
-#include "framework/qt/backend_qt.h"
-#include "framework/qt/surface_qt.h"
-#include "framework/qt/screen_overlay_qt.h"
-#include "framework/qt/window_qt.h"
 
 namespace {
 
@@ -289,6 +291,143 @@ void DropText(TControl* C, Integer X, Integer Y, const std::string& Text) {
         QApplication::sendEvent(target, &drop);
     }
     ProcessEvents();
+}
+
+namespace {
+
+// What another program's drag carries: each format's bytes exactly as it wrote them (a QMimeData
+// of our own would rewrite a URI list through QUrl).
+class TRawMimeData : public QMimeData {
+public:
+    void Put(const std::string& Type, const std::string& Bytes) {
+        FFormats.push_back({QString::fromStdString(Type), QByteArray(Bytes.data(), qsizetype(Bytes.size()))});
+    }
+    QStringList formats() const override {
+        QStringList l;
+        for (auto& [type, bytes] : FFormats) l << type;
+        return l;
+    }
+    bool hasFormat(const QString& Type) const override { return formats().contains(Type); }
+
+protected:
+    QVariant retrieveData(const QString& Type, QMetaType) const override {
+        for (auto& [type, bytes] : FFormats)
+            if (type == Type) return bytes;
+        return {};
+    }
+
+private:
+    std::vector<std::pair<QString, QByteArray>> FFormats;
+};
+
+}  // namespace
+
+struct TForeignDrag::TState {
+    TRawMimeData Mime;
+    Qt::DropActions Allowed;
+    QPointer<QWidget> Over;
+    QPoint At;
+    Qt::KeyboardModifiers Mods;
+};
+
+namespace {
+
+DWORD EffectOfAction(bool Accepted, Qt::DropAction A) {
+    if (!Accepted) return DROPEFFECT_NONE;
+    switch (A) {
+        case Qt::CopyAction: return DROPEFFECT_COPY;
+        case Qt::MoveAction: return DROPEFFECT_MOVE;
+        case Qt::LinkAction: return DROPEFFECT_LINK;
+        default: return DROPEFFECT_NONE;
+    }
+}
+
+}  // namespace
+
+TForeignDrag::TForeignDrag(const TDragOffer& Offer) : F(new TState) {
+    Start();
+    for (auto& [type, bytes] : Offer.Formats) F->Mime.Put(type, bytes);
+    if (Offer.Allowed & DROPEFFECT_COPY) F->Allowed |= Qt::CopyAction;
+    if (Offer.Allowed & DROPEFFECT_MOVE) F->Allowed |= Qt::MoveAction;
+    if (Offer.Allowed & DROPEFFECT_LINK) F->Allowed |= Qt::LinkAction;
+}
+
+TForeignDrag::~TForeignDrag() {
+    if (F->Over) Leave();
+    delete F;
+}
+
+DWORD TForeignDrag::MoveTo(TControl* C, Integer X, Integer Y, TShiftState Shift) {
+    QWidget* top = WidgetFor(C);
+    const TPoint g = C->ClientToScreen({X, Y});
+    QWidget* w = top->childAt(top->mapFromGlobal(QPoint(g.X, g.Y)));
+    if (!w) w = top;
+    // As the window system does: the innermost widget there that takes drops.
+    while (w && !w->acceptDrops() && w != top->window()) w = w->parentWidget();
+    if (w && !w->acceptDrops()) w = nullptr;
+    F->Mods = QtMods(Shift);
+    if (w != F->Over && F->Over) {
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(F->Over, &leave);
+        F->Over = nullptr;
+    }
+    if (!w) {
+        ProcessEvents();
+        return DROPEFFECT_NONE;
+    }
+    F->At = w->mapFromGlobal(QPoint(g.X, g.Y));
+    QPointer<QWidget> guard = w;
+    if (w != F->Over) {
+        F->Over = w;
+        QDragEnterEvent enter(F->At, F->Allowed, &F->Mime, Qt::LeftButton, F->Mods);
+        QApplication::sendEvent(w, &enter);
+    }
+    DWORD effect = DROPEFFECT_NONE;
+    if (guard) {
+        QDragMoveEvent move(F->At, F->Allowed, &F->Mime, Qt::LeftButton, F->Mods);
+        move.ignore();
+        QApplication::sendEvent(w, &move);
+        effect = EffectOfAction(move.isAccepted(), move.dropAction());
+    }
+    ProcessEvents();
+    return effect;
+}
+
+DWORD TForeignDrag::Drop(TShiftState Shift) {
+    if (!F->Over) return DROPEFFECT_NONE;
+    QPointer<QWidget> w = F->Over;
+    F->Over = nullptr;
+    QDropEvent drop(QPointF(F->At), F->Allowed, &F->Mime, Qt::NoButton, QtMods(Shift));
+    drop.ignore();
+    QApplication::sendEvent(w, &drop);
+    ProcessEvents();
+    return EffectOfAction(drop.isAccepted(), drop.dropAction());
+}
+
+void TForeignDrag::Leave() {
+    if (F->Over) {
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(F->Over, &leave);
+        F->Over = nullptr;
+    }
+    ProcessEvents();
+}
+
+TDragOffer FileDragOffer(const std::vector<std::string>& Files, DWORD Allowed) {
+    TDragOffer offer;
+    offer.Allowed = Allowed;
+    offer.Set("text/uri-list", WriteUriList(Files));
+    return offer;
+}
+
+DWORD DropFiles(TControl* C, Integer X, Integer Y, const std::vector<std::string>& Files, TShiftState Shift,
+                DWORD Allowed) {
+    TForeignDrag drag(FileDragOffer(Files, Allowed));
+    if (drag.MoveTo(C, X, Y, Shift) == DROPEFFECT_NONE) {
+        drag.Leave();
+        return DROPEFFECT_NONE;
+    }
+    return drag.Drop(Shift);
 }
 
 void InputMethodCommit(TWinControl* C, const std::string& Text) {

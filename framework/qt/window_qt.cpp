@@ -28,6 +28,7 @@
 #include "framework/forms.h"
 #include "framework/loop_timing.h"
 #include "framework/message_loop.h"
+#include "framework/ole.h"
 #include "framework/qt/backend_qt.h"
 #include "framework/qt/gdi_backend.h"
 #include "framework/qt/menus_qt.h"
@@ -363,6 +364,8 @@ void SetupHandle(TWinControl* Control, QWidget* w, const TCreateParams& p, bool 
         gTopLevels.push_back(Control);
     }
     if (!native) w->setAttribute(Qt::WA_DeleteOnClose, false);
+    // A drop target's registration outlives the window (RecreateWnd).
+    if (DropTargetOf(Control)) lumora_detail::AcceptDropsOn(Control, true);
 }
 
 }  // namespace

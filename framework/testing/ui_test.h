@@ -10,6 +10,8 @@
 
 #include "framework/forms.h"
 
+struct TDragOffer;  // framework/ole.h
+
 namespace uitest {
 
 // Starts the application (offscreen when no display is asked for).
@@ -40,6 +42,29 @@ void PressKeyOnFocus(Word Key, TShiftState Shift = {});
 // Text dropped at (X, Y) of C's client area from outside the program, as a drag and drop of
 // plain text would deliver it to the widget there.
 void DropText(TControl* C, Integer X, Integer Y, const std::string& Text);
+// A drag from another program over the program's windows, as the window system delivers it:
+// each MoveTo enters the widget there (leaving the one before) and moves over it, and answers the
+// effect the window shows (DROPEFFECT_NONE: refused); Drop drops at the last point and answers
+// the effect taken; Leave takes the drag away (as out of the window).
+class TForeignDrag {
+public:
+    explicit TForeignDrag(const TDragOffer& Offer);
+    ~TForeignDrag();
+    DWORD MoveTo(TControl* C, Integer X, Integer Y, TShiftState Shift = {});
+    DWORD Drop(TShiftState Shift = {});
+    void Leave();
+
+private:
+    struct TState;
+    TState* F;
+};
+// The offer of a file manager's drag of Files ("text/uri-list"), allowing the effects Allowed
+// (7: copy, move and link).
+TDragOffer FileDragOffer(const std::vector<std::string>& Files, DWORD Allowed = 7);
+// Files dragged from another program and dropped at (X, Y) of C with the keys Shift held:
+// answers the effect taken.
+DWORD DropFiles(TControl* C, Integer X, Integer Y, const std::vector<std::string>& Files, TShiftState Shift = {},
+                DWORD Allowed = 7);
 // An input method committing Text to C's window (the end of a composition).
 void InputMethodCommit(TWinControl* C, const std::string& Text);
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "framework/clipboard.h"
+#include "framework/drop_files.h"
 #include "framework/graphics.h"
 #include "framework/testing/ui_test.h"
 
@@ -160,4 +161,27 @@ TEST(ClipboardTest, OtherProgramsSeeAnOrdinaryImageAndGiveOne) {
     EXPECT_EQ(bmp.GetCanvas()->GetPixels(0, 0), clRed);
     EXPECT_EQ(bmp.GetCanvas()->GetPixels(1, 0), clLime);
     EXPECT_EQ(bmp.GetCanvas()->GetPixels(2, 0), clBlue);
+}
+
+TEST(ClipboardTest, FileListsGoOnAsUriListsAndCopiedFilesAndComeBackAsBlocks) {
+    uitest::Start();
+    const std::vector<std::string> files = {"/tmp/a b.jpg", "/tmp/100%#.png", "/tmp/ü.txt"};
+    Clipboard()->SetAsBytes(CF_HDROP, WriteDropFiles(files));
+    ASSERT_TRUE(Clipboard()->HasFormat(CF_HDROP));
+    std::vector<uint8_t> list = Clipboard()->GetAsBytes(RegisterClipboardFormat("text/uri-list"));
+    EXPECT_EQ(std::string(list.begin(), list.end()),
+              "file:///tmp/a%20b.jpg\r\nfile:///tmp/100%25%23.png\r\nfile:///tmp/%C3%BC.txt\r\n");
+    std::vector<uint8_t> copied = Clipboard()->GetAsBytes(RegisterClipboardFormat("x-special/gnome-copied-files"));
+    EXPECT_EQ(std::string(copied.begin(), copied.end()).substr(0, 27), "copy\nfile:///tmp/a%20b.jpg\n");
+    std::vector<uint8_t> block = Clipboard()->GetAsBytes(CF_HDROP);
+    std::vector<std::string> back;
+    ASSERT_TRUE(ReadDropFiles(block.data(), block.size(), back));
+    EXPECT_EQ(back, files);
+
+    // A damaged block puts no file list there.
+    std::vector<uint8_t> damaged = WriteDropFiles(files);
+    damaged.pop_back();
+    Clipboard()->SetAsBytes(CF_HDROP, damaged);
+    EXPECT_FALSE(Clipboard()->HasFormat(CF_HDROP));
+    EXPECT_TRUE(Clipboard()->GetAsBytes(CF_HDROP).empty());
 }

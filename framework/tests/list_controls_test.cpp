@@ -295,3 +295,21 @@ TEST_F(ListTest, OwnerDrawnComboDrawsTheFaceAndTheListItems) {
     EXPECT_NE(std::find(drawn.begin(), drawn.end(), "1s"), drawn.end());
     combo->SetDroppedDown(false);
 }
+
+TEST_F(ListTest, FilterComboShowsTheDescriptionsAndGivesTheChosenMask) {
+    auto* combo = Add<TFilterComboBox>({10, 10, 200, 31});
+    EXPECT_EQ(combo->GetMask(), "");
+    combo->SetFilter("JPEG Image(*.jpg)|*.jpg|PNG Image(*.png)|*.png|Everything|*.*|Dangling");
+    ASSERT_EQ(combo->GetItems()->GetCount(), 3);
+    EXPECT_EQ(combo->GetItems()->Get(1), "PNG Image(*.png)");
+    EXPECT_EQ(combo->GetItemIndex(), 0);
+    EXPECT_EQ(combo->GetMask(), "*.jpg");
+    combo->SetItemIndex(2);
+    EXPECT_EQ(combo->GetMask(), "*.*");
+    // The last pair may leave out its closing bar; an empty filter chooses nothing.
+    combo->SetFilter("Bitmap|*.bmp");
+    EXPECT_EQ(combo->GetMask(), "*.bmp");
+    combo->SetFilter("");
+    EXPECT_EQ(combo->GetItems()->GetCount(), 0);
+    EXPECT_EQ(combo->GetMask(), "");
+}

@@ -1,0 +1,87 @@
+// The main window's drag and drop with a real pointer: the test program runs itself again on a
+// virtual X display; a GTK 3 window stands for a file manager. A file dragged from the file list
+// arrives there, and one dragged from there onto the list of a folder on the same file system is
+// moved into it. Skipped when the tools are missing (scripts/packages/drag-drop.txt).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
+#include "app/tests/program_test.h"
+#include "catalogue/temp_db.h"
+#include "components/tests/gtk_peer.h"
+#include "components/tests/x11_check.h"
+#include "dbgrid/db_grid.h"
+#include "framework/list_controls.h"
+
+namespace {
+
+const char* const kChildVariable = "LUMORA_DRAG_DROP_X11_CHILD";
+
+class DragDropX11 : public ProgramTest {};
+
+}  // namespace
+
+TEST(DragDropOnX11, TheFileListDragsToAndTakesFromAFileManager) {
+    for (const char* tool : {"xvfb-run", "xdotool"})
+        if (!x11check::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+    if (!gtkpeer::Available()) GTEST_SKIP() << "python3-gi with GTK 3 is not installed";
+    x11check::RunChildOnDisplay("DragDropX11", kChildVariable);
+}
+
+// Runs on the virtual display (1024 x 768) only.
+TEST_F(DragDropX11, ChildOnTheDisplay) {
+    if (!std::getenv(kChildVariable)) GTEST_SKIP() << "runs inside the X11 check";
+    const std::string folder = dir_ + "Photos/", source = dir_ + "Elsewhere/";
+    ASSERT_TRUE(ForceDirectories(folder));
+    ASSERT_TRUE(ForceDirectories(source));
+    std::ofstream(folder + "sent #1 ü.txt") << "sent";
+    std::ofstream(source + "taken 100%.txt") << "taken";
+    RunOnce();
+    Start();
+    Settle();
+    frmMain->Settings.ConfirmDragDrop = false;
+    frmMain->DirTree->SetPath(ExcludeTrailingPathDelimiter(folder));
+    frmMain->DirTreeClick(frmMain->DirTree);
+    Settle();
+    frmMain->FilterBox->SetItemIndex(1);
+    frmMain->FilterBoxChange(frmMain->FilterBox);
+    Settle();
+    ASSERT_EQ(ListedNames(), std::vector<std::string>{"sent #1 ü.txt"});
+    const std::string id = std::to_string(uitest::NativeWindowId(frmMain));
+    ASSERT_EQ(testtools::RunTool("xdotool windowmove --sync " + id + " 0 0 windowsize --sync " + id + " 640 560 2>&1").Status, 0);
+    uitest::Wait(300);
+
+    // The row of the file, on the screen.
+    TgxDBGrid* grid = frmMain->FileGrid;
+    TPoint row{-1, -1};
+    for (Integer y = 0; y < grid->GetClientHeight() && row.Y < 0; ++y)
+        if (grid->GetHitTestAt(40, y) == hcCell) row = {40, y + 3};
+    ASSERT_GE(row.Y, 0);
+    const TPoint onRow = grid->ClientToScreen(row);
+
+    // Out to the file manager.
+    {
+        gtkpeer::TBackground peer(gtkpeer::Peer() + " target 760 100 2>&1");
+        ASSERT_TRUE(uitest::WaitUntil([&] { return peer.Has("READY") || peer.Done(); }, 20000)) << peer.Text();
+        gtkpeer::TBackground pointer(gtkpeer::DragCommand(onRow, {860, 200}));
+        ASSERT_TRUE(uitest::WaitUntil([&] { return pointer.Done() && peer.Done(); }, 30000)) << peer.Text();
+        EXPECT_TRUE(peer.Has("DROP copy")) << peer.Text();
+        EXPECT_TRUE(peer.Has(folder + "sent #1 ü.txt")) << peer.Text();
+    }
+    // In from the file manager: one file system, so the file moves into the listed folder.
+    {
+        gtkpeer::TBackground peer(gtkpeer::Peer() + " source 760 100 " + gtkpeer::Quoted(source + "taken 100%.txt") + " 2>&1");
+        ASSERT_TRUE(uitest::WaitUntil([&] { return peer.Has("READY") || peer.Done(); }, 20000)) << peer.Text();
+        gtkpeer::TBackground pointer(gtkpeer::DragCommand({860, 200}, onRow));
+        ASSERT_TRUE(uitest::WaitUntil([&] { return pointer.Done() && peer.Done(); }, 30000)) << peer.Text();
+        EXPECT_TRUE(peer.Has("DONE move")) << peer.Text();
+    }
+    EXPECT_TRUE(FileExists(folder + "taken 100%.txt"));
+    EXPECT_FALSE(FileExists(source + "taken 100%.txt"));
+    Settle();
+    EXPECT_EQ(ListedNames(), (std::vector<std::string>{"sent #1 ü.txt", "taken 100%.txt"}));
+    Close();
+}

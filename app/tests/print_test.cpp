@@ -1,0 +1,240 @@
+// Printing from the main window through the print dialog to PDF files (one a job, in
+// LUMORA_PRINT_DIR), read back with pdfinfo and pdftoppm: copies of a text file and their
+// titles, the margins of a printed picture, the orientation a wide picture chooses, a selection
+// that stops at a file of another kind, and the kinds that print nothing.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "app/tests/program_test.h"
+#include "catalogue/img_functions.h"
+#include "dialogs/print_dialog.h"
+#include "framework/comctrls.h"
+#include "framework/graphics.h"
+#include "framework/printers.h"
+#include "framework/rich_edit.h"
+#include "framework/std_controls.h"
+#include "framework/testing/ppm_pixels.h"
+#include "framework/testing/tool_run.h"
+
+namespace {
+
+using testtools::Near;
+using testtools::PpmPixel;
+using testtools::RunTool;
+
+constexpr uint32_t kRed = 0xFF0000, kWhite = 0xFFFFFF;
+
+class PrintTest : public ProgramFolderTest {
+protected:
+    void SetUp() override {
+        ProgramFolderTest::SetUp();
+        if (RunTool("command -v pdfinfo >/dev/null && command -v pdftoppm >/dev/null").Status != 0)
+            GTEST_SKIP() << "pdfinfo and pdftoppm (poppler-utils) are needed";
+        print_ = dir_ + "print/";
+        ASSERT_TRUE(ForceDirectories(print_));
+        env_.emplace_back("LUMORA_PRINT_DIR", print_);
+        // A printer of this test's own, printing to PDF.
+        previous_ = SetPrinter(new TPrinter());
+        Printer()->SetPrinterIndex(Printer()->GetPrinters()->GetCount() - 1);
+        RunOnce();
+        Store(MainSettingsKey, {{"ImageFormat", "*.png;#3#3#0#"},
+                                {"TextFormat", "*.txt;#3#3#0#"},
+                                {"SoundFormat", "*.wav;#3#3#0#"},
+                                {"VideoFormat", "-#0#0#0#"},
+                                {"OfficeFormat", "-#0#0#0#"},
+                                {"CustomFormat", "-#0#0#0#"},
+                                {"OtherFormat", "-#0#0#0#"}});
+    }
+    void TearDown() override {
+        if (previous_) delete SetPrinter(previous_);
+        ProgramFolderTest::TearDown();
+    }
+
+    // A red picture of W x H saved as a PNG in the folder.
+    void RedPicture(const std::string& Name, Integer W, Integer H) {
+        TBitmap bitmap;
+        bitmap.SetPixelFormat(pf24bit);
+        bitmap.SetSize(W, H);
+        bitmap.GetCanvas()->GetBrush()->SetColor(clRed);
+        bitmap.GetCanvas()->FillRect({0, 0, W, H});
+        TImgFunctions img(nullptr);
+        ASSERT_TRUE(img.SaveBitmapToFile(&bitmap, folder_ + Name, false, false, 0));
+    }
+    // Shows a file as the current one.
+    void Show(const std::string& Name) {
+        Select({Name});
+        frmMain->DoLoadFile();
+        Settle();
+        ASSERT_EQ(frmMain->CurrentFile.FullName, folder_ + Name);
+    }
+    // Answers the print dialog: Setup, then OK.
+    void AnswerPrintDialog(std::function<void(TdlgPrinter*)> Setup) {
+        dialogs_.AnswerForm(mrOk, [Setup](TCustomForm* Form) {
+            auto* d = dynamic_cast<TdlgPrinter*>(Form);
+            ASSERT_NE(d, nullptr);
+            if (Setup) Setup(d);
+            d->OKbtnClick(d->OKbtn);
+        });
+    }
+    // The PDF files printed, sorted by name.
+    std::vector<std::string> Printed() {
+        std::vector<std::string> files;
+        for (auto& e : std::filesystem::directory_iterator(print_)) files.push_back(e.path().string());
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+    // A line of pdfinfo's report without its key, "" when the document has none.
+    static std::string Info(const std::string& Pdf, const std::string& Key) {
+        std::istringstream out(RunTool("pdfinfo '" + Pdf + "'").Output);
+        for (std::string line; std::getline(out, line);)
+            if (line.rfind(Key + ":", 0) == 0) return Trim(line.substr(Key.size() + 1));
+        return "";
+    }
+    // The first page at 30 pixels per inch.
+    std::string Render(const std::string& Pdf) {
+        RunTool("pdftoppm -r 30 -f 1 -l 1 -singlefile '" + Pdf + "' '" + dir_ + "page'");
+        return ReadFile(dir_ + "page.ppm");
+    }
+
+    std::string print_;
+    TPrinter* previous_ = nullptr;
+};
+
+TEST_F(PrintTest, ThreeCopiesOfATextFileAreThreeJobsTitledByItsNameUnlessTitlesAreOff) {
+    Make(folder_ + "notes.txt", "first line\nsecond line\n");
+    StartInFolder();
+    Show("notes.txt");
+    AnswerPrintDialog([](TdlgPrinter* d) { d->spnCopies->SetValue(3); });
+    frmMain->actFilePrint->Execute();
+    std::vector<std::string> jobs = Printed();
+    ASSERT_EQ(jobs.size(), 3u);
+    for (const std::string& pdf : jobs) {
+        EXPECT_EQ(Info(pdf, "Title"), "notes.txt") << pdf;
+        EXPECT_EQ(Info(pdf, "Pages"), "1") << pdf;
+    }
+    // The two lines at the top of the page.
+    const std::string page = Render(jobs[0]);
+    int w = 0, h = 0, dark = 0;
+    testtools::PpmSize(page, w, h);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < w / 4; ++x) dark += Near(PpmPixel(page, x, y), kWhite) ? 0 : 1;
+    EXPECT_GT(dark, 10);
+    EXPECT_TRUE(Near(PpmPixel(page, w / 2, h / 2), kWhite));
+
+    std::filesystem::remove_all(print_);
+    ASSERT_TRUE(ForceDirectories(print_));
+    frmMain->Settings.NoTextFileTitles = true;
+    AnswerPrintDialog(nullptr);
+    frmMain->actFilePrint->Execute();
+    jobs = Printed();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(Info(jobs[0], "Title"), "");
+}
+
+TEST_F(PrintTest, MarginsAreShareOfThePageAndAWidePictureTurnsThePageWithThePreview) {
+    RedPicture("tall.png", 300, 400);
+    RedPicture("wide.png", 800, 300);
+    StartInFolder();
+    struct Case {
+        const char* Name;
+        Integer Margin;
+        bool Preview;
+        const char* PageSize;
+        // Where red and white lie across the middle of the picture, as shares of the page width.
+        std::vector<std::pair<double, uint32_t>> Across;
+    } cases[] = {
+        {"tall.png", 0, false, "595 x 842 pts (A4)", {{0.01, kRed}, {0.99, kRed}}},
+        {"tall.png", 20, false, "595 x 842 pts (A4)", {{0.15, kWhite}, {0.25, kRed}, {0.75, kRed}, {0.85, kWhite}}},
+        {"wide.png", 0, true, "842 x 595 pts (A4)", {{0.01, kRed}, {0.99, kRed}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Name) + " " + std::to_string(c.Margin));
+        std::filesystem::remove_all(print_);
+        ASSERT_TRUE(ForceDirectories(print_));
+        Printer()->SetOrientation(poPortrait);
+        Show(c.Name);
+        frmMain->Settings.ShowPreview = c.Preview;
+        AnswerPrintDialog([&c](TdlgPrinter* d) {
+            d->spnHorzBorder->SetValue(c.Margin);
+            d->spnVertBorder->SetValue(c.Margin);
+            EXPECT_EQ(d->chkpreview->GetChecked(), c.Preview);
+            EXPECT_TRUE(d->chkAUtoOrient->GetChecked());
+        });
+        frmMain->actFilePrint->Execute();
+        const std::vector<std::string> jobs = Printed();
+        ASSERT_EQ(jobs.size(), 1u);
+        EXPECT_EQ(Info(jobs[0], "Page size"), c.PageSize);
+        const std::string page = Render(jobs[0]);
+        int w = 0, h = 0;
+        testtools::PpmSize(page, w, h);
+        ASSERT_GT(w, 0);
+        // The picture starts at the top margin.
+        const int y = int(h * c.Margin / 100.0) + 3;
+        for (auto [share, colour] : c.Across) EXPECT_TRUE(Near(PpmPixel(page, int(w * share), y), colour)) << share;
+    }
+    // Cancel leaves the orientation as it was.
+    Printer()->SetOrientation(poPortrait);
+    frmMain->Settings.ShowPreview = true;
+    dialogs_.AnswerForm(mrCancel, [](TCustomForm* Form) {
+        auto* d = static_cast<TdlgPrinter*>(Form);
+        EXPECT_EQ(Printer()->GetOrientation(), poLandscape);
+        d->CancelbtnClick(d->Cancelbtn);
+    });
+    frmMain->actFilePrint->Execute();
+    EXPECT_EQ(Printer()->GetOrientation(), poPortrait);
+}
+
+TEST_F(PrintTest, ASelectionPrintsUpToTheFirstFileOfAnotherKind) {
+    RedPicture("a.png", 40, 30);
+    Make(folder_ + "b.wav", "RIFF");
+    RedPicture("c.png", 40, 30);
+    StartInFolder();
+    Show("a.png");
+    Select({"a.png", "b.wav", "c.png"});
+    frmMain->Settings.BeepOnAction = true;
+    const Integer beeps = dialogs_.Beeps();
+    AnswerPrintDialog([](TdlgPrinter* d) {
+        EXPECT_TRUE(d->rdbPrintSelection->GetEnabled());
+        d->rdbPrintSelection->SetChecked(true);
+    });
+    frmMain->actFilePrint->Execute();
+    EXPECT_EQ(Printed().size(), 1u);
+    // No message, the action beep.
+    EXPECT_EQ(dialogs_.Requests().size(), 1u);
+    ASSERT_EQ(dialogs_.Beeps(), beeps + 1);
+    EXPECT_EQ(dialogs_.BeepTypes().back(), MB_OK);
+}
+
+TEST_F(PrintTest, SoundPrintsNothingAndOneFileCannotPrintTheSelection) {
+    Make(folder_ + "ring.wav", "RIFF");
+    RedPicture("a.png", 40, 30);
+    StartInFolder();
+    Show("a.png");
+    AnswerPrintDialog([](TdlgPrinter* d) { EXPECT_FALSE(d->rdbPrintSelection->GetEnabled()); });
+    frmMain->actFilePrint->Execute();
+    EXPECT_EQ(Printed().size(), 1u);
+    // A sound file: no dialog, no job.
+    frmMain->CurrentFile.FullName = folder_ + "ring.wav";
+    frmMain->CurrentFile.FileType = lmSound;
+    frmMain->actFilePrintExecute(nullptr);
+    EXPECT_EQ(dialogs_.Requests().size(), 1u);
+    EXPECT_EQ(Printed().size(), 1u);
+}
+
+TEST(PrintRules, TheOrientationFollowsTheWiderFit) {
+    struct Case {
+        Integer W, H, Margin;
+        TPrinterOrientation Best;
+    } cases[] = {{800, 300, 3, poLandscape},
+                 {300, 800, 3, poPortrait},
+                 {1000, 1000, 0, poPortrait},
+                 {1000, 999, 20, poLandscape},
+                 {1500, 1000, 0, poLandscape}};
+    for (const Case& c : cases)
+        EXPECT_EQ(BestOrientation(c.W, c.H, 2479, 3508, c.Margin, c.Margin), c.Best) << c.W << "x" << c.H;
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+// The main window's tool launchers on a started program: e-mailing the selection through the
+// mail library beside the program (the real one with a recording xdg-email, and test libraries
+// answering a chosen result or lacking the export), the FAQ, the formats dialog's bracket and the
+// folder tree's menu on the root.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "app/tests/program_test.h"
+#include "dialogs/open_directory.h"
+#include "framework/menus.h"
+#include "mailer/mailvane.h"
+#include "platform/file_copy.h"
+
+namespace {
+
+const std::string kMailLibraryMessage =
+    "An error was encountered calling the DLL, 'Mailvane.dll'!  It may be missing or an incorrect version.  "
+    "Please reinstall this software";
+
+class ToolsTest : public ProgramFolderTest {
+protected:
+    void SetUp() override {
+        ProgramFolderTest::SetUp();
+        bin_ = dir_ + "bin/";
+        ASSERT_TRUE(ForceDirectories(bin_));
+        record_ = dir_ + "record";
+        // xdg-email and xdg-open write down their arguments, a line each.
+        for (const char* stub : {"xdg-email", "xdg-open"}) {
+            std::ofstream(bin_ + stub) << "#!/bin/sh\n"
+                                          "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$LUMORA_RECORD.tmp\"\n"
+                                          "mv \"$LUMORA_RECORD.tmp\" \"$LUMORA_RECORD\"\n";
+            chmod((bin_ + stub).c_str(), 0755);
+        }
+        env_.emplace_back("PATH", ExcludeTrailingPathDelimiter(bin_) + ":/usr/bin:/bin");
+        env_.emplace_back("LUMORA_RECORD", record_);
+        env_.emplace_back("LUMORA_MAIL_RECORD", record_);
+        RunOnce();
+        Store(MainSettingsKey, {{"ImageFormat", "*.jpg;*.png;#3#3#0#"},
+                                {"TextFormat", "*.txt;#3#3#0#"},
+                                {"SoundFormat", "-#0#0#0#"},
+                                {"VideoFormat", "-#0#0#0#"},
+                                {"OfficeFormat", "-#0#0#0#"},
+                                {"CustomFormat", "-#0#0#0#"},
+                                {"OtherFormat", "-#0#0#0#"}});
+    }
+
+    // Puts a library beside the program as the mail library.
+    void InstallMailLibrary(const std::string& Library) {
+        ASSERT_TRUE(CopyFileVerified(Library, program_ + MAILVANE_LIBRARY_NAME)) << Library;
+    }
+    // The lines the last stub wrote, waiting a while for a detached one.
+    std::vector<std::string> Recorded(int WaitMs = 5000) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitMs);
+        while (!FileExists(record_) && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::vector<std::string> lines;
+        std::ifstream in(record_);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        DeleteFile(record_);
+        return lines;
+    }
+    // Whether a library from the program folder is still mapped.
+    bool MailLibraryMapped() {
+        std::ifstream maps("/proc/self/maps");
+        for (std::string line; std::getline(maps, line);)
+            if (line.find(program_ + MAILVANE_LIBRARY_NAME) != std::string::npos) return true;
+        return false;
+    }
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> texts;
+        for (const TDialogRequest& r : dialogs_.Requests()) texts.push_back(r.Kind == dkForm ? r.DialogClass : r.Text);
+        return texts;
+    }
+
+    std::string bin_, record_;
+};
+
+TEST_F(ToolsTest, EmailHandsTheCurrentFileOrTheSelectionInListOrderToTheMailLibrary) {
+    InstallMailLibrary(std::string(LUMORA_PROGRAM_DIR) + "/" + MAILVANE_LIBRARY_NAME);
+    StartIn({"a.jpg", "b.txt", "c.png", "d.jpg"});
+    frmMain->Settings.BeepOnAction = true;
+    const Integer beeps = dialogs_.Beeps();
+    // One file selected: the current file.
+    Select({"b.txt"});
+    frmMain->actEmailFile->Execute();
+    EXPECT_EQ(Recorded(), (std::vector<std::string>{"--utf8", "--attach", folder_ + "b.txt"}));
+    EXPECT_FALSE(MailLibraryMapped());
+    // Three: their full names in the list's order, whichever was chosen first.
+    Select({"d.jpg", "a.jpg", "c.png"});
+    frmMain->actEmailFile->Execute();
+    std::vector<std::string> expected{"--utf8"};
+    for (const std::string& name : SelectedInListOrder()) {
+        expected.push_back("--attach");
+        expected.push_back(folder_ + name);
+    }
+    EXPECT_EQ(Recorded(), expected);
+    EXPECT_FALSE(MailLibraryMapped());
+    // Handed over: the action beep and no message.
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(dialogs_.Beeps(), beeps + 2);
+}
+
+TEST_F(ToolsTest, EachMailResultHasItsMessageAndTheLibraryIsUnloadedEveryTime) {
+    InstallMailLibrary(std::string(LUMORA_MAIL_STUBS) + "/mail_stub_answer.so");
+    StartIn({"a.jpg"});
+    Select({"a.jpg"});
+    frmMain->Settings.BeepOnAction = true;
+    struct Case {
+        const char* Result;
+        std::string Message;  // "" for the action beep
+    } cases[] = {
+        {"0", ""},
+        {"1", "Your e-mail was not sent successfully!"},
+        {"2", "Lumora was unable to log onto your e-mail software!"},
+        {"5",
+         "MAPI support could not be detected on this system.  You may not have MAPI compliant e-mail software "
+         "installed, or it may be installed incorrectly"},
+        {"3", "An error was encountered whilst sending your e-mail!"},
+        {"-1", "An error was encountered whilst sending your e-mail!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Result);
+        ScopedEnv result("LUMORA_MAIL_RESULT", c.Result);
+        dialogs_.Clear();
+        const Integer beeps = dialogs_.Beeps();
+        if (!c.Message.empty()) dialogs_.Answer(mrOk);
+        frmMain->actEmailFile->Execute();
+        // The list the library read, without short names.
+        EXPECT_EQ(Recorded(0), (std::vector<std::string>{"short names 0", folder_ + "a.jpg"}));
+        EXPECT_EQ(Messages(), c.Message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Message});
+        if (!c.Message.empty()) {
+            EXPECT_EQ(dialogs_.Requests()[0].DlgType, mtWarning);
+        }
+        EXPECT_EQ(dialogs_.Beeps() - beeps, c.Message.empty() ? 1 : 0);
+        EXPECT_FALSE(MailLibraryMapped());
+    }
+}
+
+TEST_F(ToolsTest, AMissingLibraryOrOneWithoutTheExportGivesTheLibraryMessage) {
+    StartIn({"a.jpg"});
+    Select({"a.jpg"});
+    // None beside the program.
+    dialogs_.Answer(mrOk);
+    frmMain->actEmailFile->Execute();
+    EXPECT_EQ(Messages(), std::vector<std::string>{kMailLibraryMessage});
+    // One without SendEmail: the same, and it is unloaded again.
+    InstallMailLibrary(std::string(LUMORA_MAIL_STUBS) + "/mail_stub_no_export.so");
+    dialogs_.Clear();
+    dialogs_.Answer(mrOk);
+    frmMain->actEmailFile->Execute();
+    EXPECT_EQ(Messages(), std::vector<std::string>{kMailLibraryMessage});
+    EXPECT_FALSE(MailLibraryMapped());
+    EXPECT_TRUE(Recorded(0).empty());
+}
+
+TEST_F(ToolsTest, EmailWithoutACurrentFileRefusesWithTheSelectionMessage) {
+    InstallMailLibrary(std::string(LUMORA_MAIL_STUBS) + "/mail_stub_answer.so");
+    StartIn({});
+    // The command is off without files; its handler refuses too.
+    EXPECT_FALSE(frmMain->actEmailFile->GetEnabled());
+    dialogs_.Answer(mrOk);
+    frmMain->actEmailFileExecute(nullptr);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"You have not selected any files!"});
+    EXPECT_TRUE(Recorded(0).empty());
+}
+
+TEST_F(ToolsTest, TheFAQOpensBesideTheProgramOrIsReportedMissing) {
+    StartIn({"a.jpg"});
+    auto* faq = dynamic_cast<TMenuItem*>(frmMain->FindComponent("mkFAQ"));
+    ASSERT_NE(faq, nullptr);
+    EXPECT_TRUE(faq->GetVisible());
+    dialogs_.Answer(mrOk);
+    faq->Click();
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Lumora cannot locate the file, " + program_ + "FAQ.txt"});
+    EXPECT_TRUE(Recorded(0).empty());
+    Make(program_ + "FAQ.txt", "questions");
+    dialogs_.Clear();
+    faq->Click();
+    EXPECT_EQ(Recorded(), std::vector<std::string>{program_ + "FAQ.txt"});
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(ToolsTest, TheFormatsDialogRunsInsideItsBracketAndOKRebuildsTheFilter) {
+    StartIn({"a.jpg", "b.txt"});
+    auto* formats = dynamic_cast<TMenuItem*>(frmMain->FindComponent("Formats1"));
+    ASSERT_NE(formats, nullptr);
+    EXPECT_TRUE(formats->GetVisible());
+    bool bracketOpen = false;
+    dialogs_.AnswerForm(mrOk, [&](TCustomForm*) { bracketOpen = !frmMain->State.NoDialogOpen; });
+    frmMain->FilterBox->GetItems()->Clear();
+    formats->Click();
+    EXPECT_EQ(Messages(), std::vector<std::string>{"TdlgFormats"});
+    EXPECT_TRUE(bracketOpen);
+    EXPECT_TRUE(frmMain->State.NoDialogOpen);
+    EXPECT_GT(frmMain->FilterBox->GetItems()->GetCount(), 0);
+}
+
+TEST_F(ToolsTest, TheFolderTreeMenuKeepsItsFolderCommandsOffOnTheRoot) {
+    StartIn({"a.jpg"});
+    auto enabled = [](const char* Name) {
+        return dynamic_cast<TMenuItem*>(frmMain->FindComponent(Name))->GetEnabled();
+    };
+    for (const std::string& path : {std::string("/"), ExcludeTrailingPathDelimiter(folder_)}) {
+        frmMain->DirTree->SetPath(path);
+        frmMain->PopDir->OnPopup(frmMain->PopDir);
+        const bool root = path == "/";
+        for (const char* name : {"mkRenameDirectory", "mkMoveDir", "mkCopyDir", "puDeleteDir"})
+            EXPECT_EQ(enabled(name), !root) << path << " " << name;
+    }
+}
+
+}  // namespace

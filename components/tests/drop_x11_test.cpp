@@ -1,0 +1,131 @@
+// Files between the program and another one on a real X server: the test program runs itself again
+// on a virtual display (xvfb-run, the xcb platform); a GTK 3 window (gtk_drop_peer.py, run by
+// /usr/bin/python3) stands for the other program. xdotool drags with the X server's pointer both
+// ways, and xclip reads the file list put on the clipboard. Names with blanks, "%", "#" and
+// non-ASCII letters must arrive as they left. Skipped when the tools are missing
+// (scripts/packages/drag-drop.txt).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "components/drop_source.h"
+#include "components/drop_target.h"
+#include "components/tests/gtk_peer.h"
+#include "components/tests/x11_check.h"
+#include "framework/drop_files.h"
+#include "framework/forms.h"
+#include "framework/testing/ui_test.h"
+#include "framework/tests/scratch_folder.h"
+
+namespace {
+
+const char* const kChildVariable = "LUMORA_DROP_X11_CHILD";
+
+class DropX11 : public ScratchFolderTest {};
+
+}  // namespace
+
+TEST(DropOnX11, FilesTravelBothWaysWithAGtkProgramAndThroughTheClipboard) {
+    for (const char* tool : {"xvfb-run", "xdotool", "xclip"})
+        if (!x11check::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+    if (!gtkpeer::Available()) GTEST_SKIP() << "python3-gi with GTK 3 is not installed";
+    x11check::RunChildOnDisplay("DropX11", kChildVariable);
+}
+
+// Runs on the virtual display (1024 x 768) only.
+TEST_F(DropX11, ChildOnTheDisplay) {
+    if (!std::getenv(kChildVariable)) GTEST_SKIP() << "runs inside the X11 check";
+    uitest::Start();
+    std::vector<std::string> files;
+    for (const char* name : {"a b.jpg", "100% #1.png", "été ü.txt"}) {
+        files.push_back(dir_ + name);
+        std::ofstream(files.back()) << name;
+    }
+    auto* form = new TForm(nullptr);
+    form->SetCaption("Lumora drops");
+    form->SetBounds(40, 40, 300, 300);
+    auto* source = new TDropFileSource(form);
+    source->SetDragtypes({dtCopy, dtMove, dtLink});
+    for (const std::string& f : files) source->GetFiles()->Add(f);
+    auto* target = new TDropFileTarget(form);
+    std::vector<std::string> dropped;
+    target->OnDrop = [&](TObject*, TDragType, TPoint) {
+        for (Integer i = 0; i < target->GetFiles()->GetCount(); ++i) dropped.push_back(target->GetFiles()->Get(i));
+    };
+    Integer result = -1;
+    form->OnMouseMove = [&](TObject*, TShiftState Shift, Integer, Integer) {
+        if (Shift.Contains(ssLeft) && result == -1) {
+            result = -2;
+            result = source->Execute();
+        }
+    };
+    uitest::ShowForm(form);
+    ASSERT_TRUE(uitest::WaitUntil([&] { return IsWindowVisible(form); }));
+    uitest::Wait(200);
+    const TPoint inside = form->ClientToScreen({150, 150});
+
+    // The clipboard: file managers paste the copied files, other programs read the URI list.
+    ASSERT_TRUE(source->CopyToClipboard());
+    {
+        gtkpeer::TBackground targets("xclip -selection clipboard -o -t TARGETS 2>&1");
+        ASSERT_TRUE(uitest::WaitUntil([&] { return targets.Done(); }, 10000));
+        EXPECT_TRUE(targets.Has("text/uri-list")) << targets.Text();
+        EXPECT_TRUE(targets.Has("x-special/gnome-copied-files")) << targets.Text();
+    }
+    {
+        gtkpeer::TBackground list("xclip -selection clipboard -o -t text/uri-list 2>&1");
+        ASSERT_TRUE(uitest::WaitUntil([&] { return list.Done(); }, 10000));
+        std::vector<std::string> paths;
+        EXPECT_TRUE(ReadUriList(list.Text(), paths)) << list.Text();
+        EXPECT_EQ(paths, files);
+    }
+    {
+        gtkpeer::TBackground copied("xclip -selection clipboard -o -t x-special/gnome-copied-files 2>&1");
+        ASSERT_TRUE(uitest::WaitUntil([&] { return copied.Done(); }, 10000));
+        std::vector<std::string> paths;
+        bool cut = true;
+        std::string text = copied.Text();
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        EXPECT_TRUE(ReadGnomeCopiedFiles(text, paths, cut)) << text;
+        EXPECT_FALSE(cut);
+        EXPECT_EQ(paths, files);
+    }
+
+    // Out of the program into the GTK window.
+    {
+        gtkpeer::TBackground peer(gtkpeer::Peer() + " target 500 60 2>&1");
+        ASSERT_TRUE(uitest::WaitUntil([&] { return peer.Has("READY") || peer.Done(); }, 20000)) << peer.Text();
+        ASSERT_FALSE(peer.Done()) << peer.Text();
+        gtkpeer::TBackground pointer(gtkpeer::DragCommand(inside, {600, 160}));
+        ASSERT_TRUE(uitest::WaitUntil([&] { return pointer.Done() && result >= 0 && peer.Has("END"); }, 30000))
+            << "result " << result << "\n"
+            << peer.Text() << pointer.Text();
+        EXPECT_EQ(result, 0);
+        std::vector<std::string> lines = peer.Lines();
+        auto drop = std::find(lines.begin(), lines.end(), "DROP copy");
+        ASSERT_NE(drop, lines.end()) << peer.Text();
+        EXPECT_EQ(std::vector<std::string>(drop + 1, drop + 1 + std::min<std::ptrdiff_t>(3, lines.end() - drop - 1)),
+                  files);
+        ASSERT_TRUE(uitest::WaitUntil([&] { return peer.Done(); }, 20000));
+    }
+
+    // From the GTK window into the program: the list reads back as the program's file list.
+    target->Register(form);
+    {
+        gtkpeer::TBackground peer(gtkpeer::Peer() + " source 500 60 " + gtkpeer::Quoted(files[0]) + " " + gtkpeer::Quoted(files[1]) + " " +
+                         gtkpeer::Quoted(files[2]) + " 2>&1");
+        ASSERT_TRUE(uitest::WaitUntil([&] { return peer.Has("READY") || peer.Done(); }, 20000)) << peer.Text();
+        ASSERT_FALSE(peer.Done()) << peer.Text();
+        gtkpeer::TBackground pointer(gtkpeer::DragCommand({600, 160}, inside));
+        ASSERT_TRUE(uitest::WaitUntil([&] { return pointer.Done() && !dropped.empty() && peer.Done(); }, 30000))
+            << peer.Text() << pointer.Text();
+        EXPECT_EQ(dropped, files);
+        EXPECT_TRUE(peer.Has("DONE copy")) << peer.Text();
+    }
+    form->Free();
+}

@@ -1,0 +1,76 @@
+#!/usr/bin/python3
+# A GTK 3 window that stands for another program in the drag and drop tests.
+#   gtk_drop_peer.py target X Y        takes a drop of files; prints "DROP <action>" and then each
+#                                      dropped path on a line of its own, then "END", and quits
+#   gtk_drop_peer.py source X Y FILE.. offers FILE.. to drag (copy, move or link); prints
+#                                      "DONE <action>" when the drag has ended, and quits
+# The window is 200 x 200 at (X, Y); "READY" is printed once it is shown. It quits on its own
+# after 60 seconds.
+import sys
+
+import gi
+
+gi.require_version("Gtk", "3.0")
+gi.require_version("Gdk", "3.0")
+from gi.repository import Gdk, GLib, Gtk  # noqa: E402
+
+URI_LIST = 0
+ACTIONS = Gdk.DragAction.COPY | Gdk.DragAction.MOVE | Gdk.DragAction.LINK
+
+
+def say(line):
+    sys.stdout.write(line + "\n")
+    sys.stdout.flush()
+
+
+def action_name(action):
+    for flag, name in ((Gdk.DragAction.MOVE, "move"), (Gdk.DragAction.LINK, "link"), (Gdk.DragAction.COPY, "copy")):
+        if action & flag:
+            return name
+    return "none"
+
+
+def main():
+    mode, x, y = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+    files = sys.argv[4:]
+    window = Gtk.Window(title="GTK peer " + mode)
+    window.set_default_size(200, 200)
+    window.move(x, y)
+    area = Gtk.EventBox()
+    area.add(Gtk.Label(label=mode))
+    window.add(area)
+    targets = [Gtk.TargetEntry.new("text/uri-list", 0, URI_LIST)]
+
+    if mode == "target":
+        area.drag_dest_set(Gtk.DestDefaults.ALL, targets, ACTIONS)
+
+        def received(widget, context, px, py, data, info, time):
+            say("DROP " + action_name(context.get_selected_action()))
+            for uri in data.get_uris():
+                say(GLib.filename_from_uri(uri)[0])
+            say("END")
+            GLib.timeout_add(200, Gtk.main_quit)
+
+        area.connect("drag-data-received", received)
+    else:
+        area.drag_source_set(Gdk.ModifierType.BUTTON1_MASK, targets, ACTIONS)
+
+        def get(widget, context, data, info, time):
+            data.set_uris([GLib.filename_to_uri(f, None) for f in files])
+
+        def end(widget, context):
+            say("DONE " + action_name(context.get_selected_action()))
+            GLib.timeout_add(200, Gtk.main_quit)
+
+        area.connect("drag-data-get", get)
+        area.connect("drag-end", end)
+
+    window.connect("destroy", Gtk.main_quit)
+    window.show_all()
+    GLib.timeout_add(300, lambda: say("READY") and False)
+    GLib.timeout_add_seconds(60, Gtk.main_quit)
+    Gtk.main()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,328 @@
+#include "dialogs/print_dialog.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "catalogue/file_record_comp.h"
+#include "catalogue/img_functions.h"
+#include "catalogue/lm_types.h"
+#include "dialogs/file_ops_window.h"
+#include "framework/comctrls.h"
+#include "framework/dialogs.h"
+#include "framework/list_controls.h"
+#include "framework/rich_edit.h"
+#include "framework/std_controls.h"
+#include "framework/string_list.h"
+#include "imaging/dialogs/dialog_building.h"
+#include "imaging/img_view.h"
+
+namespace {
+
+constexpr Integer kHelpContext = 37;
+constexpr TColor kPreviewGrey = TColor(0x808080);
+
+// The part of a page of W x H less a margin of the percentages on each side.
+Integer Inner(Integer Side, Integer Percent) {
+    return Side - Side * Percent / 100;
+}
+
+}  // namespace
+
+bool PrintTextFile(TRichEdit* RichEdit, const std::string& FileName, Integer Copies, std::string Title) {
+    try {
+        if (!FileName.empty()) RichEdit->GetLines()->LoadFromFile(FileName);
+        if (FileOpsWindow().NoTextFileTitles && FileOpsWindow().NoTextFileTitles()) Title.clear();
+        for (Integer copy = 0; copy < Copies; ++copy) RichEdit->Print(Title);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+TPrinterOrientation BestOrientation(Integer W, Integer H, Integer PW, Integer PH, Integer HorzPercent,
+                                    Integer VertPercent) {
+    const TRect portrait =
+        FitRectInBox(W, H, Inner(PW, HorzPercent), Inner(PH, VertPercent), 0, 0, true, true, false, false);
+    const TRect landscape =
+        FitRectInBox(W, H, Inner(PH, HorzPercent), Inner(PW, VertPercent), 0, 0, true, true, false, false);
+    return landscape.Right - landscape.Left > portrait.Right - portrait.Left ? poLandscape : poPortrait;
+}
+
+TdlgPrinter::TdlgPrinter(TComponent* AOwner) : TForm(AOwner) {
+    BuildComponents(this, [this] {
+        SetName("dlgPrinter");
+        SetCaption("Print Image");
+        SetBorderStyle(bsDialog);
+        SetBorderIcons({biSystemMenu});
+        SetPosition(poScreenCenter);
+        SetHelpContext(kHelpContext);
+        SetClientWidth(520);
+        SetClientHeight(330);
+        TDialogBuilder b(this);
+        // The check boxes' handlers, bound once every control exists (setting a box fires them).
+        std::vector<std::pair<TCheckBox*, void (TdlgPrinter::*)(TObject*)>> clicks;
+        auto check = [&](TWinControl* Parent, const char* Name, const char* Caption, Integer Left, Integer Top,
+                         Integer Width, void (TdlgPrinter::*Click)(TObject*)) {
+            auto* c = b.Add(new TCheckBox(this), Parent, Name, Left, Top, Width, 20);
+            c->SetCaption(Caption);
+            if (Click) clicks.emplace_back(c, Click);
+            return c;
+        };
+        auto spin = [&](TWinControl* Parent, const char* Name, Integer Left, Integer Top, Integer Min, Integer Max,
+                        Integer Value) {
+            auto* s = b.Add(new TSpinEdit(this), Parent, Name, Left, Top, 56, 22);
+            s->SetMinValue(Min);
+            s->SetMaxValue(Max);
+            s->SetValue(Value);
+            return s;
+        };
+
+        grpWhat = b.Group(this, "grpWhat", "What would you like to print?", 10, 8, 250, 76);
+        rdbPrintSIngle = b.Add(new TRadioButton(this), grpWhat, "rdbPrintSIngle", 10, 20, 230, 20);
+        rdbPrintSIngle->SetCaption("Print the Current File");
+        rdbPrintSelection = b.Add(new TRadioButton(this), grpWhat, "rdbPrintSelection", 10, 46, 230, 20);
+        rdbPrintSelection->SetCaption("Print All Selected Files");
+        rdbPrintSIngle->SetChecked(true);
+        for (TRadioButton* r : {rdbPrintSIngle, rdbPrintSelection})
+            r->OnClick = [this](TObject* Sender) { rdbPrintSIngleClick(Sender); };
+
+        PrinterGrp = b.Group(this, "PrinterGrp", "Printer", 10, 90, 250, 104);
+        PrintersCombo = b.Add(new TComboBox(this), PrinterGrp, "PrintersCombo", 10, 20, 230, 22);
+        PrintersCombo->SetStyle(csDropDownList);
+        PrintersCombo->OnChange = [this](TObject* Sender) { PrintersComboChange(Sender); };
+        setupbtn = b.Button(PrinterGrp, "setupbtn", "Setup..", 10, 48, 80, 24);
+        setupbtn->OnClick = [this](TObject* Sender) { setupbtnClick(Sender); };
+        spnCopies = spin(PrinterGrp, "spnCopies", 184, 74, 1, 999, 1);
+        b.Caption(PrinterGrp, "Number of copies:", 10, 78, spnCopies);
+
+        Optiongrp = b.Group(this, "Optiongrp", "Options", 10, 200, 250, 118);
+        chkAUtoOrient = check(Optiongrp, "chkAUtoOrient", "Automatically choose best orientation for printing", 10, 18,
+                              235, &TdlgPrinter::chkAUtoOrientClick);
+        chkAUtoOrient->SetChecked(true);
+        chkCentreImage = check(Optiongrp, "chkCentreImage", "Centre Image within Page", 10, 40, 235,
+                               &TdlgPrinter::chkCentreImageClick);
+        b.Label(Optiongrp, "", "Page Margins:", 10, 66);
+        spnHorzBorder = spin(Optiongrp, "spnHorzBorder", 80, 86, 0, 20, 3);
+        b.Caption(Optiongrp, "Horizontal:", 10, 90, spnHorzBorder);
+        spnVertBorder = spin(Optiongrp, "spnVertBorder", 186, 86, 0, 20, 3);
+        b.Caption(Optiongrp, "Vertical:", 140, 90, spnVertBorder);
+        for (TSpinEdit* s : {spnHorzBorder, spnVertBorder})
+            s->OnChange = [this](TObject* Sender) { chkCentreImageClick(Sender); };
+
+        GroupBox2 = b.Group(this, "GroupBox2", "Print Preview", 270, 8, 240, 270);
+        chkpreview = check(GroupBox2, "chkpreview", "Show Preview", 10, 18, 200, &TdlgPrinter::chkpreviewClick);
+        pnlPreview = b.Add(new TPanel(this), GroupBox2, "pnlPreview", 10, 42, 220, 218);
+        pnlPreview->SetColor(kPreviewGrey);
+        pnlPreview->SetCaption("");
+        pnlpage = b.Add(new TPanel(this), pnlPreview, "pnlpage", 0, 0, 10, 10);
+        pnlpage->SetColor(clWhite);
+        pnlpage->SetCaption("");
+        pnlpage->SetBevelOuter(bvNone);
+        pnlpage->SetVisible(false);
+        imgPreview = b.Add(new TImage(this), pnlpage, "imgPreview", 0, 0, 10, 10);
+        imgPreview->SetStretch(true);
+        imgPreview->SetCenter(true);
+        imgPreview->SetVisible(false);
+        chkPreviewMade = check(this, "chkPreviewMade", "", 0, 0, 10, nullptr);
+        chkPreviewMade->SetVisible(false);
+
+        rePrint = b.Add(new TRichEdit(this), this, "rePrint", 0, 0, 10, 10);
+        rePrint->SetVisible(false);
+        PrinterSetupDlg = new TPrinterSetupDialog(this);
+        PrinterSetupDlg->SetName("PrinterSetupDlg");
+        PrintFileRecord = new TFileRecordComp(this);
+        PrintFileRecord->SetName("PrintFileRecord");
+
+        btnhelp = b.Add(new TBitBtn(this), this, "btnhelp", 270, 290, 76, 28);
+        btnhelp->SetKind(bkHelp);
+        btnhelp->OnClick = [this](TObject* Sender) { btnhelpClick(Sender); };
+        OKbtn = b.Add(new TBitBtn(this), this, "OKbtn", 352, 290, 76, 28);
+        OKbtn->SetCaption("OK");
+        OKbtn->SetDefault(true);
+        OKbtn->OnClick = [this](TObject* Sender) { OKbtnClick(Sender); };
+        Cancelbtn = b.Add(new TBitBtn(this), this, "Cancelbtn", 434, 290, 76, 28);
+        Cancelbtn->SetKind(bkCancel);
+        Cancelbtn->OnClick = [this](TObject* Sender) { CancelbtnClick(Sender); };
+        for (auto [box, click] : clicks) box->OnClick = [this, click](TObject* Sender) { (this->*click)(Sender); };
+    });
+    FImg = new TImgFunctions(this);
+    OnShow = [this](TObject* Sender) { FormShow(Sender); };
+}
+
+bool TdlgPrinter::CurrentIsText() {
+    return PrintFileRecord->GetFileType() == lmText;
+}
+
+Integer TdlgPrinter::MarginX() {
+    return Printer()->GetPageWidth() * spnHorzBorder->GetValue() / 100;
+}
+Integer TdlgPrinter::MarginY() {
+    return Printer()->GetPageHeight() * spnVertBorder->GetValue() / 100;
+}
+
+void TdlgPrinter::FormShow(TObject* Sender) {
+    FOrientation = Printer()->GetOrientation();
+    PrintersCombo->GetItems()->Assign(Printer()->GetPrinters());
+    PrintersCombo->SetItemIndex(Printer()->GetPrinterIndex());
+    chkpreview->SetEnabled(!CurrentIsText());
+    rdbPrintSIngleClick(nullptr);
+    const bool show = FileOpsWindow().ShowPreview && FileOpsWindow().ShowPreview();
+    if (show && chkpreview->GetEnabled()) chkpreview->SetChecked(true);
+}
+
+void TdlgPrinter::rdbPrintSIngleClick(TObject* Sender) {
+    const bool options = rdbPrintSelection->GetChecked() || !CurrentIsText();
+    for (TControl* c : std::initializer_list<TControl*>{chkAUtoOrient, chkCentreImage, spnHorzBorder, spnVertBorder})
+        c->SetEnabled(options);
+}
+
+void TdlgPrinter::PrintersComboChange(TObject* Sender) {
+    try {
+        Printer()->SetPrinterIndex(PrintersCombo->GetItemIndex());
+    } catch (...) {}
+    UpdatePrintPosition();
+}
+
+void TdlgPrinter::setupbtnClick(TObject* Sender) {
+    PrinterSetupDlg->Execute();
+    PrintersCombo->GetItems()->Assign(Printer()->GetPrinters());
+    PrintersCombo->SetItemIndex(Printer()->GetPrinterIndex());
+    UpdatePrintPosition();
+}
+
+void TdlgPrinter::chkpreviewClick(TObject* Sender) {
+    if (FileOpsWindow().SetShowPreview) FileOpsWindow().SetShowPreview(chkpreview->GetChecked());
+    if (!chkpreview->GetChecked()) {
+        pnlpage->SetVisible(false);
+        imgPreview->SetVisible(false);
+        return;
+    }
+    if (!chkPreviewMade->GetChecked()) {
+        // The picture, reduced without filtering to a width of the control's width and height.
+        chkPreviewMade->SetChecked(true);
+        try {
+            TBitmap* source = PrintView ? PrintView->GetBitmap() : nullptr;
+            if (source && !source->GetEmpty()) {
+                TBitmap copy;
+                copy.Assign(source);
+                const Integer w = imgPreview->GetWidth() + imgPreview->GetHeight();
+                const Integer h = std::max<Integer>(1, Integer(Int64(w) * copy.GetHeight() / copy.GetWidth()));
+                FImg->ResampleBitmap(&copy, w, false, false, false, h);
+                imgPreview->GetPicture()->SetBitmap(&copy);
+            }
+        } catch (...) {}
+    }
+    pnlpage->SetVisible(true);
+    imgPreview->SetVisible(true);
+    UpdatePrintPosition();
+}
+
+void TdlgPrinter::chkAUtoOrientClick(TObject* Sender) {
+    if (!chkAUtoOrient->GetChecked()) {
+        try {
+            Printer()->SetOrientation(FOrientation);
+        } catch (...) {}
+    }
+    UpdatePrintPosition();
+}
+
+void TdlgPrinter::chkCentreImageClick(TObject* Sender) {
+    UpdatePrintPosition();
+}
+
+void TdlgPrinter::CancelbtnClick(TObject* Sender) {
+    try {
+        Printer()->SetOrientation(FOrientation);
+    } catch (...) {}
+    SetModalResult(mrCancel);
+}
+
+void TdlgPrinter::btnhelpClick(TObject* Sender) {
+    Application->HelpContext(kHelpContext);
+}
+
+void TdlgPrinter::SetBestLayout() {
+    TBitmap* bitmap = PrintView ? PrintView->GetBitmap() : nullptr;
+    if (!bitmap || bitmap->GetEmpty()) return;
+    TPrinter* printer = Printer();
+    Integer pw = printer->GetPageWidth(), ph = printer->GetPageHeight();
+    if (printer->GetOrientation() == poLandscape) std::swap(pw, ph);
+    printer->SetOrientation(BestOrientation(bitmap->GetWidth(), bitmap->GetHeight(), pw, ph, spnHorzBorder->GetValue(),
+                                            spnVertBorder->GetValue()));
+}
+
+void TdlgPrinter::UpdatePrintPosition() {
+    if (!chkpreview->GetChecked()) return;
+    try {
+        if (chkAUtoOrient->GetChecked()) SetBestLayout();
+        TPrinter* printer = Printer();
+        const TRect page = FitRectInBox(printer->GetPageWidth(), printer->GetPageHeight(), pnlPreview->GetWidth(),
+                                        pnlPreview->GetHeight(), 0, 0, true, true, true, true);
+        pnlpage->SetBounds(page.Left, page.Top, page.Right - page.Left, page.Bottom - page.Top);
+        const Integer mx = pnlPreview->GetWidth() * spnHorzBorder->GetValue() / 100;
+        const Integer my = pnlPreview->GetHeight() * spnVertBorder->GetValue() / 100;
+        TBitmap* bitmap = PrintView ? PrintView->GetBitmap() : nullptr;
+        if (!bitmap || bitmap->GetEmpty()) return;
+        const bool centre = chkCentreImage->GetChecked();
+        const TRect r = FitRectInBox(bitmap->GetWidth(), bitmap->GetHeight(), pnlpage->GetWidth() - 2 * mx,
+                                     pnlpage->GetHeight() - 2 * my, mx, my, true, true, centre, centre);
+        imgPreview->SetBounds(r.Left, r.Top, std::max<Integer>(1, r.Right - r.Left),
+                              std::max<Integer>(1, r.Bottom - r.Top));
+    } catch (...) {}
+}
+
+bool TdlgPrinter::PrintBitmapCopies(TBitmap* Bitmap, Integer Copies) {
+    if (!Bitmap || Bitmap->GetEmpty()) return false;
+    const bool centre = chkCentreImage->GetChecked();
+    for (Integer copy = 0; copy < Copies; ++copy)
+        if (!FImg->PrintBitmap(Bitmap, MarginX(), centre, centre, MarginY())) return false;
+    return true;
+}
+
+void TdlgPrinter::OKbtnClick(TObject* Sender) {
+    SetEnabled(false);
+    const Integer copies = spnCopies->GetValue();
+    if (rdbPrintSelection->GetChecked()) {
+        PrintSelectedFiles();
+    } else {
+        bool ok = false;
+        if (CurrentIsText()) {
+            ok = PrintRichEdit && PrintTextFile(PrintRichEdit, "", copies, PrintFileRecord->Get_Name());
+        } else {
+            ok = PrintBitmapCopies(PrintView ? PrintView->GetBitmap() : nullptr, copies);
+        }
+        if (!ok) MessageDlg("An error was encountered whilst printing the current file!", mtWarning, {mbOK}, 0);
+    }
+    SetEnabled(true);
+    SetModalResult(mrOk);
+}
+
+void TdlgPrinter::PrintSelectedFiles() {
+    TFileOpsWindow& window = FileOpsWindow();
+    ResetAllStates();
+    const Integer n = window.PrepareSelectedList ? window.PrepareSelectedList() : 0;
+    const Integer copies = spnCopies->GetValue();
+    TScreenCursor cursor(crHourGlass);
+    for (Integer k = 0; k < n; ++k) {
+        TFileRecord rec;
+        if (!window.SelectedFileRecord || !window.SelectedFileRecord(k, rec)) break;
+        if (rec.FileType != lmImage && rec.FileType != lmText) break;
+        if (window.Progress) window.Progress(true, k + 1, n, "Printing file " + rec.Name);
+        bool ok = false;
+        if (rec.FileType == lmText) {
+            ok = PrintTextFile(rePrint, rec.FullName, copies, rec.Name);
+        } else {
+            TBitmap bitmap;
+            ok = FImg->LoadGraphic(&bitmap, rec.FullName, false) && PrintBitmapCopies(&bitmap, copies);
+        }
+        if (!ok) {
+            // Printing stops at the file that failed.
+            if (window.Progress) window.Progress(false, 0, 0, "");
+            MessageDlg("An error was encountered printing the file, " + rec.Name + "!", mtWarning, {mbOK}, 0);
+            break;
+        }
+    }
+    if (window.Progress) window.Progress(false, 0, 0, "");
+    if (window.Performbeep) window.Performbeep(false);
+}
