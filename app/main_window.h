@@ -650,6 +650,9 @@ public:
     // The frame shown, to the clipboard, to the current file's thumbnail and to the printer;
     // each pauses the panel first. A frame that cannot be captured is told.
     void actCopyVideoFrameExecute(TObject* Sender);
+    // "Capture Video Frame to File": the frame through the bitmap save prompt ("videocap.jpg" in
+    // the current folder).
+    void mkCaptureVideotoFileClick(TObject* Sender);
     void mkCaptureVideotoThumbClick(TObject* Sender);
     void PrintVideoFrame();
     bool CaptureVideoFrame(TBitmap* Bitmap);

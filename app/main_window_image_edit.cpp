@@ -62,6 +62,7 @@ void TfrmMain::BindImageEditingCommands() {
     BindMenuItem("mkattributes", &TfrmMain::mkattributesClick);
     BindMenuItem("mkMergeImage", &TfrmMain::mkMergeImageClick);
     BindMenuItem("ImageFile1", &TfrmMain::ImageFile1Click);
+    BindMenuItem("mkCaptureVideotoFile", &TfrmMain::mkCaptureVideotoFileClick);
     HoldUnbuiltCommands();
 
     TImageDialogsWindow& w = ImageDialogsWindow();

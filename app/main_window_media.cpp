@@ -473,6 +473,14 @@ void TfrmMain::actCopyVideoFrameExecute(TObject* Sender) {
     if (CaptureVideoFrame(&bitmap)) ImgFunc->CopyBitmapToClipboard(&bitmap);
 }
 
+void TfrmMain::mkCaptureVideotoFileClick(TObject* Sender) {
+    Repaint();
+    TBitmap bitmap;
+    if (!CaptureVideoFrame(&bitmap)) return;
+    PromptToSaveImage_Bitmap(&bitmap, "", GetFolder(5) + "videocap.jpg");
+    UpdateGridDirectory(true);
+}
+
 void TfrmMain::mkCaptureVideotoThumbClick(TObject* Sender) {
     TBitmap bitmap;
     if (!CaptureVideoFrame(&bitmap)) return;

@@ -20,6 +20,8 @@
 #include "framework/menus.h"
 #include "framework/rich_edit.h"
 #include "framework/std_controls.h"
+#include "imaging/img_proc.h"
+#include "imaging/img_view.h"
 
 namespace {
 
@@ -349,6 +351,8 @@ TWindowDisplayState TfrmMain::DisplayStateFor(const TFileRecord& Rec) {
     s.MediaPlayingOrPaused = actMMPlay && MediaPlayingOrPaused();
     if (auto* frame = actCopyVideoFrame) s.CopyVideoFrameVisible = frame->GetVisible();
     if (auto* copy = actImageCopy) s.ImageCopyEnabled = copy->GetEnabled();
+    s.CanUndo = imgimageproc && imgimageproc->CanUndo();
+    s.HasSelection = imgimage && imgimage->GetSelected();
     return s;
 }
 

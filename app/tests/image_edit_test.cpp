@@ -346,4 +346,37 @@ TEST_F(ImageSaveTest, SaveOfANewImageAsksBeforeReplacingAndAFailedSaveKeepsEvery
     EXPECT_EQ(ReadFile(folder_ + "p.png"), before);
 }
 
+// Grey scale agrees with ImageMagick's -fx of the library's weights; Undo takes back the last
+// change; Copy and Paste as New make the clipboard's picture a new image.
+TEST_F(ImageSaveTest, GreyScaleUndoAndTheClipboardMakeANewImage) {
+    WritePattern(folder_ + "p.png", 7, 5);
+    StartIn({});
+    Show("p.png");
+    const std::string source = folder_ + "p.png";
+    const std::string original = Shown();
+    dynamic_cast<TMenuItem*>(frmMain->FindComponent("mkGreyScale"))->Click();
+    EXPECT_EQ(Shown(), Convert(source, "-fx 'floor((r*255*21+g*255*71+b*255*7)/100+0.000001)/255'"));
+    EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
+
+    frmMain->UpdateButtonDisplay();
+    ASSERT_TRUE(frmMain->actImageUndo->GetEnabled());
+    frmMain->actImageUndo->Execute();
+    EXPECT_EQ(Shown(), original);
+    EXPECT_FALSE(frmMain->actImageUndo->GetEnabled());
+    EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);  // the changed state stays
+
+    frmMain->actImageCopyExecute(nullptr);
+    ASSERT_TRUE(frmMain->ClipboardContainsImageFormat());
+    ASSERT_TRUE(SetCurrentDir(folder_));
+    dialogs_.Answer(mrNo);  // the changed p.png is not saved
+    frmMain->actImagePasteAsNewExecute(nullptr);
+    EXPECT_EQ(dialogs_.Requests().back().Text,
+              "The image, " + folder_ + "p.png has changed.  Do you want to save your changes?");
+    EXPECT_EQ(frmMain->CurrentFile.FullName, folder_ + "NewImage.jpg");
+    EXPECT_TRUE(frmMain->CurrentFile.NewlyCreatedFile);
+    EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
+    EXPECT_EQ(Shown(), original);
+    EXPECT_EQ(Pixels(source), original);
+}
+
 }  // namespace

@@ -299,11 +299,22 @@ TEST_F(MediaTest, VideoFramesGoToTheClipboardTheThumbnailAndThePrinter) {
     frmMain->mkCaptureVideotoThumbClick(nullptr);
     EXPECT_TRUE(dialogs_.Requests().size() == 1);
 
+    // The frame to a file: the save prompt offers "videocap.jpg" in the current folder.
+    ASSERT_TRUE(SetCurrentDir(folder_));
+    frmMain->Settings.UseDefaultJPEGComp = true;
+    dialogs_.AnswerFiles(mrOk, {folder_ + "frame.png"});
+    frmMain->mkCaptureVideotoFileClick(nullptr);
+    ASSERT_EQ(dialogs_.Requests().size(), 2u);
+    EXPECT_EQ(dialogs_.Requests().back().Value, folder_ + "videocap.jpg");
+    EXPECT_EQ(dialogs_.Requests().back().FilterIndex, 2);
+    EXPECT_EQ(testtools::RunTool("identify -format '%m' '" + folder_ + "frame.png'").Output, "PNG");
+    dialogs_.Clear();
+
     // Sound has no frame to capture.
     ASSERT_TRUE(Show("a.wav"));
     dialogs_.Answer(mrOk);
     frmMain->actCopyVideoFrameExecute(nullptr);
-    ASSERT_EQ(dialogs_.Requests().size(), 2u);
+    ASSERT_EQ(dialogs_.Requests().size(), 1u);
     EXPECT_EQ(dialogs_.Requests().back().Text, "The frame could not be captured");
 }
 
