@@ -55,8 +55,7 @@ void TfrmMain::InstallFileOpsWindow() {
         return ShowcancellableProgress(Show, Position, Max, Caption, Message, true);
     };
     w.IsImageFile = [this](const std::string& FileName) { return CheckImageFormatSupported(FileName, false); };
-    // The JPEG quality dialog is not built yet: every run takes the default quality.
-    w.AskJPEGQuality = [this](const std::string&) { return Settings.DefaultJPEGQuality; };
+    w.AskJPEGQuality = [this](const std::string& Prompt) { return askJPEGcompression(Prompt, true); };
     w.Performbeep = [this](bool ErrorKind) { Performbeep(ErrorKind); };
     w.ShowSaveFileError = [this](const std::string& FileName, TMsgDlgButtons Buttons) {
         return ShowSaveFileError(FileName, Buttons);

@@ -8,6 +8,7 @@
 #include "catalogue/file_list.h"
 #include "catalogue/file_record_comp.h"
 #include "catalogue/formats_dialog.h"
+#include "dialogs/batch_conversion.h"
 #include "dialogs/open_directory.h"
 #include "dialogs/print_dialog.h"
 #include "framework/actions.h"
@@ -66,6 +67,7 @@ void TfrmMain::BindToolCommands() {
     const std::pair<const char*, std::function<bool()>> runners[] = {
         {"Formats1", [this] { return RunFormatsDialog(); }},
         {"mkFAQ", [this] { return OpenFAQ(); }},
+        {"actBatchConversion", [] { return ShowDialogOnce<TdlgBatchConversion>(); }},
     };
     for (const auto& [name, run] : runners) {
         TComponent* command = FindCommand(name);

@@ -57,7 +57,7 @@ TdlgPrinter::TdlgPrinter(TComponent* AOwner) : TForm(AOwner) {
         SetBorderIcons({biSystemMenu});
         SetPosition(poScreenCenter);
         SetHelpContext(kHelpContext);
-        SetClientWidth(520);
+        SetClientWidth(566);
         SetClientHeight(330);
         TDialogBuilder b(this);
         // The check boxes' handlers, bound once every control exists (setting a box fires them).
@@ -78,7 +78,7 @@ TdlgPrinter::TdlgPrinter(TComponent* AOwner) : TForm(AOwner) {
             return s;
         };
 
-        grpWhat = b.Group(this, "grpWhat", "What would you like to print?", 10, 8, 250, 76);
+        grpWhat = b.Group(this, "grpWhat", "What would you like to print?", 10, 8, 296, 76);
         rdbPrintSIngle = b.Add(new TRadioButton(this), grpWhat, "rdbPrintSIngle", 10, 20, 230, 20);
         rdbPrintSIngle->SetCaption("Print the Current File");
         rdbPrintSelection = b.Add(new TRadioButton(this), grpWhat, "rdbPrintSelection", 10, 46, 230, 20);
@@ -87,18 +87,18 @@ TdlgPrinter::TdlgPrinter(TComponent* AOwner) : TForm(AOwner) {
         for (TRadioButton* r : {rdbPrintSIngle, rdbPrintSelection})
             r->OnClick = [this](TObject* Sender) { rdbPrintSIngleClick(Sender); };
 
-        PrinterGrp = b.Group(this, "PrinterGrp", "Printer", 10, 90, 250, 104);
-        PrintersCombo = b.Add(new TComboBox(this), PrinterGrp, "PrintersCombo", 10, 20, 230, 22);
+        PrinterGrp = b.Group(this, "PrinterGrp", "Printer", 10, 90, 296, 104);
+        PrintersCombo = b.Add(new TComboBox(this), PrinterGrp, "PrintersCombo", 10, 20, 276, 22);
         PrintersCombo->SetStyle(csDropDownList);
         PrintersCombo->OnChange = [this](TObject* Sender) { PrintersComboChange(Sender); };
         setupbtn = b.Button(PrinterGrp, "setupbtn", "Setup..", 10, 48, 80, 24);
         setupbtn->OnClick = [this](TObject* Sender) { setupbtnClick(Sender); };
-        spnCopies = spin(PrinterGrp, "spnCopies", 184, 74, 1, 999, 1);
+        spnCopies = spin(PrinterGrp, "spnCopies", 230, 74, 1, 999, 1);
         b.Caption(PrinterGrp, "Number of copies:", 10, 78, spnCopies);
 
-        Optiongrp = b.Group(this, "Optiongrp", "Options", 10, 200, 250, 118);
+        Optiongrp = b.Group(this, "Optiongrp", "Options", 10, 200, 296, 118);
         chkAUtoOrient = check(Optiongrp, "chkAUtoOrient", "Automatically choose best orientation for printing", 10, 18,
-                              235, &TdlgPrinter::chkAUtoOrientClick);
+                              282, &TdlgPrinter::chkAUtoOrientClick);
         chkAUtoOrient->SetChecked(true);
         chkCentreImage = check(Optiongrp, "chkCentreImage", "Centre Image within Page", 10, 40, 235,
                                &TdlgPrinter::chkCentreImageClick);
@@ -110,7 +110,7 @@ TdlgPrinter::TdlgPrinter(TComponent* AOwner) : TForm(AOwner) {
         for (TSpinEdit* s : {spnHorzBorder, spnVertBorder})
             s->OnChange = [this](TObject* Sender) { chkCentreImageClick(Sender); };
 
-        GroupBox2 = b.Group(this, "GroupBox2", "Print Preview", 270, 8, 240, 270);
+        GroupBox2 = b.Group(this, "GroupBox2", "Print Preview", 316, 8, 240, 270);
         chkpreview = check(GroupBox2, "chkpreview", "Show Preview", 10, 18, 200, &TdlgPrinter::chkpreviewClick);
         pnlPreview = b.Add(new TPanel(this), GroupBox2, "pnlPreview", 10, 42, 220, 218);
         pnlPreview->SetColor(kPreviewGrey);
@@ -134,14 +134,14 @@ TdlgPrinter::TdlgPrinter(TComponent* AOwner) : TForm(AOwner) {
         PrintFileRecord = new TFileRecordComp(this);
         PrintFileRecord->SetName("PrintFileRecord");
 
-        btnhelp = b.Add(new TBitBtn(this), this, "btnhelp", 270, 290, 76, 28);
+        btnhelp = b.Add(new TBitBtn(this), this, "btnhelp", 316, 290, 76, 28);
         btnhelp->SetKind(bkHelp);
         btnhelp->OnClick = [this](TObject* Sender) { btnhelpClick(Sender); };
-        OKbtn = b.Add(new TBitBtn(this), this, "OKbtn", 352, 290, 76, 28);
+        OKbtn = b.Add(new TBitBtn(this), this, "OKbtn", 398, 290, 76, 28);
         OKbtn->SetCaption("OK");
         OKbtn->SetDefault(true);
         OKbtn->OnClick = [this](TObject* Sender) { OKbtnClick(Sender); };
-        Cancelbtn = b.Add(new TBitBtn(this), this, "Cancelbtn", 434, 290, 76, 28);
+        Cancelbtn = b.Add(new TBitBtn(this), this, "Cancelbtn", 480, 290, 76, 28);
         Cancelbtn->SetKind(bkCancel);
         Cancelbtn->OnClick = [this](TObject* Sender) { CancelbtnClick(Sender); };
         for (auto [box, click] : clicks) box->OnClick = [this, click](TObject* Sender) { (this->*click)(Sender); };

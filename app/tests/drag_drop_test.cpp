@@ -19,6 +19,7 @@
 #include "framework/exceptions.h"
 #include "framework/fields.h"
 #include "framework/list_controls.h"
+#include "framework/math_utils.h"
 #include "platform/tests/file_fixture.h"
 
 namespace {
@@ -166,6 +167,25 @@ TEST_F(DragDropTest, TheListDragsItsSelectionOutAfter12PixelsWithoutTakingItBack
     // The drag took the press: moving on starts no second one.
     frmMain->fileboxMouseMove(frmMain->FileGrid, {ssLeft}, p.X, p.Y + 40);
     EXPECT_EQ(offers.size(), 1u);
+}
+
+TEST_F(DragDropTest, APressInTheListShowsTheDragHintOnceInForty) {
+    StartIn({"a.txt"});
+    frmMain->Settings.WarningVisible[4] = true;
+    // Seeds of the random source whose next draw out of 40 is 0 and is not.
+    LongWord hit = 0, miss = 0;
+    for (LongWord seed = 1; hit == 0 || miss == 0; ++seed) {
+        RandSeed = seed;
+        (Random(40) == 0 ? hit : miss) = seed;
+    }
+    const TPoint p = RowPoint();
+    RandSeed = miss;
+    frmMain->fileboxMouseDown(frmMain->FileGrid, mbLeft, {ssLeft}, p.X, p.Y);
+    EXPECT_EQ(frmMain->State.DeferredWarning, -1);
+    RandSeed = hit;
+    frmMain->fileboxMouseDown(frmMain->FileGrid, mbLeft, {ssLeft}, p.X, p.Y);
+    EXPECT_EQ(frmMain->State.DeferredWarning, 4);
+    frmMain->State.DeferredWarning = -1;
 }
 
 TEST_F(DragDropTest, ADragThatFailsSaysSoAndGivesTheTargetsBack) {

@@ -7,8 +7,9 @@
 namespace {
 
 constexpr TSaveFormatExt kSaveFormats[] = {
-    {".gif", ioGIF}, {".jpg", ioJPEG},  {".jpeg", ioJPEG}, {".jpe", ioJPEG},  {".pcx", ioPCX}, {".png", ioPNG},
-    {".tga", ioTGA}, {".targa", ioTGA}, {".tif", ioTIFF},  {".tiff", ioTIFF}, {".bmp", ioBMP}, {".rle", ioBMP},
+    {".gif", ioGIF},   {".jpg", ioJPEG}, {".jpeg", ioJPEG}, {".jpe", ioJPEG}, {".pcx", ioPCX},   {".png", ioPNG},
+    {".tga", ioTGA},   {".targa", ioTGA}, {".icb", ioTGA},  {".pix", ioTGA},  {".vda", ioTGA},   {".vst", ioTGA},
+    {".tif", ioTIFF},  {".tiff", ioTIFF}, {".bmp", ioBMP},  {".rle", ioBMP},  {".dib", ioBMP},
 };
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
 // The file name extensions the image library's own writers take, each with its writer's file
 // type: the one table by which a save by name chooses its writer (TImagoIO::SaveToFile) and by
-// which callers tell whether a name can be written. ".jpe", ".rle" and ".targa" are written as
-// JPEG, BMP and TGA, like the loader reads them.
+// which callers tell whether a name can be written. ".jpe" is written as JPEG, ".rle" and ".dib"
+// as BMP, ".targa", ".icb", ".pix", ".vda" and ".vst" as TGA, like the loader reads them.
 
 #include <span>
 #include <string>

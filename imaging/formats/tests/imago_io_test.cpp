@@ -149,7 +149,8 @@ TEST_F(ImagoIOTest, SaveToFileChoosesTheWriterByExtension) {
     IO->SetAttachedBitmap(Source.get());
     Params().FileName = "keep";
     Params().FileType = ioPNG;
-    // The real BMP and TGA writers serve ".rle" and ".targa" as they serve ".bmp" and ".tga".
+    // The real BMP and TGA writers serve ".rle", ".dib", ".targa" and ".vst" as they serve ".bmp"
+    // and ".tga".
     IO->SaveToFile(Path("ref.bmp"));
     IO->SaveToFile(Path("ref.tga"));
     const struct {
@@ -162,7 +163,8 @@ TEST_F(ImagoIOTest, SaveToFileChoosesTheWriterByExtension) {
         {"c.jpeg", "\xFF\xD8\xFF\xE0"},
         {"d.pcx", "\x0A\x05\x01\x08"},
         {"e.jpe", "\xFF\xD8\xFF\xE0"},
-        {"f.dib", nullptr},
+        {"f.dib", "", "ref.bmp"},
+        {"j.vst", "", "ref.tga"},
         {"g.targa", "", "ref.tga"},
         {"h.xyz", nullptr},
         {"i.RLE", "", "ref.bmp"},

@@ -1,0 +1,328 @@
+// Batch conversion on a started program: names and formats of the converted files (read back
+// with ImageMagick's identify), quarter turns and flips equal to ImageMagick's, the resize rules,
+// the overwrite protocol and the original kept unless a checked save under another name
+// replaced it, non-image files, the selection alone converted in the same order with one worker
+// as with several, and a save that fails on a full disk.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "app/tests/program_test.h"
+#include "catalogue/batch_workers.h"
+#include "catalogue/img_functions.h"
+#include "dialogs/batch_conversion.h"
+#include "dialogs/overwrite.h"
+#include "framework/comctrls.h"
+#include "framework/edit_controls.h"
+#include "framework/graphics.h"
+#include "framework/list_controls.h"
+#include "framework/std_controls.h"
+#include "framework/testing/tool_run.h"
+#include "platform/file_copy.h"
+
+namespace {
+
+using testtools::RunTool;
+
+bool HaveImageMagick() { return RunTool("command -v identify >/dev/null && command -v convert >/dev/null").Status == 0; }
+
+TEST(BatchRules, TargetSizesFollowTheResizeChoice) {
+    struct Case {
+        TBatchResize Resize;
+        Integer RW, RH;
+        bool Keep;
+        Integer W, H, NewW, NewH;
+    } cases[] = {
+        {brNone, 0, 0, true, 400, 300, 400, 300},
+        {brPercent, 50, 10, true, 400, 300, 200, 150},  // the height follows the width
+        {brPercent, 50, 10, false, 400, 300, 200, 30},
+        {brPercent, 50, 50, true, 5, 3, 2, 2},  // 2.5 and 1.5 round to even
+        {brDimensions, 1024, 768, true, 400, 300, 1024, 768},
+        {brDimensions, 1024, 768, true, 3000, 1000, 1024, 341},
+        {brDimensions, 1024, 768, false, 3000, 1000, 1024, 768},
+    };
+    for (const Case& c : cases) {
+        TBatchOperations ops;
+        ops.Resize = c.Resize;
+        ops.ResizeWidth = c.RW;
+        ops.ResizeHeight = c.RH;
+        ops.KeepAspect = c.Keep;
+        Integer w = 0, h = 0;
+        BatchTargetSize(ops, c.W, c.H, w, h);
+        EXPECT_EQ(w, c.NewW) << c.W << "x" << c.H << " " << c.RW;
+        EXPECT_EQ(h, c.NewH) << c.W << "x" << c.H << " " << c.RW;
+    }
+}
+
+TEST(BatchRules, TargetNamesFollowTheNameChoice) {
+    using D = TdlgBatchConversion;
+    EXPECT_EQ(D::TargetName("/p/photo.jpg", ".png", D::nmAddPrefix, "", "Conv_"), "/p/Conv_photo.png");
+    EXPECT_EQ(D::TargetName("/p/photo.jpg", ".jpg", D::nmOverwrite, "", ""), "/p/photo.jpg");
+    EXPECT_EQ(D::TargetName("/p/photo.jpg", ".tif", D::nmSaveToDir, "/q", ""), "/q/photo.tif");
+    EXPECT_EQ(D::TargetName("/p/a.b.jpg", ".gif", D::nmSaveToDir, "/q/", ""), "/q/a.b.gif");
+}
+
+class BatchTest : public ProgramFolderTest {
+protected:
+    void SetUp() override {
+        ProgramFolderTest::SetUp();
+        RunOnce();
+        Store(MainSettingsKey, {{"ImageFormat", "*.jpg;*.png;*.bmp;#3#3#0#"},
+                                {"TextFormat", "*.txt;#3#3#0#"},
+                                {"SoundFormat", "-#0#0#0#"},
+                                {"VideoFormat", "-#0#0#0#"},
+                                {"OfficeFormat", "-#0#0#0#"},
+                                {"CustomFormat", "-#0#0#0#"},
+                                {"OtherFormat", "-#0#0#0#"}});
+    }
+    void TearDown() override {
+        SetFileCopyIOForTesting({});
+        ProgramFolderTest::TearDown();
+    }
+
+    // A picture of W x H whose colour changes smoothly along both sides, saved under Name.
+    void Picture(const std::string& Name, Integer W, Integer H) {
+        TBitmap bitmap;
+        bitmap.SetPixelFormat(pf24bit);
+        bitmap.SetSize(W, H);
+        for (Integer y = 0; y < H; ++y)
+            for (Integer x = 0; x < W; ++x)
+                bitmap.GetCanvas()->SetPixels(x, y, TColor((x * 255 / W) | ((y * 255 / H) << 8) | (((x + 2 * y) * 255 / (W + 2 * H)) << 16)));
+        TImgFunctions img(nullptr);
+        ASSERT_TRUE(img.SaveBitmapToFile(&bitmap, folder_ + Name, false, false, 90));
+    }
+    // Runs the batch command with the dialog set up by Setup; Then queues the answers to the
+    // questions that follow (by default OK to the one message at the end).
+    void Convert(std::function<void(TdlgBatchConversion*)> Setup, std::function<void()> Then = nullptr,
+                 Integer Workers = 0) {
+        dialogs_.AnswerForm(mrOk, [Setup, Workers](TCustomForm* Form) {
+            auto* d = dynamic_cast<TdlgBatchConversion*>(Form);
+            ASSERT_NE(d, nullptr);
+            d->WorkerCount = Workers;
+            if (Setup) Setup(d);
+            d->BitBtn4Click(d->BitBtn4);
+        });
+        if (Then)
+            Then();
+        else
+            dialogs_.Answer(mrOk);
+        frmMain->actBatchConversion->Execute();
+    }
+    static void ChooseFormat(TdlgBatchConversion* D, const std::string& Ext) {
+        TStrings* items = D->FilterComboBox1->GetItems();
+        for (Integer i = 0; i < items->GetCount(); ++i)
+            if (items->Get(i).find("(*" + Ext + ")") != std::string::npos) D->FilterComboBox1->SetItemIndex(i);
+        ASSERT_EQ(D->ChosenExtension(), Ext);
+    }
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> texts;
+        for (const TDialogRequest& r : dialogs_.Requests()) texts.push_back(r.Kind == dkForm ? r.DialogClass : r.Text);
+        return texts;
+    }
+    static std::string Identify(const std::string& File) {
+        return Trim(RunTool("identify -format '%m %wx%h' '" + File + "' 2>/dev/null").Output);
+    }
+};
+
+TEST_F(BatchTest, APrefixAndAFormatMakeANewFileAndTheOriginalGoesOnlyWhenAsked) {
+    Picture("photo.jpg", 40, 30);
+    StartInFolder();
+    Select({"photo.jpg"});
+    Convert([](TdlgBatchConversion* d) { ChooseFormat(d, ".png"); });
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"TdlgBatchConversion", "Processing has been completed!"}));
+    EXPECT_TRUE(FileExists(folder_ + "photo.jpg"));
+    if (HaveImageMagick()) {
+        EXPECT_EQ(Identify(folder_ + "Conv_photo.png"), "PNG 40x30");
+    }
+    // The folder is listed again with the new file.
+    EXPECT_EQ(ListedNames(), (std::vector<std::string>{"Conv_photo.png", "photo.jpg"}));
+
+    // With "Delete Original Image" the JPEG goes; the PNG there is overwritten.
+    DeleteFile(folder_ + "Conv_photo.png");
+    Select({"photo.jpg"});
+    dialogs_.Clear();
+    Convert([](TdlgBatchConversion* d) {
+        ChooseFormat(d, ".bmp");
+        d->chkDeleteOriginal->SetChecked(true);
+    });
+    EXPECT_FALSE(FileExists(folder_ + "photo.jpg"));
+    if (HaveImageMagick()) {
+        EXPECT_EQ(Identify(folder_ + "Conv_photo.bmp"), "BMP3 40x30");
+    }
+}
+
+TEST_F(BatchTest, OverwritingTheCurrentFileAsksAboutItAndNeverDeletesIt) {
+    Picture("photo.jpg", 40, 30);
+    StartInFolder();
+    Select({"photo.jpg"});
+    const std::string before = ReadFile(folder_ + "photo.jpg");
+    // The JPEG quality is asked for the run.
+    frmMain->Settings.UseDefaultJPEGComp = false;
+    Convert(
+        [](TdlgBatchConversion* d) {
+            ChooseFormat(d, ".jpg");
+            d->rdbOverwriteFile->SetChecked(true);
+            d->chkDeleteOriginal->SetChecked(true);
+            d->rdbTransformFlipHorz->SetChecked(true);
+        },
+        [this] {
+            dialogs_.AnswerForm(mrOk);  // the JPEG quality
+            dialogs_.AnswerForm(mrYes, [this](TCustomForm* Form) {
+                auto* d = dynamic_cast<TdlgOverwrite*>(Form);
+                ASSERT_NE(d, nullptr);
+                EXPECT_EQ(d->edtCopiedfilename->GetText(), folder_ + "photo.jpg");
+            });
+            dialogs_.Answer(mrOk);
+        });
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"TdlgBatchConversion", "TdlgJPEG", "TdlgOverwrite",
+                                                 "Processing has been completed!"}));
+    ASSERT_TRUE(FileExists(folder_ + "photo.jpg"));
+    EXPECT_NE(ReadFile(folder_ + "photo.jpg"), before);
+    EXPECT_EQ(ListedNames(), std::vector<std::string>{"photo.jpg"});
+}
+
+TEST_F(BatchTest, QuarterTurnsAndFlipsEqualImageMagicks) {
+    if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick is needed";
+    Picture("p.png", 37, 23);
+    StartInFolder();
+    struct Case {
+        const char* Prefix;
+        std::function<void(TdlgBatchConversion*)> Choose;
+        const char* Convert;
+    } cases[] = {
+        {"R90_", [](TdlgBatchConversion* d) { d->rdbTransformRotate->SetChecked(true); }, "-rotate 90"},
+        {"R270_",
+         [](TdlgBatchConversion* d) {
+             d->rdbTransformRotate->SetChecked(true);
+             d->spnRotateValue->SetValue(270);
+         },
+         "-rotate 270"},
+        {"H_", [](TdlgBatchConversion* d) { d->rdbTransformFlipHorz->SetChecked(true); }, "-flop"},
+        {"V_", [](TdlgBatchConversion* d) { d->rdbTransformFlipVert->SetChecked(true); }, "-flip"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Convert);
+        Select({"p.png"});
+        dialogs_.Clear();
+        Convert([&c](TdlgBatchConversion* d) {
+            ChooseFormat(d, ".png");
+            d->edtAddPrefix->SetText(c.Prefix);
+            c.Choose(d);
+        });
+        const std::string ours = folder_ + c.Prefix + "p.png", theirs = dir_ + "theirs.png";
+        RunTool("convert '" + folder_ + "p.png' " + c.Convert + " '" + theirs + "'");
+        EXPECT_EQ(Trim(RunTool("compare -metric AE '" + ours + "' '" + theirs + "' null: 2>&1").Output), "0");
+    }
+}
+
+TEST_F(BatchTest, ResizingFitsTheBoxAndStaysNearImageMagicksLanczos) {
+    if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick is needed";
+    Picture("small.png", 400, 300);
+    Picture("wide.png", 600, 200);
+    StartInFolder();
+    Select({"small.png", "wide.png"});
+    Convert([](TdlgBatchConversion* d) {
+        ChooseFormat(d, ".png");
+        d->rdbResizeDimensions->SetChecked(true);
+        d->spnResizeWidth->SetValue(1024);
+        d->spnResizeHeight->SetValue(768);
+    });
+    EXPECT_EQ(Identify(folder_ + "Conv_small.png"), "PNG 1024x768");
+    EXPECT_EQ(Identify(folder_ + "Conv_wide.png"), "PNG 1024x341");
+    RunTool("convert '" + folder_ + "small.png' -filter Lanczos -resize 1024x768 '" + dir_ + "theirs.png'");
+    const double psnr = std::atof(
+        RunTool("compare -metric PSNR '" + folder_ + "Conv_small.png' '" + dir_ + "theirs.png' null: 2>&1").Output.c_str());
+    EXPECT_GT(psnr, 30.0);
+}
+
+TEST_F(BatchTest, NonImageFilesAreSkippedAndTold) {
+    Picture("a.png", 20, 10);
+    Picture("b.png", 20, 10);
+    Picture("c.png", 20, 10);
+    Make(folder_ + "notes.txt", "text");
+    StartInFolder();
+    Select({"a.png", "b.png", "c.png", "notes.txt"});
+    Convert([](TdlgBatchConversion* d) { ChooseFormat(d, ".gif"); });
+    EXPECT_EQ(Texts().back(), "Processing has been completed!\r\n\r\nSome non-image files were encountered and were "
+                              "not processed!.");
+    for (const char* name : {"Conv_a.gif", "Conv_b.gif", "Conv_c.gif"}) EXPECT_TRUE(FileExists(folder_ + name));
+    EXPECT_FALSE(FileExists(folder_ + "Conv_notes.gif"));
+}
+
+TEST_F(BatchTest, ThreeOfTenConvertAloneAndInTheSameOrderWithOneWorkerOrMany) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 10; ++i) {
+        names.push_back("f" + std::to_string(i) + ".jpg");
+        Picture(names.back(), 60 + i, 40);
+    }
+    StartInFolder();
+    std::vector<std::vector<std::string>> runs;
+    for (Integer workers : {1, 4}) {
+        SCOPED_TRACE(workers);
+        std::filesystem::remove_all(dir_ + "out");
+        Select({"f7.jpg", "f2.jpg", "f4.jpg"});
+        dialogs_.Clear();
+        // Each new file clashes with one there: the overwrite questions come in the list's order.
+        ASSERT_TRUE(ForceDirectories(dir_ + "out"));
+        for (const char* name : {"f2.png", "f4.png", "f7.png"}) Make(dir_ + "out/" + name, "old");
+        std::vector<std::string> asked;
+        const std::vector<std::string> listed = SelectedInListOrder();
+        Convert(
+            [this](TdlgBatchConversion* d) {
+                ChooseFormat(d, ".png");
+                d->rdbSaveToDir->SetChecked(true);
+                d->edtSaveDir->SetText(dir_ + "out");
+                d->rdbTransformRotate->SetChecked(true);
+            },
+            [&] {
+                for (int i = 0; i < 3; ++i)
+                    dialogs_.AnswerForm(mrYes, [&asked](TCustomForm* Form) {
+                        asked.push_back(static_cast<TdlgOverwrite*>(Form)->edtCopiedfilename->GetText());
+                    });
+                dialogs_.Answer(mrOk);
+            },
+            workers);
+        std::vector<std::string> order;
+        for (const std::string& name : listed) order.push_back(folder_ + name);
+        EXPECT_EQ(asked, order);
+        std::vector<std::string> made;
+        for (auto& e : std::filesystem::directory_iterator(dir_ + "out")) made.push_back(e.path().filename().string());
+        std::sort(made.begin(), made.end());
+        EXPECT_EQ(made, (std::vector<std::string>{"f2.png", "f4.png", "f7.png"}));
+        if (HaveImageMagick()) {
+        EXPECT_EQ(Identify(dir_ + "out/f7.png"), "PNG 40x67");
+    }
+        runs.push_back(asked);
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+}
+
+TEST_F(BatchTest, ASaveThatFailsOnAFullDiskKeepsTheOriginal) {
+    Picture("photo.jpg", 40, 30);
+    StartInFolder();
+    Select({"photo.jpg"});
+    const std::string before = ReadFile(folder_ + "photo.jpg");
+    // Every write finds the disk full.
+    SetFileCopyIOForTesting({nullptr, [](int, const void*, unsigned long) -> long {
+                                 errno = ENOSPC;
+                                 return -1;
+                             }});
+    Convert(
+        [](TdlgBatchConversion* d) {
+            ChooseFormat(d, ".png");
+            d->chkDeleteOriginal->SetChecked(true);
+        },
+        [this] {
+            dialogs_.Answer(mrOk);  // the save error
+            dialogs_.Answer(mrOk);  // completed
+        });
+    SetFileCopyIOForTesting({});
+    ASSERT_GE(Texts().size(), 2u);
+    EXPECT_EQ(ReadFile(folder_ + "photo.jpg"), before);
+    EXPECT_FALSE(FileExists(folder_ + "Conv_photo.png"));
+    EXPECT_EQ(Texts().back(), "Processing has been completed!");
+}
+
+}  // namespace
