@@ -228,6 +228,11 @@ size_t TNotificationThread::HandleCount() {
     return FWatches.size();
 }
 
+bool TNotificationThread::IsPending(TNotificationOption Kind) {
+    std::lock_guard<std::mutex> lock(FLock);
+    return (FPending & Bit(Kind)) != 0;
+}
+
 void TNotificationThread::Stop() {
     Terminate();
     std::lock_guard<std::mutex> lock(FLock);

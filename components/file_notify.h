@@ -44,6 +44,8 @@ public:
     void Stop();
     // The watches held (one per folder).
     size_t HandleCount();
+    // Whether a change of that kind waits for the next report.
+    bool IsPending(TNotificationOption Kind);
     // The kinds of change an inotify event is, among Options.
     static unsigned KindsOf(TNotificationOptions Options, uint32_t EventMask);
 

@@ -132,7 +132,7 @@ TEST_F(FileNotifyTest, AFolderThatCannotBeWatchedRaisesAndKeepsTheOldWatch) {
 TEST_F(FileNotifyTest, EachKindIsReportedOncePerWakeUpInItsOrder) {
     Make(dir_, {fnoFile, fnoFolder, fnoAttr, fnoSize, fnoTime});
     // The first report holds the worker until its handler returns: the changes the handler makes
-    // meanwhile all wait for the worker's next wake-up.
+    // meanwhile, once the watch has taken them all in, wait for the worker's next wake-up.
     notify_->OnNotify = [this](TObject*, TNotificationOption Action) {
         seen_.push_back(Action);
         if (seen_.size() > 1) return;
@@ -140,6 +140,12 @@ TEST_F(FileNotifyTest, EachKindIsReportedOncePerWakeUpInItsOrder) {
         std::ofstream(dir_ + "b") << "y";
         chmod((dir_ + "a").c_str(), 0600);
         fs::create_directory(dir_ + "second");
+        auto* thread = notify_->GetThread();
+        const auto end = std::chrono::steady_clock::now() + 30s;
+        while (std::chrono::steady_clock::now() < end &&
+               !(thread->IsPending(fnoFile) && thread->IsPending(fnoFolder) && thread->IsPending(fnoSize) &&
+                 thread->IsPending(fnoTime) && thread->IsPending(fnoAttr)))
+            std::this_thread::sleep_for(5ms);
     };
     fs::create_directory(dir_ + "first");
     const std::vector<TNotificationOption> expected = {fnoFolder, fnoFile, fnoFolder, fnoSize, fnoTime, fnoAttr};

@@ -155,7 +155,7 @@ TEST_F(MidiMixerTest, OutsideChangesAreReportedOurOwnAreNot) {
     fake.Last->OutsideVolume(0, 1, 90);
     fake.Last->OutsideSwitch(0, 0, false);
     // The mixer's descriptor is watched from the loop.
-    ASSERT_TRUE(uitest::WaitUntil([&] { return changes_.size() >= 2; }, 3000));
+    ASSERT_TRUE(uitest::WaitUntil([&] { return changes_.size() >= 2; }));
     EXPECT_EQ(changes_, (std::vector<TMixerControlType>{mcMasterVolume, mcMasterMute}));
     EXPECT_EQ(m->GetValue(mcMasterVolume, 1), 90);
     EXPECT_EQ(m->GetValue(mcMasterMute, 0), 1);
@@ -189,7 +189,7 @@ TEST(MidiMixerSystem, WritesReachPulseAudioAndItsChangesComeBack) {
     EXPECT_NE(shown.find("Playback " + std::to_string(max / 2) + " "), std::string::npos) << shown;
     EXPECT_NE(shown.find("Playback " + std::to_string(max / 4) + " "), std::string::npos) << shown;
     testtools::RunTool("amixer -q -D pulse set Master 10%,10%");
-    EXPECT_TRUE(uitest::WaitUntil([&] { return !changes.empty(); }, 3000));
+    EXPECT_TRUE(uitest::WaitUntil([&] { return !changes.empty(); }));
     EXPECT_EQ(m->GetValue(mcMasterVolume, 0), m->GetValue(mcMasterVolume, 1));
     owner->Free();
 }

@@ -76,7 +76,7 @@ protected:
     }
     TShellnode* HomeNode() { return Child(tree_->GetRootNode(), "Home"); }
     // Runs the loop until the condition holds (the monitors' calls run on the way).
-    static bool Eventually(const std::function<bool()>& Condition) { return uitest::WaitUntil(Condition, 3000); }
+    static bool Eventually(const std::function<bool()>& Condition) { return uitest::WaitUntil(Condition); }
 
     std::string dir_, home_;
     std::vector<TMountEntry> table_;

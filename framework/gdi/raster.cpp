@@ -88,6 +88,39 @@ void WriteSpan(const Surface& s, int x, int y, int n, const uint32_t* in) {
     }
 }
 
+void Paint::Span(int x, int y, int n, uint32_t* out) const {
+    if (kind != Tile) {
+        std::fill(out, out + n, kind == Solid ? color : 0u);
+        return;
+    }
+    int ty = (y - oy) % th;
+    if (ty < 0) ty += th;
+    int tx = (x - ox) % tw;
+    if (tx < 0) tx += tw;
+    // The tile's row, copied in runs up to its end.
+    const uint32_t* row = tile.data() + size_t(ty) * size_t(tw);
+    for (int i = 0; i < n; tx = 0) {
+        const int run = std::min(tw - tx, n - i);
+        std::memcpy(out + i, row + tx, size_t(run) * sizeof(uint32_t));
+        i += run;
+    }
+}
+
+void Rop3Span(uint8_t idx, const uint32_t* p, const uint32_t* s, uint32_t* d, int n) {
+    switch (idx) {
+    case 0xAA: return;
+    case 0xCC: std::copy(s, s + n, d); return;
+    case 0xF0: std::copy(p, p + n, d); return;
+    case 0xA0: for (int i = 0; i < n; ++i) d[i] &= p[i]; return;
+    case 0xFA: for (int i = 0; i < n; ++i) d[i] |= p[i]; return;
+    case 0x5A: for (int i = 0; i < n; ++i) d[i] ^= p[i]; return;
+    case 0x88: for (int i = 0; i < n; ++i) d[i] &= s[i]; return;
+    case 0xEE: for (int i = 0; i < n; ++i) d[i] |= s[i]; return;
+    case 0x66: for (int i = 0; i < n; ++i) d[i] ^= s[i]; return;
+    default: for (int i = 0; i < n; ++i) d[i] = Rop3(idx, p[i], s[i], d[i]); return;
+    }
+}
+
 void Paint::ToMonochrome() {
     color = ToMono(color);
     for (auto& c : tile) c = ToMono(c);

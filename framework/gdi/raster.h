@@ -62,6 +62,8 @@ inline uint32_t Rop3(uint8_t idx, uint32_t p, uint32_t s, uint32_t d) {
     case 0x66: return s ^ d;
     case 0x5A: return p ^ d;
     case 0xC0: return p & s;
+    case 0xA0: return p & d;
+    case 0xFA: return p | d;
     case 0xE2: return d ^ (s & (p ^ d));
     case 0xB8: return p ^ (s & (d ^ p));
     default: break;
@@ -73,6 +75,8 @@ inline uint32_t Rop3(uint8_t idx, uint32_t p, uint32_t s, uint32_t d) {
     }
     return r & 0xFFFFFF;
 }
+// d[i] = Rop3(idx, p[i], s[i], d[i]) for n pixels, the operation chosen once for the row.
+void Rop3Span(uint8_t idx, const uint32_t* p, const uint32_t* s, uint32_t* d, int n);
 inline bool RopUsesPattern(uint8_t idx) { return ((idx >> 4) & 0x0F) != (idx & 0x0F); }
 inline bool RopUsesSource(uint8_t idx) { return ((idx >> 2) & 0x33) != (idx & 0x33); }
 inline bool RopUsesDest(uint8_t idx) { return ((idx >> 1) & 0x55) != (idx & 0x55); }
@@ -96,6 +100,8 @@ struct Paint {
         isOpaque = opaque.empty() || opaque[i];
         return tile[i];
     }
+    // The colours of n pixels of row y from x on, opacity aside (0 for no paint).
+    void Span(int x, int y, int n, uint32_t* out) const;
     // Maps every colour to the nearer of black and white (for monochrome destinations).
     void ToMonochrome();
 };

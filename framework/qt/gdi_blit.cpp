@@ -282,12 +282,16 @@ bool Blit(HDC__* dst, int x, int y, int w, int h, const BlitSource* src, int sx,
 
     Paint pattern;
     if (usesP) pattern = BrushPaint(dst, dst->st.brush.get(), true);
-    const bool destMono = ds.fmt == PixFmt::Mono;
-    std::vector<uint32_t> sbuf, dbuf;
+    if (ds.fmt == PixFmt::Mono) pattern.ToMonochrome();
+    const bool patterned = usesP && !pattern.empty();
+    // Rows of source, pattern and destination pixels (zeros for an operand the operation leaves
+    // out); without a mask or a colour key the operation runs over the whole row at once.
+    std::vector<uint32_t> sbuf, pbuf, dbuf;
     std::vector<uint8_t> keyed;
     for (const QRect& r : vis) {
         const int n = r.width();
-        sbuf.resize(size_t(n));
+        sbuf.assign(size_t(n), 0);
+        pbuf.assign(size_t(n), 0);
         dbuf.resize(size_t(n));
         for (int yy = r.top(); yy <= r.bottom(); ++yy) {
             if (usesS) {
@@ -303,23 +307,22 @@ bool Blit(HDC__* dst, int x, int y, int w, int h, const BlitSource* src, int sx,
                         v = (src->matchBk ? v == (src->bk & 0xFFFFFF) : NearestIsWhite(v)) ? 0xFFFFFF : 0;
                 }
             }
+            if (patterned) pattern.Span(r.left(), yy, n, pbuf.data());
             ReadSpan(ds, r.left(), yy, n, dbuf.data());
-            for (int i = 0; i < n; ++i) {
-                if (key >= 0 && keyed[size_t(i)]) continue;
-                uint8_t op = idx;
-                if (mask) {
-                    const int mxx = mx + (r.left() + i - D.left()), myy = my + (yy - D.top());
-                    const bool set = mxx >= 0 && myy >= 0 && mxx < mask->width && myy < mask->height &&
-                                     ReadPixel(*mask, mxx, myy) != 0;
-                    if (!set) op = bidx;
+            if (!mask && key < 0) {
+                Rop3Span(idx, pbuf.data(), sbuf.data(), dbuf.data(), n);
+            } else {
+                for (int i = 0; i < n; ++i) {
+                    if (key >= 0 && keyed[size_t(i)]) continue;
+                    uint8_t op = idx;
+                    if (mask) {
+                        const int mxx = mx + (r.left() + i - D.left()), myy = my + (yy - D.top());
+                        const bool set = mxx >= 0 && myy >= 0 && mxx < mask->width && myy < mask->height &&
+                                         ReadPixel(*mask, mxx, myy) != 0;
+                        if (!set) op = bidx;
+                    }
+                    dbuf[size_t(i)] = Rop3(op, pbuf[size_t(i)], sbuf[size_t(i)], dbuf[size_t(i)]);
                 }
-                uint32_t p = 0;
-                if (usesP && !pattern.empty()) {
-                    bool o;
-                    p = pattern.At(r.left() + i, yy, o);
-                    if (destMono) p = ToMono(p);
-                }
-                dbuf[size_t(i)] = Rop3(op, p, usesS ? sbuf[size_t(i)] : 0, dbuf[size_t(i)]);
             }
             WriteSpan(ds, r.left(), yy, n, dbuf.data());
         }

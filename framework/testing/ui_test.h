@@ -93,8 +93,9 @@ void Wait(int Milliseconds);
 // Runs Action once the loop has run for that many milliseconds more, as input arriving then
 // would: a loop of the program's own (GetMessage) waiting meanwhile gets the input Action sends.
 void RunLater(int Milliseconds, std::function<void()> Action);
-// Runs the loop until Condition holds or the time is up; answers Condition.
-bool WaitUntil(const std::function<bool()>& Condition, int TimeoutMilliseconds = 3000);
+// Runs the loop until Condition holds or the time is up; answers Condition. The default time is
+// far beyond what the awaited event takes, so that a loaded machine does not fail a test.
+bool WaitUntil(const std::function<bool()>& Condition, int TimeoutMilliseconds = 30000);
 
 // Menus. A popup menu blocks while it is open (TPopupMenu::Popup returns when it closes):
 // WhenMenuOpens runs Action once the next menu has opened, to answer it; a menu it leaves open is

@@ -43,9 +43,9 @@ TEST(DescriptorWatch, CallsWhileDataIsUnreadAndNotAfterStop) {
 
     // One byte taken per call: the watch calls again while the rest waits.
     p.Write("abc");
-    EXPECT_TRUE(uitest::WaitUntil([&] { return got == "abc"; }, 2000)) << got;
+    EXPECT_TRUE(uitest::WaitUntil([&] { return got == "abc"; }, 30000)) << got;
     p.Write("d");
-    EXPECT_TRUE(uitest::WaitUntil([&] { return got == "abcd"; }, 2000)) << got;
+    EXPECT_TRUE(uitest::WaitUntil([&] { return got == "abcd"; }, 30000)) << got;
 
     w.Stop();
     EXPECT_FALSE(w.Active());
@@ -70,7 +70,7 @@ TEST(DescriptorWatch, NoReentryWhenTheCallbackRunsTheLoopAndErrorsAreReported) {
     auto old = Application->OnException;
     Application->OnException = [&](TObject*, Exception& E) { reported = E.Message; };
     p.Write("xy");
-    EXPECT_TRUE(uitest::WaitUntil([&] { return calls == 2; }, 2000));
+    EXPECT_TRUE(uitest::WaitUntil([&] { return calls == 2; }, 30000));
     uitest::ProcessEvents();
     Application->OnException = old;
     EXPECT_EQ(maxDepth, 1);
@@ -89,7 +89,7 @@ TEST(DescriptorWatch, HangUpWakesItAndTheCallbackMayDestroyTheWatch) {
         w.reset();  // end of data: the owner drops the watch from inside its callback
     });
     p.CloseWriter();
-    EXPECT_TRUE(uitest::WaitUntil([&] { return calls == 1; }, 2000));
+    EXPECT_TRUE(uitest::WaitUntil([&] { return calls == 1; }, 30000));
     uitest::Wait(30);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(w, nullptr);

@@ -70,6 +70,60 @@ TEST_F(GdiTest, BitBltRasterOperations) {
     }
 }
 
+// Every ternary operation, with a pattern brush whose tile is narrower than the blit, against
+// the operation's truth table: bit i of the index says whether a pixel bit whose pattern, source
+// and destination bits are i's bits 2, 1 and 0 is set.
+TEST_F(GdiTest, EveryTernaryOperationWithAPatternTileFollowsItsTruthTable) {
+    const int w = 11, h = 3;
+    TBitmap* src = Bitmap(w, h);
+    TBitmap* before = Bitmap(w, h);
+    // The tile, 3 x 2, as the colours it shows and as the rows CreateBitmap takes (blue, green,
+    // red, padded to 2 bytes).
+    TColor tile[2][3];
+    uint8_t rows[2][10] = {};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            tile[y][x] = TColor((x * 0x6E2B19 + y * 0x31C4A7) & 0xFFFFFF);
+            rows[y][x * 3] = uint8_t(tile[y][x] >> 16);
+            rows[y][x * 3 + 1] = uint8_t(tile[y][x] >> 8);
+            rows[y][x * 3 + 2] = uint8_t(tile[y][x]);
+        }
+    HBITMAP pattern = CreateBitmap(3, 2, 1, 24, rows);
+    HBRUSH brush = CreatePatternBrush(pattern);
+    DeleteObject(pattern);
+    ASSERT_NE(brush, nullptr);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            src->GetCanvas()->SetPixels(x, y, TColor((x * 0x2F1B37 + y * 0x13579B) & 0xFFFFFF));
+            before->GetCanvas()->SetPixels(x, y, TColor((x * 0x0B3D61 + y * 0x5A1E93 + 0x123456) & 0xFFFFFF));
+        }
+    auto truth = [](uint8_t idx, uint32_t p, uint32_t s, uint32_t d) {
+        uint32_t r = 0;
+        for (int i = 0; i < 8; ++i)
+            if (idx & (1 << i)) r |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+        return r & 0xFFFFFF;
+    };
+    TBitmap* dst = Bitmap(w, h);
+    // The device context itself: the canvas would select its own brush again.
+    HDC dc = DCOf(dst);
+    HDC sdc = DCOf(src), bdc = DCOf(before);
+    HGDIOBJ old = SelectObject(dc, brush);
+    for (int idx = 0; idx < 256; ++idx) {
+        BitBlt(dc, 0, 0, w, h, bdc, 0, 0, SRCCOPY);
+        BitBlt(dc, 1, 0, w - 2, h, sdc, 0, 0, DWORD(idx) << 16);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const bool inside = x >= 1 && x < w - 1;
+                const uint32_t d = uint32_t(Px(before, x, y));
+                const uint32_t want =
+                    inside ? truth(uint8_t(idx), uint32_t(tile[y % 2][x % 3]), uint32_t(Px(src, x - 1, y)), d) : d;
+                ASSERT_EQ(uint32_t(Px(dst, x, y)), want) << std::hex << "index " << idx << " at " << x << "," << y;
+            }
+    }
+    SelectObject(dc, old);
+    DeleteObject(brush);
+}
+
 TEST_F(GdiTest, MonochromeAndColourConversionsInBlits) {
     // Colour to a device-dependent monochrome bitmap: white where the source has its
     // background colour.

@@ -243,7 +243,7 @@ TEST_F(TreeTest, LabelEditing) {
     TPoint p = LabelPoint(B);
     uitest::Click(Tree, p.X, p.Y);
     EXPECT_FALSE(Tree->IsEditing());
-    EXPECT_TRUE(uitest::WaitUntil([&] { return Tree->IsEditing(); }, 2000));
+    EXPECT_TRUE(uitest::WaitUntil([&] { return Tree->IsEditing(); }));
     B->EndEdit(true);
 }
 

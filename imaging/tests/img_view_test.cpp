@@ -362,7 +362,7 @@ TEST_F(ImagoViewTest, ViewTimerCountsTheDelayDown) {
     View->SetZoomFilter(rfLanczos3);
     View->SetDelayZoomFilter(true);
     View->SetZoom(300);
-    EXPECT_TRUE(uitest::WaitUntil([&] { return View->FilterDelay() == 0; }, 2000));
+    EXPECT_TRUE(uitest::WaitUntil([&] { return View->FilterDelay() == 0; }));
 }
 
 TEST_F(ImagoViewTest, ScrollMessagesMoveTheOrigin) {

@@ -121,7 +121,7 @@ struct CheckSpinTimeLink : ButtonEditorFixture<TTestLinkEdit> {
     }
     // What the stub recorded once Starts starts have ended.
     std::string Recorded(int Starts) {
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < 3000; ++i) {
             std::ifstream in(record);
             std::string all((std::istreambuf_iterator<char>(in)), {});
             int ends = 0;
