@@ -379,4 +379,29 @@ TEST_F(ImageSaveTest, GreyScaleUndoAndTheClipboardMakeANewImage) {
     EXPECT_EQ(Pixels(source), original);
 }
 
+// Leaving a new image asks to save it; in bookmarks mode the saved file joins the bookmark list.
+TEST_F(ImageSaveTest, ANewImageSavedWhenLeftInBookmarksModeJoinsTheList) {
+    WritePattern(folder_ + "p.png", 7, 5);
+    StartIn({});
+    frmMain->SetTabToMode(4);
+    ASSERT_EQ(frmMain->Mode, 4);
+    ASSERT_TRUE(SetCurrentDir(folder_));
+    frmMain->SetUpNewImage();
+    frmMain->Settings.UseDefaultJPEGComp = true;
+    dialogs_.Answer(mrYes);
+    dialogs_.AnswerFiles(mrOk, {folder_ + "drawing.png"});
+    EXPECT_TRUE(frmMain->prompttosavecurrentfile());
+    EXPECT_EQ(dialogs_.Requests().front().Text, "The file, NewImage.jpg, has changed.  Do you want to save it?");
+    EXPECT_TRUE(FileExists(folder_ + "drawing.png"));
+    EXPECT_EQ(frmMain->CurrentFile.FullName, folder_ + "drawing.png");
+    EXPECT_GT(dmTempDB->FindKeyIDOfFile(folder_ + "drawing.png"), 0);
+
+    // A cancelled save dialog keeps the user with the new image.
+    frmMain->SetUpNewImage();
+    dialogs_.Answer(mrYes);
+    dialogs_.AnswerFiles(mrCancel, {});
+    EXPECT_FALSE(frmMain->prompttosavecurrentfile());
+    EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
+}
+
 }  // namespace
