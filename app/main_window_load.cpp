@@ -128,7 +128,9 @@ bool TfrmMain::prompttosavecurrentfile() {
                                           mtConfirmation, {mbYes, mbNo, mbCancel}, 0);
         if (answer == mrNo) return true;
         // A new file that was not saved after all is still only here.
-        return answer == mrYes && SaveNewFileAs();
+        if (answer != mrYes || !SaveNewFileAs()) return false;
+        if (Mode == 4) dmTempDB->AddBookmark(CurrentFile, -1);
+        return true;
     }
     bool answer;
     if (file.FileType == lmImage) {

@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
         const double ms = Convert(sources, ours, workers);
         const double peak = bench::PeakMiB();
         const std::string command = "cd '" + peer + "' && OMP_NUM_THREADS=1 xargs -P " + std::to_string(workers) +
-                                    " -I{} sh -c 'convert \"$1\" -rotate 90 -filter Lanczos -resize 1024x768 "
+                                    " -I{} sh -c '/usr/bin/convert \"$1\" -rotate 90 -filter Lanczos -resize 1024x768 "
                                     "-quality 75 \"Conv_$(basename \"$1\")\"' sh {} < '" +
                                     work + "list/files'";
         const double theirs = bench::RunOnce(command);

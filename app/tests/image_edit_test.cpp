@@ -21,6 +21,7 @@
 #include "framework/menus.h"
 #include "framework/std_controls.h"
 #include "framework/testing/tool_run.h"
+#include "imaging/dialogs/img_file_dialogs.h"
 #include "imaging/formats/imago_io.h"
 #include "imaging/img_proc.h"
 #include "imaging/img_view.h"
@@ -289,6 +290,19 @@ TEST_F(ImageSaveTest, SaveAsAsksTheQualityAndTheOverwriteQuestionAndKeepsTheOldF
     EXPECT_FALSE(frmMain->CurrentFile.FileHasChanged);
     EXPECT_EQ(RunTool("identify -format '%w x %h %m %Q' '" + folder_ + "taken.jpg'").Output, "7 x 5 JPEG 90");
 
+    // With the advanced options on the dialog offers them and no quality is asked.
+    dialogs_.Clear();
+    frmMain->Settings.AdvancedSave = true;
+    frmMain->Settings.UseDefaultJPEGComp = false;
+    dynamic_cast<TMenuItem*>(frmMain->FindComponent("mkNegative"))->Click();
+    dialogs_.AnswerFiles(mrOk, {folder_ + "advanced.jpg"});
+    frmMain->mkSaveAs->Click();
+    EXPECT_EQ(dialogs_.Requests().size(), 1u);
+    EXPECT_TRUE(frmMain->imgSaveDialog->GetExOptions().Contains(sdShowAdvanced));
+    EXPECT_TRUE(FileExists(folder_ + "advanced.jpg"));
+    frmMain->Settings.AdvancedSave = false;
+    frmMain->Settings.UseDefaultJPEGComp = true;
+
     // A name no writer takes: the error, nothing written, the state kept.
     dialogs_.Clear();
     dynamic_cast<TMenuItem*>(frmMain->FindComponent("mkNegative"))->Click();
@@ -299,7 +313,7 @@ TEST_F(ImageSaveTest, SaveAsAsksTheQualityAndTheOverwriteQuestionAndKeepsTheOldF
               "An error was encountered saving the file, " + folder_ + "x.ico!  Please ensure you have sufficient disk space.");
     EXPECT_FALSE(FileExists(folder_ + "x.ico"));
     EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
-    EXPECT_EQ(frmMain->CurrentFile.Name, "taken.jpg");
+    EXPECT_EQ(frmMain->CurrentFile.Name, "advanced.jpg");
 }
 
 // A new image whose name is taken asks before it replaces the file; a failed save shows the
@@ -377,6 +391,53 @@ TEST_F(ImageSaveTest, GreyScaleUndoAndTheClipboardMakeANewImage) {
     EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
     EXPECT_EQ(Shown(), original);
     EXPECT_EQ(Pixels(source), original);
+}
+
+// Leaving a new image asks to save it; in bookmarks mode the saved file joins the bookmark list.
+TEST_F(ImageSaveTest, ANewImageSavedWhenLeftInBookmarksModeJoinsTheList) {
+    WritePattern(folder_ + "p.png", 7, 5);
+    StartIn({});
+    frmMain->SetTabToMode(4);
+    ASSERT_EQ(frmMain->Mode, 4);
+    ASSERT_TRUE(SetCurrentDir(folder_));
+    frmMain->SetUpNewImage();
+    frmMain->Settings.UseDefaultJPEGComp = true;
+    dialogs_.Answer(mrYes);
+    dialogs_.AnswerFiles(mrOk, {folder_ + "drawing.png"});
+    EXPECT_TRUE(frmMain->prompttosavecurrentfile());
+    EXPECT_EQ(dialogs_.Requests().front().Text, "The file, NewImage.jpg, has changed.  Do you want to save it?");
+    EXPECT_TRUE(FileExists(folder_ + "drawing.png"));
+    EXPECT_EQ(frmMain->CurrentFile.FullName, folder_ + "drawing.png");
+    EXPECT_GT(dmTempDB->FindKeyIDOfFile(folder_ + "drawing.png"), 0);
+
+    // A cancelled save dialog keeps the user with the new image.
+    frmMain->SetUpNewImage();
+    dialogs_.Answer(mrYes);
+    dialogs_.AnswerFiles(mrCancel, {});
+    EXPECT_FALSE(frmMain->prompttosavecurrentfile());
+    EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
+}
+
+// Adjust Colours and Image Effects open the processing previews inside the dialog bracket; the
+// file counts as changed only when they were applied.
+TEST_F(ImageSaveTest, ThePreviewPagesFlagTheFileOnlyWhenApplied) {
+    WritePattern(folder_ + "p.png", 7, 5);
+    StartIn({});
+    Show("p.png");
+    for (const char* item : {"mkEditColours", "mkImageEffects"}) {
+        SCOPED_TRACE(item);
+        frmMain->SetFileChanged(false);
+        bool bracketOpen = false;
+        dialogs_.AnswerForm(mrCancel, [&](TCustomForm*) { bracketOpen = !frmMain->State.NoDialogOpen; });
+        dynamic_cast<TMenuItem*>(frmMain->FindComponent(item))->Click();
+        EXPECT_TRUE(bracketOpen);
+        EXPECT_TRUE(frmMain->State.NoDialogOpen);
+        EXPECT_FALSE(frmMain->CurrentFile.FileHasChanged);
+        dialogs_.AnswerForm(mrOk);
+        dynamic_cast<TMenuItem*>(frmMain->FindComponent(item))->Click();
+        EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
+    }
+    EXPECT_EQ(dialogs_.Requests().size(), 4u);
 }
 
 }  // namespace

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "app/tests/program_test.h"
 #include "catalogue/img_functions.h"
 #include "dialogs/print_dialog.h"
 #include "framework/comctrls.h"
+#include "framework/list_controls.h"
 #include "framework/graphics.h"
 #include "framework/printers.h"
 #include "framework/rich_edit.h"
@@ -27,18 +30,13 @@ using testtools::RunTool;
 
 constexpr uint32_t kRed = 0xFF0000, kWhite = 0xFFFFFF;
 
-class PrintTest : public ProgramFolderTest {
+// The program over a folder whose format records know PNG images, text and WAVE sound, printing
+// with a printer of the test's own.
+class PrintFixture : public ProgramFolderTest {
 protected:
     void SetUp() override {
         ProgramFolderTest::SetUp();
-        if (RunTool("command -v pdfinfo >/dev/null && command -v pdftoppm >/dev/null").Status != 0)
-            GTEST_SKIP() << "pdfinfo and pdftoppm (poppler-utils) are needed";
-        print_ = dir_ + "print/";
-        ASSERT_TRUE(ForceDirectories(print_));
-        env_.emplace_back("LUMORA_PRINT_DIR", print_);
-        // A printer of this test's own, printing to PDF.
         previous_ = SetPrinter(new TPrinter());
-        Printer()->SetPrinterIndex(Printer()->GetPrinters()->GetCount() - 1);
         RunOnce();
         Store(MainSettingsKey, {{"ImageFormat", "*.png;#3#3#0#"},
                                 {"TextFormat", "*.txt;#3#3#0#"},
@@ -79,6 +77,22 @@ protected:
             d->OKbtnClick(d->OKbtn);
         });
     }
+    TPrinter* previous_ = nullptr;
+};
+
+// Jobs printed to PDF files, one a job, in a folder of the test's own.
+class PrintTest : public PrintFixture {
+protected:
+    void SetUp() override {
+        if (RunTool("command -v pdfinfo >/dev/null && command -v pdftoppm >/dev/null").Status != 0)
+            GTEST_SKIP() << "pdfinfo and pdftoppm (poppler-utils) are needed";
+        PrintFixture::SetUp();
+        print_ = dir_ + "print/";
+        ASSERT_TRUE(ForceDirectories(print_));
+        env_.emplace_back("LUMORA_PRINT_DIR", print_);
+        Printer()->SetPrinterIndex(Printer()->GetPrinters()->GetCount() - 1);
+    }
+
     // The PDF files printed, sorted by name.
     std::vector<std::string> Printed() {
         std::vector<std::string> files;
@@ -100,7 +114,6 @@ protected:
     }
 
     std::string print_;
-    TPrinter* previous_ = nullptr;
 };
 
 TEST_F(PrintTest, ThreeCopiesOfATextFileAreThreeJobsTitledByItsNameUnlessTitlesAreOff) {
@@ -222,6 +235,48 @@ TEST_F(PrintTest, SoundPrintsNothingAndOneFileCannotPrintTheSelection) {
     frmMain->actFilePrintExecute(nullptr);
     EXPECT_EQ(dialogs_.Requests().size(), 1u);
     EXPECT_EQ(Printed().size(), 1u);
+}
+
+// A queue of a private CUPS server (app/tests/cups_print.sh starts it and names it): each copy
+// is a job the server completes, read back with lpstat.
+class CupsPrint : public PrintFixture {
+protected:
+    void SetUp() override {
+        const char* queue = std::getenv("LUMORA_CUPS_QUEUE");
+        if (!queue || !*queue) GTEST_SKIP() << "runs under app/tests/cups_print.sh";
+        queue_ = queue;
+        PrintFixture::SetUp();
+    }
+    // The queue's completed jobs, one line each.
+    std::vector<std::string> Completed() {
+        std::istringstream out(
+            RunTool("lpstat -h '" + std::string(std::getenv("CUPS_SERVER")) + "' -W completed -o " + queue_).Output);
+        std::vector<std::string> jobs;
+        for (std::string line; std::getline(out, line);)
+            if (!Trim(line).empty()) jobs.push_back(line);
+        return jobs;
+    }
+    std::string queue_;
+};
+
+TEST_F(CupsPrint, ThreeCopiesOfATextFileAreThreeJobsOfTheQueue) {
+    Make(folder_ + "notes.txt", "first line\nsecond line\n");
+    StartInFolder();
+    Show("notes.txt");
+    Printer()->Refresh();
+    const Integer index = Printer()->GetPrinters()->IndexOf(queue_);
+    ASSERT_GE(index, 0) << "the queue is not offered";
+    AnswerPrintDialog([this, index](TdlgPrinter* d) {
+        d->PrintersCombo->SetItemIndex(index);
+        d->PrintersComboChange(d->PrintersCombo);
+        EXPECT_EQ(Printer()->GetPrinters()->Get(Printer()->GetPrinterIndex()), queue_);
+        d->spnCopies->SetValue(3);
+    });
+    frmMain->actFilePrint->Execute();
+    EXPECT_TRUE(Printer()->GetOutputFile().empty());
+    std::vector<std::string> jobs;
+    for (int i = 0; i < 300 && (jobs = Completed()).size() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(jobs.size(), 3u);
 }
 
 TEST(PrintRules, TheOrientationFollowsTheWiderFit) {
