@@ -221,6 +221,25 @@ TEST_F(PrintTest, ASelectionPrintsUpToTheFirstFileOfAnotherKind) {
     EXPECT_EQ(dialogs_.BeepTypes().back(), MB_OK);
 }
 
+TEST_F(PrintTest, ThreeSelectedOfTenPrintExactlyThoseInTheListsOrder) {
+    for (int i = 0; i < 10; ++i) RedPicture("p" + std::to_string(i) + ".png", 40 + i, 30);
+    StartInFolder();
+    Select({"p6.png", "p1.png", "p8.png"});
+    Printer()->SetTitle("");
+    AnswerPrintDialog([](TdlgPrinter* d) { d->rdbPrintSelection->SetChecked(true); });
+    frmMain->actFilePrint->Execute();
+    const std::vector<std::string> jobs = Printed();
+    ASSERT_EQ(jobs.size(), 3u);
+    // Each job is one page with its picture at the margin.
+    for (const std::string& pdf : jobs) {
+        EXPECT_EQ(Info(pdf, "Pages"), "1") << pdf;
+        const std::string page = Render(pdf);
+        int w = 0, h = 0;
+        testtools::PpmSize(page, w, h);
+        EXPECT_TRUE(Near(PpmPixel(page, w / 2, h * 3 / 100 + 3), kRed)) << pdf;
+    }
+}
+
 TEST_F(PrintTest, SoundPrintsNothingAndOneFileCannotPrintTheSelection) {
     Make(folder_ + "ring.wav", "RIFF");
     RedPicture("a.png", 40, 30);

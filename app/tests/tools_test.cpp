@@ -12,7 +12,10 @@
 
 #include "app/tests/program_test.h"
 #include "dialogs/open_directory.h"
+#include "catalogue/img_functions.h"
+#include "framework/graphics.h"
 #include "framework/menus.h"
+#include "imaging/img_view.h"
 #include "mailer/mailvane.h"
 #include "platform/file_copy.h"
 
@@ -29,8 +32,8 @@ protected:
         bin_ = dir_ + "bin/";
         ASSERT_TRUE(ForceDirectories(bin_));
         record_ = dir_ + "record";
-        // xdg-email and xdg-open write down their arguments, a line each.
-        for (const char* stub : {"xdg-email", "xdg-open"}) {
+        // xdg-email, xdg-open and lp write down their arguments, a line each.
+        for (const char* stub : {"xdg-email", "xdg-open", "lp"}) {
             std::ofstream(bin_ + stub) << "#!/bin/sh\n"
                                           "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$LUMORA_RECORD.tmp\"\n"
                                           "mv \"$LUMORA_RECORD.tmp\" \"$LUMORA_RECORD\"\n";
@@ -44,7 +47,7 @@ protected:
                                 {"TextFormat", "*.txt;#3#3#0#"},
                                 {"SoundFormat", "-#0#0#0#"},
                                 {"VideoFormat", "-#0#0#0#"},
-                                {"OfficeFormat", "-#0#0#0#"},
+                                {"OfficeFormat", "*.doc;#0#0#0#"},
                                 {"CustomFormat", "-#0#0#0#"},
                                 {"OtherFormat", "-#0#0#0#"}});
     }
@@ -212,6 +215,45 @@ TEST_F(ToolsTest, TheFolderTreeMenuKeepsItsFolderCommandsOffOnTheRoot) {
         for (const char* name : {"mkRenameDirectory", "mkMoveDir", "mkCopyDir", "puDeleteDir"})
             EXPECT_EQ(enabled(name), !root) << path << " " << name;
     }
+}
+
+TEST_F(ToolsTest, AnOfficeFileIsPrintedByTheSystemAndAFailureIsTold) {
+    StartIn({"letter.doc", "a.jpg"});
+    Select({"letter.doc"});
+    ASSERT_EQ(frmMain->CurrentFile.FileType, lmOffice);
+    frmMain->actFilePrintExecute(nullptr);
+    EXPECT_EQ(Recorded(), std::vector<std::string>{folder_ + "letter.doc"});
+    EXPECT_TRUE(Messages().empty());
+    // Without lp the system cannot print it.
+    DeleteFile(bin_ + "lp");
+    env_.emplace_back("PATH", ExcludeTrailingPathDelimiter(bin_));
+    dialogs_.Answer(mrOk);
+    frmMain->actFilePrintExecute(nullptr);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"An error was encountered printing the file, letter.doc!"});
+}
+
+TEST_F(ToolsTest, TheThumbnailsMenuFollowsTheListTheViewAndItsSelection) {
+    StartIn({});
+    auto item = [](const char* Name) { return dynamic_cast<TMenuItem*>(frmMain->FindComponent(Name)); };
+    frmMain->mnuThumbnailsClick(nullptr);
+    EXPECT_FALSE(item("mkSelAsThumb")->GetVisible());
+    EXPECT_FALSE(item("mkCaptureVideotoThumb")->GetVisible());
+    TBitmap picture;
+    picture.SetPixelFormat(pf24bit);
+    picture.SetSize(40, 30);
+    TImgFunctions img(nullptr);
+    ASSERT_TRUE(img.SaveBitmapToFile(&picture, folder_ + "a.png", false, false, 0));
+    frmMain->pukRefreshClick(nullptr);
+    Settle();
+    Select({"a.png"});
+    frmMain->DoLoadFile();
+    Settle();
+    frmMain->mnuThumbnailsClick(nullptr);
+    EXPECT_FALSE(item("mkSelAsThumb")->GetVisible());
+    frmMain->imgimage->SelectRectangle(2, 2, 20, 20);
+    frmMain->mnuThumbnailsClick(nullptr);
+    EXPECT_TRUE(item("mkSelAsThumb")->GetVisible());
+    EXPECT_FALSE(item("mkCaptureVideotoThumb")->GetVisible());
 }
 
 }  // namespace
