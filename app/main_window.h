@@ -36,6 +36,10 @@ class TActionList;
 class TMainMenu;
 class TMenuItem;
 class TToolbarButtonX;
+class TSpinEdit;
+class TColorDialog;
+class TSaveDialog;
+class TWinControl;
 class TToolbarSepX;
 class TToolbarX;
 class TToolWindowX;
@@ -469,6 +473,8 @@ public:
     void ScrollImageBy(Integer DX, Integer DY);
     // Full screen is on, or the file grid or the thumbnail grid has the focus.
     bool IsFileViewFocused();
+    // The text view is shown and has the focus.
+    bool IsTextViewFocused();
     // The navigation buttons the keys and the wheel press: the one asked for is kept in
     // FileButtonAsked while btnFirstFileClick runs with no sender.
     enum TFileButton { fbFirst, fbPrevious, fbRandom, fbNext, fbLast };
@@ -1085,6 +1091,49 @@ public:
     void BuildToolbars();
     void BuildMenus();
 
+    // ---- Text editing (main_window_text.cpp) ------------------------------------------------
+    TToolbarButtonX *BoldButton = nullptr, *ItalicButton = nullptr, *UnderlineButton = nullptr,
+                    *BulletsButton = nullptr, *LeftAlign = nullptr, *RightAlign = nullptr, *CenterAlign = nullptr;
+    TComboBox* FontName = nullptr;
+    // A combo box used as the colour swatch.
+    TComboBox* cmbbgcolour = nullptr;
+    TSpinEdit* spnFontSize = nullptr;
+    TColorDialog* dlgcolour = nullptr;
+    TSaveDialog* dlgSaveText = nullptr;
+    // The text bar's own controls (before the bars are built) and the handlers of its buttons,
+    // the new text document and the text view's shortcuts (after).
+    void BuildTextTools();
+    void BindTextTools();
+    // Whether formatting may be applied: a rich file, or a plain one the user converts.
+    bool CheckIsRichFormat();
+    void StyleButtonClick(TToolbarButtonX* Button, TFontStyle Style);
+    void BoldButtonClick(TObject* Sender);
+    void ItalicButtonClick(TObject* Sender);
+    void UnderlineButtonClick(TObject* Sender);
+    void AlignButtonClick(TObject* Sender);
+    void BulletsButtonClick(TObject* Sender);
+    void FontNameChange(TObject* Sender);
+    void spnFontSizeChange(TObject* Sender);
+    void cmbbgcolourClick(TObject* Sender);
+    void RTFKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
+    // Ctrl+B, I and U while the text view has the focus; true when taken.
+    bool TextViewShortCut(TMessage& Message);
+    void RTFPanelSelectionChange(TObject* Sender);
+    void RTFPanelChange(TObject* Sender);
+    void UpdateCursorPos();
+    void GetFontNames();
+    void FontNameDrawItem(TWinControl* Control, Integer Index, TRect Rect, TOwnerDrawState State);
+    void tbrTextDockChanged(TObject* Sender);
+    // After a text file loaded.
+    void SetUpRTFPanel();
+    bool ClipboardContainsTextFormat();
+    void TextDocument1Click(TObject* Sender);
+    // Saves the text to FileName ("" the current file's name), asking first when AskFirst: true
+    // when the caller may go on. A failure is reported and leaves the file changed.
+    bool SaveCurrentText(const std::string& FileName, bool AskFirst);
+    // The text branch of "Save as": true when saved.
+    bool DisplayTextSaveDialog();
+
 protected:
     // ---- Steps filled in with other parts of the window ------------------------------------
     // The database features stay hidden: their page here, their menu, keyword bar, popup items
@@ -1133,9 +1182,7 @@ protected:
     // The most recent destination ("" for none).
     std::string RecentDestination() { return LastRecentDestination; }
     // With the image and text saves: each answers whether the file was saved.
-    bool SaveTextFile() { return false; }
-    // The text save dialog of "&Save as..".
-    bool DisplayTextSaveDialog() { return false; }
+    bool SaveTextFile();
     // The slideshow position follows the focused file.
     void SyncSlideshowToFocus();
     // Tells that the list has no more files and leaves full screen.

@@ -363,8 +363,9 @@ bool TfrmMain::DisplaySaveDialog() {
 
 void TfrmMain::actSaveFileExecute(TObject* Sender) {
     if (State.FileLoading || State.LastLoadFailed || CurrentFile.FullName.empty()) return;
+    // "Save" writes a text without asking first (the save offer asks).
     if (CurrentFile.FileType == lmText)
-        SaveTextFile();
+        SaveCurrentText("", false);
     else
         SaveCurrentImage();
 }

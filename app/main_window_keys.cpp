@@ -9,6 +9,7 @@
 #include "dbgrid/db_grid.h"
 #include "framework/actions.h"
 #include "framework/comctrls.h"
+#include "framework/rich_edit.h"
 #include "framework/file_utils.h"
 #include "framework/sysutils.h"
 #include "framework/tree_view.h"
@@ -35,6 +36,8 @@ void TfrmMain::ScrollImageBy(Integer DX, Integer DY) {
     imgimage->SetViewXY(imgimage->GetViewX() + DX, imgimage->GetViewY() + DY);
 }
 
+bool TfrmMain::IsTextViewFocused() { return RTFPanel && RTFShowPanel->GetVisible() && RTFPanel->Focused(); }
+
 bool TfrmMain::IsFileViewFocused() { return FullScreen || FileGrid->Focused() || ThumbGrid->Focused(); }
 
 void TfrmMain::FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
@@ -44,6 +47,8 @@ void TfrmMain::FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
 }
 
 void TfrmMain::FormKeyPress(TObject* Sender, Char& Key) {
+    // Typing reaches the text view.
+    if (IsTextViewFocused()) return;
     switch (Key) {
     case '2': ScrollImageBy(0, 8); break;
     case '4': ScrollImageBy(-8, 0); break;
@@ -55,6 +60,7 @@ void TfrmMain::FormKeyPress(TObject* Sender, Char& Key) {
 }
 
 void TfrmMain::FormKeyUp(TObject* Sender, Word& Key, TShiftState Shift) {
+    if (IsTextViewFocused()) return;
     // The folder tree's own keys.
     if (DirTree->Focused() && !FullScreen) {
         TTreeNode* node = DirTree->GetSelected();
@@ -95,7 +101,6 @@ void TfrmMain::FormKeyUp(TObject* Sender, Word& Key, TShiftState Shift) {
     }
 
     if (Shift.Contains(ssCtrl)) {
-        // Bold, italic and underline come with the text tools.
         if (Key == VK_ADD) actStretchToFitExecute(actStretchToFit);
         if (Key == VK_SUBTRACT) actShrinkToFitExecute(actShrinkToFit);
         Key = 0;

@@ -121,6 +121,18 @@ constexpr TBarItem TextItems[] = {
     {"btnTextUndo", "actTextUndo", ""},
     {"-", "", ""},
     {"btnWrapText", "actWrapText", ""},
+    {"-", "", ""},
+    {"FontName", "=", ""},
+    {"spnFontSize", "=", ""},
+    {"cmbbgcolour", "=", ""},
+    {"BoldButton", "", "Bold [Ctrl+B]"},
+    {"ItalicButton", "", "Italic [Ctrl+I]"},
+    {"UnderlineButton", "", "Underline [Ctrl+U]"},
+    {"-", "", ""},
+    {"LeftAlign", "", "Align Left"},
+    {"CenterAlign", "", "Center"},
+    {"RightAlign", "", "Align Right"},
+    {"BulletsButton", "", "Bullets"},
 };
 
 constexpr TBarItem GridItems[] = {
@@ -148,6 +160,7 @@ bool Unbuilt(TCustomAction* Action) {
 // Building
 
 void TfrmMain::BuildToolbars() {
+    BuildTextTools();
     auto dock = [&](const char* Name, TWinControl* Parent, TDockPosition Position, TAlign Align) {
         auto* d = new TDockX(this);
         d->SetName(Name);
@@ -296,6 +309,7 @@ void TfrmMain::BuildToolbars() {
     tbrDescription = toolWindow("tbrDescription", tsDescription, {200, 240});
     tbrquickmove = toolWindow("tbrquickmove", tsQuickMove, {240, 280});
     BuildToolbarTable();
+    BindTextTools();
 }
 
 void TfrmMain::BuildToolbarTable() {

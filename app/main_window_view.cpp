@@ -316,6 +316,7 @@ bool TfrmMain::LoadTextFile() {
         RTFPanel->GetLines()->LoadFromFile(CurrentFile.FullName);
         FTextChars = RTFPanel->GetTextLength();
         FTextLines = RTFPanel->GetLineCount();
+        SetUpRTFPanel();
         return true;
     } catch (...) {
         ShowLoadError(CurrentFile.FullName + ":  Load Error!");

@@ -176,9 +176,12 @@ void TfrmMain::btnzoomoutClick(TObject* Sender) {
 }
 
 void TfrmMain::actWrapTextExecute(TObject* Sender) {
+    // The file's changed state stays what it was.
+    const bool changed = CurrentFile.FileHasChanged;
     actWrapText->SetChecked(!actWrapText->GetChecked());
     RTFPanel->SetWordWrap(actWrapText->GetChecked());
     updatedisplaysize();
+    SetFileChanged(changed);
 }
 
 // ---------------------------------------------------------------------------------------------

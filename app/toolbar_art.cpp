@@ -38,6 +38,25 @@ struct TGlyphPen {
         Colour(Ink, Fill);
         Shape({{X, 8}, {X - 6 * Dir, 2}, {X - 6 * Dir, 14}});
     }
+    // A letter in the given style, centred.
+    void Letter(const char* Text, TFontStyles Style) {
+        C->GetFont()->SetName("DejaVu Serif");
+        C->GetFont()->SetHeight(-13);
+        C->GetFont()->SetStyle(Style);
+        C->GetFont()->SetColor(Ink);
+        C->GetBrush()->SetStyle(bsClear);
+        C->TextOut((16 - C->TextWidth(Text)) / 2, (16 - C->TextHeight(Text)) / 2, Text);
+    }
+    // Lines of text aligned left (-1), centred (0) or right (1).
+    void Aligned(Integer Side) {
+        Colour(Ink, Ink);
+        const Integer widths[] = {12, 8, 12, 6};
+        for (int i = 0; i < 4; ++i) {
+            const Integer w = widths[i];
+            const Integer x = Side < 0 ? 2 : Side > 0 ? 14 - w : (16 - w) / 2;
+            Line(x, 3 + 3 * i, x + w - 1, 3 + 3 * i);
+        }
+    }
     // A page with lines of text.
     void Page(Integer X, Integer Y, Integer W, Integer H) {
         Colour(Ink, Paper);
@@ -379,7 +398,21 @@ const std::map<std::string, TDraw>& Glyphs() {
              p.Line(10, 5, 15, 10);
              p.Line(15, 5, 10, 10);
          }},
-        {"btnWrapText",
+        {"BoldButton", [](TGlyphPen& p) { p.Letter("B", {fsBold}); }},
+        {"ItalicButton", [](TGlyphPen& p) { p.Letter("I", {fsItalic}); }},
+        {"UnderlineButton", [](TGlyphPen& p) { p.Letter("U", {fsUnderline}); }},
+        {"LeftAlign", [](TGlyphPen& p) { p.Aligned(-1); }},
+        {"CenterAlign", [](TGlyphPen& p) { p.Aligned(0); }},
+        {"RightAlign", [](TGlyphPen& p) { p.Aligned(1); }},
+        {"BulletsButton",
+         [](TGlyphPen& p) {
+             p.Colour(Ink, Ink);
+             for (int i = 0; i < 3; ++i) {
+                 p.Box(2, 3 + 4 * i, 4, 5 + 4 * i);
+                 p.Line(6, 3 + 4 * i, 14, 3 + 4 * i);
+             }
+         }},
+                {"btnWrapText",
          [](TGlyphPen& p) {
              p.Colour(Ink, Ink);
              p.Line(1, 3, 14, 3);

@@ -149,6 +149,7 @@ bool TCustomEdit::EditText(Integer Start, Integer Length, std::u32string Insert,
         PushSelection();
         return false;
     }
+    TextReplacing(Start, Length, Insert);
     FUndoChars = FChars;
     FUndoSelStart = Start;
     FUndoSelLength = Length;
@@ -279,9 +280,11 @@ void TCustomEdit::WidgetEdited(const std::u32string& Shown) {
     Integer end = FromDisplay(Integer(old.size() - suffix));
     std::u32string inserted = Shown.substr(prefix, Shown.size() - suffix - prefix);
     // The widget goes back to what the gate let through before the change is made again.
-    TEditBackend::SetText(this, old);
+    ResetWidget(old);
     if (!EditText(start, end - start, inserted, true)) PushText();
 }
+
+void TCustomEdit::ResetWidget(const std::u32string& Shown) { TEditBackend::SetText(this, Shown); }
 
 void TCustomEdit::SetSelection(Integer Start, Integer Length) {
     Integer size = Integer(FChars.size());
@@ -360,6 +363,7 @@ void TCustomEdit::SetTextFromCode(const std::string& Value) {
     FSelLength = 0;
     FModified = false;
     ClearUndo();
+    TextReset();
     PushText();
 }
 

@@ -101,7 +101,7 @@ public:
     void PasteFromClipboard();
     bool GetCanUndo() const { return FHasUndo; }
     void Undo();
-    void ClearUndo();
+    virtual void ClearUndo();
 
     TNotifyEvent OnChange;
     // A control attached to the edit (an up-down's arrow keys) sees its keys before OnKeyDown;
@@ -176,24 +176,33 @@ protected:
     Integer FSelLength = 0;
 
     // Keeps the widget showing FChars and the selection.
-    void PushText();
-    void PushSelection();
+    virtual void PushText();
+    virtual void PushSelection();
     // Reads the selection the user may have moved in the widget.
-    void PullSelection();
+    virtual void PullSelection();
+    // Shows Shown again after the widget changed on its own (before the gate makes the change).
+    virtual void ResetWidget(const std::u32string& Shown);
+    // The gate is about to replace Length characters at Start by Insert (after CharCase,
+    // MaxLength and the line breaks were applied); FChars still holds the old text.
+    virtual void TextReplacing(Integer /*Start*/, Integer /*Length*/, const std::u32string& /*Insert*/) {}
+    // FChars was set from code as a whole.
+    virtual void TextReset() {}
+    // Takes the last change back through the gate (so that undoing twice redoes).
+    virtual bool DoUndo();
+    // Display positions (a memo's CR LF is one character there) and text positions.
+    Integer ToDisplay(Integer Pos) const;
+    Integer FromDisplay(Integer Pos) const;
+    std::u32string DisplayText() const;
+    bool FHasUndo = false;
+    // While positive, the widget is brought up to date only when the count returns to 0.
+    Integer FPushHeld = 0;
+    bool FPushPending = false;
 
 private:
     // The widget's text changed on a path the gate did not see: the change is undone and made
     // again through the gate.
     void WidgetEdited(const std::u32string& Shown);
-    // Display positions (a memo's CR LF is one character there) and text positions.
-    Integer ToDisplay(Integer Pos) const;
-    Integer FromDisplay(Integer Pos) const;
-    std::u32string DisplayText() const;
     void SetTextFromCode(const std::string& Value);
-    bool DoUndo();
-    // While positive, the widget is brought up to date only when the count returns to 0.
-    Integer FPushHeld = 0;
-    bool FPushPending = false;
     friend class TMemoStrings;
     void SetSelection(Integer Start, Integer Length);
 
@@ -207,7 +216,6 @@ private:
     TEditCharCase FCharCase = ecNormal;
     bool FModified = false;
     bool FMultiLine = false;
-    bool FHasUndo = false;
     std::u32string FUndoChars;
     Integer FUndoSelStart = 0;
     Integer FUndoSelLength = 0;

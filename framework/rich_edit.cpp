@@ -1,11 +1,31 @@
 #include "framework/rich_edit.h"
 
 #include <algorithm>
-#include <vector>
+#include <cerrno>
+#include <cstring>
 
+#include "framework/atomic_file.h"
+#include "framework/clipboard.h"
+#include "framework/dialog_service.h"
+#include "framework/exceptions.h"
 #include "framework/printers.h"
+#include "framework/rich_edit_backend.h"
+#include "framework/stream.h"
+#include "framework/sysutils.h"
 
 namespace {
+
+TRichAlignment ToRich(TAlignment A) {
+    return A == taRightJustify ? raRight : A == taCenter ? raCenter : raLeft;
+}
+
+TAlignment FromRich(TRichAlignment A) {
+    return A == raRight ? taRightJustify : A == raCenter ? taCenter : taLeftJustify;
+}
+
+Integer CountBreaks(const std::u32string& S, size_t From, size_t To) {
+    return Integer(std::count(S.begin() + std::ptrdiff_t(From), S.begin() + std::ptrdiff_t(To), U'\r'));
+}
 
 // The length of the first UTF-8 character of Text from Pos.
 size_t CharLength(const std::string& Text, size_t Pos) {
@@ -39,17 +59,573 @@ std::vector<std::string> WrapLine(TCanvas* Canvas, const std::string& Line, Inte
 
 }  // namespace
 
+// ---- Attributes --------------------------------------------------------------------------------
+
+std::string TTextAttributes::GetName() const {
+    FOwner->PullSelection();
+    const TRichCharFormat f = FType == atSelected ? FOwner->InsertFormat() : FOwner->FFormats[0];
+    return f.Name.empty() ? FOwner->GetFont()->GetName() : f.Name;
+}
+
+void TTextAttributes::SetName(const std::string& Value) {
+    if (FType == atSelected) FOwner->ChangeCharFormat([&](TRichCharFormat& f) { f.Name = Value; });
+    else FOwner->FormatGate(0, 0, [&] { FOwner->FFormats[0].Name = Value; });
+}
+
+Integer TTextAttributes::GetSize() const {
+    FOwner->PullSelection();
+    const TRichCharFormat f = FType == atSelected ? FOwner->InsertFormat() : FOwner->FFormats[0];
+    return (f.HalfPoints + 1) / 2;
+}
+
+void TTextAttributes::SetSize(Integer Value) {
+    const int half = std::clamp(Value, 1, 1638) * 2;
+    if (FType == atSelected) FOwner->ChangeCharFormat([&](TRichCharFormat& f) { f.HalfPoints = half; });
+    else FOwner->FormatGate(0, 0, [&] { FOwner->FFormats[0].HalfPoints = half; });
+}
+
+TFontStyles TTextAttributes::GetStyle() const {
+    FOwner->PullSelection();
+    return FType == atSelected ? FOwner->InsertFormat().Style : FOwner->FFormats[0].Style;
+}
+
+void TTextAttributes::SetStyle(TFontStyles Value) {
+    if (FType == atSelected) FOwner->ChangeCharFormat([&](TRichCharFormat& f) { f.Style = Value; });
+    else FOwner->FormatGate(0, 0, [&] { FOwner->FFormats[0].Style = Value; });
+}
+
+TColor TTextAttributes::GetColor() const {
+    FOwner->PullSelection();
+    const TColor c = FType == atSelected ? FOwner->InsertFormat().Color : FOwner->FFormats[0].Color;
+    return c == clRichAuto ? clWindowText : c;
+}
+
+void TTextAttributes::SetColor(TColor Value) {
+    const TColor c = Value == clWindowText || Value == clDefault ? clRichAuto : Value;
+    if (FType == atSelected) FOwner->ChangeCharFormat([&](TRichCharFormat& f) { f.Color = c; });
+    else FOwner->FormatGate(0, 0, [&] { FOwner->FFormats[0].Color = c; });
+}
+
+TAlignment TParaAttributes::GetAlignment() const {
+    return FromRich(FOwner->FParas[size_t(FOwner->ParagraphOf(FOwner->GetSelStart()))].Alignment);
+}
+
+void TParaAttributes::SetAlignment(TAlignment Value) {
+    FOwner->ChangeParaFormat([&](TRichParaFormat& p) { p.Alignment = ToRich(Value); });
+}
+
+TNumberingStyle TParaAttributes::GetNumbering() const {
+    return FOwner->FParas[size_t(FOwner->ParagraphOf(FOwner->GetSelStart()))].Bullet ? nsBullet : nsNone;
+}
+
+void TParaAttributes::SetNumbering(TNumberingStyle Value) {
+    FOwner->ChangeParaFormat([&](TRichParaFormat& p) { p.Bullet = Value == nsBullet; });
+}
+
+// ---- Lines -------------------------------------------------------------------------------------
+
+TRichEditStrings::TRichEditStrings(TRichEdit* Rich) : TMemoStrings(Rich), FRich(Rich) {}
+
+void TRichEditStrings::LoadFromStream(TStream* Stream) {
+    const Int64 size = std::max<Int64>(0, Stream->GetSize() - Stream->GetPosition());
+    std::string data(size_t(size), '\0');
+    size_t got = 0;
+    while (got < data.size()) {
+        const Int64 n = Stream->Read(data.data() + got, Int64(data.size() - got));
+        if (n <= 0) break;
+        got += size_t(n);
+    }
+    data.resize(got);
+    FRich->LoadData(data);
+}
+
+void TRichEditStrings::SaveToStream(TStream* Stream) const {
+    const std::string data = FRich->SaveData();
+    Stream->WriteBuffer(data.data(), Int64(data.size()));
+}
+
+void TRichEditStrings::SaveToFile(const std::string& FileName) const {
+    if (!WriteFileAtomically(FileName, FRich->SaveData()))
+        throw EFCreateError(Format("Cannot create file \"%s\". %s", {FileName, std::strerror(errno)}));
+}
+
+// ---- The control -------------------------------------------------------------------------------
+
 TRichEdit::TRichEdit(TComponent* AOwner) : TCustomMemo(AOwner) {
-    SetReadOnly(true);
+    FRichLines = new TRichEditStrings(this);
+    FSelAttributes = new TTextAttributes(this, atSelected);
+    FDefAttributes = new TTextAttributes(this, atDefaultText);
+    FParagraph = new TParaAttributes(this);
+    FFormats.push_back(DefaultFormat());
+    FParas.assign(1, {});
     SetScrollBars(ssBoth);
 }
 
-Integer TRichEdit::GetTextLength() {
-    Integer count = 0;
-    for (unsigned char c : GetText())
-        if ((c & 0xC0) != 0x80) ++count;
-    return count;
+TRichEdit::~TRichEdit() {
+    delete FRichLines;
+    delete FSelAttributes;
+    delete FDefAttributes;
+    delete FParagraph;
 }
+
+TRichCharFormat TRichEdit::DefaultFormat() const {
+    TRichCharFormat f;
+    f.HalfPoints = std::max(1, GetFont()->GetSize()) * 2;
+    f.Style = GetFont()->GetStyle();
+    return f;
+}
+
+UINT TRichEdit::RtfClipboardFormat() {
+    static const UINT format = RegisterClipboardFormat("Rich Text Format");
+    return format;
+}
+
+Integer TRichEdit::GetTextLength() { return Integer(FChars.size()); }
+
+uint16_t TRichEdit::Intern(const TRichCharFormat& F) {
+    for (size_t i = 0; i < FFormats.size(); ++i)
+        if (FFormats[i] == F) return uint16_t(i);
+    if (FFormats.size() >= 0xFFFF) return 0;
+    FFormats.push_back(F);
+    return uint16_t(FFormats.size() - 1);
+}
+
+const TRichCharFormat& TRichEdit::FormatAt(Integer Pos) const {
+    if (Pos < 0 || Pos >= Integer(FCharFormats.size())) return FFormats[0];
+    return FFormats[FCharFormats[size_t(Pos)]];
+}
+
+TRichCharFormat TRichEdit::InsertFormat() const { return InsertFormatAt(FSelStart, FSelLength); }
+
+TRichCharFormat TRichEdit::InsertFormatAt(Integer Start, Integer Length) const {
+    if (FHasTyping) return FTyping;
+    const Integer caret = Start;
+    if (Length > 0) return FormatAt(caret);
+    // Typed text continues the text before the caret; at a paragraph's start, the one after it.
+    if (caret > 0 && FChars[size_t(caret - 1)] != U'\n') return FormatAt(caret - 1);
+    if (caret < Integer(FChars.size()) && FChars[size_t(caret)] != U'\r') return FormatAt(caret);
+    if (caret > 1) return FormatAt(caret - 2);
+    return FFormats[0];
+}
+
+Integer TRichEdit::ParagraphOf(Integer Pos) const {
+    Pos = std::clamp(Pos, 0, Integer(FChars.size()));
+    return std::min(CountBreaks(FChars, 0, size_t(Pos)), Integer(FParas.size()) - 1);
+}
+
+void TRichEdit::ParagraphRange(Integer First, Integer Last, Integer& Start, Integer& End) const {
+    const Integer n = Integer(FChars.size());
+    Integer para = 0, i = 0;
+    for (; i < n && para < First; ++i)
+        if (BreakAt(i)) {
+            ++para;
+            ++i;
+        }
+    Start = i;
+    End = Start;
+    while (End < n) {
+        if (BreakAt(End)) {
+            if (para == Last) break;
+            ++para;
+            End += 2;
+            continue;
+        }
+        ++End;
+    }
+}
+
+Integer TRichEdit::LineFromChar(Integer Pos) {
+    if (Pos < 0) Pos = GetSelStart();
+    return ParagraphOf(Pos);
+}
+
+Integer TRichEdit::LineIndex(Integer Line) {
+    if (Line < 0) Line = LineFromChar(-1);
+    if (Line >= Integer(FParas.size())) return -1;
+    Integer start, end;
+    ParagraphRange(Line, Line, start, end);
+    return start;
+}
+
+// ---- Documents ---------------------------------------------------------------------------------
+
+TRichDocument TRichEdit::DisplayDocument(Integer Start, Integer End) const {
+    const Integer from = FromDisplay(Start), to = FromDisplay(End);
+    TRichDocument doc;
+    Integer para = ParagraphOf(from);
+    doc.NewParagraph(FParas[size_t(para)]);
+    std::string text;
+    uint16_t format = from < Integer(FCharFormats.size()) ? FCharFormats[size_t(from)] : 0;
+    for (Integer i = from; i < to; ++i) {
+        const char32_t c = FChars[size_t(i)];
+        if (c == U'\r' && BreakAt(i)) {
+            doc.Append(text, FFormats[format]);
+            text.clear();
+            ++para;
+            doc.NewParagraph(FParas[size_t(std::min(para, Integer(FParas.size()) - 1))]);
+            ++i;
+            continue;
+        }
+        const uint16_t f = FCharFormats[size_t(i)];
+        if (f != format) {
+            doc.Append(text, FFormats[format]);
+            text.clear();
+            format = f;
+        }
+        Utf8Append(text, c);
+    }
+    doc.Append(text, FFormats[format]);
+    return doc;
+}
+
+TRichDocument TRichEdit::GetDocument() const { return DisplayDocument(0, ToDisplay(Integer(FChars.size()))); }
+
+TRichDocument TRichEdit::GetSelectionDocument() {
+    PullSelection();
+    TRichDocument doc = DisplayDocument(ToDisplay(FSelStart), ToDisplay(FSelStart + FSelLength));
+    return doc;
+}
+
+TRichEdit::TFlatDocument TRichEdit::Flatten(const TRichDocument& Doc) {
+    TFlatDocument flat;
+    for (size_t p = 0; p < Doc.Paragraphs.size(); ++p) {
+        if (p > 0) {
+            flat.Chars += U"\r\n";
+            flat.Formats.insert(flat.Formats.end(), 2, flat.Formats.empty() ? 0 : flat.Formats.back());
+        }
+        flat.Paras.push_back(Doc.Paragraphs[p].Format);
+        for (const TRichRun& r : Doc.Paragraphs[p].Runs) {
+            const uint16_t f = Intern(r.Format);
+            for (size_t i = 0; i < r.Text.size();) {
+                char32_t c = Utf8Next(r.Text, i);
+                if (c == U'\r' || c == U'\n') c = kRichLineBreak;
+                flat.Chars.push_back(c);
+                flat.Formats.push_back(f);
+            }
+        }
+    }
+    return flat;
+}
+
+void TRichEdit::SetDocument(const TRichDocument& Doc) {
+    TFlatDocument flat = Flatten(Doc);
+    if (flat.Paras.empty()) flat.Paras.assign(1, {});
+    // Set as text from code, then given its formats before the widget is shown it.
+    ++FPushHeld;
+    SetText(CodePointsToUtf8(flat.Chars));
+    --FPushHeld;
+    FPushPending = false;
+    if (flat.Formats.size() == FChars.size()) FCharFormats = std::move(flat.Formats);
+    FParas = std::move(flat.Paras);
+    FParas.resize(size_t(CountBreaks(FChars, 0, FChars.size()) + 1));
+    FPending = {true, true};
+    PushText();
+}
+
+bool TRichEdit::InsertDocument(const TRichDocument& Doc, bool User) {
+    PullSelection();
+    TFlatDocument flat = Flatten(Doc);
+    // The formats of the paragraphs the inserted breaks end.
+    if (!flat.Paras.empty()) flat.Paras.pop_back();
+    FInsertFormats = &flat.Formats;
+    FInsertParas = &flat.Paras;
+    bool changed = false;
+    try {
+        changed = EditText(FSelStart, FSelLength, flat.Chars, User);
+    } catch (...) {
+        FInsertFormats = nullptr;
+        FInsertParas = nullptr;
+        throw;
+    }
+    FInsertFormats = nullptr;
+    FInsertParas = nullptr;
+    return changed;
+}
+
+// ---- The gate's side -----------------------------------------------------------------------------
+
+void TRichEdit::SaveUndo() {
+    FUndo.Valid = true;
+    FUndo.Chars = FChars;
+    FUndo.Formats = FCharFormats;
+    FUndo.Paras = FParas;
+    FUndo.SelStart = FSelStart;
+    FUndo.SelLength = FSelLength;
+}
+
+void TRichEdit::NoteChange(Integer DisplayStart, Integer OldLength, Integer NewLength) {
+    if (FPending.Any) {
+        FPending.Whole = true;
+        return;
+    }
+    FPending = {true, false, DisplayStart, OldLength, NewLength};
+}
+
+void TRichEdit::TextReplacing(Integer Start, Integer Length, const std::u32string& Insert) {
+    SaveUndo();
+    const Integer dStart = ToDisplay(Start);
+    const Integer dOld = ToDisplay(Start + Length) - dStart;
+    const Integer m = CountBreaks(Insert, 0, Insert.size());
+    NoteChange(dStart, dOld, Integer(Insert.size()) - m);
+
+    // Character formats.
+    std::vector<uint16_t> formats;
+    if (FInsertFormats && FInsertFormats->size() == Insert.size()) {
+        formats = *FInsertFormats;
+    } else {
+        formats.assign(Insert.size(), Intern(InsertFormatAt(Start, Length)));
+    }
+    FCharFormats.erase(FCharFormats.begin() + Start, FCharFormats.begin() + Start + Length);
+    FCharFormats.insert(FCharFormats.begin() + Start, formats.begin(), formats.end());
+
+    // Paragraphs: the first of the joined ones keeps its format; a paragraph split by inserted
+    // breaks keeps its own for the part after them.
+    const Integer p = ParagraphOf(Start);
+    const Integer k = CountBreaks(FChars, size_t(Start), size_t(Start + Length));
+    const TRichParaFormat own = FParas[size_t(p)];
+    FParas.erase(FParas.begin() + p + 1, FParas.begin() + std::min<Integer>(p + 1 + k, Integer(FParas.size())));
+    if (m > 0) {
+        std::vector<TRichParaFormat> added;
+        if (FInsertParas && Integer(FInsertParas->size()) == m) {
+            added = *FInsertParas;
+            FParas[size_t(p)] = added.front();
+            added.erase(added.begin());
+        } else {
+            added.assign(size_t(m - 1), own);
+        }
+        added.push_back(own);
+        FParas.insert(FParas.begin() + p + 1, added.begin(), added.end());
+    }
+    FHasTyping = false;
+}
+
+void TRichEdit::TextReset() {
+    FCharFormats.assign(FChars.size(), 0);
+    FParas.assign(size_t(CountBreaks(FChars, 0, FChars.size()) + 1), {});
+    FUndo = {};
+    FHasTyping = false;
+    FPending = {true, true};
+}
+
+bool TRichEdit::FormatGate(Integer Start, Integer End, const std::function<void()>& Apply) {
+    SaveUndo();
+    Apply();
+    FHasUndo = true;
+    const Integer dStart = ToDisplay(Start);
+    const Integer dLength = ToDisplay(End) - dStart;
+    if (Start == 0 && End == 0) FPending = {true, true};
+    else NoteChange(dStart, dLength, dLength);
+    PushText();
+    SetModified(true);
+    Change();
+    return true;
+}
+
+void TRichEdit::ChangeCharFormat(const std::function<void(TRichCharFormat&)>& Alter) {
+    PullSelection();
+    if (FSelLength == 0) {
+        TRichCharFormat f = InsertFormat();
+        Alter(f);
+        FTyping = f;
+        FHasTyping = true;
+        return;
+    }
+    const Integer start = FSelStart, end = FSelStart + FSelLength;
+    FormatGate(start, end, [&] {
+        std::vector<uint16_t> map(FFormats.size(), 0xFFFF);
+        for (Integer i = start; i < end; ++i) {
+            uint16_t& id = FCharFormats[size_t(i)];
+            if (id < map.size() && map[id] != 0xFFFF) {
+                id = map[id];
+                continue;
+            }
+            TRichCharFormat f = FFormats[id];
+            Alter(f);
+            const uint16_t to = Intern(f);
+            if (id < map.size()) map[id] = to;
+            id = to;
+        }
+    });
+    FSelStart = start;
+    FSelLength = end - start;
+    PushSelection();
+}
+
+void TRichEdit::ChangeParaFormat(const std::function<void(TRichParaFormat&)>& Alter) {
+    PullSelection();
+    const Integer first = ParagraphOf(FSelStart), last = ParagraphOf(FSelStart + FSelLength);
+    Integer start, end;
+    ParagraphRange(first, last, start, end);
+    const Integer selStart = FSelStart, selLength = FSelLength;
+    FormatGate(start, end, [&] {
+        for (Integer p = first; p <= last; ++p) Alter(FParas[size_t(p)]);
+    });
+    FSelStart = selStart;
+    FSelLength = selLength;
+    PushSelection();
+}
+
+bool TRichEdit::DoUndo() {
+    if (!FUndo.Valid || GetReadOnly()) return false;
+    std::swap(FChars, FUndo.Chars);
+    std::swap(FCharFormats, FUndo.Formats);
+    std::swap(FParas, FUndo.Paras);
+    const Integer s = FUndo.SelStart, l = FUndo.SelLength;
+    FUndo.SelStart = FSelStart;
+    FUndo.SelLength = FSelLength;
+    FText = CodePointsToUtf8(FChars);
+    FSelStart = std::clamp(s, 0, Integer(FChars.size()));
+    FSelLength = std::clamp(l, 0, Integer(FChars.size()) - FSelStart);
+    FPending = {true, true};
+    PushText();
+    SetModified(true);
+    Change();
+    return true;
+}
+
+void TRichEdit::ClearUndo() {
+    TCustomMemo::ClearUndo();
+    FUndo = {};
+}
+
+// ---- The widget --------------------------------------------------------------------------------
+
+void TRichEdit::CreateWindowHandle(const TCreateParams& Params) {
+    TRichEditBackend::CreateWidget(this, Params);
+    FPending = {true, true};
+}
+
+void TRichEdit::PushText() {
+    if (!HandleAllocated()) {
+        FPending = {};
+        NoteSelection();
+        return;
+    }
+    if (FPushHeld > 0) {
+        FPushPending = true;
+        return;
+    }
+    if (FPending.Whole || !FPending.Any) {
+        TRichEditBackend::ShowDocument(this, GetDocument());
+    } else {
+        TRichEditBackend::Replace(this, FPending.Start, FPending.OldLength,
+                                  DisplayDocument(FPending.Start, FPending.Start + FPending.NewLength));
+    }
+    FPending = {};
+    PushSelection();
+}
+
+void TRichEdit::ResetWidget(const std::u32string& /*Shown*/) {
+    if (!HandleAllocated()) return;
+    TRichEditBackend::ShowDocument(this, GetDocument());
+}
+
+void TRichEdit::PushSelection() {
+    if (HandleAllocated() && FPushHeld == 0) {
+        const Integer s = ToDisplay(FSelStart);
+        TRichEditBackend::SetSelection(this, s, ToDisplay(FSelStart + FSelLength) - s);
+    }
+    NoteSelection();
+}
+
+void TRichEdit::PullSelection() {
+    if (!HandleAllocated() || FPushHeld > 0) return;
+    Integer s = 0, l = 0;
+    if (!TRichEditBackend::GetSelection(this, s, l)) return;
+    FSelStart = FromDisplay(s);
+    FSelLength = FromDisplay(s + l) - FSelStart;
+}
+
+void TRichEdit::NoteSelection() {
+    if (FSelStart == FLastSelStart && FSelLength == FLastSelLength) return;
+    FLastSelStart = FSelStart;
+    FLastSelLength = FSelLength;
+    FHasTyping = false;
+    if (OnSelectionChange) OnSelectionChange(this);
+}
+
+void TRichEdit::WidgetSelectionMoved() {
+    PullSelection();
+    NoteSelection();
+}
+
+void TRichEdit::WidgetDropped(const std::string& Rtf, const std::string& Text) {
+    if (!FPlainText && !Rtf.empty()) InsertDocument(ReadRtf(Rtf, FFormats[0]));
+    else if (!Text.empty()) EditText(FSelStart, FSelLength, Utf8ToCodePoints(Text), true);
+}
+
+void TRichEdit::CMFontChanged(TMessage& Message) {
+    TCustomMemo::CMFontChanged(Message);
+    const TRichCharFormat f = DefaultFormat();
+    if (FFormats[0] != f) {
+        FFormats[0] = f;
+        FPending = {true, true};
+        PushText();
+    }
+}
+
+// ---- Clipboard ---------------------------------------------------------------------------------
+
+bool TRichEdit::GetCanPaste() {
+    return Clipboard()->HasFormat(CF_TEXT) || Clipboard()->HasFormat(RtfClipboardFormat());
+}
+
+void TRichEdit::DefaultHandler(TMessage& Message) {
+    switch (Message.Msg) {
+    case WM_COPY:
+    case WM_CUT: {
+        PullSelection();
+        if (FSelLength == 0) return;
+        if (Message.Msg == WM_CUT && GetReadOnly()) {
+            MessageBeep(0);
+            return;
+        }
+        const std::string rtf = WriteRtf(GetSelectionDocument(), FFormats[0]);
+        Clipboard()->Open();
+        Clipboard()->SetAsText(GetSelText());
+        Clipboard()->SetAsBytes(RtfClipboardFormat(), std::vector<uint8_t>(rtf.begin(), rtf.end()));
+        Clipboard()->Close();
+        if (Message.Msg == WM_CUT) EditText(FSelStart, FSelLength, {}, true);
+        return;
+    }
+    case WM_PASTE: {
+        PullSelection();
+        if (GetReadOnly()) {
+            MessageBeep(0);
+            return;
+        }
+        if (!FPlainText && Clipboard()->HasFormat(RtfClipboardFormat())) {
+            const std::vector<uint8_t> bytes = Clipboard()->GetAsBytes(RtfClipboardFormat());
+            InsertDocument(ReadRtf(std::string(bytes.begin(), bytes.end()), FFormats[0]));
+            return;
+        }
+        TCustomMemo::DefaultHandler(Message);
+        return;
+    }
+    default: TCustomMemo::DefaultHandler(Message);
+    }
+}
+
+// ---- Loading and saving ------------------------------------------------------------------------
+
+void TRichEdit::LoadData(const std::string& Data) {
+    if (!FPlainText && LooksLikeRtf(Data)) {
+        FEncoding = {};
+        SetDocument(ReadRtf(Data, FFormats[0]));
+        return;
+    }
+    const std::u32string text = DecodePlainText(Data, FEncoding);
+    SetText(CodePointsToUtf8(text));
+}
+
+std::string TRichEdit::SaveData() const {
+    if (FPlainText) return EncodePlainText(FChars, FEncoding);
+    TRichCharFormat def = FFormats[0];
+    if (def.Name.empty()) def.Name = GetFont()->GetName();
+    return WriteRtf(GetDocument(), def);
+}
+
+// ---- Printing ----------------------------------------------------------------------------------
 
 void TRichEdit::Print(const std::string& Caption) {
     TPrinter* printer = Printer();

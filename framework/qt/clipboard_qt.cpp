@@ -72,6 +72,8 @@ QString MimeOf(UINT Format) {
     default: break;
     }
     auto it = FormatNames().find(Format);
+    // Rich text goes to other programs under its own type.
+    if (it != FormatNames().end() && it->second == "Rich Text Format") return "text/rtf";
     // A format registered under a MIME type is that type; others go under their names.
     if (it != FormatNames().end() && it->second.find('/') != std::string::npos)
         return QString::fromStdString(it->second);

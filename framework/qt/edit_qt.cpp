@@ -15,6 +15,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
 
 #include "framework/edit_backend.h"
 #include "framework/forms.h"
@@ -169,6 +170,8 @@ protected:
 QWidget* WidgetOf(TCustomEdit* Edit) { return lumora_qt::WidgetOf(Edit); }
 EditLine* LineOf(TCustomEdit* Edit) { return dynamic_cast<EditLine*>(WidgetOf(Edit)); }
 EditText* TextOf(TCustomEdit* Edit) { return dynamic_cast<EditText*>(WidgetOf(Edit)); }
+// The rich edit's widget (framework/qt/rich_edit_qt.cpp).
+QTextEdit* RichOf(TCustomEdit* Edit) { return dynamic_cast<QTextEdit*>(WidgetOf(Edit)); }
 
 struct GuardScope {
     int& Count;
@@ -274,7 +277,7 @@ TAlignment TEditBackend::Alignment(TCustomEdit* Edit) {
 void TEditBackend::ApplyStyle(TCustomEdit* Edit) {
     QWidget* w = WidgetOf(Edit);
     // An edit control may show a window of its own instead of a text widget.
-    if (!LineOf(Edit) && !TextOf(Edit)) return;
+    if (!LineOf(Edit) && !TextOf(Edit) && !RichOf(Edit)) return;
     QFont font = lumora_gdi::EngineOf(Edit->GetFont()->GetHandle())->font;
     w->setFont(font);
     QPalette pal = w->palette();
@@ -338,11 +341,21 @@ void TEditBackend::ApplyStyle(TCustomEdit* Edit) {
         t->document()->setDefaultTextOption(opt);
         t->document()->setDocumentMargin(1);
         t->update();
+    } else if (QTextEdit* r = RichOf(Edit)) {
+        r->document()->setDefaultFont(font);
+        r->viewport()->setPalette(pal);
+        r->setLineWrapMode(WordWrap(Edit) ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+        TScrollStyle sb = ScrollBars(Edit);
+        r->setVerticalScrollBarPolicy(sb == ssVertical || sb == ssBoth ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        r->setHorizontalScrollBarPolicy(sb == ssHorizontal || sb == ssBoth ? Qt::ScrollBarAsNeeded
+                                                                           : Qt::ScrollBarAlwaysOff);
+        r->update();
     }
 }
 
 void TEditBackend::ScrollCaret(TCustomEdit* Edit) {
     if (EditText* t = TextOf(Edit)) t->ensureCursorVisible();
+    else if (QTextEdit* r = RichOf(Edit)) r->ensureCursorVisible();
 }
 
 Integer TEditBackend::CharFromPos(TCustomEdit* Edit, TPoint P) {

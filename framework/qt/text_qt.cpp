@@ -93,9 +93,13 @@ bool FamilyInstalled(const QString& family) {
 QString SubstituteFontName(const std::string& name, int pitch) {
     std::string key(name);
     std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    const auto& t = Substitutes();
-    auto it = t.find(key);
-    QString fam = it != t.end() ? QString::fromLatin1(it->second) : QString::fromUtf8(name.c_str());
+    // An installed family is itself; only a missing one takes its stand-in.
+    QString fam = QString::fromUtf8(name.c_str());
+    if (fam.isEmpty() || !FamilyInstalled(fam)) {
+        const auto& t = Substitutes();
+        auto it = t.find(key);
+        if (it != t.end()) fam = QString::fromLatin1(it->second);
+    }
     if (fam.isEmpty() || !FamilyInstalled(fam))
         fam = (pitch & 3) == FIXED_PITCH ? QStringLiteral("Liberation Mono") : QStringLiteral("Liberation Sans");
     if (!FamilyInstalled(fam))

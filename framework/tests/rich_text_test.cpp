@@ -236,3 +236,85 @@ TEST(RichTextWrite, UnrtfReadsOurRtf) {
     EXPECT_NE(html.Output.find("Courier New"), std::string::npos) << html.Output;
     EXPECT_NE(html.Output.find("Liberation Serif"), std::string::npos) << html.Output;
 }
+
+// LibreOffice reads our RTF with its text, styles, fonts, colours, alignment and bullets (its
+// flat document format shows them), and we read its RTF export of the same document alike.
+TEST(RichTextWrite, LibreOfficeReadsOursAndWeReadItsExport) {
+    if (testtools::RunTool("command -v soffice").Status != 0) GTEST_SKIP() << "LibreOffice is not installed";
+    TRichDocument doc;
+    TRichCharFormat f;
+    f.Name = "DejaVu Sans";
+    doc.NewParagraph();
+    doc.Append("plain caf\xC3\xA9 ", f);
+    TRichCharFormat b = f;
+    b.Style = {fsBold};
+    doc.Append("boldword", b);
+    doc.NewParagraph({raCenter, false});
+    TRichCharFormat i = f;
+    i.Name = "Liberation Serif";
+    i.HalfPoints = 32;
+    i.Style = {fsItalic};
+    i.Color = TColor(0x0000FF);
+    doc.Append("reditalic", i);
+    doc.NewParagraph({raLeft, true});
+    TRichCharFormat u = f;
+    u.Style = {fsUnderline};
+    doc.Append("item", u);
+
+    const std::string dir = GetTempPath() + "lo-" + std::to_string(getpid()) + "/";
+    ASSERT_TRUE(ForceDirectories(dir));
+    {
+        std::ofstream out(dir + "ours.rtf", std::ios::binary);
+        out << WriteRtf(doc, f);
+    }
+    const std::string soffice = "cd '" + dir + "' && timeout 180 soffice -env:UserInstallation=file://" + dir +
+                                "profile --headless ";
+    testtools::RunTool(soffice + "--convert-to fodt --outdir flat ours.rtf > /dev/null 2>&1");
+    testtools::RunTool(soffice + "--convert-to rtf --outdir back flat/ours.fodt > /dev/null 2>&1");
+    std::ifstream flatIn(dir + "flat/ours.fodt"), backIn(dir + "back/ours.rtf", std::ios::binary);
+    const std::string flat((std::istreambuf_iterator<char>(flatIn)), std::istreambuf_iterator<char>());
+    const std::string back((std::istreambuf_iterator<char>(backIn)), std::istreambuf_iterator<char>());
+    testtools::RunTool("rm -rf '" + dir + "'");
+    ASSERT_FALSE(flat.empty());
+
+    // The properties of the style a span or paragraph of the flat document names.
+    auto styleOf = [&](const std::string& Name) {
+        const size_t at = flat.find("<style:style style:name=\"" + Name + "\"");
+        return at == std::string::npos ? std::string() : flat.substr(at, flat.find("</style:style>", at) - at);
+    };
+    auto spanStyle = [&](const std::string& Text) {
+        const size_t end = flat.find("\">" + Text + "</text:span>");
+        if (end == std::string::npos) return std::string();
+        const size_t start = flat.rfind("text:style-name=\"", end) + 17;
+        return styleOf(flat.substr(start, end - start));
+    };
+    EXPECT_NE(spanStyle("boldword").find("fo:font-weight=\"bold\""), std::string::npos) << flat;
+    EXPECT_EQ(spanStyle("plain caf\xC3\xA9 ").find("bold"), std::string::npos);
+    const std::string red = spanStyle("reditalic");
+    for (const char* p : {"fo:font-style=\"italic\"", "fo:color=\"#ff0000\"", "Liberation Serif", "fo:font-size=\"16pt\""})
+        EXPECT_NE(red.find(p), std::string::npos) << p << " in " << red;
+    EXPECT_NE(spanStyle("item").find("text-underline-style=\"solid\""), std::string::npos);
+    EXPECT_NE(spanStyle("plain caf\xC3\xA9 ").find("DejaVu Sans"), std::string::npos);
+    const size_t redPara = flat.rfind("<text:p text:style-name=\"", flat.find(">reditalic<"));
+    const std::string paraName = flat.substr(redPara + 25, flat.find('"', redPara + 25) - redPara - 25);
+    EXPECT_NE(styleOf(paraName).find("fo:text-align=\"center\""), std::string::npos) << paraName;
+    EXPECT_NE(flat.rfind("<text:list-item>", flat.find(">item<")), std::string::npos);
+    EXPECT_EQ(flat.rfind("<text:list-item>", flat.find(">reditalic<")), std::string::npos);
+
+    // Its RTF reads as the document we wrote.
+    const TRichDocument theirs = ReadRtf(back);
+    ASSERT_EQ(theirs.Paragraphs.size(), 3u) << back;
+    EXPECT_EQ(theirs.PlainText("|"), "plain caf\xC3\xA9 boldword|reditalic|item");
+    EXPECT_EQ(RunWith(theirs, "boldword").Format.Style, TFontStyles{fsBold});
+    EXPECT_TRUE(RunWith(theirs, "plain").Format.Style.Empty());
+    EXPECT_EQ(RunWith(theirs, "plain").Format.Name, "DejaVu Sans");
+    const TRichRun& r = RunWith(theirs, "reditalic");
+    EXPECT_EQ(r.Format.Style, TFontStyles{fsItalic});
+    EXPECT_EQ(r.Format.Color, TColor(0x0000FF));
+    EXPECT_EQ(r.Format.Name, "Liberation Serif");
+    EXPECT_EQ(r.Format.HalfPoints, 32);
+    EXPECT_EQ(RunWith(theirs, "item").Format.Style, TFontStyles{fsUnderline});
+    EXPECT_EQ(theirs.Paragraphs[0].Format, (TRichParaFormat{raLeft, false}));
+    EXPECT_EQ(theirs.Paragraphs[1].Format, (TRichParaFormat{raCenter, false}));
+    EXPECT_EQ(theirs.Paragraphs[2].Format, (TRichParaFormat{raLeft, true}));
+}

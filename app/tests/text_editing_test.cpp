@@ -1,0 +1,227 @@
+// Text editing in the main window: the rules of the text view, the conversion question of a
+// plain file, the toolbar following the caret, the caret in the file label, wrap keeping the
+// changed state, the new text document, and saving text (the save offer, the overwrite protocol
+// for a new name, "Save as" keeping the format of the old name, a failed save).
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/tests/program_test.h"
+#include "app/text_rules.h"
+#include "catalogue/temp_db.h"
+#include "components/toolbar_button.h"
+#include "framework/actions.h"
+#include "framework/dialog_service.h"
+#include "framework/list_controls.h"
+#include "framework/rich_edit.h"
+#include "framework/comctrls.h"
+#include "framework/std_controls.h"
+
+namespace {
+
+TEST(TextRules, RichNamesAndTheCaretCaption) {
+    for (const char* name : {"a.rtf", "B.RTF", "c.Doc", "/x/y.doc"}) EXPECT_TRUE(IsRichTextFile(name)) << name;
+    for (const char* name : {"a.txt", "rtf", "a.rtf.txt", "a.docx", ""}) EXPECT_FALSE(IsRichTextFile(name)) << name;
+    EXPECT_EQ(CursorPosCaption("  /f/a.txt", 2, 3), "/f/a.txt  Pos: Line: 2, Col: 3");
+    EXPECT_EQ(CursorPosCaption("/f/a.txt  Pos: Line: 2, Col: 3", 1, 1), "/f/a.txt  Pos: Line: 1, Col: 1");
+    EXPECT_EQ(FontNameBoxWidth(true, 45, 145), 45);
+    EXPECT_EQ(FontNameBoxWidth(false, 45, 181), 181);
+    EXPECT_EQ(RichTextName("/f/a.txt"), "/f/a.rtf");
+}
+
+class TextEditingTest : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        folder_ = dir_ + "Texts/";
+        ASSERT_TRUE(ForceDirectories(folder_));
+        std::ofstream(folder_ + "plain.txt", std::ios::binary) << kPlain;
+        std::ofstream(folder_ + "doc.rtf", std::ios::binary)
+            << "{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}\\f0\\fs20 one {\\b bold}\\par\\qc two\\par}";
+        RunOnce();
+        Store(MainSettingsKey, {{"TextFormat", "*.txt;*.rtf;#3#3#0#"}});
+        StartListing(ExcludeTrailingPathDelimiter(folder_));
+    }
+    bool Show(const std::string& Name) { return frmMain->LoadFile(folder_ + Name, lhDirect); }
+    TRichEdit* Text() { return frmMain->RTFPanel; }
+    void Focus() {
+        Text()->SetFocus();
+        uitest::ProcessEvents();
+    }
+    static constexpr const char* kPlain = "caf\xE9 line one\r\nsecond line \x80\r\n";
+    std::string folder_;
+    TScriptedDialogs dialogs_;
+};
+
+TEST_F(TextEditingTest, CtrlBInAPlainFileAsksToConvert) {
+    ASSERT_TRUE(Show("plain.txt"));
+    Focus();
+    Text()->SetSelStart(0);
+    Text()->SetSelLength(4);
+    // No: the button is toggled but the text stays plain and the file as it was.
+    dialogs_.Answer(mrNo);
+    uitest::PressKey(Text(), 'B', {ssCtrl});
+    ASSERT_EQ(dialogs_.Requests().size(), 1u);
+    EXPECT_EQ(dialogs_.Requests()[0].Text,
+              "The file, plain.txt, is a plain text file.  If you want to change the formating of this file, you will "
+              "need to convert it to Rich Text Format.\n\nWould you like to do this now?");
+    EXPECT_TRUE(frmMain->BoldButton->GetDown());
+    EXPECT_TRUE(Text()->GetPlainText());
+    EXPECT_FALSE(Text()->GetDocument().Paragraphs[0].Runs[0].Format.Style.Contains(fsBold));
+    EXPECT_FALSE(frmMain->CurrentFile.FileHasChanged);
+    EXPECT_EQ(frmMain->CurrentFile.Name, "plain.txt");
+
+    // Yes: the shown file is ".rtf" in memory and the selection bold; nothing on disk changed.
+    // (Selecting again shows the selection's state on the button.)
+    Text()->SetSelStart(0);
+    Text()->SetSelLength(4);
+    EXPECT_FALSE(frmMain->BoldButton->GetDown());
+    const bool statusBar = frmMain->Settings.ToolbarVisible[tsStatusBar];
+    dialogs_.Answer(mrYes);
+    uitest::PressKey(Text(), 'B', {ssCtrl});
+    EXPECT_EQ(frmMain->Settings.ToolbarVisible[tsStatusBar], statusBar) << "Ctrl+B is the text view's";
+    uitest::KeyUp(Text(), VK_CONTROL);
+    EXPECT_EQ(frmMain->CurrentFile.FullName, folder_ + "plain.rtf");
+    EXPECT_TRUE(frmMain->CurrentFile.NewlyCreatedFile);
+    EXPECT_FALSE(Text()->GetPlainText());
+    EXPECT_TRUE(Text()->GetDocument().Paragraphs[0].Runs[0].Format.Style.Contains(fsBold));
+    EXPECT_EQ(Text()->GetDocument().Paragraphs[0].Runs[0].Text, "caf\xC3\xA9");
+    EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
+    EXPECT_FALSE(FileExists(folder_ + "plain.rtf"));
+    EXPECT_EQ(ReadFile(folder_ + "plain.txt"), kPlain);
+    EXPECT_EQ(dialogs_.Pending(), 0u);
+}
+
+TEST_F(TextEditingTest, TheToolbarAndTheLabelFollowTheCaret) {
+    ASSERT_TRUE(Show("doc.rtf"));
+    Focus();
+    Text()->SetSelStart(4);
+    EXPECT_FALSE(frmMain->BoldButton->GetDown());
+    uitest::PressKey(Text(), VK_RIGHT);
+    EXPECT_TRUE(frmMain->BoldButton->GetDown());
+    EXPECT_TRUE(frmMain->LeftAlign->GetDown());
+    EXPECT_EQ(frmMain->spnFontSize->GetValue(), 10);
+    // The third character of line 2.
+    Text()->SetSelStart(Text()->LineIndex(1) + 2);
+    EXPECT_TRUE(frmMain->CenterAlign->GetDown());
+    EXPECT_FALSE(frmMain->BoldButton->GetDown());
+    const std::string label = frmMain->lblfile->GetCaption();
+    EXPECT_NE(label.find(folder_ + "doc.rtf"), std::string::npos) << label;
+    EXPECT_EQ(label.substr(label.size() - 22), "  Pos: Line: 2, Col: 3");
+    Text()->SetSelStart(1);
+    EXPECT_EQ(frmMain->lblfile->GetCaption().substr(frmMain->lblfile->GetCaption().size() - 22),
+              "  Pos: Line: 1, Col: 2");
+
+    // Formatting from the toolbar: italic, right alignment, bullets, size.
+    Text()->SetSelStart(0);
+    Text()->SetSelLength(3);
+    frmMain->ItalicButton->SetDown(true);
+    frmMain->ItalicButtonClick(frmMain->ItalicButton);
+    frmMain->RightAlign->SetDown(true);
+    frmMain->AlignButtonClick(frmMain->RightAlign);
+    frmMain->BulletsButton->SetDown(true);
+    frmMain->BulletsButtonClick(frmMain->BulletsButton);
+    frmMain->spnFontSize->SetValue(14);
+    // The colour swatch asks for a colour (cancel does nothing) and colours the selection.
+    dialogs_.Answer(mrCancel);
+    frmMain->cmbbgcolourClick(frmMain->cmbbgcolour);
+    EXPECT_EQ(Text()->GetDocument().Paragraphs[0].Runs[0].Format.Color, clRichAuto);
+    dialogs_.Answer(mrOk, "clRed");
+    frmMain->cmbbgcolourClick(frmMain->cmbbgcolour);
+    EXPECT_EQ(frmMain->cmbbgcolour->GetColor(), clRed);
+    // The font list holds the screen's fonts; choosing one sets the selection's face.
+    const Integer serif = frmMain->FontName->GetItems()->IndexOf("DejaVu Serif");
+    ASSERT_GE(serif, 0);
+    frmMain->FontName->SetItemIndex(serif);
+    frmMain->FontNameChange(frmMain->FontName);
+    const TRichDocument doc = Text()->GetDocument();
+    EXPECT_EQ(doc.Paragraphs[0].Runs[0].Format.Color, TColor(clRed));
+    EXPECT_EQ(doc.Paragraphs[0].Runs[0].Format.Name, "DejaVu Serif");
+    EXPECT_EQ(doc.Paragraphs[0].Runs[0].Text, "one");
+    EXPECT_EQ(doc.Paragraphs[0].Runs[0].Format.Style, TFontStyles{fsItalic});
+    EXPECT_EQ(doc.Paragraphs[0].Runs[0].Format.HalfPoints, 28);
+    EXPECT_EQ(doc.Paragraphs[0].Format, (TRichParaFormat{raRight, true}));
+    EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
+}
+
+TEST_F(TextEditingTest, WrapKeepsTheChangedStateAndTypingReachesTheView) {
+    ASSERT_TRUE(Show("plain.txt"));
+    Focus();
+    frmMain->actWrapText->Execute();
+    EXPECT_FALSE(frmMain->CurrentFile.FileHasChanged);
+    Text()->SetSelStart(0);
+    uitest::TypeText(Text(), "bx");
+    EXPECT_EQ(Text()->GetText().substr(0, 6), "bxcaf\xC3");
+    EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
+    frmMain->actWrapText->Execute();
+    EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
+}
+
+TEST_F(TextEditingTest, AnEditedAndUndoneWindows1252TextSavesByteForByte) {
+    ASSERT_TRUE(Show("plain.txt"));
+    Focus();
+    Text()->SetSelStart(3);
+    uitest::TypeText(Text(), "Q");
+    Text()->Undo();
+    EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
+    dialogs_.Answer(mrYes);
+    EXPECT_TRUE(frmMain->prompttosavecurrentfile());
+    EXPECT_EQ(dialogs_.Requests().back().Text,
+              "The text file, " + folder_ + "plain.txt, has changed.  Do you want to save your changes?");
+    EXPECT_EQ(ReadFile(folder_ + "plain.txt"), kPlain);
+    EXPECT_FALSE(frmMain->CurrentFile.FileHasChanged);
+}
+
+TEST_F(TextEditingTest, ANewDocumentIsRichAndItsSaveMeetsTheOverwriteProtocol) {
+    std::ofstream(folder_ + "NewTextDocument.txt") << "older";
+    ASSERT_EQ(SetCurrentDir(folder_), true);
+    frmMain->TextDocument1Click(nullptr);
+    EXPECT_EQ(frmMain->CurrentFile.FullName, folder_ + "NewTextDocument.txt");
+    EXPECT_FALSE(Text()->GetPlainText()) << "rich although its name ends in .txt";
+    EXPECT_TRUE(frmMain->CurrentFile.NewlyCreatedFile);
+    EXPECT_FALSE(frmMain->CurrentFile.FileHasChanged);
+    EXPECT_FALSE(frmMain->actTextUndo->GetEnabled());
+    Focus();
+    Text()->GetSelAttributes()->SetStyle({fsBold});
+    uitest::TypeText(Text(), "hi");
+    EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
+    // The existing file is not overwritten silently: the overwrite dialog asks; cancelling keeps
+    // the old file and the changed state.
+    dialogs_.Answer(mrYes).AnswerForm(mrCancel);
+    EXPECT_FALSE(frmMain->SaveCurrentText("", true));
+    EXPECT_EQ(ReadFile(folder_ + "NewTextDocument.txt"), "older");
+    EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
+}
+
+TEST_F(TextEditingTest, SaveAsOfRtfUnderATxtNameWritesRtf) {
+    ASSERT_TRUE(Show("doc.rtf"));
+    dialogs_.Answer(mrOk, folder_ + "copy.txt");
+    EXPECT_TRUE(frmMain->DisplayTextSaveDialog());
+    const std::string saved = ReadFile(folder_ + "copy.txt");
+    ASSERT_TRUE(LooksLikeRtf(saved)) << saved;
+    const TRichDocument doc = ReadRtf(saved);
+    EXPECT_EQ(doc.PlainText("|"), "one bold|two");
+    EXPECT_EQ(doc.Paragraphs[1].Format.Alignment, raCenter);
+    EXPECT_EQ(frmMain->CurrentFile.FullName, folder_ + "copy.txt");
+    EXPECT_GT(dmTempDB->FindKeyIDOfFile(folder_ + "copy.txt"), 0);
+    EXPECT_GT(dmTempDB->FindKeyIDOfFile(folder_ + "doc.rtf"), 0);
+}
+
+TEST_F(TextEditingTest, AFailedSaveKeepsTheOldFileAndTheChangedState) {
+    ASSERT_TRUE(Show("plain.txt"));
+    Focus();
+    uitest::TypeText(Text(), "x");
+    // The file's folder went away meanwhile: the new file cannot be made.
+    const std::string moved = dir_ + "Moved/";
+    std::filesystem::rename(folder_, moved);
+    dialogs_.Answer(mrYes).Answer(mrOk);
+    EXPECT_FALSE(frmMain->prompttosavecurrentfile());
+    ASSERT_EQ(dialogs_.Requests().size(), 2u);
+    EXPECT_NE(dialogs_.Requests()[1].Text.find(folder_ + "plain.txt"), std::string::npos) << dialogs_.Requests()[1].Text;
+    EXPECT_EQ(ReadFile(moved + "plain.txt"), kPlain);
+    EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
+}
+
+}  // namespace

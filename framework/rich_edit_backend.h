@@ -1,0 +1,18 @@
+#pragma once
+// The seam between the rich edit control (plain C++) and the rich text widget that shows it
+// (framework/qt/rich_edit_qt.cpp). Positions are display positions: characters of the text the
+// widget shows, where a line break (CR LF in the control) is one character.
+
+#include "framework/rich_edit.h"
+
+struct TRichEditBackend {
+    static void CreateWidget(TRichEdit* Edit, const TCreateParams& Params);
+    // Shows the whole document, without any notification.
+    static void ShowDocument(TRichEdit* Edit, const TRichDocument& Doc);
+    // Replaces OldLength characters at Start by Fragment; the paragraphs Fragment spans take its
+    // paragraph formats.
+    static void Replace(TRichEdit* Edit, Integer Start, Integer OldLength, const TRichDocument& Fragment);
+    // The caret goes to the end of the selection.
+    static void SetSelection(TRichEdit* Edit, Integer Start, Integer Length);
+    static bool GetSelection(TRichEdit* Edit, Integer& Start, Integer& Length);
+};

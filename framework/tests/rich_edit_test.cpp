@@ -1,0 +1,274 @@
+// The rich edit control: formats of the selection and of typed text, paragraphs, the gate for
+// formatting (Modified, OnChange, undo), the clipboard in RTF and text, drops and input methods,
+// the caret's line, and files loaded and saved as RTF or as plain text byte for byte.
+
+#include "framework/tests/window_fixture.h"
+
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+#include "framework/clipboard.h"
+#include "framework/exceptions.h"
+#include "framework/file_utils.h"
+#include "framework/rich_edit.h"
+
+namespace {
+
+class RichEditTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        Rich = Make();
+        uitest::ShowForm(Form);
+        Rich->SetFocus();
+        uitest::ProcessEvents();
+    }
+    TRichEdit* Make() {
+        auto* r = new TRichEdit(Form);
+        r->SetParent(Form);
+        r->SetBounds(10, 10, 300, 200);
+        r->OnChange = [this](TObject*) { ++Changes; };
+        r->OnSelectionChange = [this](TObject*) { ++SelectionChanges; };
+        return r;
+    }
+    std::string Path(const std::string& Name) {
+        return GetTempPath() + "rich-" + std::to_string(getpid()) + "-" + Name;
+    }
+    static std::string ReadFile(const std::string& Name) {
+        std::ifstream in(Name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static void WriteFile(const std::string& Name, const std::string& Data) {
+        std::ofstream(Name, std::ios::binary) << Data;
+    }
+    // The document's runs as "text" or "text[b]" (bold) per run, paragraphs joined by "|".
+    std::string Runs() {
+        std::string s;
+        const TRichDocument doc = Rich->GetDocument();
+        for (size_t p = 0; p < doc.Paragraphs.size(); ++p) {
+            if (p) s += "|";
+            for (const TRichRun& r : doc.Paragraphs[p].Runs)
+                s += r.Text + (r.Format.Style.Contains(fsBold) ? "[b]" : "") +
+                     (r.Format.Style.Contains(fsItalic) ? "[i]" : "");
+        }
+        return s;
+    }
+    TRichEdit* Rich = nullptr;
+    int Changes = 0;
+    int SelectionChanges = 0;
+};
+
+}  // namespace
+
+TEST_F(RichEditTest, TypedTextTakesTheCaretFormatAndFormattingPassesTheGate) {
+    uitest::TypeText(Rich, "ab");
+    Rich->GetSelAttributes()->SetStyle({fsBold});
+    EXPECT_EQ(Runs(), "ab") << "with nothing selected only the next typed text is bold";
+    uitest::TypeText(Rich, "c");
+    EXPECT_EQ(Runs(), "abc[b]");
+    EXPECT_EQ(Rich->GetSelStart(), 3);
+    uitest::TypeText(Rich, "d");
+    EXPECT_EQ(Runs(), "abcd[b]");
+    EXPECT_EQ(Rich->GetSelAttributes()->GetStyle(), TFontStyles{fsBold});
+
+    // A selection's format changes through the gate: Modified, OnChange, and undo both ways.
+    Rich->SetModified(false);
+    const int before = Changes;
+    Rich->SetSelStart(1);
+    Rich->SetSelLength(2);
+    Rich->GetSelAttributes()->SetStyle({fsItalic});
+    EXPECT_EQ(Runs(), "a" "bc[i]" "d[b]");
+    EXPECT_TRUE(Rich->GetModified());
+    EXPECT_EQ(Changes, before + 1);
+    EXPECT_TRUE(Rich->GetCanUndo());
+    Rich->Undo();
+    EXPECT_EQ(Runs(), "abcd[b]");
+    Rich->Undo();
+    EXPECT_EQ(Runs(), "a" "bc[i]" "d[b]");
+
+    // Size, face and colour of the selection; the text without a colour shows clWindowText.
+    Rich->SelectAll();
+    EXPECT_EQ(Rich->GetSelAttributes()->GetColor(), clWindowText);
+    Rich->GetSelAttributes()->SetSize(20);
+    Rich->GetSelAttributes()->SetName("DejaVu Serif");
+    Rich->GetSelAttributes()->SetColor(TColor(0x0000FF));
+    const TRichDocument doc = Rich->GetDocument();
+    for (const TRichRun& r : doc.Paragraphs[0].Runs) {
+        EXPECT_EQ(r.Format.HalfPoints, 40);
+        EXPECT_EQ(r.Format.Name, "DejaVu Serif");
+        EXPECT_EQ(r.Format.Color, TColor(0x0000FF));
+    }
+    EXPECT_EQ(Rich->GetSelAttributes()->GetSize(), 20);
+}
+
+TEST_F(RichEditTest, ParagraphsKeepAlignmentAndBulletsAcrossBreaks) {
+    uitest::TypeText(Rich, "one");
+    Rich->GetParagraph()->SetNumbering(nsBullet);
+    Rich->GetParagraph()->SetAlignment(taCenter);
+    uitest::TypeText(Rich, "\rtwo\r");
+    // A new paragraph continues the one it was split from.
+    TRichDocument doc = Rich->GetDocument();
+    ASSERT_EQ(doc.Paragraphs.size(), 3u);
+    for (const TRichParagraph& p : doc.Paragraphs) EXPECT_EQ(p.Format, (TRichParaFormat{raCenter, true}));
+    Rich->GetParagraph()->SetNumbering(nsNone);
+    Rich->GetParagraph()->SetAlignment(taRightJustify);
+    EXPECT_EQ(Rich->GetParagraph()->GetAlignment(), taRightJustify);
+    // A selection over two paragraphs changes both; joining keeps the first one's format.
+    Rich->SetSelStart(0);
+    Rich->SetSelLength(6);
+    Rich->GetParagraph()->SetAlignment(taLeftJustify);
+    doc = Rich->GetDocument();
+    EXPECT_EQ(doc.Paragraphs[0].Format, (TRichParaFormat{raLeft, true}));
+    EXPECT_EQ(doc.Paragraphs[1].Format, (TRichParaFormat{raLeft, true}));
+    EXPECT_EQ(doc.Paragraphs[2].Format, (TRichParaFormat{raRight, false}));
+    Rich->SetSelStart(3);
+    Rich->SetSelLength(0);
+    uitest::PressKey(Rich, VK_DELETE);
+    doc = Rich->GetDocument();
+    ASSERT_EQ(doc.Paragraphs.size(), 2u);
+    EXPECT_EQ(doc.Paragraphs[0].Text(), "onetwo");
+    EXPECT_EQ(doc.Paragraphs[1].Format, (TRichParaFormat{raRight, false}));
+    // The caret's line and column.
+    Rich->SetSelStart(Rich->LineIndex(1));
+    EXPECT_EQ(Rich->LineFromChar(-1), 1);
+    Rich->SetSelStart(2);
+    EXPECT_EQ(Rich->GetCaretPos(), (TPoint{2, 0}));
+}
+
+TEST_F(RichEditTest, SelectionChangesAreReportedForKeysAndCode) {
+    uitest::TypeText(Rich, "abc");
+    const int before = SelectionChanges;
+    uitest::PressKey(Rich, VK_LEFT);
+    EXPECT_EQ(SelectionChanges, before + 1);
+    EXPECT_EQ(Rich->GetSelStart(), 2);
+    uitest::PressKey(Rich, VK_HOME, {ssShift});
+    uitest::KeyUp(Rich, VK_SHIFT);
+    EXPECT_EQ(Rich->GetSelLength(), 2);
+    EXPECT_EQ(SelectionChanges, before + 2);
+    Rich->SetSelStart(3);
+    EXPECT_EQ(SelectionChanges, before + 3);
+}
+
+TEST_F(RichEditTest, ClipboardCarriesRtfAndTextAndPlainPastesPlain) {
+    uitest::TypeText(Rich, "plain ");
+    Rich->GetSelAttributes()->SetStyle({fsBold});
+    uitest::TypeText(Rich, "bold");
+    Rich->SetSelStart(4);
+    Rich->SetSelLength(6);
+    Rich->CopyToClipboard();
+    EXPECT_EQ(Clipboard()->GetAsText(), "n bold");
+    ASSERT_TRUE(Clipboard()->HasFormat(TRichEdit::RtfClipboardFormat()));
+    EXPECT_TRUE(Rich->GetCanPaste());
+
+    TRichEdit* other = Make();
+    other->SetSelStart(0);
+    other->PasteFromClipboard();
+    TRichDocument doc = other->GetDocument();
+    ASSERT_EQ(doc.Paragraphs[0].Runs.size(), 2u);
+    EXPECT_EQ(doc.Paragraphs[0].Runs[1].Text, "bold");
+    EXPECT_TRUE(doc.Paragraphs[0].Runs[1].Format.Style.Contains(fsBold));
+
+    TRichEdit* plain = Make();
+    plain->SetPlainText(true);
+    plain->PasteFromClipboard();
+    doc = plain->GetDocument();
+    ASSERT_EQ(doc.Paragraphs[0].Runs.size(), 1u);
+    EXPECT_EQ(doc.Paragraphs[0].Runs[0].Text, "n bold");
+
+    // Cut takes the text away; a read-only control refuses it.
+    Rich->SetReadOnly(true);
+    Rich->CutToClipboard();
+    EXPECT_EQ(Rich->GetText(), "plain bold");
+    Rich->SetReadOnly(false);
+    Rich->CutToClipboard();
+    EXPECT_EQ(Rich->GetText(), "plai");
+}
+
+TEST_F(RichEditTest, DropsAndInputMethodsPassTheGate) {
+    uitest::TypeText(Rich, "ab");
+    Rich->SetSelStart(1);
+    uitest::InputMethodCommit(Rich, "X");
+    EXPECT_EQ(Rich->GetText(), "aXb");
+    uitest::DropText(Rich, 2, 2, "dropped ");
+    EXPECT_NE(Rich->GetText().find("dropped "), std::string::npos);
+    EXPECT_TRUE(Rich->GetModified());
+    Rich->SetReadOnly(true);
+    const std::string before = Rich->GetText();
+    uitest::InputMethodCommit(Rich, "Y");
+    EXPECT_EQ(Rich->GetText(), before);
+}
+
+TEST_F(RichEditTest, FilesLoadAndSaveAsRtfOrPlainText) {
+    // RTF from a word processor shows with its formatting and saves as RTF that reads the same.
+    const std::string rtf = Path("in.rtf"), out = Path("out.rtf");
+    WriteFile(rtf, "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 x {\\b bold}\\par\\pard\\qc\\i mid\\par}");
+    Rich->SetPlainText(false);
+    Rich->GetLines()->LoadFromFile(rtf);
+    EXPECT_EQ(Runs(), "x bold[b]|mid[i]");
+    EXPECT_EQ(Rich->GetDocument().Paragraphs[1].Format.Alignment, raCenter);
+    EXPECT_FALSE(Rich->GetModified());
+    EXPECT_FALSE(Rich->GetCanUndo());
+    Rich->GetLines()->SaveToFile(out);
+    const TRichDocument back = ReadRtf(ReadFile(out));
+    EXPECT_EQ(back.PlainText("|"), "x bold|mid");
+    EXPECT_EQ(back.Paragraphs[1].Format.Alignment, raCenter);
+
+    // A Windows-1252 text with CR LF, edited and undone, saves byte for byte.
+    const std::string txt = Path("in.txt");
+    const std::string bytes = "caf\xE9 \x80\r\nline \x81\x9D two\r\n";
+    WriteFile(txt, bytes);
+    Rich->SetPlainText(true);
+    Rich->GetLines()->LoadFromFile(txt);
+    EXPECT_EQ(Rich->GetLineCount(), 2);
+    Rich->SetSelStart(2);
+    uitest::TypeText(Rich, "Z");
+    Rich->Undo();
+    Rich->GetLines()->SaveToFile(txt);
+    EXPECT_EQ(ReadFile(txt), bytes);
+    // A character Windows-1252 lacks saves the text as UTF-8.
+    Rich->SetSelStart(0);
+    Rich->SetSelText("\xE4\xBD\xA0");
+    Rich->GetLines()->SaveToFile(txt);
+    EXPECT_EQ(ReadFile(txt), "\xE4\xBD\xA0" "caf\xC3\xA9 \xE2\x82\xAC\r\nline \xC2\x81\xC2\x9D two\r\n");
+    // A file that cannot be written raises and leaves the old one as it was.
+    EXPECT_THROW(Rich->GetLines()->SaveToFile(GetTempPath() + "no-such-folder-" + std::to_string(getpid()) + "/x.txt"),
+                 EFCreateError);
+    std::remove(rtf.c_str());
+    std::remove(out.c_str());
+    std::remove(txt.c_str());
+}
+
+// The widget shows what the control holds: a text made by typing, formatting and deleting
+// looks the same as the same document shown whole, and unlike the text without its formats.
+TEST_F(RichEditTest, TheWidgetShowsTheDocumentAfterEveryKindOfChange) {
+    uitest::TypeText(Rich, "plain words\rsecond line here\rthird");
+    Rich->SetSelStart(6);
+    Rich->SetSelLength(5);
+    Rich->GetSelAttributes()->SetStyle({fsBold});
+    Rich->GetSelAttributes()->SetSize(16);
+    Rich->SetSelStart(14);
+    Rich->GetParagraph()->SetAlignment(taCenter);
+    Rich->GetParagraph()->SetNumbering(nsBullet);
+    Rich->SetSelStart(Rich->GetTextLength());
+    uitest::PressKey(Rich, VK_BACK);
+    Rich->SetSelStart(0);
+    Rich->SetSelLength(1);
+    Rich->GetSelAttributes()->SetColor(TColor(0x0000FF));
+    Rich->SetSelStart(Rich->GetTextLength());
+    TRichEdit* whole = Make();
+    whole->SetDocument(Rich->GetDocument());
+    TRichEdit* unformatted = Make();
+    unformatted->SetText(Rich->GetText());
+    for (TRichEdit* r : {Rich, whole, unformatted}) {
+        r->SetSelStart(r->GetTextLength());
+        r->SetLeft(10);
+    }
+    auto* sink = new TEdit(Form);
+    sink->SetParent(Form);
+    sink->SetFocus();
+    uitest::ProcessEvents();
+    const uitest::TCapture a = uitest::Capture(Rich), b = uitest::Capture(whole), c = uitest::Capture(unformatted);
+    EXPECT_EQ(a.Pixels, b.Pixels);
+    EXPECT_NE(a.Pixels, c.Pixels);
+}
