@@ -4,6 +4,7 @@
 // character and one selection change.
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -56,17 +57,29 @@ double EditRun(TForm* Form, const std::string& File, bool Plain) {
     edit->SetBounds(0, 0, 800, 600);
     uitest::ProcessEvents();
     edit->SetFocus();
+    // With RICH_TEXT_PHASES set, each step's time is printed too.
+    const bool phases = std::getenv("RICH_TEXT_PHASES") != nullptr;
     const auto t0 = bench::Clock::now();
+    auto step = t0;
+    auto phase = [&](const char* Name) {
+        const auto now = bench::Clock::now();
+        if (phases) std::printf("    %s %s: %.1f ms\n", File.c_str(), Name, bench::Ms(step, now));
+        step = now;
+    };
     edit->SetPlainText(Plain);
     edit->GetLines()->LoadFromFile(File);
     uitest::ProcessEvents();
+    phase("show");
     edit->SetSelStart(edit->GetTextLength());
     uitest::ProcessEvents();
+    phase("caret to the end");
     uitest::TypeText(edit, "x");
     uitest::ProcessEvents();
+    phase("typed character");
     edit->SetSelStart(edit->GetTextLength() / 2);
     edit->SetSelLength(10);
     uitest::ProcessEvents();
+    phase("selection change");
     const double t = bench::Ms(t0, bench::Clock::now());
     Form->SetFocus();
     edit->Free();

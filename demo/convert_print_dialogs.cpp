@@ -10,17 +10,14 @@
 #include <filesystem>
 #include <string>
 
-#include "app/app_paths.h"
 #include "app/main_window.h"
-#include "app/program.h"
-#include "app/settings.h"
 #include "catalogue/file_list.h"
 #include "catalogue/file_record_comp.h"
-#include "catalogue/formats_dialog.h"
 #include "catalogue/temp_db.h"
 #include "dbgrid/db_grid.h"
 #include "components/shell_tree.h"
 #include "demo/banded_picture.h"
+#include "demo/demo_program.h"
 #include "demo/demo_start.h"
 #include "dialogs/batch_conversion.h"
 #include "dialogs/print_dialog.h"
@@ -29,38 +26,20 @@
 #include "framework/file_utils.h"
 #include "framework/list_controls.h"
 #include "framework/printers.h"
-#include "framework/registry.h"
 #include "framework/std_controls.h"
 #include "framework/variant.h"
 
 namespace {
 
-// The program on a store of the demo's own, showing the folder Pictures.
-void StartProgram(const std::string& Work, const std::string& pictures) {
-    std::filesystem::remove_all(Work);
-    std::filesystem::remove_all(pictures);
-    std::filesystem::create_directories(Work + "program");
-    std::filesystem::create_directories(pictures);
-    setenv("LUMORA_REGISTRY_DIR", (Work + "store").c_str(), 1);
-    CopyFileVerified(AppProgramFolder() + "fmt.res", Work + "program/fmt.res");
-    SetAppProgramFolder(Work + "program/");
+// Ten pictures in Pictures (made afresh), wide and tall in turn.
+void MakePictures(const std::string& Pictures) {
+    std::filesystem::remove_all(Pictures);
+    std::filesystem::create_directories(Pictures);
     for (int i = 0; i < 10; ++i) {
         const bool wide = i % 2 == 0;
-        SaveBandedPicture(pictures + "photo" + std::to_string(i) + ".jpg", wide ? 480 : 240, wide ? 240 : 360,
+        SaveBandedPicture(Pictures + "photo" + std::to_string(i) + ".jpg", wide ? 480 : 240, wide ? 240 : 360,
                           TColor(0x206090 + i * 0x000810), TColor(0x30C0F0));
     }
-    TRegistry reg;
-    reg.SetRootKey(HKEY_LOCAL_MACHINE);
-    if (reg.OpenKey(MainSettingsKey, true)) {
-        reg.WriteString("Version", SettingsVersion);
-        reg.WriteString("LastDir", pictures);
-        reg.WriteString("TipsOnStart", "False");
-        reg.WriteString("GetStarted", "False");
-    }
-    FormatServices().OfferDesktopSetup = false;
-    CreateProgramForms();
-    uitest::ShowForm(frmMain);
-    uitest::IdleTurns(3);
 }
 
 // Makes the first file current and selects the others with it.
@@ -112,7 +91,9 @@ int main(int argc, char** argv) {
     const std::string work = dir + "program_run/";
     // The pictures and the converted files are in DIR/batch/.
     const std::string pictures = dir + "batch/";
-    StartProgram(work, pictures);
+    MakePictures(pictures);
+    std::filesystem::remove_all(work);
+    StartDemoProgram(work, pictures);
     bool ok = true;
     // The messages the run shows are answered and printed.
     TScriptedDialogs answers;
@@ -143,8 +124,6 @@ int main(int argc, char** argv) {
     ok = SavePrintDialog(pictures, "Conv_photo8.png", dir + "print_portrait.png", dir + "print.pdf") && ok;
     ok = SavePrintDialog(pictures, "Conv_photo5.png", dir + "print_landscape.png", "") && ok;
 
-    FreeProgramForms();
-    SetAppProgramFolder("");
-    std::filesystem::remove_all(work);
+    EndDemoProgram(work);
     return ok ? 0 : 1;
 }

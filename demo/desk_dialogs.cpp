@@ -23,6 +23,7 @@
 #include "catalogue/temp_db.h"
 #include "components/toolbar.h"
 #include "demo/banded_picture.h"
+#include "demo/demo_program.h"
 #include "demo/demo_start.h"
 #include "framework/comctrls.h"
 #include "framework/edit_controls.h"
@@ -40,28 +41,11 @@ namespace {
 // picture with a description of two lines.
 bool SaveDescriptionWindow(const std::string& Dir) {
     const std::string work = Dir + "program_run/";
-    std::filesystem::remove_all(work);
-    std::filesystem::create_directories(work + "program");
-    std::filesystem::create_directories(work + "Pictures");
-    setenv("LUMORA_REGISTRY_DIR", (work + "store").c_str(), 1);
-    CopyFileVerified(AppProgramFolder() + "fmt.res", work + "program/fmt.res");
-    SetAppProgramFolder(work + "program/");
     const std::string picture = work + "Pictures/harbour.jpg";
+    std::filesystem::remove_all(work);
+    std::filesystem::create_directories(work + "Pictures");
     SaveBandedPicture(picture, 320, 200, TColor(0x906030), TColor(0x30C0F0));
-    {
-        TRegistry reg;
-        reg.SetRootKey(HKEY_LOCAL_MACHINE);
-        if (reg.OpenKey(MainSettingsKey, true)) {
-            reg.WriteString("Version", SettingsVersion);
-            reg.WriteString("LastDir", work + "Pictures/");
-            reg.WriteString("TipsOnStart", "False");
-            reg.WriteString("GetStarted", "False");
-        }
-    }
-    FormatServices().OfferDesktopSetup = false;
-    CreateProgramForms();
-    uitest::ShowForm(frmMain);
-    uitest::IdleTurns(3);
+    StartDemoProgram(work, work + "Pictures/");
     frmMain->LoadFile(picture, lhDirect);
     uitest::IdleTurns(2);
     dmTempDB->SetDescriptionText(picture, "The harbour at dawn\nfrom the east pier");
@@ -70,9 +54,7 @@ bool SaveDescriptionWindow(const std::string& Dir) {
     frmMain->tbrDescription->SetVisible(true);
     uitest::IdleTurns(2);
     const bool saved = SaveDemoPng(frmMain->tbrDescription, Dir + "description_window.png");
-    FreeProgramForms();
-    SetAppProgramFolder("");
-    std::filesystem::remove_all(work);
+    EndDemoProgram(work);
     return saved;
 }
 

@@ -193,27 +193,39 @@ TEST(PlainText, DecodesAndEncodesByteForByte) {
     EXPECT_EQ(EncodePlainText(U"\u00e9\u4f60\n", e), "\xC3\xA9\xE4\xBD\xA0\n");
 }
 
+namespace {
+
+// The document the other programs read: a plain and a bold run in one face, a centred red italic
+// paragraph in another face and size, and a bullet with underlined text and braces.
+TRichDocument OracleDocument(TRichCharFormat& Default) {
+    TRichDocument doc;
+    Default.Name = "DejaVu Sans";
+    doc.NewParagraph();
+    doc.Append("plain caf\xC3\xA9 \xE2\x82\xAC ", Default);
+    TRichCharFormat b = Default;
+    b.Style = {fsBold};
+    doc.Append("boldword", b);
+    doc.NewParagraph({raCenter, false});
+    TRichCharFormat i = Default;
+    i.Name = "Liberation Serif";
+    i.HalfPoints = 32;
+    i.Style = {fsItalic};
+    i.Color = TColor(0x0000FF);
+    doc.Append("reditalic", i);
+    doc.NewParagraph({raLeft, true});
+    TRichCharFormat u = Default;
+    u.Style = {fsUnderline};
+    doc.Append("underlined {braces}", u);
+    return doc;
+}
+
+}  // namespace
+
 // unrtf reads our RTF's text, styles, fonts and colours as we wrote them.
 TEST(RichTextWrite, UnrtfReadsOurRtf) {
     if (testtools::RunTool("command -v unrtf").Status != 0) GTEST_SKIP() << "unrtf is not installed";
-    TRichDocument doc;
     TRichCharFormat f;
-    f.Name = "Courier New";
-    doc.NewParagraph();
-    doc.Append("plain caf\xC3\xA9 \xE2\x82\xAC ", f);
-    TRichCharFormat b = f;
-    b.Style = {fsBold};
-    doc.Append("boldword", b);
-    TRichCharFormat i = f;
-    i.Style = {fsItalic};
-    i.Color = TColor(0x0000FF);
-    doc.NewParagraph();
-    doc.Append("reditalic", i);
-    TRichCharFormat u = f;
-    u.Style = {fsUnderline};
-    u.Name = "Liberation Serif";
-    doc.NewParagraph({raLeft, true});
-    doc.Append("underlined {braces}", u);
+    const TRichDocument doc = OracleDocument(f);
     const std::string path = GetTempPath() + "unrtf-" + std::to_string(getpid()) + ".rtf";
     {
         std::ofstream out(path, std::ios::binary);
@@ -225,41 +237,30 @@ TEST(RichTextWrite, UnrtfReadsOurRtf) {
     ASSERT_EQ(text.Status, 0);
     // The text comes in Latin-1.
     EXPECT_NE(text.Output.find("plain caf\xE9 "), std::string::npos) << text.Output;
-    EXPECT_NE(text.Output.find("boldword"), std::string::npos) << text.Output;
-    EXPECT_NE(text.Output.find("reditalic"), std::string::npos) << text.Output;
-    EXPECT_NE(text.Output.find("underlined {braces}"), std::string::npos) << text.Output;
+    for (const char* t : {"boldword", "reditalic", "underlined {braces}"})
+        EXPECT_NE(text.Output.find(t), std::string::npos) << t << " in " << text.Output;
     ASSERT_EQ(html.Status, 0);
+    // The tags the HTML opens just before a text.
+    auto before = [&](const std::string& Text) {
+        const size_t at = html.Output.find(Text);
+        if (at == std::string::npos) return std::string();
+        const size_t from = at < 160 ? 0 : at - 160;
+        return html.Output.substr(from, at - from);
+    };
     EXPECT_NE(html.Output.find("plain caf&eacute; &euro; </font></font><b>boldword"), std::string::npos) << html.Output;
-    EXPECT_NE(html.Output.find("<i><font color=\"#ff0000\">reditalic"), std::string::npos) << html.Output;
-    EXPECT_NE(html.Output.find("&bull;"), std::string::npos) << html.Output;
-    EXPECT_NE(html.Output.find("<u>underlined {braces}"), std::string::npos) << html.Output;
-    EXPECT_NE(html.Output.find("Courier New"), std::string::npos) << html.Output;
-    EXPECT_NE(html.Output.find("Liberation Serif"), std::string::npos) << html.Output;
+    for (const char* tag : {"<i>", "#ff0000", "Liberation Serif"})
+        EXPECT_NE(before("reditalic").find(tag), std::string::npos) << tag << " in " << html.Output;
+    EXPECT_NE(before("underlined {braces}").find("<u>"), std::string::npos) << html.Output;
+    EXPECT_NE(before("underlined {braces}").find("&bull;"), std::string::npos) << html.Output;
+    EXPECT_NE(before("plain caf").find("DejaVu Sans"), std::string::npos) << html.Output;
 }
 
 // LibreOffice reads our RTF with its text, styles, fonts, colours, alignment and bullets (its
 // flat document format shows them), and we read its RTF export of the same document alike.
 TEST(RichTextWrite, LibreOfficeReadsOursAndWeReadItsExport) {
     if (testtools::RunTool("command -v soffice").Status != 0) GTEST_SKIP() << "LibreOffice is not installed";
-    TRichDocument doc;
     TRichCharFormat f;
-    f.Name = "DejaVu Sans";
-    doc.NewParagraph();
-    doc.Append("plain caf\xC3\xA9 ", f);
-    TRichCharFormat b = f;
-    b.Style = {fsBold};
-    doc.Append("boldword", b);
-    doc.NewParagraph({raCenter, false});
-    TRichCharFormat i = f;
-    i.Name = "Liberation Serif";
-    i.HalfPoints = 32;
-    i.Style = {fsItalic};
-    i.Color = TColor(0x0000FF);
-    doc.Append("reditalic", i);
-    doc.NewParagraph({raLeft, true});
-    TRichCharFormat u = f;
-    u.Style = {fsUnderline};
-    doc.Append("item", u);
+    const TRichDocument doc = OracleDocument(f);
 
     const std::string dir = GetTempPath() + "lo-" + std::to_string(getpid()) + "/";
     ASSERT_TRUE(ForceDirectories(dir));
@@ -289,22 +290,22 @@ TEST(RichTextWrite, LibreOfficeReadsOursAndWeReadItsExport) {
         return styleOf(flat.substr(start, end - start));
     };
     EXPECT_NE(spanStyle("boldword").find("fo:font-weight=\"bold\""), std::string::npos) << flat;
-    EXPECT_EQ(spanStyle("plain caf\xC3\xA9 ").find("bold"), std::string::npos);
+    EXPECT_EQ(spanStyle("plain caf\xC3\xA9 \xE2\x82\xAC ").find("bold"), std::string::npos);
     const std::string red = spanStyle("reditalic");
     for (const char* p : {"fo:font-style=\"italic\"", "fo:color=\"#ff0000\"", "Liberation Serif", "fo:font-size=\"16pt\""})
         EXPECT_NE(red.find(p), std::string::npos) << p << " in " << red;
-    EXPECT_NE(spanStyle("item").find("text-underline-style=\"solid\""), std::string::npos);
-    EXPECT_NE(spanStyle("plain caf\xC3\xA9 ").find("DejaVu Sans"), std::string::npos);
+    EXPECT_NE(spanStyle("underlined {braces}").find("text-underline-style=\"solid\""), std::string::npos);
+    EXPECT_NE(spanStyle("plain caf\xC3\xA9 \xE2\x82\xAC ").find("DejaVu Sans"), std::string::npos);
     const size_t redPara = flat.rfind("<text:p text:style-name=\"", flat.find(">reditalic<"));
     const std::string paraName = flat.substr(redPara + 25, flat.find('"', redPara + 25) - redPara - 25);
     EXPECT_NE(styleOf(paraName).find("fo:text-align=\"center\""), std::string::npos) << paraName;
-    EXPECT_NE(flat.rfind("<text:list-item>", flat.find(">item<")), std::string::npos);
+    EXPECT_NE(flat.rfind("<text:list-item>", flat.find(">underlined {braces}<")), std::string::npos);
     EXPECT_EQ(flat.rfind("<text:list-item>", flat.find(">reditalic<")), std::string::npos);
 
     // Its RTF reads as the document we wrote.
     const TRichDocument theirs = ReadRtf(back);
     ASSERT_EQ(theirs.Paragraphs.size(), 3u) << back;
-    EXPECT_EQ(theirs.PlainText("|"), "plain caf\xC3\xA9 boldword|reditalic|item");
+    EXPECT_EQ(theirs.PlainText("|"), "plain caf\xC3\xA9 \xE2\x82\xAC boldword|reditalic|underlined {braces}");
     EXPECT_EQ(RunWith(theirs, "boldword").Format.Style, TFontStyles{fsBold});
     EXPECT_TRUE(RunWith(theirs, "plain").Format.Style.Empty());
     EXPECT_EQ(RunWith(theirs, "plain").Format.Name, "DejaVu Sans");
@@ -313,7 +314,7 @@ TEST(RichTextWrite, LibreOfficeReadsOursAndWeReadItsExport) {
     EXPECT_EQ(r.Format.Color, TColor(0x0000FF));
     EXPECT_EQ(r.Format.Name, "Liberation Serif");
     EXPECT_EQ(r.Format.HalfPoints, 32);
-    EXPECT_EQ(RunWith(theirs, "item").Format.Style, TFontStyles{fsUnderline});
+    EXPECT_EQ(RunWith(theirs, "underlined").Format.Style, TFontStyles{fsUnderline});
     EXPECT_EQ(theirs.Paragraphs[0].Format, (TRichParaFormat{raLeft, false}));
     EXPECT_EQ(theirs.Paragraphs[1].Format, (TRichParaFormat{raCenter, false}));
     EXPECT_EQ(theirs.Paragraphs[2].Format, (TRichParaFormat{raLeft, true}));
