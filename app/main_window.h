@@ -846,6 +846,8 @@ public:
     // A command or a menu item found by name gets Handler as its work (the item is shown).
     void BindCommand(TAction* Action, void (TfrmMain::*Handler)(TObject*));
     void BindMenuItem(const char* Name, void (TfrmMain::*Handler)(TObject*));
+    // The submenus whose entries got their work show again.
+    void ShowBuiltSubmenus();
     // Actions without work yet hold no key (a hidden command must not take a key from the focused
     // control); their keys come back once they get an OnExecute.
     void HoldUnbuiltCommands();

@@ -64,6 +64,7 @@ void TfrmMain::BindImageEditingCommands() {
     BindMenuItem("ImageFile1", &TfrmMain::ImageFile1Click);
     BindMenuItem("mkCaptureVideotoFile", &TfrmMain::mkCaptureVideotoFileClick);
     HoldUnbuiltCommands();
+    ShowBuiltSubmenus();
 
     TImageDialogsWindow& w = ImageDialogsWindow();
     w.MainView = [this] { return imgimage; };

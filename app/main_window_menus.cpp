@@ -51,6 +51,17 @@ bool HasVisibleEntry(TMenuItem* Item) {
     return false;
 }
 
+// Shows every submenu below the menu bar's items that shows an entry again (its commands got
+// their work after the menus were built).
+void ShowSubmenusWithEntries(TMenuItem* Item) {
+    for (int i = 0; i < Item->GetCount(); ++i) {
+        TMenuItem* sub = Item->GetItem(i);
+        if (sub->GetCount() == 0) continue;
+        ShowSubmenusWithEntries(sub);
+        if (Item->GetParent() && HasVisibleEntry(sub)) sub->SetVisible(true);
+    }
+}
+
 // Hides, from the bottom up, every submenu that has entries but shows none of them.
 void HideEmptySubmenus(TMenuItem* Item) {
     for (int i = 0; i < Item->GetCount(); ++i) {
@@ -188,6 +199,10 @@ void TfrmMain::BuildActions() {
 
 void TfrmMain::BindCommand(TAction* Action, void (TfrmMain::*Handler)(TObject*)) {
     Action->OnExecute = [this, Handler](TObject* Sender) { (this->*Handler)(Sender); };
+}
+
+void TfrmMain::ShowBuiltSubmenus() {
+    if (Menu) ShowSubmenusWithEntries(Menu->GetItems());
 }
 
 void TfrmMain::BindMenuItem(const char* Name, void (TfrmMain::*Handler)(TObject*)) {

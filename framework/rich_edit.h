@@ -83,9 +83,10 @@ public:
     // The characters of the text (a line break counts two).
     Integer GetTextLength();
     Integer GetLineCount() const { return FRichLines->GetCount(); }
-    // Prints the text as one job named Caption on the application's printer, in the control's
-    // font, lines wrapped at the page's width and pages filled from the top. Raises what the
-    // printer raises (the job is then aborted).
+    // Prints the document as one job named Caption on the application's printer: each run in its
+    // font, size, style and colour, paragraphs wrapped at the page's width and aligned, bullets
+    // before bulleted ones, pages filled from the top. Raises what the printer raises (the job is
+    // then aborted).
     void Print(const std::string& Caption);
 
     TTextAttributes* GetSelAttributes() const { return FSelAttributes; }

@@ -440,4 +440,23 @@ TEST_F(ImageSaveTest, ThePreviewPagesFlagTheFileOnlyWhenApplied) {
     EXPECT_EQ(dialogs_.Requests().size(), 4u);
 }
 
+// The Image menu shows its submenus; their commands' keys reach them from the file list.
+TEST_F(ImageSaveTest, TheImageMenuShowsItsCommandsAndTheirKeysWork) {
+    WritePattern(folder_ + "p.png", 7, 5);
+    StartIn({});
+    Show("p.png");
+    for (const char* name : {"EditImage1", "mkEffects", "mkattributes", "mkMergeImage", "AutoColourEnhance1"})
+        EXPECT_TRUE(dynamic_cast<TMenuItem*>(frmMain->FindComponent(name))->GetVisible()) << name;
+    frmMain->FileGrid->SetFocus();
+    uitest::PressKeyOnFocus(VK_OEM_COMMA, {ssAlt});
+    EXPECT_EQ(frmMain->imgimage->GetBitmap()->GetWidth(), 5);
+    uitest::PressKeyOnFocus(VK_OEM_PERIOD, {ssAlt});
+    EXPECT_EQ(frmMain->imgimage->GetBitmap()->GetWidth(), 7);
+    dialogs_.Answer(mrOk);
+    uitest::PressKeyOnFocus('C', {ssAlt});
+    EXPECT_EQ(dialogs_.Requests().size(), 1u);  // crop without a selection
+    uitest::PressKeyOnFocus('S', {ssCtrl});
+    EXPECT_FALSE(frmMain->CurrentFile.FileHasChanged);
+}
+
 }  // namespace

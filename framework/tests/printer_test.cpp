@@ -8,7 +8,9 @@
 #include <sstream>
 
 #include "framework/file_utils.h"
+#include "framework/forms.h"
 #include "framework/printers.h"
+#include "framework/rich_edit.h"
 #include "framework/string_list.h"
 #include "framework/testing/ui_test.h"
 #include "framework/tests/scratch_folder.h"
@@ -190,4 +192,52 @@ TEST_F(Printing, MisuseRaisesThePrintersMessages) {
     P->EndDoc();
     // Outside a job the canvas still measures text.
     EXPECT_GT(P->GetCanvas()->TextWidth("abc"), 0);
+}
+
+TEST_F(Printing, ARichEditPrintsItsRunsInTheirSizesAndItsParagraphsAligned) {
+    P->SetFileName(dir_ + "rich.pdf");
+    TForm form(nullptr);
+    auto* edit = new TRichEdit(&form);
+    edit->SetParent(&form);
+    TRichDocument doc;
+    TRichCharFormat big;
+    big.Name = "DejaVu Sans";
+    big.HalfPoints = 96;
+    big.Style = {fsBold};
+    TRichCharFormat small = big;
+    small.HalfPoints = 20;
+    small.Style = {};
+    doc.Append("Title", big);
+    doc.Paragraphs.back().Format.Alignment = raCenter;
+    doc.NewParagraph();
+    doc.Append("left words", small);
+    edit->SetDocument(doc);
+    edit->Print("Rich");
+    EXPECT_EQ(InfoLine(RunCommand("pdfinfo '" + dir_ + "rich.pdf'"), "Title"), "Rich");
+    // At 30 pixels per inch: the title's ink stands in the middle and is far taller than the
+    // line below it, which starts at the left edge.
+    Rendered page = Render(dir_ + "rich.pdf", 30, dir_ + "rich");
+    ASSERT_GT(page.Width, 0);
+    // The first band of rows with ink between X0 and X1, from Y0 on ({-1, -1}: none before Y1).
+    auto inkRows = [&](int X0, int X1, int Y0, int Y1) {
+        int first = -1, last = -1;
+        for (int y = Y0; y < Y1; ++y) {
+            bool ink = false;
+            for (int x = X0; x < X1 && !ink; ++x) ink = !White(page.At(x, y));
+            if (ink) {
+                if (first < 0) first = y;
+                last = y;
+            } else if (first >= 0) {
+                break;
+            }
+        }
+        return std::pair<int, int>(first, last);
+    };
+    const auto [titleTop, titleBottom] = inkRows(0, page.Width, 0, 60);
+    ASSERT_GE(titleTop, 0);
+    const auto [lineTop, lineBottom] = inkRows(0, page.Width, titleBottom + 1, 80);
+    ASSERT_GE(lineTop, 0);
+    EXPECT_GT(titleBottom - titleTop, 2 * (lineBottom - lineTop));
+    EXPECT_EQ(inkRows(0, page.Width / 3, titleTop, titleBottom + 1).first, -1);  // nothing at the left
+    EXPECT_GE(inkRows(0, 4, lineTop, lineBottom + 1).first, 0);  // the left line starts at 0
 }

@@ -1,0 +1,119 @@
+// Printing a rich edit's document: paragraphs wrapped at the page's width with each run in its
+// own font, size, style and colour, aligned as their paragraphs say, bullets before bulleted
+// paragraphs, pages filled from the top.
+
+#include <algorithm>
+#include <vector>
+
+#include "framework/printers.h"
+#include "framework/rich_edit.h"
+
+namespace {
+
+// A word (with the blanks after it) in one format; a line break inside a paragraph ends a line.
+struct TPrintWord {
+    std::string Text;
+    TRichCharFormat Format;
+    bool Break = false;
+};
+
+struct TPrintLine {
+    std::vector<std::pair<TPrintWord, Integer>> Words;  // with their widths
+    Integer Width = 0;
+    Integer Height = 0;
+};
+
+// The words of a paragraph: runs split after each blank, tabs as four blanks.
+std::vector<TPrintWord> Words(const TRichParagraph& Para) {
+    std::vector<TPrintWord> words;
+    for (const TRichRun& run : Para.Runs) {
+        std::string word;
+        auto flush = [&] {
+            if (!word.empty()) words.push_back({word, run.Format});
+            word.clear();
+        };
+        for (size_t i = 0; i < run.Text.size(); ++i) {
+            if (run.Text.compare(i, 3, "\u2028") == 0) {
+                flush();
+                words.push_back({"", run.Format, true});
+                i += 2;
+                continue;
+            }
+            const char c = run.Text[i];
+            word += c == '\t' ? std::string("    ") : std::string(1, c);
+            if (c == ' ' || c == '\t') flush();
+        }
+        flush();
+    }
+    return words;
+}
+
+}  // namespace
+
+void TRichEdit::Print(const std::string& Caption) {
+    TPrinter* printer = Printer();
+    printer->SetTitle(Caption);
+    const TRichDocument doc = GetDocument();
+    printer->BeginDoc();
+    try {
+        TCanvas* canvas = printer->GetCanvas();
+        // The canvas takes a run's format over the control's font.
+        auto use = [&](const TRichCharFormat& F) {
+            TFont* font = canvas->GetFont();
+            font->Assign(GetFont());
+            if (!F.Name.empty()) font->SetName(F.Name);
+            font->SetSize(std::max(1, (F.HalfPoints + 1) / 2));
+            font->SetStyle(F.Style);
+            font->SetColor(F.Color == clRichAuto ? clBlack : F.Color);
+        };
+        const Integer width = printer->GetPageWidth();
+        const Integer height = printer->GetPageHeight();
+        Integer y = 0;
+        auto emit = [&](const TPrintLine& Line, TRichAlignment Align) {
+            if (y > 0 && y + Line.Height > height) {
+                printer->NewPage();
+                canvas = printer->GetCanvas();
+                y = 0;
+            }
+            Integer x = Align == raRight ? width - Line.Width : Align == raCenter ? (width - Line.Width) / 2 : 0;
+            for (const auto& [word, w] : Line.Words) {
+                use(word.Format);
+                // Words of one line stand on a common base line.
+                canvas->TextOut(x, y + Line.Height - canvas->TextHeight("Wg"), word.Text);
+                x += w;
+            }
+            y += Line.Height;
+        };
+        for (const TRichParagraph& para : doc.Paragraphs) {
+            std::vector<TPrintWord> words = Words(para);
+            const TRichCharFormat first = para.Runs.empty() ? DefaultFormat() : para.Runs.front().Format;
+            if (para.Format.Bullet) words.insert(words.begin(), {"\u2022 ", first});
+            TPrintLine line;
+            use(first);
+            line.Height = canvas->TextHeight("Wg");
+            for (const TPrintWord& word : words) {
+                if (word.Break) {
+                    emit(line, para.Format.Alignment);
+                    line = TPrintLine{};
+                    use(word.Format);
+                    line.Height = canvas->TextHeight("Wg");
+                    continue;
+                }
+                use(word.Format);
+                const Integer w = canvas->TextWidth(word.Text);
+                if (!line.Words.empty() && line.Width + w > width) {
+                    emit(line, para.Format.Alignment);
+                    line = TPrintLine{};
+                }
+                line.Words.emplace_back(word, w);
+                line.Width += w;
+                line.Height = std::max(line.Height, canvas->TextHeight("Wg"));
+            }
+            emit(line, para.Format.Alignment);
+        }
+        printer->EndDoc();
+    } catch (...) {
+        if (printer->GetPrinting()) printer->Abort();
+        throw;
+    }
+}
