@@ -122,13 +122,13 @@ public:
         TWinControl* target = control && lumora_detail::IsLiveControl(control) ? RegisteredFor(control) : nullptr;
         // Text dragged over an editor of its own goes to the editor.
         if (!target || (!dynamic_cast<LumoraWindow*>(widget) && !OffersFiles(drop->mimeData()))) {
-            if (FTarget && t != QEvent::DragLeave) LeaveNow();
+            if (FTarget) LeaveNow();
             return false;
         }
+        const POINTL pt = ScreenPoint(widget, drop);
         FLastEvent = Event;
         FLastWidget = widget;
-        FLastGlobal = widget->mapToGlobal(drop->position().toPoint());
-        const POINTL pt = ScreenPoint(widget, drop);
+        FLastGlobal = QPoint(pt.x, pt.y);
         const DWORD keys = KeyStateOf(drop->buttons(), drop->modifiers());
         const DWORD allowed = EffectOf(drop->possibleActions());
         DWORD effect = allowed;
