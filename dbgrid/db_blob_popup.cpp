@@ -309,6 +309,9 @@ void TCustomgxBlobPopup::Relayout() {
     if (!FMemo) return;
     const TBarMetrics m = BarMetrics();
     FBarHeight = 2 * m.InnerMargin + m.TopGap + m.ButtonHeight;
+    const TPoint min = MinSize();
+    GetConstraints()->SetMinWidth(min.X);
+    GetConstraints()->SetMinHeight(min.Y);
     const TRect content = ContentRect();
     FMemo->SetBounds(content.Left, content.Top, content.Width(), content.Height());
     FPane->SetBounds(content.Left, content.Top, content.Width(), content.Height());
@@ -456,16 +459,16 @@ void TCustomgxBlobPopup::Paint() {
     }
 }
 
+void TCustomgxBlobPopup::WMNCHitTest(TMessage& Message) {
+    TgxInplacePopupControl::WMNCHitTest(Message);
+    if (Message.Result != HTCLIENT) return;
+    // The grip and the right and bottom edges size the popup (the framework's popup does it).
+    if (Integer area = SizingAreaAt(ScreenToClient(MessagePoint(Message)))) Message.Result = area;
+}
+
 void TCustomgxBlobPopup::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
     TgxInplacePopupControl::MouseDown(Button, Shift, X, Y);
     if (Button != mbLeft) return;
-    if (Integer area = SizingAreaAt({X, Y})) {
-        FSizing = area;
-        FSizeStart = ClientToScreen(TPoint{X, Y});
-        FSizeOrigin = {GetWidth(), GetHeight()};
-        SetCapture(this);
-        return;
-    }
     const Integer b = ButtonAt({X, Y});
     if (!b || (b == bpOK && !GetModified())) return;
     FTracked = b;
@@ -476,33 +479,16 @@ void TCustomgxBlobPopup::MouseDown(TMouseButton Button, TShiftState Shift, Integ
 
 void TCustomgxBlobPopup::MouseMove(TShiftState Shift, Integer X, Integer Y) {
     TgxInplacePopupControl::MouseMove(Shift, X, Y);
-    if (FSizing) {
-        const TPoint now = ClientToScreen(TPoint{X, Y});
-        const TPoint min = MinSize();
-        Integer w = FSizeOrigin.X, h = FSizeOrigin.Y;
-        if (FSizing != HTBOTTOM) w = std::max(min.X, FSizeOrigin.X + now.X - FSizeStart.X);
-        if (FSizing != HTRIGHT) h = std::max(min.Y, FSizeOrigin.Y + now.Y - FSizeStart.Y);
-        SetBounds(GetLeft(), GetTop(), w, h);
-        return;
-    }
-    if (FTracked) {
-        const bool over = ButtonAt({X, Y}) == FTracked;
-        if (over != FPressedLook) {
-            FPressedLook = over;
-            Invalidate();
-        }
-    } else if (Integer area = SizingAreaAt({X, Y})) {
-        SetCursorShape(area == HTRIGHT ? crSizeWE : area == HTBOTTOM ? crSizeNS : crSizeNWSE);
+    if (!FTracked) return;
+    const bool over = ButtonAt({X, Y}) == FTracked;
+    if (over != FPressedLook) {
+        FPressedLook = over;
+        Invalidate();
     }
 }
 
 void TCustomgxBlobPopup::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
     TgxInplacePopupControl::MouseUp(Button, Shift, X, Y);
-    if (FSizing) {
-        FSizing = 0;
-        if (GetCapture() == this) ReleaseCapture();
-        return;
-    }
     const Integer tracked = FTracked;
     FTracked = 0;
     FPressedLook = false;

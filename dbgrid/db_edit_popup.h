@@ -301,6 +301,8 @@ protected:
     void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
     void WMKillFocus(TMessage& Message) override;
+    // HTBOTTOMRIGHT on the grip, HTRIGHT and HTBOTTOM on those edges of a sizeable popup.
+    void WMNCHitTest(TMessage& Message) override;
 
 private:
     friend class TgxBlobPopupMemo;
@@ -344,7 +346,4 @@ private:
     bool FPictureAutoSize = true;
     TPoint FScroll{0, 0};
     TGraphicClass FGraphicClass = nullptr;
-    // Sizing by the mouse: the area pressed, the press point and the size then.
-    Integer FSizing = 0;
-    TPoint FSizeStart, FSizeOrigin;
 };

@@ -825,6 +825,45 @@ void TCustomPopupWindow::WMActivate(TMessage& Message) {
     if (LOWORD(Message.WParam) == WA_INACTIVE && OnDeactivate) OnDeactivate(this);
 }
 
+void TCustomPopupWindow::WMLButtonDown(TMessage& Message) {
+    const TPoint screen = ClientToScreen(MessagePoint(Message));
+    const LRESULT hit = Perform(WM_NCHITTEST, 0, PointToLParam(screen));
+    if (hit != HTRIGHT && hit != HTBOTTOM && hit != HTBOTTOMRIGHT) {
+        TCustomControl::WMLButtonDown(Message);
+        return;
+    }
+    FSizing = hit;
+    FSizeStart = screen;
+    FSizeOrigin = {GetWidth(), GetHeight()};
+    SetCapture(this);
+}
+
+void TCustomPopupWindow::WMMouseMove(TMessage& Message) {
+    if (!FSizing) {
+        TCustomControl::WMMouseMove(Message);
+        return;
+    }
+    const TPoint now = ClientToScreen(MessagePoint(Message));
+    Integer width = FSizeOrigin.X, height = FSizeOrigin.Y;
+    if (FSizing != HTBOTTOM) width = std::max(GetConstraints()->GetMinWidth(), FSizeOrigin.X + now.X - FSizeStart.X);
+    if (FSizing != HTRIGHT) height = std::max(GetConstraints()->GetMinHeight(), FSizeOrigin.Y + now.Y - FSizeStart.Y);
+    SetBounds(GetLeft(), GetTop(), std::max<Integer>(width, 1), std::max<Integer>(height, 1));
+}
+
+void TCustomPopupWindow::WMLButtonUp(TMessage& Message) {
+    if (!FSizing) {
+        TCustomControl::WMLButtonUp(Message);
+        return;
+    }
+    FSizing = 0;
+    if (GetCapture() == this) ReleaseCapture();
+}
+
+void TCustomPopupWindow::WMCaptureChanged(TMessage& Message) {
+    FSizing = 0;
+    TCustomControl::WMCaptureChanged(Message);
+}
+
 void TCustomPopupWindow::OutsideClick(TPoint ScreenPos) {
     if (OnOutsideClick) OnOutsideClick(this, ScreenPos);
 }

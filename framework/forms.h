@@ -224,7 +224,9 @@ public:
 // A top-level window without a caption, owned by another window. An activating popup takes the
 // keyboard when shown (and usually hides when it loses it, see OnDeactivate); a non-activating
 // popup stays on top, never takes the focus nor the activation, and reports clicks outside
-// itself (OnOutsideClick, CM_POPUPOUTSIDECLICK) while it is shown.
+// itself (OnOutsideClick, CM_POPUPOUTSIDECLICK) while it is shown. Where its WM_NCHITTEST answers
+// HTRIGHT, HTBOTTOM or HTBOTTOMRIGHT, a left press sizes it by the mouse (no smaller than its
+// constraints' minimum) instead of reaching MouseDown.
 class TCustomPopupWindow : public TCustomControl {
     LUMORA_CLASS(TCustomPopupWindow, TCustomControl)
 public:
@@ -249,11 +251,19 @@ protected:
     void Dispatch(TMessage& Message) override;
     void WMMouseActivate(TMessage& Message) override;
     void WMActivate(TMessage& Message) override;
+    void WMLButtonDown(TMessage& Message) override;
+    void WMMouseMove(TMessage& Message) override;
+    void WMLButtonUp(TMessage& Message) override;
+    void WMCaptureChanged(TMessage& Message) override;
     virtual void OutsideClick(TPoint ScreenPos);
 
 private:
     bool FActivating = false;
     HWND FOwnerWindow = nullptr;
+    // Sizing by the mouse: the part pressed (0: none), the press in screen coordinates and the
+    // size then.
+    LRESULT FSizing = 0;
+    TPoint FSizeStart, FSizeOrigin;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -353,6 +353,59 @@ TEST_F(WindowTest, NonActivatingPopupsKeepTheFocusAndReportOutsideClicks) {
     EXPECT_FALSE(list->IsPoppedUp());
 }
 
+namespace {
+
+// A popup whose right edge, bottom edge and corner (8 pixels) size it.
+class TSizedPopup : public TCustomPopupWindow {
+    LUMORA_CLASS(TSizedPopup, TCustomPopupWindow)
+public:
+    explicit TSizedPopup(TComponent* AOwner) : TCustomPopupWindow(AOwner) {}
+
+protected:
+    void WMNCHitTest(TMessage& Message) override {
+        TCustomPopupWindow::WMNCHitTest(Message);
+        const TPoint p = ScreenToClient(MessagePoint(Message));
+        const bool right = p.X >= GetClientWidth() - 8, bottom = p.Y >= GetClientHeight() - 8;
+        if (Message.Result == HTCLIENT && (right || bottom))
+            Message.Result = right && bottom ? HTBOTTOMRIGHT : right ? HTRIGHT : HTBOTTOM;
+    }
+};
+
+}  // namespace
+
+TEST_F(WindowTest, PopupsSizeByTheMouseWhereTheyAnswerASizingEdge) {
+    uitest::ShowForm(Form);
+    auto* popup = new TSizedPopup(Form);
+    popup->SetOwnerWindow(Form);
+    popup->SetBounds(0, 0, 120, 80);
+    popup->GetConstraints()->SetMinWidth(100);
+    popup->GetConstraints()->SetMinHeight(60);
+    int presses = 0;
+    popup->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, Integer, Integer) { ++presses; };
+    popup->Popup({200, 200});
+    const Integer w = popup->GetClientWidth(), h = popup->GetClientHeight();
+    struct Case {
+        TPoint From, To;
+        TPoint Size;
+    } cases[] = {
+        {{w - 2, h - 2}, {w + 28, h + 18}, {150, 100}},  // the corner: both ways
+        {{w + 28, 10}, {w + 8, 40}, {130, 100}},         // the right edge: the width only
+        {{10, h + 16}, {40, h - 100}, {130, 60}},        // the bottom edge, down to the minimum
+    };
+    for (const Case& c : cases) {
+        uitest::MouseDown(popup, c.From.X, c.From.Y);
+        uitest::MouseMove(popup, c.To.X, c.To.Y);
+        uitest::MouseUp(popup, c.To.X, c.To.Y);
+        EXPECT_EQ(TPoint(popup->GetWidth(), popup->GetHeight()), c.Size) << c.From.X << "," << c.From.Y;
+    }
+    EXPECT_EQ(presses, 0);
+    // Elsewhere a press is the popup's own.
+    uitest::Click(popup, 10, 10);
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(popup->GetWidth(), 130);
+    popup->ClosePopup();
+}
+
 TEST_F(WindowTest, ActivatingPopupsTakeTheKeyboardAndHearWhenTheyLoseIt) {
     auto* editor = AddProbe("editor", {10, 10, 110, 30});
     uitest::ShowForm(Form);
