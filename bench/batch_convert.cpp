@@ -60,7 +60,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string fixtures = IncludeTrailingPathDelimiter(argv[1]);
-    const std::string work = IncludeTrailingPathDelimiter(argv[2]);
+    // Absolute: the peer runs from its own output folder and reads the list from here.
+    const std::string work = IncludeTrailingPathDelimiter(std::filesystem::absolute(argv[2]).string());
     std::vector<std::string> sources;
     for (auto& e : std::filesystem::directory_iterator(fixtures))
         if (e.path().extension() == ".jpg") sources.push_back(e.path().string());

@@ -1,8 +1,9 @@
 // The worst seed of every reader: for each seed folder under fuzz/corpus, every file is read the
 // way the program reads it (pictures through the image I/O component by their content, metafiles
 // drawn at the size the component draws them, AVI clips frame by frame, the fax, LZW and bitmap
-// readers, the tree list's node stream and the hand-over message as their fuzz targets read them;
-// the editors' texts are no file and are left out), in a child process of its own so its memory
+// readers, the tree list's node stream and the hand-over message as their fuzz targets read them,
+// picture cell values, rich text documents and dropped file lists; the editors' texts are no file
+// and are left out), in a child process of its own so its memory
 // starts clean. Two lines a folder, for its slowest file (best of three
 // reads) and for the largest rise of resident memory while one read ran:
 //   "slowest NAME seed: ours X ms, bound 100 ms, ratio R (at most 1.0) met, FILE"
@@ -27,13 +28,16 @@
 #include "components/one_instance.h"
 #include "framework/backend.h"
 #include "framework/byte_order.h"
+#include "framework/drop_files.h"
 #include "framework/exceptions.h"
 #include "framework/graphics.h"
+#include "framework/rich_text.h"
 #include "framework/stream.h"
 #include "imaging/formats/avi_file.h"
 #include "imaging/formats/ccitt_codec.h"
 #include "imaging/formats/imago_io.h"
 #include "imaging/formats/lzw_coders.h"
+#include "treelist/picture_value.h"
 #include "treelist/plain_tree_list.h"
 
 namespace {
@@ -153,6 +157,34 @@ void ReadNodes(const TBytes& Data, const std::string&) {
     list->Free();
 }
 
+// A picture cell's value, as a grid or tree list reads it: by its content, and as a bitmap, an
+// icon and a metafile.
+void ReadPictureValue(const TBytes& Data, const std::string&) {
+    const Variant value(std::string(Data.begin(), Data.end()));
+    for (TGraphicClass cls :
+         {TGraphicClass(nullptr), TBitmap::StaticClass(), TIcon::StaticClass(), TMetafile::StaticClass()}) {
+        TPicture picture;
+        try {
+            LoadPictureFromVariant(&picture, cls, value);
+        } catch (const Exception&) {}
+    }
+}
+
+// A rich text document.
+void ReadRichText(const TBytes& Data, const std::string&) {
+    ReadRtf(std::string_view(reinterpret_cast<const char*>(Data.data()), Data.size()));
+}
+
+// A file list dropped or pasted from another program, in each of its forms.
+void ReadFileList(const TBytes& Data, const std::string&) {
+    std::vector<std::string> paths;
+    ReadDropFiles(Data.data(), Data.size(), paths);
+    const std::string text(Data.begin(), Data.end());
+    ReadUriList(text, paths);
+    bool cut = false;
+    ReadGnomeCopiedFiles(text, paths, cut);
+}
+
 // The message a later copy of the program hands to the running one.
 void ReadHandOver(const TBytes& Data, const std::string&) {
     std::vector<std::string> params;
@@ -169,6 +201,7 @@ const TReader kReaders[] = {
     {"emf", ReadMetafile}, {"gif", ReadPicture},  {"ico", ReadPicture},         {"jpeg", ReadPicture},
     {"lzw", ReadLzw},      {"pcx", ReadPicture},  {"png", ReadPicture},         {"tga", ReadPicture},
     {"tiff", ReadPicture}, {"wmf", ReadMetafile}, {"treelist_data", ReadNodes}, {"hand_over", ReadHandOver},
+    {"picture_blob", ReadPictureValue}, {"rtf", ReadRichText}, {"dropfiles", ReadFileList},
 };
 
 // Seed folders of targets that read no file or message: the editors' texts.

@@ -31,8 +31,15 @@ for target in $TARGETS; do
     seeds=$(find "fuzz/corpus/$target" -type f | sort)
     count=$(echo "$seeds" | wc -l)
     once=$(cpu_seconds 1)
-    many=$(cpu_seconds "$RUNS")
-    awk -v n="$count" -v r="$RUNS" -v a="$once" -v b="$many" -v t="$target" 'BEGIN {
+    runs=$RUNS
+    many=$(cpu_seconds "$runs")
+    # A target too quick for the clock's hundredths runs its seeds ten times as often, until the
+    # difference is a tenth of a second.
+    while [ "$runs" -lt 1000000 ] && awk -v a="$once" -v b="$many" 'BEGIN { exit !(b - a < 0.1) }'; do
+        runs=$((runs * 10))
+        many=$(cpu_seconds "$runs")
+    done
+    awk -v n="$count" -v r="$runs" -v a="$once" -v b="$many" -v t="$target" 'BEGIN {
         rate = b > a ? n * (r - 1) / (b - a) : 0
         printf "fuzz_%s: %.0f inputs/s on its %d seeds (at least 500) %s\n", t, rate, n, (rate >= 500 ? "met" : "NOT met")
         exit (rate >= 500 ? 0 : 1)

@@ -534,7 +534,7 @@ TEST_F(FileOpsTest, NineFilesAskBeforeTheyOpenInTheEditorEightDoNot) {
         std::sort(l.begin(), l.end());
         return l;
     };
-    ASSERT_TRUE(uitest::WaitUntil([&] { return lines().size() == 8; }, 5000));
+    ASSERT_TRUE(uitest::WaitUntil([&] { return lines().size() == 8; }));
     std::vector<std::string> expected;
     for (const std::string& n : names) expected.push_back(folder_ + n);
     EXPECT_EQ(lines(), expected);

@@ -310,7 +310,7 @@ TEST_F(MMDisplayPlaybackTest, ToneAndClipPlayToTheirEnd) {
     panel_->PlayFile(tone);
     EXPECT_FALSE(panel_->HasPicture());
     EXPECT_EQ(panel_->GetLength(), 1000);
-    EXPECT_TRUE(uitest::WaitUntil([&] { return ended_ == 1; }, 8000));
+    EXPECT_TRUE(uitest::WaitUntil([&] { return ended_ == 1; }));
 
     panel_->PlayFile(clip);
     ASSERT_TRUE(panel_->HasPicture());
@@ -318,7 +318,7 @@ TEST_F(MMDisplayPlaybackTest, ToneAndClipPlayToTheirEnd) {
     panel_->GetProperties(props);
     EXPECT_EQ(IntToStr(props.Width) + "," + IntToStr(props.Height), Probe(clip, "width,height"));
     EXPECT_EQ(props.Length, "1 seconds");
-    EXPECT_TRUE(uitest::WaitUntil([&] { return ended_ == 2; }, 8000));
+    EXPECT_TRUE(uitest::WaitUntil([&] { return ended_ == 2; }));
     EXPECT_EQ(panel_->GetStatus(), 0);
 }
 
@@ -328,7 +328,7 @@ TEST_F(MMDisplayPlaybackTest, PausedFrameMatchesFfmpeg) {
              "ffmpeg -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=25:duration=2 -pix_fmt yuv420p {}");
     panel_->PlayFile(clip);
     ASSERT_TRUE(panel_->HasPicture());
-    ASSERT_TRUE(uitest::WaitUntil([&] { return panel_->GetPlayer()->GetPosition() >= 600; }, 5000));
+    ASSERT_TRUE(uitest::WaitUntil([&] { return panel_->GetPlayer()->GetPosition() >= 600; }));
     panel_->Pause();
     uitest::Wait(300);
     const Int64 at = panel_->GetPlayer()->GetPosition();

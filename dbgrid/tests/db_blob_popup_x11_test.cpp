@@ -51,7 +51,7 @@ TEST_F(DbBlobPopupX11, ChildOnTheDisplay) {
     ASSERT_NE(editor, nullptr);
     uitest::ProcessEvents();
     Xdotool("key --delay 60 F4");
-    ASSERT_TRUE(uitest::WaitUntil([&] { return editor->GetPopup() && editor->GetPopup()->IsPoppedUp(); }, 5000));
+    ASSERT_TRUE(uitest::WaitUntil([&] { return editor->GetPopup() && editor->GetPopup()->IsPoppedUp(); }));
     TCustomgxBlobPopup* popup = editor->GetPopup();
     const TRect cell = ServerRect(editor), shown = ServerRect(popup);
     EXPECT_EQ(shown.Left, cell.Left);
@@ -60,16 +60,16 @@ TEST_F(DbBlobPopupX11, ChildOnTheDisplay) {
     EXPECT_EQ(shown.Height(), 140);
     // Typed text reaches the memo.
     Xdotool("type --delay 60 hello");
-    EXPECT_TRUE(uitest::WaitUntil([&] { return popup->GetText() == "hello"; }, 5000)) << popup->GetText();
+    EXPECT_TRUE(uitest::WaitUntil([&] { return popup->GetText() == "hello"; })) << popup->GetText();
     // The grip in the bottom-right corner sizes the popup.
     const Integer gx = shown.Right - 10, gy = shown.Bottom - 10;
     Xdotool("mousemove --sync " + std::to_string(gx) + " " + std::to_string(gy) + " mousedown 1 mousemove --sync " +
             std::to_string(gx + 60) + " " + std::to_string(gy + 30) + " mouseup 1");
-    EXPECT_TRUE(uitest::WaitUntil([&] { return popup->GetWidth() >= 250 && popup->GetHeight() >= 160; }, 5000))
+    EXPECT_TRUE(uitest::WaitUntil([&] { return popup->GetWidth() >= 250 && popup->GetHeight() >= 160; }))
         << popup->GetWidth() << " x " << popup->GetHeight();
     // Ctrl+Enter saves; the column keeps the new size.
     Xdotool("key --delay 60 ctrl+Return");
-    EXPECT_TRUE(uitest::WaitUntil([&] { return !popup->IsPoppedUp(); }, 5000));
+    EXPECT_TRUE(uitest::WaitUntil([&] { return !popup->IsPoppedUp(); }));
     EXPECT_EQ(table.T->FieldByName("Notes")->GetAsString(), "hello");
     EXPECT_EQ(blob->GetPopupWidth(), popup->GetWidth());
     grid->HideEditor();

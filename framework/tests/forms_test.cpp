@@ -443,7 +443,8 @@ TEST(Timers, IntervalZeroNeverFiresAndWindowTimersSendWMTimer) {
     ten.OnTimer = [&](TObject*) {
         if (++tenFired == 3) ten.SetEnabled(false);
     };
-    uitest::Wait(120);
+    EXPECT_TRUE(uitest::WaitUntil([&] { return tenFired >= 3; }));
+    uitest::Wait(50);  // a timer that went on would fire again meanwhile
     EXPECT_EQ(zeroFired, 0);
     EXPECT_EQ(tenFired, 3);
 
@@ -461,7 +462,8 @@ TEST(Timers, IntervalZeroNeverFiresAndWindowTimersSendWMTimer) {
     };
     EXPECT_EQ(SetTimer(p, 7, 5), 7u);
     EXPECT_EQ(SetTimer(p, 9, 15), 9u);
-    uitest::Wait(80);
+    EXPECT_TRUE(uitest::WaitUntil([&] { return ids.size() >= 2; }));
+    uitest::Wait(30);  // one-shot: neither comes again
     EXPECT_EQ(ids, (std::vector<WPARAM>{7, 9}));
     EXPECT_FALSE(KillTimer(p, 7));
     SetTimer(p, 11, 5);

@@ -349,7 +349,7 @@ TEST_F(CheckSpinTimeSpin, AHeldButtonStepsOnceThenAfter400AndEvery100Millisecond
     uitest::MouseMove(editor, x, up, {ssLeft});
     EXPECT_TRUE(editor->IsUpPressed());
     // Held on, it goes on stepping by itself.
-    EXPECT_TRUE(uitest::WaitUntil([&] { return editor->GetText() == "5"; }, 5000));
+    EXPECT_TRUE(uitest::WaitUntil([&] { return editor->GetText() == "5"; }));
     uitest::MouseUp(editor, x, up);
     EXPECT_EQ(editor->GetRepeatInterval(), 0u);
     const std::string released = editor->GetText();

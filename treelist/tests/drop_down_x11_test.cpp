@@ -88,13 +88,13 @@ TEST(DropDownEditorsX11, ChildOnTheDisplay) {
             open(Editor, Text, Top);
             ASSERT_TRUE(Editor->Focused());
             Type("F4");
-            ASSERT_TRUE(uitest::WaitUntil([&] { return Editor->GetDroppedDown(); }, 5000));
+            ASSERT_TRUE(uitest::WaitUntil([&] { return Editor->GetDroppedDown(); }));
             auto* dropped = static_cast<TgxInplacePopupControl*>(Editor->GetDropDownWindow());
             const TRect editorRect = ServerRect(Editor), droppedRect = ServerRect(dropped);
             EXPECT_EQ(droppedRect.Left, editorRect.Left);
             EXPECT_EQ(atBottom ? droppedRect.Bottom : droppedRect.Top, atBottom ? editorRect.Top : editorRect.Bottom);
             Type(Keys);
-            EXPECT_TRUE(uitest::WaitUntil([&] { return !dropped->IsPoppedUp(); }, 5000));
+            EXPECT_TRUE(uitest::WaitUntil([&] { return !dropped->IsPoppedUp(); }));
         };
         dropAndType(date, "2/14/2024", 10, "Right Down Return");
         EXPECT_EQ(date->GetText(), "02/22/2024");

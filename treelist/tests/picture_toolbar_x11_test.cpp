@@ -84,13 +84,13 @@ TEST(MemoGraphicEditX11, ChildOnTheDisplay) {
     editor->ShowEditorAt(TRect{10, 10, 130, 90});
     uitest::ProcessEvents();
     TgxPopupToolBar* bar = editor->GetToolBar();
-    ASSERT_TRUE(uitest::WaitUntil([&] { return bar->IsShowing(); }, 5000));
+    ASSERT_TRUE(uitest::WaitUntil([&] { return bar->IsShowing(); }));
     TSpeedButton* paste = bar->GetButton(ptbPaste);
     EXPECT_FALSE(paste->GetEnabled());
 
     // xclip keeps serving the image in the background until another owner takes the clipboard.
     ASSERT_EQ(RunTool("xclip -selection clipboard -t image/png -i '" + png + "' >/dev/null 2>&1 </dev/null").Status, 0);
-    EXPECT_TRUE(uitest::WaitUntil([&] { return paste->GetEnabled(); }, 5000));
+    EXPECT_TRUE(uitest::WaitUntil([&] { return paste->GetEnabled(); }));
 
     // The click lands on the bar, which never takes the focus from the editor.
     const TRect r = paste->GetBoundsRect();
@@ -98,7 +98,7 @@ TEST(MemoGraphicEditX11, ChildOnTheDisplay) {
     ASSERT_EQ(RunTool("xdotool mousemove --sync " + std::to_string(at.X) + " " + std::to_string(at.Y) + " click 1 2>&1")
                   .Status,
               0);
-    EXPECT_TRUE(uitest::WaitUntil([&] { return !editor->Log.empty(); }, 5000));
+    EXPECT_TRUE(uitest::WaitUntil([&] { return !editor->Log.empty(); }));
     EXPECT_EQ(editor->Log, std::vector<std::string>{"TBitmap 7x5"});
     uitest::ProcessEvents();
     EXPECT_EQ(GetFocus(), editor);
@@ -107,7 +107,7 @@ TEST(MemoGraphicEditX11, ChildOnTheDisplay) {
 
     // A text copied by another program leaves nothing to paste.
     ASSERT_EQ(RunTool("printf words | xclip -selection clipboard -i >/dev/null 2>&1").Status, 0);
-    EXPECT_TRUE(uitest::WaitUntil([&] { return !paste->GetEnabled(); }, 5000));
+    EXPECT_TRUE(uitest::WaitUntil([&] { return !paste->GetEnabled(); }));
 
     form->Free();
     uitest::ProcessEvents();
