@@ -69,6 +69,8 @@ void TfrmMain::BindToolCommands() {
         {"mkFAQ", [this] { return OpenFAQ(); }},
         {"actBatchConversion", [] { return ShowDialogOnce<TdlgBatchConversion>(); }},
         {"mkCreateHTML", [this] { return RunHTMLWizard(); }},
+        {"mkThumbSheets", [this] { return RunThumbSheets(); }},
+        {"mkFileList", [this] { return RunFileList(); }},
     };
     for (const auto& [name, run] : runners) {
         TComponent* command = FindCommand(name);
