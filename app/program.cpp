@@ -7,6 +7,7 @@
 #include "components/one_instance.h"
 #include "dialogs/file_ops_window.h"
 #include "dialogs/open_directory.h"
+#include "dialogs/small_forms_window.h"
 #include "dialogs/splash.h"
 #include "framework/dialog_service.h"
 #include "framework/forms.h"
@@ -76,6 +77,7 @@ void CreateProgramForms() {
     Application->SetTitle("Lumora");
     Application->CreateForm(frmMain);
     InstallFormatRecordHooks();
+    frmMain->InstallSmallFormsWindow();
     Application->CreateForm(dlgSplash_LM);
     // A copy that handed its parameters to the running one ends without showing anything.
     if (!frmMain->OneInstance1->GetHandedOver()) {
@@ -90,6 +92,7 @@ void CreateProgramForms() {
 
 void FreeProgramForms() {
     FileOpsWindow() = TFileOpsWindow{};
+    SmallFormsWindow() = TSmallFormsWindow{};
     if (dmTempDB) dmTempDB->Free();
     if (dlgOpenDirectory) dlgOpenDirectory->Free();
     if (dlgSplash_LM) dlgSplash_LM->Free();
