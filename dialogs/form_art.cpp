@@ -2,13 +2,29 @@
 
 #include "framework/graphics.h"
 
-void DrawInformationPicture(TBitmap* Bitmap) {
+namespace {
+
+// The bitmap made a Size x Size picture on Background.
+void BlankPicture(TBitmap* Bitmap, Integer Size, TColor Background) {
     Bitmap->SetPixelFormat(pf24bit);
-    Bitmap->SetWidth(32);
-    Bitmap->SetHeight(32);
+    Bitmap->SetWidth(Size);
+    Bitmap->SetHeight(Size);
     TCanvas* c = Bitmap->GetCanvas();
-    c->GetBrush()->SetColor(clBtnFace);
-    c->FillRect(TRect{0, 0, 32, 32});
+    c->GetBrush()->SetColor(Background);
+    c->GetPen()->SetColor(Background);
+    c->FillRect(TRect{0, 0, Size, Size});
+}
+
+// The bitmap made a 32 x 32 picture on the face colour; its canvas.
+TCanvas* StartPicture(TBitmap* Bitmap) {
+    BlankPicture(Bitmap, 32, clBtnFace);
+    return Bitmap->GetCanvas();
+}
+
+}  // namespace
+
+void DrawInformationPicture(TBitmap* Bitmap) {
+    TCanvas* c = StartPicture(Bitmap);
     c->GetPen()->SetColor(TColor(0x00800000));
     c->GetBrush()->SetColor(TColor(0x00D07020));
     c->Ellipse(1, 1, 31, 31);
@@ -20,19 +36,17 @@ void DrawInformationPicture(TBitmap* Bitmap) {
     c->FillRect(TRect{11, 24, 21, 26});
 }
 
-namespace {
-
-void BlankPicture(TBitmap* Bitmap, Integer Size, TColor Background) {
-    Bitmap->SetPixelFormat(pf24bit);
-    Bitmap->SetWidth(Size);
-    Bitmap->SetHeight(Size);
-    TCanvas* c = Bitmap->GetCanvas();
-    c->GetBrush()->SetColor(Background);
-    c->GetPen()->SetColor(Background);
-    c->FillRect(TRect{0, 0, Size, Size});
+void DrawPasswordPicture(TBitmap* Bitmap) {
+    TCanvas* c = StartPicture(Bitmap);
+    c->GetPen()->SetColor(TColor(0x00005080));
+    c->GetBrush()->SetColor(TColor(0x0020B0E0));
+    c->Ellipse(2, 9, 16, 23);
+    c->Rectangle(14, 14, 30, 18);
+    c->Rectangle(22, 17, 25, 23);
+    c->Rectangle(27, 17, 30, 21);
+    c->GetBrush()->SetColor(clBtnFace);
+    c->Ellipse(6, 13, 11, 18);
 }
-
-}  // namespace
 
 void DrawTipPicture(TBitmap* Bitmap) {
     BlankPicture(Bitmap, 32, clBtnFace);

@@ -13,3 +13,5 @@ void DrawArrowGlyph(TBitmap* Bitmap, bool Up);
 // its own colour and mark.
 void DrawFeatureGlyph(TBitmap* Bitmap, int Index);
 inline constexpr int FeatureGlyphCount = 11;
+// A 32 x 32 key: a golden bow and blade with two teeth, on the face colour of dialogs.
+void DrawPasswordPicture(TBitmap* Bitmap);
