@@ -5,6 +5,7 @@
 #include "catalogue/formats_dialog.h"
 #include "catalogue/temp_db.h"
 #include "components/one_instance.h"
+#include "dialogs/export_window.h"
 #include "dialogs/file_ops_window.h"
 #include "dialogs/open_directory.h"
 #include "dialogs/small_forms_window.h"
@@ -86,6 +87,7 @@ void CreateProgramForms() {
     }
     Application->CreateForm(dlgOpenDirectory);
     frmMain->InstallFileOpsWindow();
+    frmMain->InstallExportWindow();
     dmTempDB = Create<TdmTempDB>(Application);
     InstallTempDBHooks();
 }
@@ -93,6 +95,7 @@ void CreateProgramForms() {
 void FreeProgramForms() {
     FileOpsWindow() = TFileOpsWindow{};
     SmallFormsWindow() = TSmallFormsWindow{};
+    ExportWindow() = TExportWindow{};
     if (dmTempDB) dmTempDB->Free();
     if (dlgOpenDirectory) dlgOpenDirectory->Free();
     if (dlgSplash_LM) dlgSplash_LM->Free();
