@@ -68,6 +68,7 @@ void TfrmMain::BindToolCommands() {
         {"Formats1", [this] { return RunFormatsDialog(); }},
         {"mkFAQ", [this] { return OpenFAQ(); }},
         {"actBatchConversion", [] { return ShowDialogOnce<TdlgBatchConversion>(); }},
+        {"mkCreateHTML", [this] { return RunHTMLWizard(); }},
     };
     for (const auto& [name, run] : runners) {
         TComponent* command = FindCommand(name);
