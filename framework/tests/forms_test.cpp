@@ -306,6 +306,19 @@ TEST(ScreenForms, FormsAreKeptInActivationOrderHiddenOnesIncluded) {
     EXPECT_GT(wa.Width(), 0);
 }
 
+// A form's destruction takes it off the screen's list first; an activation reported for it after
+// that (while the forms it owns go) must not leave it the active form once it is freed.
+TEST(ScreenForms, AFormThatLeftTheListNeverBecomesActive) {
+    uitest::Start();
+    auto* f = new TForm(nullptr);
+    TCustomForm* before = Screen->GetActiveCustomForm();
+    Screen->RemoveForm(f);
+    Screen->FormActivated(f);
+    EXPECT_EQ(Screen->GetActiveCustomForm(), before);
+    Screen->AddForm(f);
+    f->Free();
+}
+
 // A form freed while it is active, whose edit boxes pass the toolkit's focus on as their windows
 // go: the screen keeps neither the form nor one of its controls as the active one.
 TEST(ScreenForms, AFreedFormLeavesNoActiveFormOrControlBehind) {
