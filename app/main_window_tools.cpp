@@ -68,6 +68,8 @@ void TfrmMain::BindToolCommands() {
         {"Formats1", [this] { return RunFormatsDialog(); }},
         {"mkFAQ", [this] { return OpenFAQ(); }},
         {"actBatchConversion", [] { return ShowDialogOnce<TdlgBatchConversion>(); }},
+        {"mkEditGIF", [this] { return RunFrameEditor(); }},
+        {"mkViewAVIFrames", [this] { return RunFrameEditor(); }},
     };
     for (const auto& [name, run] : runners) {
         TComponent* command = FindCommand(name);
@@ -99,6 +101,9 @@ void TfrmMain::RunToolCommand(const std::string& Command, const std::function<bo
             break;
         case tpSelection:
             if (!checkhasselection(GridControl->GetSelectedCount() > 0)) return;
+            break;
+        case tpLargeAVIConfirmed:
+            if (!ConfirmLargeAVI()) return;
             break;
     }
     auto failed = [row] {
