@@ -42,6 +42,7 @@
 #include "imaging/formats/tests/avi_test_support.h"
 #include "imaging/formats/tests/oracle.h"
 #include "imaging/img_types.h"
+#include "platform/tests/file_fixture.h"
 
 namespace {
 
@@ -567,25 +568,17 @@ TEST_F(FrameEditorTest, AVIClipsOpenAsViewerWithFFmpegsFrames) {
     EXPECT_EQ(thumbs_, std::vector<std::string>{rle});
 }
 
-// A save onto a full disk: the test program runs itself again in a private mount namespace with a
-// small tmpfs mounted before the toolkit starts (a fork of a started program can hang in the
-// toolkit's threads); skipped where the system refuses the namespace.
+// A save onto a full disk: the test program runs itself again with a small private tmpfs mounted
+// before the toolkit starts; skipped where the system refuses the namespace.
 const char* const kDiskVariable = "LUMORA_FRAME_EDITOR_DISK";
 
 class FrameEditorFullDisk : public FrameEditorTest {};
 
 TEST_F(FrameEditorFullDisk, ASaveOntoAFullDiskKeepsTheOldGIFAndTheEditorOpen) {
     if (std::getenv(kDiskVariable)) GTEST_SKIP() << "the child on the full disk";
-    if (RunTool("unshare -rm true 2>&1").Status != 0) GTEST_SKIP() << "the system refuses a private mount";
-    const std::string disk = dir_ + "disk";
-    ASSERT_TRUE(ForceDirectories(disk));
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const auto run = RunTool("unshare -rm sh -c \"mount -t tmpfs -o size=128k tmpfs '" + disk + "' || exit 77; exec env " +
-                             kDiskVariable + "='" + disk + "' '" + self +
-                             "' --gtest_filter='FrameEditorFullDisk.Child*'\" 2>&1");
-    if (run.Status == 77) GTEST_SKIP() << "the system refuses a private tmpfs";
-    EXPECT_EQ(run.Status, 0) << run.Output;
-    EXPECT_NE(run.Output.find("[  PASSED  ] 1 test"), std::string::npos) << run.Output;
+    const int result = RunTestsWithTmpfs(dir_ + "disk", 128, "FrameEditorFullDisk.Child*", kDiskVariable);
+    if (result < 0) GTEST_SKIP() << "the system refuses a private tmpfs";
+    EXPECT_EQ(result, 0);
 }
 
 TEST_F(FrameEditorFullDisk, ChildOnTheFullDisk) {
