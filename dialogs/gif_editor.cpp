@@ -177,10 +177,7 @@ void TdlgGIFEditor::SetAVIMode(bool Value) {
 TComboBox* TdlgGIFEditor::ZoomList() const { return FAVIMode ? cmbzoom_avi : cmbZoom; }
 
 bool TdlgGIFEditor::LoadFile(const std::string& FileName) {
-    if (btnAnimate->GetDown()) {
-        btnAnimate->SetDown(false);
-        btnAnimateClick(btnAnimate);
-    }
+    StopAnimation();
     SetAVIMode(UpperCase(ExtractFileExt(FileName)) == ".AVI");
     ImagoMView1->Clear();
     edtfilename->SetText(FileName);
@@ -227,6 +224,12 @@ std::vector<TControl*> TdlgGIFEditor::EditingButtons() const {
             btnPasteFrame, btnLoadFrame,   btnSaveFrame,   btnGIFFrameASThumb};
 }
 
+void TdlgGIFEditor::StopAnimation() {
+    if (!btnAnimate->GetDown()) return;
+    btnAnimate->SetDown(false);
+    btnAnimateClick(btnAnimate);
+}
+
 void TdlgGIFEditor::btnAnimateClick(TObject*) {
     const bool playing = btnAnimate->GetDown();
     ImagoMView1->SetPlaying(playing);
@@ -252,27 +255,26 @@ void TdlgGIFEditor::PutFrame(Integer Index, TBitmap* Bitmap) {
     ImagoMView1->Update();
 }
 
-void TdlgGIFEditor::btnInsertFrameClick(TObject*) {
+void TdlgGIFEditor::AddNewFrame(bool Append) {
     Integer w = 0, h = 0;
     NewFrameSize(w, h);
     TBitmap frame;
     frame.SetPixelFormat(pf24bit);
     frame.SetWidth(w);
     frame.SetHeight(h);
-    const Integer at = std::max<Integer>(ImagoMView1->GetSelectedImage(), 0);
-    ImagoMView1->InsertImage(at);
+    Integer at = 0;
+    if (Append) {
+        at = ImagoMView1->AppendImage();
+    } else {
+        at = std::max<Integer>(ImagoMView1->GetSelectedImage(), 0);
+        ImagoMView1->InsertImage(at);
+    }
     PutFrame(at, &frame);
 }
 
-void TdlgGIFEditor::btnAppendFrameClick(TObject*) {
-    Integer w = 0, h = 0;
-    NewFrameSize(w, h);
-    TBitmap frame;
-    frame.SetPixelFormat(pf24bit);
-    frame.SetWidth(w);
-    frame.SetHeight(h);
-    PutFrame(ImagoMView1->AppendImage(), &frame);
-}
+void TdlgGIFEditor::btnInsertFrameClick(TObject*) { AddNewFrame(false); }
+
+void TdlgGIFEditor::btnAppendFrameClick(TObject*) { AddNewFrame(true); }
 
 void TdlgGIFEditor::btnDeleteFrameClick(TObject*) {
     const Integer selected = ImagoMView1->GetSelectedImage();
@@ -358,10 +360,7 @@ bool TdlgGIFEditor::WriteThroughProtocol(const std::string& Source, const std::s
 
 void TdlgGIFEditor::btnsaveClick(TObject*) {
     const std::string name = edtfilename->GetText();
-    if (btnAnimate->GetDown()) {
-        btnAnimate->SetDown(false);
-        btnAnimateClick(btnAnimate);
-    }
+    StopAnimation();
     bool ok = false;
     {
         TScreenCursor cursor(crHourGlass);
@@ -383,10 +382,7 @@ void TdlgGIFEditor::btnsaveClick(TObject*) {
 }
 
 void TdlgGIFEditor::btnsaveasClick(TObject*) {
-    if (btnAnimate->GetDown()) {
-        btnAnimate->SetDown(false);
-        btnAnimateClick(btnAnimate);
-    }
+    StopAnimation();
     if (!SaveImagoDialog1->Execute()) return;
     const std::string name = SaveImagoDialog1->GetFileName();
     std::string data, written;

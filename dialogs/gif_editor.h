@@ -121,6 +121,10 @@ private:
     void ShowSaveError(const std::string& Name);
     // Stores Bitmap as frame Index, the view's cells repainted.
     void PutFrame(Integer Index, TBitmap* Bitmap);
+    // A new 24-bit frame of NewFrameSize, appended or inserted at the selection (0 without one).
+    void AddNewFrame(bool Append);
+    // Releases "Animate!" when it is down.
+    void StopAnimation();
 
     bool FAVIMode = false;
 };
