@@ -943,8 +943,10 @@ public:
     // states; built once the actions and menus exist.
     void BindToolCommands();
     // Runs Command's row of the tool table around Dialog, which answers whether it closed with
-    // OK: the precondition, the bracket, the failure message.
+    // OK: the precondition, the bracket, the failure message; then the file a dialog asked to
+    // show (FileToShowAfterDialog) is shown.
     void RunToolCommand(const std::string& Command, const std::function<bool()>& Dialog);
+    std::string FileToShowAfterDialog;
     // "Supported Formats..": after OK the type filter is built again.
     bool RunFormatsDialog();
     // "Troubleshooting FAQ": "FAQ.txt" beside the program in the default program.

@@ -127,6 +127,11 @@ void TfrmMain::RunToolCommand(const std::string& Command, const std::function<bo
     }
     const TBracketEnd& end = ok ? row->EndAfterOK : row->EndOtherwise;
     EndDialogDisplay(end.Relist, end.ForceFolderRelist, end.LoadAfter, end.RefreshThumbnails, end.RestoreFilter);
+    if (!FileToShowAfterDialog.empty()) {
+        const std::string file = std::move(FileToShowAfterDialog);
+        FileToShowAfterDialog.clear();
+        directshow(file, false);
+    }
 }
 
 bool TfrmMain::RunFormatsDialog() {
