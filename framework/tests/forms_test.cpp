@@ -567,3 +567,14 @@ TEST(WindowSizeLimits, WithoutAnAnswerTheSystemsSmallestTrackingSizeHolds) {
     EXPECT_EQ(f->GetHeight(), GetSystemMetrics(SM_CYMINTRACK));
     f->Free();
 }
+
+// An activation that reaches a form on its way out (already off the screen's list) does not make
+// it the active form again, which would leave the screen pointing at a freed form.
+TEST_F(WindowTest, AFormOnItsWayOutIsNeverActiveAgain) {
+    auto* f = new TForm(nullptr);
+    Screen->RemoveForm(f);
+    f->Perform(WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_NE(Screen->GetActiveCustomForm(), f);
+    f->Free();
+    EXPECT_NE(Screen->GetActiveCustomForm(), f);
+}
