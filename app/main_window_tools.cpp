@@ -70,6 +70,7 @@ void TfrmMain::BindToolCommands() {
         {"actBatchConversion", [] { return ShowDialogOnce<TdlgBatchConversion>(); }},
         {"mkEditGIF", [this] { return RunFrameEditor(); }},
         {"mkViewAVIFrames", [this] { return RunFrameEditor(); }},
+        {"mkCreateHTML", [this] { return RunHTMLWizard(); }},
     };
     for (const auto& [name, run] : runners) {
         TComponent* command = FindCommand(name);
