@@ -601,11 +601,13 @@ void TScreen::RemoveForm(TCustomForm* Form) {
 }
 
 void TScreen::FormActivated(TCustomForm* Form) {
-    // A form on its way out (already taken off the list) never becomes the active one again.
     auto it = std::find(FForms.begin(), FForms.end(), Form);
-    if (it == FForms.end()) return;
-    FForms.erase(it);
-    FForms.insert(FForms.begin(), Form);
+    // A form that has left the list is being destroyed: it never becomes the active form again.
+    if (Form && it == FForms.end()) return;
+    if (it != FForms.end()) {
+        FForms.erase(it);
+        FForms.insert(FForms.begin(), Form);
+    }
     SetActiveForm(Form);
 }
 

@@ -305,6 +305,19 @@ TEST(ScreenForms, FormsAreKeptInActivationOrderHiddenOnesIncluded) {
     EXPECT_GT(wa.Width(), 0);
 }
 
+// A form's destruction takes it off the screen's list first; an activation reported for it after
+// that (while the forms it owns go) must not leave it the active form once it is freed.
+TEST(ScreenForms, AFormThatLeftTheListNeverBecomesActive) {
+    uitest::Start();
+    auto* f = new TForm(nullptr);
+    TCustomForm* before = Screen->GetActiveCustomForm();
+    Screen->RemoveForm(f);
+    Screen->FormActivated(f);
+    EXPECT_EQ(Screen->GetActiveCustomForm(), before);
+    Screen->AddForm(f);
+    f->Free();
+}
+
 TEST_F(WindowTest, ActivationEventsAndShowingWithoutActivation) {
     Strings events;
     Form->OnActivate = [&](TObject*) { events.push_back("form activate"); };
@@ -566,15 +579,4 @@ TEST(WindowSizeLimits, WithoutAnAnswerTheSystemsSmallestTrackingSizeHolds) {
     EXPECT_EQ(f->GetWidth(), GetSystemMetrics(SM_CXMINTRACK));
     EXPECT_EQ(f->GetHeight(), GetSystemMetrics(SM_CYMINTRACK));
     f->Free();
-}
-
-// An activation that reaches a form on its way out (already off the screen's list) does not make
-// it the active form again, which would leave the screen pointing at a freed form.
-TEST_F(WindowTest, AFormOnItsWayOutIsNeverActiveAgain) {
-    auto* f = new TForm(nullptr);
-    Screen->RemoveForm(f);
-    f->Perform(WM_ACTIVATE, WA_ACTIVE, 0);
-    EXPECT_NE(Screen->GetActiveCustomForm(), f);
-    f->Free();
-    EXPECT_NE(Screen->GetActiveCustomForm(), f);
 }
