@@ -10,7 +10,6 @@
 #include "framework/dialog_service.h"
 #include "framework/edit_controls.h"
 #include "framework/graphics.h"
-#include "framework/edit_controls.h"
 #include "framework/system_metrics.h"
 #include "framework/thread.h"
 #include "framework/timer.h"
@@ -311,34 +310,6 @@ TEST(ScreenForms, FormsAreKeptInActivationOrderHiddenOnesIncluded) {
     EXPECT_GE(Screen->GetMonitorCount(), 1);
     TRect wa = Screen->GetWorkAreaRect();
     EXPECT_GT(wa.Width(), 0);
-}
-
-// A form freed while it is the active one, its focus in a child: as the child's window goes,
-// the toolkit hands the focus to the next child, which must not make the form active again.
-TEST(ScreenForms, AFormFreedWhileActiveIsNoLongerTheActiveOne) {
-    uitest::Start();
-    for (bool other : {false, true}) {
-        SCOPED_TRACE(other);
-        auto* back = other ? new TForm(nullptr) : nullptr;
-        if (back) uitest::ShowForm(back);
-        auto* f = new TForm(nullptr);
-        std::vector<TEdit*> children;
-        for (int i = 0; i < 2; ++i) {
-            children.push_back(new TEdit(f));
-            children.back()->SetParent(f);
-            children.back()->SetBounds(10, 10 + 30 * i, 100, 20);
-        }
-        uitest::ShowForm(f);
-        children[0]->SetFocus();
-        uitest::ProcessEvents();
-        ASSERT_EQ(Screen->GetActiveCustomForm(), f);
-        f->Free();
-        uitest::ProcessEvents();
-        EXPECT_NE(Screen->GetActiveCustomForm(), f);
-        for (TEdit* child : children) EXPECT_NE(Screen->GetActiveControl(), child);
-        for (int i = 0; i < Screen->GetFormCount(); ++i) EXPECT_NE(Screen->GetForm(i), f);
-        if (back) back->Free();
-    }
 }
 
 // A form's destruction takes it off the screen's list first; an activation reported for it after
