@@ -7,12 +7,15 @@
 #include <unistd.h>
 
 #include "app/tests/program_test.h"
+#include "app/image_edit_rules.h"
 #include "app/tool_rules.h"
+#include "catalogue/thumb_grid.h"
 #include "dialogs/gif_editor.h"
 #include "framework/menus.h"
 #include "framework/std_controls.h"
 #include "imaging/controls/imago_mio.h"
 #include "imaging/controls/imago_mview.h"
+#include "imaging/formats/imago_io.h"
 #include "imaging/img_view.h"
 
 namespace {
@@ -133,6 +136,40 @@ TEST_F(FrameEditorRowsTest, TheEditedGIFIsShownAgainAfterOK) {
     TBitmap* shown = frmMain->imgimage->GetBitmap();
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->GetCanvas()->GetPixels(5, 5), clLime);
+}
+
+// Inside the program the frame save opens with the main window's save-dialog defaults at the
+// current folder, and "Use Frame as Thumb" stores the frame as the file's permanent thumbnail.
+TEST_F(FrameEditorRowsTest, TheFrameToolsUseTheMainWindowsServices) {
+    const std::string gif = folder_ + "anim.gif";
+    WriteGIF(gif);
+    StartInFolder();
+    Select({"anim.gif"});
+    TDialogRequest saveRequest;
+    dialogs_.AnswerForm(mrCancel, [&](TCustomForm* Form) {
+        auto* editor = dynamic_cast<TdlgGIFEditor*>(Form);
+        ASSERT_NE(editor, nullptr);
+        editor->ImagoMView1->SetSelectedImage(1);
+        dialogs_.Answer(mrCancel);
+        editor->btnSaveFrame->Click();
+        saveRequest = dialogs_.Requests().back();
+        editor->btnGIFFrameASThumb->Click();
+    });
+    Item("mkEditGIF")->Click();
+    EXPECT_EQ(saveRequest.Filter, ImageSaveFilter());
+    EXPECT_EQ(saveRequest.Value, IncludeTrailingPathDelimiter(GetCurrentDir()) + "frame.jpg");
+    const std::string thumb = frmMain->ThumbGrid->GetPermanentThumbnailFile(gif);
+    ASSERT_FALSE(thumb.empty());
+    ASSERT_TRUE(FileExists(thumb));
+    TBitmap stored;
+    TImagoIO io(nullptr);
+    io.SetAttachedBitmap(&stored);
+    io.LoadFromFile(thumb);
+    ASSERT_EQ(stored.GetWidth(), 40);
+    // The green frame, through JPEG.
+    const TColor c = stored.GetCanvas()->GetPixels(20, 15);
+    EXPECT_LT(c & 0xFF, 40);
+    EXPECT_GT((c >> 8) & 0xFF, 200);
 }
 
 }  // namespace

@@ -37,6 +37,7 @@
 #include "imaging/controls/imago_mview.h"
 #include "imaging/dialogs/img_file_dialogs.h"
 #include "imaging/dialogs/install_dialogs.h"
+#include "imaging/dialogs/io_previews_form.h"
 #include "imaging/formats/imago_io.h"
 #include "imaging/formats/lzw_coders.h"
 #include "imaging/formats/tests/avi_test_support.h"
@@ -349,10 +350,12 @@ TEST_F(FrameEditorTest, FramesGoToAndComeFromTheClipboardAndFiles) {
     OpenThreeFrames();
     // "Frame Settings" opens the save-parameters form on the selected frame.
     InstallImgDialogs();
-    dialogs_.AnswerForm(mrCancel);
+    Word pages = 0;
+    dialogs_.AnswerForm(mrCancel, [&](TCustomForm* Form) {
+        if (auto* previews = dynamic_cast<TfIOPreviews*>(Form)) pages = previews->GetPages();
+    });
     editor_->btnFrameProps->Click();
-    ASSERT_FALSE(dialogs_.Requests().empty());
-    EXPECT_EQ(dialogs_.Requests().back().DialogClass, "TfIOPreviews");
+    EXPECT_EQ(pages, IOPreviewGIF);
     Clipboard()->Clear();
     editor_->btnPasteFrame->Click();
     EXPECT_EQ(Frame(0), FrameImage(0, 100, 50));
