@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "app/tests/frame_files.h"
 #include "app/tests/program_test.h"
 #include "app/image_edit_rules.h"
 #include "app/tool_rules.h"
@@ -43,23 +44,15 @@ protected:
     }
     // A GIF of three 40 x 30 frames, each of one colour.
     void WriteGIF(const std::string& Path) {
-        TForm* form = new TForm(nullptr);
-        auto* view = new TImagoMView(form);
-        view->SetParent(form);
-        auto* io = new TImagoMIO(form);
-        io->SetAttachedMView(view);
-        for (TColor colour : {clRed, clLime, clBlue}) {
-            TBitmap b;
-            b.SetPixelFormat(pf24bit);
-            b.SetWidth(40);
-            b.SetHeight(30);
-            b.GetCanvas()->GetBrush()->SetColor(colour);
-            b.GetCanvas()->FillRect(TRect(0, 0, 40, 30));
-            view->SetImage(view->AppendImage(), &b);
+        std::vector<TBitmap> frames(3);
+        const TColor colours[] = {clRed, clLime, clBlue};
+        for (size_t k = 0; k < 3; ++k) {
+            frames[k].SetPixelFormat(pf24bit);
+            frames[k].SetSize(40, 30);
+            frames[k].GetCanvas()->GetBrush()->SetColor(colours[k]);
+            frames[k].GetCanvas()->FillRect(TRect(0, 0, 40, 30));
         }
-        io->SaveToFile(Path);
-        ASSERT_FALSE(io->GetAborting());
-        form->Free();
+        WriteFramesGIF(Path, {&frames[0], &frames[1], &frames[2]});
     }
     TMenuItem* Item(const char* Name) { return dynamic_cast<TMenuItem*>(frmMain->FindComponent(Name)); }
     std::vector<std::string> Messages() const {

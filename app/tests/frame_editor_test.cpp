@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/tests/frame_files.h"
 #include "dialogs/file_ops_window.h"
 #include "dialogs/gif_editor.h"
 #include "dialogs/image_dialogs_window.h"
@@ -75,21 +76,15 @@ oracle::TImage FrameImage(Integer k, Integer W, Integer H) {
 }
 
 // A GIF of N frames of W x H showing the patterns 0 .. N-1, frame k waiting Delays[k]
-// hundredths of a second, written by our own multi-frame writer.
+// hundredths of a second.
 void WriteGIF(const std::string& Path, Integer N, Integer W, Integer H, const std::vector<Integer>& Delays) {
-    TForm* form = new TForm(nullptr);
-    auto* view = new TImagoMView(form);
-    view->SetParent(form);
-    auto* io = new TImagoMIO(form);
-    io->SetAttachedMView(view);
+    std::vector<std::unique_ptr<TBitmap>> frames;
+    std::vector<TBitmap*> list;
     for (Integer k = 0; k < N; ++k) {
-        auto b = MakeFrame(k, W, H);
-        view->SetImage(view->AppendImage(), b.get());
-        io->GetFrameParams(k)->GIFDelayTime = Delays[size_t(k)];
+        frames.push_back(MakeFrame(k, W, H));
+        list.push_back(frames.back().get());
     }
-    io->SaveToFile(Path);
-    EXPECT_FALSE(io->GetAborting());
-    form->Free();
+    WriteFramesGIF(Path, list, Delays);
 }
 
 struct TGifInfo {
@@ -321,7 +316,7 @@ TEST_F(FrameEditorTest, EditedFramesAreSavedInPlace) {
 }
 
 // The view keeps a selection while it has frames, so "no frame selected" is an editor whose
-// frames are all gone: deleting then does nothing, the frame buttons do nothing, saving in place
+// frames are all gone: deleting then does nothing, the frame buttons and "Animate!" do nothing, saving in place
 // refuses to replace the file with an empty GIF, and an inserted frame takes the cell size.
 TEST_F(FrameEditorTest, WithoutASelectionTheFrameButtonsDoNothing) {
     OpenThreeFrames();
@@ -333,6 +328,12 @@ TEST_F(FrameEditorTest, WithoutASelectionTheFrameButtonsDoNothing) {
         b->Click();
     EXPECT_EQ(View()->ImageCount(), 0);
     EXPECT_TRUE(thumbs_.empty());
+    // Nothing to play.
+    editor_->btnAnimate->SetDown(true);
+    editor_->btnAnimateClick(editor_->btnAnimate);
+    uitest::IdleTurns(2);
+    editor_->btnAnimate->SetDown(false);
+    editor_->btnAnimateClick(editor_->btnAnimate);
     EXPECT_EQ(RunModal([this] { editor_->btnsave->Click(); }), mrCancel);
     EXPECT_EQ(saveErrors_, std::vector<std::string>{gif_});
     EXPECT_EQ(ReadAll(gif_), before);
