@@ -75,6 +75,7 @@ void TfrmMain::BindToolCommands() {
         {"actBatchConversion", [] { return ShowDialogOnce<TdlgBatchConversion>(); }},
         {"mkWatchDirectory", [this] { return RunWatchDirectory(); }},
         {"mkAcquire", [this] { return RunAcquireDialog(); }},
+        {"mkCreateHTML", [this] { return RunHTMLWizard(); }},
     };
     for (const auto& [name, run] : runners) {
         TComponent* command = FindCommand(name);
