@@ -601,7 +601,9 @@ void TScreen::RemoveForm(TCustomForm* Form) {
 }
 
 void TScreen::FormActivated(TCustomForm* Form) {
+    // A form already taken off the list is being destroyed: it never becomes the active one.
     auto it = std::find(FForms.begin(), FForms.end(), Form);
+    if (Form && it == FForms.end()) return;
     if (it != FForms.end()) {
         FForms.erase(it);
         FForms.insert(FForms.begin(), Form);
