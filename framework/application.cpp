@@ -601,8 +601,8 @@ void TScreen::RemoveForm(TCustomForm* Form) {
 }
 
 void TScreen::FormActivated(TCustomForm* Form) {
-    // A form already taken off the list is being destroyed: it never becomes the active one.
     auto it = std::find(FForms.begin(), FForms.end(), Form);
+    // A form that has left the list is being destroyed: it never becomes the active form again.
     if (Form && it == FForms.end()) return;
     if (it != FForms.end()) {
         FForms.erase(it);

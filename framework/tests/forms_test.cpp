@@ -305,6 +305,19 @@ TEST(ScreenForms, FormsAreKeptInActivationOrderHiddenOnesIncluded) {
     EXPECT_GT(wa.Width(), 0);
 }
 
+// A form's destruction takes it off the screen's list first; an activation reported for it after
+// that (while the forms it owns go) must not leave it the active form once it is freed.
+TEST(ScreenForms, AFormThatLeftTheListNeverBecomesActive) {
+    uitest::Start();
+    auto* f = new TForm(nullptr);
+    TCustomForm* before = Screen->GetActiveCustomForm();
+    Screen->RemoveForm(f);
+    Screen->FormActivated(f);
+    EXPECT_EQ(Screen->GetActiveCustomForm(), before);
+    Screen->AddForm(f);
+    f->Free();
+}
+
 TEST_F(WindowTest, ActivationEventsAndShowingWithoutActivation) {
     Strings events;
     Form->OnActivate = [&](TObject*) { events.push_back("form activate"); };
