@@ -1,26 +1,33 @@
 // The small forms the main window fills: warning 1 from the warnings file beside the program,
-// the progress form and the cancellable progress form halfway through their work; the password
-// prompt and the new-password dialog, the file renamer, the watch-folder tool and the scan
-// dialog. "small_forms --png DIR" saves them as DIR/warning.png, DIR/progress.png,
-// DIR/insert_info.png, DIR/password_prompt.png, DIR/new_password.png, DIR/renamer.png,
+// the progress form and the cancellable progress form halfway through their work, the tip of the
+// day (tip 1 of the tips file beside the program), the getting-started form, the splash and the
+// about box; the password prompt and the new-password dialog, the file renamer, the watch-folder
+// tool and the scan dialog. "small_forms --png DIR" saves them as DIR/warning.png,
+// DIR/progress.png, DIR/insert_info.png, DIR/tip_of_the_day.png, DIR/getting_started.png,
+// DIR/splash.png, DIR/about.png, DIR/password_prompt.png, DIR/new_password.png, DIR/renamer.png,
 // DIR/watch_directory.png and DIR/acquire.png; without arguments the warning is shown.
 
 #include <string>
 
 #include "demo/demo_start.h"
+#include "dialogs/about_box.h"
 #include "dialogs/access_password.h"
 #include "dialogs/auto_rename.h"
 #include "dialogs/gauge.h"
+#include "dialogs/getting_started.h"
 #include "dialogs/input.h"
 #include "dialogs/insert_info.h"
 #include "dialogs/new_password.h"
 #include "dialogs/progress.h"
+#include "dialogs/quick_tips.h"
+#include "dialogs/splash.h"
 #include "dialogs/twain_dialog.h"
 #include "dialogs/warning.h"
 #include "dialogs/watch_directory.h"
 #include "framework/comctrls.h"
 #include "framework/edit_controls.h"
 #include "framework/file_utils.h"
+#include "framework/math_utils.h"
 #include "framework/std_controls.h"
 
 int main(int argc, char** argv) {
@@ -54,6 +61,31 @@ int main(int argc, char** argv) {
     uitest::ShowForm(insert);
     ok = SaveDemoPng(insert, dir + "insert_info.png") && ok;
     insert->Free();
+
+    // The tip of the day on its first tip.
+    QuickTipsReseed = [] { RandSeed = 0; };
+    auto* tips = new TdlgQuickTips(Application);
+    uitest::ShowForm(tips);
+    tips->edttips->SetTag(1);
+    tips->showtip();
+    ok = SaveDemoPng(tips, dir + "tip_of_the_day.png") && ok;
+    tips->Free();
+
+    auto* started = new Tdlggettingstarted_LM(Application);
+    started->chkgetstart->SetChecked(true);
+    uitest::ShowForm(started);
+    ok = SaveDemoPng(started, dir + "getting_started.png") && ok;
+    started->Free();
+
+    auto* splash = new TdlgSplash_LM(Application);
+    uitest::ShowForm(splash);
+    ok = SaveDemoPng(splash, dir + "splash.png") && ok;
+    splash->Free();
+
+    auto* about = new TdlgAboutBox_LM(Application);
+    uitest::ShowForm(about);
+    ok = SaveDemoPng(about, dir + "about.png") && ok;
+    about->Free();
 
     // Each form shown as its user meets it, saved, freed.
     auto save = [&](TCustomForm* Form, const char* Name) {
