@@ -75,6 +75,8 @@ void TfrmMain::BindToolCommands() {
         {"actBatchConversion", [] { return ShowDialogOnce<TdlgBatchConversion>(); }},
         {"mkWatchDirectory", [this] { return RunWatchDirectory(); }},
         {"mkAcquire", [this] { return RunAcquireDialog(); }},
+        {"mkEditGIF", [this] { return RunFrameEditor(); }},
+        {"mkViewAVIFrames", [this] { return RunFrameEditor(); }},
         {"mkCreateHTML", [this] { return RunHTMLWizard(); }},
     };
     for (const auto& [name, run] : runners) BindToolRunner(name, run);
@@ -109,6 +111,9 @@ void TfrmMain::RunToolCommand(const std::string& Command, const std::function<bo
             break;
         case tpSelection:
             if (!checkhasselection(GridControl->GetSelectedCount() > 0)) return;
+            break;
+        case tpLargeAVIConfirmed:
+            if (!ConfirmLargeAVI()) return;
             break;
     }
     auto failed = [row] {
