@@ -142,8 +142,9 @@ TEST_F(TwainDialogTest, EveryPageOfTheFeederIsSavedUnderANumberedNameAsScanimage
     EXPECT_EQ(shown_, std::vector<std::string>{dir_ + "scans/Image10.png"});
 
     const std::string oracle = dir_ + "oracle.ppm";
-    // scanimage reads the same configuration of the device.
-    ASSERT_EQ(std::system(("scanimage -d test:0 --format=pnm --source 'Automatic Document Feeder' > '" + oracle +
+    // scanimage reads the same configuration of the device; a minute at most, so a scan that never
+    // ends fails the test instead of hanging it.
+    ASSERT_EQ(std::system(("timeout 60 scanimage -d test:0 --format=pnm --source 'Automatic Document Feeder' > '" + oracle +
                            "' 2>/dev/null")
                               .c_str()),
               0);
