@@ -316,7 +316,7 @@ TEST_F(FrameEditorTest, EditedFramesAreSavedInPlace) {
 }
 
 // The view keeps a selection while it has frames, so "no frame selected" is an editor whose
-// frames are all gone: deleting then does nothing, the frame buttons do nothing, saving in place
+// frames are all gone: deleting then does nothing, the frame buttons and "Animate!" do nothing, saving in place
 // refuses to replace the file with an empty GIF, and an inserted frame takes the cell size.
 TEST_F(FrameEditorTest, WithoutASelectionTheFrameButtonsDoNothing) {
     OpenThreeFrames();
@@ -328,6 +328,12 @@ TEST_F(FrameEditorTest, WithoutASelectionTheFrameButtonsDoNothing) {
         b->Click();
     EXPECT_EQ(View()->ImageCount(), 0);
     EXPECT_TRUE(thumbs_.empty());
+    // Nothing to play.
+    editor_->btnAnimate->SetDown(true);
+    editor_->btnAnimateClick(editor_->btnAnimate);
+    uitest::IdleTurns(2);
+    editor_->btnAnimate->SetDown(false);
+    editor_->btnAnimateClick(editor_->btnAnimate);
     EXPECT_EQ(RunModal([this] { editor_->btnsave->Click(); }), mrCancel);
     EXPECT_EQ(saveErrors_, std::vector<std::string>{gif_});
     EXPECT_EQ(ReadAll(gif_), before);
