@@ -25,6 +25,7 @@
 #include "framework/forms.h"
 #include "framework/std_controls.h"
 
+class Tdlgwatchdirectory;
 class TAction;
 class TComboBox;
 class TCustomAction;
@@ -955,6 +956,9 @@ public:
     void mkkeyboardClick(TObject* Sender);
     // The options dialog for one showing; true after OK.
     bool RunOptionsDialog();
+    // The top dock's background bitmap from FileName ("" clears it); false when it cannot be
+    // loaded (the background is then cleared).
+    bool LoadToolbarBackground(const std::string& FileName);
 
     // ---- Tool launchers, e-mail and printing (main_window_tools.cpp; the table app/tool_rules.h) --
     // The tool commands get their dialogs, e-mail and print their work, the Thumbnails menu its
@@ -969,6 +973,13 @@ public:
     std::string FileToShowAfterDialog;
     // "Supported Formats..": after OK the type filter is built again.
     bool RunFormatsDialog();
+    // "Watch Directory..": the watch tool, made unless it already watches, filled from the
+    // settings; kept (hidden, watching) after OK with watching on, else freed.
+    bool RunWatchDirectory();
+    // "&Acquire Images from Camera/Scanner": the scan dialog; raises when the scanner source
+    // manager cannot be loaded.
+    bool RunAcquireDialog();
+    Tdlgwatchdirectory* dlgwatchdirectory = nullptr;
     // "Troubleshooting FAQ": "FAQ.txt" beside the program in the default program.
     bool OpenFAQ();
     // "Edit Animated GIF.." and "View AVI Frames" (main_window_frame_editor.cpp): the frame editor
