@@ -17,11 +17,12 @@
 
 namespace bench {
 
-// The first Count JPEGs of Folder, sorted; empty when there are fewer.
+// The first Count JPEGs of Folder (thumbnails left out), sorted; empty when there are fewer.
 inline std::vector<std::string> Photographs(const std::string& Folder, size_t Count) {
     std::vector<std::string> files;
     for (auto& e : std::filesystem::directory_iterator(Folder))
-        if (e.path().extension() == ".jpg") files.push_back(e.path().string());
+        if (e.path().extension() == ".jpg" && e.path().filename().string().find("_THB") == std::string::npos)
+            files.push_back(e.path().string());
     std::sort(files.begin(), files.end());
     if (files.size() < Count) return {};
     files.resize(Count);

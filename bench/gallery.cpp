@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
     std::string list;  // the photographs quoted for the shell
     for (const std::string& s : sources) list += " '" + s + "'";
     const double peer = bench::RunOnce("cp" + list + " '" + work + "peer/' && cd '" + work +
-                                       "peer' && VIPS_CONCURRENCY=1 vipsthumbnail -s 100x100 -o '%s_THB.jpg'" + list);
+                                       "peer' && VIPS_CONCURRENCY=1 vipsthumbnail -s 100x100 -o '" + work +
+                                       "peer/%s_THB.jpg'" + list);
     bench::Report("gallery", made ? ours : -1, "cp + vipsthumbnail", peer);
     std::printf("gallery: %s\n", made && peer > 0 && ours <= Target * peer ? "met" : "NOT met");
     std::filesystem::remove_all(work);

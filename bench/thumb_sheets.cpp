@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
     const bool done = dialog->CreateThumbnails(&sheet, false);
     const double ours = bench::Ms(t0, bench::Clock::now());
     const bool made = done && FileExists(work + "ours/Thumbs_9.jpg");
+    if (!made) std::fprintf(stderr, "thumb_sheets: run %s, last sheet %s\n", done ? "completed" : "stopped", FileExists(work + "ours/Thumbs_9.jpg") ? "made" : "missing");
     dialog->Free();
 
     std::string list;  // the photographs quoted for the shell
