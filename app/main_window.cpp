@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/access_password.h"
 #include "app/app_paths.h"
 #include "app/help_pages.h"
 #include "app/mode_tab_art.h"
@@ -16,6 +15,7 @@
 #include "components/one_instance.h"
 #include "components/x_header_panel.h"
 #include "dbgrid/db_grid.h"
+#include "dialogs/access_password.h"
 #include "dialogs/splash.h"
 #include "framework/atomic_file.h"
 #include "framework/clipboard.h"
@@ -421,7 +421,7 @@ void TfrmMain::Setup() {
                 if (Settings.GetStarted) ShowGettingStarted();
             });
             Randomize();
-            if (Settings.TwainHandle != NoAccessPassword && Settings.TwainHandle != 0 && !AskAccessPassword()) {
+            if (AccessPasswordIsSet(Settings.TwainHandle) && !AskAccessPassword()) {
                 goOn = false;
                 return;
             }

@@ -99,6 +99,8 @@ class TTreeView;
 bool LeftRightToPanVolume(Integer Left, Integer Right, Integer H, Integer& Pan, Integer& Volume);
 void PanVolumeToLeftRight(Integer Pan, Integer Volume, Integer H, Integer& Left, Integer& Right);
 
+class TdlgHTMLWizard;
+
 class TfrmMain : public TForm {
     LUMORA_CLASS(TfrmMain, TForm)
 public:
@@ -560,6 +562,9 @@ public:
     // Gives the folder chooser and the move and rename dialogs the window's services
     // (FileOpsWindow()) and the folder tree its menu; the program calls it once the chooser exists.
     void InstallFileOpsWindow();
+    // Gives the export tools (the HTML index wizard, thumbnail sheets, the file list) the window's
+    // services (ExportWindow()).
+    void InstallExportWindow();
     // True when Flag is set and a file is current; otherwise the error beep and "You have not
     // selected any files!".
     bool checkhasselection(bool Flag);
@@ -947,8 +952,10 @@ public:
     // states; built once the actions and menus exist.
     void BindToolCommands();
     // Runs Command's row of the tool table around Dialog, which answers whether it closed with
-    // OK: the precondition, the bracket, the failure message.
+    // OK: the precondition, the bracket, the failure message; then the file a dialog asked to
+    // show (FileToShowAfterDialog) is shown.
     void RunToolCommand(const std::string& Command, const std::function<bool()>& Dialog);
+    std::string FileToShowAfterDialog;
     // "Supported Formats..": after OK the type filter is built again.
     bool RunFormatsDialog();
     // "Troubleshooting FAQ": "FAQ.txt" beside the program in the default program.
@@ -1225,8 +1232,13 @@ protected:
     // Saved on close: "favdir.txt", "dirs.lst", "bkmks.lst" and "recent.lst", each with its own
     // guard. Answers whether every list was written.
     bool SaveDataFolderLists();
-    // With the kept dialogs.
-    void FreeKeptDialogs() {}
+    // The export tools' dialogs, kept from their first use until the window closes
+    // (main_window_export.cpp), and the services they reach (ExportWindow()).
+    void FreeKeptDialogs();
+    bool RunHTMLWizard();
+    bool RunThumbSheets();
+    bool RunFileList();
+    TdlgHTMLWizard* dlgHTMLWizard = nullptr;
     // The drop targets: the window's, the file list's (on the view of the display mode in force)
     // and the folder tree's; UnregisterFirst lets all three go first.
     void RegisterDropTargets(bool Register, bool UnregisterFirst = false);

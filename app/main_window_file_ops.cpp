@@ -99,6 +99,20 @@ void TfrmMain::InstallFileOpsWindow() {
     };
     w.CopyQuickMoveTree = [this](TTreeView* Tree) { CopyQuickMoveTree(Tree); };
     w.AssignDescriptionToSelection = [this](TCustomMemo* Memo) { AssignDescriptionToSelection("", Memo); };
+    w.FormatSupported = [this](const std::string& FileName, bool AllowFalseExtension, Integer Purpose) {
+        return checkformatsupported(FileName, AllowFalseExtension, Purpose);
+    };
+    w.UpdateGridDirectory = [this](bool OnlyIfChanged) { UpdateGridDirectory(OnlyIfChanged); };
+    // Inside a dialog the file is shown once the dialog has closed (RunToolCommand).
+    w.DirectShow = [this](const std::string& FileName, bool BringToFront) {
+        if (GetKeyPreview())
+            directshow(FileName, BringToFront);
+        else
+            FileToShowAfterDialog = FileName;
+    };
+    w.InModalDialog = [this] { return !GetKeyPreview(); };
+    w.FolderTreePath = [this] { return IncludeTrailingPathDelimiter(GetDirTreePath()); };
+    w.RefreshFileList = [this] { GridControl->Refresh(); };
 
     // The folder tree's menu: the chooser's folder commands on DirTree; its "Refresh" lists the
     // folder again too.

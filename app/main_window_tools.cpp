@@ -68,6 +68,7 @@ void TfrmMain::BindToolCommands() {
         {"Formats1", [this] { return RunFormatsDialog(); }},
         {"mkFAQ", [this] { return OpenFAQ(); }},
         {"actBatchConversion", [] { return ShowDialogOnce<TdlgBatchConversion>(); }},
+        {"mkCreateHTML", [this] { return RunHTMLWizard(); }},
     };
     for (const auto& [name, run] : runners) {
         TComponent* command = FindCommand(name);
@@ -122,6 +123,11 @@ void TfrmMain::RunToolCommand(const std::string& Command, const std::function<bo
     }
     const TBracketEnd& end = ok ? row->EndAfterOK : row->EndOtherwise;
     EndDialogDisplay(end.Relist, end.ForceFolderRelist, end.LoadAfter, end.RefreshThumbnails, end.RestoreFilter);
+    if (!FileToShowAfterDialog.empty()) {
+        const std::string file = std::move(FileToShowAfterDialog);
+        FileToShowAfterDialog.clear();
+        directshow(file, false);
+    }
 }
 
 bool TfrmMain::RunFormatsDialog() {

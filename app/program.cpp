@@ -5,6 +5,7 @@
 #include "catalogue/formats_dialog.h"
 #include "catalogue/temp_db.h"
 #include "components/one_instance.h"
+#include "dialogs/export_window.h"
 #include "dialogs/file_ops_window.h"
 #include "dialogs/open_directory.h"
 #include "dialogs/splash.h"
@@ -84,12 +85,14 @@ void CreateProgramForms() {
     }
     Application->CreateForm(dlgOpenDirectory);
     frmMain->InstallFileOpsWindow();
+    frmMain->InstallExportWindow();
     dmTempDB = Create<TdmTempDB>(Application);
     InstallTempDBHooks();
 }
 
 void FreeProgramForms() {
     FileOpsWindow() = TFileOpsWindow{};
+    ExportWindow() = TExportWindow{};
     if (dmTempDB) dmTempDB->Free();
     if (dlgOpenDirectory) dlgOpenDirectory->Free();
     if (dlgSplash_LM) dlgSplash_LM->Free();

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "catalogue/format_records.h"
+#include "dialogs/access_password.h"
 #include "framework/graphics.h"
 #include "framework/types.h"
 
@@ -33,9 +34,6 @@ inline constexpr const char* DatabaseSettingsKey = "SOFTWARE\\Qorvex\\Lumora\\Da
 inline constexpr const char* GridSettingsKey = "\\SOFTWARE\\Qorvex\\Lumora\\Grid\\";
 // The version stamp; any other stored "Version" makes a start a first run.
 inline constexpr const char* SettingsVersion = "Lumora v5.001";
-// The access-password value meaning "no password" (0 means the same).
-inline constexpr Integer NoAccessPassword = 527019364;
-
 inline constexpr int WarningCount = 36;
 inline constexpr int ToolbarEntryCount = 15;
 // The named entries of the toolbar table, also the value names of their visibility flags.

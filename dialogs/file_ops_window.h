@@ -97,6 +97,21 @@ struct TFileOpsWindow {
     // its references could not follow.
     std::function<bool(const TFileRecord& Rec, const std::string& NewName, bool NameWasFree)> FileRenamed;
 
+    // ---- The renamer, the watch tool and the scan dialog --------------------------------------------
+    // Whether the file may be used for Purpose (the window's checkformatsupported: 1 shown as a
+    // picture or text); a false extension only when AllowFalseExtension.
+    std::function<bool(const std::string& FileName, bool AllowFalseExtension, Integer Purpose)> FormatSupported;
+    // Lists the folder tree's folder again (OnlyIfChanged: only when its files changed).
+    std::function<void(bool OnlyIfChanged)> UpdateGridDirectory;
+    // Shows FileName in the viewer, opening its folder (the window's directshow).
+    std::function<void(const std::string& FileName, bool BringToFront)> DirectShow;
+    // Whether the window is inside a modal dialog (its keyboard preview is off).
+    std::function<bool()> InModalDialog;
+    // The folder tree's folder, with a trailing "/".
+    std::function<std::string()> FolderTreePath;
+    // The file-list controller refreshes the file list.
+    std::function<void()> RefreshFileList;
+
     // ---- Favourite and recent folders -------------------------------------------------------------
     std::function<void(const std::string& Folder)> AddDirectoryToFavourites;
     std::function<void(const std::string& Folder)> RemoveDirectoryFromFavourites;

@@ -5,3 +5,5 @@ class TBitmap;
 
 // A 32 x 32 information sign: a blue disc with a white "i", on the face colour of dialogs.
 void DrawInformationPicture(TBitmap* Bitmap);
+// A 32 x 32 key: a golden bow and blade with two teeth, on the face colour of dialogs.
+void DrawPasswordPicture(TBitmap* Bitmap);

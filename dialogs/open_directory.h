@@ -90,7 +90,7 @@ public:
     // "CD-ROM" (iso9660, udf), "network drive" (nfs, cifs, smb3, sshfs), "disk" (a removable
     // medium), "hard disk" (anything else), "" for a path that is not absolute.
     std::string DriveTypeAsString(const std::string& Path);
-    std::string DriveTypeAsString(const std::string& Path, const std::vector<TMountEntry>& Table);
+    static std::string DriveTypeAsString(const std::string& Path, const std::vector<TMountEntry>& Table);
     // True for a CD-ROM, and for a removable disk unless CdOnly; remembers "disk" or "CD-ROM".
     bool IsRemovableDrive(const std::string& Path, bool CdOnly);
     bool IsRemovableDrive(const std::string& Path, bool CdOnly, const std::vector<TMountEntry>& Table);
@@ -164,7 +164,7 @@ private:
     bool ConfirmReadOnly(const std::string& Path, const std::string& Verb);
     // Replaces Target with Pending (the overwrite answer).
     bool ReplaceWithPending(const std::string& Target, TPendingFile* Pending);
-    std::string MountPathFor(const std::string& Path);
+    static std::string MountPathFor(const std::string& Path);
 
     bool FTreeRefreshedOnce = false;
     // While set, tree clicks do not copy the tree's folder into an edit.

@@ -37,13 +37,17 @@ void SyncFolder(const std::string& folder) {
 }  // namespace
 
 bool WriteFileAtomically(const std::string& FileName, std::string_view Content) {
+    return WriteFileAtomically(FileName, Content, -1);
+}
+
+bool WriteFileAtomically(const std::string& FileName, std::string_view Content, Integer Mode) {
     std::string target = FileName;
     char resolved[PATH_MAX];
     struct stat st {};
     bool exists = ::lstat(FileName.c_str(), &st) == 0;
     if (exists && S_ISLNK(st.st_mode) && ::realpath(FileName.c_str(), resolved)) target = resolved;
     exists = ::stat(target.c_str(), &st) == 0;
-    mode_t mode = exists ? (st.st_mode & 07777) : 0644;
+    mode_t mode = Mode >= 0 ? static_cast<mode_t>(Mode & 07777) : exists ? (st.st_mode & 07777) : 0644;
 
     size_t slash = target.rfind('/');
     std::string folder = slash == std::string::npos ? "." : target.substr(0, slash ? slash : 1);

@@ -14,6 +14,9 @@
 // symbolic link is followed, so the file it points to is replaced. A new file gets mode 0644; an
 // existing one keeps its mode.
 bool WriteFileAtomically(const std::string& FileName, std::string_view Content);
+// The same, the file getting the permission bits Mode (for example 0600) whether it existed or
+// not.
+bool WriteFileAtomically(const std::string& FileName, std::string_view Content, Integer Mode);
 
 // What tells whether a file was replaced or changed since it was last looked at.
 struct TFileStamp {

@@ -7,8 +7,12 @@ std::string FileNameToURL(const std::string& FileName) {
 }
 
 std::string PathToFileURL(const std::string& Path) {
+    return "file://" + PercentEncodePath(Path);
+}
+
+std::string PercentEncodePath(const std::string& Path) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string url = "file://";
+    std::string url;
     for (unsigned char c : Path) {
         const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
                            c == '.' || c == '_' || c == '~' || c == '/';

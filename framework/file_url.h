@@ -10,3 +10,5 @@
 std::string FileNameToURL(const std::string& FileName);
 // An absolute path as a file URL, encoded the same way, exactly as it stands.
 std::string PathToFileURL(const std::string& Path);
+// The path part of such a URL: Path encoded the same way (a relative link keeps its "/").
+std::string PercentEncodePath(const std::string& Path);

@@ -216,6 +216,27 @@ public:
     explicit TListBox(TComponent* AOwner) : TCustomListBox(AOwner) {}
 };
 
+// The files of one folder as a sorted list (framework/file_list_box.cpp): the names, without
+// folder, of the files (links to files too) whose names match Mask, a list of masks each ended by
+// ";" ("*.JPG;*.GIF;"; letters match without regard to case, "*.*" and "*" every name). Hidden
+// files (names beginning with ".") are left out. Setting another Directory or Mask reads the
+// folder at once; ReadFileNames reads it again. A folder that cannot be read lists nothing.
+class TFileListBox : public TCustomListBox {
+    LUMORA_CLASS(TFileListBox, TCustomListBox)
+public:
+    explicit TFileListBox(TComponent* AOwner);
+
+    const std::string& GetDirectory() const { return FDirectory; }
+    void SetDirectory(const std::string& Value);
+    const std::string& GetMask() const { return FMask; }
+    void SetMask(const std::string& Value);
+    void ReadFileNames();
+
+private:
+    std::string FDirectory;
+    std::string FMask = "*.*";
+};
+
 class TCheckListBox : public TCustomListBox {
     LUMORA_CLASS(TCheckListBox, TCustomListBox)
 public:

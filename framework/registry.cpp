@@ -364,8 +364,12 @@ bool FlushLocked(Store& store) {
     bool ok = true;
     for (Root& root : store.Roots) {
         if (!root.Loaded || !root.Dirty) continue;
-        ForceDirectories(ExtractFilePath(root.File));
-        if (WriteFileAtomically(root.File, TextOf(root))) {
+        // The store holds the access password's hash: only its owner may read it, and a folder
+        // or file made readable by an earlier version is tightened here.
+        const std::string folder = ExtractFilePath(root.File);
+        ForceDirectories(folder);
+        ::chmod(folder.c_str(), 0700);
+        if (WriteFileAtomically(root.File, TextOf(root), 0600)) {
             root.Dirty = false;
             root.Stamp = FileStampOf(root.File);
         } else {

@@ -4,6 +4,7 @@
 // case. Each root lives in one text file of the registry folder (RegistryFolder), read when the
 // root is first used and written back atomically when a TRegistry closes its key (and when the
 // program ends). The environment variable LUMORA_REGISTRY_DIR moves the folder (tests do).
+// Each write leaves the files readable by their owner only (mode 0600) in a folder of mode 0700.
 //
 // TRegistry opens one key at a time. Key paths use "\" between names; a path that starts with
 // "\" is taken from the root key, any other from the open key (or the root when none is open).

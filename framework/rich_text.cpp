@@ -67,6 +67,12 @@ int CharToWindows1252(char32_t Ch) {
     return -1;
 }
 
+char32_t RichTextChar(char32_t Ch) {
+    if ((Ch < 0x20 && Ch != U'\t') || Ch == 0x7F) return 0;
+    if (Ch >= 0xD800 && Ch <= 0xDFFF) return 0xFFFD;
+    return Ch;
+}
+
 std::string TRichParagraph::Text() const {
     std::string s;
     for (const TRichRun& r : Runs) s += r.Text;

@@ -60,6 +60,12 @@ struct TRichDocument {
 // The line break inside a paragraph (RTF \line).
 constexpr char32_t kRichLineBreak = 0x2028;
 
+// The character a document's text holds for a character read: none (0) for a control character
+// other than the tab (NUL, form feed, DEL ...), U+FFFD for a lone surrogate or a byte that was not
+// UTF-8 (Utf8Next's U+DC80 + byte). Reading RTF or plain text and writing RTF all pass their
+// characters through it, so whatever is read writes and reads back alike.
+char32_t RichTextChar(char32_t Ch);
+
 // ---- Rich Text Format ------------------------------------------------------------------------
 
 // True when Data starts (after white space) with "{\rtf".

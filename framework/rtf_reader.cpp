@@ -240,8 +240,8 @@ void TRtfReader::Emit(char32_t Ch) {
         HighSurrogate = Ch;
         return;
     }
-    if (Ch >= 0xDC00 && Ch <= 0xDFFF) Ch = 0xFFFD;
-    if (Ch < 0x20 && Ch != U'\t') return;
+    Ch = RichTextChar(Ch);
+    if (!Ch) return;
     LastTextPara = s.Para;
     HasLastTextPara = true;
     if (s.Font != TextState.Font || s.HalfPoints != TextState.HalfPoints || s.Style != TextState.Style ||
@@ -599,8 +599,8 @@ TRichDocument ReadRtf(std::string_view Data, const TRichCharFormat& Default) {
                 doc.Append(line, Default);
                 line.clear();
                 doc.NewParagraph();
-            } else {
-                Utf8Append(line, c);
+            } else if (const char32_t k = RichTextChar(c)) {
+                Utf8Append(line, k);
             }
         }
         doc.Append(line, Default);

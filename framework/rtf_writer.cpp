@@ -42,10 +42,11 @@ void WriteText(std::string& Out, std::string_view Text) {
             ++i;
             continue;
         }
-        const char32_t c = Utf8Next(Text, i);
+        const char32_t read = Utf8Next(Text, i);
+        const char32_t c = read == U'\n' || read == U'\r' ? kRichLineBreak : RichTextChar(read);
         if (c == U'\t') Out += "\\tab ";
-        else if (c == kRichLineBreak || c == U'\n' || c == U'\r') Out += "\\line ";
-        else if (c < 0x20 || c == 0x7F) continue;
+        else if (c == kRichLineBreak) Out += "\\line ";
+        else if (c == 0) continue;
         else if (int cp = CharToWindows1252(c); cp >= 0 && (c < 0x80 || c > 0x9F)) Hex(Out, cp);
         else Unicode(Out, c);
     }

@@ -2,11 +2,14 @@
 // with ImageMagick's identify), quarter turns and flips equal to ImageMagick's, the resize rules,
 // the overwrite protocol and the original kept unless a checked save under another name
 // replaced it, non-image files, the selection alone converted in the same order with one worker
-// as with several, and a save that fails on a full disk.
+// as with several, and a save that fails on a full disk (simulated, and on a real full tmpfs).
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/tests/program_test.h"
@@ -21,6 +24,7 @@
 #include "framework/std_controls.h"
 #include "framework/testing/tool_run.h"
 #include "platform/file_copy.h"
+#include "platform/tests/file_fixture.h"
 
 namespace {
 
@@ -323,6 +327,101 @@ TEST_F(BatchTest, ASaveThatFailsOnAFullDiskKeepsTheOriginal) {
     EXPECT_EQ(ReadFile(folder_ + "photo.jpg"), before);
     EXPECT_FALSE(FileExists(folder_ + "Conv_photo.png"));
     EXPECT_EQ(Texts().back(), "Processing has been completed!");
+}
+
+// A real full file system. The test program runs again with a private tmpfs mounted before the
+// toolkit starts (a forked copy of a program whose toolkit runs cannot go on); that child puts the
+// photograph on the tmpfs, fills it, converts onto it and reports what the tmpfs holds afterwards.
+constexpr const char* kFullTmpfs = "LUMORA_BATCH_FULL_TMPFS";
+
+TEST_F(BatchTest, ASaveOntoARealFullTmpfsKeepsTheOriginalAndLeavesNothing) {
+    Picture("photo.jpg", 300, 200);
+    ASSERT_TRUE(ForceDirectories(dir_ + "report"));
+    const int result = RunTestsWithTmpfs(dir_ + "full/", 256, "BatchOnFullTmpfs.*", kFullTmpfs);
+    if (result < 0) GTEST_SKIP() << "the system refuses a private tmpfs";
+    EXPECT_EQ(result, 0);
+    const std::string original = ReadFile(folder_ + "photo.jpg"), after = ReadFile(dir_ + "report/photo.jpg");
+    ASSERT_FALSE(after.empty()) << "the child reported nothing";
+    EXPECT_TRUE(after == original) << "the original changed";
+    // No pending file is left beside the original or in the target folder.
+    EXPECT_EQ(ReadFile(dir_ + "report/names"), "Photos/\nPhotos/photo.jpg\nfiller\nout/\n");
+}
+
+// The child of the test above; skipped everywhere else.
+class BatchOnFullTmpfs : public BatchTest {
+protected:
+    void SetUp() override {
+        if (!std::getenv(kFullTmpfs)) GTEST_SKIP() << "runs inside BatchTest.ASaveOntoARealFullTmpfs...";
+        BatchTest::SetUp();
+    }
+    void TearDown() override {
+        if (std::getenv(kFullTmpfs)) BatchTest::TearDown();
+    }
+};
+
+TEST_F(BatchOnFullTmpfs, ConvertsOntoTheFullTmpfs) {
+    const std::string disk = IncludeTrailingPathDelimiter(std::getenv(kFullTmpfs));
+    const std::string outside = ExtractFilePath(ExcludeTrailingPathDelimiter(disk));
+    folder_ = disk + "Photos/";
+    ASSERT_TRUE(ForceDirectories(folder_));
+    ASSERT_TRUE(ForceDirectories(disk + "out"));
+    ASSERT_TRUE(CopyFileVerified(outside + "Photos/photo.jpg", folder_ + "photo.jpg"));
+    const std::string original = ReadFile(folder_ + "photo.jpg");
+    // What room is left goes to a filler.
+    const int fd = open((disk + "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'x');
+    while (write(fd, block.data(), block.size()) > 0) {}
+    EXPECT_EQ(errno, ENOSPC);
+    close(fd);
+
+    StartInFolder();
+    const std::string error = "An error was encountered saving the file, ";
+    struct Case {
+        const char* Name;
+        std::function<void(TdlgBatchConversion*)> Setup;
+        std::string Target;
+    } cases[] = {
+        {"Overwrite Current File",
+         [](TdlgBatchConversion* d) {
+             ChooseFormat(d, ".jpg");
+             d->rdbOverwriteFile->SetChecked(true);
+             d->rdbTransformFlipHorz->SetChecked(true);
+         },
+         folder_ + "photo.jpg"},
+        {"a folder on the tmpfs, the original to be deleted",
+         [&disk](TdlgBatchConversion* d) {
+             ChooseFormat(d, ".png");
+             d->rdbSaveToDir->SetChecked(true);
+             d->edtSaveDir->SetText(disk + "out");
+             d->chkDeleteOriginal->SetChecked(true);
+         },
+         disk + "out/photo.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Select({"photo.jpg"});
+        dialogs_.Clear();
+        Convert(c.Setup, [this] {
+            dialogs_.Answer(mrOk);  // the save error
+            dialogs_.Answer(mrOk);  // completed
+        });
+        const std::vector<std::string> texts = Texts();
+        ASSERT_EQ(texts.size(), 3u);
+        EXPECT_EQ(texts[1].rfind(error + c.Target + ",", 0), 0u) << texts[1];
+        EXPECT_EQ(texts[2], "Processing has been completed!");
+        EXPECT_TRUE(ReadFile(folder_ + "photo.jpg") == original) << "the original changed";
+    }
+
+    // The report: the original as it is now, and every name on the tmpfs.
+    ASSERT_TRUE(CopyFileVerified(folder_ + "photo.jpg", outside + "report/photo.jpg"));
+    std::vector<std::string> names;
+    for (auto& e : std::filesystem::recursive_directory_iterator(disk))
+        names.push_back(std::filesystem::relative(e.path(), disk).string() + (e.is_directory() ? "/" : ""));
+    std::sort(names.begin(), names.end());
+    std::string listing;
+    for (const std::string& name : names) listing += name + "\n";
+    Make(outside + "report/names", listing);
 }
 
 }  // namespace

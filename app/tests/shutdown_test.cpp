@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/access_password.h"
 #include "app/tests/program_test.h"
+#include "dialogs/access_password.h"
 #include "framework/comctrls.h"
 #include "framework/list_controls.h"
 

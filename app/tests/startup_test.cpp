@@ -12,7 +12,6 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "app/access_password.h"
 #include "app/app_paths.h"
 #include "app/main_window.h"
 #include "app/program.h"
@@ -21,6 +20,8 @@
 #include "catalogue/lm_types.h"
 #include "catalogue/temp_db.h"
 #include "components/ext_page_control.h"
+#include "dialogs/access_password.h"
+#include "dialogs/input.h"
 #include "dialogs/open_directory.h"
 #include "dialogs/splash.h"
 #include "framework/comctrls.h"
@@ -254,7 +255,7 @@ TEST_F(StartupTest, TheAccessPasswordDecidesWhetherStartUpGoesOn) {
 
     struct Case {
         const char* name;
-        std::vector<std::pair<Integer, std::string>> answers;  // in order; input boxes carry text
+        std::vector<std::pair<Integer, std::string>> answers;  // in order; prompts carry the text typed
         bool opens;
         const char* lastMessage;  // shown before the close, or nullptr
     } cases[] = {
@@ -270,7 +271,23 @@ TEST_F(StartupTest, TheAccessPasswordDecidesWhetherStartUpGoesOn) {
         SCOPED_TRACE(c.name);
         const std::string before = StoreSnapshot();
         dialogs_.Clear();
-        for (auto& [result, text] : c.answers) dialogs_.Answer(result, text);
+        // The prompts and the messages after a wrong password take turns; the password is typed
+        // into the prompt's masked edit.
+        for (size_t i = 0; i < c.answers.size(); ++i) {
+            const auto& [result, text] = c.answers[i];
+            if (i % 2 == 1) {
+                dialogs_.Answer(result);
+                continue;
+            }
+            dialogs_.AnswerForm(result, [text = text](TCustomForm* Form) {
+                auto* prompt = dynamic_cast<TdlgInput*>(Form);
+                ASSERT_NE(prompt, nullptr);
+                EXPECT_EQ(prompt->edtvalue->GetPasswordChar(), '*');
+                EXPECT_TRUE(prompt->imgpassword->GetVisible());
+                EXPECT_TRUE(prompt->lblpassword->GetVisible());
+                uitest::TypeText(prompt->edtvalue, text);
+            });
+        }
         Start();
         EXPECT_EQ(dialogs_.Pending(), 0u);
         ASSERT_FALSE(dialogs_.Requests().empty());

@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <climits>
+#include <csignal>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -31,6 +37,73 @@ void RemoveScratch() {
     std::filesystem::remove_all(ScratchRoot(), ec);
 }
 
+// ---- Removal when a signal ends the program (ctest's time-out, Ctrl+C, a closed terminal) ------
+// Only system calls that are safe in a signal handler: no allocation, no library state.
+
+char scratchPath[PATH_MAX];
+
+// Removes what the folder open as Fd holds, links not followed; folders deeper than the limit
+// stay (a scratch folder is far shallower).
+void RemoveContentsOnSignal(int Fd, int Depth) {
+    alignas(dirent64) char buffer[1024];
+    // Entries removed while the folder is read may make it skip others: it is read again until a
+    // pass removes nothing.
+    for (int pass = 0; pass < 16; ++pass) {
+        bool removed = false;
+        lseek(Fd, 0, SEEK_SET);
+        for (;;) {
+            const ssize_t n = getdents64(Fd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+                at += e->d_reclen;
+                const char* name = e->d_name;
+                if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+                if (unlinkat(Fd, name, 0) == 0) {
+                    removed = true;
+                    continue;
+                }
+                if (errno != EISDIR || Depth >= 32) continue;
+                const int inner = openat(Fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (inner < 0) continue;
+                RemoveContentsOnSignal(inner, Depth + 1);
+                close(inner);
+                if (unlinkat(Fd, name, AT_REMOVEDIR) == 0) removed = true;
+            }
+        }
+        if (!removed) break;
+    }
+}
+
+void RemoveScratchOnSignal(int Signal) {
+    const int savedErrno = errno;
+    if (scratchPath[0] && getpid() == scratchOwner) {
+        const int fd = open(scratchPath, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
+            RemoveContentsOnSignal(fd, 0);
+            close(fd);
+            rmdir(scratchPath);
+        }
+    }
+    errno = savedErrno;
+    // The handler was reset to the default: the signal ends the program as it would have, once
+    // the handler returns.
+    raise(Signal);
+}
+
+// Signals the program ignores (nohup's SIGHUP) stay ignored.
+void RemoveScratchOnSignals() {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction old {};
+        if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
+        struct sigaction action {};
+        action.sa_handler = RemoveScratchOnSignal;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, nullptr);
+    }
+}
+
 class ScratchEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
@@ -41,6 +114,10 @@ public:
             // Registered before the store is first used, so it runs after the store's own write at
             // exit (handlers run in the reverse order).
             std::atexit(RemoveScratch);
+            if (ScratchRoot().native().size() < sizeof scratchPath) {
+                std::strcpy(scratchPath, ScratchRoot().c_str());
+                RemoveScratchOnSignals();
+            }
             const std::filesystem::path& root = ScratchRoot();
             setenv("LUMORA_REGISTRY_DIR", (root / "registry").c_str(), 1);
             setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);

@@ -1,8 +1,14 @@
 // List boxes, check list boxes and combo boxes: selection rules, events, owner drawing and the
-// drop-down list.
+// drop-down list; the file list box.
 
 #include "framework/tests/window_fixture.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "framework/file_utils.h"
 #include "framework/list_controls.h"
 
 namespace {
@@ -312,4 +318,34 @@ TEST_F(ListTest, FilterComboShowsTheDescriptionsAndGivesTheChosenMask) {
     combo->SetFilter("");
     EXPECT_EQ(combo->GetItems()->GetCount(), 0);
     EXPECT_EQ(combo->GetMask(), "");
+}
+
+TEST(FileListBox, ListsTheMatchingFilesSortedAndReadsAgainWhenAsked) {
+    std::string tmpl = GetTempPath() + "lumora-filelist-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    const std::string dir = tmpl + "/";
+    for (const char* f : {"b.JPG", "a.jpg", "C.gif", "d.txt", ".hidden.jpg", "e.jpeg", "noext"})
+        std::ofstream(dir + f) << "x";
+    ForceDirectories(dir + "folder.jpg");
+    symlink((dir + "a.jpg").c_str(), (dir + "link.jpg").c_str());
+    symlink((dir + "folder.jpg").c_str(), (dir + "dirlink.jpg").c_str());
+
+    TFileListBox list(nullptr);
+    auto items = [&list] {
+        std::vector<std::string> v;
+        for (Integer i = 0; i < list.GetItems()->GetCount(); ++i) v.push_back(list.GetItems()->Get(i));
+        return v;
+    };
+    list.SetDirectory(dir);
+    EXPECT_EQ(items(), (std::vector<std::string>{"a.jpg", "b.JPG", "C.gif", "d.txt", "e.jpeg", "link.jpg", "noext"}));
+    list.SetMask("*.JPG;*.GIF;");
+    EXPECT_EQ(items(), (std::vector<std::string>{"a.jpg", "b.JPG", "C.gif", "link.jpg"}));
+    std::ofstream(dir + "0.jpg") << "x";
+    list.SetDirectory(dir);  // the same folder: not read again
+    EXPECT_EQ(items().size(), 4u);
+    list.ReadFileNames();
+    EXPECT_EQ(items().front(), "0.jpg");
+    list.SetDirectory(dir + "missing/");
+    EXPECT_TRUE(items().empty());
+    std::filesystem::remove_all(dir);
 }

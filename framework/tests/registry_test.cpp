@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -241,6 +242,31 @@ TEST_F(Registry, ACrashBetweenWriteAndRenameLeavesTheOldFileWhole) {
     RegistryUnload();
     ASSERT_TRUE(reg.OpenKeyReadOnly(base_));
     EXPECT_EQ(reg.ReadString("State"), "new");
+}
+
+TEST_F(Registry, OnlyItsOwnerReadsTheStoreAfterAWrite) {
+    // A store left readable by others (an earlier version wrote 0644 in 0755) is tightened by
+    // its next write.
+    const std::string file = RegistryFileName(HKEY_CURRENT_USER);
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(base_, true));
+        reg.WriteString("Hash", "1");
+    }
+    ASSERT_EQ(::chmod(RegistryFolder().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    {
+        TRegistry reg;
+        ASSERT_TRUE(reg.OpenKey(base_, true));
+        reg.WriteString("Hash", "2");
+    }
+    auto mode = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    };
+    EXPECT_EQ(mode(file), 0600);
+    EXPECT_EQ(mode(RegistryFolder()), 0700);
+    EXPECT_NE(FileText(file).find("\"Hash\"=\"2\""), std::string::npos);
 }
 
 TEST_F(Registry, RegIniFileStoresSectionsAsKeys) {

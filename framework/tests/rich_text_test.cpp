@@ -104,6 +104,11 @@ TEST(RichTextRead, MalformedInput) {
         {"{\\rtf1 {\\fonttbl{\\f0\\fcharset128 J;}}\\f0 \\'82\\'a0\\'82}", "\xE3\x81\x82\xEF\xBF\xBD"},
         {std::string("{\\rtf1 nul\0byte}", 15), "nulbyte"},
         {"{\\rtf1 {\\*}{\\*\\*}{}\\*x}", "x"},
+        // Control characters but the tab are no text, in RTF and plain text alike; a byte that is
+        // not UTF-8 in a file marked UTF-8 reads as U+FFFD.
+        {"{\\rtf1 del\x7F\\u127?\\u12?\\u0?\x0C ok}", "del ok"},
+        {"{" + std::string(26, '\0') + "\\rtf1 \x01x\x1F}", "{\\rtf1 x}"},
+        {std::string("\xEF\xBB\xBF\xA9" "c\x0C\x7F" "d\r\n\t\0e", 13), "\xEF\xBF\xBD" "cd|\te"},
     };
     for (const Case& c : cases) {
         const TRichDocument doc = ReadRtf(c.Data);

@@ -1,9 +1,13 @@
 // The environment every test program runs in: its scratch folder (registry store, XDG folders) is
-// gone when the program has ended, even when the settings store writes at exit.
+// gone when the program has ended, even when the settings store writes at exit, and when a
+// signal ended it (ctest's time-out, Ctrl+C).
 
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
+#include <chrono>
+#include <thread>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -64,7 +68,49 @@ TEST(TestEnvironment, ChildIsKilled) {
     raise(SIGKILL);
 }
 
+// Run only by the test below: fills its scratch folder (files, folders, a link to a folder
+// outside) and is stopped by the signal it names, as ctest's time-out stops a test program.
+TEST(TestEnvironment, ChildIsStoppedBySignal) {
+    const char* signal = std::getenv("LUMORA_TEST_ENVIRONMENT_SIGNAL");
+    if (!signal) GTEST_SKIP() << "run by LeavesNoScratchFolderWhenStoppedBySignal";
+    TRegistry r;
+    r.SetRootKey(HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(r.OpenKey("\\SOFTWARE\\Lumora test", true));
+    r.WriteString("Written", "by the test");
+    RegistryFlush();
+    const std::string tmp = ::testing::TempDir();
+    std::filesystem::create_directories(tmp + "a/b/c");
+    for (const char* f : {"left.bmp", "a/one", "a/b/c/two"}) std::ofstream(tmp + f) << "x";
+    std::filesystem::create_directory_symlink(std::getenv("LUMORA_TEST_ENVIRONMENT_KEEP"), tmp + "a/outside");
+    kill(getpid(), std::atoi(signal));
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+    ADD_FAILURE() << "the signal did not end the program";
+}
+
 using TestEnvironmentTest = ScratchFolderTest;
+
+TEST_F(TestEnvironmentTest, LeavesNoScratchFolderWhenStoppedBySignal) {
+    // A folder outside the child's, which its scratch folder links to: the removal leaves it.
+    const std::string keep = dir_ + "keep/";
+    std::filesystem::create_directory(keep);
+    std::ofstream(keep + "kept") << "x";
+    const std::set<std::string> before = Listing(dir_);
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const std::string command = "TMPDIR='" + dir_ + "' LUMORA_TEST_ENVIRONMENT_KEEP='" + keep +
+                                    "' LUMORA_TEST_ENVIRONMENT_SIGNAL=" + std::to_string(signal) + " '" + self +
+                                    "' --gtest_filter=TestEnvironment.ChildIsStoppedBySignal >/dev/null 2>&1";
+        const int status = std::system(command.c_str());
+        // Ended by the signal still (the shell reports it as 128 + the signal).
+        EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == signal) ||
+                    (WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal))
+            << std::hex << status;
+        EXPECT_EQ(Listing(dir_), before);
+        EXPECT_EQ(Listing(keep), std::set<std::string>{"kept"});
+    }
+}
+
 
 TEST_F(TestEnvironmentTest, LeavesTheTemporaryFolderAsItWas) {
     // The child test program gets the scratch folder as its temporary folder.

@@ -1,7 +1,7 @@
 #pragma once
 // Scratch folders for file tests: one on the temporary folder's file system, one on a second
 // file system when the machine has one (/dev/shm on its own device), and a child process with a
-// tiny private tmpfs for running out of space.
+// tiny private tmpfs for running out of space (or this test program run again inside one).
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "framework/file_utils.h"
 #include "framework/tests/scratch_folder.h"
@@ -29,6 +30,56 @@ inline std::string MakeOtherFileSystemFolder(const std::string& Near) {
     std::string tmpl = "/dev/shm/lumora-other-XXXXXX";
     if (!mkdtemp(tmpl.data())) return {};
     return tmpl + "/";
+}
+
+// Runs Body in a child process that has its own mounts and a tmpfs of SizeKiB at Folder (made
+// here). Answers Body's result, 128 plus the signal when the child was killed, or -1 when the
+// system refuses a private mount.
+inline int WithTmpfs(const std::string& Folder, int SizeKiB, const std::function<int()>& Body) {
+    std::filesystem::create_directories(Folder);
+    uid_t uid = geteuid();
+    gid_t gid = getegid();
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (unshare(CLONE_NEWNS) != 0) {
+            if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) _exit(77);
+            std::ofstream("/proc/self/setgroups") << "deny";
+            std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+            std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+        }
+        std::string options = "size=" + std::to_string(SizeKiB) + "k";
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", Folder.c_str(), "tmpfs", 0, options.c_str()) != 0)
+            _exit(77);
+        _exit(Body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == 77) return -1;
+    return WEXITSTATUS(status);
+}
+
+// Runs the tests Filter of this very program again in a child process with a private tmpfs of
+// SizeKiB at Folder, mounted before the program starts, and Variable=Folder in its environment.
+// A test that has started the toolkit cannot go on in a forked copy (its threads are not there),
+// so the child only mounts and starts the program afresh. Answers the program's exit status as
+// WithTmpfs does.
+inline int RunTestsWithTmpfs(const std::string& Folder, int SizeKiB, const std::string& Filter,
+                             const std::string& Variable) {
+    // Everything the child needs is made before the fork.
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string filter = "--gtest_filter=" + Filter;
+    const std::string setting = Variable + "=" + Folder;
+    std::vector<char*> environment;
+    for (char** e = environ; *e; ++e) environment.push_back(*e);
+    environment.push_back(const_cast<char*>(setting.c_str()));
+    environment.push_back(nullptr);
+    char* args[] = {const_cast<char*>(self.c_str()), const_cast<char*>(filter.c_str()), nullptr};
+    return WithTmpfs(Folder, SizeKiB, [&] {
+        execve(self.c_str(), args, environment.data());
+        return 127;
+    });
 }
 
 class FileTest : public ScratchFolderTest {
@@ -63,32 +114,6 @@ protected:
         other_ = MakeOtherFileSystemFolder(dir_);
         return other_;
     }
-    // Runs Body in a child process that has its own mounts and a tmpfs of SizeKiB at Folder
-    // (made here). Answers Body's result, or -1 when the system refuses a private mount.
-    static int WithTmpfs(const std::string& Folder, int SizeKiB, const std::function<int()>& Body) {
-        std::filesystem::create_directories(Folder);
-        uid_t uid = geteuid();
-        gid_t gid = getegid();
-        pid_t pid = fork();
-        if (pid == 0) {
-            if (unshare(CLONE_NEWNS) != 0) {
-                if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) _exit(77);
-                std::ofstream("/proc/self/setgroups") << "deny";
-                std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
-                std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
-            }
-            std::string options = "size=" + std::to_string(SizeKiB) + "k";
-            if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-                mount("tmpfs", Folder.c_str(), "tmpfs", 0, options.c_str()) != 0)
-                _exit(77);
-            _exit(Body());
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) == 77) return -1;
-        return WEXITSTATUS(status);
-    }
-
 private:
     std::string other_;
 };

@@ -1,0 +1,6 @@
+#include "dialogs/export_window.h"
+
+TExportWindow& ExportWindow() {
+    static TExportWindow window;
+    return window;
+}
