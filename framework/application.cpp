@@ -601,11 +601,11 @@ void TScreen::RemoveForm(TCustomForm* Form) {
 }
 
 void TScreen::FormActivated(TCustomForm* Form) {
+    // A form taken off the list is on its way out: it does not become the active form again.
     auto it = std::find(FForms.begin(), FForms.end(), Form);
-    if (it != FForms.end()) {
-        FForms.erase(it);
-        FForms.insert(FForms.begin(), Form);
-    }
+    if (it == FForms.end()) return;
+    FForms.erase(it);
+    FForms.insert(FForms.begin(), Form);
     SetActiveForm(Form);
 }
 

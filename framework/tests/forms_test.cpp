@@ -321,6 +321,22 @@ TEST_F(WindowTest, ActivationEventsAndShowingWithoutActivation) {
     EXPECT_EQ(events, (Strings{"form activate", "form deactivate", "tool activate"}));
 }
 
+TEST_F(WindowTest, AFormActivatedWhileItIsDestroyedDoesNotStayTheActiveForm) {
+    auto* doomed = new TForm(nullptr);
+    auto* child = new TProbe(doomed);
+    child->SetParent(doomed);
+    uitest::ShowForm(doomed);
+    child->SetFocus();
+    EXPECT_EQ(Screen->GetActiveCustomForm(), doomed);
+    // A child's last messages activate the form again after the screen has let it go.
+    child->WindowProcHook = [doomed](TMessage& M) {
+        if (M.Msg == WM_DESTROY) doomed->Perform(WM_ACTIVATE, WA_ACTIVE, 0);
+        return false;
+    };
+    doomed->Free();
+    EXPECT_NE(Screen->GetActiveCustomForm(), doomed);
+}
+
 // ---- Popups ----------------------------------------------------------------------------------
 
 TEST_F(WindowTest, NonActivatingPopupsKeepTheFocusAndReportOutsideClicks) {
