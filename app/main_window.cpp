@@ -191,6 +191,7 @@ void TfrmMain::BuildComponents() {
         BindMediaControls();
         BindViewerWindowCommands();
         BindToolCommands();
+        BindSmallFormCommands();
         BindImageEditingCommands();
         BuildDescriptionWindow();
         BuildDragDrop();

@@ -947,10 +947,25 @@ public:
     std::string getFileDriveDisplayName(const std::string& FileName) { return {}; }
     std::string getFileVolumeName(const std::string& FileName) { return {}; }
 
+    // ---- The small forms (main_window_small_forms.cpp: tips, getting started, about, options) ----
+    // Gives the small forms the window's settings and commands (SmallFormsWindow()); the program
+    // calls it once the window exists.
+    void InstallSmallFormsWindow();
+    // "Options..", "&About...", "Getting Started..", "&Tip of the Day", the web page and the
+    // keyboard help get their work.
+    void BindSmallFormCommands();
+    void actGettingStartedExecute(TObject* Sender);
+    void mkwebsiteClick(TObject* Sender);
+    void mkkeyboardClick(TObject* Sender);
+    // The options dialog for one showing; true after OK.
+    bool RunOptionsDialog();
+
     // ---- Tool launchers, e-mail and printing (main_window_tools.cpp; the table app/tool_rules.h) --
     // The tool commands get their dialogs, e-mail and print their work, the Thumbnails menu its
     // states; built once the actions and menus exist.
     void BindToolCommands();
+    // Command (a menu item or an action) runs its row of the tool table around Run.
+    void BindToolRunner(const std::string& Command, std::function<bool()> Run);
     // Runs Command's row of the tool table around Dialog, which answers whether it closed with
     // OK: the precondition, the bracket, the failure message; then the file a dialog asked to
     // show (FileToShowAfterDialog) is shown.
@@ -1209,8 +1224,8 @@ protected:
     bool ShowingMediaPanel();
     // The media status display is refreshed.
     void RefreshMediaStatus();
-    // With the tip of the day: the tips window gets the focus.
-    void FocusQuickTips() {}
+    // The tips window (when it is open) gets the focus.
+    void FocusQuickTips();
     // The folder tree moves to Path without listing it, and is refreshed keeping its path.
     void MoveDirTree(const std::string& Path);
     void RefreshDirTree();
@@ -1224,9 +1239,10 @@ protected:
     void SetCurrentTableFiltered(bool Filtered);
     // The program to run after a correct access password.
     void RunAfterPasswordProgram(const std::string& Program);
-    // With the small forms: the tip of the day and the getting-started form.
-    void ShowQuickTips() {}
-    void ShowGettingStarted() {}
+    // The tip of the day, shown without blocking; the getting-started form, made with its box
+    // set from "GetStarted" and shown without blocking, or brought forward when it is open.
+    void ShowQuickTips();
+    void ShowGettingStarted();
     // The collapsible headers show the glyphs of their state.
     void RefreshHeaderGlyphs();
     // Saved on close: "favdir.txt", "dirs.lst", "bkmks.lst" and "recent.lst", each with its own

@@ -70,21 +70,23 @@ void TfrmMain::BindToolCommands() {
         {"actBatchConversion", [] { return ShowDialogOnce<TdlgBatchConversion>(); }},
         {"mkCreateHTML", [this] { return RunHTMLWizard(); }},
     };
-    for (const auto& [name, run] : runners) {
-        TComponent* command = FindCommand(name);
-        TNotifyEvent execute = [this, name = std::string(name), run = run](TObject*) { RunToolCommand(name, run); };
-        if (auto* action = dynamic_cast<TCustomAction*>(command)) {
-            action->OnExecute = std::move(execute);
-        } else if (auto* item = dynamic_cast<TMenuItem*>(command)) {
-            item->OnClick = std::move(execute);
-            item->SetVisible(true);
-            item->SetEnabled(true);
-        }
-    }
+    for (const auto& [name, run] : runners) BindToolRunner(name, run);
     actEmailFile->OnExecute = [this](TObject* Sender) { actEmailFileExecute(Sender); };
     actFilePrint->OnExecute = [this](TObject* Sender) { actFilePrintExecute(Sender); };
     mnuThumbnails->OnClick = [this](TObject* Sender) { mnuThumbnailsClick(Sender); };
     HoldUnbuiltCommands();
+}
+
+void TfrmMain::BindToolRunner(const std::string& Command, std::function<bool()> Run) {
+    TNotifyEvent execute = [this, Command, Run = std::move(Run)](TObject*) { RunToolCommand(Command, Run); };
+    TComponent* command = FindCommand(Command);
+    if (auto* action = dynamic_cast<TCustomAction*>(command)) {
+        action->OnExecute = std::move(execute);
+    } else if (auto* item = dynamic_cast<TMenuItem*>(command)) {
+        item->OnClick = std::move(execute);
+        item->SetVisible(true);
+        item->SetEnabled(true);
+    }
 }
 
 void TfrmMain::RunToolCommand(const std::string& Command, const std::function<bool()>& Dialog) {

@@ -8,6 +8,7 @@
 #include "dialogs/export_window.h"
 #include "dialogs/file_ops_window.h"
 #include "dialogs/open_directory.h"
+#include "dialogs/small_forms_window.h"
 #include "dialogs/splash.h"
 #include "framework/dialog_service.h"
 #include "framework/forms.h"
@@ -77,6 +78,7 @@ void CreateProgramForms() {
     Application->SetTitle("Lumora");
     Application->CreateForm(frmMain);
     InstallFormatRecordHooks();
+    frmMain->InstallSmallFormsWindow();
     Application->CreateForm(dlgSplash_LM);
     // A copy that handed its parameters to the running one ends without showing anything.
     if (!frmMain->OneInstance1->GetHandedOver()) {
@@ -92,6 +94,7 @@ void CreateProgramForms() {
 
 void FreeProgramForms() {
     FileOpsWindow() = TFileOpsWindow{};
+    SmallFormsWindow() = TSmallFormsWindow{};
     ExportWindow() = TExportWindow{};
     if (dmTempDB) dmTempDB->Free();
     if (dlgOpenDirectory) dlgOpenDirectory->Free();

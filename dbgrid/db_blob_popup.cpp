@@ -567,6 +567,12 @@ void TCustomgxBlobPopup::KeyPress(Char& Key) {
         }
     }
     if (Key == 10 && (FButtons & bpOK)) Key = 0;
+    // A character the editor passes on while the memo is still empty (the one typed into the
+    // cell as the popup opened) starts the memo's text.
+    if (FKind == 0 && Key >= 32 && FMemo && GetText().empty()) {
+        FMemo->Perform(WM_CHAR, WPARAM(Key), 0);
+        Key = 0;
+    }
     if (Key) TgxInplacePopupControl::KeyPress(Key);
 }
 

@@ -7,7 +7,8 @@
 // Sources: db_grid.cpp (binding and loading), db_grid_column.cpp (columns), db_grid_sync.cpp
 // (focus and dataset in step, dataset changes), db_grid_select.cpp (selection, keys, options),
 // db_grid_grouping.cpp (the grouping list and its bracket), db_grid_window.cpp (window mode),
-// db_grid_partial.cpp (partial-load mode).
+// db_grid_partial.cpp (partial-load mode), db_grid_editing.cpp (the in-place editor's answers and
+// the edited text written back to the field).
 
 #include <functional>
 #include <string>
@@ -581,6 +582,26 @@ public:
     // Deletes the record of a leaf (the Ctrl+Delete key on one row).
     void DeleteNodeRecord(TgxTreeListNode* Node);
 
+    // -- answers to the in-place editor (db_grid_editing.cpp)
+    // A string field's Size, else no limit.
+    Integer GetEditMaxLength() override;
+    // The field's own test of a character while the link is active.
+    bool IsValidEditChar(Char Key) override;
+    // Also when the dataset is empty and the grid may not insert.
+    bool GetEditReadOnly() override;
+    // The focused cell may change: the record can be edited (outside window mode the grid also
+    // needs egoCanNavigation and a key field), the column and its field can be modified (a blob
+    // field only through OnSetText or a column that edits blobs), and the link is now editing,
+    // which marks it modified.
+    bool CanEditModify() override;
+    // Group rows are never edited; outside window mode only with egoCanNavigation.
+    void DoEditing(TgxTreeListNode* Node, bool& Allow) override;
+    // The text the editor starts with, remembered as its last text.
+    void GetEditText(std::string& Value) override;
+    // The closing editor's text: after a change (the link is modified) and while the dataset is
+    // editing, the column writes it into its field (SetFieldEditText) and the cell shows the field.
+    void SetNodeEditText(TgxTreeListNode* Node, Integer Column, const std::string& Text) override;
+
 protected:
     friend class TgxGridDataLink;
     friend class TgxDBTreeListColumn;
@@ -592,6 +613,9 @@ protected:
     void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
     void MouseMove(TShiftState Shift, Integer X, Integer Y) override;
     void MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
+    // Leaving the grid writes a pending edit into the record; an untouched inserted record is
+    // cancelled instead with egoCancelOnExit. When that raises the grid takes the focus back.
+    void CMExit(TMessage& Message) override;
 
     // -- data link notifications
     void DataSetChanged();
@@ -618,6 +642,7 @@ private:
     };
 
     TgxDBGridNode* AsGridNode(TgxTreeListNode* Node) const { return static_cast<TgxDBGridNode*>(Node); }
+    TgxDBTreeListColumn* FocusedDBColumn();
     void FindKeyField();
     void FindPreviewField();
     Variant CurrentKey();
@@ -755,6 +780,8 @@ private:
     bool FAddingGroupColumn = false;
     Integer FRecordCount = 0;
     Integer FFocusedColumnIndex = -1;
+    // The text the editor was last given or gave back.
+    std::string FLastEditText;
 
     std::vector<TgxDBTreeListColumn*> FGroupColumns;
     std::vector<std::string> FSavedGroupFields;

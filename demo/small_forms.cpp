@@ -1,17 +1,24 @@
 // The small forms the main window fills: warning 1 from the warnings file beside the program,
-// the progress form and the cancellable progress form halfway through their work.
-// "small_forms --png DIR" saves them as DIR/warning.png, DIR/progress.png and
-// DIR/insert_info.png; without arguments the warning is shown.
+// the progress form and the cancellable progress form halfway through their work, the tip of the
+// day (tip 1 of the tips file beside the program), the getting-started form, the splash and the
+// about box. "small_forms --png DIR" saves them as DIR/warning.png, DIR/progress.png,
+// DIR/insert_info.png, DIR/tip_of_the_day.png, DIR/getting_started.png, DIR/splash.png and
+// DIR/about.png; without arguments the warning is shown.
 
 #include <string>
 
 #include "demo/demo_start.h"
+#include "dialogs/about_box.h"
 #include "dialogs/gauge.h"
+#include "dialogs/getting_started.h"
 #include "dialogs/insert_info.h"
 #include "dialogs/progress.h"
+#include "dialogs/quick_tips.h"
+#include "dialogs/splash.h"
 #include "dialogs/warning.h"
 #include "framework/comctrls.h"
 #include "framework/file_utils.h"
+#include "framework/math_utils.h"
 #include "framework/std_controls.h"
 
 int main(int argc, char** argv) {
@@ -45,5 +52,30 @@ int main(int argc, char** argv) {
     uitest::ShowForm(insert);
     ok = SaveDemoPng(insert, dir + "insert_info.png") && ok;
     insert->Free();
+
+    // The tip of the day on its first tip.
+    QuickTipsReseed = [] { RandSeed = 0; };
+    auto* tips = new TdlgQuickTips(Application);
+    uitest::ShowForm(tips);
+    tips->edttips->SetTag(1);
+    tips->showtip();
+    ok = SaveDemoPng(tips, dir + "tip_of_the_day.png") && ok;
+    tips->Free();
+
+    auto* started = new Tdlggettingstarted_LM(Application);
+    started->chkgetstart->SetChecked(true);
+    uitest::ShowForm(started);
+    ok = SaveDemoPng(started, dir + "getting_started.png") && ok;
+    started->Free();
+
+    auto* splash = new TdlgSplash_LM(Application);
+    uitest::ShowForm(splash);
+    ok = SaveDemoPng(splash, dir + "splash.png") && ok;
+    splash->Free();
+
+    auto* about = new TdlgAboutBox_LM(Application);
+    uitest::ShowForm(about);
+    ok = SaveDemoPng(about, dir + "about.png") && ok;
+    about->Free();
     return ok ? 0 : 1;
 }

@@ -601,11 +601,13 @@ void TScreen::RemoveForm(TCustomForm* Form) {
 }
 
 void TScreen::FormActivated(TCustomForm* Form) {
-    // A form taken off the list is on its way out: it does not become the active form again.
     auto it = std::find(FForms.begin(), FForms.end(), Form);
-    if (it == FForms.end()) return;
-    FForms.erase(it);
-    FForms.insert(FForms.begin(), Form);
+    // A form that has left the list is being destroyed: it never becomes the active form again.
+    if (Form && it == FForms.end()) return;
+    if (it != FForms.end()) {
+        FForms.erase(it);
+        FForms.insert(FForms.begin(), Form);
+    }
     SetActiveForm(Form);
 }
 

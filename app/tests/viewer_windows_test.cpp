@@ -176,7 +176,10 @@ protected:
                                 {"CustomFormat", "-#0#0#0#"},
                                 {"OtherFormat", "-#0#0#0#"},
                                 {"ImageStretch", "False"},
-                                {"ImageShrink", "False"}});
+                                {"ImageShrink", "False"},
+                                // Only the viewer windows are open beside the main window.
+                                {"TipsOnStart", "False"},
+                                {"GetStarted", "False"}});
     }
     void TearDown() override {
         // The windows the tests opened go with the main window.

@@ -295,6 +295,31 @@ TEST_F(DbEditPopup, TheMemoPopupSavesOnlyThroughOkOrAlwaysSaveText) {
     table.T->Cancel();
 }
 
+TEST_F(DbEditPopup, ACharacterTypedIntoAnEmptyMemoCellStartsThePopupsText) {
+    table.Add<TMemoField>("Notes");
+    Fill({{"a", 1}});
+    Bind();
+    auto* blob = Kind<TgxDBGridBlobColumn>("Notes");
+    blob->SetImmediatePopup(true);
+    grid->GetItem(0)->SetFocused(true);
+    grid->SetFocusedColumn(grid->AbsoluteToVisibleIndex(blob->GetIndex()));
+    // The character opens the editor, whose popup opens at once; the character follows into it.
+    uitest::TypeText(grid, "x");
+    uitest::ProcessEvents();
+    auto* editor = dynamic_cast<TgxInplaceDBTreeListBlobEdit*>(grid->GetInplaceEditor());
+    ASSERT_NE(editor, nullptr);
+    TCustomgxBlobPopup* popup = editor->GetPopup();
+    ASSERT_TRUE(popup && popup->IsPoppedUp());
+    EXPECT_EQ(popup->GetText(), "x");
+    // Into a popup that holds text the cell passes nothing.
+    editor->Perform(WM_CHAR, WPARAM('y'), 0);
+    EXPECT_EQ(popup->GetText(), "x");
+    popup->ButtonClick(bpOK);
+    EXPECT_EQ(table.T->FieldByName("Notes")->GetAsString(), "x");
+    grid->HideEditor();
+    table.T->Cancel();
+}
+
 TEST_F(DbEditPopup, AReadOnlyPopupShowsOnlyCloseAndALongTextIsSetWhole) {
     table.Add<TMemoField>("Notes");
     Fill({{"a", 1}});

@@ -305,6 +305,19 @@ TEST(ScreenForms, FormsAreKeptInActivationOrderHiddenOnesIncluded) {
     EXPECT_GT(wa.Width(), 0);
 }
 
+// A form's destruction takes it off the screen's list first; an activation reported for it after
+// that (while the forms it owns go) must not leave it the active form once it is freed.
+TEST(ScreenForms, AFormThatLeftTheListNeverBecomesActive) {
+    uitest::Start();
+    auto* f = new TForm(nullptr);
+    TCustomForm* before = Screen->GetActiveCustomForm();
+    Screen->RemoveForm(f);
+    Screen->FormActivated(f);
+    EXPECT_EQ(Screen->GetActiveCustomForm(), before);
+    Screen->AddForm(f);
+    f->Free();
+}
+
 TEST_F(WindowTest, ActivationEventsAndShowingWithoutActivation) {
     Strings events;
     Form->OnActivate = [&](TObject*) { events.push_back("form activate"); };
@@ -319,22 +332,6 @@ TEST_F(WindowTest, ActivationEventsAndShowingWithoutActivation) {
     EXPECT_EQ(Screen->GetActiveCustomForm(), Form);
     tool->SetFocus();
     EXPECT_EQ(events, (Strings{"form activate", "form deactivate", "tool activate"}));
-}
-
-TEST_F(WindowTest, AFormActivatedWhileItIsDestroyedDoesNotStayTheActiveForm) {
-    auto* doomed = new TForm(nullptr);
-    auto* child = new TProbe(doomed);
-    child->SetParent(doomed);
-    uitest::ShowForm(doomed);
-    child->SetFocus();
-    EXPECT_EQ(Screen->GetActiveCustomForm(), doomed);
-    // A child's last messages activate the form again after the screen has let it go.
-    child->WindowProcHook = [doomed](TMessage& M) {
-        if (M.Msg == WM_DESTROY) doomed->Perform(WM_ACTIVATE, WA_ACTIVE, 0);
-        return false;
-    };
-    doomed->Free();
-    EXPECT_NE(Screen->GetActiveCustomForm(), doomed);
 }
 
 // ---- Popups ----------------------------------------------------------------------------------

@@ -1,0 +1,96 @@
+// The main window's small forms: the tip of the day and the getting-started form (at start-up
+// and from the Help menu), the about box, the options dialog, the maker's web page and the
+// keyboard help.
+
+#include "app/main_window.h"
+#include "app/maker_links.h"
+#include "dialogs/about_box.h"
+#include "dialogs/getting_started.h"
+#include "dialogs/quick_tips.h"
+#include "dialogs/small_forms_window.h"
+#include "framework/actions.h"
+#include "framework/std_controls.h"
+
+namespace {
+
+// The first open form of class T, or null.
+template <class T>
+T* FindOpenForm() {
+    for (int i = 0; i < Screen->GetFormCount(); ++i)
+        if (auto* form = dynamic_cast<T*>(Screen->GetForm(i))) return form;
+    return nullptr;
+}
+
+}  // namespace
+
+void TfrmMain::InstallSmallFormsWindow() {
+    TSmallFormsWindow& w = SmallFormsWindow();
+    w.ProgramFolder = [this] { return ProgramFolder; };
+    w.TipsOnStart = [this] { return Settings.TipsOnStart; };
+    w.SetTipsOnStart = [this](bool On) { Settings.TipsOnStart = On; };
+    w.GetStarted = [this] { return Settings.GetStarted; };
+    w.SetGetStarted = [this](bool On) { Settings.GetStarted = On; };
+    w.ShowHelp = [](Integer Context) { Application->HelpContext(Context); };
+    w.HelpContents = [this] {
+        if (actHelpContents) actHelpContents->Execute();
+    };
+    w.LaunchBrowser = [this](const std::string& Address) { LaunchBrowser(Address); };
+    w.CloseAllSecondaryWindows = [this] { CloseAllSecondaryWindows(); };
+    w.ShowMainWindow = [this] { showmainwindow(); };
+    w.NextWindow = [this] { nextwindow(); };
+}
+
+void TfrmMain::BindSmallFormCommands() {
+    BindToolRunner("About1", [] {
+        TdlgAboutBox_LM* about = new TdlgAboutBox_LM(nullptr);
+        try {
+            about->ShowModal();
+        } catch (...) {
+            about->Free();
+            throw;
+        }
+        about->Free();
+        return true;
+    });
+    BindToolRunner("mkquicktips", [this] {
+        showTipsOnStart();
+        return true;
+    });
+    BindToolRunner("actGettingStarted", [this] {
+        ShowGettingStarted();
+        return true;
+    });
+    BindMenuItem("mkwebsite", &TfrmMain::mkwebsiteClick);
+    BindMenuItem("mkkeyboard", &TfrmMain::mkkeyboardClick);
+    HoldUnbuiltCommands();
+}
+
+void TfrmMain::ShowQuickTips() {
+    TdlgQuickTips* tips = new TdlgQuickTips(this);
+    tips->Show();
+}
+
+void TfrmMain::FocusQuickTips() {
+    if (TdlgQuickTips* tips = FindOpenForm<TdlgQuickTips>()) DisplayForm(tips, false);
+}
+
+void TfrmMain::ShowGettingStarted() {
+    if (Tdlggettingstarted_LM* open = FindOpenForm<Tdlggettingstarted_LM>()) {
+        DisplayForm(open, false);
+        return;
+    }
+    Tdlggettingstarted_LM* form = new Tdlggettingstarted_LM(this);
+    form->chkgetstart->SetChecked(Settings.GetStarted);
+    form->Show();
+    form->SetFocus();
+}
+
+void TfrmMain::actGettingStartedExecute(TObject* Sender) { ShowGettingStarted(); }
+
+void TfrmMain::mkwebsiteClick(TObject* Sender) {
+    BeginDialogDisplay(false, false, false);
+    LaunchBrowser(kMakerWebPage);
+    EndDialogDisplay(false, false, false, false, false);
+}
+
+void TfrmMain::mkkeyboardClick(TObject* Sender) { Application->HelpContext(15); }
