@@ -1,23 +1,27 @@
 # Helpers shared by every folder.
 #
-# lumora_library(NAME <target> [DEPS <targets>...] [PRIVATE_DEPS <targets>...] [SUBDIRS <dirs>...])
+# lumora_library(NAME <target> [DEPS <targets>...] [PRIVATE_DEPS <targets>...] [SUBDIRS <dirs>...]
+#                [THREAD_TESTS <filter>])
 #   One static library from every .cpp of the calling folder (not its subfolders, except the
 #   SUBDIRS named, whose sources join the same library). Sources are globbed, so adding a file
-#   needs no edit here. Tests in tests/ become <target>_tests.
+#   needs no edit here. Tests in tests/ become <target>_tests; THREAD_TESTS names (a GoogleTest
+#   filter) those of them that run worker threads.
 #
 # lumora_program_files([FROM <subfolder>] <files>...)
 #   Copies data files of the calling folder (or of its subfolder FROM, keeping their relative
 #   paths) into the program folder, beside the program, where it reads them; a changed file is
 #   copied again by the next build. They all hang below the target lumora_program_files.
 #
-# lumora_tests(NAME <target> [DEPS <targets>...])
+# lumora_tests(NAME <target> [DEPS <targets>...] [THREAD_TESTS <filter>])
 #   One GoogleTest program from every .cpp in the calling folder's tests/, registered with CTest:
 #   in shards of about 50 tests (CTest tests named <target>/<shard>), or one CTest test per
 #   test with -DLUMORA_TESTS_PER_CASE=ON (handy with ctest -R while working on a few tests).
-#   Tests run headless with a private registry and config folder.
+#   Tests run headless with a private registry and config folder. In the ThreadSanitizer build
+#   (LUMORA_TSAN) only the tests THREAD_TESTS names are registered, as <target>/threads with the
+#   label tsan, and a program without them is built only when asked for.
 
 function(lumora_library)
-  cmake_parse_arguments(L "" "NAME" "DEPS;PRIVATE_DEPS;SUBDIRS" ${ARGN})
+  cmake_parse_arguments(L "" "NAME;THREAD_TESTS" "DEPS;PRIVATE_DEPS;SUBDIRS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(_sub IN LISTS L_SUBDIRS)
     file(GLOB _subsrc CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${_sub}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${_sub}/*.h)
@@ -34,7 +38,7 @@ function(lumora_library)
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests AND LUMORA_TESTS)
     file(GLOB _tsrc CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
     if(_tsrc)
-      lumora_tests(NAME ${L_NAME}_tests SOURCES ${_tsrc} DEPS ${L_NAME})
+      lumora_tests(NAME ${L_NAME}_tests SOURCES ${_tsrc} DEPS ${L_NAME} THREAD_TESTS "${L_THREAD_TESTS}")
     endif()
   endif()
 endfunction()
@@ -76,7 +80,7 @@ file(MAKE_DIRECTORY ${LUMORA_TEST_RUNTIME_DIR})
 file(CHMOD ${LUMORA_TEST_RUNTIME_DIR} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 
 function(lumora_tests)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;THREAD_TESTS" "SOURCES;DEPS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} lumora_test_support GTest::gtest)
   # Under the sanitizers most of the test build's time went into optimising the test programs' own
@@ -88,7 +92,17 @@ function(lumora_tests)
   target_precompile_headers(${T_NAME} PRIVATE <gtest/gtest.h>)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set(_environment "QT_QPA_PLATFORM=offscreen;LUMORA_TEST_SOURCE_DIR=${CMAKE_SOURCE_DIR};${LUMORA_SANITIZER_ENVIRONMENT}")
-  if(LUMORA_TESTS_PER_CASE)
+  if(LUMORA_TSAN)
+    # The ThreadSanitizer build is for the tests of worker threads: ctest -L tsan runs them, a
+    # report fails them (the sanitizer's exit status).
+    if(T_THREAD_TESTS)
+      add_test(NAME ${T_NAME}/threads COMMAND ${T_NAME} --gtest_filter=${T_THREAD_TESTS}
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+      set_tests_properties(${T_NAME}/threads PROPERTIES ENVIRONMENT "${_environment}" LABELS tsan)
+    else()
+      set_target_properties(${T_NAME} PROPERTIES EXCLUDE_FROM_ALL ON)
+    endif()
+  elseif(LUMORA_TESTS_PER_CASE)
     gtest_discover_tests(${T_NAME}
       DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests

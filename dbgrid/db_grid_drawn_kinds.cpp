@@ -20,7 +20,9 @@ std::string ToggledCheckText(const std::string& Text, const std::string& Checked
 }
 
 TgxDBCheckSettings::TgxDBCheckSettings(TgxDBTreeListColumn* Column)
-    : TgxDBKindSettings(Column), FValueChecked(DefaultValueChecked()), FValueUnchecked(DefaultValueUnchecked()) {}
+    : TgxDBKindSettings(Column), FValueChecked(DefaultValueChecked()), FValueUnchecked(DefaultValueUnchecked()) {
+    Column->SetMinWidth(16);
+}
 
 void TgxDBCheckSettings::SetBorder3D(bool Value) {
     if (Value == FBorder3D) return;
@@ -47,6 +49,7 @@ void TgxDBCheckSettings::SetValueUnchecked(const std::string& Value) {
 }
 
 void TgxDBCheckSettings::RestoreKindDefaults() {
+    GetKindColumn()->SetMinWidth(16);
     FValueChecked = DefaultValueChecked();
     FValueUnchecked = DefaultValueUnchecked();
     FShowNullFieldStyle = nsUnchecked;
@@ -60,12 +63,18 @@ void TgxDBCheckSettings::AssignKind(TgxDBCheckSettings* Source) {
     SetValueUnchecked(Source->FValueUnchecked);
 }
 
-void TgxDBCheckSettings::DrawCheckCell(TCanvas* Canvas, const TRect& R, const std::string& Text) {
-    TRect box = R;
-    box.Left = R.Left + R.Width() / 2 - R.Height() / 2;
-    box.Right = box.Left + R.Height();
-    DrawCheckBoxInSquare(Canvas->GetHandle(), box,
-                         CheckBoxFrameState(GetStateOfText(Text), FShowNullFieldStyle, false, FBorder3D), FBorder3D);
+void TgxDBCheckSettings::DrawKindCell(TgxKindCell& Cell) {
+    Cell.DrawInherited();
+    DrawKindCellFrame(GetKindColumn(), Cell.Canvas, Cell.Rect, Cell.Color, Cell.Brush, Cell.FirstColumn,
+                      Cell.LastColumn, Cell.Done, [&](const TRect& R) {
+                          TRect box = R;
+                          box.Left = R.Left + R.Width() / 2 - R.Height() / 2;
+                          box.Right = box.Left + R.Height();
+                          DrawCheckBoxInSquare(
+                              Cell.Canvas->GetHandle(), box,
+                              CheckBoxFrameState(GetStateOfText(Cell.Text), FShowNullFieldStyle, false, FBorder3D),
+                              FBorder3D);
+                      });
 }
 
 void TgxDBGridCheckColumn::SetDisplay(std::string& Member, const std::string& Value) {
@@ -129,10 +138,6 @@ void TgxInplaceDBTreeListCheckEdit::Toggle() {
     SetModified(true);
     Invalidate();
     if (c->OnToggleClick) c->OnToggleClick(c->GetKindColumn(), text, c->GetStateOfText(text));
-}
-bool TgxInplaceDBTreeListCheckEdit::GetReadOnly() {
-    TgxDBCheckSettings* c = GetKindColumn();
-    return KindReadOnly(TgxInplaceCheckEdit::GetReadOnly(), c ? c->GetKindColumn() : nullptr);
 }
 
 // ---- image ------------------------------------------------------------------------------------------
@@ -230,12 +235,20 @@ std::string TgxDBImageSettings::DescriptionOf(const std::string& Value) const {
     return description >= 0 ? FDescriptions->Get(description) : Value;
 }
 
+TgxDBImageSettings::TgxDBImageSettings(TgxDBTreeListColumn* Column) : TgxDBDropDownSettings(Column) {
+    Column->SetAlignment(taLeftJustify);
+    Column->SetMinWidth(16);
+}
+
 void TgxDBImageSettings::RestoreKindDefaults() {
+    TgxDBDropDownSettings::RestoreKindDefaults();
+    GetKindColumn()->SetMinWidth(16);
     FListWidth = 0;
     FMultiLineText = false;
 }
 
 void TgxDBImageSettings::AssignKind(TgxDBImageSettings* Source) {
+    TgxDBDropDownSettings::AssignKind(Source);
     SetImages(Source->FImages);
     SetLargeImages(Source->FLargeImages);
     FListWidth = Source->FListWidth;
@@ -245,6 +258,13 @@ void TgxDBImageSettings::AssignKind(TgxDBImageSettings* Source) {
     SetShowDescription(Source->FShowDescription);
     SetDefaultImages(Source->FDefaultImages);
     SetMultiLineText(Source->FMultiLineText);
+}
+
+void TgxDBImageSettings::DrawKindCell(TgxKindCell& Cell) {
+    TgxDBDropDownSettings::DrawKindCell(Cell);
+    DrawKindCellFrame(GetKindColumn(), Cell.Canvas, Cell.Rect, Cell.Color, Cell.Brush, Cell.FirstColumn, false,
+                      Cell.Done,
+                      [&](const TRect& R) { DrawImageCell(Cell.Canvas, R, Cell.Text, Cell.Font, Cell.Alignment); });
 }
 
 void TgxDBImageSettings::DrawImageCell(TCanvas* Canvas, const TRect& R, const std::string& Text, TFont* Font,
@@ -338,19 +358,6 @@ bool TgxInplaceDBTreeListImageEdit::GetMultiLineText() {
     TgxDBImageSettings* c = GetKindColumn();
     return c ? c->GetMultiLineText() : TgxInplaceImageEdit::GetMultiLineText();
 }
-void TgxInplaceDBTreeListImageEdit::DoButtonClick() {
-    if (TgxDBImageSettings* c = GetKindColumn())
-        if (auto* d = dynamic_cast<TgxDBDropDownSettings*>(c->GetKindColumn())) d->DoEditButtonClick();
-}
-TgxPopupBorder TgxInplaceDBTreeListImageEdit::GetPopupBorder() {
-    TgxDBImageSettings* c = GetKindColumn();
-    auto* d = c ? dynamic_cast<TgxDBDropDownSettings*>(c->GetKindColumn()) : nullptr;
-    return d ? d->GetPopupBorder() : TgxInplaceImageEdit::GetPopupBorder();
-}
-bool TgxInplaceDBTreeListImageEdit::GetReadOnly() {
-    TgxDBImageSettings* c = GetKindColumn();
-    return KindReadOnly(TgxInplaceImageEdit::GetReadOnly(), c ? c->GetKindColumn() : nullptr);
-}
 
 // ---- blob -------------------------------------------------------------------------------------------
 
@@ -387,6 +394,7 @@ TGraphicClass TgxDBBlobSettings::GetGraphicClass(TgxTreeListNode* Node) {
 }
 
 void TgxDBBlobSettings::RestoreKindDefaults() {
+    TgxDBDropDownSettings::RestoreKindDefaults();
     // MinWidth 20 is the base column's.
     FBlobKind = bkAuto;
     FBlobPaintStyle = bpsIcon;
@@ -406,6 +414,7 @@ void TgxDBBlobSettings::RestoreKindDefaults() {
 }
 
 void TgxDBBlobSettings::AssignKind(TgxDBBlobSettings* Source) {
+    TgxDBDropDownSettings::AssignKind(Source);
     SetBlobKind(Source->FBlobKind);
     SetBlobPaintStyle(Source->FBlobPaintStyle);
     FAlwaysSaveText = Source->FAlwaysSaveText;
@@ -421,6 +430,15 @@ void TgxDBBlobSettings::AssignKind(TgxDBBlobSettings* Source) {
     FMaxDisplayLength = Source->FMaxDisplayLength;
     FShowExPopupItems = Source->FShowExPopupItems;
     FShowPicturePopup = Source->FShowPicturePopup;
+}
+
+void TgxDBBlobSettings::DrawKindCell(TgxKindCell& Cell) {
+    TgxDBDropDownSettings::DrawKindCell(Cell);
+    DrawKindCellFrame(GetKindColumn(), Cell.Canvas, Cell.Rect, Cell.Color, Cell.Brush, Cell.FirstColumn, false,
+                      Cell.Done, [&](const TRect& R) {
+                          Cell.Canvas->SetFont(Cell.Font);
+                          DrawBlobCell(Cell.Canvas, R, Cell.Text);
+                      });
 }
 
 void TgxDBBlobSettings::DrawBlobCell(TCanvas* Canvas, const TRect& R, const std::string& Text) {
@@ -530,19 +548,6 @@ bool TgxInplaceDBTreeListBlobEdit::GetImmediatePopup() {
     TgxDBBlobSettings* c = GetKindColumn();
     return c ? c->GetImmediatePopup() : TgxInplaceBlobEdit::GetImmediatePopup();
 }
-void TgxInplaceDBTreeListBlobEdit::DoButtonClick() {
-    if (TgxDBBlobSettings* c = GetKindColumn())
-        if (auto* d = dynamic_cast<TgxDBDropDownSettings*>(c->GetKindColumn())) d->DoEditButtonClick();
-}
-TgxPopupBorder TgxInplaceDBTreeListBlobEdit::GetPopupBorder() {
-    TgxDBBlobSettings* c = GetKindColumn();
-    auto* d = c ? dynamic_cast<TgxDBDropDownSettings*>(c->GetKindColumn()) : nullptr;
-    return d ? d->GetPopupBorder() : TgxInplaceBlobEdit::GetPopupBorder();
-}
-bool TgxInplaceDBTreeListBlobEdit::GetReadOnly() {
-    TgxDBBlobSettings* c = GetKindColumn();
-    return KindReadOnly(TgxInplaceBlobEdit::GetReadOnly(), c ? c->GetKindColumn() : nullptr);
-}
 
 // ---- graphic ----------------------------------------------------------------------------------------
 
@@ -587,7 +592,12 @@ TGraphicClass TgxDBGraphicSettings::GetGraphicClass(TgxTreeListNode* Node) {
     return result;
 }
 
+TgxDBGraphicSettings::TgxDBGraphicSettings(TgxDBTreeListColumn* Column) : TgxDBKindSettings(Column) {
+    Column->SetHeaderMaxLineCount(0);
+}
+
 void TgxDBGraphicSettings::RestoreKindDefaults() {
+    GetKindColumn()->SetHeaderMaxLineCount(0);
     FStretch = true;
     FPopupToolbarPosStored = true;
     FQuickDraw = false;
@@ -602,6 +612,13 @@ void TgxDBGraphicSettings::AssignKind(TgxDBGraphicSettings* Source) {
     SetPopupToolbarPosStored(Source->FPopupToolbarPosStored);
     SetQuickDraw(Source->FQuickDraw);
     SetShadowSelection(Source->FShadowSelection);
+}
+
+void TgxDBGraphicSettings::DrawKindCell(TgxKindCell& Cell) {
+    Cell.DrawInherited();
+    if (Cell.Done) return;
+    DrawGraphicCell(Cell.Canvas, Cell.Rect, Cell.Node, Cell.Selected, Cell.Brush, Cell.FirstColumn, Cell.LastColumn);
+    Cell.Done = true;
 }
 
 void TgxDBGraphicSettings::DrawGraphicCell(TCanvas* Canvas, TRect& R, TgxTreeListNode* Node, bool Selected,
@@ -678,8 +695,4 @@ void TgxInplaceDBTreeListGraphicEdit::SetPopupToolBarPos(Integer X, Integer Y) {
 bool TgxInplaceDBTreeListGraphicEdit::GetPopupToolBarPosStored() {
     TgxDBGraphicSettings* c = GetKindColumn();
     return c && c->GetPopupToolbarPosStored();
-}
-bool TgxInplaceDBTreeListGraphicEdit::GetReadOnly() {
-    TgxDBGraphicSettings* c = GetKindColumn();
-    return KindReadOnly(TgxInplaceGraphicEdit::GetReadOnly(), c ? c->GetKindColumn() : nullptr);
 }

@@ -1,10 +1,12 @@
 #pragma once
-// The column classes of the kinds (included by db_grid_kinds.h): a template adds a kind's
-// settings to either data-aware column class, and each kind is then a tree-list column class
-// and a grid column class; after them the kinds' in-place editors.
+// The column classes of the kinds (included by db_grid_kinds.h): one template adds a kind's
+// settings to either data-aware column class, giving the tree-list column class and the grid
+// column class of each kind; after them the kinds' in-place editors, each the editor it derives
+// from answering from the edited column's settings.
 
-// A column of TBase with the settings TSettings, edited by TEditor. Assign copies the settings
-// from a column of the same kind inside the grid's update bracket; RestoreDefaults restores them.
+// A column of TBase with the settings TSettings, edited by TEditor. The settings draw the cell
+// (DrawKindCell) and answer presses on its button; Assign copies them from a column of the same
+// kind inside the grid's update bracket; RestoreDefaults restores them.
 template <class TBase, class TSettings, class TEditor>
 class TgxDBKindColumnOf : public TBase, public TSettings {
 public:
@@ -25,6 +27,25 @@ public:
             TSettings::AssignKind(source);
         });
     }
+    bool HasCustomDrawCell() override { return TSettings::DrawsOwnCell() || TBase::HasCustomDrawCell(); }
+    void DrawCell(TCanvas* ACanvas, TRect& ARect, TgxTreeListNode* ANode, bool ASelected, bool AFocused,
+                  bool ANewItemRow, std::string& AText, TColor& AColor, TFont* AFont, TAlignment& AAlignment,
+                  bool& ADone, HBRUSH ABrush, bool AFirstColumn, bool ALastColumn) override {
+        TgxKindCell cell{ACanvas, ARect,      ANode, ASelected, AFocused,     ANewItemRow, AText, AColor,
+                         AFont,   AAlignment, ADone, ABrush,    AFirstColumn, ALastColumn, this,  &DrawDataAware};
+        this->DrawKindCell(cell);
+    }
+    bool IsShowButton(TPoint Pressed, bool AlreadyFocused) override {
+        return this->ShowButtonAt(Pressed, AlreadyFocused, TBase::IsShowButton(Pressed, AlreadyFocused));
+    }
+
+private:
+    // The data-aware column's drawing of a kind's cell.
+    static void DrawDataAware(TgxDBTreeListColumn* Column, TgxKindCell& C) {
+        static_cast<TgxDBKindColumnOf*>(Column)->TBase::DrawCell(C.Canvas, C.Rect, C.Node, C.Selected, C.Focused,
+                                                                 C.NewItemRow, C.Text, C.Color, C.Font, C.Alignment,
+                                                                 C.Done, C.Brush, C.FirstColumn, C.LastColumn);
+    }
 };
 
 class TgxInplaceDBTreeListButtonEdit;
@@ -42,39 +63,6 @@ class TgxInplaceDBTreeListCurrencyEdit;
 class TgxInplaceDBTreeListMemoEdit;
 class TgxInplaceDBTreeListGraphicEdit;
 
-// ---- button and drop-down ----------------------------------------------------------------------
-
-// A column with an edit button (TSettings: TgxDBButtonSettings or TgxDBDropDownSettings): the
-// button strip is drawn and cut off the cell before the data-aware drawing, and a press on it in
-// the focused cell opens the editor at once.
-template <class TBase, class TSettings, class TEditor>
-class TgxDBButtonKindOf : public TgxDBKindColumnOf<TBase, TSettings, TEditor> {
-    using Inherited = TgxDBKindColumnOf<TBase, TSettings, TEditor>;
-
-public:
-    using Inherited::Inherited;
-    bool HasCustomDrawCell() override { return true; }
-    void DrawCell(TCanvas* ACanvas, TRect& ARect, TgxTreeListNode* ANode, bool ASelected, bool AFocused,
-                  bool ANewItemRow, std::string& AText, TColor& AColor, TFont* AFont, TAlignment& AAlignment,
-                  bool& ADone, HBRUSH ABrush, bool AFirstColumn, bool ALastColumn) override {
-        this->DrawButtonStrip(ACanvas, ARect, ANode, ABrush, ALastColumn);
-        TBase::DrawCell(ACanvas, ARect, ANode, ASelected, AFocused, ANewItemRow, AText, AColor, AFont, AAlignment,
-                        ADone, ABrush, AFirstColumn, ALastColumn);
-    }
-    bool IsShowButton(TPoint Pressed, bool AlreadyFocused) override {
-        return this->ButtonPressAnswer(Pressed, AlreadyFocused, this->WholeCellButton());
-    }
-};
-
-template <class TBase>
-using TgxDBButtonColumnOf = TgxDBButtonKindOf<TBase, TgxDBButtonSettings, TgxInplaceDBTreeListButtonEdit>;
-template <class TBase, class TEditor = TgxInplaceDropDownEdit>
-using TgxDBDropDownColumnOf = TgxDBButtonKindOf<TBase, TgxDBDropDownSettings, TEditor>;
-
-// A drop-down kind: the drop-down column with the kind's settings.
-template <class TBase, class TSettings, class TEditor>
-using TgxDBDropDownKindOf = TgxDBKindColumnOf<TgxDBDropDownColumnOf<TBase, TEditor>, TSettings, TEditor>;
-
 // The cell of a kind that draws its own content after the inherited drawing: filled with the
 // cell colour, shrunk by one pixel, border lines, then Content; the done flag set.
 void DrawKindCellFrame(TgxDBTreeListColumn* Column, TCanvas* Canvas, TRect R, TColor Color, HBRUSH Brush,
@@ -83,49 +71,28 @@ void DrawKindCellFrame(TgxDBTreeListColumn* Column, TCanvas* Canvas, TRect R, TC
 // ---- the kinds' templates -------------------------------------------------------------------------
 
 template <class TBase>
-using TgxDBDateColumnOf = TgxDBDropDownKindOf<TBase, TgxDBDateSettings, TgxInplaceDBTreeListDateEdit>;
+using TgxDBButtonColumnOf = TgxDBKindColumnOf<TBase, TgxDBButtonSettings, TgxInplaceDBTreeListButtonEdit>;
 template <class TBase>
-using TgxDBLookupColumnOf = TgxDBDropDownKindOf<TBase, TgxDBLookupSettings, TgxInplaceDBTreeListLookupEdit>;
+using TgxDBDropDownColumnOf = TgxDBKindColumnOf<TBase, TgxDBDropDownSettings, TgxInplaceDropDownEdit>;
 template <class TBase>
-using TgxDBCalcColumnOf = TgxDBDropDownKindOf<TBase, TgxDBCalcSettings, TgxInplaceDBTreeListCalcEdit>;
+using TgxDBDateColumnOf = TgxDBKindColumnOf<TBase, TgxDBDateSettings, TgxInplaceDBTreeListDateEdit>;
+template <class TBase>
+using TgxDBLookupColumnOf = TgxDBKindColumnOf<TBase, TgxDBLookupSettings, TgxInplaceDBTreeListLookupEdit>;
+template <class TBase>
+using TgxDBPickColumnOf = TgxDBKindColumnOf<TBase, TgxDBPickSettings, TgxInplaceDBTreeListPickEdit>;
+template <class TBase>
+using TgxDBCalcColumnOf = TgxDBKindColumnOf<TBase, TgxDBCalcSettings, TgxInplaceDBTreeListCalcEdit>;
 template <class TBase>
 using TgxDBSpinColumnOf = TgxDBKindColumnOf<TBase, TgxDBSpinSettings, TgxInplaceDBTreeListSpinEdit>;
 template <class TBase>
 using TgxDBCurrencyColumnOf = TgxDBKindColumnOf<TBase, TgxDBCurrencySettings, TgxInplaceDBTreeListCurrencyEdit>;
-
 template <class TBase>
-class TgxDBPickColumnOf : public TgxDBDropDownKindOf<TBase, TgxDBPickSettings, TgxInplaceDBTreeListPickEdit> {
-    using Inherited = TgxDBDropDownKindOf<TBase, TgxDBPickSettings, TgxInplaceDBTreeListPickEdit>;
+using TgxDBHyperLinkColumnOf = TgxDBKindColumnOf<TBase, TgxDBHyperLinkSettings, TgxInplaceDBTreeListHyperLinkEdit>;
 
-public:
-    explicit TgxDBPickColumnOf(TComponent* AOwner) : Inherited(AOwner) { this->FImmediateDropDown = true; }
-    // A restored pick column drops its list as one types, as a new one does.
-    void RestoreDefaults() override {
-        Inherited::RestoreDefaults();
-        this->FImmediateDropDown = true;
-    }
-};
-
-template <class TBase>
-class TgxDBHyperLinkColumnOf
-    : public TgxDBKindColumnOf<TBase, TgxDBHyperLinkSettings, TgxInplaceDBTreeListHyperLinkEdit> {
-    using Inherited = TgxDBKindColumnOf<TBase, TgxDBHyperLinkSettings, TgxInplaceDBTreeListHyperLinkEdit>;
-
-public:
-    using Inherited::Inherited;
-    bool HasCustomDrawCell() override { return true; }
-    // Underlined, and in EditFontColor on a cell of EditBackgroundColor with SingleClick.
-    void DrawCell(TCanvas* ACanvas, TRect& ARect, TgxTreeListNode* ANode, bool ASelected, bool AFocused,
-                  bool ANewItemRow, std::string& AText, TColor& AColor, TFont* AFont, TAlignment& AAlignment,
-                  bool& ADone, HBRUSH ABrush, bool AFirstColumn, bool ALastColumn) override {
-        TBase::DrawCell(ACanvas, ARect, ANode, ASelected, AFocused, ANewItemRow, AText, AColor, AFont, AAlignment,
-                        ADone, ABrush, AFirstColumn, ALastColumn);
-        if (ADone) return;
-        AFont->SetStyle(TFontStyles{fsUnderline});
-        if (this->FSingleClick && ColorToRGB(AColor) == ColorToRGB(this->FEditBackgroundColor))
-            AFont->SetColor(this->FEditFontColor);
-    }
-};
+// "hh:nn:ss" of a time or date-time field (false for other fields).
+bool TimeFieldEditText(TField* Field, std::string& Text);
+// A time typed into a date-time field keeps the field's day (false for other fields or no text).
+bool SetTimeFieldText(TField* Field, const std::string& Text);
 
 template <class TBase>
 class TgxDBTimeColumnOf : public TgxDBKindColumnOf<TBase, TgxDBTimeSettings, TgxInplaceDBTreeListTimeEdit> {
@@ -133,16 +100,12 @@ class TgxDBTimeColumnOf : public TgxDBKindColumnOf<TBase, TgxDBTimeSettings, Tgx
 
 public:
     using Inherited::Inherited;
-    // "hh:nn:ss" of a time or date-time field.
     void GetFieldEditText(TField* Field, std::string& Text) override {
         if (!TimeFieldEditText(Field, Text)) TBase::GetFieldEditText(Field, Text);
     }
-    // A time typed into a date-time field keeps the field's day.
     void SetFieldEditText(TField* Field, const std::string& Text) override {
         if (!SetTimeFieldText(Field, Text)) TBase::SetFieldEditText(Field, Text);
     }
-    static bool TimeFieldEditText(TField* Field, std::string& Text);
-    static bool SetTimeFieldText(TField* Field, const std::string& Text);
 };
 
 // The memo kind's texts: the field's AsString (cut to MaxDisplayLength unless that is negative)
@@ -155,11 +118,7 @@ class TgxDBMemoColumnOf : public TgxDBKindColumnOf<TBase, TgxDBMemoSettings, Tgx
     using Inherited = TgxDBKindColumnOf<TBase, TgxDBMemoSettings, TgxInplaceDBTreeListMemoEdit>;
 
 public:
-    explicit TgxDBMemoColumnOf(TComponent* AOwner) : Inherited(AOwner) { this->SetHeaderMaxLineCount(0); }
-    void RestoreDefaults() override {
-        Inherited::RestoreDefaults();
-        this->SetHeaderMaxLineCount(0);
-    }
+    using Inherited::Inherited;
     bool IsMultiLine() override { return true; }
     bool CanEditBlob() override { return true; }
     void GetFieldDisplayText(std::string& Text) override {
@@ -179,20 +138,7 @@ class TgxDBCheckColumnOf : public TgxDBKindColumnOf<TBase, TgxDBCheckSettings, T
     using Inherited = TgxDBKindColumnOf<TBase, TgxDBCheckSettings, TgxInplaceDBTreeListCheckEdit>;
 
 public:
-    explicit TgxDBCheckColumnOf(TComponent* AOwner) : Inherited(AOwner) { this->SetMinWidth(16); }
-    void RestoreDefaults() override {
-        Inherited::RestoreDefaults();
-        this->SetMinWidth(16);
-    }
-    bool HasCustomDrawCell() override { return true; }
-    void DrawCell(TCanvas* ACanvas, TRect& ARect, TgxTreeListNode* ANode, bool ASelected, bool AFocused,
-                  bool ANewItemRow, std::string& AText, TColor& AColor, TFont* AFont, TAlignment& AAlignment,
-                  bool& ADone, HBRUSH ABrush, bool AFirstColumn, bool ALastColumn) override {
-        TBase::DrawCell(ACanvas, ARect, ANode, ASelected, AFocused, ANewItemRow, AText, AColor, AFont, AAlignment,
-                        ADone, ABrush, AFirstColumn, ALastColumn);
-        DrawKindCellFrame(this, ACanvas, ARect, AColor, ABrush, AFirstColumn, ALastColumn, ADone,
-                          [&](const TRect& R) { this->DrawCheckCell(ACanvas, R, AText); });
-    }
+    using Inherited::Inherited;
     // The value text of the state: ValueChecked, ValueUnchecked, or nothing when grayed.
     void GetDisplayText(TgxTreeListNode* /*Node*/, const std::string& Value, std::string& Text) override {
         switch (this->GetStateOfText(Value)) {
@@ -204,27 +150,11 @@ public:
 };
 
 template <class TBase>
-class TgxDBImageColumnOf : public TgxDBDropDownKindOf<TBase, TgxDBImageSettings, TgxInplaceDBTreeListImageEdit> {
-    using Inherited = TgxDBDropDownKindOf<TBase, TgxDBImageSettings, TgxInplaceDBTreeListImageEdit>;
+class TgxDBImageColumnOf : public TgxDBKindColumnOf<TBase, TgxDBImageSettings, TgxInplaceDBTreeListImageEdit> {
+    using Inherited = TgxDBKindColumnOf<TBase, TgxDBImageSettings, TgxInplaceDBTreeListImageEdit>;
 
 public:
-    explicit TgxDBImageColumnOf(TComponent* AOwner) : Inherited(AOwner) {
-        this->SetAlignment(taLeftJustify);
-        this->SetMinWidth(16);
-    }
-    void RestoreDefaults() override {
-        Inherited::RestoreDefaults();
-        this->SetMinWidth(16);
-    }
-    void DrawCell(TCanvas* ACanvas, TRect& ARect, TgxTreeListNode* ANode, bool ASelected, bool AFocused,
-                  bool ANewItemRow, std::string& AText, TColor& AColor, TFont* AFont, TAlignment& AAlignment,
-                  bool& ADone, HBRUSH ABrush, bool AFirstColumn, bool ALastColumn) override {
-        Inherited::DrawCell(ACanvas, ARect, ANode, ASelected, AFocused, ANewItemRow, AText, AColor, AFont, AAlignment,
-                            ADone, ABrush, AFirstColumn, ALastColumn);
-        DrawKindCellFrame(this, ACanvas, ARect, AColor, ABrush, AFirstColumn, false, ADone, [&](const TRect& R) {
-            this->DrawImageCell(ACanvas, R, AText, AFont, AAlignment);
-        });
-    }
+    using Inherited::Inherited;
     void GetDisplayText(TgxTreeListNode* /*Node*/, const std::string& Value, std::string& Text) override {
         Text = this->DescriptionOf(Value);
     }
@@ -243,24 +173,14 @@ public:
 };
 
 template <class TBase>
-class TgxDBBlobColumnOf : public TgxDBDropDownKindOf<TBase, TgxDBBlobSettings, TgxInplaceDBTreeListBlobEdit> {
-    using Inherited = TgxDBDropDownKindOf<TBase, TgxDBBlobSettings, TgxInplaceDBTreeListBlobEdit>;
+class TgxDBBlobColumnOf : public TgxDBKindColumnOf<TBase, TgxDBBlobSettings, TgxInplaceDBTreeListBlobEdit> {
+    using Inherited = TgxDBKindColumnOf<TBase, TgxDBBlobSettings, TgxInplaceDBTreeListBlobEdit>;
 
 public:
     using Inherited::Inherited;
     bool CanEditBlob() override { return true; }
     // The blob editor writes the field itself.
     void SetFieldEditText(TField* /*Field*/, const std::string& /*Text*/) override {}
-    void DrawCell(TCanvas* ACanvas, TRect& ARect, TgxTreeListNode* ANode, bool ASelected, bool AFocused,
-                  bool ANewItemRow, std::string& AText, TColor& AColor, TFont* AFont, TAlignment& AAlignment,
-                  bool& ADone, HBRUSH ABrush, bool AFirstColumn, bool ALastColumn) override {
-        Inherited::DrawCell(ACanvas, ARect, ANode, ASelected, AFocused, ANewItemRow, AText, AColor, AFont, AAlignment,
-                            ADone, ABrush, AFirstColumn, ALastColumn);
-        DrawKindCellFrame(this, ACanvas, ARect, AColor, ABrush, AFirstColumn, false, ADone, [&](const TRect& R) {
-            ACanvas->SetFont(AFont);
-            this->DrawBlobCell(ACanvas, R, AText);
-        });
-    }
     void GetFieldDisplayText(std::string& Text) override {
         if (this->FBlobPaintStyle == bpsText && this->GetField())
             Text = FieldTextCut(this->GetField(), this->FMaxDisplayLength);
@@ -279,24 +199,10 @@ class TgxDBGraphicColumnOf
     using Inherited = TgxDBKindColumnOf<TBase, TgxDBGraphicSettings, TgxInplaceDBTreeListGraphicEdit>;
 
 public:
-    explicit TgxDBGraphicColumnOf(TComponent* AOwner) : Inherited(AOwner) { this->SetHeaderMaxLineCount(0); }
-    void RestoreDefaults() override {
-        Inherited::RestoreDefaults();
-        this->SetHeaderMaxLineCount(0);
-    }
+    using Inherited::Inherited;
     bool NeedsFieldValue() override { return true; }
     bool CanEditBlob() override { return true; }
     void SetFieldEditText(TField* /*Field*/, const std::string& /*Text*/) override {}
-    bool HasCustomDrawCell() override { return true; }
-    void DrawCell(TCanvas* ACanvas, TRect& ARect, TgxTreeListNode* ANode, bool ASelected, bool AFocused,
-                  bool ANewItemRow, std::string& AText, TColor& AColor, TFont* AFont, TAlignment& AAlignment,
-                  bool& ADone, HBRUSH ABrush, bool AFirstColumn, bool ALastColumn) override {
-        TBase::DrawCell(ACanvas, ARect, ANode, ASelected, AFocused, ANewItemRow, AText, AColor, AFont, AAlignment,
-                        ADone, ABrush, AFirstColumn, ALastColumn);
-        if (ADone) return;
-        this->DrawGraphicCell(ACanvas, ARect, ANode, ASelected, ABrush, AFirstColumn, ALastColumn);
-        ADone = true;
-    }
 };
 
 // ---- the classes ---------------------------------------------------------------------------------
@@ -385,11 +291,38 @@ bool KindReadOnly(bool Inherited, TgxDBTreeListColumn* Column);
 // Hides the editor and moves the grid's focus one column left (Backward) or right.
 void FocusAdjacentKindColumn(TgxInplaceEdit* Editor, bool Backward);
 
-class TgxInplaceDBTreeListButtonEdit : public TgxInplaceButtonEdit {
+// A kind's editor: TEdit answering from the edited column's settings TSettings (none without a
+// column), and read-only also when the column is.
+template <class TEdit, class TSettings>
+class TgxInplaceDBKindEditOf : public TEdit {
+public:
+    using TEdit::TEdit;
+    TSettings* GetKindColumn() { return EditedKindColumn<TSettings>(this); }
+    bool GetReadOnly() override {
+        TSettings* c = GetKindColumn();
+        return KindReadOnly(TEdit::GetReadOnly(), c ? c->GetKindColumn() : nullptr);
+    }
+};
+
+// The editor of a drop-down kind: the column's OnEditButtonClick runs before its popup opens,
+// and the popup takes the column's PopupBorder.
+template <class TEdit, class TSettings>
+class TgxInplaceDBDropDownKindEditOf : public TgxInplaceDBKindEditOf<TEdit, TSettings> {
+public:
+    using TgxInplaceDBKindEditOf<TEdit, TSettings>::TgxInplaceDBKindEditOf;
+    void DoButtonClick() override {
+        if (TSettings* c = this->GetKindColumn()) c->DoEditButtonClick();
+    }
+    TgxPopupBorder GetPopupBorder() override {
+        TSettings* c = this->GetKindColumn();
+        return c ? c->GetPopupBorder() : TEdit::GetPopupBorder();
+    }
+};
+
+class TgxInplaceDBTreeListButtonEdit : public TgxInplaceDBKindEditOf<TgxInplaceButtonEdit, TgxDBButtonSettings> {
     LUMORA_CLASS(TgxInplaceDBTreeListButtonEdit, TgxInplaceButtonEdit)
 public:
-    explicit TgxInplaceDBTreeListButtonEdit(TComponent* AOwner) : TgxInplaceButtonEdit(AOwner) {}
-    TgxDBButtonSettings* GetKindColumn() { return EditedKindColumn<TgxDBButtonSettings>(this); }
+    explicit TgxInplaceDBTreeListButtonEdit(TComponent* AOwner) : TgxInplaceDBKindEditOf(AOwner) {}
     TShortCut GetClickKey() override;
     TgxEditButtonStyle GetEditButtonStyle() override;
     TBitmap* GetGlyph() override;
@@ -397,14 +330,12 @@ public:
     bool GetButtonOnly() override;
     void DoButtonClick() override;
     void FocusNeighbourColumn(bool Backward) override { FocusAdjacentKindColumn(this, Backward); }
-    bool GetReadOnly() override;
 };
 
-class TgxInplaceDBTreeListDateEdit : public TgxInplaceDateEdit {
+class TgxInplaceDBTreeListDateEdit : public TgxInplaceDBDropDownKindEditOf<TgxInplaceDateEdit, TgxDBDateSettings> {
     LUMORA_CLASS(TgxInplaceDBTreeListDateEdit, TgxInplaceDateEdit)
 public:
-    explicit TgxInplaceDBTreeListDateEdit(TComponent* AOwner) : TgxInplaceDateEdit(AOwner) {}
-    TgxDBDateSettings* GetKindColumn() { return EditedKindColumn<TgxDBDateSettings>(this); }
+    explicit TgxInplaceDBTreeListDateEdit(TComponent* AOwner) : TgxInplaceDBDropDownKindEditOf(AOwner) {}
     // A chosen date becomes the text; with SaveTime it keeps the date-time field's time of day.
     void PopupDateSelected(TObject* Sender) override;
     void DoDateValidateInput(const std::string& Text, TDateTime& Date, std::string& Message, bool& Error) override;
@@ -414,16 +345,12 @@ public:
     // Not for a Required field.
     bool GetShowClearButton() override;
     bool GetUseEditMask() override;
-    void DoButtonClick() override;
-    TgxPopupBorder GetPopupBorder() override;
-    bool GetReadOnly() override;
 };
 
-class TgxInplaceDBTreeListCheckEdit : public TgxInplaceCheckEdit {
+class TgxInplaceDBTreeListCheckEdit : public TgxInplaceDBKindEditOf<TgxInplaceCheckEdit, TgxDBCheckSettings> {
     LUMORA_CLASS(TgxInplaceDBTreeListCheckEdit, TgxInplaceCheckEdit)
 public:
-    explicit TgxInplaceDBTreeListCheckEdit(TComponent* AOwner) : TgxInplaceCheckEdit(AOwner) {}
-    TgxDBCheckSettings* GetKindColumn() { return EditedKindColumn<TgxDBCheckSettings>(this); }
+    explicit TgxInplaceDBTreeListCheckEdit(TComponent* AOwner) : TgxInplaceDBKindEditOf(AOwner) {}
     // clBtnFace, then the grid's OnGetEditColor.
     TColor GetBackgroundColor() override;
     TgxCheckBoxState GetStateFromText(const std::string& Text) override;
@@ -432,14 +359,12 @@ public:
     void FocusNeighbourColumn(bool Backward) override { FocusAdjacentKindColumn(this, Backward); }
     // The text goes from ValueChecked to ValueUnchecked, from anything else to ValueChecked.
     void Toggle() override;
-    bool GetReadOnly() override;
 };
 
-class TgxInplaceDBTreeListImageEdit : public TgxInplaceImageEdit {
+class TgxInplaceDBTreeListImageEdit : public TgxInplaceDBDropDownKindEditOf<TgxInplaceImageEdit, TgxDBImageSettings> {
     LUMORA_CLASS(TgxInplaceDBTreeListImageEdit, TgxInplaceImageEdit)
 public:
-    explicit TgxInplaceDBTreeListImageEdit(TComponent* AOwner) : TgxInplaceImageEdit(AOwner) {}
-    TgxDBImageSettings* GetKindColumn() { return EditedKindColumn<TgxDBImageSettings>(this); }
+    explicit TgxInplaceDBTreeListImageEdit(TComponent* AOwner) : TgxInplaceDBDropDownKindEditOf(AOwner) {}
     bool GetDefaultImages() override;
     void DoCloseUp(std::string& Value, bool& Accept) override;
     bool GetShowDescription() override;
@@ -454,16 +379,12 @@ public:
     Integer GetDropDownRows() override;
     bool GetMultiLineText() override;
     void FocusNeighbourColumn(bool Backward) override { FocusAdjacentKindColumn(this, Backward); }
-    void DoButtonClick() override;
-    TgxPopupBorder GetPopupBorder() override;
-    bool GetReadOnly() override;
 };
 
-class TgxInplaceDBTreeListSpinEdit : public TgxInplaceSpinEdit {
+class TgxInplaceDBTreeListSpinEdit : public TgxInplaceDBKindEditOf<TgxInplaceSpinEdit, TgxDBSpinSettings> {
     LUMORA_CLASS(TgxInplaceDBTreeListSpinEdit, TgxInplaceSpinEdit)
 public:
-    explicit TgxInplaceDBTreeListSpinEdit(TComponent* AOwner) : TgxInplaceSpinEdit(AOwner) {}
-    TgxDBSpinSettings* GetKindColumn() { return EditedKindColumn<TgxDBSpinSettings>(this); }
+    explicit TgxInplaceDBTreeListSpinEdit(TComponent* AOwner) : TgxInplaceDBKindEditOf(AOwner) {}
     bool GetEditorEnabled() override;
     // 1 (floating point) over a float or BCD field.
     Integer GetValueType() override;
@@ -471,14 +392,12 @@ public:
     Extended GetMinValue() override;
     Extended GetMaxValue() override;
     bool GetUseCtrlIncrement() override;
-    bool GetReadOnly() override;
 };
 
-class TgxInplaceDBTreeListPickEdit : public TgxInplacePickEdit {
+class TgxInplaceDBTreeListPickEdit : public TgxInplaceDBDropDownKindEditOf<TgxInplacePickEdit, TgxDBPickSettings> {
     LUMORA_CLASS(TgxInplaceDBTreeListPickEdit, TgxInplacePickEdit)
 public:
-    explicit TgxInplaceDBTreeListPickEdit(TComponent* AOwner) : TgxInplacePickEdit(AOwner) {}
-    TgxDBPickSettings* GetKindColumn() { return EditedKindColumn<TgxDBPickSettings>(this); }
+    explicit TgxInplaceDBTreeListPickEdit(TComponent* AOwner) : TgxInplaceDBDropDownKindEditOf(AOwner) {}
     void DoCloseUp(Variant& Value, bool& Accept) override;
     std::string GetDisplayText() override;
     bool GetImmediateDropDown() override;
@@ -487,74 +406,59 @@ public:
     // The field's Text, the dataset put into edit state first.
     void SetValue(const Variant& Value) override;
     bool GetDropDownListStyle() override;
-    void DoButtonClick() override;
-    TgxPopupBorder GetPopupBorder() override;
-    bool GetReadOnly() override;
 };
 
-class TgxInplaceDBTreeListCalcEdit : public TgxInplaceCalcEdit {
+class TgxInplaceDBTreeListCalcEdit : public TgxInplaceDBDropDownKindEditOf<TgxInplaceCalcEdit, TgxDBCalcSettings> {
     LUMORA_CLASS(TgxInplaceDBTreeListCalcEdit, TgxInplaceCalcEdit)
 public:
-    explicit TgxInplaceDBTreeListCalcEdit(TComponent* AOwner) : TgxInplaceCalcEdit(AOwner) {}
-    TgxDBCalcSettings* GetKindColumn() { return EditedKindColumn<TgxDBCalcSettings>(this); }
+    explicit TgxInplaceDBTreeListCalcEdit(TComponent* AOwner) : TgxInplaceDBDropDownKindEditOf(AOwner) {}
     TgxButtonStyle GetButtonStyle() override;
     bool GetShowButtonFrame() override;
     Byte GetPrecision() override;
     bool GetQuickClose() override;
-    void DoButtonClick() override;
-    TgxPopupBorder GetPopupBorder() override;
-    bool GetReadOnly() override;
 };
 
-class TgxInplaceDBTreeListHyperLinkEdit : public TgxInplaceHyperLinkEdit {
+class TgxInplaceDBTreeListHyperLinkEdit
+    : public TgxInplaceDBKindEditOf<TgxInplaceHyperLinkEdit, TgxDBHyperLinkSettings> {
     LUMORA_CLASS(TgxInplaceDBTreeListHyperLinkEdit, TgxInplaceHyperLinkEdit)
 public:
-    explicit TgxInplaceDBTreeListHyperLinkEdit(TComponent* AOwner) : TgxInplaceHyperLinkEdit(AOwner) {}
-    TgxDBHyperLinkSettings* GetKindColumn() { return EditedKindColumn<TgxDBHyperLinkSettings>(this); }
+    explicit TgxInplaceDBTreeListHyperLinkEdit(TComponent* AOwner) : TgxInplaceDBKindEditOf(AOwner) {}
     // OnStartClick instead of the desktop's opener when the column has one.
     void Start() override;
     TColor GetEditFontColor() override;
     TColor GetEditBackgroundColor() override;
     bool GetSingleClick() override;
     TShortCut GetStartKey() override;
-    bool GetReadOnly() override;
 };
 
-class TgxInplaceDBTreeListTimeEdit : public TgxInplaceTimeEdit {
+class TgxInplaceDBTreeListTimeEdit : public TgxInplaceDBKindEditOf<TgxInplaceTimeEdit, TgxDBTimeSettings> {
     LUMORA_CLASS(TgxInplaceDBTreeListTimeEdit, TgxInplaceTimeEdit)
 public:
-    explicit TgxInplaceDBTreeListTimeEdit(TComponent* AOwner) : TgxInplaceTimeEdit(AOwner) {}
-    TgxDBTimeSettings* GetKindColumn() { return EditedKindColumn<TgxDBTimeSettings>(this); }
+    explicit TgxInplaceDBTreeListTimeEdit(TComponent* AOwner) : TgxInplaceDBKindEditOf(AOwner) {}
     bool GetUseCtrlIncrement() override;
-    bool GetReadOnly() override;
 };
 
-class TgxInplaceDBTreeListCurrencyEdit : public TgxInplaceCurrencyEdit {
+class TgxInplaceDBTreeListCurrencyEdit : public TgxInplaceDBKindEditOf<TgxInplaceCurrencyEdit, TgxDBCurrencySettings> {
     LUMORA_CLASS(TgxInplaceDBTreeListCurrencyEdit, TgxInplaceCurrencyEdit)
 public:
-    explicit TgxInplaceDBTreeListCurrencyEdit(TComponent* AOwner) : TgxInplaceCurrencyEdit(AOwner) {}
-    TgxDBCurrencySettings* GetKindColumn() { return EditedKindColumn<TgxDBCurrencySettings>(this); }
+    explicit TgxInplaceDBTreeListCurrencyEdit(TComponent* AOwner) : TgxInplaceDBKindEditOf(AOwner) {}
     Integer GetDecimalPlaces() override;
     Extended GetMinValue() override;
     Extended GetMaxValue() override;
-    bool GetReadOnly() override;
 };
 
-class TgxInplaceDBTreeListMemoEdit : public TgxInplaceMemoEdit {
+class TgxInplaceDBTreeListMemoEdit : public TgxInplaceDBKindEditOf<TgxInplaceMemoEdit, TgxDBMemoSettings> {
     LUMORA_CLASS(TgxInplaceDBTreeListMemoEdit, TgxInplaceMemoEdit)
 public:
-    explicit TgxInplaceDBTreeListMemoEdit(TComponent* AOwner) : TgxInplaceMemoEdit(AOwner) {}
-    TgxDBMemoSettings* GetKindColumn() { return EditedKindColumn<TgxDBMemoSettings>(this); }
+    explicit TgxInplaceDBTreeListMemoEdit(TComponent* AOwner) : TgxInplaceDBKindEditOf(AOwner) {}
     TScrollStyle GetScrollBars() override;
     bool GetWordWrap() override;
-    bool GetReadOnly() override;
 };
 
-class TgxInplaceDBTreeListGraphicEdit : public TgxInplaceGraphicEdit {
+class TgxInplaceDBTreeListGraphicEdit : public TgxInplaceDBKindEditOf<TgxInplaceGraphicEdit, TgxDBGraphicSettings> {
     LUMORA_CLASS(TgxInplaceDBTreeListGraphicEdit, TgxInplaceGraphicEdit)
 public:
-    explicit TgxInplaceDBTreeListGraphicEdit(TComponent* AOwner) : TgxInplaceGraphicEdit(AOwner) {}
-    TgxDBGraphicSettings* GetKindColumn() { return EditedKindColumn<TgxDBGraphicSettings>(this); }
+    explicit TgxInplaceDBTreeListGraphicEdit(TComponent* AOwner) : TgxInplaceDBKindEditOf(AOwner) {}
     TGraphicClass GetGraphicClass() override;
     bool GetStretch() override;
     // The focused node's value in this column.
@@ -569,14 +473,13 @@ public:
     void GetPopupToolBarPos(TPoint& Pos) override;
     void SetPopupToolBarPos(Integer X, Integer Y) override;
     bool GetPopupToolBarPosStored() override;
-    bool GetReadOnly() override;
 };
 
-class TgxInplaceDBTreeListLookupEdit : public TgxInplaceLookupEdit {
+class TgxInplaceDBTreeListLookupEdit
+    : public TgxInplaceDBDropDownKindEditOf<TgxInplaceLookupEdit, TgxDBLookupSettings> {
     LUMORA_CLASS(TgxInplaceDBTreeListLookupEdit, TgxInplaceLookupEdit)
 public:
-    explicit TgxInplaceDBTreeListLookupEdit(TComponent* AOwner) : TgxInplaceLookupEdit(AOwner) {}
-    TgxDBLookupSettings* GetKindColumn() { return EditedKindColumn<TgxDBLookupSettings>(this); }
+    explicit TgxInplaceDBTreeListLookupEdit(TComponent* AOwner) : TgxInplaceDBDropDownKindEditOf(AOwner) {}
     void DoCloseUp(Variant& Key, bool& Accept) override;
     TShortCut GetClearKey() override;
     TField* GetLookupField() override;
@@ -585,16 +488,12 @@ public:
     Integer GetDropDownRows() override;
     std::string GetListFieldName() override;
     Integer GetListFieldIndex() override;
-    void DoButtonClick() override;
-    TgxPopupBorder GetPopupBorder() override;
-    bool GetReadOnly() override;
 };
 
-class TgxInplaceDBTreeListBlobEdit : public TgxInplaceBlobEdit {
+class TgxInplaceDBTreeListBlobEdit : public TgxInplaceDBDropDownKindEditOf<TgxInplaceBlobEdit, TgxDBBlobSettings> {
     LUMORA_CLASS(TgxInplaceDBTreeListBlobEdit, TgxInplaceBlobEdit)
 public:
-    explicit TgxInplaceDBTreeListBlobEdit(TComponent* AOwner) : TgxInplaceBlobEdit(AOwner) {}
-    TgxDBBlobSettings* GetKindColumn() { return EditedKindColumn<TgxDBBlobSettings>(this); }
+    explicit TgxInplaceDBTreeListBlobEdit(TComponent* AOwner) : TgxInplaceDBDropDownKindEditOf(AOwner) {}
     void DoAssignPicture(TPicture*& Picture) override;
     bool GetAlwaysSaveText() override;
     bool GetPictureAutoSize() override;
@@ -615,7 +514,4 @@ public:
     bool GetShowExPopupItems() override;
     bool GetShowPicturePopup() override;
     bool GetImmediatePopup() override;
-    void DoButtonClick() override;
-    TgxPopupBorder GetPopupBorder() override;
-    bool GetReadOnly() override;
 };

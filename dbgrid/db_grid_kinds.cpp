@@ -134,14 +134,19 @@ void TgxDBButtonSettingsBase::DoEditButtonClick() {
     if (OnEditButtonClick) OnEditButtonClick(GetKindColumn());
 }
 
-bool TgxDBButtonSettingsBase::ButtonPressAnswer(TPoint P, bool Default, bool WholeCell) {
+bool TgxDBButtonSettingsBase::ShowButtonAt(TPoint P, bool AlreadyFocused, bool /*Inherited*/) {
     TgxDBTreeListColumn* column = GetKindColumn();
     TCustomgxTreeList* list = column->GetTreeList();
     if (!list) return false;
     TRect area = list->GetEditRect(list->GetFocusedNode(), list->GetFocusedColumn());
-    if (!WholeCell) area.Left = area.Right - GetSystemMetrics(SM_CXVSCROLL);
+    if (!WholeCellButton()) area.Left = area.Right - GetSystemMetrics(SM_CXVSCROLL);
     if (!PtInRect(&area, P) || column->GetDisableEditor() || FShowButtonStyle == sbNone) return false;
-    return FShowButtonStyle == sbAlways ? true : Default;
+    return FShowButtonStyle == sbAlways ? true : AlreadyFocused;
+}
+
+void TgxDBButtonSettingsBase::DrawKindCell(TgxKindCell& Cell) {
+    DrawButtonStrip(Cell.Canvas, Cell.Rect, Cell.Node, Cell.Brush, Cell.LastColumn);
+    Cell.DrawInherited();
 }
 
 TgxDBButtonSettings::~TgxDBButtonSettings() {
@@ -250,6 +255,7 @@ void TgxDBDropDownSettings::DrawButtonStrip(TCanvas* Canvas, TRect& R, TgxTreeLi
 // ---- date, spin, currency, lookup, pick, calculator, hyperlink, time, memo -----------------------
 
 void TgxDBDateSettings::RestoreKindDefaults() {
+    TgxDBDropDownSettings::RestoreKindDefaults();
     FDateButtons = TDateButtons{btnToday, btnClear};
     FDateOnError = deToday;
     FDateValidation = false;
@@ -258,6 +264,7 @@ void TgxDBDateSettings::RestoreKindDefaults() {
 }
 
 void TgxDBDateSettings::AssignKind(TgxDBDateSettings* Source) {
+    TgxDBDropDownSettings::AssignKind(Source);
     FDateButtons = Source->FDateButtons;
     FDateOnError = Source->FDateOnError;
     FDateValidation = Source->FDateValidation;
@@ -333,6 +340,7 @@ void TgxDBCurrencySettings::AssignKind(TgxDBCurrencySettings* Source) {
 }
 
 void TgxDBLookupSettings::RestoreKindDefaults() {
+    TgxDBDropDownSettings::RestoreKindDefaults();
     FClearKey = 0;
     FListFieldName.clear();
     FListFieldIndex = 0;
@@ -340,6 +348,7 @@ void TgxDBLookupSettings::RestoreKindDefaults() {
 }
 
 void TgxDBLookupSettings::AssignKind(TgxDBLookupSettings* Source) {
+    TgxDBDropDownSettings::AssignKind(Source);
     FClearKey = Source->FClearKey;
     FListFieldName = Source->FListFieldName;
     FListFieldIndex = Source->FListFieldIndex;
@@ -351,12 +360,21 @@ void TgxDBPickSettings::SetItems(TStrings* Value) {
     Changed(false);
 }
 
+void TgxDBPickSettings::RestoreKindDefaults() {
+    TgxDBDropDownSettings::RestoreKindDefaults();
+    // A restored pick column drops its list as one types, as a new one does.
+    FImmediateDropDown = true;
+    FDropDownListStyle = false;
+}
+
 void TgxDBPickSettings::AssignKind(TgxDBPickSettings* Source) {
+    TgxDBDropDownSettings::AssignKind(Source);
     SetItems(Source->FItems);
     FDropDownListStyle = Source->FDropDownListStyle;
 }
 
 void TgxDBCalcSettings::RestoreKindDefaults() {
+    TgxDBDropDownSettings::RestoreKindDefaults();
     FBeepOnError = true;
     FButtonStyle = bsStandard;
     FPrecision = 13;
@@ -365,6 +383,7 @@ void TgxDBCalcSettings::RestoreKindDefaults() {
 }
 
 void TgxDBCalcSettings::AssignKind(TgxDBCalcSettings* Source) {
+    TgxDBDropDownSettings::AssignKind(Source);
     FBeepOnError = Source->FBeepOnError;
     FButtonStyle = Source->FButtonStyle;
     FPrecision = Source->FPrecision;
@@ -390,6 +409,13 @@ void TgxDBHyperLinkSettings::SetSingleClick(bool Value) {
     Changed(false);
 }
 
+void TgxDBHyperLinkSettings::DrawKindCell(TgxKindCell& Cell) {
+    Cell.DrawInherited();
+    if (Cell.Done) return;
+    Cell.Font->SetStyle(TFontStyles{fsUnderline});
+    if (FSingleClick && ColorToRGB(Cell.Color) == ColorToRGB(FEditBackgroundColor)) Cell.Font->SetColor(FEditFontColor);
+}
+
 void TgxDBHyperLinkSettings::RestoreKindDefaults() {
     FEditBackgroundColor = TColor(0xFFFFFF);
     FEditFontColor = TColor(0xFF0000);
@@ -412,7 +438,12 @@ void TgxDBTimeSettings::AssignKind(TgxDBTimeSettings* Source) {
     FUseCtrlIncrement = Source->FUseCtrlIncrement;
 }
 
+TgxDBMemoSettings::TgxDBMemoSettings(TgxDBTreeListColumn* Column) : TgxDBKindSettings(Column) {
+    Column->SetHeaderMaxLineCount(0);
+}
+
 void TgxDBMemoSettings::RestoreKindDefaults() {
+    GetKindColumn()->SetHeaderMaxLineCount(0);
     FMaxDisplayLength = 255;
     FScrollBars = ssNone;
     FWordWrap = true;
@@ -424,24 +455,19 @@ void TgxDBMemoSettings::AssignKind(TgxDBMemoSettings* Source) {
     FWordWrap = Source->FWordWrap;
 }
 
-template <class TBase>
-bool TgxDBTimeColumnOf<TBase>::TimeFieldEditText(TField* Field, std::string& Text) {
+bool TimeFieldEditText(TField* Field, std::string& Text) {
     if (!Field || (Field->GetDataType() != ftTime && Field->GetDataType() != ftDateTime)) return false;
     Text = Field->GetIsNull() ? std::string() : FormatDateTime("hh:nn:ss", Field->GetAsDateTime());
     return true;
 }
 
-template <class TBase>
-bool TgxDBTimeColumnOf<TBase>::SetTimeFieldText(TField* Field, const std::string& Text) {
+bool SetTimeFieldText(TField* Field, const std::string& Text) {
     if (Text.empty() || Field->GetDataType() != ftDateTime) return false;
     // The day of the field's value with the typed time of day; days before 30 Dec 1899 keep
     // their day too.
     Field->SetAsDateTime(CombineDateTime(Field->GetAsDateTime(), StrToTime(Text)));
     return true;
 }
-
-template class TgxDBTimeColumnOf<TgxDBTreeListColumn>;
-template class TgxDBTimeColumnOf<TgxDBGridColumn>;
 
 std::string FieldTextCut(TField* Field, Integer MaxDisplayLength) {
     std::string text = Field->GetAsString();
@@ -487,17 +513,6 @@ void FocusAdjacentKindColumn(TgxInplaceEdit* Editor, bool Backward) {
     list->SetFocusedColumn(list->GetFocusedColumn() + (Backward ? -1 : 1));
 }
 
-namespace {
-
-// The column an editor edits, as TSettings, or nullptr; every answer below falls back to the
-// editor's own without one.
-template <class TSettings>
-TgxDBTreeListColumn* ColumnOf(TSettings* Kind) {
-    return Kind ? Kind->GetKindColumn() : nullptr;
-}
-
-}  // namespace
-
 // ---- button ---------------------------------------------------------------------------------------
 
 TShortCut TgxInplaceDBTreeListButtonEdit::GetClickKey() {
@@ -522,9 +537,6 @@ bool TgxInplaceDBTreeListButtonEdit::GetButtonOnly() {
 }
 void TgxInplaceDBTreeListButtonEdit::DoButtonClick() {
     if (TgxDBButtonSettings* c = GetKindColumn()) c->DoEditButtonClick();
-}
-bool TgxInplaceDBTreeListButtonEdit::GetReadOnly() {
-    return KindReadOnly(TgxInplaceButtonEdit::GetReadOnly(), ColumnOf(GetKindColumn()));
 }
 
 // ---- date -----------------------------------------------------------------------------------------
@@ -571,16 +583,6 @@ bool TgxInplaceDBTreeListDateEdit::GetUseEditMask() {
     TgxDBDateSettings* c = GetKindColumn();
     return c ? c->GetUseEditMask() : TgxInplaceDateEdit::GetUseEditMask();
 }
-void TgxInplaceDBTreeListDateEdit::DoButtonClick() {
-    if (auto* c = dynamic_cast<TgxDBDropDownSettings*>(ColumnOf(GetKindColumn()))) c->DoEditButtonClick();
-}
-TgxPopupBorder TgxInplaceDBTreeListDateEdit::GetPopupBorder() {
-    auto* c = dynamic_cast<TgxDBDropDownSettings*>(ColumnOf(GetKindColumn()));
-    return c ? c->GetPopupBorder() : TgxInplaceDateEdit::GetPopupBorder();
-}
-bool TgxInplaceDBTreeListDateEdit::GetReadOnly() {
-    return KindReadOnly(TgxInplaceDateEdit::GetReadOnly(), ColumnOf(GetKindColumn()));
-}
 
 // ---- spin -----------------------------------------------------------------------------------------
 
@@ -610,19 +612,8 @@ bool TgxInplaceDBTreeListSpinEdit::GetUseCtrlIncrement() {
     TgxDBSpinSettings* c = GetKindColumn();
     return c ? c->GetUseCtrlIncrement() : TgxInplaceSpinEdit::GetUseCtrlIncrement();
 }
-bool TgxInplaceDBTreeListSpinEdit::GetReadOnly() {
-    return KindReadOnly(TgxInplaceSpinEdit::GetReadOnly(), ColumnOf(GetKindColumn()));
-}
 
 // ---- pick -----------------------------------------------------------------------------------------
-
-namespace {
-
-TgxDBDropDownSettings* DropDownOf(TgxDBKindSettings* Kind) {
-    return Kind ? dynamic_cast<TgxDBDropDownSettings*>(Kind->GetKindColumn()) : nullptr;
-}
-
-}  // namespace
 
 void TgxInplaceDBTreeListPickEdit::DoCloseUp(Variant& Value, bool& Accept) {
     TgxDBPickSettings* c = GetKindColumn();
@@ -634,7 +625,7 @@ std::string TgxInplaceDBTreeListPickEdit::GetDisplayText() {
     return field ? field->GetDisplayText() : TgxInplacePickEdit::GetDisplayText();
 }
 bool TgxInplaceDBTreeListPickEdit::GetImmediateDropDown() {
-    TgxDBDropDownSettings* c = DropDownOf(GetKindColumn());
+    auto* c = GetKindColumn();
     return c ? c->GetImmediateDropDown() : TgxInplacePickEdit::GetImmediateDropDown();
 }
 TStrings* TgxInplaceDBTreeListPickEdit::GetItems() {
@@ -642,7 +633,7 @@ TStrings* TgxInplaceDBTreeListPickEdit::GetItems() {
     return c ? c->GetItems() : nullptr;
 }
 Integer TgxInplaceDBTreeListPickEdit::GetDropDownRows() {
-    TgxDBDropDownSettings* c = DropDownOf(GetKindColumn());
+    auto* c = GetKindColumn();
     return c ? Integer(c->GetDropDownRows()) : TgxInplacePickEdit::GetDropDownRows();
 }
 void TgxInplaceDBTreeListPickEdit::SetValue(const Variant& Value) {
@@ -655,17 +646,6 @@ void TgxInplaceDBTreeListPickEdit::SetValue(const Variant& Value) {
 bool TgxInplaceDBTreeListPickEdit::GetDropDownListStyle() {
     TgxDBPickSettings* c = GetKindColumn();
     return c && c->GetDropDownListStyle();
-}
-void TgxInplaceDBTreeListPickEdit::DoButtonClick() {
-    if (TgxDBDropDownSettings* c = DropDownOf(GetKindColumn())) c->DoEditButtonClick();
-}
-TgxPopupBorder TgxInplaceDBTreeListPickEdit::GetPopupBorder() {
-    TgxDBDropDownSettings* c = DropDownOf(GetKindColumn());
-    return c ? c->GetPopupBorder() : TgxInplacePickEdit::GetPopupBorder();
-}
-bool TgxInplaceDBTreeListPickEdit::GetReadOnly() {
-    TgxDBPickSettings* c = GetKindColumn();
-    return KindReadOnly(TgxInplacePickEdit::GetReadOnly(), c ? c->GetKindColumn() : nullptr);
 }
 
 // ---- calculator -----------------------------------------------------------------------------------
@@ -685,16 +665,6 @@ Byte TgxInplaceDBTreeListCalcEdit::GetPrecision() {
 bool TgxInplaceDBTreeListCalcEdit::GetQuickClose() {
     TgxDBCalcSettings* c = GetKindColumn();
     return c ? c->GetQuickClose() : TgxInplaceCalcEdit::GetQuickClose();
-}
-void TgxInplaceDBTreeListCalcEdit::DoButtonClick() {
-    if (TgxDBDropDownSettings* c = DropDownOf(GetKindColumn())) c->DoEditButtonClick();
-}
-TgxPopupBorder TgxInplaceDBTreeListCalcEdit::GetPopupBorder() {
-    TgxDBDropDownSettings* c = DropDownOf(GetKindColumn());
-    return c ? c->GetPopupBorder() : TgxInplaceCalcEdit::GetPopupBorder();
-}
-bool TgxInplaceDBTreeListCalcEdit::GetReadOnly() {
-    return KindReadOnly(TgxInplaceCalcEdit::GetReadOnly(), ColumnOf(GetKindColumn()));
 }
 
 // ---- hyperlink ------------------------------------------------------------------------------------
@@ -722,18 +692,12 @@ TShortCut TgxInplaceDBTreeListHyperLinkEdit::GetStartKey() {
     TgxDBHyperLinkSettings* c = GetKindColumn();
     return c ? c->GetStartKey() : TgxInplaceHyperLinkEdit::GetStartKey();
 }
-bool TgxInplaceDBTreeListHyperLinkEdit::GetReadOnly() {
-    return KindReadOnly(TgxInplaceHyperLinkEdit::GetReadOnly(), ColumnOf(GetKindColumn()));
-}
 
 // ---- time, currency, memo ---------------------------------------------------------------------------
 
 bool TgxInplaceDBTreeListTimeEdit::GetUseCtrlIncrement() {
     TgxDBTimeSettings* c = GetKindColumn();
     return c ? c->GetUseCtrlIncrement() : TgxInplaceTimeEdit::GetUseCtrlIncrement();
-}
-bool TgxInplaceDBTreeListTimeEdit::GetReadOnly() {
-    return KindReadOnly(TgxInplaceTimeEdit::GetReadOnly(), ColumnOf(GetKindColumn()));
 }
 
 Integer TgxInplaceDBTreeListCurrencyEdit::GetDecimalPlaces() {
@@ -748,9 +712,6 @@ Extended TgxInplaceDBTreeListCurrencyEdit::GetMaxValue() {
     TgxDBCurrencySettings* c = GetKindColumn();
     return c ? c->GetMaxValue() : TgxInplaceCurrencyEdit::GetMaxValue();
 }
-bool TgxInplaceDBTreeListCurrencyEdit::GetReadOnly() {
-    return KindReadOnly(TgxInplaceCurrencyEdit::GetReadOnly(), ColumnOf(GetKindColumn()));
-}
 
 TScrollStyle TgxInplaceDBTreeListMemoEdit::GetScrollBars() {
     TgxDBMemoSettings* c = GetKindColumn();
@@ -759,9 +720,6 @@ TScrollStyle TgxInplaceDBTreeListMemoEdit::GetScrollBars() {
 bool TgxInplaceDBTreeListMemoEdit::GetWordWrap() {
     TgxDBMemoSettings* c = GetKindColumn();
     return c ? c->GetWordWrap() : TgxInplaceMemoEdit::GetWordWrap();
-}
-bool TgxInplaceDBTreeListMemoEdit::GetReadOnly() {
-    return KindReadOnly(TgxInplaceMemoEdit::GetReadOnly(), ColumnOf(GetKindColumn()));
 }
 
 // ---- lookup ---------------------------------------------------------------------------------------
@@ -779,7 +737,7 @@ TField* TgxInplaceDBTreeListLookupEdit::GetLookupField() {
     return c ? c->GetKindColumn()->GetField() : TgxInplaceLookupEdit::GetLookupField();
 }
 bool TgxInplaceDBTreeListLookupEdit::GetImmediateDropDown() {
-    TgxDBDropDownSettings* c = DropDownOf(GetKindColumn());
+    auto* c = GetKindColumn();
     return c ? c->GetImmediateDropDown() : TgxInplaceLookupEdit::GetImmediateDropDown();
 }
 Integer TgxInplaceDBTreeListLookupEdit::GetListWidth() {
@@ -787,7 +745,7 @@ Integer TgxInplaceDBTreeListLookupEdit::GetListWidth() {
     return c ? c->GetListWidth() : TgxInplaceLookupEdit::GetListWidth();
 }
 Integer TgxInplaceDBTreeListLookupEdit::GetDropDownRows() {
-    TgxDBDropDownSettings* c = DropDownOf(GetKindColumn());
+    auto* c = GetKindColumn();
     return c ? Integer(c->GetDropDownRows()) : TgxInplaceLookupEdit::GetDropDownRows();
 }
 std::string TgxInplaceDBTreeListLookupEdit::GetListFieldName() {
@@ -797,15 +755,4 @@ std::string TgxInplaceDBTreeListLookupEdit::GetListFieldName() {
 Integer TgxInplaceDBTreeListLookupEdit::GetListFieldIndex() {
     TgxDBLookupSettings* c = GetKindColumn();
     return c ? c->GetListFieldIndex() : TgxInplaceLookupEdit::GetListFieldIndex();
-}
-void TgxInplaceDBTreeListLookupEdit::DoButtonClick() {
-    if (TgxDBDropDownSettings* c = DropDownOf(GetKindColumn())) c->DoEditButtonClick();
-}
-TgxPopupBorder TgxInplaceDBTreeListLookupEdit::GetPopupBorder() {
-    TgxDBDropDownSettings* c = DropDownOf(GetKindColumn());
-    return c ? c->GetPopupBorder() : TgxInplaceLookupEdit::GetPopupBorder();
-}
-bool TgxInplaceDBTreeListLookupEdit::GetReadOnly() {
-    TgxDBLookupSettings* c = GetKindColumn();
-    return KindReadOnly(TgxInplaceLookupEdit::GetReadOnly(), c ? c->GetKindColumn() : nullptr);
 }

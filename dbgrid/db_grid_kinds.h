@@ -46,11 +46,38 @@ void ProposeColumnKinds(TFieldType Type, TFieldKind Kind, TgxDBGridColumnClassEn
 
 // ---- the settings of each kind ----------------------------------------------------------------
 
-// What every kind's settings know: the column they belong to.
+// A cell as the tree list asks a column to draw it (TgxTreeListColumn::DrawCell's arguments), and
+// the data-aware column's own drawing of it.
+struct TgxKindCell {
+    TCanvas* Canvas;
+    TRect& Rect;
+    TgxTreeListNode* Node;
+    bool Selected, Focused, NewItemRow;
+    std::string& Text;
+    TColor& Color;
+    TFont* Font;
+    TAlignment& Alignment;
+    bool& Done;
+    HBRUSH Brush;
+    bool FirstColumn, LastColumn;
+    TgxDBTreeListColumn* Column;
+    void (*Inherited)(TgxDBTreeListColumn* Column, TgxKindCell& Cell);
+    void DrawInherited() { Inherited(Column, *this); }
+};
+
+// What every kind's settings know: the column they belong to, and the kind's answers to the
+// column's drawing and button questions (the column class of a kind asks them).
 class TgxDBKindSettings {
 public:
     virtual ~TgxDBKindSettings() = default;
     TgxDBTreeListColumn* GetKindColumn() const { return FColumn; }
+
+    // The kind's cell: the data-aware drawing alone, unless the kind draws its own.
+    virtual void DrawKindCell(TgxKindCell& Cell) { Cell.DrawInherited(); }
+    virtual bool DrawsOwnCell() const { return false; }
+    // A press at P in the focused cell opens the editor at once: the column's Inherited answer
+    // unless the kind has an edit button.
+    virtual bool ShowButtonAt(TPoint /*P*/, bool /*AlreadyFocused*/, bool Inherited) { return Inherited; }
 
 protected:
     explicit TgxDBKindSettings(TgxDBTreeListColumn* Column) : FColumn(Column) {}
@@ -73,12 +100,18 @@ public:
     // focused row or with sbAlways.
     virtual bool IsButtonVisible(TgxTreeListNode* Node);
     virtual void DoEditButtonClick();
-    // The column's answer to a press at P: false outside the button strip of the focused cell,
-    // with DisableEditor or sbNone; true with sbAlways; else Default.
-    bool ButtonPressAnswer(TPoint P, bool Default, bool WholeCell);
+    // False outside the button strip of the focused cell (the whole cell with WholeCellButton),
+    // with DisableEditor or sbNone; true with sbAlways; else AlreadyFocused.
+    bool ShowButtonAt(TPoint P, bool AlreadyFocused, bool Inherited) override;
+    // The button strip is drawn and cut off the cell before the data-aware drawing.
+    void DrawKindCell(TgxKindCell& Cell) override;
+    bool DrawsOwnCell() const override { return true; }
 
 protected:
     using TgxDBKindSettings::TgxDBKindSettings;
+    // The button part of the cell: drawn, and cut off the cell.
+    virtual void DrawButtonStrip(TCanvas* Canvas, TRect& R, TgxTreeListNode* Node, HBRUSH Brush, bool RightLine) = 0;
+    virtual bool WholeCellButton() const { return false; }
     TgxShowButtonStyle FShowButtonStyle = sbDefault;
 };
 
@@ -101,10 +134,9 @@ protected:
     ~TgxDBButtonSettings() override;
     void RestoreKindDefaults();
     void AssignKind(TgxDBButtonSettings* Source);
-    // The button part of the cell: drawn, and cut off the cell.
-    void DrawButtonStrip(TCanvas* Canvas, TRect& R, TgxTreeListNode* Node, HBRUSH Brush, bool RightLine);
+    void DrawButtonStrip(TCanvas* Canvas, TRect& R, TgxTreeListNode* Node, HBRUSH Brush, bool RightLine) override;
     // With ButtonOnly the whole cell is the button.
-    bool WholeCellButton() const { return FButtonOnly; }
+    bool WholeCellButton() const override { return FButtonOnly; }
 
     bool FButtonOnly = false;
     TgxEditButtonStyle FEditButtonStyle = ebsEllipsis;
@@ -113,6 +145,8 @@ protected:
     bool FHideEditCursor = false;
 };
 
+// The drop-down column, and the base of the drop-down kinds (date, image, lookup, pick,
+// calculator, blob), whose settings add theirs to these.
 class TgxDBDropDownSettings : public TgxDBButtonSettingsBase {
 public:
     Cardinal GetDropDownRows() const { return FDropDownRows; }
@@ -126,16 +160,15 @@ protected:
     using TgxDBButtonSettingsBase::TgxDBButtonSettingsBase;
     void RestoreKindDefaults();
     void AssignKind(TgxDBDropDownSettings* Source);
-    // The combo button of the cell: drawn, and cut off the cell.
-    void DrawButtonStrip(TCanvas* Canvas, TRect& R, TgxTreeListNode* Node, HBRUSH Brush, bool RightLine);
-    bool WholeCellButton() const { return false; }
+    // The combo button of the cell.
+    void DrawButtonStrip(TCanvas* Canvas, TRect& R, TgxTreeListNode* Node, HBRUSH Brush, bool RightLine) override;
 
     Cardinal FDropDownRows = 7;
     bool FImmediateDropDown = false;
     TgxPopupBorder FPopupBorder = pbDefault;
 };
 
-class TgxDBDateSettings : public TgxDBKindSettings {
+class TgxDBDateSettings : public TgxDBDropDownSettings {
 public:
     TDateButtons GetDateButtons() const { return FDateButtons; }
     void SetDateButtons(TDateButtons Value) { FDateButtons = Value; }
@@ -150,7 +183,7 @@ public:
     TgxDateValidateInput OnDateValidateInput;
 
 protected:
-    using TgxDBKindSettings::TgxDBKindSettings;
+    using TgxDBDropDownSettings::TgxDBDropDownSettings;
     void RestoreKindDefaults();
     void AssignKind(TgxDBDateSettings* Source);
     TDateButtons FDateButtons{btnToday, btnClear};
@@ -221,7 +254,7 @@ protected:
     Cardinal FDecimalPlaces = 2;
 };
 
-class TgxDBLookupSettings : public TgxDBKindSettings {
+class TgxDBLookupSettings : public TgxDBDropDownSettings {
 public:
     TShortCut GetClearKey() const { return FClearKey; }
     void SetClearKey(TShortCut Value) { FClearKey = Value; }
@@ -234,7 +267,7 @@ public:
     TgxPickColumnCloseUp OnCloseUp;
 
 protected:
-    using TgxDBKindSettings::TgxDBKindSettings;
+    using TgxDBDropDownSettings::TgxDBDropDownSettings;
     void RestoreKindDefaults();
     void AssignKind(TgxDBLookupSettings* Source);
     TShortCut FClearKey = 0;
@@ -243,7 +276,7 @@ protected:
     Integer FListWidth = 0;
 };
 
-class TgxDBPickSettings : public TgxDBKindSettings {
+class TgxDBPickSettings : public TgxDBDropDownSettings {
 public:
     ~TgxDBPickSettings() override { delete FItems; }
     TStrings* GetItems() const { return FItems; }
@@ -253,14 +286,17 @@ public:
     TgxPickColumnCloseUp OnCloseUp;
 
 protected:
-    using TgxDBKindSettings::TgxDBKindSettings;
-    void RestoreKindDefaults() { FDropDownListStyle = false; }
+    // A pick column drops its list as one types, new or restored.
+    explicit TgxDBPickSettings(TgxDBTreeListColumn* Column) : TgxDBDropDownSettings(Column) {
+        FImmediateDropDown = true;
+    }
+    void RestoreKindDefaults();
     void AssignKind(TgxDBPickSettings* Source);
     TStringList* FItems = new TStringList;
     bool FDropDownListStyle = false;
 };
 
-class TgxDBCalcSettings : public TgxDBKindSettings {
+class TgxDBCalcSettings : public TgxDBDropDownSettings {
 public:
     bool GetBeepOnError() const { return FBeepOnError; }
     void SetBeepOnError(bool Value) { FBeepOnError = Value; }
@@ -274,7 +310,7 @@ public:
     void SetQuickClose(bool Value) { FQuickClose = Value; }
 
 protected:
-    using TgxDBKindSettings::TgxDBKindSettings;
+    using TgxDBDropDownSettings::TgxDBDropDownSettings;
     void RestoreKindDefaults();
     void AssignKind(TgxDBCalcSettings* Source);
     bool FBeepOnError = true;
@@ -295,6 +331,10 @@ public:
     TShortCut GetStartKey() const { return FStartKey; }
     void SetStartKey(TShortCut Value) { FStartKey = Value; }
     TNotifyEvent OnStartClick;
+    // After the data-aware drawing: underlined, and in EditFontColor on a cell of
+    // EditBackgroundColor with SingleClick.
+    void DrawKindCell(TgxKindCell& Cell) override;
+    bool DrawsOwnCell() const override { return true; }
 
 protected:
     using TgxDBKindSettings::TgxDBKindSettings;
@@ -328,7 +368,7 @@ public:
     void SetWordWrap(bool Value) { FWordWrap = Value; }
 
 protected:
-    using TgxDBKindSettings::TgxDBKindSettings;
+    explicit TgxDBMemoSettings(TgxDBTreeListColumn* Column);
     void RestoreKindDefaults();
     void AssignKind(TgxDBMemoSettings* Source);
     Integer FMaxDisplayLength = 255;
@@ -358,12 +398,14 @@ public:
     TgxCheckBoxState GetStateOfText(const std::string& Text) const {
         return CheckStateOfText(Text, FValueChecked, FValueUnchecked);
     }
+    // After the data-aware drawing: the box of the text's state.
+    void DrawKindCell(TgxKindCell& Cell) override;
+    bool DrawsOwnCell() const override { return true; }
 
 protected:
     explicit TgxDBCheckSettings(TgxDBTreeListColumn* Column);
     void RestoreKindDefaults();
     void AssignKind(TgxDBCheckSettings* Source);
-    void DrawCheckCell(TCanvas* Canvas, const TRect& R, const std::string& Text);
 
     bool FBorder3D = false;
     TgxShowNullFieldStyle FShowNullFieldStyle = nsUnchecked;
@@ -375,7 +417,7 @@ void ImageColumnValueInfo(const std::string& Value, TStrings* Values, TStrings* 
                           TStrings* ImageIndexes, bool DefaultImages, Integer& ImageIndex,
                           Integer& DescriptionIndex);
 
-class TgxDBImageSettings : public TgxDBKindSettings {
+class TgxDBImageSettings : public TgxDBDropDownSettings {
 public:
     ~TgxDBImageSettings() override;
     TCustomImageList* GetImages() const { return FImages; }
@@ -405,8 +447,11 @@ public:
     // The description of Value, else Value itself.
     std::string DescriptionOf(const std::string& Value) const;
 
+    // After the drop-down cell: the image, and the description with ShowDescription.
+    void DrawKindCell(TgxKindCell& Cell) override;
+
 protected:
-    using TgxDBKindSettings::TgxDBKindSettings;
+    explicit TgxDBImageSettings(TgxDBTreeListColumn* Column);
     void RestoreKindDefaults();
     void AssignKind(TgxDBImageSettings* Source);
     void ImageListRemoved(TComponent* AComponent);
@@ -433,7 +478,7 @@ Integer BlobMemoMaxLength(Integer EditorLimit, Integer ColumnLimit);
 // when the field is not a string field ("(memo)" rather than "(MEMO)").
 Integer BlobCellIconIndex(TgxBlobKind Kind, TField* Field, const std::string& Text);
 
-class TgxDBBlobSettings : public TgxDBKindSettings {
+class TgxDBBlobSettings : public TgxDBDropDownSettings {
 public:
     TgxBlobKind GetBlobKind() const { return FBlobKind; }
     void SetBlobKind(TgxBlobKind Value);
@@ -471,8 +516,11 @@ public:
     // OnGetGraphicClass's answer, starting from none (a bitmap).
     virtual TGraphicClass GetGraphicClass(TgxTreeListNode* Node);
 
+    // After the drop-down cell: the icon of the field's kind and state, or the text.
+    void DrawKindCell(TgxKindCell& Cell) override;
+
 protected:
-    using TgxDBKindSettings::TgxDBKindSettings;
+    using TgxDBDropDownSettings::TgxDBDropDownSettings;
     void RestoreKindDefaults();
     void AssignKind(TgxDBBlobSettings* Source);
     void DrawBlobCell(TCanvas* Canvas, const TRect& R, const std::string& Text);
@@ -519,9 +567,12 @@ public:
     virtual TGraphicClass GetGraphicClass(TgxTreeListNode* Node);
     // The picture the cells are drawn from, loaded again for every cell.
     TPicture* GetCellPicture() const { return FPicture; }
+    // After the data-aware drawing: the node's picture.
+    void DrawKindCell(TgxKindCell& Cell) override;
+    bool DrawsOwnCell() const override { return true; }
 
 protected:
-    using TgxDBKindSettings::TgxDBKindSettings;
+    explicit TgxDBGraphicSettings(TgxDBTreeListColumn* Column);
     void RestoreKindDefaults();
     void AssignKind(TgxDBGraphicSettings* Source);
     void DrawGraphicCell(TCanvas* Canvas, TRect& R, TgxTreeListNode* Node, bool Selected, HBRUSH Brush,

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "framework/dialog_service.h"
+#include "framework/edit_controls.h"
 #include "framework/graphics.h"
 #include "framework/system_metrics.h"
 #include "framework/thread.h"
@@ -316,6 +317,31 @@ TEST(ScreenForms, AFormThatLeftTheListNeverBecomesActive) {
     EXPECT_EQ(Screen->GetActiveCustomForm(), before);
     Screen->AddForm(f);
     f->Free();
+}
+
+// A form freed while it is active, whose edit boxes pass the toolkit's focus on as their windows
+// go: the screen keeps neither the form nor one of its controls as the active one.
+TEST(ScreenForms, AFreedFormLeavesNoActiveFormOrControlBehind) {
+    uitest::Start();
+    for (int focused : {0, 1}) {
+        SCOPED_TRACE(focused);
+        auto* form = new TForm(nullptr);
+        TEdit* edits[2];
+        for (int i = 0; i < 2; ++i) {
+            edits[i] = new TEdit(form);
+            edits[i]->SetParent(form);
+            edits[i]->SetBounds(10, 10 + 40 * i, 100, 24);
+        }
+        uitest::ShowForm(form);
+        edits[focused]->SetFocus();
+        uitest::ProcessEvents();
+        ASSERT_EQ(Screen->GetActiveCustomForm(), form);
+        ASSERT_EQ(Screen->GetActiveControl(), edits[focused]);
+        form->Free();
+        uitest::ProcessEvents();
+        EXPECT_TRUE(Screen->GetActiveCustomForm() != form);
+        EXPECT_TRUE(Screen->GetActiveControl() != edits[0] && Screen->GetActiveControl() != edits[1]);
+    }
 }
 
 TEST_F(WindowTest, ActivationEventsAndShowingWithoutActivation) {
