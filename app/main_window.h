@@ -975,6 +975,11 @@ public:
     bool RunFormatsDialog();
     // "Troubleshooting FAQ": "FAQ.txt" beside the program in the default program.
     bool OpenFAQ();
+    // "Edit Animated GIF.." and "View AVI Frames" (main_window_frame_editor.cpp): the frame editor
+    // on the current file; after OK the file's thumbnails are made again and it is loaded again.
+    bool RunFrameEditor();
+    // The question before the frames of a very large AVI file are loaded; true to go on.
+    bool ConfirmLargeAVI();
     void mnuThumbnailsClick(TObject* Sender);
     // "E-mail File..": the selection (or the current file alone) to SendFilesByEmail.
     void actEmailFileExecute(TObject* Sender);

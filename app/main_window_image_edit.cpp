@@ -8,6 +8,7 @@
 #include "catalogue/file_list.h"
 #include "catalogue/img_functions.h"
 #include "catalogue/temp_db.h"
+#include "catalogue/thumb_grid.h"
 #include "dialogs/attributes.h"
 #include "dialogs/image_dialogs_window.h"
 #include "dialogs/jpeg_quality.h"
@@ -83,6 +84,12 @@ void TfrmMain::BindImageEditingCommands() {
         } catch (...) {
             return false;
         }
+    };
+    w.SaveDialogDefaults = [this](TSaveImagoDialog* Dialog, const std::string& Title, const std::string& DefaultName) {
+        SetieSaveDialogDefaults(Dialog, Title, DefaultName);
+    };
+    w.StorePermanentThumbnail = [this](TBitmap* Bitmap, const std::string& FullName) {
+        ThumbGrid->StorePermanentThumbnail(Bitmap, FullName);
     };
 }
 

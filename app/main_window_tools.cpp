@@ -68,6 +68,8 @@ void TfrmMain::BindToolCommands() {
         {"Formats1", [this] { return RunFormatsDialog(); }},
         {"mkFAQ", [this] { return OpenFAQ(); }},
         {"actBatchConversion", [] { return ShowDialogOnce<TdlgBatchConversion>(); }},
+        {"mkEditGIF", [this] { return RunFrameEditor(); }},
+        {"mkViewAVIFrames", [this] { return RunFrameEditor(); }},
         {"mkCreateHTML", [this] { return RunHTMLWizard(); }},
     };
     for (const auto& [name, run] : runners) BindToolRunner(name, run);
@@ -102,6 +104,9 @@ void TfrmMain::RunToolCommand(const std::string& Command, const std::function<bo
             break;
         case tpSelection:
             if (!checkhasselection(GridControl->GetSelectedCount() > 0)) return;
+            break;
+        case tpLargeAVIConfirmed:
+            if (!ConfirmLargeAVI()) return;
             break;
     }
     auto failed = [row] {

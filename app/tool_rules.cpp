@@ -36,7 +36,7 @@ const std::vector<TToolCommand>& ToolCommands() {
         {"mkWatchDirectory", tpNone, "", false, None, NoEnd, NoEnd, Watch, false},
         {"actBatchConversion", tpSelection, "", true, UnloadBlock, RelistLoadRefresh, RelistLoadRefresh, "", false},
         {"mkEditGIF", tpNone, "", true, Unload, Load, Load, "", false},
-        {"mkViewAVIFrames", tpNone, "", true, Unload, Load, Load, "", false},
+        {"mkViewAVIFrames", tpLargeAVIConfirmed, "", true, Unload, Load, Load, "", false},
         {"Formats1", tpNone, "", true, None, RelistLoad, RelistLoad, "", false},
         {"mkOptions", tpNone, "", true, Block, Refresh, Refresh, "", false},
         {"About1", tpNone, "", true, BlockSaveFilter, RefreshRestore, RefreshRestore, "", false},
@@ -52,4 +52,16 @@ const TToolCommand* FindToolCommand(const std::string& Command) {
     for (const TToolCommand& row : ToolCommands())
         if (Command == row.Command) return &row;
     return nullptr;
+}
+
+bool LargeAVIAsks(Int64 Size) { return Size > 10240000; }
+
+std::string LargeAVIQuestion(const std::string& FullName) {
+    return "The AVI file, " + FullName +
+           ", is very large.  Loading the frames from this file may take a very long time and make your system "
+           "unstable.  Are you sure you want to continue?";
+}
+
+std::string FrameEditorFailure(const std::string& FullName) {
+    return "An error was encounted displaying the file, " + FullName + "!";
 }

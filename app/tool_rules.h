@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/types.h"
+
 // The options of BeginDialogDisplay and EndDialogDisplay.
 struct TBracketBegin {
     bool UnloadImage = false, BlockThumbnails = false, SaveFilter = false;
@@ -20,7 +22,9 @@ enum TToolPrecondition {
     // The file list has items, else the row's refusal (information).
     tpFileListHasItems,
     // At least one file is selected (the window's selection check).
-    tpSelection
+    tpSelection,
+    // The current file is not a very large AVI file, or the user wants to go on with it.
+    tpLargeAVIConfirmed
 };
 
 struct TToolCommand {
@@ -41,3 +45,11 @@ struct TToolCommand {
 const std::vector<TToolCommand>& ToolCommands();
 // The row of a command, null for none.
 const TToolCommand* FindToolCommand(const std::string& Command);
+
+// Whether loading the frames of an AVI file of Size bytes asks first: above 10,240,000 bytes (a
+// size that could not be found, -1, asks nothing).
+bool LargeAVIAsks(Int64 Size);
+// The question.
+std::string LargeAVIQuestion(const std::string& FullName);
+// The message when the frame editor fails on the file.
+std::string FrameEditorFailure(const std::string& FullName);

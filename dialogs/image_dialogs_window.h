@@ -13,6 +13,7 @@
 class TImagoIO;
 class TImagoProc;
 class TImagoView;
+class TSaveImagoDialog;
 
 struct TImageDialogsWindow {
     // The shown image's view and the processing component attached to it.
@@ -30,6 +31,12 @@ struct TImageDialogsWindow {
     std::function<void(Integer Number)> ShowWarning;
     // Loads a picture file into IO through the image-utility component; false when it failed.
     std::function<bool(TImagoIO* IO, const std::string& FileName)> LoadImage;
+    // The main window's save-dialog defaults: Title ("" for the usual one), the filter of the
+    // writable types, DefaultName with its type chosen.
+    std::function<void(TSaveImagoDialog* Dialog, const std::string& Title, const std::string& DefaultName)>
+        SaveDialogDefaults;
+    // Bitmap becomes the permanent thumbnail of the file FullName.
+    std::function<void(TBitmap* Bitmap, const std::string& FullName)> StorePermanentThumbnail;
 };
 
 TImageDialogsWindow& ImageDialogsWindow();
