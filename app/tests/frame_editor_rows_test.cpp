@@ -6,13 +6,17 @@
 
 #include <unistd.h>
 
+#include "app/tests/frame_files.h"
 #include "app/tests/program_test.h"
+#include "app/image_edit_rules.h"
 #include "app/tool_rules.h"
+#include "catalogue/thumb_grid.h"
 #include "dialogs/gif_editor.h"
 #include "framework/menus.h"
 #include "framework/std_controls.h"
 #include "imaging/controls/imago_mio.h"
 #include "imaging/controls/imago_mview.h"
+#include "imaging/formats/imago_io.h"
 #include "imaging/img_view.h"
 
 namespace {
@@ -40,23 +44,15 @@ protected:
     }
     // A GIF of three 40 x 30 frames, each of one colour.
     void WriteGIF(const std::string& Path) {
-        TForm* form = new TForm(nullptr);
-        auto* view = new TImagoMView(form);
-        view->SetParent(form);
-        auto* io = new TImagoMIO(form);
-        io->SetAttachedMView(view);
-        for (TColor colour : {clRed, clLime, clBlue}) {
-            TBitmap b;
-            b.SetPixelFormat(pf24bit);
-            b.SetWidth(40);
-            b.SetHeight(30);
-            b.GetCanvas()->GetBrush()->SetColor(colour);
-            b.GetCanvas()->FillRect(TRect(0, 0, 40, 30));
-            view->SetImage(view->AppendImage(), &b);
+        std::vector<TBitmap> frames(3);
+        const TColor colours[] = {clRed, clLime, clBlue};
+        for (size_t k = 0; k < 3; ++k) {
+            frames[k].SetPixelFormat(pf24bit);
+            frames[k].SetSize(40, 30);
+            frames[k].GetCanvas()->GetBrush()->SetColor(colours[k]);
+            frames[k].GetCanvas()->FillRect(TRect(0, 0, 40, 30));
         }
-        io->SaveToFile(Path);
-        ASSERT_FALSE(io->GetAborting());
-        form->Free();
+        WriteFramesGIF(Path, {&frames[0], &frames[1], &frames[2]});
     }
     TMenuItem* Item(const char* Name) { return dynamic_cast<TMenuItem*>(frmMain->FindComponent(Name)); }
     std::vector<std::string> Messages() const {
@@ -133,6 +129,40 @@ TEST_F(FrameEditorRowsTest, TheEditedGIFIsShownAgainAfterOK) {
     TBitmap* shown = frmMain->imgimage->GetBitmap();
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->GetCanvas()->GetPixels(5, 5), clLime);
+}
+
+// Inside the program the frame save opens with the main window's save-dialog defaults at the
+// current folder, and "Use Frame as Thumb" stores the frame as the file's permanent thumbnail.
+TEST_F(FrameEditorRowsTest, TheFrameToolsUseTheMainWindowsServices) {
+    const std::string gif = folder_ + "anim.gif";
+    WriteGIF(gif);
+    StartInFolder();
+    Select({"anim.gif"});
+    TDialogRequest saveRequest;
+    dialogs_.AnswerForm(mrCancel, [&](TCustomForm* Form) {
+        auto* editor = dynamic_cast<TdlgGIFEditor*>(Form);
+        ASSERT_NE(editor, nullptr);
+        editor->ImagoMView1->SetSelectedImage(1);
+        dialogs_.Answer(mrCancel);
+        editor->btnSaveFrame->Click();
+        saveRequest = dialogs_.Requests().back();
+        editor->btnGIFFrameASThumb->Click();
+    });
+    Item("mkEditGIF")->Click();
+    EXPECT_EQ(saveRequest.Filter, ImageSaveFilter());
+    EXPECT_EQ(saveRequest.Value, IncludeTrailingPathDelimiter(GetCurrentDir()) + "frame.jpg");
+    const std::string thumb = frmMain->ThumbGrid->GetPermanentThumbnailFile(gif);
+    ASSERT_FALSE(thumb.empty());
+    ASSERT_TRUE(FileExists(thumb));
+    TBitmap stored;
+    TImagoIO io(nullptr);
+    io.SetAttachedBitmap(&stored);
+    io.LoadFromFile(thumb);
+    ASSERT_EQ(stored.GetWidth(), 40);
+    // The green frame, through JPEG.
+    const TColor c = stored.GetCanvas()->GetPixels(20, 15);
+    EXPECT_LT(c & 0xFF, 40);
+    EXPECT_GT((c >> 8) & 0xFF, 200);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/tests/frame_files.h"
 #include "dialogs/file_ops_window.h"
 #include "dialogs/gif_editor.h"
 #include "dialogs/image_dialogs_window.h"
@@ -37,6 +38,7 @@
 #include "imaging/controls/imago_mview.h"
 #include "imaging/dialogs/img_file_dialogs.h"
 #include "imaging/dialogs/install_dialogs.h"
+#include "imaging/dialogs/io_previews_form.h"
 #include "imaging/formats/imago_io.h"
 #include "imaging/formats/lzw_coders.h"
 #include "imaging/formats/tests/avi_test_support.h"
@@ -74,21 +76,15 @@ oracle::TImage FrameImage(Integer k, Integer W, Integer H) {
 }
 
 // A GIF of N frames of W x H showing the patterns 0 .. N-1, frame k waiting Delays[k]
-// hundredths of a second, written by our own multi-frame writer.
+// hundredths of a second.
 void WriteGIF(const std::string& Path, Integer N, Integer W, Integer H, const std::vector<Integer>& Delays) {
-    TForm* form = new TForm(nullptr);
-    auto* view = new TImagoMView(form);
-    view->SetParent(form);
-    auto* io = new TImagoMIO(form);
-    io->SetAttachedMView(view);
+    std::vector<std::unique_ptr<TBitmap>> frames;
+    std::vector<TBitmap*> list;
     for (Integer k = 0; k < N; ++k) {
-        auto b = MakeFrame(k, W, H);
-        view->SetImage(view->AppendImage(), b.get());
-        io->GetFrameParams(k)->GIFDelayTime = Delays[size_t(k)];
+        frames.push_back(MakeFrame(k, W, H));
+        list.push_back(frames.back().get());
     }
-    io->SaveToFile(Path);
-    EXPECT_FALSE(io->GetAborting());
-    form->Free();
+    WriteFramesGIF(Path, list, Delays);
 }
 
 struct TGifInfo {
@@ -349,10 +345,12 @@ TEST_F(FrameEditorTest, FramesGoToAndComeFromTheClipboardAndFiles) {
     OpenThreeFrames();
     // "Frame Settings" opens the save-parameters form on the selected frame.
     InstallImgDialogs();
-    dialogs_.AnswerForm(mrCancel);
+    Word pages = 0;
+    dialogs_.AnswerForm(mrCancel, [&](TCustomForm* Form) {
+        if (auto* previews = dynamic_cast<TfIOPreviews*>(Form)) pages = previews->GetPages();
+    });
     editor_->btnFrameProps->Click();
-    ASSERT_FALSE(dialogs_.Requests().empty());
-    EXPECT_EQ(dialogs_.Requests().back().DialogClass, "TfIOPreviews");
+    EXPECT_EQ(pages, IOPreviewGIF);
     Clipboard()->Clear();
     editor_->btnPasteFrame->Click();
     EXPECT_EQ(Frame(0), FrameImage(0, 100, 50));

@@ -1,0 +1,29 @@
+#pragma once
+// Animated GIFs for the frame editor tests, written by our own multi-frame writer.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/forms.h"
+#include "framework/graphics.h"
+#include "imaging/controls/imago_mio.h"
+#include "imaging/controls/imago_mview.h"
+
+// Writes Frames as a GIF, frame k waiting Delays[k] hundredths of a second (0 without an entry).
+inline void WriteFramesGIF(const std::string& Path, const std::vector<TBitmap*>& Frames,
+                           const std::vector<Integer>& Delays = {}) {
+    TForm* form = new TForm(nullptr);
+    auto* view = new TImagoMView(form);
+    view->SetParent(form);
+    auto* io = new TImagoMIO(form);
+    io->SetAttachedMView(view);
+    for (size_t k = 0; k < Frames.size(); ++k) {
+        view->SetImage(view->AppendImage(), Frames[k]);
+        io->GetFrameParams(Integer(k))->GIFDelayTime = k < Delays.size() ? Delays[k] : 0;
+    }
+    io->SaveToFile(Path);
+    EXPECT_FALSE(io->GetAborting()) << Path;
+    form->Free();
+}
