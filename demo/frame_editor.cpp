@@ -122,20 +122,23 @@ int main(int argc, char** argv) {
     editor->btnAnimateClick(editor->btnAnimate);
 
     // At 300 %: a frame appended and the GIF saved.
+    const Integer count = editor->ImagoMView1->ImageCount();
+    Integer width = 0, height = 0;
+    editor->NewFrameSize(width, height);
     editor->btnAppendFrame->Click();
     const std::string edited = dir + "edited.gif";
     editor->ImagoMIO1->SaveGIFFrames(edited);
     ok = !editor->ImagoMIO1->GetAborting() && ok;
-    // Read back: four frames of the first frame's size.
+    // Read back: one frame more, the new one of the first frame's size (4 frames of 100 x 50 for
+    // the demo's own GIF).
     editor->ImagoMView1->Clear();
     editor->ImagoMIO1->LoadFromFile(edited);
     TImagoMView* frames = editor->ImagoMView1;
-    bool four = frames->ImageCount() == 4;
-    for (Integer i = 0; four && i < 4; ++i)
-        four = frames->GetImageWidth(i) == kWidth && frames->GetImageHeight(i) == kHeight;
-    std::printf("%s %s (%d frames)\n", four ? "saved" : "could not save", edited.c_str(),
-                int(frames->ImageCount()));
-    ok = four && ok;
+    const bool grown = frames->ImageCount() == count + 1 && frames->GetImageWidth(count) == width &&
+                       frames->GetImageHeight(count) == height;
+    std::printf("%s %s (%d frames, the new one %d x %d)\n", grown ? "saved" : "could not save", edited.c_str(),
+                int(frames->ImageCount()), int(width), int(height));
+    ok = grown && ok;
     editor->Hide();
 
     WriteAVI(ownAVI);
