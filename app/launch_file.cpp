@@ -14,6 +14,12 @@ std::string AskEditorProgram(TLMFileTypes Kind) {
                    "you want to do this now?",
                    mtConfirmation, {mbOK, mbCancel}, 0) != mrOk)
         return {};
+    const std::string editor = ChooseEditingApplication();
+    if (!editor.empty()) SetFormatEditor(Kind, editor);
+    return editor;
+}
+
+std::string ChooseEditingApplication() {
     auto* dialog = new TOpenDialog(nullptr);
     std::string editor;
     try {
@@ -26,7 +32,6 @@ std::string AskEditorProgram(TLMFileTypes Kind) {
         throw;
     }
     dialog->Free();
-    if (!editor.empty()) SetFormatEditor(Kind, editor);
     return editor;
 }
 

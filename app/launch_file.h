@@ -11,3 +11,5 @@
 // "Select Editing Application". A chosen program is stored as the kind's editor and returned;
 // "" when the user cancels either.
 std::string AskEditorProgram(TLMFileTypes Kind);
+// The open dialog "Select Editing Application" alone: the chosen program, "" on Cancel.
+std::string ChooseEditingApplication();

@@ -13,6 +13,8 @@
 #include "catalogue/thumb_grid.h"
 #include "components/ext_page_control.h"
 #include "components/one_instance.h"
+#include "components/shell_tree.h"
+#include "imaging/controls/imago_mview.h"
 #include "components/x_header_panel.h"
 #include "dbgrid/db_grid.h"
 #include "dialogs/access_password.h"
@@ -712,6 +714,10 @@ void TfrmMain::ApplySettingEffects() {
     if (Settings.IconInfoColumnWidth > 0) ThumbGrid->SetIconInfoColumnWidth(Settings.IconInfoColumnWidth);
     if (Settings.FilenameColumnWidth > 0) ThumbGrid->SetFilenameColumnWidth(Settings.FilenameColumnWidth);
     ApplySlideshowSettings();
+    DirTree->SetReadOnly(!Settings.DirectoryRenaming);
+    imgMultiView->SetVisibleSelection(Settings.ShowPositionInMultiShow);
+    // A background that no longer loads is left off until the user chooses another.
+    if (!Settings.BackgroundImage.empty()) LoadToolbarBackground(Settings.BackgroundImage);
     DisplayToolbarTitles(Settings.ToolbarTitles);
     SetTabCaptionVisibility(Settings.TabCaptionsVisible);
     setzoomproperties();
@@ -724,8 +730,9 @@ void TfrmMain::CollectSettingsFromControls() {
     if (FilterBox->GetItems()->GetCount() > 0) Settings.CurrentFilter = FilterBox->GetItemIndex();
     if (GridControl->GetFileDisplayMode() >= 0) Settings.FileDisplayMode = GridControl->GetFileDisplayMode();
     CollectSlideshowSettings();
+    Settings.DirectoryRenaming = !DirTree->GetReadOnly();
     // The other values the controls hold are taken back as the controls come: the quick-move
-    // choice and the tree's renaming state.
+    // choice.
 }
 
 TSettingsLimits TfrmMain::SettingsLimits() {

@@ -959,6 +959,9 @@ public:
     void mkkeyboardClick(TObject* Sender);
     // The options dialog for one showing; true after OK.
     bool RunOptionsDialog();
+    // The top dock's background bitmap from FileName ("" clears it); false when it cannot be
+    // loaded (the background is then cleared).
+    bool LoadToolbarBackground(const std::string& FileName);
 
     // ---- Tool launchers, e-mail and printing (main_window_tools.cpp; the table app/tool_rules.h) --
     // The tool commands get their dialogs, e-mail and print their work, the Thumbnails menu its

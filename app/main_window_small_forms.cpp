@@ -2,13 +2,17 @@
 // and from the Help menu), the about box, the options dialog, the maker's web page and the
 // keyboard help.
 
+#include "app/dialog_once.h"
 #include "app/main_window.h"
 #include "app/maker_links.h"
+#include "app/options_dialog.h"
+#include "components/dock.h"
 #include "dialogs/about_box.h"
 #include "dialogs/getting_started.h"
 #include "dialogs/quick_tips.h"
 #include "dialogs/small_forms_window.h"
 #include "framework/actions.h"
+#include "framework/graphics.h"
 #include "framework/std_controls.h"
 
 namespace {
@@ -41,17 +45,7 @@ void TfrmMain::InstallSmallFormsWindow() {
 }
 
 void TfrmMain::BindSmallFormCommands() {
-    BindToolRunner("About1", [] {
-        TdlgAboutBox_LM* about = new TdlgAboutBox_LM(nullptr);
-        try {
-            about->ShowModal();
-        } catch (...) {
-            about->Free();
-            throw;
-        }
-        about->Free();
-        return true;
-    });
+    BindToolRunner("About1", [] { return ShowDialogOnce<TdlgAboutBox_LM>(); });
     BindToolRunner("mkquicktips", [this] {
         showTipsOnStart();
         return true;
@@ -60,6 +54,7 @@ void TfrmMain::BindSmallFormCommands() {
         ShowGettingStarted();
         return true;
     });
+    BindToolRunner("mkOptions", [this] { return RunOptionsDialog(); });
     BindMenuItem("mkwebsite", &TfrmMain::mkwebsiteClick);
     BindMenuItem("mkkeyboard", &TfrmMain::mkkeyboardClick);
     HoldUnbuiltCommands();
@@ -94,3 +89,21 @@ void TfrmMain::mkwebsiteClick(TObject* Sender) {
 }
 
 void TfrmMain::mkkeyboardClick(TObject* Sender) { Application->HelpContext(15); }
+
+bool TfrmMain::RunOptionsDialog() { return ShowDialogOnce<TdlgOptions>(); }
+
+bool TfrmMain::LoadToolbarBackground(const std::string& FileName) {
+    TBitmap picture;
+    bool loaded = FileName.empty();
+    if (!loaded) {
+        try {
+            picture.LoadFromFile(FileName);
+            loaded = true;
+        } catch (...) {
+            picture.SetWidth(0);
+            picture.SetHeight(0);
+        }
+    }
+    dckTop->SetBackground(&picture);
+    return loaded;
+}

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "app/dialog_once.h"
 #include "app/main_window.h"
 #include "app/tool_rules.h"
 #include "catalogue/file_list.h"
@@ -39,22 +40,6 @@ std::string MailResultMessage(int Result) {
                    "software installed, or it may be installed incorrectly";
         default: return "An error was encountered whilst sending your e-mail!";
     }
-}
-
-// Makes a dialog for one showing, shows it modally and frees it; whether it closed with OK.
-template <class TDialog>
-bool ShowDialogOnce(const std::function<void(TDialog*)>& Prepare = nullptr) {
-    TDialog* dialog = new TDialog(nullptr);
-    bool ok = false;
-    try {
-        if (Prepare) Prepare(dialog);
-        ok = dialog->ShowModal() == mrOk;
-    } catch (...) {
-        dialog->Free();
-        throw;
-    }
-    dialog->Free();
-    return ok;
 }
 
 }  // namespace

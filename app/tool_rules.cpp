@@ -54,7 +54,9 @@ const TToolCommand* FindToolCommand(const std::string& Command) {
     return nullptr;
 }
 
-bool LargeAVIAsks(Int64 Size) { return Size > 10240000; }
+bool LargeAVIAsks(Int64 Size) {
+    return Size > 10240000;
+}
 
 std::string LargeAVIQuestion(const std::string& FullName) {
     return "The AVI file, " + FullName +

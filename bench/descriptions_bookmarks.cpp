@@ -115,8 +115,7 @@ int main(int argc, char** argv) {
     // A new store: the desktop's first-run questions are not what is timed. The program gets no
     // file to show (the work folder is the bench's own argument).
     FormatServices().OfferDesktopSetup = false;
-    const char* programArgs[] = {argv[0]};
-    SetCommandLine(1, programArgs);
+    bench::GiveProgramNoArguments(argv[0]);
     uitest::Start();
     CreateProgramForms();
     frmMain->SetBounds(0, 0, 900, 600);

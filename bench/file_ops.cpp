@@ -115,6 +115,7 @@ int main(int argc, char** argv) {
     // temporary folder would refresh while the commands run.
     const std::string work = IncludeTrailingPathDelimiter(
         argc > 1 ? argv[1] : (std::filesystem::canonical("/proc/self/exe").parent_path() / "file-ops-bench").string());
+    bench::GiveProgramNoArguments(argv[0]);
     std::string other = argc > 2 ? IncludeTrailingPathDelimiter(argv[2]) : "/dev/shm/lumora-file-ops-bench/";
     Remove(work);
     std::filesystem::create_directories(work + "program");

@@ -14,6 +14,7 @@
 #include "app/main_window.h"
 #include "app/program.h"
 #include "bench/peer_timing.h"
+#include "bench/window_bench.h"
 #include "catalogue/lm_types.h"
 #include "framework/file_utils.h"
 #include "framework/registry.h"
@@ -54,6 +55,7 @@ double ListingTime(const std::string& Folder, const std::string& Other, int Coun
 int main(int argc, char** argv) {
     const std::string work = IncludeTrailingPathDelimiter(argc > 1 ? ExpandFileName(argv[1]) : GetTempPath()) +
                              "folder_listing_bench/";
+    bench::GiveProgramNoArguments(argv[0]);
     std::filesystem::remove_all(work);
     std::filesystem::create_directories(work + "program");
     std::filesystem::create_directories(work + "store");

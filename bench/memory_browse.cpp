@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
     const std::string work = IncludeTrailingPathDelimiter(
         argc > 1 ? argv[1]
                  : (std::filesystem::canonical("/proc/self/exe").parent_path() / "memory-browse-bench").string());
+    bench::GiveProgramNoArguments(argv[0]);
     std::filesystem::remove_all(work + "program");
     std::filesystem::remove_all(work + "store");
     std::filesystem::create_directories(work + "program");

@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
     // and a busy one (the temporary folder while others build) would refresh during the loads.
     const std::string work = IncludeTrailingPathDelimiter(
         argc > 1 ? argv[1] : (std::filesystem::canonical("/proc/self/exe").parent_path() / "viewer-bench").string());
+    bench::GiveProgramNoArguments(argv[0]);
     std::filesystem::create_directories(work + "program");
     std::filesystem::create_directories(work + "store");
     setenv("LUMORA_REGISTRY_DIR", (work + "store").c_str(), 1);

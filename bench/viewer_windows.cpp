@@ -131,8 +131,7 @@ int main(int argc, char** argv) {
     // A new store: the desktop's first-run questions are not what is timed, and the program gets
     // no file to show (the work folder is the bench's own argument).
     FormatServices().OfferDesktopSetup = false;
-    const char* programArgs[] = {argv[0]};
-    SetCommandLine(1, programArgs);
+    bench::GiveProgramNoArguments(argv[0]);
     const std::string photos = work + "photos/";
     std::filesystem::create_directories(photos);
     WritePhotos(photos);

@@ -9,6 +9,7 @@
 
 #include "app/app_paths.h"
 #include "bench/peer_timing.h"
+#include "framework/file_utils.h"
 #include "framework/forms.h"
 #include "framework/graphics.h"
 #include "framework/loop_timing.h"
@@ -18,6 +19,13 @@
 #include "imaging/img_view.h"
 
 namespace bench {
+
+// The program started by a benchmark gets no file to show: the benchmark's own arguments (its
+// work folder) are not the program's, which would take the first one for a file to open.
+inline void GiveProgramNoArguments(const char* Argv0) {
+    const char* args[] = {Argv0};
+    SetCommandLine(1, args);
+}
 
 // The stored settings the window starts with: on Folder, in the viewer mode, without the tips and
 // the getting-started page, all files listed; then the More settings (name, value).

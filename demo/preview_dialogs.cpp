@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 #include "demo/demo_start.h"
 #include "framework/comctrls.h"
 #include "framework/forms.h"
@@ -125,7 +127,8 @@ void SaveTwoFrames(TBitmap* Photo, const std::string& FileName) {
 
 // The real file dialogs with the photo offered, captured once open.
 bool SaveFileDialogs(TBitmap* Photo, const std::string& Folder) {
-    const std::string work = (std::filesystem::temp_directory_path() / "lumora_preview_dialogs").string();
+    const std::string work = (std::filesystem::temp_directory_path() /
+                              ("lumora_preview_dialogs-" + std::to_string(getpid()))).string();
     std::filesystem::create_directories(work);
     const std::string photoFile = work + "/photo.jpg";
     TImagoIO io(nullptr);

@@ -1,12 +1,18 @@
 // The small forms the main window fills: warning 1 from the warnings file beside the program,
 // the progress form and the cancellable progress form halfway through their work, the tip of the
 // day (tip 1 of the tips file beside the program), the getting-started form, the splash and the
-// about box. "small_forms --png DIR" saves them as DIR/warning.png, DIR/progress.png,
-// DIR/insert_info.png, DIR/tip_of_the_day.png, DIR/getting_started.png, DIR/splash.png and
-// DIR/about.png; without arguments the warning is shown.
+// about box, and the options dialog of the started program page by page. "small_forms --png DIR"
+// saves them as DIR/warning.png, DIR/progress.png, DIR/insert_info.png, DIR/tip_of_the_day.png,
+// DIR/getting_started.png, DIR/splash.png, DIR/about.png and DIR/options_<page>.png (view,
+// interface, thumbnails, slideshow, save, file_display, file_functions, security, other);
+// without arguments the warning is shown.
 
+#include <filesystem>
 #include <string>
 
+#include "app/options_dialog.h"
+#include "components/ext_page_control.h"
+#include "demo/demo_program.h"
 #include "demo/demo_start.h"
 #include "dialogs/about_box.h"
 #include "dialogs/gauge.h"
@@ -77,5 +83,23 @@ int main(int argc, char** argv) {
     uitest::ShowForm(about);
     ok = SaveDemoPng(about, dir + "about.png") && ok;
     about->Free();
+
+    // The options dialog of the program started on a folder of its own.
+    const std::string work = dir + "options_run/";
+    std::filesystem::create_directories(work + "start");
+    // The program is given no file to show.
+    SetCommandLine(1, argv);
+    StartDemoProgram(work, work + "start/");
+    auto* options = new TdlgOptions(Application);
+    uitest::ShowForm(options);
+    static const char* const pages[] = {"view", "interface", "thumbnails", "slideshow", "save",
+                                        "file_display", "file_functions", "security", "other"};
+    for (int page = opView; page <= opOther; ++page) {
+        options->pcoptions->SetActivePage(options->Page(page));
+        uitest::ProcessEvents();
+        ok = SaveDemoPng(options, dir + "options_" + pages[page] + ".png") && ok;
+    }
+    options->Free();
+    EndDemoProgram(work);
     return ok ? 0 : 1;
 }

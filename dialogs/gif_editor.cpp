@@ -111,8 +111,7 @@ TdlgGIFEditor::TdlgGIFEditor(TComponent* AOwner) : TForm(AOwner) {
 
         // The AVI mode's.
         pnlAVI = panel("pnlAVI", alRight, 150);
-        btncopyframe_avi =
-            button(pnlAVI, "btncopyframe_avi", "Copy Frame Image", 8, &TdlgGIFEditor::btnCopyFrameClick);
+        btncopyframe_avi = button(pnlAVI, "btncopyframe_avi", "Copy Frame Image", 8, &TdlgGIFEditor::btnCopyFrameClick);
         btnsaveframe_avi =
             button(pnlAVI, "btnsaveframe_avi", "Save Frame Image", 40, &TdlgGIFEditor::btnSaveFrameClick);
         btnFrameAsThumb =
@@ -174,7 +173,9 @@ void TdlgGIFEditor::SetAVIMode(bool Value) {
     SetCaption(Value ? "AVI Frame Viewer" : "Animated GIF Editor");
 }
 
-TComboBox* TdlgGIFEditor::ZoomList() const { return FAVIMode ? cmbzoom_avi : cmbZoom; }
+TComboBox* TdlgGIFEditor::ZoomList() const {
+    return FAVIMode ? cmbzoom_avi : cmbZoom;
+}
 
 bool TdlgGIFEditor::LoadFile(const std::string& FileName) {
     StopAnimation();
@@ -220,7 +221,7 @@ void TdlgGIFEditor::ImagoMView1ImageDraw(TObject*, Integer idx, Integer Left, In
 }
 
 std::vector<TControl*> TdlgGIFEditor::EditingButtons() const {
-    return {btnFrameProps, btnInsertFrame, btnAppendFrame, btnDeleteFrame,     btnCopyFrame,
+    return {btnFrameProps, btnInsertFrame, btnAppendFrame, btnDeleteFrame,    btnCopyFrame,
             btnPasteFrame, btnLoadFrame,   btnSaveFrame,   btnGIFFrameASThumb};
 }
 
@@ -272,9 +273,13 @@ void TdlgGIFEditor::AddNewFrame(bool Append) {
     PutFrame(at, &frame);
 }
 
-void TdlgGIFEditor::btnInsertFrameClick(TObject*) { AddNewFrame(false); }
+void TdlgGIFEditor::btnInsertFrameClick(TObject*) {
+    AddNewFrame(false);
+}
 
-void TdlgGIFEditor::btnAppendFrameClick(TObject*) { AddNewFrame(true); }
+void TdlgGIFEditor::btnAppendFrameClick(TObject*) {
+    AddNewFrame(true);
+}
 
 void TdlgGIFEditor::btnDeleteFrameClick(TObject*) {
     const Integer selected = ImagoMView1->GetSelectedImage();
@@ -315,7 +320,9 @@ void TdlgGIFEditor::btnFrameAsThumbClick(TObject*) {
     store(&copy, edtfilename->GetText());
 }
 
-void TdlgGIFEditor::btnhelpClick(TObject*) { Application->HelpContext(kHelpContext); }
+void TdlgGIFEditor::btnhelpClick(TObject*) {
+    Application->HelpContext(kHelpContext);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Saving
@@ -336,8 +343,8 @@ bool TdlgGIFEditor::EncodeGIF(std::string& Data) {
     return true;
 }
 
-bool TdlgGIFEditor::WriteThroughProtocol(const std::string& Source, const std::string& Target,
-                                         const std::string& Data, std::string& Written) {
+bool TdlgGIFEditor::WriteThroughProtocol(const std::string& Source, const std::string& Target, const std::string& Data,
+                                         std::string& Written) {
     Written.clear();
     try {
         TPendingFile pending(Target);
@@ -420,12 +427,10 @@ void TdlgGIFEditor::btnSaveFrameClick(TObject*) {
             ok = false;
         }
         std::string written;
-        ok = ok && WriteThroughProtocol(edtfilename->GetText(), name,
-                                        std::string(static_cast<const char*>(stream.GetMemory()),
-                                                    size_t(stream.GetSize())),
-                                        written);
+        ok = ok && WriteThroughProtocol(
+                       edtfilename->GetText(), name,
+                       std::string(static_cast<const char*>(stream.GetMemory()), size_t(stream.GetSize())), written);
     }
     if (!ok)
-        MessageDlg("An error was encountered whilst saving the current frame to " + name + "!", mtWarning, {mbOK},
-                   0);
+        MessageDlg("An error was encountered whilst saving the current frame to " + name + "!", mtWarning, {mbOK}, 0);
 }

@@ -50,6 +50,9 @@ void ActivateTopLevel(TWinControl* Wnd) {
     if (!IsLiveControl(gActiveTop)) gActiveTop = nullptr;
     if (Wnd == gActiveTop) return;
     if (Wnd && NeverActivates(Wnd)) return;
+    // A window being destroyed is not activated again when the toolkit hands the focus from its
+    // child that goes to another of its children.
+    if (Wnd && Wnd->GetComponentState().Contains(csDestroying)) return;
     TWinControl* old = gActiveTop;
     gActiveTop = Wnd;
     if (old) old->Perform(WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(Wnd));

@@ -697,7 +697,10 @@ TSize TCanvas::TextExtent(const std::string& Text) {
 }
 
 Integer TCanvas::TextHeight(const std::string& Text) {
-    return TextExtent(Text).cy;
+    // A line's height is the font's, whatever its text: no need to lay the text out.
+    RequiredState({csHandleValid, csFontValid});
+    TEXTMETRIC tm{};
+    return GetTextMetrics(FHandle, &tm) ? tm.tmHeight : TextExtent(Text).cy;
 }
 
 Integer TCanvas::TextWidth(const std::string& Text) {

@@ -19,8 +19,11 @@ HWND SetFocusWindow(HWND Wnd) {
     HWND old = gFocus;
     if (Wnd == old) return old;
     if (Wnd) {
-        Wnd->HandleNeeded();
         TWinControl* top = lumora_detail::TopLevelOf(Wnd);
+        // The toolkit hands the focus on from a child whose window goes: inside a window that is
+        // being destroyed nothing takes it.
+        if (top && top->GetComponentState().Contains(csDestroying)) return old;
+        Wnd->HandleNeeded();
         // A window is focused inside the active top-level window: activate it first.
         if (top && top != lumora_detail::ActiveTopLevel() && !lumora_detail::NeverActivates(top)) {
             lumora_detail::ActivateTopLevel(top);

@@ -54,8 +54,14 @@ public:
             const size_t unordered = c.Free.size() - c.Ordered;
             if (unordered >= OrderedRun) {
                 // A long run is sorted into the rest, a short one by itself on top of it.
-                const size_t from = unordered >= c.Ordered ? 0 : c.Ordered;
-                std::sort(c.Free.begin() + std::ptrdiff_t(from), c.Free.end(), std::greater<void*>());
+                const auto run = c.Free.begin() + std::ptrdiff_t(c.Ordered);
+                OrderRun(run, c.Free.end());
+                if (unordered >= c.Ordered && c.Ordered > 0) {
+                    if (std::is_sorted(c.Free.begin(), run, std::greater<void*>()))
+                        std::inplace_merge(c.Free.begin(), run, c.Free.end(), std::greater<void*>());
+                    else
+                        std::sort(c.Free.begin(), c.Free.end(), std::greater<void*>());
+                }
                 c.Ordered = c.Free.size();
             }
             chunk = c.Free.back();
@@ -86,6 +92,17 @@ public:
 
 private:
     static constexpr size_t OrderedRun = 256;
+
+    // Puts chunks given back in descending address order. A tree cleared gives its nodes back
+    // children first, so a chain comes back descending and a list of siblings ascending: such a
+    // run is kept or turned round, in one pass instead of a sort.
+    static void OrderRun(std::vector<void*>::iterator First, std::vector<void*>::iterator Last) {
+        if (std::is_sorted(First, Last, std::greater<void*>())) return;
+        if (std::is_sorted(First, Last, std::less<void*>()))
+            std::reverse(First, Last);
+        else
+            std::sort(First, Last, std::greater<void*>());
+    }
 
     struct TClass {
         // Handed out from the back; the chunks before Ordered have been put in order (in a few runs

@@ -242,6 +242,10 @@ TEST_F(DragDropTest, DropsOnTheListMoveWithinAFileSystemAndCopyAcrossItOrWithCtr
 
 TEST_F(DragDropTest, ADropOnTheTreeGoesIntoTheFolderThereButNeverIntoItself) {
     StartIn({"x.txt"});
+    // The tree shows the system's temporary folder open down to ours: a folder another program
+    // makes or removes there (or ours makes beside Photos) while the drags run would move the rows
+    // under the point. The rows stay as they are.
+    frmMain->DirTree->SetUpdAutoThread(false);
     frmMain->Settings.ConfirmDragDrop = true;
     const TPoint sub = TreePoint(folder_ + "Sub");
     const std::string a = Make(src_ + "a.txt");

@@ -6,9 +6,9 @@
 
 #include <unistd.h>
 
+#include "app/image_edit_rules.h"
 #include "app/tests/frame_files.h"
 #include "app/tests/program_test.h"
-#include "app/image_edit_rules.h"
 #include "app/tool_rules.h"
 #include "catalogue/thumb_grid.h"
 #include "dialogs/gif_editor.h"

@@ -89,7 +89,7 @@ void WriteGIF(const std::string& Path, Integer N, Integer W, Integer H, const st
 
 struct TGifInfo {
     std::vector<std::string> Sizes;  // "100x50" per frame
-    std::vector<Integer> Delays;     // hundredths of a second per frame
+    std::vector<Integer> Delays;  // hundredths of a second per frame
 };
 
 // gifsicle's reading of the file: the size and delay of every frame.
@@ -225,9 +225,7 @@ TEST_F(FrameEditorTest, AGIFOpensAsEditorAndZoomsByTheFirstFrame) {
     EXPECT_EQ(View()->GetThumbHeight(), 50);
     for (Integer i = 0; i < 3; ++i) EXPECT_EQ(Frame(i), FrameImage(i, 100, 50)) << i;
 
-    const struct {
-        Integer Item, W, H;
-    } zooms[] = {{2, 300, 150}, {4, 500, 250}, {1, 200, 100}, {0, 100, 50}};
+    const struct { Integer Item, W, H; } zooms[] = {{2, 300, 150}, {4, 500, 250}, {1, 200, 100}, {0, 100, 50}};
     for (const auto& z : zooms) {
         editor_->cmbZoom->SetItemIndex(z.Item);
         editor_->cmbZoom->OnChange(editor_->cmbZoom);
@@ -259,8 +257,7 @@ TEST_F(FrameEditorTest, AnimateDisablesTheNineEditingButtonsUntilReleased) {
     const std::vector<std::string> captions = {"Frame Settings",   "Insert Frame",     "Append Frame",
                                                "Delete Frame",     "Copy Frame Image", "Paste to Frame",
                                                "Load Frame Image", "Save Frame Image", "Use Frame as Thumb"};
-    for (size_t i = 0; i < editing.size(); ++i)
-        EXPECT_EQ(static_cast<TButton*>(editing[i])->GetCaption(), captions[i]);
+    for (size_t i = 0; i < editing.size(); ++i) EXPECT_EQ(static_cast<TButton*>(editing[i])->GetCaption(), captions[i]);
     uitest::ShowForm(editor_);
     TSpeedButton* animate = editor_->btnAnimate;
     uitest::Click(animate, 5, 5);
@@ -316,7 +313,7 @@ TEST_F(FrameEditorTest, EditedFramesAreSavedInPlace) {
 }
 
 // The view keeps a selection while it has frames, so "no frame selected" is an editor whose
-// frames are all gone: deleting then does nothing, the frame buttons do nothing, saving in place
+// frames are all gone: deleting then does nothing, the frame buttons and "Animate!" do nothing, saving in place
 // refuses to replace the file with an empty GIF, and an inserted frame takes the cell size.
 TEST_F(FrameEditorTest, WithoutASelectionTheFrameButtonsDoNothing) {
     OpenThreeFrames();
@@ -328,6 +325,12 @@ TEST_F(FrameEditorTest, WithoutASelectionTheFrameButtonsDoNothing) {
         b->Click();
     EXPECT_EQ(View()->ImageCount(), 0);
     EXPECT_TRUE(thumbs_.empty());
+    // Nothing to play.
+    editor_->btnAnimate->SetDown(true);
+    editor_->btnAnimateClick(editor_->btnAnimate);
+    uitest::IdleTurns(2);
+    editor_->btnAnimate->SetDown(false);
+    editor_->btnAnimateClick(editor_->btnAnimate);
     EXPECT_EQ(RunModal([this] { editor_->btnsave->Click(); }), mrCancel);
     EXPECT_EQ(saveErrors_, std::vector<std::string>{gif_});
     EXPECT_EQ(ReadAll(gif_), before);
@@ -425,12 +428,11 @@ TEST_F(FrameEditorTest, SaveAsGoesThroughTheOverwriteProtocol) {
     editor_->btnDeleteFrame->Click();
 
     std::string pending;
-    const TModalResult cancelled = RunModal([this] { editor_->btnsaveas->Click(); },
-                                            [&] {
-                                                dialogs_.Answer(mrOk, copy).AnswerForm(mrCancel, [&](TCustomForm*) {
-                                                    pending = PendingFileInFolder();
-                                                });
-                                            });
+    const TModalResult cancelled = RunModal(
+        [this] { editor_->btnsaveas->Click(); },
+        [&] {
+            dialogs_.Answer(mrOk, copy).AnswerForm(mrCancel, [&](TCustomForm*) { pending = PendingFileInFolder(); });
+        });
     EXPECT_EQ(cancelled, mrCancel);
     EXPECT_EQ(ReadAll(copy), taken);
     EXPECT_EQ(Names(), (std::vector<std::string>{"anim.gif", "copy.gif"}));
@@ -458,8 +460,8 @@ TEST_F(FrameEditorTest, FilesThatDoNotLoadLeaveAnEmptyView) {
     avi.Format = avitest::BitmapInfo(16, 8, 24, AviFourCC("XVID"));
     avi.Frames = {avitest::TBytes(64, 1), avitest::TBytes(64, 2)};
     const avitest::TBytes clip = avitest::Build(avi);
-    std::ofstream(dir_ + "codec.avi", std::ios::binary).write(reinterpret_cast<const char*>(clip.data()),
-                                                               std::streamsize(clip.size()));
+    std::ofstream(dir_ + "codec.avi", std::ios::binary)
+        .write(reinterpret_cast<const char*>(clip.data()), std::streamsize(clip.size()));
     const struct {
         const char* Name;
         bool AVI;
@@ -496,13 +498,13 @@ TEST_F(FrameEditorTest, AVIClipsOpenAsViewerWithFFmpegsFrames) {
             avi.Frames.push_back(data);
         }
         const avitest::TBytes bytes = avitest::Build(avi);
-        std::ofstream(rle, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                   std::streamsize(bytes.size()));
+        std::ofstream(rle, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
     const struct {
         const char* Name;
         const char* Options;  // "" for the hand-made clip
-        double MinPSNR;       // 0: exact
+        double MinPSNR;  // 0: exact
     } cases[] = {{"raw.avi", "-c:v rawvideo -pix_fmt bgr24", 0},
                  {"pal8.avi", "-c:v rawvideo -pix_fmt pal8", 0},
                  {"mjpeg.avi", "-c:v mjpeg -pix_fmt yuvj422p -q:v 3", 30},
@@ -517,9 +519,10 @@ TEST_F(FrameEditorTest, AVIClipsOpenAsViewerWithFFmpegsFrames) {
                       0);
         }
         const std::string counted =
-            RunTool("ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of "
-                    "csv=p=0 '" +
-                    file + "'")
+            RunTool(
+                "ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames -of "
+                "csv=p=0 '" +
+                file + "'")
                 .Output;
         ASSERT_TRUE(editor_->LoadFile(file));
         EXPECT_EQ(editor_->GetCaption(), "AVI Frame Viewer");

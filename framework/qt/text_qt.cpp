@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <mutex>
 
@@ -107,11 +108,43 @@ QString SubstituteFontName(const std::string& name, int pitch) {
     return fam;
 }
 
+namespace {
+
+// Whether two fonts make the same engine (the fields EngineOf reads are equal).
+bool SameEngine(const LOGFONT& A, const LOGFONT& B) {
+    return A.lfHeight == B.lfHeight && A.lfWidth == B.lfWidth && A.lfEscapement == B.lfEscapement &&
+           A.lfWeight == B.lfWeight && A.lfItalic == B.lfItalic && A.lfUnderline == B.lfUnderline &&
+           A.lfStrikeOut == B.lfStrikeOut && A.lfQuality == B.lfQuality && A.lfPitchAndFamily == B.lfPitchAndFamily &&
+           std::strncmp(A.lfFaceName, B.lfFaceName, LF_FACESIZE) == 0;
+}
+
+// The engines of the fonts made last, the latest first. A canvas whose font is assigned again and
+// again (a control measuring the line height of each of its fonts) gets a new font each time,
+// and the engine of an equal one. Never destroyed: the fonts must not outlive the toolkit.
+constexpr size_t kRecentEngines = 16;
+std::deque<std::pair<LOGFONT, std::shared_ptr<FontEngine>>>& RecentEngines() {
+    static auto* recent = new std::deque<std::pair<LOGFONT, std::shared_ptr<FontEngine>>>;
+    return *recent;
+}
+
+}  // namespace
+
 std::shared_ptr<FontEngine> EngineOf(HFONT__* f) {
     std::lock_guard<std::mutex> lock(g_fontMutex);
     if (f->engine) return f->engine;
-    EnsureBackend();
     const LOGFONT& lf = f->lf;
+    auto& recent = RecentEngines();
+    for (auto it = recent.begin(); it != recent.end(); ++it)
+        if (SameEngine(it->first, lf)) {
+            f->engine = it->second;
+            if (it != recent.begin()) {
+                auto entry = std::move(*it);
+                recent.erase(it);
+                recent.push_front(std::move(entry));
+            }
+            return f->engine;
+        }
+    EnsureBackend();
     auto fe = std::make_shared<FontEngine>();
     QFont font(SubstituteFontName(lf.lfFaceName, lf.lfPitchAndFamily));
     font.setWeight(QFont::Weight(std::clamp(lf.lfWeight ? int(lf.lfWeight) : FW_NORMAL, 1, 1000)));
@@ -154,6 +187,8 @@ std::shared_ptr<FontEngine> EngineOf(HFONT__* f) {
     fe->weight = lf.lfWeight ? int(lf.lfWeight) : FW_NORMAL;
     fe->escapement = lf.lfEscapement;
     f->engine = fe;
+    recent.emplace_front(lf, fe);
+    if (recent.size() > kRecentEngines) recent.pop_back();
     return fe;
 }
 

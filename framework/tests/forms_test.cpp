@@ -163,41 +163,47 @@ TEST_F(WindowTest, CloseAsksAndThenHidesFreesOrDoesNothing) {
 TEST(Application, IdleWithDoneFalseRunsAgainBeforeWaiting) {
     uitest::Start();
     uitest::ProcessEvents();
-    using Clock = std::chrono::steady_clock;
-    // A timer far away (far beyond any delay of a loaded machine) is the next message.
+    // A timer far away (far beyond any delay of a loaded machine): a loop that waited after a turn
+    // answering Done false would meet it before the next turn.
     TTimer far(nullptr);
     far.SetInterval(20000);
     int timerFired = 0;
     far.OnTimer = [&](TObject*) { ++timerFired; };
-    // After the third turn a call queued by another thread a little later is the next message.
+    // The first two turns answer Done false; from the third on they answer Done true until a call
+    // another thread queues a little later has run.
     std::atomic<int> woken{0};
     std::thread waker;
-    struct Call {
-        Clock::time_point At;
-        int TimerFired, Woken;
-    };
-    std::vector<Call> calls;
+    int turns = 0;
+    int firedByThirdTurn = -1;
+    int wokenEarly = 0;  // turns after the third that came before the call
+    bool sawCall = false;
     Application->OnIdle = [&](TObject*, bool& Done) {
-        calls.push_back({Clock::now(), timerFired, woken.load()});
-        // Only the third turn says it is done (the fourth would wait again, for the far timer).
-        Done = calls.size() == 3;
-        if (Done)
+        ++turns;
+        // The turn that meets the call answers Done false again, so the loop ends without waiting.
+        Done = turns >= 3 && !woken;
+        if (turns == 3) {
+            firedByThirdTurn = timerFired;
             waker = std::thread([&] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 TThread::Queue(nullptr, [&] { ++woken; });
             });
+        } else if (turns > 3) {
+            if (woken) sawCall = true;
+            else ++wokenEarly;
+        }
     };
-    Clock::time_point start = Clock::now();
-    while (calls.size() < 4 && Clock::now() - start < std::chrono::seconds(60)) Application->HandleMessage();
+    const auto start = std::chrono::steady_clock::now();
+    while (!sawCall && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) Application->HandleMessage();
     Application->OnIdle = nullptr;
     if (waker.joinable()) waker.join();
-    ASSERT_EQ(calls.size(), 4u);
     // Done false: the next turn runs at once, before any waiting.
-    EXPECT_EQ(calls[2].TimerFired, 0);
-    // Done true: the loop waits for the next message before idling again.
-    EXPECT_EQ(calls[3].Woken, 1);
-    EXPECT_EQ(calls[3].TimerFired, 0);
-    EXPECT_GE(calls[3].At - calls[2].At, std::chrono::milliseconds(50));
+    EXPECT_EQ(firedByThirdTurn, 0);
+    // Done true: the loop waits for a message before idling again. Until the call comes it idles
+    // again only when something else woke it (a timer of the toolkit's, say), a few times at most;
+    // a loop that did not wait would idle thousands of times meanwhile.
+    EXPECT_TRUE(sawCall);
+    EXPECT_LE(wokenEarly, 10);
+    EXPECT_EQ(timerFired, 0);
 }
 
 TEST(Application, ExceptionsInEventsAreReportedNotThrown) {

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "framework/graphics.h"
 #include "framework/tests/graphics_fixture.h"
@@ -82,6 +84,43 @@ TEST_F(TextTest, TextHeightIsTheCellHeightAndMatchesTheMetrics) {
     EXPECT_EQ(e.cx, c->TextWidth("Hello"));
     c->GetFont()->SetSize(20);
     EXPECT_GT(c->TextHeight("Wg"), tm.tmHeight);
+}
+
+// Fonts made again and again (a control measuring each of its fonts) share the engines of equal
+// ones: each font still draws as itself, in whatever order they come.
+TEST_F(TextTest, EachFontDrawsAsItselfWhenFontsComeAndGo) {
+    const std::function<void(TFont*)> variants[] = {
+        [](TFont*) {},
+        [](TFont* f) { f->SetStyle({fsBold}); },
+        [](TFont* f) { f->SetStyle({fsItalic}); },
+        [](TFont* f) { f->SetStyle({fsUnderline}); },
+        [](TFont* f) { f->SetStyle({fsStrikeOut}); },
+        [](TFont* f) { f->SetSize(11); },
+        [](TFont* f) { f->SetName("Courier New"); },
+    };
+    auto draw = [&](size_t Variant) {
+        TBitmap* b = Bitmap(60, 24);
+        TCanvas* c = b->GetCanvas();
+        TFont font;
+        font.SetName("Arial");
+        font.SetSize(10);
+        variants[Variant](&font);
+        c->GetFont()->Assign(&font);
+        c->TextOut(2, 2, "Wg fi");
+        std::vector<TColor> pixels;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 60; ++x) pixels.push_back(Px(b, x, y));
+        return pixels;
+    };
+    const size_t n = std::size(variants);
+    std::vector<std::vector<TColor>> first(n);
+    for (size_t i = 0; i < n; ++i) first[i] = draw(i);
+    for (size_t i = n; i-- > 0;) {
+        EXPECT_TRUE(draw(i) == first[i]) << i;
+        if (i > 0) {
+            EXPECT_FALSE(first[i] == first[0]) << i;
+        }
+    }
 }
 
 TEST_F(TextTest, WindowsFontNamesUseInstalledFonts) {

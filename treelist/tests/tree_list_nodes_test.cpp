@@ -277,6 +277,43 @@ TEST(TreeListNodes, ClearNodesFreesEverythingWithoutBookkeeping) {
     EXPECT_EQ(list->Layouts, layouts + 1);
 }
 
+// A tree built after a clear lies in memory in the order it is made (in at most two runs: the
+// nodes given back, then those given back before), whatever the order its nodes were given back
+// in: a chain (children first: descending), a flat list (ascending) or a mix of both.
+TEST(TreeListNodes, ATreeMadeAfterAClearLiesInCreationOrder) {
+    const std::function<void(TTestTreeList*, std::vector<TgxTreeListNode*>&)> shapes[] = {
+        [](TTestTreeList* List, std::vector<TgxTreeListNode*>& Made) {
+            Made.push_back(List->Add());
+            for (int i = 0; i < 600; ++i) Made.push_back(Made.back()->AddChild());
+        },
+        [](TTestTreeList* List, std::vector<TgxTreeListNode*>& Made) {
+            for (int i = 0; i < 600; ++i) Made.push_back(List->Add());
+        },
+        [](TTestTreeList* List, std::vector<TgxTreeListNode*>& Made) {
+            for (int i = 0; i < 300; ++i) {
+                Made.push_back(List->Add());
+                Made.push_back(Made.back()->AddChild());
+                if (i % 3 == 0) Made.push_back(Made.back()->AddChild());
+            }
+        },
+    };
+    Owned<TTestTreeList> list(new TTestTreeList);
+    for (size_t s = 0; s < std::size(shapes); ++s) {
+        for (int round = 0; round < 2; ++round) {
+            std::vector<TgxTreeListNode*> made;
+            list->BeginUpdate();
+            shapes[s](list.get(), made);
+            list->EndUpdate();
+            if (round == 1) {
+                size_t descents = 0;
+                for (size_t k = 1; k < made.size(); ++k) descents += made[k] < made[k - 1] ? 1 : 0;
+                EXPECT_LE(descents, 1u) << "shape " << s;
+            }
+            list->ClearNodes();
+        }
+    }
+}
+
 // ---- moving ----------------------------------------------------------------------------------
 
 struct MoveCase {

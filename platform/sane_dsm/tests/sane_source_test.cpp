@@ -140,9 +140,11 @@ protected:
               "three-pass-order RGB\ntest-picture \"Solid black\"\nread-status-code \"Default\"\n" +
                   Extra);
     }
+    // What scanimage makes of the device. It runs the backend in a process of its own, which the
+    // test waits for: a minute at most, so a scan that never ends fails the test instead of hanging.
     TPixels Oracle(const std::string& Options = "") {
         std::string out = folder_ + "oracle.pnm";
-        std::string cmd = "scanimage -d test:0 --format=pnm " + Options + " > '" + out + "' 2>/dev/null";
+        std::string cmd = "timeout 60 scanimage -d test:0 --format=pnm " + Options + " > '" + out + "' 2>/dev/null";
         EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
         return FromPnm(out);
     }
