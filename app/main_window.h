@@ -25,6 +25,7 @@
 #include "framework/forms.h"
 #include "framework/std_controls.h"
 
+class Tdlgwatchdirectory;
 class TAction;
 class TComboBox;
 class TCustomAction;
@@ -976,6 +977,13 @@ public:
     std::string FileToShowAfterDialog;
     // "Supported Formats..": after OK the type filter is built again.
     bool RunFormatsDialog();
+    // "Watch Directory..": the watch tool, made unless it already watches, filled from the
+    // settings; kept (hidden, watching) after OK with watching on, else freed.
+    bool RunWatchDirectory();
+    // "&Acquire Images from Camera/Scanner": the scan dialog; raises when the scanner source
+    // manager cannot be loaded.
+    bool RunAcquireDialog();
+    Tdlgwatchdirectory* dlgwatchdirectory = nullptr;
     // "Troubleshooting FAQ": "FAQ.txt" beside the program in the default program.
     bool OpenFAQ();
     // "Edit Animated GIF.." and "View AVI Frames" (main_window_frame_editor.cpp): the frame editor

@@ -113,6 +113,10 @@ void TfrmMain::InstallFileOpsWindow() {
     w.InModalDialog = [this] { return !GetKeyPreview(); };
     w.FolderTreePath = [this] { return IncludeTrailingPathDelimiter(GetDirTreePath()); };
     w.RefreshFileList = [this] { GridControl->Refresh(); };
+    w.ShowWarningLater = [this](Integer Number) { showwarning(Number, true, true, 0); };
+    w.SaveDialogDefaults = [this](TSaveImagoDialog* Dialog, const std::string& Title, const std::string& Name) {
+        SetieSaveDialogDefaults(Dialog, Title, Name);
+    };
 
     // The folder tree's menu: the chooser's folder commands on DirTree; its "Refresh" lists the
     // folder again too.

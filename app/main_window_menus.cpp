@@ -9,6 +9,7 @@
 #include "components/toolbar.h"
 #include "components/toolbar_button.h"
 #include "dbgrid/db_grid.h"
+#include "dialogs/watch_directory.h"
 #include "framework/actions.h"
 #include "framework/clipboard.h"
 #include "framework/comctrls.h"
@@ -503,6 +504,7 @@ void TfrmMain::mnuFileClick(TObject* Sender) {
     mkSaveAs->SetEnabled(!CurrentFile.FullName.empty() && !State.FileLoading &&
                          (display == vkText || display == vkImage) && mkSaveAs->GetVisible());
     mkNewDirectory->SetEnabled(Mode == 3 && !GetDirTreePath().empty() && mkNewDirectory->GetVisible());
+    mkWatchDirectory->SetChecked(WatchingDirectory());
 }
 
 void TfrmMain::MnuImageClick(TObject* Sender) {

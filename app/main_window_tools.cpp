@@ -12,14 +12,19 @@
 #include "dialogs/batch_conversion.h"
 #include "dialogs/open_directory.h"
 #include "dialogs/print_dialog.h"
+#include "dialogs/twain_dialog.h"
+#include "dialogs/watch_directory.h"
 #include "framework/actions.h"
 #include "framework/dialog_service.h"
 #include "framework/dynlib.h"
+#include "framework/edit_controls.h"
+#include "framework/exceptions.h"
 #include "framework/file_utils.h"
 #include "framework/menus.h"
 #include "framework/std_controls.h"
 #include "framework/string_list.h"
 #include "framework/sysutils.h"
+#include "imaging/formats/twain.h"
 #include "imaging/img_view.h"
 #include "mailer/mailvane.h"
 #include "platform/launch.h"
@@ -53,6 +58,8 @@ void TfrmMain::BindToolCommands() {
         {"Formats1", [this] { return RunFormatsDialog(); }},
         {"mkFAQ", [this] { return OpenFAQ(); }},
         {"actBatchConversion", [] { return ShowDialogOnce<TdlgBatchConversion>(); }},
+        {"mkWatchDirectory", [this] { return RunWatchDirectory(); }},
+        {"mkAcquire", [this] { return RunAcquireDialog(); }},
         {"mkEditGIF", [this] { return RunFrameEditor(); }},
         {"mkViewAVIFrames", [this] { return RunFrameEditor(); }},
         {"mkCreateHTML", [this] { return RunHTMLWizard(); }},
@@ -126,6 +133,28 @@ bool TfrmMain::RunFormatsDialog() {
     const bool ok = ShowDialogOnce<TdlgFormats>();
     if (ok) CreateFilter();
     return ok;
+}
+
+bool TfrmMain::RunWatchDirectory() {
+    if (!dlgwatchdirectory) dlgwatchdirectory = new Tdlgwatchdirectory(this);
+    dlgwatchdirectory->edtWatchDir->SetText(Settings.WatchDirectoryDirectory);
+    dlgwatchdirectory->chkwatchdirectory->SetChecked(WatchingDirectory());
+    const bool ok = dlgwatchdirectory->ShowModal() == mrOk;
+    if (ok) Settings.WatchDirectoryDirectory = dlgwatchdirectory->edtWatchDir->GetText();
+    if (!WatchingDirectory()) {
+        dlgwatchdirectory->Free();
+        dlgwatchdirectory = nullptr;
+    }
+    mkWatchDirectory->SetChecked(WatchingDirectory());
+    return ok;
+}
+
+bool TfrmMain::RunAcquireDialog() {
+    if (TWAIN_GetState() < 2) {
+        if (!TWAIN_LoadSourceManager()) throw Exception("The scanner source manager cannot be loaded");
+        TWAIN_UnloadSourceManager();
+    }
+    return ShowDialogOnce<TdlgTwain>();
 }
 
 bool TfrmMain::OpenFAQ() {

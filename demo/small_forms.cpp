@@ -1,11 +1,13 @@
 // The small forms the main window fills: warning 1 from the warnings file beside the program,
 // the progress form and the cancellable progress form halfway through their work, the tip of the
 // day (tip 1 of the tips file beside the program), the getting-started form, the splash and the
-// about box, and the options dialog of the started program page by page. "small_forms --png DIR"
-// saves them as DIR/warning.png, DIR/progress.png, DIR/insert_info.png, DIR/tip_of_the_day.png,
-// DIR/getting_started.png, DIR/splash.png, DIR/about.png and DIR/options_<page>.png (view,
-// interface, thumbnails, slideshow, save, file_display, file_functions, security, other);
-// without arguments the warning is shown.
+// about box, the password prompt and the new-password dialog, the file renamer, the
+// watch-folder tool, the scan dialog, and the options dialog of the started program page by page.
+// "small_forms --png DIR" saves them as DIR/warning.png, DIR/progress.png, DIR/insert_info.png,
+// DIR/tip_of_the_day.png, DIR/getting_started.png, DIR/splash.png, DIR/about.png,
+// DIR/password_prompt.png, DIR/new_password.png, DIR/renamer.png, DIR/watch_directory.png,
+// DIR/acquire.png and DIR/options_<page>.png (view, interface, thumbnails, slideshow, save,
+// file_display, file_functions, security, other); without arguments the warning is shown.
 
 #include <filesystem>
 #include <string>
@@ -15,14 +17,21 @@
 #include "demo/demo_program.h"
 #include "demo/demo_start.h"
 #include "dialogs/about_box.h"
+#include "dialogs/access_password.h"
+#include "dialogs/auto_rename.h"
 #include "dialogs/gauge.h"
 #include "dialogs/getting_started.h"
+#include "dialogs/input.h"
 #include "dialogs/insert_info.h"
+#include "dialogs/new_password.h"
 #include "dialogs/progress.h"
 #include "dialogs/quick_tips.h"
 #include "dialogs/splash.h"
+#include "dialogs/twain_dialog.h"
 #include "dialogs/warning.h"
+#include "dialogs/watch_directory.h"
 #include "framework/comctrls.h"
+#include "framework/edit_controls.h"
 #include "framework/file_utils.h"
 #include "framework/math_utils.h"
 #include "framework/std_controls.h"
@@ -83,6 +92,39 @@ int main(int argc, char** argv) {
     uitest::ShowForm(about);
     ok = SaveDemoPng(about, dir + "about.png") && ok;
     about->Free();
+
+    // Each form shown as its user meets it, saved, freed.
+    auto save = [&](TCustomForm* Form, const char* Name) {
+        uitest::ShowForm(Form);
+        ok = SaveDemoPng(Form, dir + Name) && ok;
+        Form->Free();
+    };
+    TdlgInput* prompt = NewPasswordPrompt();
+    prompt->edtvalue->SetText("secret");
+    save(prompt, "password_prompt.png");
+
+    auto* newPassword = new TdlgNewPassword(Application);
+    newPassword->pwedit1->SetText("secret");
+    newPassword->pwEdit2->SetText("secr");
+    save(newPassword, "new_password.png");
+
+    auto* renamer = new TdlgAutoRename_LM(Application);
+    renamer->FalseExtensionsOn = true;
+    renamer->edtdirectory->SetText("/home/ann/Pictures/Holiday/");
+    renamer->Chksubdirectories->SetChecked(true);
+    save(renamer, "renamer.png");
+
+    auto* watch = new Tdlgwatchdirectory(Application);
+    watch->chkwatchdirectory->SetChecked(true);
+    watch->edtWatchDir->SetText("/home/ann/Pictures/Camera");
+    save(watch, "watch_directory.png");
+
+    auto* acquire = new TdlgTwain(Application);
+    uitest::ShowForm(acquire);
+    acquire->edtsavename->SetText("/home/ann/Pictures/Scans/Image.jpg");
+    acquire->chkautoincrement->SetChecked(true);
+    ok = SaveDemoPng(acquire, dir + "acquire.png") && ok;
+    acquire->Free();
 
     // The options dialog of the program started on a folder of its own.
     const std::string work = dir + "options_run/";

@@ -26,9 +26,8 @@ bool checkaccesspw(const std::string& Text, Integer StoredHash) {
     return calcaccesspw(Text) == StoredHash;
 }
 
-std::string showpassworddialog() {
+TdlgInput* NewPasswordPrompt() {
     auto* form = new TdlgInput(nullptr);
-    std::string answer;
     try {
         form->SetCaption("Password Dialog");
         form->lblmessage->SetVisible(false);
@@ -37,6 +36,17 @@ std::string showpassworddialog() {
         form->imgpassword->SetVisible(true);
         form->edtvalue->SetPasswordChar('*');
         form->SetActiveControl(form->edtvalue);
+    } catch (...) {
+        form->Free();
+        throw;
+    }
+    return form;
+}
+
+std::string showpassworddialog() {
+    TdlgInput* form = NewPasswordPrompt();
+    std::string answer;
+    try {
         if (form->ShowModal() == mrOk) answer = form->edtvalue->GetText();
     } catch (...) {
         form->Free();

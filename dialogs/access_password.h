@@ -20,6 +20,9 @@ bool checkaccesspw(const std::string& Text, Integer StoredHash);
 // Asks for the password in the input form ("Password Dialog", the key picture, the text shown as
 // "*"); the typed text on OK, "" on Cancel.
 std::string showpassworddialog();
+class TdlgInput;
+// The prompt's form, filled and not shown (showpassworddialog shows it).
+TdlgInput* NewPasswordPrompt();
 
 // ---- The Security page's steps ----------------------------------------------------------------
 // Whether StoredHash stands for a password (neither NoAccessPassword nor 0): "Prompt for

@@ -12,6 +12,7 @@
 
 class TCustomMemo;
 class TMenuItem;
+class TSaveImagoDialog;
 class TShellTree;
 class TTreeView;
 
@@ -111,6 +112,11 @@ struct TFileOpsWindow {
     std::function<std::string()> FolderTreePath;
     // The file-list controller refreshes the file list.
     std::function<void()> RefreshFileList;
+    // Warning Number (as the window numbers them) on a later idle turn, unless switched off.
+    std::function<void(Integer Number)> ShowWarningLater;
+    // The window's defaults of an image save dialog: its title, types and the name to start from.
+    std::function<void(TSaveImagoDialog* Dialog, const std::string& Title, const std::string& DefaultName)>
+        SaveDialogDefaults;
 
     // ---- Favourite and recent folders -------------------------------------------------------------
     std::function<void(const std::string& Folder)> AddDirectoryToFavourites;
