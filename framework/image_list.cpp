@@ -52,22 +52,42 @@ HBITMAP MaskBitmap(int w, int h, const std::vector<uint8_t>& flags) {
     return CreateBitmap(w, h, 1, 1, bits.data());
 }
 
-// Copies pixels onto a device context where keep is zero.
-void Put(HDC dst, int x, int y, int w, int h, const std::vector<uint32_t>& px,
-         const std::vector<uint8_t>& transparent) {
-    HBITMAP colour = ColourBitmap(w, h, px);
-    HBITMAP mask = MaskBitmap(w, h, transparent);
+// Copies the colour bitmap onto a device context where the mask bitmap is clear.
+void PutBitmaps(HDC dst, int x, int y, int w, int h, HBITMAP colour, HBITMAP mask) {
     HDC src = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(src, colour);
     // Where the mask is set the destination stays; elsewhere the image is copied.
     MaskBlt(dst, x, y, w, h, src, 0, 0, mask, 0, 0, MAKEROP4(0x00AA0029, SRCCOPY));
     SelectObject(src, old);
     DeleteDC(src);
+}
+
+// Copies pixels onto a device context where transparent is zero.
+void Put(HDC dst, int x, int y, int w, int h, const std::vector<uint32_t>& px,
+         const std::vector<uint8_t>& transparent) {
+    HBITMAP colour = ColourBitmap(w, h, px);
+    HBITMAP mask = MaskBitmap(w, h, transparent);
+    PutBitmaps(dst, x, y, w, h, colour, mask);
     DeleteObject(colour);
     DeleteObject(mask);
 }
 
 }  // namespace
+
+struct TCustomImageList::DrawnImage {
+    // What the bitmaps were made for: the masked flag and the background colour filled in
+    // (-1 for none), with the list's size.
+    int64_t key = 0;
+    HBITMAP colour = nullptr;
+    HBITMAP mask = nullptr;
+    DrawnImage() = default;
+    DrawnImage(const DrawnImage&) = delete;
+    DrawnImage& operator=(const DrawnImage&) = delete;
+    ~DrawnImage() {
+        DeleteObject(colour);
+        DeleteObject(mask);
+    }
+};
 
 TChangeLink::~TChangeLink() {
     if (FSender) FSender->UnRegisterChanges(this);
@@ -295,6 +315,15 @@ void TCustomImageList::DoDraw(Integer Index, TCanvas* Canvas, Integer X, Integer
                               TImageType Type, bool Enabled) {
     const Entry& e = FImages[size_t(Index)];
     HDC dc = Canvas->GetHandle();
+    const bool blend = Style == dsFocus || Style == dsSelected;
+    const bool fillBack = Style != dsTransparent && FBkColor != clNone;
+    // A plain draw puts the same bitmaps every time: they are made once.
+    const int64_t key = (int64_t(FMasked) << 62) | (int64_t(FWidth) << 44) | (int64_t(FHeight) << 26) |
+                        (fillBack ? int64_t(RgbOfColor(FBkColor)) : int64_t(0x1FFFFFF));
+    if (Type != itMask && Enabled && !blend && e.drawn && e.drawn->key == key) {
+        PutBitmaps(dc, X, Y, FWidth, FHeight, e.drawn->colour, e.drawn->mask);
+        return;
+    }
     const size_t n = e.color.size();
     std::vector<uint32_t> px(n);
     std::vector<uint8_t> transparent(n, 0);
@@ -314,10 +343,8 @@ void TCustomImageList::DoDraw(Integer Index, TCanvas* Canvas, Integer X, Integer
         Put(dc, X, Y, FWidth, FHeight, px, notInk);
         return;
     }
-    const bool blend = Style == dsFocus || Style == dsSelected;
     const uint32_t blendColour =
         (FBlendColor == clNone || FBlendColor == clDefault) ? RgbOfColor(clHighlight) : RgbOfColor(FBlendColor);
-    const bool fillBack = Style != dsTransparent && FBkColor != clNone;
     for (size_t i = 0; i < n; ++i) {
         const bool masked = FMasked && e.mask[i];
         if (masked) {
@@ -327,7 +354,16 @@ void TCustomImageList::DoDraw(Integer Index, TCanvas* Canvas, Integer X, Integer
         }
         px[i] = blend ? Mix(e.color[i], blendColour, Style == dsSelected ? 50 : 25) : e.color[i];
     }
-    Put(dc, X, Y, FWidth, FHeight, px, transparent);
+    if (blend) {
+        Put(dc, X, Y, FWidth, FHeight, px, transparent);
+        return;
+    }
+    auto drawn = std::make_shared<DrawnImage>();
+    drawn->key = key;
+    drawn->colour = ColourBitmap(FWidth, FHeight, px);
+    drawn->mask = MaskBitmap(FWidth, FHeight, transparent);
+    e.drawn = drawn;
+    PutBitmaps(dc, X, Y, FWidth, FHeight, drawn->colour, drawn->mask);
 }
 
 void TCustomImageList::DrawOverlay(TCanvas* Canvas, Integer X, Integer Y, Integer ImageIndex, TOverlay Overlay,

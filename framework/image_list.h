@@ -3,6 +3,7 @@
 // masks, with overlays, change links, and the drag image shown while something is dragged.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -129,9 +130,13 @@ protected:
                         bool Enabled);
 
 private:
+    struct DrawnImage;
     struct Entry {
         std::vector<uint32_t> color;  // 0x00RRGGBB
         std::vector<uint8_t> mask;    // 1: transparent
+        // The image as a plain draw puts it (colour and transparency bitmaps), made on the first
+        // such draw and kept while the list draws it the same way.
+        mutable std::shared_ptr<DrawnImage> drawn;
     };
     std::vector<Entry> Split(TBitmap* Image, const std::function<bool(int x, int y, uint32_t rgb)>& transparent);
     std::vector<Entry> FromBitmap(TBitmap* Image, TBitmap* Mask);

@@ -282,4 +282,14 @@ void PaintSpan(const Surface& s, int x, int y, int n, const Paint& paint, int ro
     }
 }
 
+void PaintRect(const Surface& s, int x, int y, int w, int h, const Paint& paint, int rop2) {
+    if (w <= 0 || h <= 0 || paint.kind == Paint::None || rop2 == R2_NOP) return;
+    if (paint.kind == Paint::Solid && rop2 == R2_COPYPEN) {
+        const uint32_t solid = s.fmt == PixFmt::Mono ? ToMono(paint.color) : paint.color;
+        for (int row = y; row < y + h; ++row) FillSolid(s, x, row, w, solid);
+        return;
+    }
+    for (int row = y; row < y + h; ++row) PaintSpan(s, x, row, w, paint, rop2, nullptr, false);
+}
+
 }  // namespace lumora_gdi

@@ -114,6 +114,9 @@ int SkipRun(const uint8_t* c, int i, int n, uint8_t Value);
 // coverage of at least 128 are painted.
 void PaintSpan(const Surface& s, int x, int y, int n, const Paint& paint, int rop2, const uint8_t* cov,
                bool blend);
+// Paints the rectangle of w x h pixels at (x, y), which lies inside the surface, row by row
+// as PaintSpan without coverage does; a solid paint copied is filled without mixing.
+void PaintRect(const Surface& s, int x, int y, int w, int h, const Paint& paint, int rop2);
 
 // The points of a line from (x1, y1) towards (x2, y2), the end point left out.
 template <class F>

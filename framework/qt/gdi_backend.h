@@ -21,12 +21,14 @@
 
 #include <QCursor>
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QRegion>
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -187,6 +189,14 @@ struct FontEngine {
     int ascent = 0, descent = 0, height = 0, internalLeading = 0, externalLeading = 0;
     int aveCharWidth = 0, maxCharWidth = 0, weight = FW_NORMAL;
     int escapement = 0;  // tenths of a degree
+
+    // The advance of a text in the font, remembered: a page of cells measures the same texts at
+    // every paint, and measuring shapes the text each time.
+    int Advance(const QString& text) const;
+
+private:
+    mutable std::mutex widthsLock_;
+    mutable QHash<QString, int> widths_;
 };
 std::shared_ptr<FontEngine> EngineOf(HFONT__* font);
 int TextWidthOf(const FontEngine& fe, const std::string& text);

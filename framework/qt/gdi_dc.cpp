@@ -237,11 +237,16 @@ void FillDeviceRect(HDC__* dc, QRect r, const Paint& paint, int rop2) {
     if (!s.valid() || paint.empty() || r.isEmpty()) return;
     r &= dc->SurfaceRect();
     if (r.isEmpty()) return;
-    auto fill = [&](const QRect& a) {
-        for (int y = a.top(); y <= a.bottom(); ++y) PaintSpan(s, a.left(), y, a.width(), paint, rop2, nullptr, false);
-    };
+    auto fill = [&](const QRect& a) { PaintRect(s, a.left(), a.top(), a.width(), a.height(), paint, rop2); };
     if (!dc->st.hasClip && !dc->hasSystemClip) {
         fill(r);
+        return;
+    }
+    // A clip of one rectangle (the cell or row being painted) cuts without region arithmetic.
+    if ((!dc->st.hasClip || dc->st.clip.rectCount() == 1) && (!dc->hasSystemClip || dc->systemClip.rectCount() == 1)) {
+        if (dc->st.hasClip) r &= dc->st.clip.boundingRect();
+        if (dc->hasSystemClip) r &= dc->systemClip.boundingRect();
+        if (!r.isEmpty()) fill(r);
         return;
     }
     for (const QRect& a : dc->Visible() & r) fill(a);

@@ -229,9 +229,41 @@ std::vector<QPolygon> PixelPolylines(const QPainterPath& path) {
     return polys;
 }
 
+// A solid one-pixel pen copying its colour along polylines that only run across and down (grid
+// lines, frames): each segment is filled as a one-pixel-wide rectangle, without the end point the
+// walk leaves out, instead of walking a mask as large as all of them. False, drawing nothing, for
+// any other pen, mix mode or slanted segment.
+bool FillStraightSegments(HDC__* d, const PenInfo& pen, const std::vector<QPolygon>& polys, bool closed) {
+    if (!pen.cosmetic || !pen.dashes.empty() || d->st.rop2 != R2_COPYPEN) return false;
+    std::vector<QRect> rects;
+    auto add = [&rects](QPoint a, QPoint b) {
+        if (a == b) return true;
+        if (a.y() == b.y()) {
+            const int x0 = a.x() < b.x() ? a.x() : b.x() + 1, x1 = a.x() < b.x() ? b.x() - 1 : a.x();
+            rects.emplace_back(QPoint(x0, a.y()), QPoint(x1, a.y()));
+            return true;
+        }
+        if (a.x() == b.x()) {
+            const int y0 = a.y() < b.y() ? a.y() : b.y() + 1, y1 = a.y() < b.y() ? b.y() - 1 : a.y();
+            rects.emplace_back(QPoint(a.x(), y0), QPoint(a.x(), y1));
+            return true;
+        }
+        return false;
+    };
+    for (const QPolygon& p : polys) {
+        for (int i = 0; i + 1 < p.size(); ++i)
+            if (!add(p[i], p[i + 1])) return false;
+        if (closed && p.size() > 1 && !add(p.last(), p[0])) return false;
+        if (closed && p.size() == 1) rects.emplace_back(p[0], p[0]);
+    }
+    for (const QRect& r : rects) FillDeviceRect(d, r, pen.on, R2_COPYPEN);
+    return true;
+}
+
 // Draws polylines (device coordinates) with the pen. Closed ones return to their first point.
 void StrokePolylines(HDC__* d, const PenInfo& pen, const std::vector<QPolygon>& polys, bool closed) {
     if (pen.null || polys.empty()) return;
+    if (FillStraightSegments(d, pen, polys, closed)) return;
     Mask m = NewMask(d, BoundsOf(polys, pen.width));
     if (!m.ok()) return;
     if (pen.cosmetic) WalkInto(m, pen, polys, closed, false);

@@ -192,9 +192,21 @@ std::shared_ptr<FontEngine> EngineOf(HFONT__* f) {
     return fe;
 }
 
+int FontEngine::Advance(const QString& text) const {
+    if (text.isEmpty()) return 0;
+    std::lock_guard<std::mutex> lock(widthsLock_);
+    auto it = widths_.constFind(text);
+    if (it != widths_.constEnd()) return it.value();
+    // A bounded memory: texts seen once (a long listing scrolled through) are forgotten in bulk.
+    if (widths_.size() >= 4096) widths_.clear();
+    const int width = QFontMetrics(font).horizontalAdvance(text);
+    widths_.insert(text, width);
+    return width;
+}
+
 int TextWidthOf(const FontEngine& fe, const std::string& text) {
     if (text.empty()) return 0;
-    return QFontMetrics(fe.font).horizontalAdvance(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    return fe.Advance(QString::fromUtf8(text.data(), qsizetype(text.size())));
 }
 
 namespace {
@@ -212,12 +224,11 @@ void RenderText(HDC__* dc, const FontEngine& fe, int x, int y, const std::string
                 const int* dx) {
     if (text.empty()) return;
     const QString qs = QString::fromUtf8(text.data(), qsizetype(text.size()));
-    QFontMetrics fm(fe.font);
     int w = 0;
     if (dx) {
         for (qsizetype i = 0; i < qs.size(); ++i) w += dx[i];
     } else {
-        w = fm.horizontalAdvance(qs);
+        w = fe.Advance(qs);
     }
     const int margin = fe.height + 2;
     const QTransform t = CellTransform(fe, x, y);
@@ -398,12 +409,12 @@ struct TextLayout {
 
     // Width of a line with tabs stopping at multiples of the tab width.
     int Width(const QString& s) const {
-        if (!expandTabs || !s.contains('\t')) return fm.horizontalAdvance(s);
+        if (!expandTabs || !s.contains('\t')) return fe.Advance(s);
         int x = 0;
         qsizetype start = 0;
         for (;;) {
             const qsizetype tab = s.indexOf('\t', start);
-            x += fm.horizontalAdvance(s.mid(start, tab < 0 ? -1 : tab - start));
+            x += fe.Advance(s.mid(start, tab < 0 ? -1 : tab - start));
             if (tab < 0) break;
             x = tabWidth > 0 ? (x / tabWidth + 1) * tabWidth : x;
             start = tab + 1;
@@ -581,8 +592,8 @@ int DrawText(HDC dc, const char* text, int count, TRect* rect, UINT format) {
                 const qsizetype tab = expand ? l.text.indexOf('\t', start) : -1;
                 const QString piece = l.text.mid(start, tab < 0 ? -1 : tab - start);
                 RenderText(d, fe, dxp + at, dyp, piece.toStdString(), clip);
-                at += lay.fm.horizontalAdvance(piece);
                 if (tab < 0) break;
+                at += fe.Advance(piece);
                 at = lay.tabWidth > 0 ? (at / lay.tabWidth + 1) * lay.tabWidth : at;
                 start = tab + 1;
             }

@@ -377,6 +377,34 @@ TEST_F(GdiTest, LineDDAWalksTheLinePointsWithoutTheEnd) {
     EXPECT_EQ(Ink(b, clBlack), expect);
 }
 
+TEST_F(GdiTest, StraightLinesCoverThePixelsOfTheirWalk) {
+    // Segments across and down in both directions, one of no length, and a slanted one, some cut
+    // by the clip rectangle: the pixels LineDDA walks inside it, each segment's end left out.
+    const std::vector<std::pair<TPoint, TPoint>> segments = {
+        {Point(0, 0), Point(9, 0)}, {Point(0, 6), Point(7, 6)}, {Point(9, 1), Point(2, 1)}, {Point(1, 7), Point(1, 2)},
+        {Point(3, 2), Point(3, 9)}, {Point(5, 5), Point(5, 5)}, {Point(4, 4), Point(8, 6)},
+    };
+    for (bool slanted : {false, true}) {
+        TBitmap* b = Bitmap(10, 8);
+        HDC dc = DCOf(b);
+        IntersectClipRect(dc, 0, 1, 9, 8);
+        std::vector<TPoint> points;
+        std::vector<DWORD> counts;
+        std::string expect(size_t(8 * 11), '.');
+        for (int y = 0; y < 8; ++y) expect[size_t(y * 11 + 10)] = '\n';
+        for (const auto& [from, to] : segments) {
+            if (!slanted && from.X != to.X && from.Y != to.Y) continue;
+            points.insert(points.end(), {from, to});
+            counts.push_back(2);
+            LineDDA(from.X, from.Y, to.X, to.Y, [&](int x, int y) {
+                if (x < 9 && y >= 1 && y < 8) expect[size_t(y * 11 + x)] = '#';
+            });
+        }
+        PolyPolyline(dc, points.data(), counts.data(), int(counts.size()));
+        EXPECT_EQ(Ink(b, clBlack), expect) << (slanted ? "with a slanted segment" : "straight only");
+    }
+}
+
 TEST_F(GdiTest, RectangleHelpers) {
     TRect a(0, 0, 10, 10), b(5, 5, 15, 15), r;
     EXPECT_TRUE(IntersectRect(&r, &a, &b));

@@ -49,6 +49,26 @@ TEST_F(ImageListTest, AddMaskedSplitsAStripAndDrawsTransparently) {
     EXPECT_EQ(Px(dst, 4, 1), clYellow);
 }
 
+TEST_F(ImageListTest, ADrawAfterAChangeShowsTheChange) {
+    TImageList list(nullptr);
+    list.SetWidth(3);
+    list.SetHeight(2);
+    list.AddMasked(Strip(), clFuchsia);
+    TBitmap* dst = Bitmap(3, 2, clYellow);
+    list.Draw(dst->GetCanvas(), 0, 0, 0);
+    EXPECT_EQ(Px(dst, 1, 0), clRed);
+    // A replaced image draws as it now is.
+    TBitmap* green = Bitmap(3, 2, clFuchsia);
+    green->GetCanvas()->SetPixels(0, 1, clGreen);
+    list.ReplaceMasked(0, green, clFuchsia);
+    list.Draw(dst->GetCanvas(), 0, 0, 0);
+    EXPECT_EQ(Px(dst, 0, 1), clGreen);
+    // Unmasked, the transparent colour is drawn too.
+    list.SetMasked(false);
+    list.Draw(dst->GetCanvas(), 0, 0, 0);
+    EXPECT_EQ(Ink(dst, clFuchsia), "###\n.##\n");
+}
+
 TEST_F(ImageListTest, AddWithAMaskBitmapAndDrawTheMask) {
     TImageList list(nullptr);
     list.SetWidth(2);
