@@ -100,7 +100,9 @@ class TTreeView;
 bool LeftRightToPanVolume(Integer Left, Integer Right, Integer H, Integer& Pan, Integer& Volume);
 void PanVolumeToLeftRight(Integer Pan, Integer Volume, Integer H, Integer& Left, Integer& Right);
 
+class TdlgFileList;
 class TdlgHTMLWizard;
+class TdlgThumbSheet;
 
 class TfrmMain : public TForm {
     LUMORA_CLASS(TfrmMain, TForm)
@@ -1271,6 +1273,8 @@ protected:
     bool RunThumbSheets();
     bool RunFileList();
     TdlgHTMLWizard* dlgHTMLWizard = nullptr;
+    TdlgThumbSheet* dlgThumbSheet = nullptr;
+    TdlgFileList* dlgFileList = nullptr;
     // The drop targets: the window's, the file list's (on the view of the display mode in force)
     // and the folder tree's; UnregisterFirst lets all three go first.
     void RegisterDropTargets(bool Register, bool UnregisterFirst = false);

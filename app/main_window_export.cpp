@@ -8,7 +8,9 @@
 #include "catalogue/thumb_grid.h"
 #include "dbgrid/db_grid.h"
 #include "dialogs/export_window.h"
+#include "dialogs/file_list_export.h"
 #include "dialogs/html_wizard.h"
+#include "dialogs/thumb_sheet.h"
 #include "framework/dialog_service.h"
 
 void TfrmMain::InstallExportWindow() {
@@ -48,7 +50,6 @@ void TfrmMain::InstallExportWindow() {
         return askJPEGcompression(Prompt, OfferDefault);
     };
     w.LaunchBrowser = [this](const std::string& Address) { LaunchBrowser(Address); };
-    w.BackgroundColour = [this] { return Settings.BackgroundColour; };
 }
 
 bool TfrmMain::RunHTMLWizard() {
@@ -56,7 +57,21 @@ bool TfrmMain::RunHTMLWizard() {
     return dlgHTMLWizard->ShowModal() == mrOk;
 }
 
+bool TfrmMain::RunThumbSheets() {
+    if (!dlgThumbSheet) dlgThumbSheet = new TdlgThumbSheet(this);
+    return dlgThumbSheet->ShowModal() == mrOk;
+}
+
+bool TfrmMain::RunFileList() {
+    if (!dlgFileList) dlgFileList = new TdlgFileList(this);
+    return dlgFileList->ShowModal() == mrOk;
+}
+
 void TfrmMain::FreeKeptDialogs() {
     if (dlgHTMLWizard) dlgHTMLWizard->Free();
+    if (dlgThumbSheet) dlgThumbSheet->Free();
+    if (dlgFileList) dlgFileList->Free();
     dlgHTMLWizard = nullptr;
+    dlgThumbSheet = nullptr;
+    dlgFileList = nullptr;
 }

@@ -63,6 +63,8 @@ void TfrmMain::BindToolCommands() {
         {"mkEditGIF", [this] { return RunFrameEditor(); }},
         {"mkViewAVIFrames", [this] { return RunFrameEditor(); }},
         {"mkCreateHTML", [this] { return RunHTMLWizard(); }},
+        {"mkThumbSheets", [this] { return RunThumbSheets(); }},
+        {"mkFileList", [this] { return RunFileList(); }},
     };
     for (const auto& [name, run] : runners) BindToolRunner(name, run);
     actEmailFile->OnExecute = [this](TObject* Sender) { actEmailFileExecute(Sender); };

@@ -7,6 +7,7 @@
 #include "components/one_instance.h"
 #include "dialogs/export_window.h"
 #include "dialogs/file_ops_window.h"
+#include "dialogs/image_dialogs_window.h"
 #include "dialogs/open_directory.h"
 #include "dialogs/small_forms_window.h"
 #include "dialogs/splash.h"
@@ -96,6 +97,7 @@ void FreeProgramForms() {
     FileOpsWindow() = TFileOpsWindow{};
     SmallFormsWindow() = TSmallFormsWindow{};
     ExportWindow() = TExportWindow{};
+    ImageDialogsWindow() = TImageDialogsWindow{};
     if (dmTempDB) dmTempDB->Free();
     if (dlgOpenDirectory) dlgOpenDirectory->Free();
     if (dlgSplash_LM) dlgSplash_LM->Free();

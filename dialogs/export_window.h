@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "catalogue/lm_types.h"
-#include "framework/graphics.h"
 
 struct TGridColumnInfo {
     std::string Name;  // the column component's name ("FileGridFilename")
@@ -44,8 +43,6 @@ struct TExportWindow {
     std::function<Integer(const std::string& Prompt, bool OfferDefault)> AskJPEGQuality;
     // Opens an address in the browser.
     std::function<void(const std::string& Address)> LaunchBrowser;
-    // The "BackgroundColour" setting (a colour list's answer to a cancelled colour dialog).
-    std::function<TColor()> BackgroundColour;
 };
 
 // The one record (the program's main window, or a test's).

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "framework/file_utils.h"
+#include "framework/messages.h"
 #include "framework/registry.h"
 #include "framework/sysutils.h"
 
@@ -144,7 +145,8 @@ public:
 
 // What one test changes of the process for itself is put back before the next one runs, since a
 // test program runs many tests in one process: the current folder (a file dialog moves it to the
-// chosen file's folder, which the test may then remove).
+// chosen file's folder, which the test may then remove) and the keys held down (a key pressed on a
+// window that went before its release would otherwise stay down for the tests after it).
 class ProcessStateListener : public ::testing::EmptyTestEventListener {
 public:
     void OnTestProgramStart(const ::testing::UnitTest&) override {
@@ -158,6 +160,7 @@ public:
     void OnTestEnd(const ::testing::TestInfo&) override {
         std::error_code ec;
         if (!folder_.empty() && std::filesystem::current_path(ec) != folder_) std::filesystem::current_path(folder_, ec);
+        for (Word vk = 1; vk < 256; ++vk) lumora_detail::SetKeyDown(vk, false);
     }
 
 private:
