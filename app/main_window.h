@@ -874,6 +874,10 @@ public:
     // Asks every other window to close (a loading viewer cancels its load instead); a second
     // pass on the next idle turn closes what the first one left.
     void CloseAllSecondaryWindows();
+    // The I/O component of the picture shown when it is FileName's picture as a load of the file
+    // gives it now (an image loaded whole, first page or frame, unchanged since, from the file as
+    // it stands), so that a viewer window shows it without decoding the file again; else null.
+    TImagoIO* SharablePicture(const std::string& FileName);
     void minimizeAll();
     void mnuWindowsClick(TObject* Sender);
     void windowitemonclick(TObject* Sender);
@@ -1313,6 +1317,11 @@ private:
     Integer FMediaWidth = 0, FMediaHeight = 0;
     std::string FMediaLengthText;
     Int64 FFileSize = 0;
+    // The image file last decoded into the view, as it stood when the decoding began (name, size,
+    // last-write time); no name after a load that failed.
+    std::string FDecodedName;
+    Int64 FDecodedSize = -1;
+    TDateTime FDecodedAge = 0;
     // The last percentage the image load reported (-1 before the first of a load).
     Integer FLoadPercent = -1;
     // Whether the cancellable progress is to be painted and its messages handled now; when it

@@ -275,6 +275,10 @@ bool TfrmMain::LoadImageFile() {
     imgimage->SetAutoShrink(Settings.ImageShrink);
     bool loaded = false;
     FLoadPercent = -1;
+    FDecodedName.clear();
+    const Int64 decodedSize = FileSize(name);
+    TDateTime decodedAge = 0;
+    const bool dated = FileAge(name, decodedAge);
     try {
         if (CurrentFile.HasFalseExtension)
             ImgFunc->LoadByDetectedFormat(imgimageio, name);
@@ -291,6 +295,11 @@ bool TfrmMain::LoadImageFile() {
         ShowLoadError("Error encountered whilst loading this file.");
         State.LastLoadFailed = true;
         return false;
+    }
+    if (dated && !imgimageio->GetAborting()) {
+        FDecodedName = name;
+        FDecodedSize = decodedSize;
+        FDecodedAge = decodedAge;
     }
     TImageProperties props;
     ImgFunc->GetIOImageProperties(imgimageio, props);

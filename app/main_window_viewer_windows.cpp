@@ -12,10 +12,12 @@
 #include "catalogue/thumb_grid.h"
 #include "framework/actions.h"
 #include "framework/dialog_service.h"
+#include "framework/file_utils.h"
 #include "framework/graphics.h"
 #include "framework/math_utils.h"
 #include "framework/menus.h"
 #include "framework/window_backend.h"
+#include "imaging/formats/imago_io.h"
 #include "imaging/img_view.h"
 
 namespace {
@@ -73,6 +75,26 @@ void TfrmMain::actNewWindowExecute(TObject* Sender) {
     } catch (...) {
         MessageDlg("Error encountered creating new image window!", mtWarning, {mbOK}, 0);
     }
+}
+
+TImagoIO* TfrmMain::SharablePicture(const std::string& FileName) {
+    if (FileName.empty() || FileName != FDecodedName || DisplayMode() != 0 || CurrentFile.FileType != lmImage ||
+        CurrentFile.FullName != FileName || CurrentFileChanged() || State.FileLoading || State.LastLoadFailed ||
+        GIFFrameCount > 1 || !imgimage || !imgimageio)
+        return nullptr;
+    // The picture is the file's first image, decoded whole, and what the view holds is all of it.
+    const TIOParamsVals* params = imgimageio->GetParams();
+    const TIOParamsFields plain;
+    TBitmap* shown = imgimage->GetBitmap();
+    if (params->FileName != FileName || params->JPEGScale != plain.JPEGScale ||
+        params->JPEGDCTMethod != plain.JPEGDCTMethod || params->TIFFImageIndex != 0 || params->GIFImageIndex != 0 ||
+        params->ICOImageIndex != 0 || params->CURImageIndex != 0 || !shown || shown->GetEmpty() ||
+        shown->GetWidth() != params->Width || shown->GetHeight() != params->Height)
+        return nullptr;
+    // The file is as it was when it was decoded.
+    TDateTime age = 0;
+    if (!FileAge(FileName, age) || age != FDecodedAge || FileSize(FileName) != FDecodedSize) return nullptr;
+    return imgimageio;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -544,7 +544,11 @@ bool TfrmNewWindow::ShowTheFile() {
             ShowPanel(imgNewImage);
             imgNewImage->SetAutoStretch(ImageStretch);
             imgNewImage->SetAutoShrink(ImageShrink);
-            if (NewWinFile.HasFalseExtension)
+            // The main window's picture of this file, when it is what a load would give, is shown
+            // as it is: its pixels are shared, not decoded and held a second time.
+            if (TImagoIO* shown = main->SharablePicture(name))
+                imgimageio->ShareLoadOf(shown);
+            else if (NewWinFile.HasFalseExtension)
                 main->ImgFunc->LoadByDetectedFormat(imgimageio, name);
             else
                 main->ImgFunc->LoadIOFromFile(imgimageio, name, false);

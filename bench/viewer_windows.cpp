@@ -1,7 +1,11 @@
 // Secondary viewer windows on 12-megapixel JPEGs: opening ten windows, each on its own
 // photograph, against opening one (the cost of a window must not grow with the windows already
-// open: at most 12 times), and the memory each window adds at its peak while it opens, against the
-// bitmap it shows (at most 1.5 times). The main window shows each photograph first (not timed).
+// open: at most 12 times), and the memory a window costs at its peak against the bitmap it shows
+// (at most 1.5 times): the larger of what the process's peak grows by while one window opens and
+// of what the ten windows add to it over the whole run, per window (a window may show the main
+// window's picture of its file without a copy of its own; it keeps it when the main window moves
+// on to the next photograph, which then takes new memory). The main window shows each photograph
+// first (not timed).
 //   viewer_windows [WORK_FOLDER]   (default: viewer-windows-bench beside the program)
 
 #include <algorithm>
@@ -75,6 +79,7 @@ int ViewerCount() {
 struct TOpened {
     double Ms = 0;
     double PeakMiB = 0;  // above the memory before the window opened
+    double ProcessPeakMiB = 0;  // the process's peak while it opened
 };
 
 // The main window shows photograph I, then a viewer window opens on it (timed) and paints.
@@ -91,8 +96,11 @@ TOpened OpenWindowOn(const std::string& Folder, int I) {
     if (auto* v = dynamic_cast<TfrmNewWindow*>(Screen->GetActiveCustomForm())) v->imgNewImage->Repaint();
     TOpened r;
     r.Ms = bench::Ms(t0, bench::Clock::now());
-    r.PeakMiB = bench::PeakMiB() - before;
-    if (ViewerCount() != windows + 1) {
+    r.ProcessPeakMiB = bench::PeakMiB();
+    r.PeakMiB = r.ProcessPeakMiB - before;
+    auto* v = dynamic_cast<TfrmNewWindow*>(Screen->GetActiveCustomForm());
+    if (ViewerCount() != windows + 1 || !v || v->imgNewImage->GetBitmap()->GetWidth() != PhotoW ||
+        v->imgNewImage->GetBitmap()->GetHeight() != PhotoH) {
         std::fprintf(stderr, "no window opened on %s\n", PhotoName(Folder, I).c_str());
         std::exit(1);
     }
@@ -137,17 +145,24 @@ int main(int argc, char** argv) {
         CloseAll();
     }
     // Ten windows, each on its own photograph, all left open.
-    double ten = 0, peak = 0;
+    TrimKeptMemory();
+    const double beforeTen = bench::CurrentMiB();
+    double ten = 0, opening = 0, processPeak = 0;
     for (int i = 0; i < Windows; ++i) {
         const TOpened r = OpenWindowOn(photos, i);
         ten += r.Ms;
-        peak = std::max(peak, r.PeakMiB);
+        opening = std::max(opening, r.PeakMiB);
+        processPeak = std::max(processPeak, r.ProcessPeakMiB);
     }
+    const double kept = (processPeak - beforeTen) / Windows;
+    const double peak = std::max(opening, kept);
     const double bitmapMiB = double(PhotoW) * PhotoH * 3 / (1024 * 1024);
     bench::ScalingLine("viewer windows 10 vs 1", ten, "1 window", one, 12);
     const double ratio = peak / bitmapMiB;
-    std::printf("viewer windows peak memory per window: %.1f MiB, bitmap %.1f MiB, ratio %.2f (at most 1.5) %s\n", peak,
-                bitmapMiB, ratio, ratio <= 1.5 ? "met" : "NOT met");
+    std::printf(
+        "viewer windows peak memory per window: %.1f MiB (opening %.1f, ten windows %.1f each), bitmap %.1f "
+        "MiB, ratio %.2f (at most 1.5) %s\n",
+        peak, opening, kept, bitmapMiB, ratio, ratio <= 1.5 ? "met" : "NOT met");
     CloseAll();
     FreeProgramForms();
     return 0;

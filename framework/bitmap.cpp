@@ -202,6 +202,17 @@ void TBitmap::ExchangePixels(TBitmap* Other) {
     Other->Changed(Other);
 }
 
+void TBitmap::SharePixels(TBitmap* Source) {
+    if (!Source || Source == this) return;
+    BitmapOf(FImage)->CopyPixels(*BitmapOf(Source->FImage), true);
+    FHandleType = Source->FHandleType;
+    Changed(this);
+}
+
+bool TBitmap::SharesPixelsWith(TBitmap* Other) {
+    return Other && Other != this && BitmapOf(FImage)->bits.SharedWith(BitmapOf(Other->FImage)->bits);
+}
+
 void TBitmap::SetSize(Integer AWidth, Integer AHeight) {
     if (AWidth == GetWidth() && AHeight == GetHeight()) return;
     NewImage(AWidth, AHeight, GetPixelFormat(), true, FillColor());
@@ -240,6 +251,12 @@ void* TBitmap::ScanLine(Integer Row) {
     HBITMAP__* b = BitmapOf(FImage);
     if (Row < 0 || Row >= b->height) throw EInvalidGraphicOperation("Scan line index out of range");
     return b->bits.data() + size_t(Row) * size_t(b->stride);
+}
+
+const void* TBitmap::ReadScanLine(Integer Row) {
+    const HBITMAP__* b = BitmapOf(FImage);
+    if (Row < 0 || Row >= b->height) throw EInvalidGraphicOperation("Scan line index out of range");
+    return b->bits.ReadOnly() + size_t(Row) * size_t(b->stride);
 }
 
 TCanvas* TBitmap::GetCanvas() {
@@ -425,7 +442,7 @@ std::vector<Byte> TBitmap::SaveToBytes() {
     }
     for (int y = 0; y < b->height; ++y)
         std::memcpy(v.data() + off + rowBytes * size_t(b->height - 1 - y),
-                    b->bits.data() + size_t(y) * size_t(b->stride), rowBytes);
+                    b->bits.ReadOnly() + size_t(y) * size_t(b->stride), rowBytes);
     return v;
 }
 

@@ -422,6 +422,12 @@ public:
     // Exchanges the pixels (size, format and content) and the handle type with Other's without
     // copying them: each bitmap keeps its handle and canvas, and both report a change.
     void ExchangePixels(TBitmap* Other);
+    // Takes Source's pixels (size, format and content) without copying them: the two bitmaps
+    // share one block until either is written (ScanLine, its canvas, a new size), when the writer
+    // gets a copy of its own. Nothing when Source is this bitmap or none.
+    void SharePixels(TBitmap* Source);
+    // Whether this bitmap and Other hold one pixel block between them.
+    bool SharesPixelsWith(TBitmap* Other);
     void SetTransparent(bool Value) override;
 
     // pf1bit and pf24bit are kept; any other format is stored as pf24bit.
@@ -432,6 +438,9 @@ public:
     // Row Row of the pixel block (row 0 is the top row); raises EInvalidGraphicOperation outside
     // 0..Height-1.
     void* ScanLine(Integer Row);
+    // The same row for reading only: a block shared with another bitmap stays shared (ScanLine
+    // gives this bitmap a copy of its own first, since callers write through it).
+    const void* ReadScanLine(Integer Row);
     TCanvas* GetCanvas();
 
     // The bitmap handle; it shares the pixel block, so drawing through it changes the bitmap.

@@ -19,6 +19,7 @@
 #include "dbgrid/mem_data.h"
 #include "framework/actions.h"
 #include "framework/comctrls.h"
+#include "framework/file_utils.h"
 #include "framework/graphics.h"
 #include "framework/menus.h"
 #include "framework/rich_edit.h"
@@ -280,6 +281,40 @@ TEST_F(ViewerWindowsTest, AFileOpensInOneWindowOfItsOwnThatLivesOnWhenTheMainWin
     ASSERT_EQ(dialogs_.Requests().size(), 1u);
     EXPECT_EQ(dialogs_.Requests()[0].Text, "Error loading file into new window.");
     EXPECT_EQ(Viewers().size(), 2u);
+}
+
+TEST_F(ViewerWindowsTest, TheWindowSharesTheMainWindowsPictureOfTheFileAsItStands) {
+    StartIn();
+    ASSERT_TRUE(Show("big.png"));
+    TBitmap* main = frmMain->imgimage->GetBitmap();
+    TfrmNewWindow* viewer = OpenNew();
+    ASSERT_NE(viewer, nullptr);
+    TBitmap* shown = viewer->imgNewImage->GetBitmap();
+    // Shown and painted from the main window's pixels, with the file's facts.
+    viewer->imgNewImage->Repaint();
+    EXPECT_TRUE(shown->SharesPixelsWith(main));
+    EXPECT_EQ(viewer->lblfile->GetCaption(), frmMain->lblfile->GetCaption());
+    EXPECT_EQ(viewer->imgimageio->GetParams()->Width, 300);
+
+    // An edit in the main window, and its next file, leave the window's picture as it was.
+    dynamic_cast<TMenuItem*>(frmMain->FindComponent("mkNegative"))->Click();
+    EXPECT_FALSE(shown->SharesPixelsWith(main));
+    EXPECT_EQ(ColorToRGB(main->GetCanvas()->GetPixels(5, 5)), ColorToRGB(TColor(0xFFFF00)));
+    frmMain->CurrentFile.FileHasChanged = false;
+    ASSERT_TRUE(Show("thumb.png"));
+    ASSERT_EQ(shown->GetWidth(), 300);
+    EXPECT_EQ(ColorToRGB(shown->GetCanvas()->GetPixels(5, 5)), ColorToRGB(clRed));
+
+    // A file written since the main window showed it is read again.
+    ASSERT_TRUE(Show("tiny.png"));
+    WriteImage(folder_ + "tiny.png", 20, 20, clYellow);
+    ASSERT_EQ(FileSetDate(folder_ + "tiny.png", FileAge(folder_ + "tiny.png") - 100), 0);
+    TfrmNewWindow* fresh = OpenNew();
+    ASSERT_NE(fresh, nullptr);
+    TBitmap* read = fresh->imgNewImage->GetBitmap();
+    EXPECT_FALSE(read->SharesPixelsWith(frmMain->imgimage->GetBitmap()));
+    EXPECT_EQ(ColorToRGB(read->GetCanvas()->GetPixels(5, 5)), ColorToRGB(clYellow));
+    EXPECT_EQ(ColorToRGB(frmMain->imgimage->GetBitmap()->GetCanvas()->GetPixels(5, 5)), ColorToRGB(clBlue));
 }
 
 TEST_F(ViewerWindowsTest, TheWindowOpensAtTheSizeTheSettingsAsk) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -71,6 +72,42 @@ struct HPEN__ : lumora_gdi::GdiObject {
     std::vector<DWORD> userDashes;
 };
 
+// The pixel block of a bitmap. Bitmaps may share one (TBitmap::SharePixels) until one of them
+// writes: whatever takes a writable pointer (data, operator[]) gets a block of its own first, a
+// copy while another bitmap still holds it. ReadOnly never copies. Copying a TPixelBlock copies
+// the pixels.
+class TPixelBlock {
+public:
+    // Large blocks come with large pages: a fresh 12-megapixel picture costs a few page faults.
+    using TStore = std::vector<uint8_t, TLargeBlockAllocator<uint8_t>>;
+
+    TPixelBlock() = default;
+    explicit TPixelBlock(TStore&& Store) : FStore(std::make_shared<TStore>(std::move(Store))) {}
+    TPixelBlock(const TPixelBlock& Other) : FStore(Other.FStore ? std::make_shared<TStore>(*Other.FStore) : nullptr) {}
+    TPixelBlock& operator=(const TPixelBlock& Other) {
+        if (this != &Other) TPixelBlock(Other).swap(*this);
+        return *this;
+    }
+    TPixelBlock(TPixelBlock&&) noexcept = default;
+    TPixelBlock& operator=(TPixelBlock&&) noexcept = default;
+
+    bool empty() const { return !FStore || FStore->empty(); }
+    size_t size() const { return FStore ? FStore->size() : 0; }
+    uint8_t* data() {
+        if (FStore && FStore.use_count() > 1) FStore = std::make_shared<TStore>(*FStore);
+        return FStore ? FStore->data() : nullptr;
+    }
+    uint8_t& operator[](size_t I) { return data()[I]; }
+    const uint8_t* ReadOnly() const { return FStore ? FStore->data() : nullptr; }
+    void swap(TPixelBlock& Other) noexcept { FStore.swap(Other.FStore); }
+    // Holds Other's block from now on, without copying it.
+    void Share(const TPixelBlock& Other) { FStore = Other.FStore; }
+    bool SharedWith(const TPixelBlock& Other) const { return FStore && FStore == Other.FStore; }
+
+private:
+    std::shared_ptr<TStore> FStore;
+};
+
 // Pixels of a bitmap: one block, top row first, rows padded to 4 bytes; 1 or 24 bits per pixel.
 struct HBITMAP__ : lumora_gdi::GdiObject {
     HBITMAP__() : GdiObject(lumora_gdi::ObjKind::Bitmap) {}
@@ -78,8 +115,7 @@ struct HBITMAP__ : lumora_gdi::GdiObject {
     int height = 0;
     int bpp = 24;
     int stride = 0;
-    // Large blocks come with large pages: a fresh 12-megapixel picture costs a few page faults.
-    std::vector<uint8_t, TLargeBlockAllocator<uint8_t>> bits;
+    TPixelBlock bits;
     // A device-independent bitmap: a monochrome one keeps its palette (black, white) when it
     // meets colour; a device-dependent one (the default) takes the text and background colours.
     bool dib = false;
@@ -95,13 +131,17 @@ struct HBITMAP__ : lumora_gdi::GdiObject {
         std::swap(bits, other.bits);
         std::swap(dib, other.dib);
     }
-    // Takes a copy of another bitmap's pixel block (and its size); handles stay where they are.
-    void CopyPixels(const HBITMAP__& other) {
+    // Takes a copy of another bitmap's pixel block (and its size), or shares it (Share);
+    // handles stay where they are.
+    void CopyPixels(const HBITMAP__& other, bool Share = false) {
         width = other.width;
         height = other.height;
         bpp = other.bpp;
         stride = other.stride;
-        bits = other.bits;
+        if (Share)
+            bits.Share(other.bits);
+        else
+            bits = other.bits;
         dib = other.dib;
     }
     lumora_gdi::Surface surface();

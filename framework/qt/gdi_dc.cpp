@@ -302,7 +302,7 @@ void HBITMAP__::Allocate(int w, int h, int newBpp, uint32_t fill) {
             row[size_t(x) * 3 + 2] = uint8_t(fill >> 16);
         }
     }
-    decltype(bits) block;
+    TPixelBlock::TStore block;
     AllocateOrRaise([&] {
         block.reserve(size_t(bytes));
         for (int y = 0; y < h; ++y) block.insert(block.end(), row.begin(), row.end());
@@ -311,7 +311,7 @@ void HBITMAP__::Allocate(int w, int h, int newBpp, uint32_t fill) {
     height = h;
     bpp = newBits;
     stride = int(rowBytes);
-    bits.swap(block);
+    bits = TPixelBlock(std::move(block));
 }
 
 Surface HBITMAP__::surface() {

@@ -9,6 +9,7 @@
 #include "framework/graphics.h"
 #include "framework/stream.h"
 #include "framework/tests/graphics_fixture.h"
+#include "framework/windows_gdi.h"
 
 namespace {
 
@@ -177,6 +178,63 @@ TEST_F(BitmapTest, ExchangePixelsSwapsBlocksUnderTheSameHandlesAndCanvases) {
     a->ExchangePixels(a);
     a->ExchangePixels(nullptr);
     EXPECT_EQ(a->GetWidth(), 5);
+}
+
+TEST_F(BitmapTest, SharedPixelsAreCopiedForWhicheverBitmapWritesFirst) {
+    // Every way of writing, by the bitmap that shared the pixels and by the one that lent them:
+    // the writer gets a block of its own and the other keeps the picture.
+    const struct {
+        const char* What;
+        void (*Write)(TBitmap*);
+    } writes[] = {
+        {"a scan line", [](TBitmap* b) { std::memset(b->ScanLine(1), 0, 3); }},
+        {"the canvas", [](TBitmap* b) { b->GetCanvas()->SetPixels(2, 1, clLime); }},
+        {"the handle",
+         [](TBitmap* b) {
+             HDC dc = CreateCompatibleDC(nullptr);
+             HGDIOBJ old = SelectObject(dc, b->GetHandle());
+             SetPixel(dc, 0, 0, RGB(0, 0, 255));
+             SelectObject(dc, old);
+             DeleteDC(dc);
+         }},
+        {"a new size", [](TBitmap* b) { b->SetSize(2, 2); }},
+        {"a new format", [](TBitmap* b) { b->SetPixelFormat(pf1bit); }},
+    };
+    for (const auto& w : writes)
+        for (const bool lenderWrites : {false, true}) {
+            SCOPED_TRACE(std::string(w.What) + (lenderWrites ? ", lender writes" : ", sharer writes"));
+            TBitmap* lender = Bitmap(4, 3, clRed);
+            TBitmap* sharer = Bitmap(1, 1, clBlue);
+            int changes = 0;
+            sharer->OnChange = [&](TObject*) { ++changes; };
+            sharer->SharePixels(lender);
+            EXPECT_EQ(changes, 1);
+            EXPECT_EQ(sharer->GetWidth(), 4);
+            EXPECT_EQ(sharer->GetHeight(), 3);
+            ASSERT_TRUE(sharer->SharesPixelsWith(lender));
+            // Reading keeps one block.
+            EXPECT_EQ(sharer->ReadScanLine(2), lender->ReadScanLine(2));
+            EXPECT_TRUE(lender->SharesPixelsWith(sharer));
+            TBitmap* writer = lenderWrites ? lender : sharer;
+            TBitmap* other = lenderWrites ? sharer : lender;
+            w.Write(writer);
+            EXPECT_FALSE(sharer->SharesPixelsWith(lender));
+            EXPECT_EQ(Ink(other, clRed), "####\n####\n####\n");
+            EXPECT_NE(Ink(writer, clRed), "####\n####\n####\n");
+        }
+
+    // The sharer outlives the lender; sharing with itself or nothing changes nothing.
+    TBitmap* sharer = Bitmap(1, 1);
+    {
+        TBitmap lender;
+        lender.GetCanvas()->GetBrush()->SetColor(clYellow);
+        lender.SetSize(3, 2);
+        sharer->SharePixels(&lender);
+    }
+    sharer->SharePixels(sharer);
+    sharer->SharePixels(nullptr);
+    EXPECT_EQ(Ink(sharer, clYellow), "###\n###\n");
+    EXPECT_THROW(sharer->ReadScanLine(2), EInvalidGraphicOperation);
 }
 
 TEST_F(BitmapTest, TransparentColourDefaultsToTheBottomLeftPixel) {

@@ -353,6 +353,20 @@ void TImagoIO::TakeLoadFrom(TImagoIO* Source) {
     FinishLoad(params->FileName, params->FileType, true);
 }
 
+void TImagoIO::ShareLoadOf(TImagoIO* Source) {
+    RefreshTarget();
+    TBitmap* shown = Source ? Source->GetAttachedBitmap() : nullptr;
+    if (!FTarget || !shown) {
+        FAborting = true;
+        return;
+    }
+    FAborting = false;
+    FTarget->SharePixels(shown);
+    const TIOParamsVals* params = Source->GetParams();
+    FParams->Assign(params);
+    FinishLoad(params->FileName, params->FileType, true);
+}
+
 // Opens the file for reading, hands it to Decode and closes it, also on an exception.
 template <class Decode>
 void TImagoIO::LoadFile(const std::string& FileName, Integer FileType, Decode&& DecodeImage) {

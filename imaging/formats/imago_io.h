@@ -105,6 +105,10 @@ public:
     // target's, its parameters and aborting flag copied, and the load ends as this component's
     // file loads end (the view takes the resolution and is updated). No target: aborting.
     void TakeLoadFrom(TImagoIO* Source);
+    // The picture Source shows, as if this component had loaded its file: the target shares
+    // Source's pixels (no copy until either is written), the parameters are copied and the load
+    // ends as a file load ends. No target or no source: aborting.
+    void ShareLoadOf(TImagoIO* Source);
 
     // One format whatever the name. The GIF loaders return the number of frames, the TIFF
     // loaders the number of pages.
