@@ -386,8 +386,11 @@ void TgxThumbGrid2::SetThumbnailWorkers(Integer Count, TThumbMaker Maker) {
 }
 
 void TgxThumbGrid2::DropQueuedThumbnails() {
+    const bool dropped = !FNewJobs.empty() || (FWorkers && FWorkers->Outstanding() > 0);
     FNewJobs.clear();
     if (FWorkers) FWorkers->Clear();
+    // A cell whose job was dropped is queued again only when it is painted again.
+    if (dropped) Invalidate();
 }
 
 bool TgxThumbGrid2::ExtensionSupported(const std::string& FullName) const {

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include "catalogue/img_functions.h"
 #include "catalogue/tests/thumb_fixtures.h"
@@ -365,6 +367,29 @@ TEST_F(ThumbGridTest, MoreCellsThanTheMemoryCacheHoldsAreMadeOnce) {
         const TPoint p = CellCentre(i);
         EXPECT_TRUE(NearColour(shot.Pixel(p.X, p.Y - 8), clRed)) << i;
     }
+}
+
+TEST_F(ThumbGridTest, CellsWhoseJobsWereDroppedAreQueuedAgain) {
+    // The workers wait until released, so the jobs are still queued when the drawing is blocked
+    // for a moment (as a toolbar update does) and the queue dropped.
+    std::atomic<bool> go{false};
+    thumbs->SetThumbnailWorkers(1, [&](TImgFunctions* Img, TThumbResult& R) {
+        while (!go.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        MakeThumbnail(Img, R);
+    });
+    Show(Names(6), 20 + 3 * 107 + 10, 20 + 2 * 107, true);
+    uitest::ProcessEvents();
+    ASSERT_GT(thumbs->ThumbnailsOutstanding(), 0);
+    thumbs->SetBlockCellDrawing(true);
+    thumbs->SetBlockCellDrawing(false);
+    go = true;
+    uitest::ProcessEvents();
+    ASSERT_TRUE(uitest::WaitUntil([&] {
+        uitest::ProcessEvents();
+        for (const std::string& f : Names(6))
+            if (thumbs->FindInMemoryCache(dir + f) < 0) return false;
+        return true;
+    }));
 }
 
 TEST_F(ThumbGridTest, DiskAndPermanentThumbnailsComeBackThroughTheWorkers) {
