@@ -9,6 +9,7 @@
 #include "framework/system_metrics.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -146,6 +147,8 @@ void TgxTreeListNode::operator delete(void* Block, size_t Size) {
 
 namespace {
 
+std::atomic<uint64_t> g_shapeStamp{1};
+
 TgxTreeListNode** AllocateItems(Integer Capacity) {
     const size_t size = size_t(Capacity) * sizeof(TgxTreeListNode*);
     return static_cast<TgxTreeListNode**>(TNodePool::Fits(size) ? NodePool().Allocate(size) : ::operator new(size));
@@ -161,14 +164,24 @@ void FreeItems(TgxTreeListNode** Items, Integer Capacity) {
 
 }  // namespace
 
+uint64_t TgxTreeListNodeList::ShapeStamp() {
+    return g_shapeStamp.load(std::memory_order_relaxed);
+}
+
+void TgxTreeListNodeList::ShapeChanged() {
+    g_shapeStamp.fetch_add(1, std::memory_order_relaxed);
+}
+
 TgxTreeListNodeList::TgxTreeListNodeList(TgxTreeListNodeList&& Other) noexcept
     : FItems(Other.FItems), FCount(Other.FCount), FCapacity(Other.FCapacity) {
     Other.FItems = nullptr;
     Other.FCount = Other.FCapacity = 0;
+    if (FCount > 0) ShapeChanged();
 }
 
 TgxTreeListNodeList& TgxTreeListNodeList::operator=(TgxTreeListNodeList&& Other) noexcept {
     if (this != &Other) {
+        ShapeChanged();
         Clear();
         std::swap(FItems, Other.FItems);
         std::swap(FCount, Other.FCount);
@@ -189,6 +202,7 @@ TgxTreeListNode* TgxTreeListNodeList::Get(Integer Index) const {
 void TgxTreeListNodeList::Put(Integer Index, TgxTreeListNode* Node) {
     CheckIndex(Index);
     FItems[Index] = Node;
+    ShapeChanged();
 }
 
 void TgxTreeListNodeList::Reserve(Integer Capacity) {
@@ -206,12 +220,14 @@ void TgxTreeListNodeList::Insert(Integer Index, TgxTreeListNode* Node) {
     std::memmove(FItems + Index + 1, FItems + Index, size_t(FCount - Index) * sizeof(TgxTreeListNode*));
     FItems[Index] = Node;
     ++FCount;
+    ShapeChanged();
 }
 
 void TgxTreeListNodeList::Delete(Integer Index) {
     CheckIndex(Index);
     --FCount;
     std::memmove(FItems + Index, FItems + Index + 1, size_t(FCount - Index) * sizeof(TgxTreeListNode*));
+    ShapeChanged();
 }
 
 Integer TgxTreeListNodeList::Remove(const TgxTreeListNode* Node) {
@@ -230,9 +246,11 @@ void TgxTreeListNodeList::Exchange(Integer Index1, Integer Index2) {
     CheckIndex(Index1);
     CheckIndex(Index2);
     std::swap(FItems[Index1], FItems[Index2]);
+    ShapeChanged();
 }
 
 void TgxTreeListNodeList::Clear() {
+    if (FCount > 0) ShapeChanged();
     if (FItems) FreeItems(FItems, FCapacity);
     FItems = nullptr;
     FCount = FCapacity = 0;
@@ -289,6 +307,7 @@ void TgxTreeListNode::Detach() {
             parent->FChildren.Clear();
             parent->SetHasChildren(FOwner->NodeHasChildren(parent));
             parent->FExpanded = false;
+            TgxTreeListNodeList::ShapeChanged();
         }
     } else {
         FOwner->FNodes.Remove(this);
@@ -418,6 +437,7 @@ void TgxTreeListNode::SetExpanded(bool Value) {
             return;
     }
     FExpanded = Value;
+    TgxTreeListNodeList::ShapeChanged();
     if (!owner->IsUpdating() && !owner->IsDestroying()) owner->RefreshCache();
     owner->NodeChanged(this, true);
     if (Value)
@@ -570,6 +590,7 @@ void TgxTreeListNode::MoveChildrenToTopLevel() {
     }
     SetHasChildren(FOwner->NodeHasChildren(this));
     FExpanded = false;
+    TgxTreeListNodeList::ShapeChanged();
     FOwner->FFocusedNode = this;
 }
 
@@ -929,7 +950,8 @@ void TCustomgxTreeList::MakeNodeVisible(TgxTreeListNode* Node) {
 // ---- display order ---------------------------------------------------------------------------
 
 bool TCustomgxTreeList::IsCacheValid() const {
-    return FCacheBuilt && !FDisplayOrder.empty() && !IsDestroying();
+    return FCacheBuilt && FDisplayOrderStamp == TgxTreeListNodeList::ShapeStamp() && !FDisplayOrder.empty() &&
+           !IsDestroying();
 }
 
 Integer TCustomgxTreeList::FindCachedNode(const TgxTreeListNode* Node) const {
@@ -941,6 +963,15 @@ Integer TCustomgxTreeList::FindCachedNode(const TgxTreeListNode* Node) const {
 
 void TCustomgxTreeList::RefreshCache() {
     if (FDestroyPrepared && IsDestroying()) return;
+    BuildDisplayOrder();
+    if (!FCacheLocked) ClearRowHeightCache();
+}
+
+void TCustomgxTreeList::BuildDisplayOrder() {
+    FCacheBuilt = true;
+    const uint64_t stamp = TgxTreeListNodeList::ShapeStamp();
+    if (FDisplayOrderStamp == stamp && !FDisplayOrder.empty()) return;
+    FDisplayOrderStamp = stamp;
     FDisplayOrder.clear();
     FDisplayOrder.reserve(size_t(FNodeCount));
     // Depth-first over the displayed nodes, with an explicit stack of (list, next position).
@@ -957,14 +988,11 @@ void TCustomgxTreeList::RefreshCache() {
         FDisplayOrder.push_back(node);
         if (node->FExpanded && !node->FChildren.Empty()) stack.emplace_back(&node->FChildren, 0);
     }
-    FCacheBuilt = true;
-    if (!FCacheLocked) ClearRowHeightCache();
 }
 
 void TCustomgxTreeList::ClearCache() {
     if (FCacheLocked) return;
     FCacheBuilt = false;
-    FDisplayOrder.clear();
     FFocusedColumnAbsoluteIndex = -1;
     ClearRowHeightCache();
 }

@@ -216,6 +216,12 @@ public:
     TgxTreeListNode* const* begin() const { return FItems; }
     TgxTreeListNode* const* end() const { return FItems + FCount; }
 
+    // A number that changes whenever any node list of the program changes its contents or any
+    // node is expanded or collapsed: a display order built at one value still holds while the
+    // value is the same.
+    static uint64_t ShapeStamp();
+    static void ShapeChanged();
+
 private:
     void CheckIndex(Integer Index) const;
     TgxTreeListNode** FItems = nullptr;
@@ -1448,9 +1454,13 @@ private:
 
     // Display-order cache: the displayed nodes in order. Each node remembers its position, which
     // counts only while the list holds the node there, so looking a node up costs one comparison
-    // and no addresses are ordered.
+    // and no addresses are ordered. Clearing the cache keeps the list: built again while the
+    // nodes' shape is as it was (FDisplayOrderStamp), it is taken as it stands.
     std::vector<TgxTreeListNode*> FDisplayOrder;
+    uint64_t FDisplayOrderStamp = 0;
     bool FCacheBuilt = false;
+    // The display order for the current shape, kept when it still holds; the cache counts as built.
+    void BuildDisplayOrder();
     // Nodes alive: the display-order list never needs more room than this.
     Integer FNodeCount = 0;
     uint64_t FRowHeightStamp = 1;

@@ -120,6 +120,8 @@ void TCustomgxTreeList::CalcLayoutMetrics() {
 
     ClearCache();
     PrepareLayout();
+    // The scroll bars walk the displayed rows: through the display order, not node by node.
+    BuildDisplayOrder();
     UpdateScrollBars();
     ClampScrollPositions();
     RefreshCache();

@@ -501,6 +501,7 @@ void TCustomgxTreeList::SortNodes(Integer Level, Integer Column, bool Descending
         // Only top-level nodes: the display order is the list's new order, and each node's display
         // index its position, written in memory order rather than scattered over the nodes.
         FDisplayOrder.assign(FNodes.begin(), FNodes.end());
+        FDisplayOrderStamp = TgxTreeListNodeList::ShapeStamp();
         sorter.VisitNewPositions(
             [](TgxTreeListNode* Node, uint32_t Position) { Node->FDisplayIndex = Integer(Position); });
         FCacheBuilt = true;
