@@ -726,15 +726,13 @@ TCanvas* TWinControl::GetWindowCanvas() {
 void TWinControl::InvalidateRect(const TRect* R, bool Erase) {
     if (FrameworkPainted()) lumora_backend::SurfaceInvalidate(Surface(), R, Erase);
     if (!FHandle) return;
+    // Only the client area is shown again: the frame and the scroll bars along it keep theirs.
+    const TRect r = R ? *R : ClientRectOf();
     TRect m = GetNonClientMargins();
     TRect sys = SystemFrame();
-    if (R) {
-        TRect wr{R->Left + m.Left - sys.Left, R->Top + m.Top - sys.Top, R->Right + m.Left - sys.Left,
-                 R->Bottom + m.Top - sys.Top};
-        TWindowBackend::InvalidateWindow(this, &wr);
-    } else {
-        TWindowBackend::InvalidateWindow(this, nullptr);
-    }
+    TRect wr{r.Left + m.Left - sys.Left, r.Top + m.Top - sys.Top, r.Right + m.Left - sys.Left,
+             r.Bottom + m.Top - sys.Top};
+    TWindowBackend::InvalidateWindow(this, &wr);
 }
 
 void TWinControl::ValidateRect(const TRect* R) {

@@ -640,7 +640,19 @@ void TWindowBackend::InvalidateWindow(TWinControl* Control, const TRect* WindowR
 void TWindowBackend::UpdateWindow(TWinControl* Control) {
     TWindowHandle* h = HandleOf(Control);
     if (!h || !h->Widget || !h->Widget->isVisible()) return;
-    h->Widget->repaint();
+    if (h->Native) {
+        h->Widget->repaint();
+        return;
+    }
+    // The client area now, with whatever else of the window is marked (the toolkit paints every
+    // marked part of the window with it): a frame or a scroll bar not marked is not painted again.
+    const TRect sys = Control->SystemFrame();
+    const TRect m = Control->GetNonClientMargins();
+    const QRect client = ToQRect(Control->GetClientRect()).translated(m.Left - sys.Left, m.Top - sys.Top);
+    if (client.isEmpty())
+        h->Widget->repaint();
+    else
+        h->Widget->repaint(client);
 }
 
 void TWindowBackend::FocusWindow(TWinControl* Control) {
