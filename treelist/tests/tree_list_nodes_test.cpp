@@ -136,6 +136,54 @@ INSTANTIATE_TEST_SUITE_P(Shapes, TreeListDisplayOrder,
                                          RandomTreeCase{3, 120, 0.8}, RandomTreeCase{4, 120, 0.2},
                                          RandomTreeCase{5, 300, 1.0}, RandomTreeCase{6, 300, 0.0}));
 
+namespace {
+
+// Sorted by the nodes' names.
+class TNamedSortTreeList : public TTestTreeList {
+    LUMORA_CLASS(TNamedSortTreeList, TTestTreeList)
+public:
+    using TTestTreeList::TTestTreeList;
+    Variant GetNodeSortValue(TgxTreeListNode* Node, Integer) override { return Variant(Name(Node)); }
+};
+
+}  // namespace
+
+// The display order is kept over a layout while no node moved: each way of changing the shape,
+// inside an update bracket (no node rebuilds the order) and outside, is seen by the next build.
+TEST(TreeListDisplayOrderKept, EveryChangeOfShapeIsSeen) {
+    using List = TNamedSortTreeList;
+    const std::vector<std::pair<const char*, std::function<void(List*)>>> changes = {
+        {"nothing", [](List*) {}},
+        {"add a root", [](List* l) { l->Names[l->Add()] = "D"; }},
+        {"insert a child", [](List* l) { l->Names[l->Find("A")->InsertChild(l->Find("A2"))] = "A0"; }},
+        {"delete a node", [](List* l) { l->Find("A1")->Free(); }},
+        {"delete children", [](List* l) { l->Find("C")->DeleteChildren(); }},
+        {"collapse", [](List* l) { l->Find("A")->SetExpanded(false); }},
+        {"expand", [](List* l) { l->Find("C1")->SetExpanded(true); }},
+        {"move", [](List* l) { l->Find("C11")->MoveTo(l->Find("B"), amInsertBefore); }},
+        {"move a root under a node", [](List* l) { l->Find("B")->MoveTopLevelUnder(l->Find("A"), 1); }},
+        {"children to the top level", [](List* l) { l->Find("A")->MoveChildrenToTopLevel(); }},
+        {"regroup", [](List* l) {
+             for (TgxTreeListNode* leaf : l->ExtractLeaves()) l->AdoptNode(l->GetItem(0), leaf);
+         }},
+        {"sort the roots", [](List* l) { l->SortNodes(0, 0, true); }},
+        {"sort every level", [](List* l) { l->SortNodes(-1, 0, true); }},
+    };
+    for (const bool bracket : {true, false})
+        for (const auto& [name, change] : changes) {
+            SCOPED_TRACE(std::string(name) + (bracket ? " in a bracket" : ""));
+            Owned<List> list(new List);
+            list->Build("A(A1(A11),A2),B,C(C1[C11])");
+            list->RefreshCache();
+            ASSERT_TRUE(Ask(list.get()) == Expected(list.get()));
+            if (bracket) list->BeginUpdate();
+            change(list.get());
+            if (bracket) list->EndUpdate();
+            list->RefreshCache();
+            EXPECT_TRUE(Ask(list.get()) == Expected(list.get())) << list->Dump();
+        }
+}
+
 TEST(TreeListNodes, DepthFirstWalksIgnoreExpansion) {
     Owned<TTestTreeList> list(new TTestTreeList);
     list->Build("A[A1(A11),A2],B,C(C1[C11])");
