@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "framework/atomic_file.h"
@@ -452,10 +453,12 @@ void TBitmap::LoadFromStream(TStream* Stream) {
     const uint32_t size = LoadLE32(fh + 2);
     const Int64 rest = Stream->GetSize() - Stream->GetPosition();
     const Int64 need = (size > 14 && Int64(size) - 14 <= rest) ? Int64(size) - 14 : rest;
-    std::vector<Byte> data(size_t(14 + std::max<Int64>(0, need)));
-    std::memcpy(data.data(), fh, 14);
-    if (need > 0) Stream->ReadBuffer(data.data() + 14, need);
-    LoadFromBytes(data.data(), data.size());
+    // Every byte is read into the block (ReadBuffer raises short of them): none is cleared first.
+    const size_t total = size_t(14 + std::max<Int64>(0, need));
+    const std::unique_ptr<Byte[]> data(new Byte[total]);
+    std::memcpy(data.get(), fh, 14);
+    if (need > 0) Stream->ReadBuffer(data.get() + 14, need);
+    LoadFromBytes(data.get(), total);
 }
 
 void TBitmap::SaveToStream(TStream* Stream) {

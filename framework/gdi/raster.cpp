@@ -201,6 +201,24 @@ void FillSolid(const Surface& s, int x, int y, int n, uint32_t rgb) {
     }
 }
 
+// One colour mixed into pixels x .. x + n - 1 of a colour row, each by its coverage (as PaintPixels
+// mixes a solid paint, without the row buffer).
+void BlendSolid(const Surface& s, int x, int y, int n, uint32_t rgb, const uint8_t* cov) {
+    uint8_t* r = s.row(y);
+    if (s.fmt == PixFmt::Rgb32) {
+        uint32_t* p = reinterpret_cast<uint32_t*>(r) + x;
+        for (int i = 0; i < n; ++i) p[i] = 0xFF000000u | Mix(rgb, p[i] & 0xFFFFFF, cov[i]);
+        return;
+    }
+    uint8_t* p = r + x * 3;
+    for (int i = 0; i < n; ++i, p += 3) {
+        const uint32_t v = Mix(rgb, (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0], cov[i]);
+        p[0] = uint8_t(v);
+        p[1] = uint8_t(v >> 8);
+        p[2] = uint8_t(v >> 16);
+    }
+}
+
 // Where, from i, the first byte of c[.. n] of at least 128 lies, and the first byte below 128
 // (n when there is none); eight bytes are looked at a time.
 constexpr uint64_t kHighBits = 0x8080808080808080ull;
@@ -278,6 +296,8 @@ void PaintSpan(const Surface& s, int x, int y, int n, const Paint& paint, int ro
         if (!full)
             while (i < n && cov[i] != 0 && cov[i] != 0xFF) ++i;
         if (solidCopy && full) FillSolid(s, x + start, y, i - start, solid);
+        else if (solidCopy && partial && s.fmt != PixFmt::None)
+            BlendSolid(s, x + start, y, i - start, solid, cov + start);
         else PaintPixels(s, x + start, y, i - start, paint, rop2, full ? nullptr : cov + start, blend);
     }
 }

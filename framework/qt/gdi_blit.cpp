@@ -280,6 +280,41 @@ bool Blit(HDC__* dst, int x, int y, int w, int h, const BlitSource* src, int sx,
         if (all) return true;
     }
 
+    if (mask && mask->fmt == PixFmt::Mono && ((idx == 0xCC && bidx == 0xAA) || (idx == 0xAA && bidx == 0xCC)) &&
+        key < 0 && !srcMonoToColour && !srcColourToMono && ds.fmt != PixFmt::Mono) {
+        // A masked copy (an image list's picture): the source where the mask picks the copy, the
+        // destination left alone elsewhere. Outside the mask the background operation holds.
+        const bool copySet = idx == 0xCC, copyUnset = bidx == 0xCC;
+        std::vector<uint32_t> sbuf;
+        for (const QRect& r : vis) {
+            const int n = r.width();
+            sbuf.resize(size_t(n));
+            for (int yy = r.top(); yy <= r.bottom(); ++yy) {
+                const int myy = my + (yy - D.top());
+                const uint8_t* mbits = myy >= 0 && myy < mask->height ? mask->row(myy) : nullptr;
+                if (!mbits && !copyUnset) continue;
+                FetchMapped(ss, rows[size_t(yy - D.top())], cols.data() + (r.left() - D.left()), n, sbuf.data());
+                uint8_t* drow = ds.row(yy);
+                for (int i = 0; i < n; ++i) {
+                    const int mxx = mx + (r.left() + i - D.left());
+                    const bool set =
+                        mbits && mxx >= 0 && mxx < mask->width && (mbits[mxx >> 3] & (0x80 >> (mxx & 7))) != 0;
+                    if (set ? !copySet : !copyUnset) continue;
+                    const int xx = r.left() + i;
+                    const uint32_t v = sbuf[size_t(i)];
+                    if (ds.fmt == PixFmt::Rgb32) {
+                        reinterpret_cast<uint32_t*>(drow)[xx] = 0xFF000000u | v;
+                    } else {
+                        drow[xx * 3] = uint8_t(v);
+                        drow[xx * 3 + 1] = uint8_t(v >> 8);
+                        drow[xx * 3 + 2] = uint8_t(v >> 16);
+                    }
+                }
+            }
+        }
+        return true;
+    }
+
     Paint pattern;
     if (usesP) pattern = BrushPaint(dst, dst->st.brush.get(), true);
     if (ds.fmt == PixFmt::Mono) pattern.ToMonochrome();

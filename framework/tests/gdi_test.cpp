@@ -178,16 +178,29 @@ TEST_F(GdiTest, TransparentBlitThroughAMonochromeMask) {
     EXPECT_EQ(Ink(dst, clGray), "#..#\n");
 }
 
+// Either operation may be the copy; past the mask's edges (a mask narrower or offset, a row
+// below it) the background operation holds.
 TEST_F(GdiTest, MaskBltChoosesTheOperationPerMaskBit) {
-    TBitmap* src = Bitmap(3, 1, clBlue);
-    TBitmap* dst = Bitmap(3, 1, clYellow);
-    HBITMAP mask = CreateBitmap(3, 1, 1, 1, nullptr);
-    const BYTE bits[2] = {0xA0, 0};  // pixels 0 and 2 set
-    HBITMAP m2 = CreateBitmap(3, 1, 1, 1, bits);
-    DeleteObject(mask);
-    MaskBlt(DCOf(dst), 0, 0, 3, 1, DCOf(src), 0, 0, m2, 0, 0, MAKEROP4(SRCCOPY, 0x00AA0029));
-    DeleteObject(m2);
-    EXPECT_EQ(Ink(dst, clBlue), "#.#\n");
+    const DWORD copySet = MAKEROP4(SRCCOPY, 0x00AA0029), copyUnset = MAKEROP4(0x00AA0029, SRCCOPY);
+    struct Case {
+        DWORD Rop4;
+        int MaskWidth, XMask, YMask;
+        const char* Copied;
+    } cases[] = {
+        {copySet, 3, 0, 0, "#.#\n"},   {copyUnset, 3, 0, 0, ".#.\n"}, {copySet, 2, 0, 0, "#..\n"},
+        {copyUnset, 2, 0, 0, ".##\n"}, {copySet, 3, 1, 0, ".#.\n"},   {copyUnset, 3, 1, 0, "#.#\n"},
+        {copySet, 3, 0, 1, "...\n"},   {copyUnset, 3, 0, 1, "###\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.MaskWidth) + " " + std::to_string(c.XMask) + " " + std::to_string(c.YMask));
+        TBitmap* src = Bitmap(3, 1, clBlue);
+        TBitmap* dst = Bitmap(3, 1, clYellow);
+        const BYTE bits[2] = {0xA0, 0};  // pixels 0 and 2 set
+        HBITMAP mask = CreateBitmap(c.MaskWidth, 1, 1, 1, bits);
+        MaskBlt(DCOf(dst), 0, 0, 3, 1, DCOf(src), 0, 0, mask, c.XMask, c.YMask, c.Rop4);
+        DeleteObject(mask);
+        EXPECT_EQ(Ink(dst, clBlue), c.Copied);
+    }
 }
 
 TEST_F(GdiTest, StretchBltSamplesNearestAndMirrors) {
