@@ -385,6 +385,9 @@ private:
     // The key in the field's terms; false when it can match nothing.
     bool MakeKey(TgxMemField* Field, const Variant& Value, TLocateOptions Options, KeyMatch& Key);
     Integer ScanVisible(const KeyMatch& Key) const;
+    // ScanVisible for a key compared by its bytes, read as one Bytes.
+    template <class Bytes>
+    Integer ScanVisibleFor(const KeyMatch& Key) const;
     // The table position of the first record in Order whose value does not come before the key.
     Integer LowerBound(const std::vector<Integer>* Order, bool Descending, const KeyMatch& Key);
     void GotoPosition(Integer Position);

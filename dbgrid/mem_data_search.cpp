@@ -406,6 +406,19 @@ struct TgxMemData::KeyMatch {
         return CompareMemValues(Field->GetDataType(), v, Key(), CaseInsensitive);
     }
 
+    // Whether a stored value matches exactly when its bytes equal the key's: an integer key.
+    bool SameBytes() const {
+        if (Null || Text) return false;
+        switch (Field->GetDataType()) {
+            case ftSmallint:
+            case ftWord:
+            case ftInteger:
+            case ftAutoInc:
+            case ftLargeint: return true;
+            default: return false;
+        }
+    }
+
     // Whether the records that match form one run in an order sorted with the given case rule,
     // found where Order first stops answering "before".
     bool Ordered(bool SortCaseInsensitive) const {
@@ -473,7 +486,39 @@ bool TgxMemData::MakeKey(TgxMemField* Field, const Variant& Value, TLocateOption
     return true;
 }
 
+template <class Bytes>
+Integer TgxMemData::ScanVisibleFor(const KeyMatch& Key) const {
+    if (RecordCountStored() == 0) return -1;
+    Bytes key;
+    std::memcpy(&key, Key.Native.data(), sizeof key);
+    // Where the value lies in every stored record.
+    const Byte* first = FRecords.front().Block.get();
+    const size_t offset = size_t(TgxMemFields::StoredValue(first, Key.Field).Data - first);
+    auto holds = [&](Integer Position) {
+        Bytes value;
+        std::memcpy(&value, FRecords[size_t(Position)].Block.get() + offset, sizeof value);
+        return value == key;
+    };
+    if (!FIsFiltered) {
+        for (Integer i = 0; i < RecordCountStored(); ++i)
+            if (holds(i)) return i;
+        return -1;
+    }
+    for (Integer n : FFilterList)
+        if (holds(n - 1)) return n - 1;
+    return -1;
+}
+
 Integer TgxMemData::ScanVisible(const KeyMatch& Key) const {
+    if (Key.SameBytes()) {
+        // The value's bytes compared as one number, record by record.
+        switch (Key.Native.size()) {
+            case 2: return ScanVisibleFor<uint16_t>(Key);
+            case 4: return ScanVisibleFor<uint32_t>(Key);
+            case 8: return ScanVisibleFor<uint64_t>(Key);
+            default: break;
+        }
+    }
     if (!FIsFiltered) {
         for (Integer i = 0; i < RecordCountStored(); ++i)
             if (Key.Matches(FRecords[i].Block.get())) return i;

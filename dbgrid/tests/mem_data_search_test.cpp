@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <random>
 #include <set>
 #include <string>
@@ -273,6 +274,54 @@ TEST(MemDataSearch, LargeintUsesAllBits) {
     EXPECT_EQ(m.Column("Name"), (Texts{"minus", "zero", "high", "higher"}));
     EXPECT_TRUE(m.T->Locate("Big", Variant(high), {}));
     EXPECT_EQ(name->GetAsString(), "high");
+}
+
+// Locate by each integer kind, with values whose bytes resemble those of the neighbouring fields
+// and of the other kinds, finds the first visible record of equal value, also with a filter
+// hiding some matches.
+TEST(MemDataSearch, LocateByAnIntegerFindsTheFirstVisibleEqualValue) {
+    MemTable m;
+    TAutoIncField* key = m.Add<TAutoIncField>("Key");
+    m.Add<TSmallintField>("Small");
+    m.Add<TWordField>("Unsigned");
+    m.Add<TIntegerField>("Whole");
+    m.Add<TLargeintField>("Big");
+    m.T->Open();
+    const Int64 low32 = 0xFFFFFFFFll, minimum = std::numeric_limits<Int64>::min();
+    const std::vector<std::vector<Variant>> rows = {
+        {-1, 65535, -1, Variant(Int64(-1))}, {1, 1, 65535, Variant(low32)},
+        {-1, 0, 1, Variant(Int64(1))},       {32767, 32768, std::numeric_limits<Integer>::min(), Variant(minimum)},
+        {1, 65535, 1, Variant(Int64(-1))},   {-32768, 2, 0, Variant(low32 + 1)},
+    };
+    for (const auto& row : rows)
+        m.Append({{"Small", row[0]}, {"Unsigned", row[1]}, {"Whole", row[2]}, {"Big", row[3]}});
+    const std::vector<std::pair<const char*, std::vector<Variant>>> keys = {
+        {"Small", {-1, 1, 32767, -32768, 0, 2}},
+        {"Unsigned", {65535, 1, 0, 32768, 2, 3}},
+        {"Whole", {-1, 65535, 1, std::numeric_limits<Integer>::min(), 0, 2}},
+        {"Big",
+         {Variant(Int64(-1)), Variant(low32), Variant(Int64(1)), Variant(minimum), Variant(low32 + 1),
+          Variant(Int64(0)), Variant(Int64(2) << 32)}},
+    };
+    for (const bool filtered : {false, true}) {
+        if (filtered)
+            m.T->SetOnFilterRecord([](TDataSet* d, bool& accept) {
+                const Integer k = d->FieldByName("Key")->GetAsInteger();
+                accept = k != 1 && k != 3;
+            });
+        for (const auto& [field, values] : keys)
+            for (const Variant& value : values) {
+                SCOPED_TRACE(std::string(field) + " " + VarToStr(value) + (filtered ? " filtered" : ""));
+                Integer expected = -1;
+                for (m.T->First(); !m.T->GetEOF() && expected < 0; m.T->Next())
+                    if (VariantCompare(m.T->FieldByName(field)->GetAsVariant(), value) == 0)
+                        expected = key->GetAsInteger();
+                m.T->First();
+                const Integer start = key->GetAsInteger();
+                EXPECT_EQ(m.T->Locate(field, value, {}), expected >= 0);
+                EXPECT_EQ(key->GetAsInteger(), expected >= 0 ? expected : start);
+            }
+    }
 }
 
 TEST(MemDataSearch, LookupAnswersWithoutMoving) {
