@@ -51,8 +51,12 @@ std::vector<std::string> ReadLines(const std::string& File) {
 
 int main(int argc, char** argv) {
     uitest::Start();
-    std::string work = argc > 1 ? std::filesystem::absolute(argv[1]).string() : GetTempPath() + "lumora_disk_scan";
-    work = IncludeTrailingPathDelimiter(work) + "tree_" + std::to_string(::getpid()) + "/";
+    // The tree is a folder of this run's own, removed at the end: in the given folder, else
+    // straight in the temporary folder.
+    const std::string work =
+        (argc > 1 ? IncludeTrailingPathDelimiter(std::filesystem::absolute(argv[1]).string()) + "tree_"
+                  : GetTempPath() + "lumora_disk_scan_") +
+        std::to_string(::getpid()) + "/";
     MakeTree(work);
     const std::string root = ExcludeTrailingPathDelimiter(work);
     const std::string listFile = ExcludeTrailingPathDelimiter(work) + ".find";

@@ -14,6 +14,11 @@
 #include <string>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#include <sanitizer/common_interface_defs.h>
+#define LUMORA_SANITIZED
+#endif
+
 #include "framework/file_utils.h"
 #include "framework/messages.h"
 #include "framework/registry.h"
@@ -76,7 +81,7 @@ void RemoveContentsOnSignal(int Fd, int Depth) {
     }
 }
 
-void RemoveScratchOnSignal(int Signal) {
+void RemoveScratchWithoutAllocating() {
     const int savedErrno = errno;
     if (scratchPath[0] && getpid() == scratchOwner) {
         const int fd = open(scratchPath, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -87,14 +92,19 @@ void RemoveScratchOnSignal(int Signal) {
         }
     }
     errno = savedErrno;
+}
+
+void RemoveScratchOnSignal(int Signal) {
+    RemoveScratchWithoutAllocating();
     // The handler was reset to the default: the signal ends the program as it would have, once
     // the handler returns.
     raise(Signal);
 }
 
-// Signals the program ignores (nohup's SIGHUP) stay ignored.
+// Signals the program ignores (nohup's SIGHUP) stay ignored. SIGABRT: a failed assertion or an
+// exception nobody caught.
 void RemoveScratchOnSignals() {
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGABRT}) {
         struct sigaction old {};
         if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
         struct sigaction action {};
@@ -118,6 +128,10 @@ public:
             if (ScratchRoot().native().size() < sizeof scratchPath) {
                 std::strcpy(scratchPath, ScratchRoot().c_str());
                 RemoveScratchOnSignals();
+#ifdef LUMORA_SANITIZED
+                // A sanitizer's report ends the program without a signal or the exit handlers.
+                __sanitizer_set_death_callback(RemoveScratchWithoutAllocating);
+#endif
             }
             const std::filesystem::path& root = ScratchRoot();
             setenv("LUMORA_REGISTRY_DIR", (root / "registry").c_str(), 1);

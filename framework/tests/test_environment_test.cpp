@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <chrono>
-#include <thread>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +16,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "framework/registry.h"
 #include "framework/tests/scratch_folder.h"
@@ -82,7 +83,16 @@ TEST(TestEnvironment, ChildIsStoppedBySignal) {
     std::filesystem::create_directories(tmp + "a/b/c");
     for (const char* f : {"left.bmp", "a/one", "a/b/c/two"}) std::ofstream(tmp + f) << "x";
     std::filesystem::create_directory_symlink(std::getenv("LUMORA_TEST_ENVIRONMENT_KEEP"), tmp + "a/outside");
-    kill(getpid(), std::atoi(signal));
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    if (std::string(signal) == "sanitizer") {
+        // A read of freed memory: the sanitizer reports it and ends the program.
+        auto* freed = new volatile int[4]{};
+        delete[] freed;
+        std::printf("%d\n", freed[1]);
+    } else {
+        kill(getpid(), std::atoi(signal));
+    }
     std::this_thread::sleep_for(std::chrono::seconds(60));
     ADD_FAILURE() << "the signal did not end the program";
 }
@@ -96,7 +106,7 @@ TEST_F(TestEnvironmentTest, LeavesNoScratchFolderWhenStoppedBySignal) {
     std::ofstream(keep + "kept") << "x";
     const std::set<std::string> before = Listing(dir_);
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGABRT}) {
         SCOPED_TRACE(signal);
         const std::string command = "TMPDIR='" + dir_ + "' LUMORA_TEST_ENVIRONMENT_KEEP='" + keep +
                                     "' LUMORA_TEST_ENVIRONMENT_SIGNAL=" + std::to_string(signal) + " '" + self +
@@ -111,6 +121,27 @@ TEST_F(TestEnvironmentTest, LeavesNoScratchFolderWhenStoppedBySignal) {
     }
 }
 
+TEST_F(TestEnvironmentTest, LeavesNoScratchFolderWhenASanitizerEndsIt) {
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a build without AddressSanitizer";
+#endif
+    const std::string keep = dir_ + "keep/";
+    std::filesystem::create_directory(keep);
+    const std::set<std::string> before = Listing(dir_);
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string command = "TMPDIR='" + dir_ + "' LUMORA_TEST_ENVIRONMENT_KEEP='" + keep +
+                                "' LUMORA_TEST_ENVIRONMENT_SIGNAL=sanitizer '" + self +
+                                "' --gtest_filter=TestEnvironment.ChildIsStoppedBySignal 2>&1";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+    ASSERT_TRUE(pipe);
+    std::string output;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, pipe.get())) > 0) output.append(buf, n);
+    EXPECT_NE(pclose(pipe.release()), 0);
+    EXPECT_NE(output.find("heap-use-after-free"), std::string::npos) << output;
+    EXPECT_EQ(Listing(dir_), before);
+}
 
 TEST_F(TestEnvironmentTest, LeavesTheTemporaryFolderAsItWas) {
     // The child test program gets the scratch folder as its temporary folder.
