@@ -196,88 +196,112 @@ GroupedResult RunGrouped(int Count) {
 constexpr int PageRows = 40;
 constexpr int KindsRowHeight = 66;
 
-// A page of drawn cells at the top and at the end, painted Runs times each; the best of each,
-// added. The records of both pages hold pictures; the others none.
-double KindsPageMs(int Count, int Runs) {
-    TComponent owner(nullptr);
-    auto* table = new TgxMemData(&owner);
-    auto add = [&](TField* Field, const char* Name) {
-        Field->SetFieldName(Name);
-        Field->SetDataSet(table);
-        return Field;
-    };
-    add(new TAutoIncField(&owner), "KeyID");
-    TField* name = add(new TStringField(&owner), "Name");
-    TField* flag = add(new TBooleanField(&owner), "Flag");
-    TField* kind = add(new TIntegerField(&owner), "Kind");
-    TField* notes = add(new TMemoField(&owner), "Notes");
-    TField* picture = add(new TGraphicField(&owner), "Picture");
-    TBitmap sample;
-    sample.SetSize(64, 64);
-    sample.GetCanvas()->GetBrush()->SetColor(clBlue);
-    sample.GetCanvas()->FillRect(TRect{0, 0, 64, 64});
-    table->Open();
-    for (int i = 0; i < Count; ++i) {
-        table->Append();
-        name->SetAsString("Row " + std::to_string(i));
-        if (i % 3 != 2) flag->SetAsBoolean(i % 3 == 0);
-        kind->SetAsInteger(i % 3);
-        if (i % 2) notes->SetAsString("note");
-        if (i < PageRows || i >= Count - PageRows) picture->Assign(&sample);
-        table->Post();
-    }
-    table->First();
-    TImageList images(nullptr);
-    images.SetWidth(16);
-    images.SetHeight(16);
-    TBitmap red;
-    red.SetSize(16, 16);
-    red.GetCanvas()->GetBrush()->SetColor(clRed);
-    red.GetCanvas()->FillRect(TRect{0, 0, 16, 16});
-    for (int i = 0; i < 3; ++i) images.Add(&red, nullptr);
+// A grid of drawn cells over Count records. The records of the top and the end pages hold
+// pictures; the others none.
+class KindsGrid {
+public:
+    explicit KindsGrid(int Count) {
+        auto* table = new TgxMemData(&FOwner);
+        auto add = [&](TField* Field, const char* Name) {
+            Field->SetFieldName(Name);
+            Field->SetDataSet(table);
+            return Field;
+        };
+        add(new TAutoIncField(&FOwner), "KeyID");
+        TField* name = add(new TStringField(&FOwner), "Name");
+        TField* flag = add(new TBooleanField(&FOwner), "Flag");
+        TField* kind = add(new TIntegerField(&FOwner), "Kind");
+        TField* notes = add(new TMemoField(&FOwner), "Notes");
+        TField* picture = add(new TGraphicField(&FOwner), "Picture");
+        TBitmap sample;
+        sample.SetSize(64, 64);
+        sample.GetCanvas()->GetBrush()->SetColor(clBlue);
+        sample.GetCanvas()->FillRect(TRect{0, 0, 64, 64});
+        table->Open();
+        for (int i = 0; i < Count; ++i) {
+            table->Append();
+            name->SetAsString("Row " + std::to_string(i));
+            if (i % 3 != 2) flag->SetAsBoolean(i % 3 == 0);
+            kind->SetAsInteger(i % 3);
+            if (i % 2) notes->SetAsString("note");
+            if (i < PageRows || i >= Count - PageRows) picture->Assign(&sample);
+            table->Post();
+        }
+        table->First();
+        FImages.SetWidth(16);
+        FImages.SetHeight(16);
+        TBitmap red;
+        red.SetSize(16, 16);
+        red.GetCanvas()->GetBrush()->SetColor(clRed);
+        red.GetCanvas()->FillRect(TRect{0, 0, 16, 16});
+        for (int i = 0; i < 3; ++i) FImages.Add(&red, nullptr);
 
-    auto* form = new TForm(nullptr);
-    auto* source = new TDataSource(form);
-    source->SetDataSet(table);
-    auto* grid = new TgxDBGrid(form);
-    form->SetBounds(0, 0, 600, PageRows * KindsRowHeight + 40);
-    grid->SetParent(form);
-    grid->SetAlign(alClient);
-    grid->SetOptions({egoLoadAllRecords, egoCanNavigation, egoUseLocate});
-    auto column = [&](TClass Class, const char* Field) {
-        auto* c = static_cast<TgxDBTreeListColumn*>(grid->CreateColumn(Class, form));
-        c->SetFieldName(Field);
-        return c;
-    };
-    column(TgxDBGridColumn::StaticClass(), "Name");
-    column(TgxDBGridCheckColumn::StaticClass(), "Flag");
-    auto* image = static_cast<TgxDBGridImageColumn*>(column(TgxDBGridImageColumn::StaticClass(), "Kind"));
-    image->SetImages(&images);
-    for (const char* v : {"0", "1", "2"}) image->GetValues()->Add(v);
-    for (const char* d : {"Kind 0", "Kind 1", "Kind 2"}) image->GetDescriptions()->Add(d);
-    image->SetShowDescription(true);
-    column(TgxDBGridBlobColumn::StaticClass(), "Notes");
-    column(TgxDBGridGraphicColumn::StaticClass(), "Picture")->SetWidth(80);
-    grid->SetDefaultRowHeight(KindsRowHeight);
-    grid->SetKeyField("KeyID");
-    uitest::ShowForm(form);
-    grid->SetDataSource(source);
-    grid->Update();
-    if (grid->GetAbsoluteCount() != Count) std::fprintf(stderr, "kinds loaded %d of %d\n", grid->GetAbsoluteCount(), Count);
-    auto page = [&] {
-        return bench::Best(Runs, [&] {
-            grid->Invalidate();
-            grid->Update();
+        FForm = new TForm(nullptr);
+        auto* source = new TDataSource(FForm);
+        source->SetDataSet(table);
+        FGrid = new TgxDBGrid(FForm);
+        FForm->SetBounds(0, 0, 600, PageRows * KindsRowHeight + 40);
+        FGrid->SetParent(FForm);
+        FGrid->SetAlign(alClient);
+        FGrid->SetOptions({egoLoadAllRecords, egoCanNavigation, egoUseLocate});
+        auto column = [&](TClass Class, const char* Field) {
+            auto* c = static_cast<TgxDBTreeListColumn*>(FGrid->CreateColumn(Class, FForm));
+            c->SetFieldName(Field);
+            return c;
+        };
+        column(TgxDBGridColumn::StaticClass(), "Name");
+        column(TgxDBGridCheckColumn::StaticClass(), "Flag");
+        FImage = static_cast<TgxDBGridImageColumn*>(column(TgxDBGridImageColumn::StaticClass(), "Kind"));
+        FImage->SetImages(&FImages);
+        for (const char* v : {"0", "1", "2"}) FImage->GetValues()->Add(v);
+        for (const char* d : {"Kind 0", "Kind 1", "Kind 2"}) FImage->GetDescriptions()->Add(d);
+        FImage->SetShowDescription(true);
+        column(TgxDBGridBlobColumn::StaticClass(), "Notes");
+        column(TgxDBGridGraphicColumn::StaticClass(), "Picture")->SetWidth(80);
+        FGrid->SetDefaultRowHeight(KindsRowHeight);
+        FGrid->SetKeyField("KeyID");
+        uitest::ShowForm(FForm);
+        FGrid->SetDataSource(source);
+        FGrid->Update();
+        if (FGrid->GetAbsoluteCount() != Count)
+            std::fprintf(stderr, "kinds loaded %d of %d\n", FGrid->GetAbsoluteCount(), Count);
+    }
+    ~KindsGrid() {
+        FImage->SetImages(nullptr);
+        FForm->Free();
+        uitest::ProcessEvents();
+    }
+
+    // Scrolls to the top or the end page, shown as a scroll shows it, then times one repaint of it.
+    double PageMs(bool End) {
+        FGrid->Perform(WM_VSCROLL, End ? SB_BOTTOM : SB_TOP, 0);
+        FGrid->Update();
+        return bench::Best(1, [&] {
+            FGrid->Invalidate();
+            FGrid->Update();
         });
-    };
-    const double top = page();
-    grid->Perform(WM_VSCROLL, SB_BOTTOM, 0);
-    grid->Update();
-    const double end = page();
-    image->SetImages(nullptr);
-    form->Free();
-    uitest::ProcessEvents();
-    return top + end;
+    }
+
+private:
+    TComponent FOwner{nullptr};
+    TImageList FImages{nullptr};
+    TForm* FForm = nullptr;
+    TgxDBGrid* FGrid = nullptr;
+    TgxDBGridImageColumn* FImage = nullptr;
+};
+
+// The top and the end page of each grid repainted Runs times, the grids taking turns so that
+// both sizes meet the machine in the same state; per grid the best time of each page, added.
+std::vector<double> KindsPageMs(const std::vector<KindsGrid*>& Grids, int Runs) {
+    std::vector<double> top(Grids.size(), 1e300), end(Grids.size(), 1e300);
+    for (int run = 0; run < Runs; ++run)
+        for (size_t i = 0; i < Grids.size(); ++i) {
+            top[i] = std::min(top[i], Grids[i]->PageMs(false));
+            end[i] = std::min(end[i], Grids[i]->PageMs(true));
+        }
+    std::vector<double> sums;
+    for (size_t i = 0; i < Grids.size(); ++i) sums.push_back(top[i] + end[i]);
+    return sums;
 }
 
 }  // namespace
@@ -319,8 +343,17 @@ int main() {
     met &= Line("grouped_load_1_column", groupedLarge.One, groupedSmall.One, 13);
     met &= Line("grouped_load_2_columns", groupedLarge.Two, groupedSmall.Two, 13);
     met &= Line("smart_regroup", groupedLarge.Regroup, groupedSmall.Regroup, 13);
-    KindsPageMs(1000, 2);  // warm up
-    const double kindsSmall = KindsPageMs(Small, 5), kindsLarge = KindsPageMs(Large, 5);
+    double kindsSmall = 0, kindsLarge = 0;
+    {
+        KindsGrid warm(1000);
+        KindsPageMs({&warm}, 2);
+    }
+    {
+        KindsGrid small(Small), large(Large);
+        const std::vector<double> times = KindsPageMs({&small, &large}, 5);
+        kindsSmall = times[0];
+        kindsLarge = times[1];
+    }
     met &= Line("kinds_page", kindsLarge, kindsSmall, 1.2);
     const double peer = lumora_bench::QtTreeViewPageMs(Large, PageRows, 5);
     const double kindsRatio = kindsLarge / peer;
