@@ -183,6 +183,54 @@ std::vector<std::vector<Tap>> Taps(int dn, int sn, bool flip) {
 
 namespace lumora_gdi {
 
+namespace {
+
+// An operation of the pattern and the destination alone on a colour surface: the pattern's rows
+// across the visible area are made once each in the surface's byte layout, as many as a buffer on
+// the stack holds (else one at a time), and each row of pixels is combined with its pattern row at
+// once.
+void PatternBlit(HDC__* dst, const Surface& ds, const VisibleRects& vis, uint8_t idx, bool usesP) {
+    if (idx == 0xAA && ds.fmt == PixFmt::Bgr24) return;
+    Paint pattern;
+    if (usesP) pattern = BrushPaint(dst, dst->st.brush.get(), true);
+    const QRect box = vis.boundingRect();
+    const size_t bpp = ds.fmt == PixFmt::Rgb32 ? 4 : 3;
+    const size_t rowBytes = size_t(box.width()) * bpp;
+    // A solid paint, or none, is alike on every row; a tile repeats every th rows.
+    const int period = pattern.kind == Paint::Tile ? pattern.th : 1;
+    constexpr size_t kStackBytes = 8192;
+    constexpr int kMaxKept = 32;
+    const int kept = std::max(1, std::min({period, box.height(), kMaxKept, int(kStackBytes / rowBytes)}));
+    uint8_t stackRows[kStackBytes];
+    std::vector<uint8_t> heapRow;
+    uint8_t* rows = stackRows;
+    if (rowBytes > kStackBytes) {
+        heapRow.resize(rowBytes);
+        rows = heapRow.data();
+    }
+    int madeFor[kMaxKept];
+    std::fill(madeFor, madeFor + kept, -1);
+    for (const QRect& r : vis) {
+        const size_t offset = size_t(r.left() - box.left()) * bpp;
+        for (int yy = r.top(); yy <= r.bottom(); ++yy) {
+            int ty = 0;
+            if (period > 1) {
+                ty = (yy - pattern.oy) % period;
+                if (ty < 0) ty += period;
+            }
+            const int slot = ty % kept;
+            uint8_t* row = rows + size_t(slot) * rowBytes;
+            if (madeFor[slot] != ty) {
+                pattern.Pixels(box.left(), yy, box.width(), ds.fmt, row);
+                madeFor[slot] = ty;
+            }
+            PatternRopRow(ds, r.left(), yy, r.width(), row + offset, idx);
+        }
+    }
+}
+
+}  // namespace
+
 bool Blit(HDC__* dst, int x, int y, int w, int h, const BlitSource* src, int sx, int sy, int sw, int sh,
           DWORD rop, int stretchMode, const Surface* mask, int mx, int my, DWORD backRop, int64_t key) {
     const Surface ds = dst->surface();
@@ -262,18 +310,23 @@ bool Blit(HDC__* dst, int x, int y, int w, int h, const BlitSource* src, int sx,
     const bool srcColourToMono = usesS && ss.fmt != PixFmt::Mono && ds.fmt == PixFmt::Mono;
 
     const QRect D(x, y, w, h);
-    std::vector<int> cols = MapAxis(w, sw, sx, flipX);
-    std::vector<int> rows = MapAxis(h, sh, sy, flipY);
+    std::vector<int> cols, rows;
     QRect valid = D;
     if (usesS) {
+        cols = MapAxis(w, sw, sx, flipX);
+        rows = MapAxis(h, sh, sy, flipY);
         const auto [c0, c1] = ValidRange(cols, ss.width);
         const auto [r0, r1] = ValidRange(rows, ss.height);
         if (c0 >= c1 || r0 >= r1) return true;
         valid = QRect(x + c0, y + r0, c1 - c0, r1 - r0);
     }
-    const QRegion vis = dst->Visible() & valid;
+    const VisibleRects vis(dst, valid);
     if (vis.isEmpty()) return true;
 
+    if (!usesS && !mask && key < 0 && ds.fmt != PixFmt::Mono) {
+        PatternBlit(dst, ds, vis, idx, usesP);
+        return true;
+    }
     if (idx == 0xCC && !mask && key < 0 && usesS && !srcMonoToColour && !srcColourToMono && !flipX && !flipY) {
         bool all = true;
         for (const QRect& r : vis) all = FastCopy(ds, ss, r, D, cols, rows) && all;
@@ -659,7 +712,7 @@ bool DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT, H
     const std::vector<int> rows = MapAxis(height, ih, 0, false);
     const bool classic = !ic->hasAlpha && !ic->andMask.isNull();
     std::vector<uint32_t> buf;
-    for (const QRect& r : d->Visible() & D) {
+    for (const QRect& r : VisibleRects(d, D)) {
         buf.resize(size_t(r.width()));
         for (int yy = r.top(); yy <= r.bottom(); ++yy) {
             const int sy = rows[size_t(yy - D.top())];

@@ -64,7 +64,8 @@ void PaintInBands(QImage& img, QPointF shift, const Draw& draw) {
 
 Mask NewMask(HDC__* d, QRect box) {
     Mask m;
-    box &= d->Visible().boundingRect();
+    QRect visible = d->SurfaceRect();
+    box &= d->VisibleRect(visible) ? visible : d->Visible().boundingRect();
     if (box.isEmpty()) return m;
     m.img = ClearMaskImage(box.size());
     m.origin = box.topLeft();
