@@ -109,19 +109,22 @@ void Paint::Span(int x, int y, int n, uint32_t* out) const {
 void Paint::Pixels(int x, int y, int n, PixFmt fmt, uint8_t* out) const {
     const size_t bpp = fmt == PixFmt::Rgb32 ? 4 : 3;
     uint32_t buf[256];
+    // m colours of buf in the surface's layout at o: four bytes a pixel, the fourth of a 24-bit
+    // one written over by the next pixel.
     auto pack = [&](int m, uint8_t* o) {
         if (bpp == 4) {
             std::memcpy(o, buf, size_t(m) * 4);
             return;
         }
-        for (int k = 0; k < m; ++k, o += 3) {
-            o[0] = uint8_t(buf[k]);
-            o[1] = uint8_t(buf[k] >> 8);
-            o[2] = uint8_t(buf[k] >> 16);
-        }
+        for (int k = 0; k + 1 < m; ++k) std::memcpy(o + size_t(k) * 3, buf + k, 4);
+        const uint32_t last = buf[m - 1];
+        uint8_t* l = o + size_t(m - 1) * 3;
+        l[0] = uint8_t(last);
+        l[1] = uint8_t(last >> 8);
+        l[2] = uint8_t(last >> 16);
     };
-    // The row repeats every tile width (every pixel for one colour): one repeat is made, then
-    // copies of what is written, doubling.
+    // The row repeats every tile width (every pixel for one colour or none): one repeat is made,
+    // then copies of what is written, doubling.
     const int period = std::min(kind == Tile ? tw : 1, n);
     if (period > 256) {
         for (int i = 0; i < n; i += 256) {
@@ -148,12 +151,21 @@ namespace {
 template <class F>
 void RopBytes(uint8_t* d, const uint8_t* p, size_t len, uint64_t alpha, F f) {
     size_t i = 0;
-    for (uint64_t a, b; i + 8 <= len; i += 8) {
-        std::memcpy(&a, d + i, 8);
-        std::memcpy(&b, p + i, 8);
+    auto word = [&](size_t at) {
+        uint64_t a, b;
+        std::memcpy(&a, d + at, 8);
+        std::memcpy(&b, p + at, 8);
         a = f(b, a) | alpha;
-        std::memcpy(d + i, &a, 8);
+        std::memcpy(d + at, &a, 8);
+    };
+    // Four words a step (the loop's own test is paid once for 32 bytes), then single words.
+    for (; i + 32 <= len; i += 32) {
+        word(i);
+        word(i + 8);
+        word(i + 16);
+        word(i + 24);
     }
+    for (; i + 8 <= len; i += 8) word(i);
     if (i + 4 <= len) {
         uint32_t a, b;
         std::memcpy(&a, d + i, 4);

@@ -221,6 +221,7 @@ std::vector<QPolygon> PixelPolylines(const QPainterPath& path) {
     std::vector<QPolygon> polys;
     for (const QPolygonF& sub : path.toSubpathPolygons()) {
         QPolygon p;
+        p.reserve(sub.size());
         for (const QPointF& pt : sub) {
             const QPoint ip(int(std::floor(pt.x() + 0.5)), int(std::floor(pt.y() + 0.5)));
             if (p.isEmpty() || p.last() != ip) p << ip;
@@ -565,6 +566,7 @@ bool PolyPolygon(HDC dc, const TPoint* points, const int* counts, int polygons) 
     QPainterPath path;
     path.setFillRule(d->st.fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
     std::vector<QPolygon> polys;
+    polys.reserve(size_t(std::max(0, polygons)));
     size_t at = 0;
     for (int i = 0; i < polygons; ++i) {
         if (counts[i] >= 2) {
