@@ -146,26 +146,30 @@ void Paint::Pixels(int x, int y, int n, PixFmt fmt, uint8_t* out) const {
 
 namespace {
 
-// d = f(p, d) over len bytes, eight, then four, then one at a time; alpha is set in the result
-// (the alpha bytes of 32-bit pixels).
+// d = f(p, d) over len bytes, 32, then 8, then 4, then 1 at a time; alpha is set in the result
+// (the alpha bytes of 32-bit pixels). A 32-byte step reaches its bytes through one address each
+// (in the checked builds every address computed is checked, which costs more than the bytes).
+typedef uint64_t TFourWords __attribute__((vector_size(32)));
 template <class F>
 void RopBytes(uint8_t* d, const uint8_t* p, size_t len, uint64_t alpha, F f) {
     size_t i = 0;
-    auto word = [&](size_t at) {
-        uint64_t a, b;
-        std::memcpy(&a, d + at, 8);
-        std::memcpy(&b, p + at, 8);
-        a = f(b, a) | alpha;
-        std::memcpy(d + at, &a, 8);
-    };
-    // Four words a step (the loop's own test is paid once for 32 bytes), then single words.
     for (; i + 32 <= len; i += 32) {
-        word(i);
-        word(i + 8);
-        word(i + 16);
-        word(i + 24);
+        TFourWords a, b;
+        std::memcpy(&a, d + i, 32);
+        std::memcpy(&b, p + i, 32);
+        a[0] = f(b[0], a[0]) | alpha;
+        a[1] = f(b[1], a[1]) | alpha;
+        a[2] = f(b[2], a[2]) | alpha;
+        a[3] = f(b[3], a[3]) | alpha;
+        std::memcpy(d + i, &a, 32);
     }
-    for (; i + 8 <= len; i += 8) word(i);
+    for (; i + 8 <= len; i += 8) {
+        uint64_t a, b;
+        std::memcpy(&a, d + i, 8);
+        std::memcpy(&b, p + i, 8);
+        a = f(b, a) | alpha;
+        std::memcpy(d + i, &a, 8);
+    }
     if (i + 4 <= len) {
         uint32_t a, b;
         std::memcpy(&a, d + i, 4);

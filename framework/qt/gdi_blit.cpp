@@ -188,7 +188,7 @@ namespace {
 // An operation of the pattern and the destination alone on a colour surface: the pattern's rows
 // across the visible area are made once each in the surface's byte layout, as many as a buffer on
 // the stack holds (else one at a time), and each row of pixels is combined with its pattern row at
-// once.
+// once. A tile row like one made already (a checker's rows alternate) is copied from it.
 void PatternBlit(HDC__* dst, const Surface& ds, const VisibleRects& vis, uint8_t idx, bool usesP) {
     if (idx == 0xAA && ds.fmt == PixFmt::Bgr24) return;
     Paint pattern;
@@ -221,7 +221,20 @@ void PatternBlit(HDC__* dst, const Surface& ds, const VisibleRects& vis, uint8_t
             const int slot = ty % kept;
             uint8_t* row = rows + size_t(slot) * rowBytes;
             if (madeFor[slot] != ty) {
-                pattern.Pixels(box.left(), yy, box.width(), ds.fmt, row);
+                int like = kept;
+                if (period > 1) {
+                    const size_t tileBytes = size_t(pattern.tw) * sizeof(uint32_t);
+                    const uint32_t* tileRow = pattern.tile.data() + size_t(ty) * size_t(pattern.tw);
+                    for (like = 0; like < kept; ++like)
+                        if (madeFor[like] >= 0 && like != slot &&
+                            std::memcmp(pattern.tile.data() + size_t(madeFor[like]) * size_t(pattern.tw), tileRow,
+                                        tileBytes) == 0)
+                            break;
+                }
+                if (like < kept)
+                    std::memcpy(row, rows + size_t(like) * rowBytes, rowBytes);
+                else
+                    pattern.Pixels(box.left(), yy, box.width(), ds.fmt, row);
                 madeFor[slot] = ty;
             }
             PatternRopRow(ds, r.left(), yy, r.width(), row + offset, idx);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include "framework/graphics.h"
 #include "framework/memory_limits.h"
@@ -290,16 +291,14 @@ void HBITMAP__::Allocate(int w, int h, int newBpp, uint32_t fill) {
             row[size_t(x) * 3 + 2] = uint8_t(fill >> 16);
         }
     }
-    TPixelBlock::TStore block;
-    AllocateOrRaise([&] {
-        block.reserve(size_t(bytes));
-        for (int y = 0; y < h; ++y) block.insert(block.end(), row.begin(), row.end());
-    });
+    std::optional<TPixelBlock::TStore> block;
+    AllocateOrRaise([&] { block.emplace(size_t(bytes)); });
+    for (int y = 0; y < h; ++y) std::memcpy(block->data() + size_t(rowBytes) * size_t(y), row.data(), size_t(rowBytes));
     width = w;
     height = h;
     bpp = newBits;
     stride = int(rowBytes);
-    bits = TPixelBlock(std::move(block));
+    bits = TPixelBlock(std::move(*block));
 }
 
 Surface HBITMAP__::surface() {

@@ -127,12 +127,14 @@ TEST_F(GdiTest, EveryTernaryOperationWithAPatternTileFollowsItsTruthTable) {
 
 // The operations of the pattern and the destination alone combine whole rows at once: each of
 // them through a clip of two rectangles, with the brush origin moved, against its truth table; a
-// tile taller than the rows the transfer keeps at once and a row wider than its buffer too.
+// tile taller than the rows the transfer keeps at once, a tile whose rows repeat (a row made once
+// serves the rows like it) and a row wider than the transfer's buffer too.
 TEST_F(GdiTest, PatternOperationsThroughAClipFollowTheirTruthTable) {
     struct Case {
         int w, h, tw, th;
+        int distinct;  // the tile's rows repeat after this many
     };
-    const Case cases[] = {{13, 5, 3, 2}, {7, 45, 2, 40}, {2800, 2, 3, 2}};
+    const Case cases[] = {{13, 5, 3, 2, 2}, {7, 45, 2, 40, 40}, {11, 9, 3, 6, 2}, {2800, 2, 3, 2, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << ", tile " << c.tw << " x " << c.th);
         // The tile as colours 0x00RRGGBB and as the rows CreateBitmap takes (padded to 2 bytes).
@@ -141,7 +143,7 @@ TEST_F(GdiTest, PatternOperationsThroughAClipFollowTheirTruthTable) {
         std::vector<uint8_t> tileRows(size_t(tileStride * c.th));
         for (int y = 0; y < c.th; ++y)
             for (int x = 0; x < c.tw; ++x) {
-                const uint32_t v = uint32_t(x * 0x6E2B19 + y * 0x31C4A7 + 0x0A0B0C) & 0xFFFFFF;
+                const uint32_t v = uint32_t(x * 0x6E2B19 + y % c.distinct * 0x31C4A7 + 0x0A0B0C) & 0xFFFFFF;
                 tile[size_t(y * c.tw + x)] = v;
                 for (int k = 0; k < 3; ++k) tileRows[size_t(y * tileStride + x * 3 + k)] = uint8_t(v >> (8 * k));
             }
