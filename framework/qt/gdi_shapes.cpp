@@ -310,6 +310,8 @@ QImage EnclosedArea(const Mask& outline, QRect whole, const QPainterPath& area, 
         int parent;
     };
     std::vector<Run> runs;
+    // Most rows of a figure's box hold the runs outside it on both sides and one inside.
+    runs.reserve(size_t(h) * 3);
     auto root = [&](int i) {
         while (runs[size_t(i)].parent != i) {
             runs[size_t(i)].parent = runs[size_t(runs[size_t(i)].parent)].parent;

@@ -193,6 +193,35 @@ TEST_F(GdiTest, PatternOperationsThroughAClipFollowTheirTruthTable) {
     }
 }
 
+// A one-to-one transfer whose source rectangle runs past the source bitmap on any side moves only
+// the pixels whose source lies inside it, copied straight or combined.
+TEST_F(GdiTest, OneToOneTransfersTakeOnlyThePixelsTheSourceHolds) {
+    const int sw = 5, sh = 4, w = 9, h = 8;
+    TBitmap* src = Bitmap(sw, sh);
+    Pattern(src);
+    struct Case {
+        int sx, sy;
+    };
+    for (const Case& c : {Case{-2, -1}, Case{3, 2}, Case{-6, 0}, Case{1, 1}})
+        for (DWORD rop : {SRCCOPY, SRCINVERT}) {
+            SCOPED_TRACE(testing::Message() << "source at " << c.sx << "," << c.sy << " rop " << std::hex << rop);
+            TBitmap* dst = Bitmap(w, h);
+            Pattern(dst);
+            const std::vector<Byte> before = Pixels(dst);
+            BitBlt(DCOf(dst), 1, 2, 7, 5, DCOf(src), c.sx, c.sy, rop);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const Byte* b = before.data() + size_t(y * w + x) * 3;
+                    const uint32_t d = uint32_t(b[2] | b[1] << 8 | b[0] << 16);
+                    const int fx = x - 1 + c.sx, fy = y - 2 + c.sy;
+                    const bool moved = x >= 1 && x < 8 && y >= 2 && y < 7 && fx >= 0 && fx < sw && fy >= 0 && fy < sh;
+                    uint32_t want = d;
+                    if (moved) want = uint32_t(Px(src, fx, fy)) ^ (rop == SRCCOPY ? 0 : d);
+                    ASSERT_EQ(uint32_t(Px(dst, x, y)), want) << "at " << x << "," << y;
+                }
+        }
+}
+
 TEST_F(GdiTest, MonochromeAndColourConversionsInBlits) {
     // Colour to a device-dependent monochrome bitmap: white where the source has its
     // background colour.
