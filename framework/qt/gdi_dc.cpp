@@ -293,7 +293,9 @@ void HBITMAP__::Allocate(int w, int h, int newBpp, uint32_t fill) {
     }
     std::optional<TPixelBlock::TStore> block;
     AllocateOrRaise([&] { block.emplace(size_t(bytes)); });
-    for (int y = 0; y < h; ++y) std::memcpy(block->data() + size_t(rowBytes) * size_t(y), row.data(), size_t(rowBytes));
+    if (bytes > 0)
+        for (int y = 0; y < h; ++y)
+            std::memcpy(block->data() + size_t(rowBytes) * size_t(y), row.data(), size_t(rowBytes));
     width = w;
     height = h;
     bpp = newBits;
