@@ -450,6 +450,8 @@ std::vector<Byte> TBitmap::SaveToBytes() {
 void TBitmap::LoadFromStream(TStream* Stream) {
     Byte fh[14];
     Stream->ReadBuffer(fh, sizeof fh);
+    // Bytes that start no bitmap file are refused before the rest is taken in.
+    if (fh[0] != 'B' || fh[1] != 'M') InvalidBitmap();
     const uint32_t size = LoadLE32(fh + 2);
     const Int64 rest = Stream->GetSize() - Stream->GetPosition();
     const Int64 need = (size > 14 && Int64(size) - 14 <= rest) ? Int64(size) - 14 : rest;

@@ -1054,10 +1054,16 @@ void TMetafile::SetWidth(Integer Value) {
     Changed(this);
 }
 
+namespace {
+[[noreturn]] void InvalidMetafile() {
+    throw EInvalidGraphic("Metafile is not valid");
+}
+}  // namespace
+
 void TMetafile::LoadFromBytes(const void* Data, size_t Size) {
     const auto* p = static_cast<const uint8_t*>(Data);
     const TMetafileKind kind = MetafileKindOf(p, Size);
-    if (kind == TMetafileKind::None) throw EInvalidGraphic("Metafile is not valid");
+    if (kind == TMetafileKind::None) InvalidMetafile();
     const int ppi = ScreenPixelsPerInch();
     TRect b;
     const bool sized = MetafileBounds(p, Size, b);
@@ -1095,9 +1101,15 @@ void TMetafile::Draw(TCanvas* ACanvas, const TRect& Rect) {
 }
 
 void TMetafile::LoadFromStream(TStream* Stream) {
-    const Int64 rest = Stream->GetSize() - Stream->GetPosition();
-    std::vector<Byte> data(size_t(std::max<Int64>(0, rest)));
-    if (rest > 0) Stream->ReadBuffer(data.data(), rest);
+    const Int64 rest = std::max<Int64>(0, Stream->GetSize() - Stream->GetPosition());
+    // Bytes that start no metafile are refused before the rest is taken in.
+    Byte head[MetafileKindBytes];
+    const size_t headBytes = size_t(std::min<Int64>(rest, Int64(sizeof head)));
+    if (headBytes > 0) Stream->ReadBuffer(head, Int64(headBytes));
+    if (MetafileKindOf(head, size_t(rest)) == TMetafileKind::None) InvalidMetafile();
+    std::vector<Byte> data(static_cast<size_t>(rest));
+    std::memcpy(data.data(), head, headBytes);
+    if (rest > Int64(headBytes)) Stream->ReadBuffer(data.data() + headBytes, rest - Int64(headBytes));
     LoadFromBytes(data.data(), data.size());
 }
 

@@ -447,6 +447,9 @@ void TMetaDevice::AddFigure(std::vector<TPointD> points, bool closed) {
 
 void TMetaDevice::Draw(const std::vector<TFigure>& figures, bool fill, bool stroke) {
     std::vector<TPoint> pts;
+    size_t total = 0;
+    for (const TFigure& f : figures) total += f.Points.size() + 1;
+    pts.reserve(total);
     if (fill) {
         std::vector<int> counts;
         for (const TFigure& f : figures) {
@@ -532,19 +535,19 @@ void TMetaDevice::Polygons(const std::vector<std::vector<TPointD>>& polys) {
         FFigureOpen = false;
         return;
     }
-    std::vector<TFigure> figures;
-    for (const auto& p : polys) {
-        TFigure f;
-        f.Closed = true;
-        for (const TPointD& q : p) f.Points.push_back(Out(q));
-        figures.push_back(std::move(f));
-    }
+    size_t total = 0;
+    for (const auto& p : polys) total += p.size();
     std::vector<TPoint> pts;
     std::vector<int> counts;
-    for (const TFigure& f : figures) {
-        if (f.Points.size() < 2) continue;
-        for (const TPointD& q : f.Points) pts.emplace_back(Clamp(q.X), Clamp(q.Y));
-        counts.push_back(int(f.Points.size()));
+    pts.reserve(total);
+    counts.reserve(polys.size());
+    for (const auto& p : polys) {
+        if (p.size() < 2) continue;
+        for (const TPointD& q : p) {
+            const TPointD o = Out(q);
+            pts.emplace_back(Clamp(o.X), Clamp(o.Y));
+        }
+        counts.push_back(int(p.size()));
     }
     if (counts.empty()) return;
     Realize(true, true, false);
@@ -561,11 +564,12 @@ void TMetaDevice::Polylines(const std::vector<std::vector<TPointD>>& polys) {
         return;
     }
     std::vector<TFigure> figures;
+    figures.reserve(polys.size());
     for (const auto& p : polys) {
         if (p.size() < 2) continue;
-        TFigure f;
+        TFigure& f = figures.emplace_back();
+        f.Points.reserve(p.size());
         for (const TPointD& q : p) f.Points.push_back(Out(q));
-        figures.push_back(std::move(f));
     }
     Draw(figures, false, true);
 }

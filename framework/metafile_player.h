@@ -18,6 +18,9 @@
 enum class TMetafileKind : uint8_t { None, Windows, Placeable, Enhanced };
 
 // What the first bytes hold: a placeable or plain Windows metafile, an enhanced metafile, or none.
+// Size is the whole length; only the first MetafileKindBytes of Data (or all, when shorter) are
+// read, so a reader can tell before taking in the rest.
+constexpr size_t MetafileKindBytes = 44;
 TMetafileKind MetafileKindOf(const uint8_t* Data, size_t Size);
 
 // The picture's rectangle in its own units: the bounding box of a placeable metafile, the window

@@ -177,10 +177,14 @@ void TWmfPlayer::Record(uint16_t fn, TRecord& r) {
     case META_POLYLINE: {
         const int n = P(r, 0);
         if (n <= 0 || !r.Has(8, uint64_t(n) * 4)) break;
-        std::vector<TPointD> pts;
+        std::vector<std::vector<TPointD>> one(1);
+        std::vector<TPointD>& pts = one[0];
+        pts.reserve(size_t(n));
         for (int i = 0; i < n; ++i) pts.push_back({double(r.I16(8 + 4 * i)), double(r.I16(10 + 4 * i))});
-        if (fn == META_POLYGON) D.Polygons({pts});
-        else D.Polylines({pts});
+        if (fn == META_POLYGON)
+            D.Polygons(one);
+        else
+            D.Polylines(one);
         break;
     }
     case META_POLYPOLYGON: {
@@ -188,12 +192,13 @@ void TWmfPlayer::Record(uint16_t fn, TRecord& r) {
         if (polys <= 0 || !r.Has(8, uint64_t(polys) * 2)) break;
         uint64_t at = 8 + 2 * uint64_t(polys);
         std::vector<std::vector<TPointD>> all;
+        all.reserve(size_t(polys));
         for (int k = 0; k < polys; ++k) {
             const int n = r.U16(8 + 2 * uint64_t(k));
             if (!r.Has(at, uint64_t(n) * 4)) return;
-            std::vector<TPointD> pts;
+            std::vector<TPointD>& pts = all.emplace_back();
+            pts.reserve(size_t(n));
             for (int i = 0; i < n; ++i, at += 4) pts.push_back({double(r.I16(at)), double(r.I16(at + 2))});
-            all.push_back(std::move(pts));
         }
         D.Polygons(all);
         break;

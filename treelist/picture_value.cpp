@@ -1,5 +1,7 @@
 #include "treelist/picture_value.h"
 
+#include <memory>
+
 #include "framework/byte_order.h"
 #include "framework/exceptions.h"
 #include "framework/windows_gdi.h"
@@ -31,20 +33,12 @@ void LoadPictureFromVariant(TPicture* Picture, TGraphicClass GraphicClass, const
         Picture->GetBitmap()->LoadFromStream(&stream);
         return;
     }
-    TObject* made = CreateFromClass(GraphicClass);
-    auto* graphic = dynamic_cast<TGraphic*>(made);
-    if (!graphic) {
-        if (made) made->Free();
-        throw EInvalidGraphic("Invalid graphic class");
-    }
-    try {
-        graphic->LoadFromStream(&stream);
-        Picture->SetGraphic(graphic);
-    } catch (...) {
-        graphic->Free();
-        throw;
-    }
-    graphic->Free();
+    // Freed however the reading ends: a refused read passes on without being caught here.
+    std::unique_ptr<TObject, void (*)(TObject*)> made(CreateFromClass(GraphicClass), [](TObject* O) { O->Free(); });
+    auto* graphic = dynamic_cast<TGraphic*>(made.get());
+    if (!graphic) throw EInvalidGraphic("Invalid graphic class");
+    graphic->LoadFromStream(&stream);
+    Picture->SetGraphic(graphic);
 }
 
 TRect PictureRectIn(const TRect& R, Integer PictureWidth, Integer PictureHeight, bool Stretch) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -78,8 +79,33 @@ struct HPEN__ : lumora_gdi::GdiObject {
 // the pixels.
 class TPixelBlock {
 public:
-    // Large blocks come with large pages: a fresh 12-megapixel picture costs a few page faults.
-    using TStore = std::vector<uint8_t, TLargeBlockAllocator<uint8_t>>;
+    // The bytes of a block, from the large blocks when it is large (which come with large pages:
+    // a fresh 12-megapixel picture costs a few page faults), else from the heap. Unlike a vector,
+    // which sets up a buffer of its own allocator byte by byte, it is made, filled and copied in
+    // bulk: a new one holds whatever the memory held.
+    class TStore {
+    public:
+        explicit TStore(size_t Bytes) : FSize(Bytes) {
+            if (Bytes) FData = TLargeBlockAllocator<uint8_t>().allocate(Bytes);
+        }
+        TStore(const TStore& Other) : TStore(Other.FSize) {
+            if (FSize) std::memcpy(FData, Other.FData, FSize);
+        }
+        TStore(TStore&& Other) noexcept
+            : FData(std::exchange(Other.FData, nullptr)), FSize(std::exchange(Other.FSize, 0)) {}
+        TStore& operator=(const TStore&) = delete;
+        TStore& operator=(TStore&&) = delete;
+        ~TStore() {
+            if (FData) TLargeBlockAllocator<uint8_t>().deallocate(FData, FSize);
+        }
+        uint8_t* data() { return FData; }
+        size_t size() const { return FSize; }
+        bool empty() const { return FSize == 0; }
+
+    private:
+        uint8_t* FData = nullptr;
+        size_t FSize = 0;
+    };
 
     TPixelBlock() = default;
     explicit TPixelBlock(TStore&& Store) : FStore(std::make_shared<TStore>(std::move(Store))) {}

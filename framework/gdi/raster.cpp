@@ -106,6 +106,111 @@ void Paint::Span(int x, int y, int n, uint32_t* out) const {
     }
 }
 
+void Paint::Pixels(int x, int y, int n, PixFmt fmt, uint8_t* out) const {
+    const size_t bpp = fmt == PixFmt::Rgb32 ? 4 : 3;
+    uint32_t buf[256];
+    // m colours of buf in the surface's layout at o: four bytes a pixel, the fourth of a 24-bit
+    // one written over by the next pixel.
+    auto pack = [&](int m, uint8_t* o) {
+        if (bpp == 4) {
+            std::memcpy(o, buf, size_t(m) * 4);
+            return;
+        }
+        for (int k = 0; k + 1 < m; ++k) std::memcpy(o + size_t(k) * 3, buf + k, 4);
+        const uint32_t last = buf[m - 1];
+        uint8_t* l = o + size_t(m - 1) * 3;
+        l[0] = uint8_t(last);
+        l[1] = uint8_t(last >> 8);
+        l[2] = uint8_t(last >> 16);
+    };
+    // The row repeats every tile width (every pixel for one colour or none): one repeat is made,
+    // then copies of what is written, doubling.
+    const int period = std::min(kind == Tile ? tw : 1, n);
+    if (period > 256) {
+        for (int i = 0; i < n; i += 256) {
+            const int m = std::min(256, n - i);
+            Span(x + i, y, m, buf);
+            pack(m, out + size_t(i) * bpp);
+        }
+        return;
+    }
+    Span(x, y, period, buf);
+    pack(period, out);
+    const size_t total = size_t(n) * bpp;
+    for (size_t done = size_t(period) * bpp; done < total;) {
+        const size_t part = std::min(done, total - done);
+        std::memcpy(out + done, out, part);
+        done += part;
+    }
+}
+
+namespace {
+
+// d = f(p, d) over len bytes, 32, then 8, then 4, then 1 at a time; alpha is set in the result
+// (the alpha bytes of 32-bit pixels). A 32-byte step reaches its bytes through one address each
+// (in the checked builds every address computed is checked, which costs more than the bytes).
+typedef uint64_t TFourWords __attribute__((vector_size(32)));
+template <class F>
+void RopBytes(uint8_t* d, const uint8_t* p, size_t len, uint64_t alpha, F f) {
+    size_t i = 0;
+    for (; i + 32 <= len; i += 32) {
+        TFourWords a, b;
+        std::memcpy(&a, d + i, 32);
+        std::memcpy(&b, p + i, 32);
+        a[0] = f(b[0], a[0]) | alpha;
+        a[1] = f(b[1], a[1]) | alpha;
+        a[2] = f(b[2], a[2]) | alpha;
+        a[3] = f(b[3], a[3]) | alpha;
+        std::memcpy(d + i, &a, 32);
+    }
+    for (; i + 8 <= len; i += 8) {
+        uint64_t a, b;
+        std::memcpy(&a, d + i, 8);
+        std::memcpy(&b, p + i, 8);
+        a = f(b, a) | alpha;
+        std::memcpy(d + i, &a, 8);
+    }
+    if (i + 4 <= len) {
+        uint32_t a, b;
+        std::memcpy(&a, d + i, 4);
+        std::memcpy(&b, p + i, 4);
+        a = uint32_t(f(uint64_t(b), uint64_t(a)) | alpha);
+        std::memcpy(d + i, &a, 4);
+        i += 4;
+    }
+    for (; i < len; ++i) d[i] = uint8_t(f(uint64_t(p[i]), uint64_t(d[i])));
+}
+
+}  // namespace
+
+void PatternRopRow(const Surface& s, int x, int y, int n, const uint8_t* p, uint8_t idx) {
+    const bool wide = s.fmt == PixFmt::Rgb32;
+    const size_t bpp = wide ? 4 : 3;
+    uint8_t* d = s.row(y) + size_t(x) * bpp;
+    const size_t len = size_t(n) * bpp;
+    // 32-bit pixels come out opaque whatever the operation, as WriteSpan writes them.
+    const uint64_t alpha = wide ? 0xFF000000FF000000ull : 0;
+    using W = uint64_t;
+    switch (idx) {
+        case 0xAA:
+            if (wide) RopBytes(d, p, len, alpha, [](W, W b) { return b; });
+            return;
+        case 0xF0: RopBytes(d, p, len, alpha, [](W a, W) { return a; }); return;
+        case 0xA0: RopBytes(d, p, len, alpha, [](W a, W b) { return a & b; }); return;
+        case 0xFA: RopBytes(d, p, len, alpha, [](W a, W b) { return a | b; }); return;
+        case 0x5A: RopBytes(d, p, len, alpha, [](W a, W b) { return a ^ b; }); return;
+        case 0x55: RopBytes(d, p, len, alpha, [](W, W b) { return ~b; }); return;
+        case 0x00: RopBytes(d, p, len, alpha, [](W, W) { return W(0); }); return;
+        case 0xFF: RopBytes(d, p, len, alpha, [](W, W) { return ~W(0); }); return;
+        default: break;
+    }
+    // The four cases of a pattern bit and a destination bit, by index bits 5, 4, 1 and 0 (the
+    // source bit clear).
+    const W pd = (idx & 0x20) ? ~W(0) : 0, pn = (idx & 0x10) ? ~W(0) : 0;
+    const W nd = (idx & 0x02) ? ~W(0) : 0, nn = (idx & 0x01) ? ~W(0) : 0;
+    RopBytes(d, p, len, alpha, [=](W a, W b) { return (pd & a & b) | (pn & a & ~b) | (nd & ~a & b) | (nn & ~a & ~b); });
+}
+
 void Rop3Span(uint8_t idx, const uint32_t* p, const uint32_t* s, uint32_t* d, int n) {
     switch (idx) {
     case 0xAA: return;
@@ -306,7 +411,15 @@ void PaintRect(const Surface& s, int x, int y, int w, int h, const Paint& paint,
     if (w <= 0 || h <= 0 || paint.kind == Paint::None || rop2 == R2_NOP) return;
     if (paint.kind == Paint::Solid && rop2 == R2_COPYPEN) {
         const uint32_t solid = s.fmt == PixFmt::Mono ? ToMono(paint.color) : paint.color;
-        for (int row = y; row < y + h; ++row) FillSolid(s, x, row, w, solid);
+        FillSolid(s, x, y, w, solid);
+        if (s.fmt != PixFmt::Bgr24 && s.fmt != PixFmt::Rgb32) {
+            for (int row = y + 1; row < y + h; ++row) FillSolid(s, x, row, w, solid);
+            return;
+        }
+        // The other rows are copies of the first.
+        const size_t bpp = s.fmt == PixFmt::Rgb32 ? 4 : 3;
+        const uint8_t* first = s.row(y) + size_t(x) * bpp;
+        for (int row = y + 1; row < y + h; ++row) std::memcpy(s.row(row) + size_t(x) * bpp, first, size_t(w) * bpp);
         return;
     }
     for (int row = y; row < y + h; ++row) PaintSpan(s, x, row, w, paint, rop2, nullptr, false);

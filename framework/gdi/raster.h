@@ -102,9 +102,16 @@ struct Paint {
     }
     // The colours of n pixels of row y from x on, opacity aside (0 for no paint).
     void Span(int x, int y, int n, uint32_t* out) const;
+    // The same pixels in the byte layout of a colour surface (3 or 4 bytes a pixel).
+    void Pixels(int x, int y, int n, PixFmt fmt, uint8_t* out) const;
     // Maps every colour to the nearer of black and white (for monochrome destinations).
     void ToMonochrome();
 };
+
+// d = f(p, d) on n pixels of row y of a colour surface from x on, for a ternary raster operation
+// that leaves the source out; p holds the pattern's pixels in the surface's byte layout. The
+// operation is chosen once and runs on eight bytes at a time.
+void PatternRopRow(const Surface& s, int x, int y, int n, const uint8_t* p, uint8_t idx);
 
 // Where, from i, the first byte of c[0 .. n - 1] other than Value lies (n when there is none).
 int SkipRun(const uint8_t* c, int i, int n, uint8_t Value);

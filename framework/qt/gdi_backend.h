@@ -119,6 +119,9 @@ struct HDC__ {
     QRegion Visible();
     // Whether one device pixel may be touched (cheaper than Visible() for single pixels).
     bool PixelVisible(int x, int y);
+    // When the visible area is one rectangle (no clip, or clips of one rectangle each), cuts r to
+    // it without region arithmetic and answers true; false when it takes several rectangles.
+    bool VisibleRect(QRect& r);
 };
 
 class TCanvas;
@@ -150,6 +153,27 @@ inline QRect NormRect(int l, int t, int r, int b) {
     return QRect(l, t, r - l, b - t);
 }
 inline COLORREF Resolve(COLORREF c) { return c & 0x00FFFFFF; }
+
+// The rectangles of the visible area inside a box: the box cut to the one rectangle when the
+// clip is rectangular (the common case, which makes no region), else the region's rectangles.
+class VisibleRects {
+public:
+    VisibleRects(HDC__* dc, QRect box) : single_(dc->VisibleRect(box)) {
+        if (single_)
+            one_ = box;
+        else
+            region_ = dc->Visible() & box;
+    }
+    const QRect* begin() const { return single_ ? &one_ : region_.begin(); }
+    const QRect* end() const { return single_ ? &one_ + (one_.isEmpty() ? 0 : 1) : region_.end(); }
+    bool isEmpty() const { return single_ ? one_.isEmpty() : region_.isEmpty(); }
+    QRect boundingRect() const { return single_ ? one_ : region_.boundingRect(); }
+
+private:
+    bool single_;
+    QRect one_;
+    QRegion region_;
+};
 
 // The paint of a brush in a device context (its colours, background mode and brush origin).
 Paint BrushPaint(HDC__* dc, HBRUSH__* brush, bool forBlit = false);

@@ -17,26 +17,51 @@ using namespace lumora_gdi;
 namespace {
 
 // Source column (or row) for each destination column: the pixel under the destination pixel's
-// centre; mirrored when the signs of the extents differ.
-std::vector<int> MapAxis(int dn, int sn, int s0, bool flip) {
-    std::vector<int> m(size_t(std::max(dn, 0)));
+// centre; mirrored when the signs of the extents differ. One to one, the source is the start plus
+// the index, and no table is made.
+struct AxisMap {
+    int size = 0;
+    int start = 0;
+    bool direct = true;
+    std::vector<int> table;  // when not direct
+    int operator[](size_t i) const { return direct ? start + int(i) : table[i]; }
+};
+
+AxisMap MapAxis(int dn, int sn, int s0, bool flip) {
+    AxisMap m;
+    m.size = std::max(dn, 0);
+    m.start = s0;
+    m.direct = dn == sn && !flip;
+    if (m.direct) return m;
+    m.table.resize(size_t(m.size));
     for (int i = 0; i < dn; ++i) {
         int v = dn == sn ? i : int((int64_t(2 * i + 1) * sn) / (int64_t(2) * dn));
         if (flip) v = sn - 1 - v;
-        m[size_t(i)] = s0 + v;
+        m.table[size_t(i)] = s0 + v;
     }
     return m;
 }
 
 // The destination index range whose source lies inside [0, limit).
-std::pair<int, int> ValidRange(const std::vector<int>& m, int limit) {
-    int a = 0, b = int(m.size());
+std::pair<int, int> ValidRange(const AxisMap& m, int limit) {
+    if (m.direct) {
+        const int a = std::clamp(-int64_t(m.start), int64_t(0), int64_t(m.size));
+        const int b = std::clamp(int64_t(limit) - m.start, int64_t(a), int64_t(m.size));
+        return {a, b};
+    }
+    int a = 0, b = m.size;
     while (a < b && (m[size_t(a)] < 0 || m[size_t(a)] >= limit)) ++a;
     while (b > a && (m[size_t(b - 1)] < 0 || m[size_t(b - 1)] >= limit)) --b;
     return {a, b};
 }
 
-void FetchMapped(const Surface& s, int sy, const int* cols, int n, uint32_t* out) {
+// n source pixels of row sy, from the columns the map gives for destination columns from on.
+void FetchMapped(const Surface& s, int sy, const AxisMap& map, int from, int n, uint32_t* out) {
+    if (map.direct) {
+        ReadSpan(s, map.start + from, sy, n, out);
+        return;
+    }
+    const int* cols = map.table.data() + from;
     const uint8_t* r = s.row(sy);
     switch (s.fmt) {
     case PixFmt::Mono:
@@ -56,12 +81,25 @@ void FetchMapped(const Surface& s, int sy, const int* cols, int n, uint32_t* out
 }
 
 // SRCCOPY between colour surfaces with nearest sampling, straight on the bytes.
-bool FastCopy(const Surface& d, const Surface& s, const QRect& r, const QRect& D, const std::vector<int>& cols,
-              const std::vector<int>& rows) {
+bool FastCopy(const Surface& d, const Surface& s, const QRect& r, const QRect& D, const AxisMap& cols,
+              const AxisMap& rows) {
     if (d.fmt == PixFmt::Mono || s.fmt == PixFmt::Mono) return false;
     const int n = r.width();
-    const int* cm = cols.data() + (r.left() - D.left());
-    const bool identity = cm[n - 1] - cm[0] == n - 1;
+    const int off = r.left() - D.left();
+    const bool identity = cols.direct || cols.table[size_t(off + n - 1)] - cols.table[size_t(off)] == n - 1;
+    const int first = cols[size_t(off)];
+    // The source column of each pixel, for the copies that go pixel by pixel (a table of a one to
+    // one map is made only for them).
+    std::vector<int> direct;
+    const int* cm = cols.direct ? nullptr : cols.table.data() + off;
+    auto columns = [&] {
+        if (!cm) {
+            direct.resize(size_t(n));
+            for (int i = 0; i < n; ++i) direct[size_t(i)] = first + i;
+            cm = direct.data();
+        }
+        return cm;
+    };
     int prevSrc = -1;
     uint8_t* prevDst = nullptr;
     const size_t dbpp = d.fmt == PixFmt::Rgb32 ? 4 : 3;
@@ -75,8 +113,9 @@ bool FastCopy(const Surface& d, const Surface& s, const QRect& r, const QRect& D
         const uint8_t* sr = s.row(sy);
         if (d.fmt == PixFmt::Bgr24 && s.fmt == PixFmt::Bgr24) {
             if (identity) {
-                std::memmove(dp, sr + size_t(cm[0]) * 3, size_t(n) * 3);
+                std::memmove(dp, sr + size_t(first) * 3, size_t(n) * 3);
             } else {
+                columns();
                 for (int i = 0; i < n; ++i) {
                     const uint8_t* p = sr + cm[i] * 3;
                     dp[i * 3] = p[0];
@@ -88,9 +127,10 @@ bool FastCopy(const Surface& d, const Surface& s, const QRect& r, const QRect& D
             auto* o = reinterpret_cast<uint32_t*>(dp);
             const auto* p = reinterpret_cast<const uint32_t*>(sr);
             if (identity) {
-                std::memmove(o, p + cm[0], size_t(n) * 4);
+                std::memmove(o, p + first, size_t(n) * 4);
                 for (int i = 0; i < n; ++i) o[i] |= 0xFF000000u;
             } else {
+                columns();
                 for (int i = 0; i < n; ++i) o[i] = p[cm[i]] | 0xFF000000u;
             }
         } else if (d.fmt == PixFmt::Rgb32) {  // from 24 bits
@@ -99,6 +139,7 @@ bool FastCopy(const Surface& d, const Surface& s, const QRect& r, const QRect& D
             // read passes the end of its row.
             auto* o = reinterpret_cast<uint32_t*>(dp);
             const int last = s.width - 1;
+            columns();
             for (int i = 0; i < n; ++i) {
                 const uint8_t* p = sr + cm[i] * 3;
                 if (cm[i] < last) {
@@ -111,6 +152,7 @@ bool FastCopy(const Surface& d, const Surface& s, const QRect& r, const QRect& D
             }
         } else {  // 32 bits to 24
             const auto* p = reinterpret_cast<const uint32_t*>(sr);
+            columns();
             for (int i = 0; i < n; ++i) {
                 const uint32_t v = p[cm[i]];
                 dp[i * 3] = uint8_t(v);
@@ -182,6 +224,67 @@ std::vector<std::vector<Tap>> Taps(int dn, int sn, bool flip) {
 }  // namespace
 
 namespace lumora_gdi {
+
+namespace {
+
+// An operation of the pattern and the destination alone on a colour surface: the pattern's rows
+// across the visible area are made once each in the surface's byte layout, as many as a buffer on
+// the stack holds (else one at a time), and each row of pixels is combined with its pattern row at
+// once. A tile row like one made already (a checker's rows alternate) is copied from it.
+void PatternBlit(HDC__* dst, const Surface& ds, const VisibleRects& vis, uint8_t idx, bool usesP) {
+    if (idx == 0xAA && ds.fmt == PixFmt::Bgr24) return;
+    Paint pattern;
+    if (usesP) pattern = BrushPaint(dst, dst->st.brush.get(), true);
+    const QRect box = vis.boundingRect();
+    const size_t bpp = ds.fmt == PixFmt::Rgb32 ? 4 : 3;
+    const size_t rowBytes = size_t(box.width()) * bpp;
+    // A solid paint, or none, is alike on every row; a tile repeats every th rows.
+    const int period = pattern.kind == Paint::Tile ? pattern.th : 1;
+    constexpr size_t kStackBytes = 8192;
+    constexpr int kMaxKept = 32;
+    const int kept = std::max(1, std::min({period, box.height(), kMaxKept, int(kStackBytes / rowBytes)}));
+    uint8_t stackRows[kStackBytes];
+    std::vector<uint8_t> heapRow;
+    uint8_t* rows = stackRows;
+    if (rowBytes > kStackBytes) {
+        heapRow.resize(rowBytes);
+        rows = heapRow.data();
+    }
+    int madeFor[kMaxKept];
+    std::fill(madeFor, madeFor + kept, -1);
+    for (const QRect& r : vis) {
+        const size_t offset = size_t(r.left() - box.left()) * bpp;
+        for (int yy = r.top(); yy <= r.bottom(); ++yy) {
+            int ty = 0;
+            if (period > 1) {
+                ty = (yy - pattern.oy) % period;
+                if (ty < 0) ty += period;
+            }
+            const int slot = ty % kept;
+            uint8_t* row = rows + size_t(slot) * rowBytes;
+            if (madeFor[slot] != ty) {
+                int like = kept;
+                if (period > 1) {
+                    const size_t tileBytes = size_t(pattern.tw) * sizeof(uint32_t);
+                    const uint32_t* tileRow = pattern.tile.data() + size_t(ty) * size_t(pattern.tw);
+                    for (like = 0; like < kept; ++like)
+                        if (madeFor[like] >= 0 && like != slot &&
+                            std::memcmp(pattern.tile.data() + size_t(madeFor[like]) * size_t(pattern.tw), tileRow,
+                                        tileBytes) == 0)
+                            break;
+                }
+                if (like < kept)
+                    std::memcpy(row, rows + size_t(like) * rowBytes, rowBytes);
+                else
+                    pattern.Pixels(box.left(), yy, box.width(), ds.fmt, row);
+                madeFor[slot] = ty;
+            }
+            PatternRopRow(ds, r.left(), yy, r.width(), row + offset, idx);
+        }
+    }
+}
+
+}  // namespace
 
 bool Blit(HDC__* dst, int x, int y, int w, int h, const BlitSource* src, int sx, int sy, int sw, int sh,
           DWORD rop, int stretchMode, const Surface* mask, int mx, int my, DWORD backRop, int64_t key) {
@@ -262,18 +365,23 @@ bool Blit(HDC__* dst, int x, int y, int w, int h, const BlitSource* src, int sx,
     const bool srcColourToMono = usesS && ss.fmt != PixFmt::Mono && ds.fmt == PixFmt::Mono;
 
     const QRect D(x, y, w, h);
-    std::vector<int> cols = MapAxis(w, sw, sx, flipX);
-    std::vector<int> rows = MapAxis(h, sh, sy, flipY);
+    AxisMap cols, rows;
     QRect valid = D;
     if (usesS) {
+        cols = MapAxis(w, sw, sx, flipX);
+        rows = MapAxis(h, sh, sy, flipY);
         const auto [c0, c1] = ValidRange(cols, ss.width);
         const auto [r0, r1] = ValidRange(rows, ss.height);
         if (c0 >= c1 || r0 >= r1) return true;
         valid = QRect(x + c0, y + r0, c1 - c0, r1 - r0);
     }
-    const QRegion vis = dst->Visible() & valid;
+    const VisibleRects vis(dst, valid);
     if (vis.isEmpty()) return true;
 
+    if (!usesS && !mask && key < 0 && ds.fmt != PixFmt::Mono) {
+        PatternBlit(dst, ds, vis, idx, usesP);
+        return true;
+    }
     if (idx == 0xCC && !mask && key < 0 && usesS && !srcMonoToColour && !srcColourToMono && !flipX && !flipY) {
         bool all = true;
         for (const QRect& r : vis) all = FastCopy(ds, ss, r, D, cols, rows) && all;
@@ -330,7 +438,7 @@ bool Blit(HDC__* dst, int x, int y, int w, int h, const BlitSource* src, int sx,
         dbuf.resize(size_t(n));
         for (int yy = r.top(); yy <= r.bottom(); ++yy) {
             if (usesS) {
-                FetchMapped(ss, rows[size_t(yy - D.top())], cols.data() + (r.left() - D.left()), n, sbuf.data());
+                FetchMapped(ss, rows[size_t(yy - D.top())], cols, r.left() - D.left(), n, sbuf.data());
                 if (key >= 0) {
                     keyed.resize(size_t(n));
                     for (int i = 0; i < n; ++i) keyed[size_t(i)] = sbuf[size_t(i)] == uint32_t(key);
@@ -690,11 +798,11 @@ bool DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT, H
     if (!ds.valid()) return true;
     const int iw = ic->image.width(), ih = ic->image.height();
     const QRect D(x + d->dx(), y + d->dy(), width, height);
-    const std::vector<int> cols = MapAxis(width, iw, 0, false);
-    const std::vector<int> rows = MapAxis(height, ih, 0, false);
+    const AxisMap cols = MapAxis(width, iw, 0, false);
+    const AxisMap rows = MapAxis(height, ih, 0, false);
     const bool classic = !ic->hasAlpha && !ic->andMask.isNull();
     std::vector<uint32_t> buf;
-    for (const QRect& r : d->Visible() & D) {
+    for (const QRect& r : VisibleRects(d, D)) {
         buf.resize(size_t(r.width()));
         for (int yy = r.top(); yy <= r.bottom(); ++yy) {
             const int sy = rows[size_t(yy - D.top())];

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 #include "framework/graphics.h"
 #include "framework/memory_limits.h"
@@ -210,7 +211,7 @@ void CompositeMask(HDC__* dc, const QImage& mask, QPoint origin, const Paint& on
     const Surface s = dc->surface();
     if (!s.valid() || mask.isNull()) return;
     const QRect box(origin, mask.size());
-    const QRegion vis = dc->Visible() & box;
+    const VisibleRects vis(dc, box);
     const uint8_t* bits = mask.constBits();
     const qsizetype stride = mask.bytesPerLine();
     for (const QRect& r : vis) {
@@ -237,19 +238,7 @@ void FillDeviceRect(HDC__* dc, QRect r, const Paint& paint, int rop2) {
     if (!s.valid() || paint.empty() || r.isEmpty()) return;
     r &= dc->SurfaceRect();
     if (r.isEmpty()) return;
-    auto fill = [&](const QRect& a) { PaintRect(s, a.left(), a.top(), a.width(), a.height(), paint, rop2); };
-    if (!dc->st.hasClip && !dc->hasSystemClip) {
-        fill(r);
-        return;
-    }
-    // A clip of one rectangle (the cell or row being painted) cuts without region arithmetic.
-    if ((!dc->st.hasClip || dc->st.clip.rectCount() == 1) && (!dc->hasSystemClip || dc->systemClip.rectCount() == 1)) {
-        if (dc->st.hasClip) r &= dc->st.clip.boundingRect();
-        if (dc->hasSystemClip) r &= dc->systemClip.boundingRect();
-        if (!r.isEmpty()) fill(r);
-        return;
-    }
-    for (const QRect& a : dc->Visible() & r) fill(a);
+    for (const QRect& a : VisibleRects(dc, r)) PaintRect(s, a.left(), a.top(), a.width(), a.height(), paint, rop2);
 }
 
 void FillDeviceRegion(HDC__* dc, const QRegion& rgn, const Paint& paint, int rop2) {
@@ -302,16 +291,16 @@ void HBITMAP__::Allocate(int w, int h, int newBpp, uint32_t fill) {
             row[size_t(x) * 3 + 2] = uint8_t(fill >> 16);
         }
     }
-    TPixelBlock::TStore block;
-    AllocateOrRaise([&] {
-        block.reserve(size_t(bytes));
-        for (int y = 0; y < h; ++y) block.insert(block.end(), row.begin(), row.end());
-    });
+    std::optional<TPixelBlock::TStore> block;
+    AllocateOrRaise([&] { block.emplace(size_t(bytes)); });
+    if (bytes > 0)
+        for (int y = 0; y < h; ++y)
+            std::memcpy(block->data() + size_t(rowBytes) * size_t(y), row.data(), size_t(rowBytes));
     width = w;
     height = h;
     bpp = newBits;
     stride = int(rowBytes);
-    bits = TPixelBlock(std::move(block));
+    bits = TPixelBlock(std::move(*block));
 }
 
 Surface HBITMAP__::surface() {
@@ -353,6 +342,14 @@ bool HDC__::PixelVisible(int x, int y) {
     if (!s.valid() || x < 0 || y < 0 || x >= s.width || y >= s.height) return false;
     if (hasSystemClip && !systemClip.contains(QPoint(x, y))) return false;
     return !st.hasClip || st.clip.contains(QPoint(x, y));
+}
+
+bool HDC__::VisibleRect(QRect& r) {
+    if ((st.hasClip && st.clip.rectCount() > 1) || (hasSystemClip && systemClip.rectCount() > 1)) return false;
+    r &= SurfaceRect();
+    if (st.hasClip) r &= st.clip.boundingRect();
+    if (hasSystemClip) r &= systemClip.boundingRect();
+    return true;
 }
 
 QRegion HDC__::Visible() {

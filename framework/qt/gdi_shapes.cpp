@@ -64,7 +64,8 @@ void PaintInBands(QImage& img, QPointF shift, const Draw& draw) {
 
 Mask NewMask(HDC__* d, QRect box) {
     Mask m;
-    box &= d->Visible().boundingRect();
+    QRect visible = d->SurfaceRect();
+    box &= d->VisibleRect(visible) ? visible : d->Visible().boundingRect();
     if (box.isEmpty()) return m;
     m.img = ClearMaskImage(box.size());
     m.origin = box.topLeft();
@@ -220,6 +221,7 @@ std::vector<QPolygon> PixelPolylines(const QPainterPath& path) {
     std::vector<QPolygon> polys;
     for (const QPolygonF& sub : path.toSubpathPolygons()) {
         QPolygon p;
+        p.reserve(sub.size());
         for (const QPointF& pt : sub) {
             const QPoint ip(int(std::floor(pt.x() + 0.5)), int(std::floor(pt.y() + 0.5)));
             if (p.isEmpty() || p.last() != ip) p << ip;
@@ -308,6 +310,8 @@ QImage EnclosedArea(const Mask& outline, QRect whole, const QPainterPath& area, 
         int parent;
     };
     std::vector<Run> runs;
+    // Most rows of a figure's box hold the runs outside it on both sides and one inside.
+    runs.reserve(size_t(h) * 3);
     auto root = [&](int i) {
         while (runs[size_t(i)].parent != i) {
             runs[size_t(i)].parent = runs[size_t(runs[size_t(i)].parent)].parent;
@@ -564,6 +568,7 @@ bool PolyPolygon(HDC dc, const TPoint* points, const int* counts, int polygons) 
     QPainterPath path;
     path.setFillRule(d->st.fillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
     std::vector<QPolygon> polys;
+    polys.reserve(size_t(std::max(0, polygons)));
     size_t at = 0;
     for (int i = 0; i < polygons; ++i) {
         if (counts[i] >= 2) {

@@ -95,11 +95,16 @@ HICON__* DecodeImage(const uint8_t* p, size_t n) {
     return ic;
 }
 
+// Whether the six bytes of an icon file's header name icons or cursors, at least one.
+bool IconFileHeader(const uint8_t* p) {
+    return LoadLE16(p) == 0 && (LoadLE16(p + 2) == 1 || LoadLE16(p + 2) == 2) && LoadLE16(p + 4) > 0;
+}
+
 // The icon file's directory: the entry nearest 32 x 32, the deepest colour among equals.
 HICON__* DecodeIconFile(const uint8_t* p, size_t n) {
-    if (n < 6 || LoadLE16(p) != 0 || (LoadLE16(p + 2) != 1 && LoadLE16(p + 2) != 2)) InvalidIcon();
+    if (n < 6 || !IconFileHeader(p)) InvalidIcon();
     const int count = LoadLE16(p + 4);
-    if (count <= 0 || n < 6 + size_t(count) * 16) InvalidIcon();
+    if (n < 6 + size_t(count) * 16) InvalidIcon();
     int best = -1, bestScore = 0, bestDepth = -1;
     for (int i = 0; i < count; ++i) {
         const uint8_t* e = p + 6 + size_t(i) * 16;
@@ -248,6 +253,9 @@ void TIcon::LoadFromStream(TStream* Stream) {
     Byte head[6];
     Stream->ReadBuffer(head, 6);
     const int count = head[4] | (head[5] << 8);
+    // A header LoadFromBytes refuses fails before the rest is taken in (unless its directory runs
+    // past the end, which fails the reading first, as it always has).
+    if (!IconFileHeader(head) && Int64(count) * 16 <= Stream->GetSize() - Stream->GetPosition()) InvalidIcon();
     std::vector<Byte> data(head, head + 6);
     data.resize(6 + size_t(count) * 16);
     if (count > 0) Stream->ReadBuffer(data.data() + 6, Int64(count) * 16);

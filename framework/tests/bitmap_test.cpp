@@ -115,6 +115,10 @@ TEST_F(BitmapTest, SetSizeKeepsTheTopLeftAndFillsNewAreaWithTheBrush) {
     EXPECT_EQ(Px(b, 1, 1), clRed);
     b->SetSize(0, 0);
     EXPECT_TRUE(b->GetEmpty());
+    // Rows without pixels hold no bytes.
+    b->SetSize(0, 4);
+    EXPECT_TRUE(b->GetEmpty());
+    EXPECT_EQ(b->GetHeight(), 4);
 }
 
 TEST_F(BitmapTest, PixelFormatConversionsBothWays) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "framework/graphics.h"
@@ -122,6 +123,103 @@ TEST_F(GdiTest, EveryTernaryOperationWithAPatternTileFollowsItsTruthTable) {
     }
     SelectObject(dc, old);
     DeleteObject(brush);
+}
+
+// The operations of the pattern and the destination alone combine whole rows at once: each of
+// them through a clip of two rectangles, with the brush origin moved, against its truth table; a
+// tile taller than the rows the transfer keeps at once, a tile whose rows repeat (a row made once
+// serves the rows like it) and a row wider than the transfer's buffer too.
+TEST_F(GdiTest, PatternOperationsThroughAClipFollowTheirTruthTable) {
+    struct Case {
+        int w, h, tw, th;
+        int distinct;  // the tile's rows repeat after this many
+    };
+    const Case cases[] = {{13, 5, 3, 2, 2}, {7, 45, 2, 40, 40}, {11, 9, 3, 6, 2}, {2800, 2, 3, 2, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << ", tile " << c.tw << " x " << c.th);
+        // The tile as colours 0x00RRGGBB and as the rows CreateBitmap takes (padded to 2 bytes).
+        std::vector<uint32_t> tile(size_t(c.tw * c.th));
+        const int tileStride = (c.tw * 3 + 1) / 2 * 2;
+        std::vector<uint8_t> tileRows(size_t(tileStride * c.th));
+        for (int y = 0; y < c.th; ++y)
+            for (int x = 0; x < c.tw; ++x) {
+                const uint32_t v = uint32_t(x * 0x6E2B19 + y % c.distinct * 0x31C4A7 + 0x0A0B0C) & 0xFFFFFF;
+                tile[size_t(y * c.tw + x)] = v;
+                for (int k = 0; k < 3; ++k) tileRows[size_t(y * tileStride + x * 3 + k)] = uint8_t(v >> (8 * k));
+            }
+        HBITMAP pattern = CreateBitmap(c.tw, c.th, 1, 24, tileRows.data());
+        HBRUSH brush = CreatePatternBrush(pattern);
+        DeleteObject(pattern);
+        ASSERT_NE(brush, nullptr);
+        TBitmap* b = Bitmap(c.w, c.h);
+        Pattern(b);
+        const std::vector<Byte> before = Pixels(b);
+        HDC dc = DCOf(b);
+        const int half = (c.h + 1) / 2;
+        HRGN clip = CreateRectRgn(1, 0, c.w - 1, half);
+        HRGN lower = CreateRectRgn(3, half, c.w - 4, c.h);
+        CombineRgn(clip, clip, lower, RGN_OR);
+        SelectClipRgn(dc, clip);
+        SetBrushOrgEx(dc, 1, 2, nullptr);
+        HGDIOBJ old = SelectObject(dc, brush);
+        for (int idx = 0; idx < 256; ++idx) {
+            if (((idx >> 2) & 0x33) != (idx & 0x33)) continue;  // uses the source
+            for (int y = 0; y < c.h; ++y)
+                std::memcpy(b->ScanLine(y), before.data() + size_t(y * c.w * 3), size_t(c.w * 3));
+            ASSERT_TRUE(PatBlt(dc, 0, 0, c.w, c.h, DWORD(idx) << 16));
+            const std::vector<Byte> after = Pixels(b);
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w; ++x) {
+                    const size_t at = size_t(y * c.w * 3 + x * 3);
+                    const uint32_t d = uint32_t(before[at] | before[at + 1] << 8 | before[at + 2] << 16);
+                    const bool inside = y < half ? x >= 1 && x < c.w - 1 : x >= 3 && x < c.w - 4;
+                    const uint32_t p = tile[size_t((y - 2 + c.th) % c.th * c.tw + (x - 1 + c.tw) % c.tw)];
+                    uint32_t want = d;
+                    if (inside) {
+                        want = 0;
+                        for (int i = 0; i < 8; ++i)
+                            if (idx & (1 << i)) want |= ((i & 4) ? p : ~p) & ((i & 1) ? d : ~d);
+                        want &= 0xFFFFFF;
+                    }
+                    const uint32_t got = uint32_t(after[at] | after[at + 1] << 8 | after[at + 2] << 16);
+                    ASSERT_EQ(got, want) << std::hex << "index " << idx << std::dec << " at " << x << "," << y;
+                }
+        }
+        SelectObject(dc, old);
+        SelectClipRgn(dc, nullptr);
+        DeleteObject(lower);
+        DeleteObject(clip);
+        DeleteObject(brush);
+    }
+}
+
+// A one-to-one transfer whose source rectangle runs past the source bitmap on any side moves only
+// the pixels whose source lies inside it, copied straight or combined.
+TEST_F(GdiTest, OneToOneTransfersTakeOnlyThePixelsTheSourceHolds) {
+    const int sw = 5, sh = 4, w = 9, h = 8;
+    TBitmap* src = Bitmap(sw, sh);
+    Pattern(src);
+    struct Case {
+        int sx, sy;
+    };
+    for (const Case& c : {Case{-2, -1}, Case{3, 2}, Case{-6, 0}, Case{1, 1}})
+        for (DWORD rop : {SRCCOPY, SRCINVERT}) {
+            SCOPED_TRACE(testing::Message() << "source at " << c.sx << "," << c.sy << " rop " << std::hex << rop);
+            TBitmap* dst = Bitmap(w, h);
+            Pattern(dst);
+            const std::vector<Byte> before = Pixels(dst);
+            BitBlt(DCOf(dst), 1, 2, 7, 5, DCOf(src), c.sx, c.sy, rop);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const Byte* b = before.data() + size_t(y * w + x) * 3;
+                    const uint32_t d = uint32_t(b[2] | b[1] << 8 | b[0] << 16);
+                    const int fx = x - 1 + c.sx, fy = y - 2 + c.sy;
+                    const bool moved = x >= 1 && x < 8 && y >= 2 && y < 7 && fx >= 0 && fx < sw && fy >= 0 && fy < sh;
+                    uint32_t want = d;
+                    if (moved) want = uint32_t(Px(src, fx, fy)) ^ (rop == SRCCOPY ? 0 : d);
+                    ASSERT_EQ(uint32_t(Px(dst, x, y)), want) << "at " << x << "," << y;
+                }
+        }
 }
 
 TEST_F(GdiTest, MonochromeAndColourConversionsInBlits) {

@@ -11,6 +11,7 @@
 #include "framework/exceptions.h"
 #include "framework/graphics.h"
 #include "framework/metafile_player.h"
+#include "framework/stream.h"
 #include "framework/testing/metafile_writer.h"
 #include "framework/tests/graphics_fixture.h"
 
@@ -473,6 +474,28 @@ TEST_F(MetafileTest, HeadersThatAreNotMetafilesAreRefused) {
         std::vector<uint8_t>(87, 0),          // shorter than an enhanced header
     };
     for (const auto& b : bad) EXPECT_THROW(m.LoadFromBytes(b.data(), b.size()), EInvalidGraphic) << b.size();
+    // From a stream, behind bytes of something else: the same refusals, and metafiles shorter and
+    // longer than the bytes that tell the kind are taken whole.
+    auto fromStream = [](TMetafile& Into, const std::vector<uint8_t>& Bytes) {
+        TMemoryStream s;
+        s.WriteBuffer("ab", 2);
+        s.WriteBuffer(Bytes.data(), Int64(Bytes.size()));
+        s.SetPosition(2);
+        Into.LoadFromStream(&s);
+    };
+    for (const auto& b : bad) EXPECT_THROW(fromStream(m, b), EInvalidGraphic) << b.size();
+    // A plain header and the closing record, 24 bytes.
+    const std::vector<uint8_t> tiny = {1, 0, 9, 0, 0, 3, 12, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0};
+    for (const auto& good : {tiny, Emf100().Bytes()}) {
+        TMetafile read;
+        fromStream(read, good);
+        TMemoryStream out;
+        read.SaveToStream(&out);
+        ASSERT_EQ(out.GetSize(), Int64(good.size()));
+        EXPECT_EQ(std::vector<uint8_t>(static_cast<const uint8_t*>(out.GetMemory()),
+                                       static_cast<const uint8_t*>(out.GetMemory()) + good.size()),
+                  good);
+    }
     // An enhanced header whose own size runs past the file draws nothing.
     TEmfWriter e = Emf100();
     auto bytes = e.Bytes();

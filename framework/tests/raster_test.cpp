@@ -101,6 +101,49 @@ TEST(RasterTest, RunByRunPaintingMatchesPaintingEachPixel) {
                     }
 }
 
+// A row of pattern pixels in a surface's own layout, combined with the destination by each
+// operation of the pattern and the destination alone, on both colour layouts, from several starts
+// and at every length up to past two eight-byte steps: as its truth table says, 32-bit pixels
+// made opaque, nothing outside the row touched.
+TEST(RasterTest, PatternRowsFollowTheTruthTableOnBothColourLayouts) {
+    Paint tile;
+    tile.kind = Paint::Tile;
+    tile.tw = 3;
+    tile.th = 2;
+    tile.ox = 1;
+    tile.oy = 1;
+    tile.tile = {0xC81E6B, 0x00FF00, 0x0A0B0C, 0xFFFFFF, 0x000000, 0x808080};
+    for (PixFmt fmt : {PixFmt::Bgr24, PixFmt::Rgb32})
+        for (int idx = 0; idx < 256; ++idx) {
+            if (RopUsesSource(uint8_t(idx))) continue;
+            for (int x = 0; x < 3; ++x)
+                for (int n = 1; n <= 13; ++n) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "format " << int(fmt) << " index " << idx << " at " << x << " for " << n);
+                    const size_t bpp = fmt == PixFmt::Rgb32 ? 4 : 3;
+                    Block ours(fmt, 17, 3, uint32_t(idx * 31 + n));
+                    if (fmt == PixFmt::Rgb32)
+                        for (size_t i = 3; i < ours.bits.size(); i += 4) ours.bits[i] = 0x12;
+                    std::vector<uint8_t> want = ours.bits;
+                    for (int i = x; i < x + n; ++i) {
+                        uint8_t* px = want.data() + size_t(ours.s.stride) + size_t(i) * bpp;
+                        const uint32_t d = uint32_t(px[0] | px[1] << 8 | px[2] << 16);
+                        bool opaque;
+                        const uint32_t p = tile.At(i, 1, opaque);
+                        uint32_t v = 0;
+                        for (int k = 0; k < 8; ++k)
+                            if (idx & (1 << k)) v |= ((k & 4) ? p : ~p) & ((k & 1) ? d : ~d);
+                        for (int k = 0; k < 3; ++k) px[k] = uint8_t(v >> (8 * k));
+                        if (bpp == 4) px[3] = 0xFF;
+                    }
+                    uint8_t row[17 * 4];
+                    tile.Pixels(x, 1, n, fmt, row);
+                    PatternRopRow(ours.s, x, 1, n, row, uint8_t(idx));
+                    ASSERT_EQ(ours.bits, want);
+                }
+        }
+}
+
 TEST(RasterTest, SkipRunFindsTheEndOfARun) {
     std::vector<uint8_t> c(40, 7);
     c[21] = 8;
