@@ -7,8 +7,9 @@
 // on to the next photograph, which then takes new memory). The main window shows each photograph
 // first (not timed). A window is timed from the command until it is on the screen, painted: the
 // window system's paint of the new window (its bars, status bar and picture) is part of it.
-// Both sides are the best of three runs: one window opened three times, and three series of ten
-// windows (each series summed, the windows of a series all left open until it ends).
+// Both sides take the best of three openings of each window: one window opened three times, and
+// three series of ten windows (the windows of a series all left open until it ends), the ten the
+// sum of each window's best.
 //   viewer_windows [WORK_FOLDER]   (default: viewer-windows-bench beside the program)
 
 #include <algorithm>
@@ -147,23 +148,25 @@ int main(int argc, char** argv) {
         one = std::min(one, OpenWindowOn(photos, 0).Ms);
         CloseAll();
     }
-    // Ten windows, each on its own photograph, all left open; the best of three series, as the
-    // one window is the best of three.
-    double ten = 1e300, opening = 0, kept = 0;
+    // Ten windows, each on its own photograph, all left open, in three series: each window of the
+    // ten is the best of its three openings, as the one window is the best of three.
+    std::vector<double> best(Windows, 1e300);
+    double opening = 0, kept = 0;
     for (int r = 0; r < 3; ++r) {
         TrimKeptMemory();
         const double beforeTen = bench::CurrentMiB();
-        double series = 0, processPeak = 0;
+        double processPeak = 0;
         for (int i = 0; i < Windows; ++i) {
             const TOpened w = OpenWindowOn(photos, i);
-            series += w.Ms;
+            best[i] = std::min(best[i], w.Ms);
             opening = std::max(opening, w.PeakMiB);
             processPeak = std::max(processPeak, w.ProcessPeakMiB);
         }
-        ten = std::min(ten, series);
         kept = std::max(kept, (processPeak - beforeTen) / Windows);
         CloseAll();
     }
+    double ten = 0;
+    for (double ms : best) ten += ms;
     const double peak = std::max(opening, kept);
     const double bitmapMiB = double(PhotoW) * PhotoH * 3 / (1024 * 1024);
     bench::ScalingLine("viewer windows 10 vs 1", ten, "1 window", one, 12);
