@@ -280,8 +280,15 @@ void TfrmNewWindow::BuildBars() {
             button->SetName(name);
             button->SetBounds(0, 0, 23, 22);
             button->SetDisplayMode(dmGlyphOnly);
+            // The main window's button of the glyph lends it (the pixels are shared); drawn
+            // afresh only when that button has none.
+            auto* lender = *item.Glyph && frmMain ? dynamic_cast<TToolbarButtonX*>(frmMain->FindComponent(item.Glyph))
+                                                 : nullptr;
             TBitmap glyph;
-            if (*item.Glyph && DrawToolbarGlyph(item.Glyph, glyph)) button->SetGlyph(&glyph);
+            if (lender && !lender->GetGlyph()->GetEmpty())
+                button->SetGlyph(lender->GetGlyph());
+            else if (*item.Glyph && DrawToolbarGlyph(item.Glyph, glyph))
+                button->SetGlyph(&glyph);
             if (*item.Action) {
                 TComponent* action = FindComponent(item.Action);
                 if (!action && frmMain) action = frmMain->FindComponent(item.Action);

@@ -5,7 +5,11 @@
 // of what the ten windows add to it over the whole run, per window (a window may show the main
 // window's picture of its file without a copy of its own; it keeps it when the main window moves
 // on to the next photograph, which then takes new memory). The main window shows each photograph
-// first (not timed).
+// first (not timed). A window is timed from the command until it is on the screen, painted: the
+// window system's paint of the new window (its bars, status bar and picture) is part of it.
+// Both sides take the best of three openings of each window: one window opened three times, and
+// three series of ten windows (the windows of a series all left open until it ends), the ten the
+// sum of each window's best.
 //   viewer_windows [WORK_FOLDER]   (default: viewer-windows-bench beside the program)
 
 #include <algorithm>
@@ -92,8 +96,8 @@ TOpened OpenWindowOn(const std::string& Folder, int I) {
     const int windows = ViewerCount();
     const auto t0 = bench::Clock::now();
     frmMain->actNewWindow->Execute();
-    // The new window is the active one: it paints its picture.
-    if (auto* v = dynamic_cast<TfrmNewWindow*>(Screen->GetActiveCustomForm())) v->imgNewImage->Repaint();
+    // The window system shows the new window: it paints, its picture included.
+    uitest::ProcessEvents();
     TOpened r;
     r.Ms = bench::Ms(t0, bench::Clock::now());
     r.ProcessPeakMiB = bench::PeakMiB();
@@ -144,17 +148,25 @@ int main(int argc, char** argv) {
         one = std::min(one, OpenWindowOn(photos, 0).Ms);
         CloseAll();
     }
-    // Ten windows, each on its own photograph, all left open.
-    TrimKeptMemory();
-    const double beforeTen = bench::CurrentMiB();
-    double ten = 0, opening = 0, processPeak = 0;
-    for (int i = 0; i < Windows; ++i) {
-        const TOpened r = OpenWindowOn(photos, i);
-        ten += r.Ms;
-        opening = std::max(opening, r.PeakMiB);
-        processPeak = std::max(processPeak, r.ProcessPeakMiB);
+    // Ten windows, each on its own photograph, all left open, in three series: each window of the
+    // ten is the best of its three openings, as the one window is the best of three.
+    std::vector<double> best(Windows, 1e300);
+    double opening = 0, kept = 0;
+    for (int r = 0; r < 3; ++r) {
+        TrimKeptMemory();
+        const double beforeTen = bench::CurrentMiB();
+        double processPeak = 0;
+        for (int i = 0; i < Windows; ++i) {
+            const TOpened w = OpenWindowOn(photos, i);
+            best[i] = std::min(best[i], w.Ms);
+            opening = std::max(opening, w.PeakMiB);
+            processPeak = std::max(processPeak, w.ProcessPeakMiB);
+        }
+        kept = std::max(kept, (processPeak - beforeTen) / Windows);
+        CloseAll();
     }
-    const double kept = (processPeak - beforeTen) / Windows;
+    double ten = 0;
+    for (double ms : best) ten += ms;
     const double peak = std::max(opening, kept);
     const double bitmapMiB = double(PhotoW) * PhotoH * 3 / (1024 * 1024);
     bench::ScalingLine("viewer windows 10 vs 1", ten, "1 window", one, 12);
@@ -163,7 +175,6 @@ int main(int argc, char** argv) {
         "viewer windows peak memory per window: %.1f MiB (opening %.1f, ten windows %.1f each), bitmap %.1f "
         "MiB, ratio %.2f (at most 1.5) %s\n",
         peak, opening, kept, bitmapMiB, ratio, ratio <= 1.5 ? "met" : "NOT met");
-    CloseAll();
     FreeProgramForms();
     return 0;
 }

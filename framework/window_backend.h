@@ -67,8 +67,10 @@ namespace lumora_backend {
 // Drawing on its canvases outside a paint shows on the owner's window at the next repaint.
 TPaintSurface* NewSurface(TWinControl* Owner);
 void FreeSurface(TPaintSurface* Surface);
-// Resizes the image to the window size; ClientRect is where the client area lies in it.
-// Returns true when the size changed (everything is then invalid).
+// Gives the image the window size; ClientRect is where the client area lies in it. The image
+// takes the new size when it is next drawn on or shown, so a window sized several times before it
+// paints takes the memory of its last size only. Returns true when the size or the client area
+// changed (everything is then invalid).
 bool SurfaceSetGeometry(TPaintSurface* Surface, Integer Width, Integer Height, const TRect& ClientRect);
 // Client coordinates; nullptr: the whole client area.
 void SurfaceInvalidate(TPaintSurface* Surface, const TRect* R, bool Erase);

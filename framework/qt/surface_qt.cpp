@@ -5,6 +5,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 #include "framework/graphics.h"
 #include "framework/window_backend.h"
 #include "framework/qt/backend_qt.h"
@@ -31,9 +33,30 @@ void Rebind(TPaintSurface* s) {
     lumora_qt::BindCanvasToImage(s->WindowCanvas, s->Image.isNull() ? nullptr : &s->Image);
 }
 
+// Gives the image the window's size before anything draws on it or shows it.
+void Materialize(TPaintSurface* s) {
+    if (!s->Resized) return;
+    s->Resized = false;
+    const int w = std::max(1, s->Size.width()), h = std::max(1, s->Size.height());
+    if (s->Image.width() != w || s->Image.height() != h) {
+        QImage img(w, h, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        // What was drawn stays where it was.
+        if (!s->Image.isNull()) {
+            QPainter p(&img);
+            p.drawImage(0, 0, s->Image);
+        }
+        s->Image = img;
+    }
+    Rebind(s);
+}
+
 }  // namespace
 
-const QImage& lumora_qt::SurfaceImage(TPaintSurface* Surface) { return Surface->Image; }
+const QImage& lumora_qt::SurfaceImage(TPaintSurface* Surface) {
+    Materialize(Surface);
+    return Surface->Image;
+}
 
 void lumora_qt::SurfaceDrawn(TPaintSurface* s) {
     if (s->Painting || s->Showing || !s->Owner) return;
@@ -62,20 +85,14 @@ void lumora_backend::FreeSurface(TPaintSurface* Surface) {
 
 bool lumora_backend::SurfaceSetGeometry(TPaintSurface* s, Integer Width, Integer Height, const TRect& ClientRect) {
     QRect client = ToQRect(ClientRect);
-    bool sized = s->Image.width() != Width || s->Image.height() != Height;
+    const QSize size(Width, Height);
+    bool sized = s->Size != size;
     if (!sized && client == s->Client) return false;
-    if (sized) {
-        QImage img(std::max(1, Width), std::max(1, Height), QImage::Format_RGB32);
-        img.fill(Qt::white);
-        // What was drawn stays where it was.
-        if (!s->Image.isNull()) {
-            QPainter p(&img);
-            p.drawImage(0, 0, s->Image);
-        }
-        s->Image = img;
-    }
+    s->Size = size;
+    s->Resized = s->Resized || sized;
     s->Client = client;
-    Rebind(s);
+    // The image follows when it is drawn on or shown (Materialize).
+    if (!s->Resized) Rebind(s);
     // A window whose size changed is painted anew.
     s->Invalid = QRegion(0, 0, client.width(), client.height());
     s->Erase = true;
@@ -110,6 +127,7 @@ bool lumora_backend::SurfaceFrameInvalid(TPaintSurface* s) {
 }
 
 bool lumora_backend::SurfaceBeginPaint(TPaintSurface* s, bool& Erase, TRect& Clip) {
+    Materialize(s);
     if (s->Invalid.isEmpty() || s->Painting || s->ClientView.isNull()) {
         s->Invalid = QRegion();
         return false;
@@ -131,13 +149,20 @@ void lumora_backend::SurfaceEndPaint(TPaintSurface* s) {
     s->Painting = false;
 }
 
-TCanvas* lumora_backend::SurfaceCanvas(TPaintSurface* s) { return s->ClientCanvas; }
+TCanvas* lumora_backend::SurfaceCanvas(TPaintSurface* s) {
+    Materialize(s);
+    return s->ClientCanvas;
+}
 
 void lumora_backend::SurfaceTouched(TPaintSurface* s) { lumora_qt::SurfaceDrawn(s); }
 
-TCanvas* lumora_backend::SurfaceWindowCanvas(TPaintSurface* s) { return s->WindowCanvas; }
+TCanvas* lumora_backend::SurfaceWindowCanvas(TPaintSurface* s) {
+    Materialize(s);
+    return s->WindowCanvas;
+}
 
 void lumora_backend::SurfaceScroll(TPaintSurface* s, Integer DX, Integer DY, const TRect& Scroll, const TRect& Clip) {
+    Materialize(s);
     if (s->ClientView.isNull()) return;
     QRect src = ToQRect(Scroll);
     QRect clip = ToQRect(Clip).intersected(QRect(0, 0, s->ClientView.width(), s->ClientView.height()));
@@ -154,11 +179,13 @@ void lumora_backend::SurfaceScroll(TPaintSurface* s, Integer DX, Integer DY, con
 }
 
 void lumora_backend::SurfaceDrawTo(TPaintSurface* s, TCanvas* Canvas, Integer X, Integer Y) {
+    Materialize(s);
     if (!Canvas || s->ClientView.isNull()) return;
     lumora_qt::DrawImageOnCanvas(Canvas, X, Y, s->ClientView);
 }
 
 void lumora_qt::PaintSurfaceOn(TPaintSurface* Surface, QPainter& Painter, const QRect& Rect) {
+    Materialize(Surface);
     if (Surface->Image.isNull()) return;
     Painter.drawImage(Rect, Surface->Image, Rect);
 }
@@ -174,6 +201,7 @@ void lumora_backend::FreeControlCanvas(TCanvas* Canvas) {
 }
 
 void lumora_backend::BindControlCanvas(TCanvas* Canvas, TPaintSurface* Surface, TPoint Origin, const TRect& Clip) {
+    if (Surface) Materialize(Surface);
     if (!Surface || Surface->ClientView.isNull()) {
         lumora_qt::BindCanvasToImage(Canvas, nullptr);
         Canvas->OnChange = nullptr;

@@ -7,8 +7,12 @@
 #include "framework/controls.h"
 
 struct TPaintSurface {
-    // The whole window (non-client area included), top row first.
+    // The whole window (non-client area included), top row first. It takes the window's size
+    // (Size) when it is next drawn on or shown, not at each change of the size: a window sized
+    // several times before it paints takes the memory of its last size only.
     QImage Image;
+    QSize Size{0, 0};
+    bool Resized = false;
     // Views of Image's client area: they share its pixels.
     QImage ClientView;
     QRect Client;
