@@ -144,7 +144,8 @@ TdlgPrinter::TdlgPrinter(TComponent* AOwner) : TForm(AOwner) {
         Cancelbtn = b.Add(new TBitBtn(this), this, "Cancelbtn", 480, 290, 76, 28);
         Cancelbtn->SetKind(bkCancel);
         Cancelbtn->OnClick = [this](TObject* Sender) { CancelbtnClick(Sender); };
-        for (auto [box, click] : clicks) box->OnClick = [this, click](TObject* Sender) { (this->*click)(Sender); };
+        for (const auto& entry : clicks)
+            entry.first->OnClick = [this, click = entry.second](TObject* Sender) { (this->*click)(Sender); };
     });
     FImg = new TImgFunctions(this);
     OnShow = [this](TObject* Sender) { FormShow(Sender); };

@@ -401,7 +401,7 @@ bool Blit(HDC__* dst, int x, int y, int w, int h, const BlitSource* src, int sx,
                 const int myy = my + (yy - D.top());
                 const uint8_t* mbits = myy >= 0 && myy < mask->height ? mask->row(myy) : nullptr;
                 if (!mbits && !copyUnset) continue;
-                FetchMapped(ss, rows[size_t(yy - D.top())], cols.data() + (r.left() - D.left()), n, sbuf.data());
+                FetchMapped(ss, rows[size_t(yy - D.top())], cols, r.left() - D.left(), n, sbuf.data());
                 uint8_t* drow = ds.row(yy);
                 for (int i = 0; i < n; ++i) {
                     const int mxx = mx + (r.left() + i - D.left());
