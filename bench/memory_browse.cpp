@@ -28,6 +28,7 @@
 #include "framework/file_utils.h"
 #include "framework/forms.h"
 #include "framework/graphics.h"
+#include "framework/kept_memory.h"
 #include "framework/large_blocks.h"
 #include "framework/loop_timing.h"
 #include "framework/messages.h"
@@ -81,7 +82,9 @@ int main(int argc, char** argv) {
     uitest::IdleTurns(3);
     if (frmMain->GridControl->GetFileDisplayMode() != 1) frmMain->GridControl->SetFileDisplayMode(1);
     bench::RunLoopUntil([] { return false; }, 500);
-    malloc_trim(0);
+    // What making the photographs kept (large-block mappings of their decodes) goes back first: the
+    // pass would otherwise reuse it unseen on a run that made the folder.
+    TrimKeptMemory();
     const double before = bench::CurrentMiB();
     bench::ResetPeak();
 
