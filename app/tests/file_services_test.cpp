@@ -660,7 +660,7 @@ TEST_F(FileServicesTest, TheChooserKeepsItsHeightWithinLimits) {
     FileOpsWindow().SetOpenDlgHeight = [&](Integer H) { stored = H; };
     for (auto [asked, shown] : {std::pair{250, 400}, std::pair{300, 300}, std::pair{100000, 400}}) {
         remembered = asked;
-        dialogs_.AnswerForm(mrCancel, [&, shown = shown](TCustomForm*) {
+        dialogs_.AnswerForm(mrCancel, [&, asked = asked, shown = shown](TCustomForm*) {
             EXPECT_EQ(chooser_->GetHeight(), shown) << asked;
             chooser_->SetHeight(200);
             EXPECT_GE(chooser_->GetHeight(), 286);

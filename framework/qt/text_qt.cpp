@@ -211,6 +211,16 @@ int TextWidthOf(const FontEngine& fe, const std::string& text) {
 
 namespace {
 
+// The width of a text drawn with the given advances (one per UTF-16 unit), or its own. Summed in
+// 64 bits and kept within what a device coordinate can take: advances come from files.
+int CellWidth(const FontEngine& fe, const QString& qs, const int* dx) {
+    if (!dx) return fe.Advance(qs);
+    int64_t w = 0;
+    for (qsizetype i = 0; i < qs.size(); ++i) w += dx[i];
+    constexpr int64_t limit = 1 << 28;
+    return int(std::clamp<int64_t>(w, -limit, limit));
+}
+
 QTransform CellTransform(const FontEngine& fe, int x, int y) {
     QTransform t;
     t.translate(x, y);
@@ -224,12 +234,7 @@ void RenderText(HDC__* dc, const FontEngine& fe, int x, int y, const std::string
                 const int* dx) {
     if (text.empty()) return;
     const QString qs = QString::fromUtf8(text.data(), qsizetype(text.size()));
-    int w = 0;
-    if (dx) {
-        for (qsizetype i = 0; i < qs.size(); ++i) w += dx[i];
-    } else {
-        w = fe.Advance(qs);
-    }
+    const int w = CellWidth(fe, qs, dx);
     const int margin = fe.height + 2;
     const QTransform t = CellTransform(fe, x, y);
     QRect box = t.mapRect(QRectF(-margin, -margin, w + 2 * margin, fe.height + 2 * margin)).toAlignedRect();
@@ -288,8 +293,19 @@ std::string Slice(const char* text, int count) {
 void FillCell(HDC__* d, const FontEngine& fe, int x, int y, int w, const QRegion* clip) {
     const QTransform t = CellTransform(fe, x, y);
     QRegion cell;
-    if (fe.escapement) cell = QRegion(t.map(QPolygon(QRect(0, 0, w, fe.height))), Qt::OddEvenFill);
-    else cell = QRegion(x, y, w, fe.height);
+    if (fe.escapement) {
+        const QPolygon turned = t.map(QPolygon(QRect(0, 0, w, fe.height)));
+        // A region is made row by row over the polygon's whole height: a turned cell reaching far
+        // past the device (a long text, a huge font) is cut to a margin around it first, so that
+        // its cost is the device's.
+        const QRect around = d->Visible().boundingRect().adjusted(-64, -64, 64, 64);
+        if (around.contains(turned.boundingRect()))
+            cell = QRegion(turned, Qt::OddEvenFill);
+        else if (around.intersects(turned.boundingRect()))
+            cell = QRegion(QPolygonF(turned).intersected(QPolygonF(QRectF(around))).toPolygon(), Qt::OddEvenFill);
+    } else {
+        cell = QRegion(x, y, w, fe.height);
+    }
     if (clip) cell &= *clip;
     Paint bk = SolidPaint(RgbOf(d->st.bk));
     FillDeviceRegion(d, cell, bk, R2_COPYPEN);
@@ -308,13 +324,7 @@ bool ExtTextOut(HDC dc, int x, int y, UINT options, const TRect* rect, const cha
         x = d->st.pos.X;
         y = d->st.pos.Y;
     }
-    int w = 0;
-    if (dx) {
-        const QString qs = QString::fromUtf8(s.data(), qsizetype(s.size()));
-        for (qsizetype i = 0; i < qs.size(); ++i) w += dx[i];
-    } else {
-        w = TextWidthOf(fe, s);
-    }
+    const int w = dx ? CellWidth(fe, QString::fromUtf8(s.data(), qsizetype(s.size())), dx) : TextWidthOf(fe, s);
     // Reference point to the cell's top-left corner, along the text's direction.
     double ox = 0, oy = 0;
     if ((align & TA_CENTER) == TA_CENTER) ox = -w / 2;

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -177,6 +180,45 @@ TEST_F(TextTest, RotatedTextRunsUpwards) {
     const auto rows = InkRows(b, clBlack), cols = InkColumns(b, clBlack);
     EXPECT_GT(rows.second - rows.first, cols.second - cols.first);  // taller than wide
     EXPECT_LE(rows.second, 71);                                     // it runs up from the start point
+}
+
+// A turned text whose cell reaches millions of pixels past the bitmap (advances from a file) fills
+// the strip its cell covers on the bitmap, and only that, without taking memory for the rest.
+TEST_F(TextTest, ATurnedCellFarLongerThanTheBitmapFillsItsStripOnIt) {
+    TBitmap* b = Bitmap(80, 80);
+    TCanvas* c = b->GetCanvas();
+    LOGFONT lf = c->GetFont()->GetLogFont();
+    lf.lfEscapement = 450;
+    HFONT turned = CreateFontIndirect(&lf);
+    c->GetFont()->SetHandle(turned);
+    DeleteObject(turned);
+    const int h = c->TextHeight("W");
+    HDC dc = c->GetHandle();
+    SetBkMode(dc, OPAQUE);
+    SetBkColor(dc, RGB(255, 255, 0));
+    const int dx[] = {5000000, 5000000};
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    ExtTextOut(dc, 10, 60, 0, nullptr, "WW", 2, dx);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024);  // kilobytes
+    // The cell runs up and to the right from (10, 60): u along the text, v across it.
+    const double k = std::sqrt(0.5);
+    int filled = 0;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 80; ++x) {
+            const double px = x + 0.5 - 10, py = y + 0.5 - 60;
+            const double u = k * (px - py), v = k * (px + py);
+            SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+            if (u > 2 * h && v > 1.5 && v < h - 1.5) {
+                EXPECT_EQ(Px(b, x, y), clYellow);  // the cell, past the first glyph
+                ++filled;
+            } else if (u < -1.5 || v < -1.5 || v > h + 1.5) {
+                EXPECT_EQ(Px(b, x, y), clWhite);  // outside the cell
+            }
+        }
+    EXPECT_GT(filled, 100);
 }
 
 class DrawTextTest : public TextTest {
