@@ -13,10 +13,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "framework/registry.h"
 #include "framework/tests/scratch_folder.h"
@@ -37,6 +37,17 @@ std::set<std::string> Listing(const std::string& Folder) {
     std::set<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(Folder)) names.insert(e.path().filename().string());
     return names;
+}
+
+// A shell command's exit status and what it wrote.
+std::pair<int, std::string> RunCapturing(const std::string& Command) {
+    std::string output;
+    FILE* pipe = popen(Command.c_str(), "r");
+    if (!pipe) return {-1, output};
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) output.append(buf, n);
+    return {pclose(pipe), output};
 }
 
 bool IsChild(const char* Generation) {
@@ -132,13 +143,8 @@ TEST_F(TestEnvironmentTest, LeavesNoScratchFolderWhenASanitizerEndsIt) {
     const std::string command = "TMPDIR='" + dir_ + "' LUMORA_TEST_ENVIRONMENT_KEEP='" + keep +
                                 "' LUMORA_TEST_ENVIRONMENT_SIGNAL=sanitizer '" + self +
                                 "' --gtest_filter=TestEnvironment.ChildIsStoppedBySignal 2>&1";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    ASSERT_TRUE(pipe);
-    std::string output;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe.get())) > 0) output.append(buf, n);
-    EXPECT_NE(pclose(pipe.release()), 0);
+    const auto [status, output] = RunCapturing(command);
+    EXPECT_NE(status, 0);
     EXPECT_NE(output.find("heap-use-after-free"), std::string::npos) << output;
     EXPECT_EQ(Listing(dir_), before);
 }
@@ -149,13 +155,8 @@ TEST_F(TestEnvironmentTest, LeavesTheTemporaryFolderAsItWas) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string command = "TMPDIR='" + dir_ + "' LUMORA_TEST_ENVIRONMENT_CHILD=1 '" + self +
                                 "' --gtest_filter=TestEnvironment.ChildWritesSettingsAtExit 2>&1";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    ASSERT_TRUE(pipe);
-    std::string output;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe.get())) > 0) output.append(buf, n);
-    EXPECT_EQ(pclose(pipe.release()), 0) << output;
+    const auto [status, output] = RunCapturing(command);
+    EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
     EXPECT_EQ(Listing(dir_), before);
 }
