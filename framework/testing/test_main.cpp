@@ -102,9 +102,9 @@ void RemoveScratchOnSignal(int Signal) {
 }
 
 // Signals the program ignores (nohup's SIGHUP) stay ignored. SIGABRT: a failed assertion or an
-// exception nobody caught.
+// exception nobody caught; SIGPIPE: the output piped into a program that stopped reading (head).
 void RemoveScratchOnSignals() {
-    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGABRT}) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGABRT, SIGPIPE}) {
         struct sigaction old {};
         if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
         struct sigaction action {};

@@ -117,7 +117,7 @@ TEST_F(TestEnvironmentTest, LeavesNoScratchFolderWhenStoppedBySignal) {
     std::ofstream(keep + "kept") << "x";
     const std::set<std::string> before = Listing(dir_);
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGABRT}) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGABRT, SIGPIPE}) {
         SCOPED_TRACE(signal);
         const std::string command = "TMPDIR='" + dir_ + "' LUMORA_TEST_ENVIRONMENT_KEEP='" + keep +
                                     "' LUMORA_TEST_ENVIRONMENT_SIGNAL=" + std::to_string(signal) + " '" + self +
