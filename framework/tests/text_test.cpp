@@ -50,6 +50,14 @@ protected:
                 }
         return {first, last < 0 ? -1 : last + 1};
     }
+    // The canvas's font turned by the escapement (tenths of a degree, counter-clockwise).
+    static void Turn(TCanvas* c, int escapement) {
+        LOGFONT lf = c->GetFont()->GetLogFont();
+        lf.lfEscapement = escapement;
+        HFONT turned = CreateFontIndirect(&lf);
+        c->GetFont()->SetHandle(turned);
+        DeleteObject(turned);
+    }
 };
 
 TEST_F(TextTest, FontSizeAndHeightFollowThePixelsPerInch) {
@@ -170,11 +178,7 @@ TEST_F(TextTest, TextRectClipsToTheRectangle) {
 TEST_F(TextTest, RotatedTextRunsUpwards) {
     TBitmap* b = Bitmap(40, 80);
     TCanvas* c = b->GetCanvas();
-    LOGFONT lf = c->GetFont()->GetLogFont();
-    lf.lfEscapement = 900;
-    HFONT rotated = CreateFontIndirect(&lf);
-    c->GetFont()->SetHandle(rotated);
-    DeleteObject(rotated);
+    Turn(c, 900);
     c->GetBrush()->SetStyle(bsClear);
     c->TextOut(5, 70, "WWWWW");
     const auto rows = InkRows(b, clBlack), cols = InkColumns(b, clBlack);
@@ -187,11 +191,7 @@ TEST_F(TextTest, RotatedTextRunsUpwards) {
 TEST_F(TextTest, ATurnedCellFarLongerThanTheBitmapFillsItsStripOnIt) {
     TBitmap* b = Bitmap(80, 80);
     TCanvas* c = b->GetCanvas();
-    LOGFONT lf = c->GetFont()->GetLogFont();
-    lf.lfEscapement = 450;
-    HFONT turned = CreateFontIndirect(&lf);
-    c->GetFont()->SetHandle(turned);
-    DeleteObject(turned);
+    Turn(c, 450);
     const int h = c->TextHeight("W");
     HDC dc = c->GetHandle();
     SetBkMode(dc, OPAQUE);
