@@ -262,6 +262,8 @@ public:
     // The current file gets a row in the folder table (the row it already has when it is listed)
     // and, with Focus in folders mode, the focus; it is no longer a newly created file.
     void AddCurrentFileToFolderDB(bool Focus);
+    // The current file's row shows its size and date on disk (after the file was written).
+    void RefreshCurrentFileRow();
     // The selection label and the navigation the selection allows.
     void doselectstatus();
     // Opens Rec's file with Program; without ProgramGiven an empty Program asks for the kind's
@@ -470,11 +472,18 @@ public:
     void actImageDraggerExecute(TObject* Sender);
     void actShowSelectionExecute(TObject* Sender);
     void FormMouseWheel(TObject* Sender, TShiftState Shift, Integer WheelDelta, TPoint MousePos, bool& Handled);
+    // The image view's background: Colour, or the view's own when Colour is 0 (not overridden).
+    void SetImageBackground(TColor Colour);
+    TColor ImageViewBackground = clBtnFace;
     // The keys: navigation keys go to the file list on the way down, commands run on the way up,
     // typed digits scroll the image.
     void FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
     void FormKeyUp(TObject* Sender, Word& Key, TShiftState Shift);
     void FormKeyPress(TObject* Sender, Char& Key);
+    // Every key going down in the window, shortcuts included: the modifiers it went down with.
+    // Its release counts them as held, so Ctrl+A with Ctrl let go first is never A.
+    void NoteKeyDown(const TMessage& Message);
+    std::array<TShiftState, 256> ModifiersAtPress{};
     void ScrollImageBy(Integer DX, Integer DY);
     // Full screen is on, or the file grid or the thumbnail grid has the focus.
     bool IsFileViewFocused();
@@ -1126,6 +1135,11 @@ public:
     void mnuMultimediaClick(TObject* Sender);
     void MnuViewClick(TObject* Sender);
     void popFilenameDisplayModesPopup(TObject* Sender);
+    // The file list's menu (a right click on a row or a thumbnail): the File menu's commands on
+    // the selected files, the wallpaper and the Description window.
+    void BuildFilePopup();
+    void popFilesPopup(TObject* Sender);
+    void pukDescriptionClick(TObject* Sender);
     void Splittermove(TObject* Sender);
     void imgEditStatusClick(TObject* Sender);
     void SetActionShortCut(TCustomAction* Action, TShortCut ShortCut, bool Wanted);

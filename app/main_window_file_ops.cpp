@@ -428,9 +428,10 @@ void TfrmMain::dospecialmove(bool Move, const std::string& Folder) {
     else
         BeginDialogDisplay(false, false, false);
     TdlgMove* dialog = nullptr;
+    bool moved = Move;
     auto end = [&] {
         if (dialog) dialog->Free();
-        if (Move)
+        if (moved)
             EndDialogDisplay(true, false, true, true, false);
         else
             EndDialogDisplay(true, false, false, false, false);
@@ -443,6 +444,8 @@ void TfrmMain::dospecialmove(bool Move, const std::string& Folder) {
         } else {
             TdlgMove::RememberedMove() = Move;
             dialog->ShowModal();
+            // The choice made in the dialog: files moved there leave the shown file behind.
+            moved = TdlgMove::RememberedMove();
         }
     } catch (...) {
         end();

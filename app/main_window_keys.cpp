@@ -3,6 +3,7 @@
 // map below.
 
 #include <initializer_list>
+#include <utility>
 
 #include "app/main_window.h"
 #include "catalogue/file_list.h"
@@ -42,6 +43,10 @@ bool TfrmMain::IsTextViewFocused() { return RTFPanel && RTFShowPanel->GetVisible
 
 bool TfrmMain::IsFileViewFocused() { return FullScreen || FileGrid->Focused() || ThumbGrid->Focused(); }
 
+void TfrmMain::NoteKeyDown(const TMessage& Message) {
+    ModifiersAtPress[Message.WParam & 0xFF] = KeyDataToShiftState(Message.LParam) * TShiftState{ssShift, ssAlt, ssCtrl};
+}
+
 void TfrmMain::FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
     if (State.SlideshowActive || !IsNavigationKey(Key) || !IsFileViewFocused()) return;
     GridControl->HandleKeyDown(Key, Shift, !FullScreen);
@@ -62,6 +67,7 @@ void TfrmMain::FormKeyPress(TObject* Sender, Char& Key) {
 }
 
 void TfrmMain::FormKeyUp(TObject* Sender, Word& Key, TShiftState Shift) {
+    Shift += std::exchange(ModifiersAtPress[Key & 0xFF], TShiftState{});
     if (IsTextViewFocused()) return;
     // The folder tree's own keys.
     if (DirTree->Focused() && !FullScreen) {

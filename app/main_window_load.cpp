@@ -194,14 +194,21 @@ bool TfrmMain::UpdateCurrentFilename(const std::string& NewFullName, bool IsNewF
 void TfrmMain::AddCurrentFileToFolderDB(bool Focus) {
     CurrentFile.NewlyCreatedFile = false;
     TDataSet* table = dmTempDB->memMode3;
-    if (!dmTempDB->LocateFile(table, CurrentFile.FullName)) {
+    const bool listed = dmTempDB->LocateFile(table, CurrentFile.FullName);
+    if (!listed) {
         dmTempDB->AddFileByName(table, CurrentFile.FullName, true);
         if (!dmTempDB->LocateFile(table, CurrentFile.FullName)) return;
     }
     const Integer key = dmTempDB->memMode3KeyID->GetAsInteger();
+    // A file written over its listed row shows its new size and date.
+    if (listed) dmTempDB->RefreshFileRow(table, key);
     if (Mode != 3) return;
     CurrentFile.KeyID = key;
     if (Focus) GridControl->GotoKeyID(key);
+}
+
+void TfrmMain::RefreshCurrentFileRow() {
+    if (TDataSet* table = dmTempDB->GetTableForMode(Mode, nullptr)) dmTempDB->RefreshFileRow(table, CurrentFile.KeyID);
 }
 
 void TfrmMain::doselectstatus() {

@@ -1,6 +1,8 @@
 // The main window's action list, its main menu and the toolbar and file display popups, the
 // menus rebuilt as they open, and the menu, status bar, exit and status picture commands.
 
+#include <tuple>
+
 #include "app/desktop_rules.h"
 #include "app/file_grid_presenter.h"
 #include "app/main_window.h"
@@ -262,7 +264,7 @@ void TfrmMain::BuildMenus() {
     act(mnuFile, "mkFileInfo", "actFileInfo");
     TMenuItem* mkNew = sub(mnuFile, "mkNew", "New..");
     item(mkNew, "ImageFile1", "Image File");
-    item(mkNew, "TextDocument1", "Text Document");
+    item(mkNew, "TextDocument1", "Text Document", method(&TfrmMain::TextDocument1Click));
     act(mkNew, "mkNewBookmarkFile", "actNewBookmarkFile");
     mkNewDirectory = item(mkNew, "mkNewDirectory", "Directory..", method(&TfrmMain::mkNewDirectoryClick));
     line(mnuFile);
@@ -406,11 +408,68 @@ void TfrmMain::BuildMenus() {
     popFilenameDisplayModes->OnPopup = method(&TfrmMain::popFilenameDisplayModesPopup);
     GenerateFileDisplayModeMenuItems(popFilenameDisplayModes->GetItems(), false);
 
+    BuildFilePopup();
+
     if (btnthumb) btnthumb->SetDropdownMenu(popFilenameDisplayModes);
     // The clipboard's formats are read again only after it changed.
     Clipboard()->AddChangeListener(this, [this](TObject*) { FClipboardStale = true; });
     Splitter3->OnMoved = method(&TfrmMain::Splittermove);
     imgEditStatus->OnClick = method(&TfrmMain::imgEditStatusClick);
+}
+
+void TfrmMain::BuildFilePopup() {
+    TMenuItem* items = popFiles->GetItems();
+    auto act = [&](const char* Name, const char* Action) {
+        auto* action = dynamic_cast<TBasicAction*>(FindCommand(Action));
+        if (!action) return;
+        TMenuItem* i = CreateActionMenuItem(this, items, action);
+        i->SetName(Name);
+    };
+    auto line = [&] { CreateSimpleMenuItem(this, items, "-", -1, nullptr); };
+    act("pukNewWindow", "actNewWindow");
+    act("pukLaunch", "actLaunchFile");
+    line();
+    act("pukMove", "actMoveCopy");
+    act("pukRename", "actRename");
+    act("pukDelete", "actDelete");
+    line();
+    TMenuItem* description =
+        CreateSimpleMenuItem(this, items, "Description..", -1, [this](TObject* S) { pukDescriptionClick(S); });
+    description->SetName("pukDescription");
+    act("pukFileInfo", "actFileInfo");
+    act("pukBookmark", "actBookmark");
+    act("pukRemoveBookmark", "actRemoveBookmark");
+    act("pukEmail", "actEmailFile");
+    TMenuItem* wallpaper = CreateSimpleMenuItem(this, items, "Set Image as Wallpaper", -1, nullptr);
+    wallpaper->SetName("pukWallpaper");
+    for (auto [name, caption, style] :
+         {std::tuple{"pukCentered", "Centered", wsCentered}, std::tuple{"pukTiled", "Tiled", wsTiled},
+          std::tuple{"pukStretched", "Stretched", wsStretched}}) {
+        TMenuItem* i = CreateSimpleMenuItem(this, wallpaper, caption, -1, [this](TObject* S) { DoWallpaperClick(S); });
+        i->SetName(name);
+        i->SetTag(style);
+    }
+    act("pukPrint", "actFilePrint");
+    // The keyword commands belong to a feature that is not here: their item stays hidden.
+    act("pukKeywords", "actKeyword");
+    popFiles->OnPopup = [this](TObject* S) { popFilesPopup(S); };
+}
+
+void TfrmMain::popFilesPopup(TObject* Sender) {
+    const bool items = GridControl->HasItems();
+    const bool shown = !CurrentFile.FullName.empty() && !State.LastLoadFailed;
+    if (auto* description = dynamic_cast<TMenuItem*>(FindComponent("pukDescription")))
+        description->SetEnabled(items && tbrDescription && tbrDescription->GetControlCount() > 0);
+    if (auto* wallpaper = dynamic_cast<TMenuItem*>(FindComponent("pukWallpaper"))) {
+        wallpaper->SetVisible(ViewerKindOf(CurrentFile.FileType) == vkImage);
+        wallpaper->SetEnabled(shown && !State.FileLoading);
+    }
+}
+
+void TfrmMain::pukDescriptionClick(TObject* Sender) {
+    Settings.ToolbarVisible[tsDescription] = true;
+    UpdateToolbarDisplay();
+    if (memDescription && memDescription->CanFocus()) memDescription->SetFocus();
 }
 
 void TfrmMain::HideDatabaseMenus() {

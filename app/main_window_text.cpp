@@ -108,10 +108,9 @@ void TfrmMain::BindTextTools() {
         tbrTextDockChanged(tbrText);
     }
     OnShortCut = [this](TMessage& Message, bool& Handled) {
+        NoteKeyDown(Message);
         if (!Handled && TextViewShortCut(Message)) Handled = true;
     };
-    if (auto* item = dynamic_cast<TMenuItem*>(FindComponent("TextDocument1")))
-        item->OnClick = [this](TObject* S) { TextDocument1Click(S); };
 }
 
 // ---- Formatting --------------------------------------------------------------------------------
@@ -338,6 +337,8 @@ bool TfrmMain::SaveCurrentText(const std::string& FileName, bool AskFirst) {
     if (!renamed.empty()) UpdateCurrentFilename(renamed, true);
     else if (CurrentFile.NewlyCreatedFile && (FileName.empty() || FileName == CurrentFile.FullName))
         AddCurrentFileToFolderDB(true);
+    else if (file == CurrentFile.FullName)
+        RefreshCurrentFileRow();
     Performbeep(false);
     return true;
 }

@@ -174,8 +174,10 @@ void TfrmMain::mnuThumbnailsClick(TObject* Sender) {
         if (auto* item = dynamic_cast<TMenuItem*>(FindComponent(name))) item->SetEnabled(items && item->GetVisible());
     if (auto* item = dynamic_cast<TMenuItem*>(FindComponent("mkSelAsThumb")))
         item->SetVisible(items && DisplayMode() == 0 && imgimage->GetSelected());
-    if (auto* item = dynamic_cast<TMenuItem*>(FindComponent("mkCaptureVideotoThumb")))
+    if (auto* item = dynamic_cast<TMenuItem*>(FindComponent("mkCaptureVideotoThumb"))) {
         item->SetVisible(items && DisplayMode() == 2 && MediaHasPicture() && MediaPlayingOrPaused());
+        item->SetEnabled(item->GetVisible());
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -67,6 +67,7 @@ void TfrmMain::BuildViewer() {
     imgimage->SetSelectionColor1(clRed);
     imgimage->SetSelectionColor2(clWhite);
     imgimage->SetSelectionBase(iesbBitmap);
+    ImageViewBackground = imgimage->GetBackground();
     imgimage->OnViewChange = [this](TObject*, Integer) {
         lblzoom->SetCaption(ZoomLabelText(imgimage->GetZoom()));
     };
@@ -308,7 +309,7 @@ bool TfrmMain::LoadImageFile() {
     FImageBits = props.BitDepth;
     if (isGIF) {
         GIFFrameCount = imgimageio->GIFFrameCount(name);
-        imgimage->SetBackground(Settings.BackgroundColour);
+        SetImageBackground(Settings.BackgroundColour);
     }
     actImageDraggerExecute(nullptr);
     if (GIFFrameCount > 1) {

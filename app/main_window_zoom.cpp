@@ -313,6 +313,10 @@ void TfrmMain::imgimageMouseMove(TObject* Sender, TShiftState Shift, Integer X, 
     UpdateToolbarDisplay();
 }
 
+void TfrmMain::SetImageBackground(TColor Colour) {
+    imgimage->SetBackground(Colour != 0 ? Colour : ImageViewBackground);
+}
+
 void TfrmMain::FormMouseWheel(TObject* Sender, TShiftState Shift, Integer WheelDelta, TPoint MousePos,
                               bool& Handled) {
     if (!Settings.UseMouseWheel) return;

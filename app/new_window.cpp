@@ -217,10 +217,13 @@ void TfrmNewWindow::BuildActions() {
         "Saves current Window settings as the default", "Ctrl+S", method(&TfrmNewWindow::actSaveSettingsExecute));
     add(actResetSettings, "actResetSettings", "Reset Display Settings", "", "Escape",
         method(&TfrmNewWindow::actResetSettingsExecute));
-    // Printing comes with the printing commands; until then it stays hidden.
-    add(actPrint, "actPrint", "", "Print the current file  [Ctrl+P]", "", nullptr);
-    actPrint->SetVisible(false);
-    actPrint->SetEnabled(false);
+    add(actPrint, "actPrint", "", "Print the current file  [Ctrl+P]", "Ctrl+P", [this](TObject*) {
+        frmMain->BeginDialogDisplay(false, false, false);
+        try {
+            frmMain->PrintFile(NewWinFile, imgNewImage, RTFPanel, false);
+        } catch (...) {}
+        frmMain->EndDialogDisplay(false, false, false, false, false);
+    });
     add(actBookmark, "actBookmark", "", "Add a bookmark to this file to your current Bookmark list [B]", "Ctrl+B",
         method(&TfrmNewWindow::actBookmarkExecute));
     add(actFileInfo, "actFileInfo", "", "Show information on this file", "Alt+Enter",
@@ -907,8 +910,7 @@ void TfrmNewWindow::UpdateButtons(TObject* Sender) {
     actStretchToFit->SetVisible(!text);
     actWrapText->SetVisible(text);
     if (text) actWrapText->SetChecked(RTFPanel->GetWordWrap());
-    // Printing stays hidden until the printing commands are built.
-    actPrint->SetEnabled(false);
+    actPrint->SetEnabled(kind == lmImage || kind == lmText);
 }
 
 // ---------------------------------------------------------------------------------------------

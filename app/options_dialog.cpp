@@ -559,10 +559,10 @@ bool TdlgOptions::StoreAndApply() {
     if (chkbgcolour->GetChecked()) {
         if (cmbbgcolour->GetChosenColour() != s.BackgroundColour) {
             s.BackgroundColour = cmbbgcolour->GetChosenColour();
-            m->imgimage->SetBackground(s.BackgroundColour);
+            m->SetImageBackground(s.BackgroundColour);
         }
     } else {
-        m->imgimage->SetBackground(0);
+        m->SetImageBackground(0);
         s.BackgroundColour = 0;
     }
 
@@ -581,7 +581,9 @@ bool TdlgOptions::StoreAndApply() {
     return true;
 }
 
-void TdlgOptions::btncancelClick(TObject* Sender) { frmMain->imgimage->SetBackground(frmMain->Settings.BackgroundColour); }
+void TdlgOptions::btncancelClick(TObject* Sender) {
+    frmMain->SetImageBackground(frmMain->Settings.BackgroundColour);
+}
 
 void TdlgOptions::HelpBtnClick(TObject* Sender) {
     for (Integer i = 0; i < OptionsPageCount; ++i)
@@ -603,7 +605,7 @@ void TdlgOptions::cmbbgcolourChange(TObject* Sender) {
     if (!FShown) return;
     TfrmMain* m = frmMain;
     if (!chkbgcolour->GetChecked()) {
-        m->imgimage->SetBackground(0);
+        m->SetImageBackground(0);
         return;
     }
     const TColor stored = m->Settings.BackgroundColour;

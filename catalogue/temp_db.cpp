@@ -295,6 +295,32 @@ void TdmTempDB::AddFileByName(TDataSet* Table, const std::string& FullName, bool
     }
 }
 
+bool TdmTempDB::RefreshFileRow(TDataSet* Table, Integer KeyID) {
+    const TFileFields f = FieldsOf(Table);
+    const TBookmark back = Table->GetBookmark();
+    bool done = false;
+    try {
+        if (LocateKeyID(Table, KeyID)) {
+            TSearchRec sr;
+            if (FindFirst(f.Path->GetAsString() + f.Filename->GetAsString(), faAnyFile, sr) == 0) {
+                FindClose(sr);
+                Table->Edit();
+                f.FileDate->SetAsDateTime(FileDateToDateTime(sr.Time));
+                f.FileSize->SetAsLargeInt(sr.Size);
+                Table->Post();
+                done = true;
+            }
+        }
+    } catch (...) {
+        Table->Cancel();
+    }
+    try {
+        if (back && Table->BookmarkValid(back)) Table->GotoBookmark(back);
+    } catch (...) {}
+    Table->FreeBookmark(back);
+    return done;
+}
+
 // ---- Listing and filter ----------------------------------------------------------------------
 
 Integer TdmTempDB::GetAttributeFilter() {

@@ -156,6 +156,9 @@ public:
     void AddMissingFile(TDataSet* Table, const std::string& FullName, bool Append);
     // AddFoundFile when the file exists, else AddMissingFile.
     void AddFileByName(TDataSet* Table, const std::string& FullName, bool Append);
+    // The row KeyID shows its file's size and date as they are on disk now (a file just
+    // written); the current row stays. False when there is no such row or file.
+    bool RefreshFileRow(TDataSet* Table, Integer KeyID);
 
     // ---- Listing and filter ----------------------------------------------------------------
     // Appends Folder's entries to memMode3 for each mask of the ";"-separated list, one beep per

@@ -130,7 +130,8 @@ void Tdlgwatchdirectory::BitBtn1Click(TObject*) {
 
 void Tdlgwatchdirectory::FileNotifyNotify(TObject*, TNotificationOption) {
     const TFileOpsWindow& w = FileOpsWindow();
-    const std::string folder = Trim(edtWatchDir->GetText());
+    // The folder being watched: what the edit shows is only a choice until OK.
+    const std::string folder = FileNotify->GetFolder();
     if (folder.empty() || (w.InModalDialog && w.InModalDialog())) return;
     fbxdir->ReadFileNames();
     const std::vector<std::string> listing = ListingOf(fbxdir);

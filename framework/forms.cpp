@@ -102,6 +102,7 @@ bool AcceptsInput(TWinControl* Wnd) {
         // A popup: look at the window that owns it.
         TCreateParams p;
         HWND owner = top->GetParentWindow();
+        if (auto* popup = dynamic_cast<TCustomPopupWindow*>(top); popup && !owner) owner = popup->GetOwnerWindow();
         if (!owner) {
             TWinControl* parent = top->GetParent();
             owner = parent;
@@ -712,7 +713,9 @@ void TCustomForm::MouseWheelHandler(TMessage& Message) {
         Message.Result = 1;
         return;
     }
-    TControl* start = GetFocus() && ContainsControl(GetFocus()) ? static_cast<TControl*>(GetFocus()) : nullptr;
+    // Then the control under the pointer and its parents.
+    TControl* start = FindDragTarget(pos, false);
+    if (start && !ContainsControl(start)) start = nullptr;
     for (TControl* c = start; c && c != this && !Message.Result; c = c->GetParent())
         Message.Result = c->Perform(CM_MOUSEWHEEL, Message.WParam, Message.LParam);
 }

@@ -226,6 +226,25 @@ TEST_F(FileOpsTest, TheSelectedFilesMoveWithTheirThumbnailsAndLeaveTheList) {
     EXPECT_EQ(Texts().back(), "The directory, " + dest_ + "copies does not exist.  Would you like to create it?");
 }
 
+// The shown file moved away leaves the status line, also when it was the last one listed.
+TEST_F(FileOpsTest, AMovedFileLeavesTheStatusLine) {
+    StartIn({"a.txt", "b.txt"});
+    for (const char* name : {"a.txt", "b.txt"}) {
+        Select({name});
+        frmMain->DoLoadFile();
+        Settle();
+        ASSERT_EQ(frmMain->CurrentFile.Name, name);
+        ASSERT_NE(frmMain->lblfile->GetCaption().find(name), std::string::npos);
+        AnswerMoveDialog(dest_, true);
+        frmMain->actMoveCopyExecute(frmMain->actMoveCopy);
+        Settle();
+        ASSERT_TRUE(FileExists(dest_ + name));
+        EXPECT_EQ(frmMain->lblfile->GetCaption().find(name), std::string::npos) << frmMain->lblfile->GetCaption();
+        EXPECT_NE(frmMain->CurrentFile.FullName, folder_ + name);
+    }
+    EXPECT_EQ(frmMain->lblfile->GetCaption(), "");
+}
+
 TEST_F(FileOpsTest, TheSameFolderIsReportedAndCancelEndsTheBatch) {
     StartIn({"a.txt", "b.txt", "c.txt"});
     Select({"a.txt", "b.txt", "c.txt"});

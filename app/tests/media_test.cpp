@@ -16,6 +16,7 @@
 #include "framework/comctrls.h"
 #include "framework/dialogs.h"
 #include "framework/ini_file.h"
+#include "framework/menus.h"
 #include "framework/printers.h"
 #include "framework/std_controls.h"
 #include "framework/string_list.h"
@@ -295,8 +296,23 @@ TEST_F(MediaTest, VideoFramesGoToTheClipboardTheThumbnailAndThePrinter) {
         EXPECT_TRUE(Near(PpmPixel(ppm, 32, 32), 0xFF0000)) << file;
     }
 
-    // The frame as the file's permanent thumbnail.
-    frmMain->mkCaptureVideotoThumbClick(nullptr);
+    // The frame as the file's permanent thumbnail, chosen from the Thumbnails menu, which shows
+    // the command enabled while the video is paused.
+    frmMain->mnuThumbnails->Click();
+    auto* toThumb = dynamic_cast<TMenuItem*>(frmMain->FindComponent("mkCaptureVideotoThumb"));
+    ASSERT_NE(toThumb, nullptr);
+    EXPECT_TRUE(toThumb->GetVisible());
+    EXPECT_TRUE(toThumb->GetEnabled());
+    const TNotifyEvent capture = toThumb->OnClick;
+    ASSERT_TRUE(capture);
+    bool captured = false;
+    toThumb->OnClick = [&](TObject* Sender) {
+        captured = true;
+        capture(Sender);
+    };
+    toThumb->Click();
+    toThumb->OnClick = capture;
+    EXPECT_TRUE(captured);
     EXPECT_TRUE(dialogs_.Requests().size() == 1);
 
     // The frame to a file: the save prompt offers "videocap.jpg" in the current folder.

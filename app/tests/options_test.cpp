@@ -12,6 +12,7 @@
 #include "app/tests/image_test_support.h"
 #include "app/tests/program_test.h"
 #include "catalogue/file_list.h"
+#include "catalogue/img_functions.h"
 #include "catalogue/thumb_grid.h"
 #include "components/dock.h"
 #include "components/ext_page_control.h"
@@ -227,11 +228,35 @@ TEST_F(OptionsTest, TheBackgroundColourIsLiveUntilCancelAndOtherCancelledKeepsIt
         [&](TdlgOptions* o) {
             Click(o->chkbgcolour);
             EXPECT_FALSE(o->cmbbgcolour->GetEnabled());
-            EXPECT_EQ(view->GetBackground(), TColor(0));
+            EXPECT_EQ(view->GetBackground(), clBtnFace);
             Click(o->btnOK);
         },
         mrCancel);
     EXPECT_EQ(frmMain->Settings.BackgroundColour, TColor(0));
+    EXPECT_EQ(view->GetBackground(), clBtnFace);
+}
+
+// Not overridden, the view keeps its own background through every OK, and so does a GIF shown
+// after it: the screen shows no black around the picture.
+TEST_F(OptionsTest, OKWithoutTheOverrideLeavesTheViewsOwnBackground) {
+    ASSERT_TRUE(ForceDirectories(start_));
+    TBitmap frame;
+    frame.SetPixelFormat(pf24bit);
+    frame.SetSize(8, 8);
+    TImgFunctions img(nullptr);
+    ASSERT_TRUE(img.SaveBitmapToFile(&frame, start_ + "dot.gif", false, false, 0));
+    Store(MainSettingsKey, {{"ImageStretch", "False"}, {"ImageShrink", "False"}});
+    StartListing(start_);
+    ASSERT_TRUE(frmMain->LoadFile(start_ + "dot.gif", lhDirect));
+    TImagoView* view = frmMain->imgimage;
+    const TColor own = view->GetBackground();
+    ASSERT_NE(own, TColor(0));
+    for (int i = 0; i < 2; ++i) Options([&](TdlgOptions* o) { Click(o->btnOK); }, mrCancel);
+    ASSERT_TRUE(frmMain->LoadFile(start_ + "dot.gif", lhDirect));
+    Settle();
+    EXPECT_EQ(view->GetBackground(), own);
+    EXPECT_EQ(uitest::Capture(view).Pixel(view->GetClientWidth() - 4, view->GetClientHeight() - 4),
+              TColor(ColorToRGB(own)));
 }
 
 TEST_F(OptionsTest, AnEmptyDefaultFolderIsRefusedAndTheAffixMovesAfterTheName) {

@@ -8,15 +8,17 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/file_grid_presenter.h"
 #include "app/tests/program_test.h"
 #include "app/text_rules.h"
 #include "catalogue/temp_db.h"
 #include "components/toolbar_button.h"
 #include "framework/actions.h"
+#include "framework/comctrls.h"
 #include "framework/dialog_service.h"
 #include "framework/list_controls.h"
+#include "framework/menus.h"
 #include "framework/rich_edit.h"
-#include "framework/comctrls.h"
 #include "framework/std_controls.h"
 
 namespace {
@@ -174,10 +176,36 @@ TEST_F(TextEditingTest, AnEditedAndUndoneWindows1252TextSavesByteForByte) {
     EXPECT_FALSE(frmMain->CurrentFile.FileHasChanged);
 }
 
+// Saved by Ctrl+S, the text's row in the file list shows the size the file now has.
+TEST_F(TextEditingTest, TheSavedTextsRowShowsItsNewSize) {
+    ASSERT_TRUE(Show("plain.txt"));
+    TFileGridPresenter* grid = frmMain->FileGridPresenter;
+    auto shownSize = [&] {
+        return grid->GetNodeValue(frmMain->GridControl->GetFocusedNode(), frmMain->FileGridColumns.Size);
+    };
+    const std::string before = shownSize();
+    Focus();
+    Text()->SetSelStart(0);
+    uitest::TypeText(Text(), "w");
+    Text()->SetSelText(std::string(3000, 'w'));
+    uitest::PressKey(Text(), 'S', {ssCtrl});
+    EXPECT_FALSE(frmMain->CurrentFile.FileHasChanged);
+    const auto size = std::filesystem::file_size(folder_ + "plain.txt");
+    ASSERT_GT(size, 3000u);
+    EXPECT_EQ(dmTempDB->memMode3FileSize->GetAsLargeInt(), Int64(size));
+    EXPECT_NE(shownSize(), before);
+    EXPECT_EQ(frmMain->CurrentFile.FullName, folder_ + "plain.txt");
+}
+
 TEST_F(TextEditingTest, ANewDocumentIsRichAndItsSaveMeetsTheOverwriteProtocol) {
     std::ofstream(folder_ + "NewTextDocument.txt") << "older";
     ASSERT_EQ(SetCurrentDir(folder_), true);
-    frmMain->TextDocument1Click(nullptr);
+    // File > New.. > "Text Document".
+    auto* item = dynamic_cast<TMenuItem*>(frmMain->FindComponent("TextDocument1"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->GetVisible());
+    EXPECT_TRUE(item->GetParent()->GetVisible());
+    item->Click();
     EXPECT_EQ(frmMain->CurrentFile.FullName, folder_ + "NewTextDocument.txt");
     EXPECT_FALSE(Text()->GetPlainText()) << "rich although its name ends in .txt";
     EXPECT_TRUE(frmMain->CurrentFile.NewlyCreatedFile);

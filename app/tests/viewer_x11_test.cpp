@@ -14,6 +14,7 @@
 #include "components/shell_tree.h"
 #include "components/tests/x11_check.h"
 #include "dbgrid/db_grid.h"
+#include "framework/actions.h"
 #include "framework/dialog_service.h"
 #include "framework/file_utils.h"
 #include "framework/graphics.h"
@@ -185,4 +186,22 @@ TEST_F(NewWindowKeysX11, ChildOnTheDisplay) {
         << title;
     EXPECT_EQ(testtools::RunTool("xprop -id " + id + " WM_TRANSIENT_FOR 2>&1").Output.find("window id"),
               std::string::npos);
+
+    // Ctrl+P typed into the viewer window prints its picture: the print dialog opens.
+    auto* print = dynamic_cast<TAction*>(viewer->FindComponent("actPrint"));
+    ASSERT_NE(print, nullptr);
+    EXPECT_TRUE(print->GetVisible());
+    EXPECT_TRUE(print->GetEnabled());
+    dialogs_.AnswerForm(mrCancel);
+    ASSERT_EQ(std::system(("xdotool windowactivate --sync " + id + " 2>/dev/null; xdotool windowfocus --sync " + id +
+                           " key ctrl+p &")
+                              .c_str()),
+              0);
+    EXPECT_TRUE(uitest::WaitUntil(
+        [&] {
+            for (const TDialogRequest& r : dialogs_.Requests())
+                if (r.DialogClass == "TdlgPrinter") return true;
+            return false;
+        },
+        15000));
 }

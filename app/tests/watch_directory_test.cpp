@@ -114,3 +114,22 @@ TEST_F(WatchDirectoryTest, AMissingFolderIsRefusedAndUncheckingStopsWatching) {
     EXPECT_FALSE(WatchingDirectory());
     EXPECT_EQ(watch_->FileNotify->GetFolder(), "");
 }
+
+// Opened again while it watches, another folder typed and Cancel pressed: the watched folder and
+// the names of its new images stay as they were.
+TEST_F(WatchDirectoryTest, CancelLeavesTheWatchedFolderAsItWas) {
+    ASSERT_EQ(Show(true, dir_), mrOk);
+    const std::string other = dir_ + "other/";
+    ASSERT_TRUE(ForceDirectories(other));
+    dialogs_.AnswerForm(mrCancel, [&](TCustomForm*) {
+        watch_->edtWatchDir->SetText(other);
+        watch_->BitBtn2->Click();
+    });
+    EXPECT_EQ(watch_->ShowModal(), mrCancel);
+    EXPECT_TRUE(WatchingDirectory());
+    EXPECT_EQ(watch_->FileNotify->GetFolder(), dir_);
+
+    Write("a.jpg", "new");
+    ASSERT_TRUE(uitest::WaitUntil([&] { return !shown_.empty(); }));
+    EXPECT_EQ(shown_, (std::vector<std::string>{dir_ + "a.jpg"}));
+}

@@ -46,10 +46,7 @@ std::string ScreenPixel(const std::string& Shot, Integer X, Integer Y) {
         .Output;
 }
 
-// Runs an xdotool command line and lets the program take what it caused.
-void XDoTool(const std::string& Arguments) {
-    ASSERT_EQ(testtools::RunTool("xdotool " + Arguments + " 2>&1").Status, 0) << Arguments;
-}
+using x11check::XDoTool;
 
 class WindowX11 : public ProgramTest {};
 

@@ -52,6 +52,11 @@ inline TRect ServerRect(TWinControl* W) {
             y + std::atoi(After(info, "Height:").c_str()) + 2 * border};
 }
 
+// Runs an xdotool command line (the program takes what it caused on its next turns).
+inline void XDoTool(const std::string& Arguments) {
+    ASSERT_EQ(testtools::RunTool("xdotool " + Arguments + " 2>&1").Status, 0) << Arguments;
+}
+
 // Runs the test Suite.Child* of this program on a virtual display with ChildVariable set, and
 // expects it to pass.
 inline void RunChildOnDisplay(const std::string& Suite, const std::string& ChildVariable) {

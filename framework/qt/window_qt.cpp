@@ -956,10 +956,8 @@ bool lumora_qt::RouteWheelEvent(TWinControl* Window, QWheelEvent* Event) {
     bool taken = true;
     Guarded(Window, [&] {
         if (!lumora_detail::AcceptsInput(Window) || TDragManager::Active()) return;
-        // The wheel goes to the focused window of the same top-level window.
+        // On this desktop the wheel goes to the window under the pointer, focused or not.
         TWinControl* target = Window;
-        HWND focus = GetFocus();
-        if (focus && IsLiveControl(focus) && TopLevelOf(focus) == TopLevelOf(Window)) target = focus;
         WPARAM w = (MouseKeys(Event->buttons(), Event->modifiers()) & 0xFFFF) | (WPARAM(Word(int16_t(delta))) << 16);
         TMsg m{target, WM_MOUSEWHEEL, w, PointToLParam(global), DWORD(Event->timestamp()), global};
         taken = !DispatchRouted(m).PassToWidget;

@@ -325,8 +325,9 @@ TEST_F(WindowTest, DoubleClicksAndGraphicChildren) {
     EXPECT_EQ(labelDowns[0], (TPoint{5, 5}));
 }
 
-TEST_F(WindowTest, WheelGoesToTheFormThenTheFocusedControl) {
+TEST_F(WindowTest, WheelGoesToTheFormThenTheControlUnderThePointer) {
     auto* probe = AddProbe("probe", {10, 10, 200, 100});
+    auto* other = AddProbe("other", {10, 120, 200, 200});
     uitest::ShowForm(Form);
     probe->SetFocus();
     Strings order;
@@ -335,14 +336,17 @@ TEST_F(WindowTest, WheelGoesToTheFormThenTheFocusedControl) {
         order.push_back("form " + std::to_string(Delta));
         Handled = formTakes;
     };
-    probe->OnMouseWheel = [&](TObject*, TShiftState, Integer Delta, TPoint, bool& Handled) {
-        order.push_back("probe " + std::to_string(Delta));
-        Handled = true;
-    };
-    uitest::Wheel(Form, -120, 300, 200);
+    for (auto [p, name] : {std::pair{probe, "probe"}, std::pair{other, "other"}})
+        p->OnMouseWheel = [&order, name](TObject*, TShiftState, Integer Delta, TPoint, bool& Handled) {
+            order.push_back(name + std::string(" ") + std::to_string(Delta));
+            Handled = true;
+        };
+    // Over the form beside the controls, then over the control that has no focus.
+    uitest::Wheel(Form, -120, 300, 250);
+    uitest::Wheel(other, -240, 5, 5);
     formTakes = true;
     uitest::Wheel(probe, 120, 5, 5);
-    EXPECT_EQ(order, (Strings{"form -120", "probe -120", "form 120"}));
+    EXPECT_EQ(order, (Strings{"form -120", "form -240", "other -240", "form 120"}));
 }
 
 TEST_F(WindowTest, AControlFreedByItsOwnHandlersLeavesTheInputPathIntact) {
