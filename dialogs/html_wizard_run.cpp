@@ -4,7 +4,7 @@
 #include <set>
 #include <vector>
 
-#include "app/maker_links.h"
+#include "dialogs/maker_links.h"
 #include "catalogue/img_functions.h"
 #include "dialogs/export_markup.h"
 #include "dialogs/export_window.h"
