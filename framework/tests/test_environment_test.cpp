@@ -179,7 +179,14 @@ TEST_F(TestEnvironmentTest, LeavesNoScratchFolderWhenStoppedBySignal) {
         const std::string command = "TMPDIR='" + dir_ + "' LUMORA_TEST_ENVIRONMENT_KEEP='" + keep +
                                     "' LUMORA_TEST_ENVIRONMENT_SIGNAL=" + std::to_string(signal) + " '" + self +
                                     "' --gtest_filter=TestEnvironment.ChildIsStoppedBySignal >/dev/null 2>&1";
+        // The child starts with the signal at its default, as from a shell: a sound client in this
+        // program (libpulse) may have set SIGPIPE aside, and ignored signals stay ignored.
+        struct sigaction standard {}, old {};
+        standard.sa_handler = SIG_DFL;
+        sigemptyset(&standard.sa_mask);
+        sigaction(signal, &standard, &old);
         const int status = std::system(command.c_str());
+        sigaction(signal, &old, nullptr);
         // Ended by the signal still (the shell reports it as 128 + the signal).
         EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == signal) ||
                     (WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal))
