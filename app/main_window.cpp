@@ -653,6 +653,8 @@ void TfrmMain::FormCloseQuery(TObject* Sender, bool& CanClose) {
 
 void TfrmMain::FormClose(TObject* Sender, TCloseAction& Action) {
     if (StartupIncomplete) return;
+    // A description typed for the shown file is kept, changed file or not.
+    StoreChangedDescription();
     // The bracket stays open: nothing more is to happen in the window.
     BeginDialogDisplay(true, true, true);
     Screen->SetCursor(crHourGlass);
