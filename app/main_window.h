@@ -120,6 +120,8 @@ public:
     void SetupApplicationDisplay();
     void SetupVolume();
     void showTipsOnStart();
+    // The store asks for the access password at the next start (no reset is asked for).
+    bool AccessPasswordStored();
     // Shows a file handed in from outside: a ".bkmk" list in bookmarks mode, any other file in
     // its folder. Nothing while a dialog is open.
     void directshow(const std::string& FileName, bool BringToFront);
@@ -1082,6 +1084,9 @@ public:
 
     // The table's rows get their bars and the bars their slots.
     void BuildToolbarTable();
+    // The tool windows the stored positions did not place float at the right of the window's
+    // client area, one under the other, on the window's screen.
+    void PlaceToolWindows();
     // Shows and hides the bars, the menus and the status bar for Rec (the current file without).
     void UpdateToolbarDisplay();
     void UpdateToolbarDisplay(const TFileRecord& Rec);
@@ -1284,8 +1289,9 @@ protected:
 
 private:
     // Start-up step 6: the reset asked for by the store or the command line.
+    bool ResetAsked();
     void ResetIfAsked();
-    // Start-up step 10.7: true when the program may go on.
+    // Asked right after the settings are read: true when the program may go on.
     bool AskAccessPassword();
     void ReadFormatRecords(TRegistry& Reg);
     void FillBookmarkFileList();

@@ -517,6 +517,29 @@ void TWindowBackend::SyncScrollBars(TWinControl* Control) {
     }
 }
 
+namespace {
+
+// The shown windows a top-level window owns stay above it, in their order, as on Windows: the
+// X server without a window manager stacks only what it is told.
+void RaiseOwnedWindows(TWinControl* Owner) {
+    TWindowHandle* oh = B::HandleOf(Owner);
+    if (!oh || !oh->Widget || !oh->TopLevel) return;
+    std::vector<TWinControl*> owned;
+    for (TWinControl* t : gTopLevels) {
+        if (t == Owner || !IsLiveControl(t)) continue;
+        TWindowHandle* th = B::HandleOf(t);
+        if (th && th->TopLevel && th->Widget && th->Widget->isVisible() && th->Widget->parentWidget() &&
+            th->Widget->parentWidget()->window() == oh->Widget)
+            owned.push_back(t);
+    }
+    for (auto it = owned.rbegin(); it != owned.rend(); ++it) {
+        if (!lumora_qt::Offscreen()) B::HandleOf(*it)->Widget->raise();
+        Raise(*it);
+    }
+}
+
+}  // namespace
+
 void TWindowBackend::ShowWindow(TWinControl* Control, bool Show, bool Activate) {
     TWindowHandle* h = HandleOf(Control);
     if (!h || !h->Widget) return;
@@ -535,6 +558,7 @@ void TWindowBackend::ShowWindow(TWinControl* Control, bool Show, bool Activate) 
             else
                 w->show();
             SyncGeometry(Control);
+            RaiseOwnedWindows(Control);
             if (Activate) w->activateWindow();
         } else {
             w->show();
@@ -569,7 +593,10 @@ void TWindowBackend::SetZOrder(TWinControl* Control, bool TopMost) {
     bool platformWindow = h->TopLevel && lumora_qt::Offscreen();  // no stacking there
     if (TopMost) {
         if (!platformWindow) h->Widget->raise();
-        if (h->TopLevel) Raise(Control);
+        if (h->TopLevel) {
+            Raise(Control);
+            RaiseOwnedWindows(Control);
+        }
     } else {
         if (!platformWindow) h->Widget->lower();
         if (h->TopLevel) {
@@ -687,7 +714,20 @@ void TWindowBackend::ActivateWindow(TWinControl* Control) {
     if (QApplication::activeWindow() == h->Widget) return;
     ++h->ExpectedActivations;
     if (!lumora_qt::Offscreen()) h->Widget->raise();
+    RaiseOwnedWindows(Control);
     h->Widget->activateWindow();
+}
+
+void TWindowBackend::SetAcceptsFocus(TWinControl* Control, bool Accepts) {
+    TWindowHandle* h = HandleOf(Control);
+    if (!h || !h->Widget || !h->TopLevel) return;
+    QWidget* w = h->Widget;
+    Qt::WindowFlags flags = w->windowFlags();
+    flags.setFlag(Qt::WindowDoesNotAcceptFocus, !Accepts);
+    if (flags == w->windowFlags()) return;
+    // Changed on the shown window: setWindowFlags would make the window again, hidden.
+    w->overrideWindowFlags(flags);
+    if (QWindow* window = w->windowHandle()) window->setFlags(flags);
 }
 
 void TWindowBackend::SetWindowState(TWinControl* Control, int State) {
