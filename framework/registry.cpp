@@ -264,6 +264,11 @@ void WriteValueLine(std::string& out, const Value& v) {
         case REG_SZ: out += Quoted(v.Data); break;
         case REG_EXPAND_SZ: out += "expand:" + Quoted(v.Data); break;
         case REG_DWORD: {
+            // A planted DWORD of another length keeps its bytes.
+            if (v.Data.size() != 4) {
+                out += "hex(" + std::to_string(v.Type) + "):" + HexBytes(v.Data);
+                break;
+            }
             char buf[16];
             std::snprintf(buf, sizeof buf, "dword:%08x", DwordOf(v.Data));
             out += buf;
