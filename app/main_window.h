@@ -12,10 +12,12 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/browse_rules.h"
+#include "app/mail_hand_over.h"
 #include "app/main_state.h"
 #include "app/settings.h"
 #include "app/toolbar_rules.h"
@@ -998,9 +1000,13 @@ public:
     void mnuThumbnailsClick(TObject* Sender);
     // "E-mail File..": the selection (or the current file alone) to SendFilesByEmail.
     void actEmailFileExecute(TObject* Sender);
-    // Loads the mail library beside the program, hands it the files, tells its answer (the
-    // action beep for a message handed over) and unloads it.
+    // Hands the files to the mail library beside the program without waiting for it
+    // (MailHandOver); its answer is told when it comes (the action beep for a message handed
+    // over).
     void SendFilesByEmail(TStrings* Files);
+    // Tells the answer of one e-mail action.
+    void ReportMailAnswer(bool LibraryUsable, int Result);
+    std::unique_ptr<TMailHandOver> MailHandOver;
     // "Print..": nothing while a file loads or when there is nothing to print; after the save
     // offer a video prints its frame, a web or office file goes to the system's printing, an
     // image or text file to the print dialog inside the bracket.

@@ -55,6 +55,8 @@ struct RoutedEvent {
     bool PassToWidget = false;
 };
 RoutedEvent* gRouted = nullptr;
+// The part of a native widget that a mouse event being routed was given to.
+QPointer<QWidget> gMouseReceiver;
 
 struct LastPress {
     Qt::MouseButton Button = Qt::NoButton;
@@ -698,8 +700,12 @@ void TWindowBackend::CaptureMouse(TWinControl* Control) {
     }
     TWindowHandle* h = HandleOf(Control);
     if (h && h->Widget && h->Widget->isVisible() && QGuiApplication::platformName() != "offscreen") {
-        h->Widget->grabMouse();
-        grabbed = h->Widget.data();
+        // A native widget's part that got the press (a scroll area's viewport, which alone acts on
+        // clicks) keeps the mouse, not the widget around it.
+        QWidget* w = h->Widget;
+        if (gMouseReceiver && w->isAncestorOf(gMouseReceiver) && gMouseReceiver->isVisible()) w = gMouseReceiver;
+        w->grabMouse();
+        grabbed = w;
     }
 }
 
@@ -880,7 +886,12 @@ void PurgeMouseButtonMessages(const std::function<bool(const TMsg&)>& Keep) {
         it = Keep(it->Msg) ? std::next(it) : gDeferredPresses.erase(it);
 }
 
-bool lumora_qt::RouteMouseEvent(TWinControl* Window, QMouseEvent* Event) {
+bool lumora_qt::RouteMouseEvent(TWinControl* Window, QMouseEvent* Event, QWidget* Receiver) {
+    struct Restore {
+        QPointer<QWidget> Outer;
+        ~Restore() { gMouseReceiver = Outer; }
+    } restore{gMouseReceiver};
+    gMouseReceiver = Receiver;
     if ((Event->type() == QEvent::MouseButtonPress || Event->type() == QEvent::MouseButtonDblClick) &&
         DeferPressUnderMenu(Window, Event))
         return true;
