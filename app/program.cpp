@@ -81,8 +81,9 @@ void CreateProgramForms() {
     InstallFormatRecordHooks();
     frmMain->InstallSmallFormsWindow();
     Application->CreateForm(dlgSplash_LM);
-    // A copy that handed its parameters to the running one ends without showing anything.
-    if (!frmMain->OneInstance1->GetHandedOver()) {
+    // A copy that handed its parameters to the running one ends without showing anything; a
+    // start that asks for the access password shows the question first.
+    if (!frmMain->OneInstance1->GetHandedOver() && !frmMain->AccessPasswordStored()) {
         dlgSplash_LM->Show();
         dlgSplash_LM->Update();
     }
