@@ -94,11 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const std::string file = input.substr(0, nul);
     TEntry written{"Main", "Key", "Value"};
     if (nul != std::string::npos) {
-        const std::string spec = input.substr(nul + 1);
+        const std::string entry = input.substr(nul + 1);
         size_t at = 0;
-        written.Section = Part(spec, at);
-        written.Name = Part(spec, at);
-        written.Value = Part(spec, at);
+        written.Section = Part(entry, at);
+        written.Name = Part(entry, at);
+        written.Value = Part(entry, at);
     }
     {
         std::ofstream out(FileName(), std::ios::binary | std::ios::trunc);
