@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 #include "framework/file_utils.h"
 #include "framework/sysutils.h"
@@ -201,19 +200,21 @@ std::string ResolvedTarget(const std::string& Target, struct stat& St, bool& Exi
     return resolved;
 }
 
-// Whether two open files hold the same bytes from their current positions on.
-bool SameContent(int A, int B, const std::string& NameA, const std::string& NameB) {
-    std::vector<char> a(CopyBufferSize), b(CopyBufferSize);
+// Whether two open files hold the same bytes from their current positions on, compared in
+// chunks of BufferSize bytes.
+bool SameContent(int A, int B, const std::string& NameA, const std::string& NameB, size_t BufferSize) {
+    // Left uninitialised: only what was read is compared.
+    std::unique_ptr<char[]> a(new char[BufferSize]), b(new char[BufferSize]);
     for (;;) {
-        size_t n = ReadChunk(A, a.data(), a.size(), NameA);
+        size_t n = ReadChunk(A, a.get(), BufferSize, NameA);
         size_t filled = 0;
         while (filled < n) {
-            size_t m = ReadChunk(B, b.data() + filled, n - filled, NameB);
+            size_t m = ReadChunk(B, b.get() + filled, n - filled, NameB);
             if (m == 0) return false;
             filled += m;
         }
-        if (n == 0) return ReadChunk(B, b.data(), 1, NameB) == 0;
-        if (std::memcmp(a.data(), b.data(), n) != 0) return false;
+        if (n == 0) return ReadChunk(B, b.get(), 1, NameB) == 0;
+        if (std::memcmp(a.get(), b.get(), n) != 0) return false;
     }
 }
 
@@ -248,7 +249,7 @@ std::unique_ptr<TNamelessFile> CopyToNamelessFile(const std::string& Source, con
         // Read back through a descriptor of its own: the pending file is open for writing only.
         TFd check(open(("/proc/self/fd/" + std::to_string(out->Fd())).c_str(), O_RDONLY | O_CLOEXEC));
         if (check.Get() < 0 || lseek(in.Get(), 0, SEEK_SET) != 0 ||
-            !SameContent(in.Get(), check.Get(), Source, DisplayDest))
+            !SameContent(in.Get(), check.Get(), Source, DisplayDest, bufferSize))
             throw EWriteError(FileMessage("Cannot write file", DisplayDest, EIO));
     }
     return out;
