@@ -2,8 +2,10 @@
 
 #include "framework/sysutils.h"
 
-std::string DeleteQuestion(Integer Count) {
-    return "Are you sure you want to delete these " + IntToStr(Count) + " files?";
+std::string DeleteQuestion(Integer Count, bool ToTrash) {
+    return std::string(ToTrash ? "Are you sure you want to delete these "
+                               : "Are you sure you want to permanently delete these ") +
+           IntToStr(Count) + " files?";
 }
 
 bool LaunchNeedsConfirmation(Integer Count) {

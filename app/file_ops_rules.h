@@ -5,7 +5,8 @@
 
 #include "framework/types.h"
 
-// The one question before deleting several files.
-std::string DeleteQuestion(Integer Count);
+// The one question before deleting several files; files the trash will not take are said to go
+// for good.
+std::string DeleteQuestion(Integer Count, bool ToTrash);
 // Opening more than 8 files in the editor is asked about first.
 bool LaunchNeedsConfirmation(Integer Count);

@@ -50,6 +50,11 @@ Integer ImageSaveFilterIndex(const std::string& DefaultName) {
     return 0;
 }
 
+Integer QualityForSave(Integer IOQuality, Integer DefaultQuality, bool AdvancedSave) {
+    if (DefaultQuality < 1) return IOQuality;
+    return AdvancedSave && IOQuality != kLibraryJPEGQuality ? IOQuality : DefaultQuality;
+}
+
 Integer DepthEntryOfBits(Integer BitsPerPixel) {
     switch (BitsPerPixel) {
     case 1: return 0;

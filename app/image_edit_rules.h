@@ -16,6 +16,13 @@ std::string ImageSaveFilter();
 // The 1-based entry whose mask is "*" + DefaultName's lower-case extension; 0 when none is.
 Integer ImageSaveFilterIndex(const std::string& DefaultName);
 
+// The I/O parameters' JPEG quality until someone sets it.
+inline constexpr Integer kLibraryJPEGQuality = 50;
+// The JPEG quality "Save" writes with: DefaultJPEGQuality, which every quality question and the
+// options set, unless the save dialog's advanced options are on (AdvancedSave), where the I/O's
+// own quality holds once it was set. An unusable default (0) leaves the I/O's.
+Integer QualityForSave(Integer IOQuality, Integer DefaultQuality, bool AdvancedSave);
+
 // The attributes dialog's depth entry of a depth in bits per pixel (1, 4, 8, 16, 24 give 0 to
 // 4), -1 for any other.
 Integer DepthEntryOfBits(Integer BitsPerPixel);

@@ -44,6 +44,9 @@ struct TMainState {
 
     // ---- The dialog bracket and loading ----------------------------------------------------
     bool NoDialogOpen = true;
+    // The question whether to save the changed file is open: no file is loaded and the slideshow
+    // does not step until it is answered.
+    bool SaveQuestionOpen = false;
     // A running load is asked to stop at its next progress report.
     bool LoadCancelRequested = false;
     bool LastLoadFailed = true;

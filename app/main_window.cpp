@@ -369,6 +369,21 @@ void TfrmMain::Setup() {
         // 7. The settings.
         readreg();
 
+        // The access password is asked before any other window of the program shows: nothing
+        // that stays on top (the splash, the tips) or floats over the window covers it.
+        auto freeSplash = [] {
+            Guarded(nullptr, [] {
+                if (dlgSplash_LM) {
+                    dlgSplash_LM->Hide();
+                    dlgSplash_LM->Free();
+                }
+            });
+        };
+        if (AccessPasswordIsSet(Settings.TwainHandle)) {
+            freeSplash();
+            if (!AskAccessPassword()) return;
+        }
+
         // 8. Preferences.
         Guarded("Lumora encountered an error loading your preferences from the registry, if this problem should "
                 "continue please delete the registry key; 'HKEY_LOCAL_MACHINE\\Software\\Qorvex\\Lumora.",
@@ -392,20 +407,15 @@ void TfrmMain::Setup() {
                     SetBounds(Settings.QLLeft, Settings.QLTop, Settings.QLWidth, Settings.QLHeight);
                     if (Settings.LMax) SetWindowState(wsMaximized);
                     FixPanelWidths();
+                    PlaceToolWindows();
                     FillBookmarkFileList();
                     ReloadFavouriteAndRecentDirectories();
                 });
 
         // 9. The splash goes.
-        Guarded(nullptr, [] {
-            if (dlgSplash_LM) {
-                dlgSplash_LM->Hide();
-                dlgSplash_LM->Free();
-            }
-        });
+        freeSplash();
 
         // 10. The remaining steps.
-        bool goOn = true;
         Guarded("Error encountered on start up", [&] {
             CreateDescriptionsFile();
             Guarded("Start Up Error #12", [&] {
@@ -424,13 +434,8 @@ void TfrmMain::Setup() {
                 if (Settings.GetStarted) ShowGettingStarted();
             });
             Randomize();
-            if (AccessPasswordIsSet(Settings.TwainHandle) && !AskAccessPassword()) {
-                goOn = false;
-                return;
-            }
             Guarded("Start Up Error #96", [&] { SetTabToMode(Settings.Mode); });
         });
-        if (!goOn) return;
 
         // 11.
         RefreshHeaderGlyphs();
@@ -440,7 +445,7 @@ void TfrmMain::Setup() {
     }
 }
 
-void TfrmMain::ResetIfAsked() {
+bool TfrmMain::ResetAsked() {
     {
         TRegistry reg;
         reg.SetRootKey(HKEY_LOCAL_MACHINE);
@@ -450,7 +455,25 @@ void TfrmMain::ResetIfAsked() {
             DoResetRequested = false;
         }
     }
-    if (!DoResetRequested && UpperCase(ParamStr(1)) != "/RESET") return;
+    return DoResetRequested || UpperCase(ParamStr(1)) == "/RESET";
+}
+
+bool TfrmMain::AccessPasswordStored() {
+    try {
+        if (ResetAsked()) return false;
+        TRegistry reg;
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        if (!reg.OpenKeyReadOnly(MainSettingsKey)) return false;
+        TLumoraSettings stored;
+        ReadMainSettings(reg, stored, SettingsLimits());
+        return AccessPasswordIsSet(stored.TwainHandle);
+    } catch (...) {
+        return false;
+    }
+}
+
+void TfrmMain::ResetIfAsked() {
+    if (!ResetAsked()) return;
     try {
         resetregistry(false);
     } catch (...) {
@@ -653,6 +676,8 @@ void TfrmMain::FormCloseQuery(TObject* Sender, bool& CanClose) {
 
 void TfrmMain::FormClose(TObject* Sender, TCloseAction& Action) {
     if (StartupIncomplete) return;
+    // A description typed for the shown file is kept, changed file or not.
+    StoreChangedDescription();
     // The bracket stays open: nothing more is to happen in the window.
     BeginDialogDisplay(true, true, true);
     Screen->SetCursor(crHourGlass);

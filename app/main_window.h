@@ -12,10 +12,12 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/browse_rules.h"
+#include "app/mail_hand_over.h"
 #include "app/main_state.h"
 #include "app/settings.h"
 #include "app/toolbar_rules.h"
@@ -120,6 +122,8 @@ public:
     void SetupApplicationDisplay();
     void SetupVolume();
     void showTipsOnStart();
+    // The store asks for the access password at the next start (no reset is asked for).
+    bool AccessPasswordStored();
     // Shows a file handed in from outside: a ".bkmk" list in bookmarks mode, any other file in
     // its folder. Nothing while a dialog is open.
     void directshow(const std::string& FileName, bool BringToFront);
@@ -1005,9 +1009,13 @@ public:
     void mnuThumbnailsClick(TObject* Sender);
     // "E-mail File..": the selection (or the current file alone) to SendFilesByEmail.
     void actEmailFileExecute(TObject* Sender);
-    // Loads the mail library beside the program, hands it the files, tells its answer (the
-    // action beep for a message handed over) and unloads it.
+    // Hands the files to the mail library beside the program without waiting for it
+    // (MailHandOver); its answer is told when it comes (the action beep for a message handed
+    // over).
     void SendFilesByEmail(TStrings* Files);
+    // Tells the answer of one e-mail action.
+    void ReportMailAnswer(bool LibraryUsable, int Result);
+    std::unique_ptr<TMailHandOver> MailHandOver;
     // "Print..": nothing while a file loads or when there is nothing to print; after the save
     // offer a video prints its frame, a web or office file goes to the system's printing, an
     // image or text file to the print dialog inside the bracket.
@@ -1091,6 +1099,9 @@ public:
 
     // The table's rows get their bars and the bars their slots.
     void BuildToolbarTable();
+    // The tool windows the stored positions did not place float at the right of the window's
+    // client area, one under the other, on the window's screen.
+    void PlaceToolWindows();
     // Shows and hides the bars, the menus and the status bar for Rec (the current file without).
     void UpdateToolbarDisplay();
     void UpdateToolbarDisplay(const TFileRecord& Rec);
@@ -1298,8 +1309,9 @@ protected:
 
 private:
     // Start-up step 6: the reset asked for by the store or the command line.
+    bool ResetAsked();
     void ResetIfAsked();
-    // Start-up step 10.7: true when the program may go on.
+    // Asked right after the settings are read: true when the program may go on.
     bool AskAccessPassword();
     void ReadFormatRecords(TRegistry& Reg);
     void FillBookmarkFileList();

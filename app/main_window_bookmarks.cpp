@@ -306,6 +306,8 @@ void TfrmMain::mkSaveBookmarkFileAsClick(TObject* Sender) {
 
 void TfrmMain::actNewBookmarkFileExecute(TObject* Sender) {
     if (!PromptToSaveBookmarkFileChanges()) return;
+    // The shown file goes with the list: a changed one is offered for saving first.
+    if (Mode == 4 && !prompttosavecurrentfile()) return;
     AddtoBookmarkListAndPosition(kNewBookmarkItem);
     dmTempDB->ReopenTable(dmTempDB->memMode4);
     SetBookmarkFileChanged(false);
@@ -330,6 +332,8 @@ void TfrmMain::mkMergeBookmarkFileClick(TObject* Sender) {
 void TfrmMain::mkDeleteBookmarkfileClick(TObject* Sender) {
     const std::string current = GetCurrentBookmarkListFilename();
     if (current == DefaultBookmarkList(DataFolder) || current == kNewBookmarkItem) return;
+    // Asked before the list goes, so that a refusal leaves everything as it was.
+    if (Mode == 4 && !prompttosavecurrentfile()) return;
     {
         TSuppress suppress(SuppressChangeEvents);
         std::vector<std::string> items = ItemsOf(cmbBookmarkFile);
@@ -429,6 +433,7 @@ void TfrmMain::btnclearallClick(TObject* Sender) {
         MessageDlg("Are you sure you want to clear all the items in your bookmark list?", mtConfirmation, mbOKCancel,
                    0) == mrCancel)
         return;
+    if (Mode == 4 && !prompttosavecurrentfile()) return;
     SetBookmarkFileChanged(true);
     dmTempDB->ReopenTable(dmTempDB->memMode4);
     if (Mode == 4) {

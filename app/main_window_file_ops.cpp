@@ -300,8 +300,8 @@ void TfrmMain::actDeleteExecute(TObject* Sender) {
         const Integer n = GridControl->PrepareSelectedList();
         if (n < 2 && !CurrentFile.FullName.empty()) {
             DeleteFileRecord(CurrentFile, true);
-        } else if (!Settings.ConfirmDeleteFile ||
-                   MessageDlg(DeleteQuestion(n), mtConfirmation, {mbYes, mbNo}, 0) == mrYes) {
+        } else if (!Settings.ConfirmDeleteFile || MessageDlg(DeleteQuestion(n, Settings.MoveToRecycleBin),
+                                                             mtConfirmation, {mbYes, mbNo}, 0) == mrYes) {
             // Every record is read before the first row goes.
             std::vector<TFileRecord> records;
             for (Integer i = 0; i < n; ++i) {

@@ -36,7 +36,6 @@ namespace {
 
 constexpr Word kPagesAdjustColours = 4190;
 constexpr Word kPagesEffects = 4000;
-constexpr Integer kLibraryJPEGQuality = 50;
 
 }  // namespace
 
@@ -303,6 +302,9 @@ std::string TfrmMain::PromptToSaveImage_Bitmap(TBitmap* Bitmap, const std::strin
 
 bool TfrmMain::SaveCurrentImage(const std::string& FileName) {
     const std::string target = FileName.empty() ? CurrentFile.FullName : FileName;
+    // A JPEG is written with the quality the user set, never the I/O's built-in one.
+    TIOParamsVals* params = imgimageio->GetParams();
+    params->JPEGQuality = QualityForSave(params->JPEGQuality, Settings.DefaultJPEGQuality, Settings.AdvancedSave);
     bool ok = false;
     std::string written = target;
     {

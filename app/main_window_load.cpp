@@ -29,7 +29,7 @@ bool TfrmMain::LoadFile(const std::string& FileName, Integer How) {
             Performbeep(true);
         return true;
     }
-    if (FileListBusy() || !State.NoDialogOpen) {
+    if (FileListBusy() || !State.NoDialogOpen || State.SaveQuestionOpen) {
         Performbeep(true);
         return true;
     }
@@ -122,6 +122,8 @@ void TfrmMain::clearcurrentfile() {
 bool TfrmMain::prompttosavecurrentfile() {
     StoreChangedDescription();
     if (!CurrentFileChanged()) return true;
+    // The answer is for this file: nothing leaves it while the question is open.
+    TSuppress asking(State.SaveQuestionOpen);
     const TFileRecord& file = CurrentFile;
     if (file.NewlyCreatedFile && (file.Name == "NewTextDocument.txt" || file.Name == "NewImage.jpg")) {
         const Integer answer = MessageDlg("The file, " + file.Name + ", has changed.  Do you want to save it?",

@@ -14,6 +14,7 @@
 #include "components/mm_display.h"
 #include "components/toolbar.h"
 #include "components/toolbar_button.h"
+#include "dialogs/print_dialog.h"
 #include "framework/actions.h"
 #include "framework/comctrls.h"
 #include "framework/dialog_service.h"
@@ -497,8 +498,10 @@ void TfrmMain::PrintVideoFrame() {
                 TBitmap dib;
                 dib.Assign(&bitmap);
                 dib.SetPixelFormat(pf24bit);
+                Printer()->SetTitle(CurrentFile.Name);
                 for (Integer copy = 0; copy < std::max(1, dialog->GetCopies()); ++copy)
                     ImgFunc->PrintBitmap(&dib, 30, false, false, 30);
+                TellPdfPrintouts();
             }
         }
     } catch (...) {

@@ -200,7 +200,8 @@ void TfrmMain::actSlideshowExecute(TObject* Sender) {
 
 void TfrmMain::slideshowtimerTimer(TObject* Sender) {
     slideshowtimer->SetEnabled(false);
-    if (!State.SlideshowActive) return;
+    // While the save question is open the step waits: the idle turn after it arms the timer again.
+    if (!State.SlideshowActive || State.SaveQuestionOpen) return;
     if (GridControl->GetSlideshowMethod() == ssRandom) {
         GridControl->SlideshowRandomNext();
     } else if (GridControl->SlideshowNext()) {

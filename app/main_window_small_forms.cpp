@@ -4,7 +4,7 @@
 
 #include "app/dialog_once.h"
 #include "app/main_window.h"
-#include "app/maker_links.h"
+#include "dialogs/maker_links.h"
 #include "app/options_dialog.h"
 #include "components/dock.h"
 #include "dialogs/about_box.h"

@@ -149,6 +149,12 @@ constexpr TBarItem GridItems[] = {
     {"FilterBox", "=", ""},
 };
 
+// Where a tool window floats until it is placed.
+constexpr TPoint UnplacedToolWindow{-32000, -32000};
+bool Unplaced(TCustomToolWindowX* Bar) {
+    return Bar->GetFloatingPosition().X == UnplacedToolWindow.X && Bar->GetFloatingPosition().Y == UnplacedToolWindow.Y;
+}
+
 // A plain action with no work of its own yet.
 bool Unbuilt(TCustomAction* Action) {
     return !Action->OnExecute && !dynamic_cast<TEditAction*>(Action) && !dynamic_cast<THelpAction*>(Action);
@@ -293,23 +299,38 @@ void TfrmMain::BuildToolbars() {
     if (FilterBox->GetParent() == tbrGrid) FilterBox->SetWidth(150);
 
     // The tool windows float and never dock; each shows once its part puts controls in it.
-    auto toolWindow = [&](const char* Name, int Slot, TPoint At) {
+    // Until PlaceToolWindows places them by the window, they wait far off the screen.
+    auto toolWindow = [&](const char* Name, int Slot) {
         auto* window = new TToolWindowX(this);
         hookBar(window, Name, ToolbarEntryNames[Slot]);
         window->SetDockableTo({});
         window->SetVisible(false);
         window->SetClientAreaWidth(200);
         window->SetClientAreaHeight(120);
-        window->SetFloatingPosition(At);
+        window->SetFloatingPosition(UnplacedToolWindow);
         window->SetParent(this);
         return window;
     };
-    tbrKeywords = toolWindow("tbrKeywords", tsKeywords, {120, 160});
-    tbrMixer = toolWindow("tbrMixer", tsMixer, {160, 200});
-    tbrDescription = toolWindow("tbrDescription", tsDescription, {200, 240});
-    tbrquickmove = toolWindow("tbrquickmove", tsQuickMove, {240, 280});
+    tbrKeywords = toolWindow("tbrKeywords", tsKeywords);
+    tbrMixer = toolWindow("tbrMixer", tsMixer);
+    tbrDescription = toolWindow("tbrDescription", tsDescription);
+    tbrquickmove = toolWindow("tbrquickmove", tsQuickMove);
     BuildToolbarTable();
     BindTextTools();
+}
+
+void TfrmMain::PlaceToolWindows() {
+    const TRect area = WorkAreaOfRect(GetBoundsRect());
+    const TPoint origin = GetClientOrigin();
+    Integer top = origin.Y + 8;
+    for (TToolWindowX* bar : {tbrMixer, tbrDescription, tbrquickmove}) {
+        if (!Unplaced(bar)) continue;
+        const TRect wanted =
+            Bounds(origin.X + GetClientWidth() - bar->GetWidth() - 8, top, bar->GetWidth(), bar->GetHeight());
+        const TRect placed = MoveRectOnScreen(wanted, area, false);
+        bar->SetFloatingPosition({placed.Left, placed.Top});
+        top = placed.Bottom + 8;
+    }
 }
 
 void TfrmMain::BuildToolbarTable() {
@@ -557,6 +578,8 @@ void TfrmMain::ToolbarClose(TObject* Sender) {
 void TfrmMain::tbrDescriptionVisibleChanged(TObject* Sender) {
     auto* bar = dynamic_cast<TCustomToolWindowX*>(Sender);
     if (!bar || !bar->GetVisible() || bar->GetDocked()) return;
+    // Not placed yet: PlaceToolWindows puts it by the window.
+    if (Unplaced(bar)) return;
     const TPoint at = ClampFloatingBar(bar->GetBoundsRect(), Screen->GetWidth(), Screen->GetHeight());
     if (at.X != bar->GetLeft() || at.Y != bar->GetTop()) bar->SetBounds(at.X, at.Y, bar->GetWidth(), bar->GetHeight());
 }

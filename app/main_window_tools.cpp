@@ -32,7 +32,7 @@
 namespace {
 
 const char* const MailLibraryMessage =
-    "An error was encountered calling the DLL, 'Mailvane.dll'!  It may be missing or an incorrect version.  "
+    "An error was encountered calling the library, 'Mailvane.so'!  It may be missing or an incorrect version.  "
     "Please reinstall this software";
 
 // The message of a SendEmail result other than 0.
@@ -41,8 +41,9 @@ std::string MailResultMessage(int Result) {
         case MAILVANE_NOT_SENT: return "Your e-mail was not sent successfully!";
         case MAILVANE_LOGON_FAILED: return "Lumora was unable to log onto your e-mail software!";
         case MAILVANE_NO_MAIL_SYSTEM:
-            return "MAPI support could not be detected on this system.  You may not have MAPI compliant e-mail "
-                   "software installed, or it may be installed incorrectly";
+            return "Desktop mail hand-over (xdg-email) support could not be detected on this system.  You may not "
+                   "have e-mail software for the desktop's mail hand-over installed, or it may be installed "
+                   "incorrectly";
         default: return "An error was encountered whilst sending your e-mail!";
     }
 }
@@ -191,28 +192,22 @@ void TfrmMain::actEmailFileExecute(TObject* Sender) {
 }
 
 void TfrmMain::SendFilesByEmail(TStrings* Files) {
-    // The library beside the program, loaded for this one call.
-    HMODULE library = LoadLibrary(ProgramFolder + MAILVANE_LIBRARY_NAME);
-    auto send = library ? reinterpret_cast<TSendEmail>(GetProcAddress(library, MAILVANE_EXPORT_NAME)) : nullptr;
-    if (!send) {
-        if (library) FreeLibrary(library);
-        MessageDlg(MailLibraryMessage, mtWarning, {mbOK}, 0);
-        return;
-    }
     std::vector<std::string> names;
     for (Integer i = 0; i < Files->GetCount(); ++i) names.push_back(Files->Get(i));
-    std::vector<const char*> paths;
-    for (const std::string& name : names) paths.push_back(name.c_str());
-    int result = MAILVANE_FAILED_INSIDE;
-    {
-        TScreenCursor cursor(crHourGlass);
-        result = send(paths.data(), int(paths.size()), 0);
-    }
-    FreeLibrary(library);
-    if (result == MAILVANE_HANDED_OVER)
+    if (!MailHandOver)
+        MailHandOver = std::make_unique<TMailHandOver>(
+            [this](bool LibraryUsable, int Result) { ReportMailAnswer(LibraryUsable, Result); });
+    // The library beside the program, loaded for this one call.
+    MailHandOver->Send(ProgramFolder + MAILVANE_LIBRARY_NAME, std::move(names));
+}
+
+void TfrmMain::ReportMailAnswer(bool LibraryUsable, int Result) {
+    if (!LibraryUsable)
+        MessageDlg(MailLibraryMessage, mtWarning, {mbOK}, 0);
+    else if (Result == MAILVANE_HANDED_OVER)
         Performbeep(false);
     else
-        MessageDlg(MailResultMessage(result), mtWarning, {mbOK}, 0);
+        MessageDlg(MailResultMessage(Result), mtWarning, {mbOK}, 0);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -232,8 +232,9 @@ bool TfrmMain::ShowFile(bool Display) {
         }
         try {
             FFileSize = FileSize(CurrentFile.FullName);
-            // The nudge is shown on a free turn: a dialog now would cancel this load.
-            if (Settings.WarningVisible[16] && Random(60) == 15) showwarning(16, true, true, 0);
+            // A file of no kind the viewer shows is told so, on a free turn: a dialog now would
+            // cancel this load.
+            if (CurrentFile.FileType == lmOther && Settings.WarningVisible[16]) showwarning(16, true, true, 0);
             State.LastLoadFailed = false;
             CurrentZoom = DefaultZoomCode(CurrentFile.FileType, Settings.ImageStretch, Settings.ImageShrink,
                                           Settings.VideoStretch, Settings.VideoShrink);

@@ -2,6 +2,7 @@
 
 #include "app/app_paths.h"
 #include "app/main_window.h"
+#include "catalogue/file_list.h"
 #include "catalogue/formats_dialog.h"
 #include "catalogue/temp_db.h"
 #include "components/one_instance.h"
@@ -59,8 +60,13 @@ void InstallTempDBHooks() {
     hooks.FormatSupported = [](const std::string& FullName) {
         return !frmMain || frmMain->checkformatsupported(FullName, true, 0);
     };
+    // The view is reloaded also while start-up, which applies no filter yet, is incomplete.
     hooks.ApplyCurrentFilter = [] {
-        if (frmMain) frmMain->SetCurrentFilter(true);
+        if (!frmMain) return;
+        if (frmMain->StartupIncomplete)
+            frmMain->GridControl->Refresh();
+        else
+            frmMain->SetCurrentFilter(true);
     };
     hooks.ShowSaveFileError = [](const std::string& FileName) {
         if (frmMain) frmMain->ShowSaveFileError(FileName, {mbOK});
@@ -81,8 +87,9 @@ void CreateProgramForms() {
     InstallFormatRecordHooks();
     frmMain->InstallSmallFormsWindow();
     Application->CreateForm(dlgSplash_LM);
-    // A copy that handed its parameters to the running one ends without showing anything.
-    if (!frmMain->OneInstance1->GetHandedOver()) {
+    // A copy that handed its parameters to the running one ends without showing anything; a
+    // start that asks for the access password shows the question first.
+    if (!frmMain->OneInstance1->GetHandedOver() && !frmMain->AccessPasswordStored()) {
         dlgSplash_LM->Show();
         dlgSplash_LM->Update();
     }

@@ -139,7 +139,7 @@ struct TLumoraSettings {
 
     // File operations and editing.
     bool ConfirmDeleteFile = true;
-    bool MoveToRecycleBin = false;
+    bool MoveToRecycleBin = true;
     bool ConfirmDragDrop = true;
     bool UseWindowsMoveCopy = false;
     bool ShowDirectoryBrowserInMove = true;

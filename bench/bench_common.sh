@@ -8,6 +8,18 @@ bench_install() {
     $as_root apt-get install -y --no-install-recommends "$@"
 }
 
+# The folder a benchmark works in: WORK when the caller names one (kept, so what it made is reused),
+# else a new private folder in the temporary folder, removed when the script ends, however it ends.
+bench_work() {
+    if [ -n "${WORK:-}" ]; then
+        mkdir -p "$WORK"
+        return
+    fi
+    WORK=$(mktemp -d "${TMPDIR:-/tmp}/lumora-bench-XXXXXX")
+    trap 'rm -rf "$WORK"' EXIT
+    trap 'exit 130' INT TERM HUP
+}
+
 # Builds the benchmark program TARGET in BUILD (a release build of the benchmarks only).
 bench_build() {
     cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMORA_BENCH=ON -DLUMORA_TESTS=OFF \

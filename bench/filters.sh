@@ -7,10 +7,10 @@ set -e
 cd "$(dirname "$0")/.."
 . bench/bench_common.sh
 BUILD=${BUILD:-build-bench}
-WORK=${WORK:-${TMPDIR:-/tmp}/lumora-filters}
+bench_work
 
 [ -f /usr/include/fftw3.h ] || bench_install libfftw3-dev
 bench_photo "$WORK"
 bench_build filters
 echo "image: $PHOTO_SOURCE, 4000 x 3000"
-exec "$BUILD/bin/filters" "$PHOTO" "$CONVERT" "$WORK"
+"$BUILD/bin/filters" "$PHOTO" "$CONVERT" "$WORK"

@@ -6,7 +6,7 @@ set -e
 cd "$(dirname "$0")/.."
 . bench/bench_common.sh
 BUILD=${BUILD:-build-bench}
-WORK=${WORK:-${TMPDIR:-/tmp}/lumora-gif}
+bench_work
 CONVERT=/usr/bin/convert
 
 missing=""
@@ -14,6 +14,5 @@ command -v gif2rgb >/dev/null || missing="$missing giflib-tools"
 [ -x "$CONVERT" ] || missing="$missing imagemagick"
 bench_install $missing
 
-mkdir -p "$WORK"
 bench_build gif
-exec "$BUILD/bin/gif" "$WORK" "$CONVERT"
+"$BUILD/bin/gif" "$WORK" "$CONVERT"

@@ -8,7 +8,7 @@ set -e
 cd "$(dirname "$0")/.."
 . bench/bench_common.sh
 BUILD=${BUILD:-build-bench}
-WORK=${WORK:-${TMPDIR:-/tmp}/lumora-jpeg}
+bench_work
 CONVERT=/usr/bin/convert
 
 missing=""
@@ -18,7 +18,6 @@ source=/usr/share/backgrounds/picosdeeuropa_by_Aitzol_Berasategi.jpg
 [ -f "$source" ] || missing="$missing lomiri-wallpapers-16.04"
 bench_install $missing
 
-mkdir -p "$WORK"
 ppm="$WORK/photo.ppm"
 if [ ! -s "$ppm" ] || [ "$source" -nt "$ppm" ]; then
     "$CONVERT" "$source" -alpha off -resize '4000x3000^' -gravity center -extent 4000x3000 \
@@ -29,4 +28,4 @@ fi
 
 bench_build jpeg
 echo "image: $source, 4000 x 3000"
-exec "$BUILD/bin/jpeg" "$WORK/photo.jpg" "$WORK/photo.png" "$ppm" "$CONVERT" "$WORK"
+"$BUILD/bin/jpeg" "$WORK/photo.jpg" "$WORK/photo.png" "$ppm" "$CONVERT" "$WORK"

@@ -8,9 +8,9 @@ set -e
 cd "$(dirname "$0")/.."
 . bench/bench_common.sh
 BUILD=${BUILD:-build-bench}
-WORK=${WORK:-${TMPDIR:-/tmp}/lumora-quantize}
+bench_work
 bench_photo "$WORK"
 
 bench_build quantize
 echo "image: $PHOTO_SOURCE, 4000 x 3000"
-exec "$BUILD/bin/quantize" "$PHOTO" "$CONVERT" "$WORK"
+"$BUILD/bin/quantize" "$PHOTO" "$CONVERT" "$WORK"

@@ -6,10 +6,9 @@ set -e
 cd "$(dirname "$0")/.."
 . bench/bench_common.sh
 BUILD=${BUILD:-build-bench}
-WORK=${WORK:-${TMPDIR:-/tmp}/lumora-tiff}
+bench_work
 
 command -v tiffcp >/dev/null || bench_install libtiff-tools
 
-mkdir -p "$WORK"
 bench_build tiff
-exec "$BUILD/bin/tiff" "$WORK" "$(command -v tiffcp)"
+"$BUILD/bin/tiff" "$WORK" "$(command -v tiffcp)"

@@ -58,7 +58,7 @@ void TdlgChooseFormat::FormShow(TObject*) {
     FItemMade.assign(FItemMade.size(), false);
     if (!chkAssociations->GetChecked()) return;
     Label1->SetCaption(
-        "Please choose the file types that Lumora will be used to display when selecting them in Windows");
+        "Please choose the file types that Lumora will be used to display when selecting them on the desktop");
     Label2->SetCaption("You should only select file types that Lumora can display natively.");
 }
 

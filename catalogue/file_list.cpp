@@ -142,6 +142,9 @@ void TLMFileList2::ThumbsFollowFocus() {
 
 void TLMFileList2::FocusNode(TgxTreeListNode* Node) {
     if (!FGrid || !Node) return;
+    // A focus given now replaces a position noted in a bulk update.
+    FFocusPending = false;
+    FPendingTop = -1;
     FGrid->ClearSelection();
     Node->SetFocused(true);
     Node->SetSelected(true);
@@ -298,6 +301,7 @@ void TLMFileList2::HandleKeyDown(Word Key, TShiftState Shift, bool PassToThumbs)
 
 TgxTreeListNode* TLMFileList2::GetFocusedNode() {
     try {
+        if (FFocusPending) return NodeOfKey(FPendingKey);
         return FGrid ? FGrid->GetFocusedNode() : nullptr;
     } catch (...) {
         return nullptr;
@@ -461,11 +465,18 @@ void TLMFileList2::BeginBulkUpdate() {
     SetBlockOperations(true);
 }
 
-void TLMFileList2::EndBulkUpdate(bool Unblock) {
+void TLMFileList2::EndBulkUpdate(bool Unblock, bool RefreshView) {
     if (FBulkDepth == 0) return;
     if (FGrid && FGrid->GetDataSet()) FGrid->GetDataSet()->EnableControls();
+    // The grid shows the rows as they are now: the position noted in the batch is taken.
+    if (FBulkDepth == 1) TakePendingPosition();
     try {
-        if (FBulkDepth == 1) Refresh();
+        if (FBulkDepth == 1) {
+            if (RefreshView)
+                Refresh();
+            else
+                FStale = true;
+        }
     } catch (...) {
         --FBulkDepth;
         throw;
@@ -496,6 +507,7 @@ void TLMFileList2::ConnectTempDB(TdmTempDB* Value) {
         FTempDB->FileGrid = nullptr;
         FTempDB->Hooks.BeginBulkUpdate = nullptr;
         FTempDB->Hooks.EndBulkUpdate = nullptr;
+        FTempDB->Hooks.EndBulkUpdateBeforeReload = nullptr;
         FTempDB->Hooks.GotoFirstForced = nullptr;
         FTempDB->Hooks.RefreshFileList = nullptr;
     }
@@ -505,13 +517,27 @@ void TLMFileList2::ConnectTempDB(TdmTempDB* Value) {
     Value->FileGrid = this;
     Value->Hooks.BeginBulkUpdate = [this] { BeginBulkUpdate(); };
     Value->Hooks.EndBulkUpdate = [this] { EndBulkUpdate(true); };
+    Value->Hooks.EndBulkUpdateBeforeReload = [this] { EndBulkUpdate(true, false); };
     Value->Hooks.GotoFirstForced = [this] { GotoFirstForced(); };
     Value->Hooks.RefreshFileList = [this] { Refresh(); };
 }
 
+void TLMFileList2::TakePendingPosition() {
+    const bool focus = FFocusPending;
+    const Integer key = FPendingKey, top = FPendingTop;
+    FFocusPending = false;
+    FPendingTop = -1;
+    try {
+        if (top != -1 && FGrid) FGrid->SetTopIndex(top);
+        if (focus) GotoKeyID(key);
+    } catch (...) {
+        // The position is a convenience: the batch's rows stand as they are.
+    }
+}
+
 bool TLMFileList2::NeighbourOfFocused(std::string& KeyText) {
     if (!FGrid) return false;
-    TgxTreeListNode* focused = FGrid->GetFocusedNode();
+    TgxTreeListNode* focused = GetFocusedNode();
     if (!focused) return false;
     TgxTreeListNode* n = FGrid->GetNextVisible(focused);
     if (!n) n = FGrid->GetPrevVisible(focused);
@@ -521,14 +547,25 @@ bool TLMFileList2::NeighbourOfFocused(std::string& KeyText) {
     return true;
 }
 
-Integer TLMFileList2::GetTopIndex() { return FGrid ? FGrid->GetTopIndex() : -1; }
+Integer TLMFileList2::GetTopIndex() {
+    if (FBulkDepth > 0 && FPendingTop != -1) return FPendingTop;
+    return FGrid ? FGrid->GetTopIndex() : -1;
+}
 
 void TLMFileList2::SetTopIndex(Integer Value) {
+    if (FBulkDepth > 0) {
+        FPendingTop = Value;
+        return;
+    }
     if (FGrid) FGrid->SetTopIndex(Value);
 }
 
 bool TLMFileList2::FocusNodeByKey(const std::string& KeyText) {
     Integer key = -1;
     if (!TryStrToInt(Trim(KeyText), key)) return false;
-    return GotoKeyID(key);
+    if (FBulkDepth == 0) return GotoKeyID(key);
+    if (!NodeOfKey(key)) return false;
+    FFocusPending = true;
+    FPendingKey = key;
+    return true;
 }

@@ -151,7 +151,8 @@ public:
     // ---- bulk updates and refresh --------------------------------------------------------------
     // Brackets nest; the outermost end enables the controls again.
     void BeginBulkUpdate();
-    void EndBulkUpdate(bool Unblock);
+    // RefreshView false leaves the refresh to the caller's reload that follows at once.
+    void EndBulkUpdate(bool Unblock, bool RefreshView = true);
     void Refresh() { RefreshEx(true); }
     void RefreshEx(bool Regroup);
 
@@ -159,6 +160,9 @@ public:
     // Makes this controller the data module's file grid and fills its bulk-update and
     // first-item hooks; nil detaches.
     void ConnectTempDB(TdmTempDB* Value);
+    // The position the data module gives the grid after a delete. Inside a bulk update the grid
+    // shows the rows as they were, so the position is only noted (the neighbour of a later delete
+    // is found from it) and taken once, when the outermost bulk update ends.
     bool NeighbourOfFocused(std::string& KeyText) override;
     // Removes every grouping column of the file grid.
     void ClearGridGrouping();
@@ -202,4 +206,10 @@ private:
     bool FMethodChanged = false;
     Integer FPosition = -1;
     Integer FBulkDepth = 0;
+    // The position noted inside a bulk update: a focused key (FFocusPending) and a top row (-1
+    // for none).
+    bool FFocusPending = false;
+    Integer FPendingKey = -1;
+    Integer FPendingTop = -1;
+    void TakePendingPosition();
 };

@@ -1,5 +1,7 @@
 #include "catalogue/format_records.h"
 
+#include <array>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/exceptions.h"
@@ -98,11 +100,36 @@ std::string StripMaskPrefix(const std::string& Mask, bool StripStar, bool StripD
     return text;
 }
 
-TLMFileTypes getlmtype(const std::string& FileName) {
-    const std::string ext = ExtractFileExt(FileName);
-    if (ExtensionInList(ext, FalseExtensions)) return lmImage;
-    const TFormatRecords& records = FormatRecords();
+namespace {
+
+TLMFileTypes KindOfExtension(const std::string& Ext, const TFormatRecords& Records) {
+    if (ExtensionInList(Ext, FalseExtensions)) return lmImage;
     for (TLMFileTypes kind : {lmImage, lmText, lmSound, lmVideo, lmOffice, lmCustom})
-        if (ExtensionInList(ext, records[kind].Extensions)) return kind;
-    return records[lmOther].Extensions.empty() ? lmnone : lmOther;
+        if (ExtensionInList(Ext, Records[kind].Extensions)) return kind;
+    return Records[lmOther].Extensions.empty() ? lmnone : lmOther;
+}
+
+}  // namespace
+
+TLMFileTypes getlmtype(const std::string& FileName) {
+    // The kinds of the extensions met, kept while the records' lists stay as they are: a folder
+    // asks the same few extensions thousands of times, and each list is long.
+    struct TKindCache {
+        std::array<std::string, FormatKindCount> Lists;
+        std::unordered_map<std::string, TLMFileTypes> Kinds;
+    };
+    thread_local TKindCache cache;
+    const TFormatRecords& records = FormatRecords();
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (cache.Lists[i] == records[i].Extensions) continue;
+        for (size_t k = 0; k < records.size(); ++k) cache.Lists[k] = records[k].Extensions;
+        cache.Kinds.clear();
+        break;
+    }
+    const std::string ext = UpperCase(ExtractFileExt(FileName));
+    if (auto known = cache.Kinds.find(ext); known != cache.Kinds.end()) return known->second;
+    const TLMFileTypes kind = KindOfExtension(ext, records);
+    if (cache.Kinds.size() >= 4096) cache.Kinds.clear();
+    cache.Kinds.emplace(ext, kind);
+    return kind;
 }

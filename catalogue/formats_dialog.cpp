@@ -395,7 +395,7 @@ void TdlgFormats::AddBookmarkIcon() { RegisterFileClass(BookmarkAssociationKey()
 
 void TdlgFormats::createsendto() {
     if (MessageDlg("Do you want a shortcut created for Lumora in your Send to.. folder?  If you choose yes then you "
-                   "will be able to right-click an image in Explorer and display it by selecting 'Send to.. "
+                   "will be able to right-click an image in the file manager and display it by selecting 'Send to.. "
                    "Lumora'.  This will have no effect on your existing image viewers.",
                    mtConfirmation, {mbYes, mbNo}) != mrYes)
         return;

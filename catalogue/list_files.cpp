@@ -31,7 +31,8 @@ bool ReadListFile(const std::string& FileName, std::vector<std::string>& Lines) 
 }
 
 std::string ListFileText(const std::vector<std::string>& Lines) {
-    std::string text;
+    // The reader skips one byte-order mark: a first entry that begins with one gets another.
+    std::string text = !Lines.empty() && Lines[0].compare(0, 3, "\xEF\xBB\xBF") == 0 ? "\xEF\xBB\xBF" : "";
     for (const std::string& line : Lines) {
         text += line;
         text += "\r\n";

@@ -61,10 +61,11 @@ struct TTempDBHooks {
     // Handles the pending window messages once, with the main window's message flag set.
     std::function<void()> ProcessMessages;
     // Filled by the file-list controller (TLMFileList2::ConnectTempDB): its bulk update opened, and
-    // closed with a refresh and drawing unblocked; going to its first item after the position of
-    // a delete is lost.
+    // closed with a refresh and drawing unblocked (or, before a reload that follows at once, with
+    // drawing unblocked only); going to its first item after the position of a delete is lost.
     std::function<void()> BeginBulkUpdate;
     std::function<void()> EndBulkUpdate;
+    std::function<void()> EndBulkUpdateBeforeReload;
     std::function<void()> GotoFirstForced;
     // The file-list controller shows the table again.
     std::function<void()> RefreshFileList;

@@ -74,7 +74,11 @@ bool TdmTempDB::LoadBookmarkFile(const std::string& FileName, bool Merge) {
         if (Hooks.EndBulkUpdate) Hooks.EndBulkUpdate();
         throw;
     }
-    if (Hooks.EndBulkUpdate) Hooks.EndBulkUpdate();
+    // The filter applied again reloads the view: the bulk update leaves the reload to it.
+    if (Hooks.ApplyCurrentFilter && Hooks.EndBulkUpdateBeforeReload)
+        Hooks.EndBulkUpdateBeforeReload();
+    else if (Hooks.EndBulkUpdate)
+        Hooks.EndBulkUpdate();
     if (Hooks.ApplyCurrentFilter) Hooks.ApplyCurrentFilter();
     return true;
 }

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
+#include <unordered_set>
 
 #include "catalogue/img_functions.h"
 #include "catalogue/lm_types.h"
@@ -287,17 +289,24 @@ bool TThumbDiskCache::LoadIndex() {
     const std::string file = FFolder + IndexName;
     FIndex.clear();
     if (FFolder.empty() || !FileExists(file)) return true;
-    std::ifstream in(file, std::ios::binary);
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
     if (!in) return false;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || std::find(FIndex.begin(), FIndex.end(), line) != FIndex.end()) continue;
-        FIndex.push_back(line);
-    }
-    if (in.bad()) {
-        FIndex.clear();
-        return false;
+    // The whole index at once; its lines are looked at where they stand.
+    std::string text(size_t(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+    in.seekg(0);
+    if (!in.read(text.data(), std::streamsize(text.size()))) return false;
+    // A name listed twice keeps its first line; the set finds repeats in time in step with the
+    // index's length.
+    const size_t lines = size_t(std::count(text.begin(), text.end(), '\n')) + 1;
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(lines);
+    FIndex.reserve(lines);
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        std::string_view line(text.data() + at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!line.empty() && seen.insert(line).second) FIndex.emplace_back(line);
     }
     return true;
 }

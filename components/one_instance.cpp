@@ -222,9 +222,14 @@ std::string TOneInstance::InstanceName() const {
     return ExtractFileName(exe);
 }
 
+std::string HandOverParam(const std::string& Param) {
+    if (Param.empty() || Param[0] == '/' || !(FileExists(Param) || DirectoryExists(Param))) return Param;
+    return ExpandFileName(Param);
+}
+
 std::vector<std::string> TOneInstance::CommandLineParams() const {
     std::vector<std::string> params;
-    for (Integer i = 1; i <= ParamCount(); ++i) params.push_back(ParamStr(i));
+    for (Integer i = 1; i <= ParamCount(); ++i) params.push_back(HandOverParam(ParamStr(i)));
     return params;
 }
 

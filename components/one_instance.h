@@ -31,6 +31,10 @@ constexpr size_t kHandOverMaxParamBytes = 4096;
 
 // Text cut to at most MaxBytes without splitting a UTF-8 character.
 std::string CutOnCharacterBoundary(const std::string& Text, size_t MaxBytes);
+// A parameter as it is handed over: one naming an existing file or folder relative to this
+// copy's current folder becomes absolute, since the running copy has a current folder of its own;
+// anything else goes as it is.
+std::string HandOverParam(const std::string& Param);
 // A hand-over message and its checked reader: false for anything malformed or over the limits.
 std::string EncodeHandOver(const std::vector<std::string>& Params);
 bool DecodeHandOver(const std::string& Message, std::vector<std::string>& Params);
@@ -67,7 +71,8 @@ protected:
     virtual void DoInstanceStarted(TStringList* Params);
     // The name of the socket: the executable's file name.
     virtual std::string InstanceName() const;
-    // The parameters handed over: the command line's, without the program.
+    // The parameters handed over: the command line's, without the program, each as
+    // HandOverParam makes it.
     virtual std::vector<std::string> CommandLineParams() const;
 
 private:

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "components/window_print.h"
+#include "framework/edit_controls.h"
 #include "framework/exceptions.h"
 #include "framework/forms.h"
 #include "framework/system_metrics.h"
@@ -110,8 +111,21 @@ void TFloatingWindowParent::Notification(TComponent* AComponent, TOperation Oper
         if (auto* bar = dynamic_cast<TCustomToolWindowX*>(GetControl(i))) bar->UpdateVisibility();
 }
 
-// The host is never mapped (X11 maps no empty window); its bar shows on its own.
+// The host is never mapped (X11 maps no empty window); its bar shows on its own and is the
+// window that is activated, never the host.
+void TFloatingWindowParent::CreateParams(TCreateParams& Params) {
+    TForm::CreateParams(Params);
+    Params.ExStyle |= WS_EX_NOACTIVATE;
+}
+
 void TFloatingWindowParent::CMShowingChanged(TMessage& /*Message*/) {}
+
+// Never activated itself, the host gives the focus it is asked for to its bar's control, as
+// the activation of a form would.
+void TFloatingWindowParent::SetFocus() {
+    TWinControl* control = GetActiveControl();
+    if (control && control != this && ContainsControl(control) && control->CanFocus()) SetFocusWindow(control);
+}
 
 void TFloatingWindowParent::CMDialogKey(TMessage& Message) {
     bool shifts = GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0;
@@ -236,8 +250,10 @@ bool TCustomToolWindowX::ShouldBeVisible() {
     if (!IsShowing()) return false;
     if (!GetFloating()) return true;
     if (FFloatingMode == fmOnTopOfParentForm) {
+        // The form's window itself must be on the screen: a form runs its OnShow (and the
+        // questions of a first start) before its window shows.
         TCustomForm* f = GetFloatingParentForm();
-        if (!f || !f->HandleAllocated() || Application->GetMinimized() || !f->GetVisible() ||
+        if (!f || !f->HandleAllocated() || Application->GetMinimized() || !f->GetVisible() || !IsWindowVisible(f) ||
             f->GetWindowState() == wsMinimized)
             return false;
     }
@@ -284,6 +300,15 @@ void TCustomToolWindowX::WMMouseActivate(TMessage& Message) {
         return;
     }
     Message.Result = MA_NOACTIVATE;
+    // A click in an edit of the bar gives the bar the keyboard, for the text typed there: the
+    // bar's window is activated (its host, the bar's parent, never is).
+    auto* edit = dynamic_cast<TCustomEdit*>(FindVCLWindow(GetMessagePos()));
+    if (edit && ContainsControl(edit) && edit->GetEnabled()) {
+        SetWindowLong(this, GWL_EXSTYLE, GetWindowLong(this, GWL_EXSTYLE) & ~LongInt(WS_EX_NOACTIVATE));
+        ShowWindow(this, SW_SHOW);
+        SetFocusWindow(edit);
+        return;
+    }
     SetWindowPos(this, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     TCustomForm* f = GetFloatingParentForm();
     if (FFloatingMode == fmOnTopOfParentForm && FActivateParent && f && f->GetVisible()) f->SetFocus();
@@ -324,6 +349,12 @@ void TCustomToolWindowX::Dispatch(TMessage& Message) {
     if (Message.Msg == WM_PRINTCLIENT) {
         PrintClientArea(this, Message);
         return;
+    }
+    // The bar that took the keyboard for its edit gives it back with the activation: it is
+    // again one that is never activated, and its edit is left (its OnExit runs).
+    if (Message.Msg == WM_ACTIVATE && LOWORD(Message.WParam) == WA_INACTIVE && GetFloating() && HandleAllocated()) {
+        SetWindowLong(this, GWL_EXSTYLE, GetWindowLong(this, GWL_EXSTYLE) | LongInt(WS_EX_NOACTIVATE));
+        if (FHost && FHost->GetParentForm() && !IsDestroying()) FHost->SetFocusedControl(FHost);
     }
     // A close request of a floating bar (Alt+F4) goes to its form.
     bool close = Message.Msg == WM_CLOSE || (Message.Msg == WM_SYSCOMMAND && (Message.WParam & 0xFFF0) == SC_CLOSE);

@@ -58,10 +58,13 @@ public:
     explicit TFloatingWindowParent(TComponent* AOwner);
     TCustomForm* GetParentForm() const { return FParentForm; }
     void SetParentForm(TCustomForm* Value);
+    void SetFocus() override;
 
 protected:
+    void CreateParams(TCreateParams& Params) override;
     void CMShowingChanged(TMessage& Message) override;
     void CMDialogKey(TMessage& Message) override;
+
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:

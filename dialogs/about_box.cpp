@@ -1,6 +1,6 @@
 #include "dialogs/about_box.h"
 
-#include "app/maker_links.h"
+#include "dialogs/maker_links.h"
 #include "dialogs/small_forms_window.h"
 #include "framework/file_utils.h"
 #include "framework/std_controls.h"

@@ -246,7 +246,9 @@ void TdlgFileList::btnOKClick(TObject* Sender) {
             if (dialog.Execute()) {
                 for (const std::string& line : lines) rtxFile->GetLines()->Add(line);
                 const auto& describe = ExportWindow().ModeSelectionDescription;
-                PrintTextFile(rtxFile, "", dialog.GetCopies(), describe ? describe(selected) : std::string());
+                if (!PrintTextFile(rtxFile, "", dialog.GetCopies(), describe ? describe(selected) : std::string()))
+                    MessageDlg("An error was encountered printing the file list!", mtWarning, {mbOK}, 0);
+                TellPdfPrintouts();
             }
         }
     } catch (...) {}

@@ -98,18 +98,21 @@ bool TdlgOpenDirectory::dodeletefile(const std::string& Path, Integer ConfirmMod
         if (ResetStates) ResetAllStates();
         const std::string verb = OverwriteWording ? "overwrit" : "remov";
         TFileOpStates& states = FileOpStates();
+        const TFileOpsWindow& w = FileOpsWindow();
+        const bool recycle = w.MoveToRecycleBin && w.MoveToRecycleBin();
         if (ConfirmMode == 1 && !states.OverwriteAll) {
-            const Integer answer = MessageDlg("Are you sure you want to " + verb + "e the file, " + Path + "?",
-                                              mtConfirmation, {mbYes, mbNo, mbAll}, 0);
+            // A removal that the trash will not take says so.
+            const std::string question = recycle || OverwriteWording
+                                             ? "Are you sure you want to " + verb + "e the file, " + Path + "?"
+                                             : "Are you sure you want to permanently delete the file, " + Path + "?";
+            const Integer answer = MessageDlg(question, mtConfirmation, {mbYes, mbNo, mbAll}, 0);
             if (answer == mrAll) states.OverwriteAll = true;
             if (answer != mrYes && answer != mrAll) return false;
         }
-        const TFileOpsWindow& w = FileOpsWindow();
         if (w.UpdateCurrentThumbnail) w.UpdateCurrentThumbnail(Path);
         // Unlinking ignores the file's own permissions: a file the user may not write is asked
         // about first, as one that refuses to go.
         const bool readOnly = FileExists(Path) && FileIsReadOnly(Path);
-        const bool recycle = w.MoveToRecycleBin && w.MoveToRecycleBin();
         const Integer attributes = FileGetAttr(Path);
         // A file that goes to the trash keeps its permissions; one deleted for good is made
         // writable first.

@@ -217,15 +217,17 @@ bool TdlgOpenDirectory::DoMoveCopyDirectory(bool Copy, const std::string& Source
 void TdlgOpenDirectory::ProcessDeleteDirectoryClick(TShellTree* Tree) {
     const std::string folder = CommandFolder(Tree);
     if (folder.empty() || IsDriveRoot(folder)) return;
-    if (MessageDlg("DIRECTORY DELETION\n\nAre you sure you want to remove the directory, " + folder + "?",
-                   mtConfirmation, {mbOK, mbCancel}, 0) != mrOk)
-        return;
-    LeaveFolder(Tree, folder);
     const TFileOpsWindow& w = FileOpsWindow();
+    const bool recycle = w.MoveToRecycleBin && w.MoveToRecycleBin();
+    const std::string question =
+        recycle ? "Are you sure you want to remove the directory, " + folder + "?"
+                : "Are you sure you want to permanently delete the directory, " + folder + ", with everything in it?";
+    if (MessageDlg("DIRECTORY DELETION\n\n" + question, mtConfirmation, {mbOK, mbCancel}, 0) != mrOk) return;
+    LeaveFolder(Tree, folder);
     bool removed;
     {
         TScreenCursor hourglass(crHourGlass);
-        if (w.MoveToRecycleBin && w.MoveToRecycleBin()) {
+        if (recycle) {
             removed = MoveToTrash(TreeFolder(folder));
         } else {
             std::error_code ec;

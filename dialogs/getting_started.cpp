@@ -1,6 +1,6 @@
 #include "dialogs/getting_started.h"
 
-#include "app/maker_links.h"
+#include "dialogs/maker_links.h"
 #include "dialogs/form_art.h"
 #include "dialogs/small_forms_window.h"
 #include "framework/comctrls.h"

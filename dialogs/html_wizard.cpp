@@ -404,5 +404,6 @@ void TdlgHTMLWizard::btnCreateHTMLClick(TObject* Sender) {
     } catch (...) {
         FCompleted = false;
     }
+    if (!FCompleted) EndStoppedRun();
     SetModalResult(mrOk);
 }

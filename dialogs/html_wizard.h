@@ -135,5 +135,11 @@ private:
     bool BrowseImage(TEdit* Edit, TCheckBox* Check);
     // The run; true when it completed.
     bool CreateIndex();
+    // After a run that ended early: removes the output folder when the run made it and left it
+    // empty, and says that the index is not complete unless the user was told or chose it.
+    void EndStoppedRun();
     bool FCompleted = false;
+    std::string FRunFolder;  // the run's output folder, "" before it is known
+    bool FRunMadeFolder = false;
+    bool FStopTold = false;
 };

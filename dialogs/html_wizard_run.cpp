@@ -4,7 +4,7 @@
 #include <set>
 #include <vector>
 
-#include "app/maker_links.h"
+#include "dialogs/maker_links.h"
 #include "catalogue/img_functions.h"
 #include "dialogs/export_markup.h"
 #include "dialogs/export_window.h"
@@ -60,6 +60,9 @@ struct TProgressCloser {
 bool TdlgHTMLWizard::CreateIndex() {
     TFileOpsWindow& ops = FileOpsWindow();
     TExportWindow& w = ExportWindow();
+    FRunFolder.clear();
+    FRunMadeFolder = false;
+    FStopTold = false;
     ResetAllStates();
     TScreenCursor cursor(crHourGlass);
     TProgressCloser closer;
@@ -94,6 +97,8 @@ bool TdlgHTMLWizard::CreateIndex() {
         mainPage = ExtractFileName(file);
     }
     if (mainPage.empty()) mainPage = "Index.html";
+    FRunFolder = folder;
+    FRunMadeFolder = web;
 
     TImgFunctions img(nullptr);
     auto continueAfterCopyError = [&](const std::string& Source) {
@@ -123,7 +128,9 @@ bool TdlgHTMLWizard::CreateIndex() {
             if (!AsThumbnail && GetFileSizeByName(Source) != GetFileSizeByName(target)) throw Exception("size");
             return true;
         } catch (...) {
-            return false;
+            // Going on leaves the picture out, so that no page refers to a file that is not there.
+            Url.clear();
+            return continueAfterCopyError(Source);
         }
     };
     TGalleryStyle style;
@@ -164,10 +171,13 @@ bool TdlgHTMLWizard::CreateIndex() {
     const Integer n = Integer(files.size());
     if (n == 0) {
         MessageDlg("There are no files for which to create an HTML index!", mtInformation, {mbOK}, 0);
+        FStopTold = true;
         return false;
     }
+    // A cancel through the progress form is the user's own: the run ends without a word.
     auto progress = [&](Integer Position, const std::string& Caption, const std::string& Message) {
-        return !ops.CancellableProgress || ops.CancellableProgress(true, Position, n, Caption, Message);
+        FStopTold = ops.CancellableProgress && !ops.CancellableProgress(true, Position, n, Caption, Message);
+        return !FStopTold;
     };
     if (!progress(0, "Creating HTML Index", "A file list is being created for items in the current mode."))
         return false;
@@ -211,6 +221,7 @@ bool TdlgHTMLWizard::CreateIndex() {
                 const bool toJPEG = convert && image && !IsWebPicture(Rec.Name);
                 const std::string dest = folder + (toJPEG ? ChangeFileExt(Rec.Name, ".jpg") : Rec.Name);
                 const std::string answer = dlgOpenDirectory ? dlgOpenDirectory->CheckSaveName(dest, "", false) : dest;
+                FStopTold = answer.empty();
                 if (answer.empty()) return foStop;
                 // A skipped file keeps the file of that name, which the page links.
                 target = answer == "1" ? dest : answer;
@@ -289,6 +300,7 @@ bool TdlgHTMLWizard::CreateIndex() {
         const std::string pageName = folder + GalleryPageName(mainPage, page);
         const std::string answer =
             dlgOpenDirectory ? dlgOpenDirectory->CheckSaveName(pageName, ".html", false) : pageName;
+        FStopTold = answer.empty();
         if (answer.empty()) return false;
         if (answer != "1" && !WriteFileAtomically(answer, lines.Text())) {
             if (ops.ShowSaveFileError) ops.ShowSaveFileError(answer, {mbOK});
@@ -304,4 +316,14 @@ bool TdlgHTMLWizard::CreateIndex() {
         w.LaunchBrowser)
         w.LaunchBrowser(folder + mainPage);
     return true;
+}
+
+void TdlgHTMLWizard::EndStoppedRun() {
+    if (FRunFolder.empty()) return;
+    // A folder the run made and left empty goes again.
+    const bool removed = FRunMadeFolder && RemoveDir(ExcludeTrailingPathDelimiter(FRunFolder));
+    if (FStopTold) return;
+    MessageDlg(removed ? std::string("The HTML index was not created.")
+                       : "The HTML index was not completed.  What was written so far stays in " + FRunFolder,
+               mtWarning, {mbOK}, 0);
 }

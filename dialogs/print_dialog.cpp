@@ -1,6 +1,7 @@
 #include "dialogs/print_dialog.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "dialogs/file_ops_window.h"
 #include "framework/comctrls.h"
 #include "framework/dialogs.h"
+#include "framework/file_utils.h"
 #include "framework/list_controls.h"
 #include "framework/rich_edit.h"
 #include "framework/std_controls.h"
@@ -38,6 +40,17 @@ bool PrintTextFile(TRichEdit* RichEdit, const std::string& FileName, Integer Cop
     } catch (...) {
         return false;
     }
+}
+
+void TellPdfPrintouts() {
+    const std::vector<std::string> files = Printer()->TakeOutputFiles();
+    if (files.empty()) return;
+    if (files.size() == 1)
+        MessageDlg("The printout was saved as " + files.front(), mtInformation, {mbOK}, 0);
+    else
+        MessageDlg("The " + std::to_string(files.size()) + " printouts were saved as PDF files in " +
+                       ExtractFilePath(files.front()),
+                   mtInformation, {mbOK}, 0);
 }
 
 TPrinterOrientation BestOrientation(Integer W, Integer H, Integer PW, Integer PH, Integer HorzPercent,
@@ -273,9 +286,10 @@ void TdlgPrinter::UpdatePrintPosition() {
     } catch (...) {}
 }
 
-bool TdlgPrinter::PrintBitmapCopies(TBitmap* Bitmap, Integer Copies) {
+bool TdlgPrinter::PrintBitmapCopies(TBitmap* Bitmap, Integer Copies, const std::string& Title) {
     if (!Bitmap || Bitmap->GetEmpty()) return false;
     const bool centre = chkCentreImage->GetChecked();
+    Printer()->SetTitle(Title);
     for (Integer copy = 0; copy < Copies; ++copy)
         if (!FImg->PrintBitmap(Bitmap, MarginX(), centre, centre, MarginY())) return false;
     return true;
@@ -291,10 +305,11 @@ void TdlgPrinter::OKbtnClick(TObject* Sender) {
         if (CurrentIsText()) {
             ok = PrintRichEdit && PrintTextFile(PrintRichEdit, "", copies, PrintFileRecord->Get_Name());
         } else {
-            ok = PrintBitmapCopies(PrintView ? PrintView->GetBitmap() : nullptr, copies);
+            ok = PrintBitmapCopies(PrintView ? PrintView->GetBitmap() : nullptr, copies, PrintFileRecord->Get_Name());
         }
         if (!ok) MessageDlg("An error was encountered whilst printing the current file!", mtWarning, {mbOK}, 0);
     }
+    TellPdfPrintouts();
     SetEnabled(true);
     SetModalResult(mrOk);
 }
@@ -315,7 +330,7 @@ void TdlgPrinter::PrintSelectedFiles() {
             ok = PrintTextFile(rePrint, rec.FullName, copies, rec.Name);
         } else {
             TBitmap bitmap;
-            ok = FImg->LoadGraphic(&bitmap, rec.FullName, false) && PrintBitmapCopies(&bitmap, copies);
+            ok = FImg->LoadGraphic(&bitmap, rec.FullName, false) && PrintBitmapCopies(&bitmap, copies, rec.Name);
         }
         if (!ok) {
             // Printing stops at the file that failed.

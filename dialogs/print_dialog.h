@@ -34,6 +34,11 @@ class TSpinEdit;
 // after loading the file FileName into it when one is given. False on any failure.
 bool PrintTextFile(TRichEdit* RichEdit, const std::string& FileName, Integer Copies, std::string Title);
 
+// Tells the user where the pages of a command's print jobs went when they went to PDF files (no
+// printer, or "Print to PDF"): the file, or the folder of several. A command calls it once after
+// its jobs, also after one failed; nothing is told when the jobs went to a printer.
+void TellPdfPrintouts();
+
 // The orientation that shows a W x H picture larger on a page of PW x PH pixels (portrait) less
 // the margins in percent: landscape when its fit there is wider.
 TPrinterOrientation BestOrientation(Integer W, Integer H, Integer PW, Integer PH, Integer HorzPercent,
@@ -91,7 +96,8 @@ public:
 private:
     bool CurrentIsText();
     // The picture printed as one job per copy, fitted into the page less the margins.
-    bool PrintBitmapCopies(TBitmap* Bitmap, Integer Copies);
+    // Copies jobs of the picture, each titled Title.
+    bool PrintBitmapCopies(TBitmap* Bitmap, Integer Copies, const std::string& Title);
     Integer MarginX();
     Integer MarginY();
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "dialogs/export_window.h"
+#include "dialogs/print_dialog.h"
 #include "framework/comctrls.h"
 #include "framework/dialog_service.h"
 #include "framework/dialogs.h"
@@ -173,6 +174,7 @@ void TdlgThumbSheet::btnOKClick(TObject* Sender) {
         TBitmap sheet;
         CreateThumbnails(&sheet, false);
     } catch (...) {}
+    if (rdbPrintSheets->GetChecked()) TellPdfPrintouts();
     SetModalResult(mrOk);
 }
 

@@ -100,6 +100,9 @@ bool TdlgThumbSheet::CreateThumbnails(TBitmap* Graphic, bool Preview) {
         Integer height = save ? Spnvertres->GetValue() : Printer()->GetPageHeight();
         if (Preview) PreviewSize(width, height, Screen->GetWidth(), Screen->GetHeight(), width, height);
         if (toPrinter) {
+            // The job is named after the sheet's heading (a PDF file takes its name from it).
+            const std::string title = SheetHeading(heading, pageNumbers, sheet);
+            Printer()->SetTitle(title.empty() ? "Thumbnail sheet " + std::to_string(sheet) : title);
             Printer()->BeginDoc();
             canvas = Printer()->GetCanvas();
         } else {

@@ -409,9 +409,19 @@ void TBitmap::LoadFromBytes(const void* Data, size_t Size) {
     const size_t dibSize = Size - 14;
     TDibHeader h;
     DibReadHeader(dib, dibSize, h);
-    if (!DibFilePixelsAt(off, h, Size)) InvalidBitmap();
-    const size_t pixAt = off;
-    HBITMAP fresh = DecodeDib(dib, dibSize, p + pixAt, Size - pixAt);
+    uint64_t pixelsAt = 0;
+    if (!DibFilePixelsAt(off, h, Size, pixelsAt)) InvalidBitmap();
+    const size_t pixAt = size_t(pixelsAt);
+    // A file cut short in the padding of its last row alone keeps all its pixels.
+    std::vector<uint8_t> padded;
+    const uint64_t rows = uint64_t(h.RowBytes()) * uint64_t(h.Height);
+    const uint64_t used = (uint64_t(h.Width) * uint64_t(h.BitCount) + 7) / 8;
+    if (!h.RunLength() && h.Height > 0 && Size - pixAt < rows && Size - pixAt >= rows - h.RowBytes() + used) {
+        padded.assign(p + pixAt, p + Size);
+        padded.resize(size_t(rows), 0);
+    }
+    HBITMAP fresh = padded.empty() ? DecodeDib(dib, dibSize, p + pixAt, Size - pixAt)
+                                   : DecodeDib(dib, dibSize, padded.data(), padded.size());
     BitmapOf(FImage)->SwapPixels(*BitmapOf(fresh));
     DeleteObject(fresh);
     FHandleType = bmDIB;

@@ -171,8 +171,15 @@ TDibError DibReadBlock(const void* Block, size_t Size, const void* Pixels, size_
     return TDibError::None;
 }
 
-bool DibFilePixelsAt(uint32_t dataOffset, const TDibHeader& h, uint64_t fileSize) {
-    return dataOffset >= DibFileHeaderSize + uint64_t(h.PaletteAt) && dataOffset <= fileSize;
+bool DibFilePixelsAt(uint32_t dataOffset, const TDibHeader& h, uint64_t fileSize, uint64_t& pixelsAt) {
+    // Only a table of indexes whose length the header states is passed over: an implied one of
+    // 2^bits entries is often written shorter, and deeper pixels need no table.
+    uint64_t table = 0;
+    if (h.BitCount <= 8 && h.ColorsUsed != 0 && !h.Core)
+        table = std::min<uint64_t>(h.ColorsUsed, uint64_t(1) << h.BitCount) * h.PaletteEntry;
+    const uint64_t first = DibFileHeaderSize + h.PaletteAt + table;
+    pixelsAt = std::max<uint64_t>(dataOffset, first);
+    return pixelsAt <= fileSize;
 }
 
 void DibDecodeRow(const TDibRowFormat& f, const uint8_t* row, int width, uint32_t* out) {

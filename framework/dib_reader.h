@@ -87,11 +87,13 @@ struct TDibBlock {
 TDibError DibReadBlock(const void* Block, size_t Size, const void* Pixels, size_t PixelsSize, TDibBlock& Out);
 
 // Bitmap files: the 14-byte file header ("BM", the file's size, the rows' offset) and then the
-// block. The rows start at the file header's data offset wherever it puts them, also after a gap
-// behind the colour table; false when the offset lies inside the file header, the information
-// header or its masks, or past the end of a file of FileSize bytes.
+// block. PixelsAt becomes where the rows start, from the file's first byte: at the file header's
+// data offset, also after a gap behind the colour table; an offset inside the file header, the
+// information header or its masks, or inside a colour table of palette indexes whose length the
+// header states, puts them right after those (a writer that left them out of its offset). False
+// when that lies past the end of a file of FileSize bytes.
 constexpr size_t DibFileHeaderSize = 14;
-bool DibFilePixelsAt(uint32_t DataOffset, const TDibHeader& Header, uint64_t FileSize);
+bool DibFilePixelsAt(uint32_t DataOffset, const TDibHeader& Header, uint64_t FileSize, uint64_t& PixelsAt);
 
 // Decodes the first Width pixels of a stored row, as 0x00RRGGBB or as blue, green, red bytes.
 void DibDecodeRow(const TDibRowFormat& Format, const uint8_t* Row, int Width, uint32_t* Out);

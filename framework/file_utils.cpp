@@ -520,9 +520,9 @@ namespace {
 
 constexpr Integer kExcludable = faHidden | faSysFile | faVolumeID | faDirectory;
 
-void FillSearchRec(TSearchRec& f, const std::string& name, const struct stat& st) {
+void FillSearchRec(TSearchRec& f, const std::string& name, const struct stat& st, Integer attr) {
     f.Name = name;
-    f.Attr = AttributesOf(name, st);
+    f.Attr = attr;
     f.Size = S_ISDIR(st.st_mode) ? 0 : static_cast<Int64>(st.st_size);
     f.Time = static_cast<Int64>(st.st_mtim.tv_sec);
     f.TimeStamp = LocalDateTimeOf(st.st_mtim);
@@ -544,10 +544,13 @@ bool FindMatching(TSearchRec& f) {
         std::string name = e->d_name;
         if (s.Root && (name == "." || name == "..")) continue;
         if (!SearchMaskMatches(name, s.Mask)) continue;
+        // Looked up in the open folder: the kernel walks no path.
         struct stat st{};
-        if (!StatEntry(s.Folder + name, st)) continue;
-        if (AttributesOf(name, st) & f.ExcludeAttr) continue;
-        FillSearchRec(f, name, st);
+        const int dir = dirfd(s.Dir);
+        if (fstatat(dir, e->d_name, &st, 0) != 0 && fstatat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        const Integer attr = AttributesOf(name, st);
+        if (attr & f.ExcludeAttr) continue;
+        FillSearchRec(f, name, st, attr);
         return true;
     }
     closedir(s.Dir);
@@ -578,11 +581,12 @@ Integer FindFirst(std::string_view Path, Integer Attr, TSearchRec& F) {
             return err == ENOTDIR || !DirectoryExists(folder.empty() ? "." : folder) ? ERROR_PATH_NOT_FOUND
                                                                                      : ERROR_FILE_NOT_FOUND;
         }
-        if (AttributesOf(mask, st) & F.ExcludeAttr) {
+        const Integer attr = AttributesOf(mask, st);
+        if (attr & F.ExcludeAttr) {
             F.FindHandle.reset();
             return ERROR_FILE_NOT_FOUND;
         }
-        FillSearchRec(F, mask, st);
+        FillSearchRec(F, mask, st, attr);
         return ERROR_SUCCESS;
     }
     state->Dir = opendir(folder.empty() ? "." : folder.c_str());

@@ -2,35 +2,14 @@
 
 #include <sys/stat.h>
 
+#include "framework/drop_files.h"
 #include "framework/mime_database.h"
 
-namespace {
-
-// A local path for a path or a "file:" URL; "" for anything else.
-std::string LocalPath(const std::string& URL) {
-    if (URL.rfind("file://", 0) == 0) {
-        std::string rest = URL.substr(7);
-        if (rest.rfind("localhost/", 0) == 0) rest = rest.substr(9);
-        if (rest.empty() || rest[0] != '/') return {};
-        // Percent escapes.
-        std::string path;
-        for (size_t i = 0; i < rest.size(); ++i) {
-            if (rest[i] == '%' && i + 2 < rest.size() && isxdigit(uint8_t(rest[i + 1])) &&
-                isxdigit(uint8_t(rest[i + 2]))) {
-                path += char(std::stoi(rest.substr(i + 1, 2), nullptr, 16));
-                i += 2;
-            } else if (rest[i] == '?' || rest[i] == '#') {
-                break;
-            } else {
-                path += rest[i];
-            }
-        }
-        return path;
-    }
-    return !URL.empty() && URL[0] == '/' ? URL : std::string();
+std::string LocalFileOfURL(const std::string& URL) {
+    if (!URL.empty() && URL[0] == '/') return URL;
+    std::string path;
+    return FileURLToPath(URL.substr(0, URL.find_first_of("?#")), path) ? path : std::string();
 }
-
-}  // namespace
 
 THtmlDocumentKind HtmlDocumentKindOf(const std::string& MimeType) {
     if (MimeType == "text/html" || MimeType == "application/xhtml+xml") return hdHtml;
@@ -52,14 +31,22 @@ void THtmlView::CreateWindowHandle(const TCreateParams& Params) {
 }
 
 bool THtmlView::Navigate(const std::string& URL) {
-    const std::string path = LocalPath(URL);
+    const std::string path = LocalFileOfURL(URL);
+    return !path.empty() && ShowFile(path, false);
+}
+
+bool THtmlView::ShowAsText(const std::string& FileName) {
+    return ShowFile(FileName, true);
+}
+
+bool THtmlView::ShowFile(const std::string& FileName, bool AsText) {
     struct stat st;
-    if (path.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    const THtmlDocumentKind kind = HtmlDocumentKindOf(MimeTypeOfFile(path).Name);
+    if (stat(FileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const THtmlDocumentKind kind = AsText ? hdText : HtmlDocumentKindOf(MimeTypeOfFile(FileName).Name);
     if (kind == hdNone) return false;
     HandleNeeded();
-    if (!THtmlViewBackend::Show(this, path, kind)) return false;
-    FDocumentFile = path;
+    if (!THtmlViewBackend::Show(this, FileName, kind)) return false;
+    FDocumentFile = FileName;
     if (OnDocumentComplete) OnDocumentComplete(this);
     return true;
 }

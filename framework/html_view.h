@@ -16,6 +16,10 @@ enum THtmlDocumentKind { hdNone, hdHtml, hdText, hdImage };
 // hdNone for kinds the view does not show.
 THtmlDocumentKind HtmlDocumentKindOf(const std::string& MimeType);
 
+// The local file a path or a "file:" URL names (its escapes decoded, a fragment or query left
+// out); "" for anything else.
+std::string LocalFileOfURL(const std::string& URL);
+
 class THtmlView : public TWinControl {
     LUMORA_CLASS(THtmlView, TWinControl)
 public:
@@ -25,6 +29,9 @@ public:
     // for remote addresses, missing files and kinds it does not show. Files over 8 MiB show their
     // first 8 MiB.
     bool Navigate(const std::string& URL);
+    // Shows a local file as plain text whatever its type (a script); false when it cannot be
+    // read.
+    bool ShowAsText(const std::string& FileName);
     // Shows nothing.
     void Clear();
     // The file shown ("" when none) and the text the view holds as plain text (for tests).
@@ -42,6 +49,7 @@ protected:
 
 private:
     friend struct THtmlViewBackend;
+    bool ShowFile(const std::string& FileName, bool AsText);
     std::string FDocumentFile;
 };
 

@@ -49,6 +49,29 @@ int HexValue(char c) {
     return -1;
 }
 
+// A value as a line holds it so that it reads back as it was written: one with blanks at either
+// end, or enclosed in a pair of matching quotes, goes inside double quotes.
+std::string StoredValue(const std::string& Value) {
+    const bool quoted = Value.size() >= 2 && (Value[0] == '"' || Value[0] == '\'') && Value.back() == Value[0];
+    return quoted || Trim(Value) != Value ? "\"" + Value + "\"" : Value;
+}
+
+bool HasLineBreak(std::string_view Text) {
+    return Text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// A write the file cannot hold so that it reads back: a line break in the section name or the
+// value, a section name with "]", or (with caseless names, which are written as given) a name
+// holding a line break or "=", or beginning with ";" or "[", which would read as another key, a
+// comment or a section. Exact names are escaped instead.
+bool WriteFits(const std::string& Section, const std::string& Ident, const std::string& Value, bool ExactKeys) {
+    if (HasLineBreak(Section) || HasLineBreak(Value) || Section.find(']') != std::string::npos) return false;
+    if (ExactKeys) return true;
+    const std::string name = Trim(Ident);
+    if (HasLineBreak(name)) return false;
+    return name.find('=') == std::string::npos && (name.empty() || (name[0] != ';' && name[0] != '['));
+}
+
 }  // namespace
 
 std::string EscapeIniKeyName(std::string_view Name) {
@@ -334,14 +357,14 @@ struct TIniFile::Document {
         auto it = s->FirstLine.find(key);
         if (it != s->FirstLine.end()) {
             Line& line = s->Lines[it->second];
-            line.Raw = line.KeyText + "=" + value;
+            line.Raw = line.KeyText + "=" + StoredValue(value);
         } else {
             // after the section's last line that is not blank (deleted lines stay where they are)
             size_t at = s->Lines.size();
             while (at > 0 && !s->Lines[at - 1].Deleted && Trim(s->Lines[at - 1].Raw).empty()) --at;
             std::string keyText = ExactKeys ? key : Trim(ident);
             s->Lines.insert(s->Lines.begin() + static_cast<std::ptrdiff_t>(at),
-                            Line{keyText + "=" + value, keyText, key});
+                            Line{keyText + "=" + StoredValue(value), keyText, key});
             s->FirstLine.emplace(key, at);  // only blank lines moved
         }
         return true;
@@ -505,6 +528,8 @@ TDateTime TIniFile::ReadDateTime(const std::string& Section, const std::string& 
 
 void TIniFile::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) {
     std::lock_guard<std::mutex> lock(doc_->Mutex);
+    if (!WriteFits(Section, Ident, Value, doc_->ExactKeys))
+        throw EIniFileException("Unable to write " + Ident + " to " + fileName_);
     doc_->Make({Document::Change::Write, Section, Ident, Value});
 }
 

@@ -6,6 +6,11 @@
 //     (later duplicates are kept in the file but never seen);
 //   - names and values are trimmed of blanks, and a value enclosed in a pair of matching single
 //     or double quotes reads without them; lines starting with ";" are comments;
+//   - a value written with blanks at either end, or enclosed in such quotes, is written inside
+//     double quotes, so it reads back as written; a write the format cannot hold (a line break in
+//     the section name or the value, a section name with "]", a caseless key name holding a
+//     line break or "=", or beginning with ";" or "[")
+//     raises EIniFileException "Unable to write <Ident> to <file>" and changes nothing;
 //   - a missing file reads as empty, so every read gives its default;
 //   - a file name without a folder names a file in the profile folder (ProfileFolder).
 // The parsed file is kept in memory and shared by every TIniFile open on the same file, so

@@ -5,6 +5,7 @@
 // exists, and a FileName sends every job to that PDF file.
 
 #include <string>
+#include <vector>
 
 #include "framework/graphics.h"
 
@@ -68,6 +69,9 @@ public:
     void SetFileName(const std::string& Value);
     // The PDF file the last job went to (empty when it went to a printer).
     const std::string& GetOutputFile() const;
+    // The PDF files of the jobs ended since the last call, oldest first (a command that printed
+    // tells the user where its pages went); the list then starts again.
+    std::vector<std::string> TakeOutputFiles();
 
     // The Qt side's state (framework/qt/ only).
     TPrinterState* State() const { return FState; }

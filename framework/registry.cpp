@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -29,6 +30,11 @@ struct Value {
 };
 
 struct Key {
+    Key() = default;
+    Key(const Key&) = delete;
+    Key& operator=(const Key&) = delete;
+    ~Key();
+
     std::string Name;
     std::map<std::string, std::unique_ptr<Key>> Subkeys;  // by folded name
     std::vector<Value> Values;                            // in the order they were made
@@ -39,6 +45,25 @@ struct Key {
         return nullptr;
     }
 };
+
+// Frees the keys below without recursion, so a tree of any depth goes without exhausting the stack.
+Key::~Key() {
+    std::vector<std::unique_ptr<Key>> pending;
+    auto takeSubkeys = [&pending](Key& key) {
+        for (auto& entry : key.Subkeys) pending.push_back(std::move(entry.second));
+        key.Subkeys.clear();
+    };
+    takeSubkeys(*this);
+    while (!pending.empty()) {
+        std::unique_ptr<Key> key = std::move(pending.back());
+        pending.pop_back();
+        takeSubkeys(*key);
+    }
+}
+
+// No program keeps keys deeper than this; a file holding deeper key paths is damaged or planted,
+// and those keys are left out when it is read.
+constexpr size_t kMaxKeyDepth = 512;
 
 struct Root {
     Root(HKEY handle, const char* name) : Handle(handle), Name(name) {}
@@ -96,7 +121,8 @@ std::string JoinPath(const std::vector<std::string>& parts) {
 
 // ---- the text files ----------------------------------------------------------------------------
 //
-// [Software\Qorvex\Lumora]      a key (every key is written, empty ones too; "[]" is the root)
+// [Software\Qorvex\Lumora]      a key holding values, or one without subkeys ("[]" is the root);
+//                               the keys above it exist by its path
 // "Name"="text"                 REG_SZ          @=...  the default value
 // "Name"=expand:"text"          REG_EXPAND_SZ
 // "Name"=dword:0000002a         REG_DWORD
@@ -231,34 +257,52 @@ std::string DwordData(DWORD v) {
     return d;
 }
 
-void WriteKey(std::string& out, const Key& key, const std::string& path, bool isRoot) {
-    if (!isRoot || !key.Values.empty()) {
-        out += "\n[" + path + "]\n";
-        for (const Value& v : key.Values) {
-            out += v.Name.empty() ? std::string("@") : Quoted(v.Name);
-            out += '=';
-            switch (v.Type) {
-                case REG_SZ: out += Quoted(v.Data); break;
-                case REG_EXPAND_SZ: out += "expand:" + Quoted(v.Data); break;
-                case REG_DWORD: {
-                    char buf[16];
-                    std::snprintf(buf, sizeof buf, "dword:%08x", DwordOf(v.Data));
-                    out += buf;
-                    break;
-                }
-                case REG_BINARY: out += "hex:" + HexBytes(v.Data); break;
-                default: out += "hex(" + std::to_string(v.Type) + "):" + HexBytes(v.Data); break;
+void WriteValueLine(std::string& out, const Value& v) {
+    out += v.Name.empty() ? std::string("@") : Quoted(v.Name);
+    out += '=';
+    switch (v.Type) {
+        case REG_SZ: out += Quoted(v.Data); break;
+        case REG_EXPAND_SZ: out += "expand:" + Quoted(v.Data); break;
+        case REG_DWORD: {
+            // A planted DWORD of another length keeps its bytes.
+            if (v.Data.size() != 4) {
+                out += "hex(" + std::to_string(v.Type) + "):" + HexBytes(v.Data);
+                break;
             }
-            out += '\n';
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "dword:%08x", DwordOf(v.Data));
+            out += buf;
+            break;
+        }
+        case REG_BINARY: out += "hex:" + HexBytes(v.Data); break;
+        default: out += "hex(" + std::to_string(v.Type) + "):" + HexBytes(v.Data); break;
+    }
+    out += '\n';
+}
+
+// Writes the tree below Top in order, depth first, with an explicit stack. A key gets its
+// header when it holds values or has no subkeys; the keys above it are made again from the
+// headers below them when the file is read, so each key's path is written about once.
+void WriteTree(std::string& out, const Key& top) {
+    std::vector<std::pair<const Key*, std::string>> pending{{&top, std::string()}};
+    while (!pending.empty()) {
+        auto [key, path] = std::move(pending.back());
+        pending.pop_back();
+        const bool isRoot = key == &top;
+        if (!key->Values.empty() || (!isRoot && key->Subkeys.empty())) {
+            out += "\n[" + path + "]\n";
+            for (const Value& v : key->Values) WriteValueLine(out, v);
+        }
+        for (auto it = key->Subkeys.rbegin(); it != key->Subkeys.rend(); ++it) {
+            const Key* sub = it->second.get();
+            pending.emplace_back(sub, isRoot ? EscapeKeyName(sub->Name) : path + "\\" + EscapeKeyName(sub->Name));
         }
     }
-    for (const auto& [folded, sub] : key.Subkeys)
-        WriteKey(out, *sub, isRoot ? EscapeKeyName(sub->Name) : path + "\\" + EscapeKeyName(sub->Name), false);
 }
 
 std::string TextOf(const Root& root) {
     std::string out = std::string("; Lumora registry store: ") + root.Name + "\n";
-    WriteKey(out, *root.Tree, "", true);
+    WriteTree(out, *root.Tree);
     return out;
 }
 
@@ -326,13 +370,20 @@ void Load(Root& root) {
     std::ifstream in(root.File, std::ios::binary);
     if (!in) return;
     Key* current = nullptr;
+    bool refused = false;
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == ';') continue;
         if (line[0] == '[' && line.back() == ']') {
-            std::vector<std::string> parts;
-            for (const std::string& p : SplitPath(line.substr(1, line.size() - 2))) parts.push_back(UnescapeKeyName(p));
+            std::vector<std::string> parts = SplitPath(line.substr(1, line.size() - 2));
+            if (parts.size() > kMaxKeyDepth) {
+                // The key and its values are left out.
+                refused = true;
+                current = nullptr;
+                continue;
+            }
+            for (std::string& p : parts) p = UnescapeKeyName(p);
             current = Descend(root.Tree.get(), parts, true);
             continue;
         }
@@ -344,6 +395,9 @@ void Load(Root& root) {
         else
             current->Values.push_back(std::move(v));
     }
+    if (refused)
+        std::fprintf(stderr, "lumora: %s holds keys deeper than %zu levels; they were left out\n", root.File.c_str(),
+                     kMaxKeyDepth);
 }
 
 Root* FindRoot(Store& store, HKEY handle) {

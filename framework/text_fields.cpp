@@ -30,10 +30,64 @@ void TStringField::CheckTypeSize(Integer Value) {
     if (Value < 1 || Value > 8192) DatabaseError(db_msg::InvalidFieldSize);
 }
 
+namespace {
+
+// The room a text value passes through on its way into or out of a record: the field's whole
+// data size (a long path field has 16 KiB), kept between uses so that a value costs its own
+// length and not the field's. Zeroed room is all zeros between uses (a value written into it
+// clears what it wrote when it goes). A value handled while another holds the room (an event of
+// the field that reads or sets another text) gets room of its own.
+template <bool Zeroed>
+class TTextRoom {
+public:
+    explicit TTextRoom(size_t Size) {
+        if (!Busy) {
+            Busy = true;
+            FShared = true;
+            if (Shared.size() < Size) Shared.resize(Size);
+            FData = Shared.data();
+        } else {
+            FOwn.assign(Size, '\0');
+            FData = FOwn.data();
+        }
+    }
+    ~TTextRoom() {
+        if (!FShared) return;
+        if (Zeroed) std::memset(FData, 0, FUsed);
+        Busy = false;
+    }
+    TTextRoom(const TTextRoom&) = delete;
+    TTextRoom& operator=(const TTextRoom&) = delete;
+
+    char* Data() { return FData; }
+    // The first Bytes bytes were written: zeroed room clears them when it goes.
+    void Used(size_t Bytes) { FUsed = std::max(FUsed, Bytes); }
+
+private:
+    static thread_local std::vector<char> Shared;
+    static thread_local bool Busy;
+    std::vector<char> FOwn;
+    char* FData = nullptr;
+    size_t FUsed = 0;
+    bool FShared = false;
+};
+
+template <bool Zeroed>
+thread_local std::vector<char> TTextRoom<Zeroed>::Shared;
+template <bool Zeroed>
+thread_local bool TTextRoom<Zeroed>::Busy = false;
+
+}  // namespace
+
 std::string TStringField::GetAsString() {
-    std::vector<char> buffer(GetDataSize() + 1, '\0');
-    if (!GetData(buffer.data())) return {};
-    return std::string(buffer.data());
+    const size_t size = static_cast<size_t>(GetDataSize()) + 1;
+    TTextRoom<false> room(size);
+    char* buffer = room.Data();
+    // A dataset writes the text with its terminator; nothing written reads as an empty text.
+    buffer[0] = 0;
+    buffer[size - 1] = 0;
+    if (!GetData(buffer)) return {};
+    return std::string(buffer, strnlen(buffer, size));
 }
 
 void TStringField::SetAsString(const std::string& Value) {
@@ -42,17 +96,13 @@ void TStringField::SetAsString(const std::string& Value) {
     bool fits = Value.size() <= static_cast<size_t>(FSize) || Utf8Length(Value) <= FSize;
     if (!fits) cut = Utf8Copy(Value, 1, FSize);
     const std::string& text = fits ? Value : cut;
-    size_t size = static_cast<size_t>(GetDataSize()) + 1;
-    char local[1024];
-    std::vector<char> large;
-    char* buffer = local;
-    if (size > sizeof local) {
-        large.resize(size);
-        buffer = large.data();
-    }
-    size_t n = std::min<size_t>(text.size(), size - 2);
+    // The text, then zeros to the end of the field's data.
+    const size_t size = static_cast<size_t>(GetDataSize()) + 1;
+    TTextRoom<true> room(size);
+    char* buffer = room.Data();
+    const size_t n = std::min<size_t>(text.size(), size - 2);
     std::memcpy(buffer, text.data(), n);
-    std::memset(buffer + n, 0, size - n);
+    room.Used(n);
     SetData(buffer);
 }
 

@@ -37,6 +37,9 @@ struct TWindowBackend {
     static void CaptureMouse(TWinControl* Control);  // nullptr releases
     static void ShowCursor(TWinControl* Control, TCursor Cursor);
     static void ActivateWindow(TWinControl* Control);
+    // Whether a top-level window may be given the keyboard (a window that is never activated
+    // tells the window system it takes no input).
+    static void SetAcceptsFocus(TWinControl* Control, bool Accepts);
     static void SetWindowState(TWinControl* Control, int State);  // TWindowState
     // The default window procedure's part that belongs to the widget (native widgets handle
     // the input event being routed). Returns true when the widget took the message.

@@ -325,6 +325,9 @@ LongInt SetWindowLong(HWND Wnd, Integer Index, LongInt Value) {
         Wnd->FScrollBars[1].Shown = (DWORD(Value) & WS_VSCROLL) != 0;
     } else if (Index == GWL_EXSTYLE) {
         Wnd->FExStyle = DWORD(Value);
+        // A top-level window that is activated from now on may take the keyboard.
+        if ((DWORD(old) ^ DWORD(Value)) & WS_EX_NOACTIVATE)
+            TWindowBackend::SetAcceptsFocus(Wnd, !(DWORD(Value) & WS_EX_NOACTIVATE));
     }
     return old;
 }

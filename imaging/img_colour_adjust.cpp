@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "framework/vector_clones.h"
 #include "imaging/img_filters.h"
 #include "imaging/img_proc_internal.h"
 
@@ -267,25 +268,57 @@ void StretchLevels(TBitmap* Bitmap, Integer WhitePoint, Integer BlackPoint, Inte
                 Progress);
 }
 
+namespace {
+
+// The grey levels of Count pixels.
+LUMORA_VECTOR_CLONES void GreyLevels(const TImgRGB* __restrict Pixels, Byte* __restrict Grey, Integer Count) {
+    const Byte* p = &Pixels->b;
+    // The weighted sum stays below 65536, so the sums and the division fit 16-bit lanes.
+    for (Integer i = 0; i < Count; ++i)
+        Grey[i] =
+            Byte(uint16_t(uint16_t(p[3 * i] * 7) + uint16_t(p[3 * i + 1] * 71) + uint16_t(p[3 * i + 2] * 21)) / 100);
+}
+
+// Sum[j] = A[j] + B[j] + C[j].
+LUMORA_VECTOR_CLONES void SumOfRows(const Byte* __restrict A, const Byte* __restrict B, const Byte* __restrict C,
+                                    uint16_t* __restrict Sum, size_t Count) {
+    for (size_t j = 0; j < Count; ++j) Sum[j] = uint16_t(A[j] + B[j] + C[j]);
+}
+
+// Average[j]: a ninth of the column sums of byte j and of the same channel one and two pixels on.
+LUMORA_VECTOR_CLONES void NinthOfColumns(const uint16_t* __restrict Columns, Byte* __restrict Average, size_t Count) {
+    for (size_t j = 0; j < Count; ++j) Average[j] = Byte(uint16_t(Columns[j] + Columns[j + 3] + Columns[j + 6]) / 9);
+}
+
+}  // namespace
+
 void EqualizeHistogram(TBitmap* Bitmap, Integer x1, Integer y1, Integer x2, Integer y2,
                        const TImgProgressTarget& Progress) {
     if (!img_kernel::Is24(Bitmap)) return;
     const Integer w = Bitmap->GetWidth(), h = Bitmap->GetHeight();
     const Integer top = y1;
     if (!img_kernel::ClipRect(Bitmap, x1, y1, x2, y2)) return;
-    // The grey histogram of the whole bitmap, in four interleaved parts so that neighbouring
-    // pixels of one level do not wait on each other.
-    std::vector<Int64> parts(256 * 4, 0);
+    // The grey histogram of the whole bitmap, counted in four parts so that neighbouring pixels
+    // of one level do not wait on each other.
+    std::vector<Byte> grey(static_cast<size_t>(w)), averageGrey(grey.size());
+    std::array<std::array<Int64, 256>, 4> parts{};
     for (Integer y = 0; y < h; ++y) {
-        const TImgRGB* row = img_kernel::Row24(Bitmap, y);
-        for (Integer x = 0; x < w; ++x) ++parts[size_t(ImgRGBGrayLevel(row[x])) * 4 + (x & 3)];
+        GreyLevels(img_kernel::Row24(Bitmap, y), grey.data(), w);
+        Integer x = 0;
+        for (; x + 4 <= w; x += 4) {
+            ++parts[0][grey[size_t(x)]];
+            ++parts[1][grey[size_t(x) + 1]];
+            ++parts[2][grey[size_t(x) + 2]];
+            ++parts[3][grey[size_t(x) + 3]];
+        }
+        for (; x < w; ++x) ++parts[0][grey[size_t(x)]];
     }
     const Int64 n = std::max<Int64>(Int64(w) * h / 256, 1);
     Byte low[256], high[256];
     Int64 s = 0, o = 0;
     for (Integer L = 0; L < 256; ++L) {
         low[L] = Byte(std::min<Int64>(o, 255));
-        s += parts[size_t(L) * 4] + parts[size_t(L) * 4 + 1] + parts[size_t(L) * 4 + 2] + parts[size_t(L) * 4 + 3];
+        s += parts[0][size_t(L)] + parts[1][size_t(L)] + parts[2][size_t(L)] + parts[3][size_t(L)];
         if (s > n) {
             const Int64 steps = (s - 1) / n;  // the number of times s > n holds while taking n away
             s -= steps * n;
@@ -307,34 +340,30 @@ void EqualizeHistogram(TBitmap* Bitmap, Integer x1, Integer y1, Integer x2, Inte
     };
     load(rows[0], y1 - 1);
     load(rows[1], y1);
-    std::vector<uint16_t> columns(bytes);
-    std::vector<Byte> average(bytes);
+    const Integer count = x2 - x1 + 1;
+    std::vector<uint16_t> columns(size_t(count + 2) * 3);
+    std::vector<TImgRGB> average(static_cast<size_t>(count));
     for (Integer y = y1; y <= y2; ++y) {
         load(rows[2], y + 1);
-        const Byte *a = rows[0].data(), *b = rows[1].data(), *c = rows[2].data();
-        for (size_t j = 0; j < bytes; ++j) columns[j] = uint16_t(a[j] + b[j] + c[j]);
-        // average[j]: the neighbourhood of padded byte j (pixel x sits at padded pixel x + 1).
-        for (size_t j = size_t(x1) * 3; j < size_t(x2 + 1) * 3; ++j)
-            average[j] = Byte((columns[j] + columns[j + 3] + columns[j + 6]) / 9);
-        TImgRGB* out = img_kernel::Row24(Bitmap, y);
-        const TImgRGB* cur = reinterpret_cast<const TImgRGB*>(b) + 1;
-        const TImgRGB* avg = reinterpret_cast<const TImgRGB*>(average.data());
-        for (Integer x = x1; x <= x2; ++x) {
-            const TImgRGB p = cur[x];
-            const Integer g = ImgRGBGrayLevel(p);
+        // Padded pixel x1 is the left neighbour of pixel x1.
+        const size_t first = size_t(x1) * 3;
+        SumOfRows(rows[0].data() + first, rows[1].data() + first, rows[2].data() + first, columns.data(),
+                  columns.size());
+        NinthOfColumns(columns.data(), &average.data()->b, size_t(count) * 3);
+        const TImgRGB* cur = reinterpret_cast<const TImgRGB*>(rows[1].data()) + x1 + 1;
+        GreyLevels(cur, grey.data(), count);
+        GreyLevels(average.data(), averageGrey.data(), count);
+        TImgRGB* out = img_kernel::Row24(Bitmap, y) + x1;
+        for (Integer i = 0; i < count; ++i) {
+            const Byte g = grey[size_t(i)], ag = averageGrey[size_t(i)];
             const Byte lo = low[g], hi = high[g];
-            if (lo != hi) {
-                const Integer ag = ImgRGBGrayLevel(avg[x]);
-                if (ag > hi) {
-                    out[x] = TImgRGB{high[p.b], high[p.g], high[p.r]};
-                    continue;
-                }
-                if (ag >= lo) {
-                    out[x] = avg[x];
-                    continue;
-                }
+            if (lo != hi && ag >= lo && ag <= hi) {
+                out[i] = average[size_t(i)];
+            } else {
+                const Byte* t = lo != hi && ag > hi ? high : low;
+                const TImgRGB p = cur[i];
+                out[i] = TImgRGB{t[p.b], t[p.g], t[p.r]};
             }
-            out[x] = TImgRGB{low[p.b], low[p.g], low[p.r]};
         }
         std::swap(rows[0], rows[1]);
         std::swap(rows[1], rows[2]);

@@ -27,7 +27,8 @@ bool MapiAvailable() {
 }
 
 void CheckMapi() {
-    if (!MapiAvailable()) throw EMapiUnavailable("MAPI services are not available on this system");
+    if (!MapiAvailable())
+        throw EMapiUnavailable("Desktop mail hand-over (xdg-email) services are not available on this system");
 }
 
 unsigned SMapiLogon(unsigned, LHANDLE& Session) {

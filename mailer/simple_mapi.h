@@ -51,7 +51,7 @@ public:
 void LoadSimpleMapi();
 // Whether the mail system was found.
 bool MapiAvailable();
-// Raises EMapiUnavailable "MAPI services are not available on this system" when it was not.
+// Raises EMapiUnavailable "Desktop mail hand-over (xdg-email) services are not available on this system" when it was not.
 void CheckMapi();
 
 unsigned SMapiLogon(unsigned Flags, LHANDLE& Session);

@@ -17,7 +17,7 @@ constexpr const char* kDefaults = "Default Applications";
 constexpr int kMimeUpdateTimeoutMs = 60000;
 
 // The folders of a colon-separated list variable (relative entries are ignored, as the
-// specification asks), each with a trailing "/".
+// base directory rules ask), each with a trailing "/".
 std::vector<std::string> EnvFolders(const char* Name, const char* Fallback) {
     const char* value = std::getenv(Name);
     const std::string list = value && *value ? value : Fallback;

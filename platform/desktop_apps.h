@@ -1,7 +1,8 @@
 #pragma once
-// The desktop's file associations, after the freedesktop specifications: desktop entries in the
-// user's applications folder, the default application of a MIME type in the "mimeapps.list"
-// files, and MIME packages in the user's mime folder that give extensions types of our own.
+// The desktop's file associations, after freedesktop.org's Desktop Entry Specification and its
+// companions for MIME applications and shared MIME info: desktop entries in the user's
+// applications folder, the default application of a MIME type in the "mimeapps.list" files, and
+// MIME packages in the user's mime folder that give extensions types of our own.
 //
 // Folders: the user's data and configuration folders are platform/user_folders.h's; the
 // system's are $XDG_DATA_DIRS (else /usr/local/share:/usr/share) and $XDG_CONFIG_DIRS (else
@@ -25,7 +26,7 @@ struct TDesktopEntry {
 };
 
 // The Exec value of an entry for Program: the program, in double quotes (with `"`, "`", "$" and
-// "\" escaped) when it holds a character the specification reserves, then " %f"; a "%" in the
+// "\" escaped) when it holds a character the desktop entry format reserves, then " %f"; a "%" in the
 // path is doubled.
 std::string DesktopExecValue(const std::string& Program);
 // Writes the entry (an application the menus do not show) into the user's applications folder,

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 #include "framework/file_utils.h"
 #include "framework/sysutils.h"
@@ -111,6 +110,15 @@ public:
     int Fd() const { return FFd; }
     bool Open() const { return FFd >= 0; }
 
+    // Puts what was written on the disk; raises EWriteError naming DisplayName. A commit that
+    // follows with nothing written since flushes no more.
+    void Flush(const std::string& DisplayName) {
+        if (fsync(FFd) != 0) throw EWriteError(FileMessage("Cannot write file", DisplayName, errno));
+        FFlushed = true;
+    }
+    // Something was written after the last flush.
+    void Written() { FFlushed = false; }
+
     void Discard() {
         if (FFd >= 0) close(FFd);
         FFd = -1;
@@ -122,7 +130,7 @@ public:
     // refusing a taken name) and closes it. Raises EWriteError or EFCreateError naming
     // DisplayName; the file is then still here to be committed again or discarded.
     void Commit(const std::string& Name, bool Replace, bool Flush, const std::string& DisplayName) {
-        if (Flush && fsync(FFd) != 0) throw EWriteError(FileMessage("Cannot write file", DisplayName, errno));
+        if (Flush && !FFlushed) this->Flush(DisplayName);
         if (!FNamed) {
             std::string self = "/proc/self/fd/" + std::to_string(FFd);
             // A new name appears with the whole file at once; a taken one is replaced through a
@@ -176,6 +184,7 @@ private:
     std::string FName;
     int FFd = -1;
     bool FNamed = false;
+    bool FFlushed = false;
 };
 
 // Where a copy of Source to Dest goes: the expanded Dest, inside it when it is a folder.
@@ -201,19 +210,34 @@ std::string ResolvedTarget(const std::string& Target, struct stat& St, bool& Exi
     return resolved;
 }
 
-// Whether two open files hold the same bytes from their current positions on.
-bool SameContent(int A, int B, const std::string& NameA, const std::string& NameB) {
-    std::vector<char> a(CopyBufferSize), b(CopyBufferSize);
+// Whether the open file B holds Count bytes equal to Data from its current position on, and no
+// more.
+bool HoldsExactly(int B, const char* Data, size_t Count, const std::string& NameB) {
+    std::unique_ptr<char[]> b(new char[Count + 1]);
+    size_t filled = 0;
+    while (filled < Count) {
+        size_t m = ReadChunk(B, b.get() + filled, Count - filled, NameB);
+        if (m == 0) return false;
+        filled += m;
+    }
+    return std::memcmp(Data, b.get(), Count) == 0 && ReadChunk(B, b.get(), 1, NameB) == 0;
+}
+
+// Whether two open files hold the same bytes from their current positions on, compared in
+// chunks of BufferSize bytes.
+bool SameContent(int A, int B, const std::string& NameA, const std::string& NameB, size_t BufferSize) {
+    // Left uninitialised: only what was read is compared.
+    std::unique_ptr<char[]> a(new char[BufferSize]), b(new char[BufferSize]);
     for (;;) {
-        size_t n = ReadChunk(A, a.data(), a.size(), NameA);
+        size_t n = ReadChunk(A, a.get(), BufferSize, NameA);
         size_t filled = 0;
         while (filled < n) {
-            size_t m = ReadChunk(B, b.data() + filled, n - filled, NameB);
+            size_t m = ReadChunk(B, b.get() + filled, n - filled, NameB);
             if (m == 0) return false;
             filled += m;
         }
-        if (n == 0) return ReadChunk(B, b.data(), 1, NameB) == 0;
-        if (std::memcmp(a.data(), b.data(), n) != 0) return false;
+        if (n == 0) return ReadChunk(B, b.get(), 1, NameB) == 0;
+        if (std::memcmp(a.get(), b.get(), n) != 0) return false;
     }
 }
 
@@ -238,18 +262,26 @@ std::unique_ptr<TNamelessFile> CopyToNamelessFile(const std::string& Source, con
     // A small file needs no large buffer (its size is only a hint: the loop reads to the end).
     size_t bufferSize = std::clamp(size_t(std::max<off_t>(src.st_size, 0)) + 1, size_t(4096), CopyBufferSize);
     std::unique_ptr<char[]> buffer(new char[bufferSize]);
+    // Chunks read, and the bytes of the last one.
+    size_t chunks = 0, last = 0;
     for (;;) {
         size_t n = ReadChunk(in.Get(), buffer.get(), bufferSize, Source);
         if (n == 0) break;
         WriteAll(out->Fd(), buffer.get(), n, DisplayDest);
+        ++chunks;
+        last = n;
     }
+    out->Written();
     if (Verify) {
-        if (fsync(out->Fd()) != 0) throw EWriteError(FileMessage("Cannot write file", DisplayDest, errno));
+        out->Flush(DisplayDest);
         // Read back through a descriptor of its own: the pending file is open for writing only.
+        // A source read in one chunk is still in the buffer; a longer one is read again.
         TFd check(open(("/proc/self/fd/" + std::to_string(out->Fd())).c_str(), O_RDONLY | O_CLOEXEC));
-        if (check.Get() < 0 || lseek(in.Get(), 0, SEEK_SET) != 0 ||
-            !SameContent(in.Get(), check.Get(), Source, DisplayDest))
-            throw EWriteError(FileMessage("Cannot write file", DisplayDest, EIO));
+        const bool same = check.Get() >= 0 &&
+                          (chunks <= 1 ? HoldsExactly(check.Get(), buffer.get(), last, DisplayDest)
+                                       : lseek(in.Get(), 0, SEEK_SET) == 0 &&
+                                             SameContent(in.Get(), check.Get(), Source, DisplayDest, bufferSize));
+        if (!same) throw EWriteError(FileMessage("Cannot write file", DisplayDest, EIO));
     }
     return out;
 }
@@ -367,6 +399,7 @@ bool TPendingFile::GetCommitted() const {
 
 void TPendingFile::Write(std::string_view Data) {
     if (!F->File || !F->File->Open()) throw EWriteError(FileMessage("Cannot write file", F->Target, EBADF));
+    F->File->Written();
     WriteAll(F->File->Fd(), Data.data(), Data.size(), F->Target);
 }
 

@@ -15,6 +15,7 @@
 
 #include "framework/file_utils.h"
 #include "framework/forms.h"
+#include "framework/mime_database.h"
 #include "framework/sysutils.h"
 #include "platform/item_prop.h"
 
@@ -61,6 +62,33 @@ Integer ErrorResult(int Error) {
 constexpr int PrintTimeoutMs = 30000;
 
 }  // namespace
+
+bool StartsAProgram(const std::string& Path) {
+    struct stat st {};
+    if (stat(Path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) return true;
+    static const char* const kRunTypes[] = {
+        "application/x-desktop",
+        "application/x-executable",
+        "application/x-pie-executable",
+        "application/x-sharedlib",
+        "application/x-shellscript",
+        "application/x-ms-dos-executable",
+        "application/x-msdownload",
+        "application/vnd.microsoft.portable-executable",
+        "application/x-msi",
+        "application/x-ms-shortcut",
+        "application/x-java-archive",
+        "application/x-java-jnlp-file",
+        "application/vnd.appimage",
+        "application/x-iso9660-appimage",
+        "application/x-bat",
+    };
+    const std::string byContent = MimeTypeOfFile(Path).Name, byName = MimeTypeOfName(Path).Name;
+    for (const char* type : kRunTypes)
+        if (byContent == type || byName == type) return true;
+    return false;
+}
 
 std::string FindOnPath(const std::string& Name) {
     const char* path = std::getenv("PATH");

@@ -31,6 +31,11 @@ Integer ShellExecute(HWND Owner, const std::string& Operation, const std::string
 Integer ShellExecuteFile(const std::string& File, const std::string& Parameters, const std::string& Directory,
                          Integer ShowCmd);
 
+// Whether opening the local file Path could start a program rather than show a document: a
+// regular file with an execute bit, or a type the desktop runs when it opens it (desktop entries,
+// Windows and Java programs, AppImages, shared objects).
+bool StartsAProgram(const std::string& Path);
+
 // The arguments of a Windows command line's parameters: blanks and tabs separate; "..." groups
 // (a doubled quote inside stands for one quote); 2n backslashes before a quote give n and the
 // quote groups, 2n+1 give n and a literal quote; other backslashes are literal.

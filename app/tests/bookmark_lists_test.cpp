@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "app/bookmark_rules.h"
 #include "app/tests/program_test.h"
@@ -20,6 +21,7 @@
 #include "framework/fields.h"
 #include "framework/list_controls.h"
 #include "framework/menus.h"
+#include "framework/testing/tool_run.h"
 
 namespace {
 
@@ -215,6 +217,61 @@ TEST_F(BookmarkListsTest, ClearAllAsksAboveThirtyAndReorderingWantsTheNativeOrde
     frmMain->actBookmarkDown->Execute();
     EXPECT_EQ(Bookmarks(), (std::vector<std::string>{"b.bmp", "a.bmp"}));
     EXPECT_EQ(dialogs_.Pending(), 0u);
+}
+
+// The shown file leaves with the list's rows: a changed one is offered for saving first, and
+// Cancel keeps the list, the file's edits and the file on disk as they were.
+TEST_F(BookmarkListsTest, CommandsThatEmptyTheListOfferToSaveTheShownImage) {
+    using testtools::RunTool;
+    const std::string file = pics_ + "a.bmp";
+    auto sha = [&] { return RunTool("sha256sum '" + file + "'").Output.substr(0, 64); };
+    auto size = [&] { return RunTool("identify -format %wx%h '" + file + "'").Output; };
+    const std::string original = sha();
+    ASSERT_EQ(size(), "3x2");
+    WriteList(home_ + "Trips.bkmk", {"a.bmp", "b.bmp"});
+    StartInBookmarks();
+    const struct {
+        const char* Command;
+        Integer Answer;
+        bool Emptied, Saved;
+    } cases[] = {
+        {"Clear All", mrCancel, false, false},
+        {"Clear All", mrYes, true, true},
+        {"New Bookmark File", mrCancel, false, false},
+        {"New Bookmark File", mrNo, true, false},
+        {"Delete Current Bookmark file", mrCancel, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Command) + " answered " + std::to_string(c.Answer));
+        std::filesystem::copy_file(pics_ + "b.bmp", file, std::filesystem::copy_options::overwrite_existing);
+        frmMain->LoadBookmarkFile(home_ + "Trips.bkmk");
+        Settle();
+        ASSERT_TRUE(frmMain->LoadFile(file, 1));
+        frmMain->actImageRotateLeft->Execute();
+        ASSERT_TRUE(frmMain->CurrentFileChanged());
+        dialogs_.Clear();
+        dialogs_.Answer(c.Answer);
+        if (std::string(c.Command) == "Clear All")
+            frmMain->btnclearallClick(frmMain->btnclearall);
+        else if (std::string(c.Command) == "New Bookmark File")
+            frmMain->actNewBookmarkFile->Execute();
+        else
+            frmMain->mkDeleteBookmarkfileClick(nullptr);
+        ASSERT_EQ(dialogs_.Requests().size(), 1u);
+        EXPECT_EQ(dialogs_.Requests()[0].Text,
+                  "The image, " + file + " has changed.  Do you want to save your changes?");
+        EXPECT_EQ(Bookmarks().empty(), c.Emptied);
+        EXPECT_EQ(size(), c.Saved ? "2x3" : "3x2");
+        if (!c.Saved) {
+            EXPECT_EQ(sha(), original);
+        }
+        // Cancel: the file stays shown with its edits.
+        EXPECT_EQ(frmMain->CurrentFileChanged(), c.Answer == mrCancel);
+        EXPECT_EQ(frmMain->CurrentFile.FullName.empty(), c.Answer != mrCancel);
+        EXPECT_TRUE(FileExists(home_ + "Trips.bkmk"));
+        frmMain->SetFileChanged(false);
+        frmMain->SetBookmarkFileChanged(false);
+    }
 }
 
 TEST_F(BookmarkListsTest, DroppedFoldersAreRefusedOneByOne) {

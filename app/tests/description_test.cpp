@@ -166,6 +166,21 @@ TEST_F(DescriptionWindowTest, ClearOnThreeFilesDeletesThreeWithAllAndNoneWithCan
     EXPECT_EQ(dialogs_.Pending(), 0u);
 }
 
+// Closing the program keeps a description typed for the shown file, changed file or not, and
+// the next start shows it.
+TEST_F(DescriptionWindowTest, ADescriptionTypedForTheShownFileIsKeptWhenTheProgramCloses) {
+    Select({"b.bmp"});
+    ASSERT_FALSE(frmMain->CurrentFile.FileHasChanged);
+    frmMain->memDescription->SetText("typed before closing");
+    Close();
+    ASSERT_TRUE(quit_);
+    const std::string stored = ReadFile(frmMain->DescriptionsFile);
+    EXPECT_NE(stored.find(folder_ + "b.bmp=>\"typed before closing\"<"), std::string::npos) << stored;
+    Restart();
+    Settle();
+    EXPECT_EQ(Description("b.bmp"), "typed before closing");
+}
+
 TEST_F(DescriptionWindowTest, SetAllWritesTheSelectionOrOnlyTheDisplayedFile) {
     frmMain->memDescription->SetText("sunset, \"west\" beach\nsecond line");
     EXPECT_TRUE(frmMain->DescriptionChanged);

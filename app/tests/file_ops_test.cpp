@@ -31,13 +31,15 @@
 #include "framework/graphics.h"
 #include "framework/list_controls.h"
 #include "framework/std_controls.h"
+#include "framework/testing/tool_run.h"
 #include "platform/file_copy.h"
 #include "platform/tests/file_fixture.h"
 
 namespace {
 
 TEST(FileOpsRules, TheQuestionsFollowTheCounts) {
-    EXPECT_EQ(DeleteQuestion(3), "Are you sure you want to delete these 3 files?");
+    EXPECT_EQ(DeleteQuestion(3, true), "Are you sure you want to delete these 3 files?");
+    EXPECT_EQ(DeleteQuestion(2, false), "Are you sure you want to permanently delete these 2 files?");
     EXPECT_FALSE(LaunchNeedsConfirmation(8));
     EXPECT_TRUE(LaunchNeedsConfirmation(9));
 }
@@ -110,6 +112,8 @@ protected:
             d->OKbtnClick(d->OKbtn);
         });
     }
+    // What trash-list (trash-cli) lists in the test's own trash.
+    std::string Trashed() const { return testtools::RunTool("XDG_DATA_HOME='" + dir_ + "xdg' trash-list 2>&1").Output; }
     // A scratch folder on a second file system, "" when the machine has none.
     std::string OtherFileSystem() {
         other_ = MakeOtherFileSystemFolder(dir_);
@@ -143,21 +147,24 @@ TEST_F(FileOpsTest, OneFileIsAskedAboutItselfSeveralOnceAndNeverOneByOne) {
     EXPECT_EQ(Texts(), std::vector<std::string>{"Are you sure you want to delete these 2 files?"});
     EXPECT_EQ(Names(folder_), std::vector<std::string>{"f5.txt"});
     EXPECT_EQ(Rows(), std::vector<std::string>{"f5.txt"});
-    // Nothing went to the trash, which is off.
-    EXPECT_FALSE(DirectoryExists(dir_ + "xdg/Trash/files"));
+    // A fresh store sends deleted files to the trash, where its own tools find each.
+    const std::string listed = Trashed();
+    for (const char* name : {"f0.txt", "f1.txt", "f2.txt", "f3.txt", "f4.txt"})
+        EXPECT_NE(listed.find(folder_ + name), std::string::npos) << name << "\n" << listed;
 }
 
 TEST_F(FileOpsTest, TheTrashTakesDeletesAndShiftDelDeletesForGood) {
     StartIn({"a.txt", "b.txt", "c.txt", "d.txt"});
-    frmMain->Settings.MoveToRecycleBin = true;
     Select({"a.txt"});
     dialogs_.Answer(mrYes);
     frmMain->actDeleteExecute(frmMain->actDelete);
     EXPECT_EQ(ReadFile(dir_ + "xdg/Trash/files/a.txt"), "a.txt");
-    // Shift+Del: for good, and the setting stays as it was.
+    // Shift+Del: for good, as its question says, and the setting stays as it was.
     Select({"b.txt"});
     dialogs_.Answer(mrYes);
     frmMain->actDeleteNoRecycleExecute(frmMain->actDeleteNoRecycle);
+    EXPECT_EQ(dialogs_.Requests().back().Text,
+              "Are you sure you want to permanently delete the file, " + folder_ + "b.txt?");
     EXPECT_FALSE(FileExists(folder_ + "b.txt"));
     EXPECT_FALSE(FileExists(dir_ + "xdg/Trash/files/b.txt"));
     EXPECT_TRUE(frmMain->Settings.MoveToRecycleBin);
@@ -581,11 +588,19 @@ TEST_F(FileOpsTest, TheKeysWorkOnTheFolderTreeWhenItHasTheFocus) {
     // Del deletes it after the question.
     frmMain->DirTree->SetPath(ExcludeTrailingPathDelimiter(folder_ + "Album"));
     frmMain->DirTree->SetFocus();
+    std::ofstream(folder_ + "Album/b.txt") << "b";
     dialogs_.Answer(mrOk);
     key = VK_DELETE;
     frmMain->FormKeyUp(frmMain, key, {});
     EXPECT_FALSE(DirectoryExists(folder_ + "Album"));
     EXPECT_EQ(Names(folder_), std::vector<std::string>{"a.txt"});
+    // It went to the trash, as files do, and trash-restore brings it back whole.
+    EXPECT_EQ(dialogs_.Requests().back().Text,
+              "DIRECTORY DELETION\n\nAre you sure you want to remove the directory, " + folder_ + "Album/?");
+    EXPECT_NE(Trashed().find(folder_ + "Album"), std::string::npos);
+    testtools::RunTool("cd '" + folder_ + "' && echo 0 | XDG_DATA_HOME='" + dir_ +
+                       "xdg' trash-restore >/dev/null 2>&1");
+    EXPECT_EQ(ReadFile(folder_ + "Album/b.txt"), "b");
 }
 
 }  // namespace

@@ -415,7 +415,8 @@ TEST_F(FileServicesTest, DeletingAsksAsToldAndTheAllAnswerHolds) {
     dialogs_.Answer(mrNo).Answer(mrYes).Answer(mrAll);
     EXPECT_FALSE(chooser_->dodeletefile(a, 1, false, false, false));
     EXPECT_TRUE(FileExists(a));
-    EXPECT_EQ(Asked()[0], "Are you sure you want to remove the file, " + a + "?");
+    // With the trash off the question says the file goes for good.
+    EXPECT_EQ(Asked()[0], "Are you sure you want to permanently delete the file, " + a + "?");
     EXPECT_TRUE(chooser_->dodeletefile(a, 1, false, false, false));
     EXPECT_TRUE(chooser_->dodeletefile(b, 1, true, false, false));
     EXPECT_EQ(Asked()[2], "Are you sure you want to overwrite the file, " + b + "?");
@@ -739,14 +740,16 @@ TEST_F(FolderCommandsTest, FoldersAreMadeRenamedAndDeleted) {
     Make("photos/Trip/a.jpg", "a");
     chooser_->ProcessDeleteDirectoryClick(tree_);
     EXPECT_FALSE(DirectoryExists(dir_ + "photos/Trip"));
-    EXPECT_EQ(Asked().back(),
-              "DIRECTORY DELETION\n\nAre you sure you want to remove the directory, " + dir_ + "photos/Trip/?");
+    EXPECT_EQ(Asked().back(), "DIRECTORY DELETION\n\nAre you sure you want to permanently delete the directory, " +
+                                  dir_ + "photos/Trip/, with everything in it?");
     // To the trash while that is on.
     recycle_ = true;
     chooser_->SetClickedDirectory(dir_ + "photos/Other");
     dialogs_.Answer(mrOk);
     chooser_->ProcessDeleteDirectoryClick(tree_);
     EXPECT_TRUE(DirectoryExists(dir_ + "xdg/Trash/files/Other"));
+    EXPECT_EQ(Asked().back(),
+              "DIRECTORY DELETION\n\nAre you sure you want to remove the directory, " + dir_ + "photos/Other/?");
 }
 
 TEST_F(FolderCommandsTest, DriveRootsAreLeftAlone) {

@@ -90,9 +90,11 @@ void WriteGIF(const std::string& Path, Integer N, Integer W, Integer H, const st
 struct TGifInfo {
     std::vector<std::string> Sizes;  // "100x50" per frame
     std::vector<Integer> Delays;  // hundredths of a second per frame
+    std::vector<std::string> Disposals;  // "none", "asis", "background" or "previous" per frame
+    std::string Loop;  // "loop forever", "loop count N", or "" without a looping extension
 };
 
-// gifsicle's reading of the file: the size and delay of every frame.
+// gifsicle's reading of the file: the looping, and the size, delay and disposal of every frame.
 TGifInfo GifsicleInfo(const std::string& Path) {
     TGifInfo info;
     std::istringstream lines(RunTool("gifsicle --info '" + Path + "' 2>&1").Output);
@@ -104,7 +106,12 @@ TGifInfo GifsicleInfo(const std::string& Path) {
             words >> index >> size;
             info.Sizes.push_back(size);
             info.Delays.push_back(0);
+            info.Disposals.push_back("none");
         }
+        if (line.rfind("  loop ", 0) == 0) info.Loop = line.substr(2);
+        const size_t disposal = line.find("disposal ");
+        if (disposal != std::string::npos && !info.Disposals.empty())
+            info.Disposals.back() = line.substr(disposal + 9, line.find(' ', disposal + 9) - disposal - 9);
         const size_t delay = line.find("delay ");
         if (delay != std::string::npos && !info.Delays.empty())
             info.Delays.back() = Integer(std::lround(std::atof(line.c_str() + delay + 6) * 100));
@@ -310,6 +317,39 @@ TEST_F(FrameEditorTest, EditedFramesAreSavedInPlace) {
         ASSERT_TRUE(oracle::Magick(gif_, theirs, int(k)));
         EXPECT_EQ(theirs, FrameImage(k, 100, 50)) << k;
     }
+}
+
+// The looping and each frame's disposal, as gifsicle set them, are written again by a save after
+// an edit, also when the first frame (which the looping extension stands before) is deleted.
+TEST_F(FrameEditorTest, SavingKeepsTheLoopingAndEachFramesDisposal) {
+    if (!HaveTools({"gifsicle"})) GTEST_SKIP() << "needs gifsicle";
+    const struct {
+        const char* Option;
+        const char* Loop;
+    } loops[] = {{"--loopcount=forever", "loop forever"}, {"--loopcount=3", "loop count 3"}, {"--no-loopcount", ""}};
+    for (const auto& l : loops) {
+        SCOPED_TRACE(l.Option);
+        const std::string plain = dir_ + "plain.gif";
+        WriteGIF(plain, 4, 40, 20, {10, 20, 30, 40});
+        ASSERT_EQ(RunTool("gifsicle '" + plain + "' " + l.Option +
+                          " --disposal=none '#0' --disposal=asis '#1' --disposal=background '#2' "
+                          "--disposal=previous '#3' -o '" +
+                          gif_ + "' 2>&1")
+                      .Status,
+                  0);
+        std::filesystem::remove(plain);
+        ASSERT_EQ(GifsicleInfo(gif_).Loop, l.Loop);
+        ASSERT_TRUE(editor_->LoadFile(gif_));
+        View()->SetSelectedImage(0);
+        editor_->btnDeleteFrame->Click();
+        ASSERT_EQ(View()->ImageCount(), 3);
+        EXPECT_EQ(RunModal([this] { editor_->btnsave->Click(); }), mrOk);
+        const TGifInfo info = GifsicleInfo(gif_);
+        EXPECT_EQ(info.Loop, l.Loop);
+        EXPECT_EQ(info.Disposals, (std::vector<std::string>{"asis", "background", "previous"}));
+        EXPECT_EQ(info.Delays, (std::vector<Integer>{20, 30, 40}));
+    }
+    EXPECT_TRUE(saveErrors_.empty());
 }
 
 // The view keeps a selection while it has frames, so "no frame selected" is an editor whose

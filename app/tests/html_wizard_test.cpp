@@ -238,6 +238,46 @@ TEST_F(HtmlWizardTest, ConversionDecidesWhetherOtherPicturesAreIncluded) {
     EXPECT_EQ(LinkCheck("'" + out + "Index.html'"), "ok");
 }
 
+// A background picture that cannot be copied (it was deleted after it was chosen) asks whether
+// to go on: No stops the run, says so and takes the empty new folder away again; Yes makes the
+// index without the picture, so every link of its page resolves.
+TEST_F(HtmlWizardTest, ASupportingPictureThatCannotBeCopiedAsksWhetherToGoOn) {
+    Picture("a.jpg");
+    StartInFolder();
+    const std::string gone = dir_ + "gone.jpg";
+    auto setup = [&](TdlgHTMLWizard* d) {
+        WebSetup(d);
+        d->chkLinkButtons->SetChecked(false);
+        d->chkBackgroundImage->SetChecked(true);
+        d->Edtbgimage->SetText(gone);
+    };
+    const std::string created = "The directory, " + web_ + "Thumb_Index does not exist.  Would you like to create it?";
+    const std::string question = "An error was encountered copying the file, " + gone +
+                                 ".  You may be out of disk space.  Do you want to continue processing?";
+    Run(setup, [this] {
+        dialogs_.Answer(mrOk);
+        dialogs_.Answer(mrNo);
+        dialogs_.Answer(mrOk);
+    });
+    EXPECT_EQ(Texts(),
+              (std::vector<std::string>{"TdlgHTMLWizard", created, question, "The HTML index was not created."}));
+    EXPECT_FALSE(wizard_->GetRunCompleted());
+    EXPECT_FALSE(DirectoryExists(web_ + "Thumb_Index"));
+
+    dialogs_.Clear();
+    Run(setup, [this] {
+        dialogs_.Answer(mrOk);
+        dialogs_.Answer(mrYes);
+        dialogs_.Answer(mrNo);
+    });
+    ASSERT_EQ(Texts().size(), 4u);
+    EXPECT_EQ(Texts()[2], question);
+    EXPECT_TRUE(wizard_->GetRunCompleted());
+    const std::string page = web_ + "Thumb_Index/Index.html";
+    EXPECT_EQ(ReadFile(page).find("BACKGROUND="), std::string::npos);
+    EXPECT_EQ(LinkCheck("'" + page + "'"), "ok");
+}
+
 TEST_F(HtmlWizardTest, PagesCheckTheirEntriesAndTheCaptionCountsTheSteps) {
     Picture("a.jpg");
     StartInFolder();

@@ -67,6 +67,21 @@ TEST(ImageEditRules, DepthsAndTheLevelsStretch) {
     EXPECT_FALSE(CanStretchLevels(levels));
 }
 
+TEST(ImageEditRules, SaveWritesTheQualityTheUserSet) {
+    const struct {
+        Integer IO, Default;
+        bool Advanced;
+        Integer Written;
+    } cases[] = {{kLibraryJPEGQuality, 75, false, 75},
+                 {60, 90, false, 90},
+                 {kLibraryJPEGQuality, 80, true, 80},
+                 {60, 80, true, 60},
+                 {60, 0, false, 60}};
+    for (const auto& c : cases)
+        EXPECT_EQ(QualityForSave(c.IO, c.Default, c.Advanced), c.Written)
+            << c.IO << " " << c.Default << " " << c.Advanced;
+}
+
 class ImageSaveTest : public ProgramTest {
 protected:
     void SetUp() override {
@@ -441,6 +456,36 @@ TEST_F(ImageSaveTest, ThePreviewPagesFlagTheFileOnlyWhenApplied) {
 }
 
 // The Image menu shows its submenus; their commands' keys reach them from the file list.
+// Ctrl+S over a JPEG writes it with the quality the user set, never the I/O's built-in one.
+TEST_F(ImageSaveTest, SaveWritesAJPEGAtTheQualityTheUserSet) {
+    ASSERT_EQ(RunTool("convert -size 40x30 gradient:red-blue -quality 95 '" + folder_ + "photo.jpg'").Status, 0);
+    StartIn({});
+    Show("photo.jpg");
+    auto written = [&] { return RunTool("identify -format '%wx%h %Q' '" + folder_ + "photo.jpg'").Output; };
+    ASSERT_EQ(written(), "40x30 95");
+    const struct {
+        Integer Default;
+        bool Advanced;
+        Integer IOQuality;
+        const char* Written;
+    } cases[] = {
+        {75, false, kLibraryJPEGQuality, "30x40 75"},  // as a fresh store has it
+        {90, false, 60, "40x30 90"},
+        {80, true, kLibraryJPEGQuality, "30x40 80"},
+        {80, true, 60, "40x30 60"},  // the advanced options' own
+    };
+    frmMain->FileGrid->SetFocus();
+    for (const auto& c : cases) {
+        frmMain->Settings.DefaultJPEGQuality = c.Default;
+        frmMain->Settings.AdvancedSave = c.Advanced;
+        frmMain->imgimageio->GetParams()->JPEGQuality = c.IOQuality;
+        uitest::PressKeyOnFocus(VK_OEM_COMMA, {ssAlt});
+        uitest::PressKeyOnFocus('S', {ssCtrl});
+        EXPECT_FALSE(frmMain->CurrentFile.FileHasChanged);
+        EXPECT_EQ(written(), c.Written) << c.Default << " " << c.Advanced << " " << c.IOQuality;
+    }
+}
+
 TEST_F(ImageSaveTest, TheImageMenuShowsItsCommandsAndTheirKeysWork) {
     WritePattern(folder_ + "p.png", 7, 5);
     StartIn({});

@@ -283,8 +283,11 @@ TEST_F(MediaTest, VideoFramesGoToTheClipboardTheThumbnailAndThePrinter) {
     printer->SetPrinterIndex(printer->GetPrinters()->GetCount() - 1);
     printer->SetTitle("frame");
     dialogs_.AnswerDialog(mrOk, [](TObject* d) { static_cast<TPrintDialog*>(d)->SetCopies(2); });
+    dialogs_.Answer(mrOk);
     frmMain->PrintVideoFrame();
-    for (const char* file : {"frame.pdf", "frame (2).pdf"}) {
+    // The jobs are named after the clip, and the user is told where they went.
+    EXPECT_EQ(dialogs_.Requests().back().Text, "The 2 printouts were saved as PDF files in " + dir_ + "print/");
+    for (const char* file : {"clip.mp4.pdf", "clip.mp4 (2).pdf"}) {
         const std::string pdf = dir_ + "print/" + file;
         ASSERT_TRUE(FileExists(pdf)) << file;
         if (testtools::RunTool("command -v pdftoppm").Status != 0) continue;
@@ -298,6 +301,7 @@ TEST_F(MediaTest, VideoFramesGoToTheClipboardTheThumbnailAndThePrinter) {
 
     // The frame as the file's permanent thumbnail, chosen from the Thumbnails menu, which shows
     // the command enabled while the video is paused.
+    dialogs_.Clear();
     frmMain->mnuThumbnails->Click();
     auto* toThumb = dynamic_cast<TMenuItem*>(frmMain->FindComponent("mkCaptureVideotoThumb"));
     ASSERT_NE(toThumb, nullptr);
@@ -313,14 +317,14 @@ TEST_F(MediaTest, VideoFramesGoToTheClipboardTheThumbnailAndThePrinter) {
     toThumb->Click();
     toThumb->OnClick = capture;
     EXPECT_TRUE(captured);
-    EXPECT_TRUE(dialogs_.Requests().size() == 1);
+    EXPECT_TRUE(dialogs_.Requests().empty());
 
     // The frame to a file: the save prompt offers "videocap.jpg" in the current folder.
     ASSERT_TRUE(SetCurrentDir(folder_));
     frmMain->Settings.UseDefaultJPEGComp = true;
     dialogs_.AnswerFiles(mrOk, {folder_ + "frame.png"});
     frmMain->mkCaptureVideotoFileClick(nullptr);
-    ASSERT_EQ(dialogs_.Requests().size(), 2u);
+    ASSERT_EQ(dialogs_.Requests().size(), 1u);
     EXPECT_EQ(dialogs_.Requests().back().Value, folder_ + "videocap.jpg");
     EXPECT_EQ(dialogs_.Requests().back().FilterIndex, 2);
     EXPECT_EQ(testtools::RunTool("identify -format '%m' '" + folder_ + "frame.png'").Output, "PNG");

@@ -12,10 +12,13 @@
 
 #include "app/tests/program_test.h"
 #include "catalogue/img_functions.h"
+#include "dialogs/file_list_export.h"
 #include "dialogs/print_dialog.h"
 #include "framework/comctrls.h"
-#include "framework/list_controls.h"
+#include "framework/dialogs.h"
 #include "framework/graphics.h"
+#include "framework/list_controls.h"
+#include "framework/menus.h"
 #include "framework/printers.h"
 #include "framework/rich_edit.h"
 #include "framework/std_controls.h"
@@ -121,7 +124,9 @@ TEST_F(PrintTest, ThreeCopiesOfATextFileAreThreeJobsTitledByItsNameUnlessTitlesA
     StartInFolder();
     Show("notes.txt");
     AnswerPrintDialog([](TdlgPrinter* d) { d->spnCopies->SetValue(3); });
+    dialogs_.Answer(mrOk);
     frmMain->actFilePrint->Execute();
+    EXPECT_EQ(dialogs_.Requests().back().Text, "The 3 printouts were saved as PDF files in " + print_);
     std::vector<std::string> jobs = Printed();
     ASSERT_EQ(jobs.size(), 3u);
     for (const std::string& pdf : jobs) {
@@ -141,6 +146,7 @@ TEST_F(PrintTest, ThreeCopiesOfATextFileAreThreeJobsTitledByItsNameUnlessTitlesA
     ASSERT_TRUE(ForceDirectories(print_));
     frmMain->Settings.NoTextFileTitles = true;
     AnswerPrintDialog(nullptr);
+    dialogs_.Answer(mrOk);
     frmMain->actFilePrint->Execute();
     jobs = Printed();
     ASSERT_EQ(jobs.size(), 1u);
@@ -176,6 +182,7 @@ TEST_F(PrintTest, MarginsAreShareOfThePageAndAWidePictureTurnsThePageWithThePrev
             EXPECT_EQ(d->chkpreview->GetChecked(), c.Preview);
             EXPECT_TRUE(d->chkAUtoOrient->GetChecked());
         });
+        dialogs_.Answer(mrOk);
         frmMain->actFilePrint->Execute();
         const std::vector<std::string> jobs = Printed();
         ASSERT_EQ(jobs.size(), 1u);
@@ -213,10 +220,14 @@ TEST_F(PrintTest, ASelectionPrintsUpToTheFirstFileOfAnotherKind) {
         EXPECT_TRUE(d->rdbPrintSelection->GetEnabled());
         d->rdbPrintSelection->SetChecked(true);
     });
+    dialogs_.Answer(mrOk);
     frmMain->actFilePrint->Execute();
-    EXPECT_EQ(Printed().size(), 1u);
-    // No message, the action beep.
-    EXPECT_EQ(dialogs_.Requests().size(), 1u);
+    const std::vector<std::string> jobs = Printed();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_TRUE(jobs[0] == print_ + "a.png.pdf" || jobs[0] == print_ + "c.png.pdf") << jobs[0];
+    // No error, where the page went, the action beep.
+    EXPECT_EQ(dialogs_.Requests().size(), 2u);
+    EXPECT_EQ(dialogs_.Requests().back().Text, "The printout was saved as " + jobs[0]);
     ASSERT_EQ(dialogs_.Beeps(), beeps + 1);
     EXPECT_EQ(dialogs_.BeepTypes().back(), MB_OK);
 }
@@ -227,11 +238,15 @@ TEST_F(PrintTest, ThreeSelectedOfTenPrintExactlyThoseInTheListsOrder) {
     Select({"p6.png", "p1.png", "p8.png"});
     Printer()->SetTitle("");
     AnswerPrintDialog([](TdlgPrinter* d) { d->rdbPrintSelection->SetChecked(true); });
+    dialogs_.Answer(mrOk);
     frmMain->actFilePrint->Execute();
+    EXPECT_EQ(dialogs_.Requests().back().Text, "The 3 printouts were saved as PDF files in " + print_);
     const std::vector<std::string> jobs = Printed();
-    ASSERT_EQ(jobs.size(), 3u);
-    // Each job is one page with its picture at the margin.
+    // Each job is a file named after the picture it prints, with its name as title, one page
+    // with the picture at the margin.
+    ASSERT_EQ(jobs, (std::vector<std::string>{print_ + "p1.png.pdf", print_ + "p6.png.pdf", print_ + "p8.png.pdf"}));
     for (const std::string& pdf : jobs) {
+        EXPECT_EQ(Info(pdf, "Title"), ExtractFileName(ChangeFileExt(pdf, ""))) << pdf;
         EXPECT_EQ(Info(pdf, "Pages"), "1") << pdf;
         const std::string page = Render(pdf);
         int w = 0, h = 0;
@@ -246,14 +261,48 @@ TEST_F(PrintTest, SoundPrintsNothingAndOneFileCannotPrintTheSelection) {
     StartInFolder();
     Show("a.png");
     AnswerPrintDialog([](TdlgPrinter* d) { EXPECT_FALSE(d->rdbPrintSelection->GetEnabled()); });
+    dialogs_.Answer(mrOk);
     frmMain->actFilePrint->Execute();
     EXPECT_EQ(Printed().size(), 1u);
     // A sound file: no dialog, no job.
     frmMain->CurrentFile.FullName = folder_ + "ring.wav";
     frmMain->CurrentFile.FileType = lmSound;
     frmMain->actFilePrintExecute(nullptr);
-    EXPECT_EQ(dialogs_.Requests().size(), 1u);
+    EXPECT_EQ(dialogs_.Requests().size(), 2u);
     EXPECT_EQ(Printed().size(), 1u);
+}
+
+// The file list printed to a PDF file: the file is named after the list's description and
+// titled by it, and the user is told where it went; a print that fails is told as well.
+TEST_F(PrintTest, AFileListPrintedToPdfIsNamedAfterTheListAndTold) {
+    Make(folder_ + "notes.txt", "first line\n");
+    RedPicture("a.png", 40, 30);
+    StartInFolder();
+    auto printList = [this] {
+        dialogs_.AnswerForm(mrOk, [](TCustomForm* Form) {
+            auto* d = dynamic_cast<TdlgFileList*>(Form);
+            ASSERT_NE(d, nullptr);
+            d->rdbPrintList->SetChecked(true);
+            d->btnOKClick(d->btnOK);
+        });
+        dialogs_.AnswerDialog(mrOk, [](TObject* D) { static_cast<TPrintDialog*>(D)->SetCopies(1); });
+        dialogs_.Answer(mrOk);
+        dynamic_cast<TMenuItem*>(frmMain->FindComponent("mkFileList"))->Click();
+        EXPECT_EQ(dialogs_.Pending(), 0u);
+    };
+    printList();
+    const std::string title = "All files in " + folder_;
+    std::string name = title;
+    std::replace(name.begin(), name.end(), '/', '_');
+    ASSERT_EQ(Printed(), std::vector<std::string>{print_ + name + ".pdf"});
+    EXPECT_EQ(Info(print_ + name + ".pdf", "Title"), title);
+    EXPECT_EQ(dialogs_.Requests().back().Text, "The printout was saved as " + print_ + name + ".pdf");
+
+    // The print folder lies below a file, so the job cannot start.
+    Make(dir_ + "blocker", "x");
+    ScopedEnv blocked("LUMORA_PRINT_DIR", dir_ + "blocker/print/");
+    printList();
+    EXPECT_EQ(dialogs_.Requests().back().Text, "An error was encountered printing the file list!");
 }
 
 // A queue of a private CUPS server (app/tests/cups_print.sh starts it and names it): each copy

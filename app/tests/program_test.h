@@ -135,8 +135,8 @@ protected:
         CreateProgramForms();
         ASSERT_NE(frmMain, nullptr);
         frmMain->Show();
-        // A load defers its nudge (warning 16) once in sixty at random: the tests meet only the
-        // warnings they ask for. (The settings are read on the first show.)
+        // A file of the kind "other" defers warning 16: the tests meet only the warnings they ask
+        // for. (The settings are read on the first show.)
         frmMain->Settings.WarningVisible[16] = false;
         // A press in the file list shows the drag hint once in forty.
         frmMain->Settings.WarningVisible[4] = false;

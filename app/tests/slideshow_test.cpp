@@ -395,6 +395,42 @@ TEST_F(SlideshowTest, TheNavigationButtonsLoadWhereTheyMoveAndBeepAtTheEnds) {
     EXPECT_EQ(frmMain->CurrentFile.Name, P(1));
 }
 
+// A slideshow step that comes while the save question is open (its armed timer fires inside the
+// question) waits for the answer: Cancel writes nothing and keeps the turned picture shown with
+// its edits, so a later save writes it, and only it.
+TEST_F(SlideshowTest, TheSaveQuestionHoldsTheSlideshowAndCancelWritesNothing) {
+    StartIn(folder_);
+    auto sums = [&] { return Output("cd '" + folder_ + "' && sha256sum p1.bmp p2.bmp p3.bmp p4.bmp p5.bmp"); };
+    const std::string before = sums();
+    ASSERT_FALSE(before.empty());
+    Start(frmMain->actSSForward, true, P(1));
+    const std::string turned = frmMain->CurrentFile.Name;
+    frmMain->actImageRotateLeftExecute(frmMain->actImageRotateLeft);
+    Turn();
+    ASSERT_TRUE(frmMain->SlideshowTimerEnabled());
+
+    const auto unexpected = dialogs_.OnUnexpected;
+    dialogs_.OnUnexpected = [](const TDialogRequest&) {
+        if (frmMain->SlideshowTimerEnabled()) frmMain->slideshowtimerTimer(frmMain->slideshowtimer);
+    };  // and the answer is Cancel
+    frmMain->btnFirstFileClick(frmMain->btnNextFile);
+    dialogs_.OnUnexpected = unexpected;
+    ASSERT_EQ(dialogs_.Requests().size(), 1u);
+    EXPECT_EQ(dialogs_.Requests()[0].Text,
+              "The image, " + folder_ + turned + " has changed.  Do you want to save your changes?");
+    EXPECT_EQ(sums(), before);
+    EXPECT_EQ(frmMain->CurrentFile.Name, turned);
+    EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
+
+    frmMain->ActivateSlideshow(false);
+    frmMain->actSaveFileExecute(frmMain->actSaveFile);
+    EXPECT_EQ(Output("identify -format %wx%h '" + folder_ + turned + "'"), "30x40");
+    std::istringstream was(before), now(sums());
+    int changed = 0;
+    for (std::string a, b; std::getline(was, a) && std::getline(now, b);) changed += a != b;
+    EXPECT_EQ(changed, 1);
+}
+
 TEST_F(SlideshowTest, TheOrderDelayAndLoopAreReadAndWrittenWithTheSettings) {
     Store(MainSettingsKey, {{"SlideshowMode", "Up"}, {"SlideshowDelay", "11"}, {"LoopSlideshow", "False"}});
     Start();

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <set>
 
-#include "app/maker_links.h"
+#include "dialogs/maker_links.h"
 #include "app/tests/program_test.h"
 #include "dialogs/about_box.h"
 #include "dialogs/getting_started.h"

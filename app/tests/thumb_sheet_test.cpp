@@ -187,12 +187,17 @@ TEST_F(ThumbSheetTest, PrintingMakesOneJobASheetWithThePicturesInTheirCells) {
     Pictures(30);
     StartInFolder();
     Printer()->SetPrinterIndex(Printer()->GetPrinters()->GetCount() - 1);
-    Run([](TdlgThumbSheet* d) {
-        d->rdbPrintSheets->SetChecked(true);
-        d->Options->cmbFileNamePosition->SetItemIndex(2);  // None
-    });
+    Run(
+        [](TdlgThumbSheet* d) {
+            d->rdbPrintSheets->SetChecked(true);
+            d->Options->cmbFileNamePosition->SetItemIndex(2);  // None
+        },
+        [this] { dialogs_.Answer(mrOk); });
+    EXPECT_EQ(dialogs_.Requests().back().Text, "The 2 printouts were saved as PDF files in " + print_);
     const std::vector<std::string> jobs = Printed();
-    ASSERT_EQ(jobs.size(), 2u);
+    // Each job is named after its sheet's heading.
+    ASSERT_EQ(jobs, (std::vector<std::string>{print_ + "Lumora Thumbnails, Page 1.pdf",
+                                              print_ + "Lumora Thumbnails, Page 2.pdf"}));
     RunTool("pdftoppm -r 30 -f 1 -l 1 -singlefile '" + jobs[0] + "' '" + dir_ + "page'");
     const std::string page = ReadFile(dir_ + "page.ppm");
     int w = 0, h = 0;

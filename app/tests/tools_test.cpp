@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "app/tests/program_test.h"
@@ -22,7 +24,7 @@
 namespace {
 
 const std::string kMailLibraryMessage =
-    "An error was encountered calling the DLL, 'Mailvane.dll'!  It may be missing or an incorrect version.  "
+    "An error was encountered calling the library, 'Mailvane.so'!  It may be missing or an incorrect version.  "
     "Please reinstall this software";
 
 class ToolsTest : public ProgramFolderTest {
@@ -74,6 +76,10 @@ protected:
             if (line.find(program_ + MAILVANE_LIBRARY_NAME) != std::string::npos) return true;
         return false;
     }
+    // Runs the loop until the e-mail actions have been answered (the library is unloaded then).
+    bool MailAnswered() {
+        return uitest::WaitUntil([this] { return !MailLibraryMapped(); });
+    }
     std::vector<std::string> Messages() const {
         std::vector<std::string> texts;
         for (const TDialogRequest& r : dialogs_.Requests()) texts.push_back(r.Kind == dkForm ? r.DialogClass : r.Text);
@@ -91,8 +97,8 @@ TEST_F(ToolsTest, EmailHandsTheCurrentFileOrTheSelectionInListOrderToTheMailLibr
     // One file selected: the current file.
     Select({"b.txt"});
     frmMain->actEmailFile->Execute();
+    EXPECT_TRUE(MailAnswered());
     EXPECT_EQ(Recorded(), (std::vector<std::string>{"--utf8", "--attach", folder_ + "b.txt"}));
-    EXPECT_FALSE(MailLibraryMapped());
     // Three: their full names in the list's order, whichever was chosen first.
     Select({"d.jpg", "a.jpg", "c.png"});
     frmMain->actEmailFile->Execute();
@@ -101,8 +107,8 @@ TEST_F(ToolsTest, EmailHandsTheCurrentFileOrTheSelectionInListOrderToTheMailLibr
         expected.push_back("--attach");
         expected.push_back(folder_ + name);
     }
+    EXPECT_TRUE(MailAnswered());
     EXPECT_EQ(Recorded(), expected);
-    EXPECT_FALSE(MailLibraryMapped());
     // Handed over: the action beep and no message.
     EXPECT_TRUE(Messages().empty());
     EXPECT_EQ(dialogs_.Beeps(), beeps + 2);
@@ -121,8 +127,8 @@ TEST_F(ToolsTest, EachMailResultHasItsMessageAndTheLibraryIsUnloadedEveryTime) {
         {"1", "Your e-mail was not sent successfully!"},
         {"2", "Lumora was unable to log onto your e-mail software!"},
         {"5",
-         "MAPI support could not be detected on this system.  You may not have MAPI compliant e-mail software "
-         "installed, or it may be installed incorrectly"},
+         "Desktop mail hand-over (xdg-email) support could not be detected on this system.  You may not have "
+         "e-mail software for the desktop's mail hand-over installed, or it may be installed incorrectly"},
         {"3", "An error was encountered whilst sending your e-mail!"},
         {"-1", "An error was encountered whilst sending your e-mail!"},
     };
@@ -133,6 +139,7 @@ TEST_F(ToolsTest, EachMailResultHasItsMessageAndTheLibraryIsUnloadedEveryTime) {
         const Integer beeps = dialogs_.Beeps();
         if (!c.Message.empty()) dialogs_.Answer(mrOk);
         frmMain->actEmailFile->Execute();
+        EXPECT_TRUE(MailAnswered());
         // The list the library read, without short names.
         EXPECT_EQ(Recorded(0), (std::vector<std::string>{"short names 0", folder_ + "a.jpg"}));
         EXPECT_EQ(Messages(), c.Message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Message});
@@ -140,7 +147,6 @@ TEST_F(ToolsTest, EachMailResultHasItsMessageAndTheLibraryIsUnloadedEveryTime) {
             EXPECT_EQ(dialogs_.Requests()[0].DlgType, mtWarning);
         }
         EXPECT_EQ(dialogs_.Beeps() - beeps, c.Message.empty() ? 1 : 0);
-        EXPECT_FALSE(MailLibraryMapped());
     }
 }
 
@@ -156,9 +162,49 @@ TEST_F(ToolsTest, AMissingLibraryOrOneWithoutTheExportGivesTheLibraryMessage) {
     dialogs_.Clear();
     dialogs_.Answer(mrOk);
     frmMain->actEmailFile->Execute();
+    EXPECT_TRUE(MailAnswered());
     EXPECT_EQ(Messages(), std::vector<std::string>{kMailLibraryMessage});
-    EXPECT_FALSE(MailLibraryMapped());
     EXPECT_TRUE(Recorded(0).empty());
+}
+
+TEST_F(ToolsTest, TheWindowNeverWaitsForTheMailClientAndALaterFailureIsStillTold) {
+    // A mail command that runs until the test lets it go, then fails, as a mail client that stays
+    // in the foreground and then gives up does.
+    const std::string starts = dir_ + "starts", release = dir_ + "release";
+    std::ofstream(bin_ + "xdg-email") << "#!/bin/sh\n"
+                                         "echo started >> \""
+                                      << starts
+                                      << "\"\n"
+                                         "while [ ! -e \""
+                                      << release
+                                      << "\" ]; do sleep 0.05; done\n"
+                                         "exit 1\n";
+    InstallMailLibrary(std::string(LUMORA_PROGRAM_DIR) + "/" + MAILVANE_LIBRARY_NAME);
+    StartIn({"a.jpg"});
+    Select({"a.jpg"});
+    frmMain->Settings.BeepOnAction = true;
+    const Integer beeps = dialogs_.Beeps();
+    auto startCount = [&] {
+        std::ifstream in(starts);
+        return std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n');
+    };
+    frmMain->actEmailFile->Execute();
+    ASSERT_TRUE(uitest::WaitUntil([&] { return startCount() == 1; }));
+    // The command returned with the mail command still held: nothing is told yet, and a second
+    // e-mail waits its turn.
+    frmMain->actEmailFile->Execute();
+    EXPECT_EQ(startCount(), 1);
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(dialogs_.Beeps(), beeps);
+    EXPECT_TRUE(MailLibraryMapped());
+    dialogs_.Answer(mrOk);
+    dialogs_.Answer(mrOk);
+    std::ofstream(release) << "go";
+    const std::vector<std::string> failed(2, "Your e-mail was not sent successfully!");
+    EXPECT_TRUE(uitest::WaitUntil([&] { return Messages() == failed; }));
+    EXPECT_TRUE(MailAnswered());
+    EXPECT_EQ(startCount(), 2);
+    EXPECT_EQ(dialogs_.Beeps(), beeps);
 }
 
 TEST_F(ToolsTest, EmailWithoutACurrentFileRefusesWithTheSelectionMessage) {

@@ -10,16 +10,17 @@
 #include <fstream>
 
 #include "app/tests/program_test.h"
-#include "components/toolbar_button.h"
 #include "app/viewer_rules.h"
 #include "catalogue/file_list.h"
 #include "catalogue/temp_db.h"
 #include "components/shell_tree.h"
+#include "components/toolbar_button.h"
 #include "dbgrid/db_grid.h"
 #include "dialogs/zoom.h"
 #include "framework/actions.h"
 #include "framework/comctrls.h"
 #include "framework/graphics.h"
+#include "framework/math_utils.h"
 #include "framework/menus.h"
 #include "framework/rich_edit.h"
 #include "framework/std_controls.h"
@@ -245,6 +246,28 @@ TEST_F(ViewerTest, TheCaptionNamesTheFileWhileItLoads) {
     std::remove((folder_ + "red.png").c_str());
     Show("red.png");
     EXPECT_EQ(frmMain->GetCaption(), "Lumora");
+}
+
+// Warning 16 says that a file of the kind "other" cannot be shown: it comes for such a file
+// only, never over a file the viewer shows, whatever the random source draws.
+TEST_F(ViewerTest, OnlyAFileOfTheKindOtherRaisesTheUnknownTypeWarning) {
+    std::ofstream(folder_ + "data.xyz") << "xyz";
+    Store(MainSettingsKey, {{"OtherFormat", "*.xyz;#3#3#0#"}});
+    StartIn();
+    frmMain->Settings.WarningVisible[16] = true;
+    // Seeds of the random source whose next draw out of sixty is 15 and is not.
+    LongWord hit = 0, miss = 0;
+    for (LongWord seed = 1; hit == 0 || miss == 0; ++seed) {
+        RandSeed = seed;
+        (Random(60) == 15 ? hit : miss) = seed;
+    }
+    for (LongWord seed : {hit, miss})
+        for (const char* name : {"red.png", "photo.jpg", "short.txt", "ring.wav", "data.xyz"}) {
+            RandSeed = seed;
+            Show(name);
+            EXPECT_EQ(frmMain->State.DeferredWarning == 16, name == std::string("data.xyz")) << name;
+            frmMain->State.DeferredWarning = -1;
+        }
 }
 
 TEST_F(ViewerTest, AVanishedFileAndABrokenImageFailAndATruncatedJPEGShowsWhatDecoded) {

@@ -426,7 +426,8 @@ TEST_F(ViewerWindowsTest, TheWindowMenuListsTheWindowsAndTheirFilesAreBookmarked
     const Integer index = NextWindowIndex(forms, last->GetName() == "dlgOpenDirectory");
     TCustomForm* expected = index < 0 ? frmMain : Screen->GetCustomForm(index);
     frmMain->nextwindow();
-    if (expected->GetVisible()) {
+    // A form that is never activated (a floating bar's host) gives its bar the focus instead.
+    if (expected->GetVisible() && !(GetWindowLong(expected, GWL_EXSTYLE) & WS_EX_NOACTIVATE)) {
         EXPECT_EQ(Screen->GetActiveCustomForm(), expected);
     }
 

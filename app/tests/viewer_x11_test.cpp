@@ -28,6 +28,7 @@ namespace {
 const char* const kChildVariable = "LUMORA_VIEWER_X11_CHILD";
 const char* const kDeleteChildVariable = "LUMORA_DELETE_X11_CHILD";
 const char* const kNewWindowChildVariable = "LUMORA_NEW_WINDOW_X11_CHILD";
+const char* const kSaveChildVariable = "LUMORA_SAVE_X11_CHILD";
 
 void WriteImage(const std::string& Name, Integer W, Integer H) {
     TBitmap bitmap;
@@ -49,16 +50,18 @@ protected:
         StartListing(ExtractFilePath(FileName));
         ASSERT_TRUE(frmMain->LoadFile(FileName, lhDirect));
     }
-    // The command line that brings the main window to the front and types Keys (xdotool's).
-    static std::string TypeIntoWindow(const std::string& Keys) {
+    // The command line that brings the main window to the front and types Keys (xdotool's, after
+    // Command).
+    static std::string TypeIntoWindow(const std::string& Keys, const std::string& Command = "key") {
         const std::string id = std::to_string(uitest::NativeWindowId(frmMain));
-        return "xdotool windowactivate --sync " + id + " 2>/dev/null; xdotool windowfocus --sync " + id + " key " +
-               Keys;
+        return "xdotool windowactivate --sync " + id + " 2>/dev/null; xdotool windowfocus --sync " + id + " " +
+               Command + " " + Keys;
     }
 };
 class ViewerKeysX11 : public KeysX11 {};
 class DeleteKeysX11 : public KeysX11 {};
 class NewWindowKeysX11 : public KeysX11 {};
+class SaveKeysX11 : public KeysX11 {};
 
 }  // namespace
 
@@ -204,4 +207,32 @@ TEST_F(NewWindowKeysX11, ChildOnTheDisplay) {
             return false;
         },
         15000));
+}
+
+TEST(SaveKeysOnX11, CtrlSWritesAJPEGAtTheDefaultQuality) {
+    for (const char* tool : {"xvfb-run", "xdotool", "identify"})
+        if (!x11check::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+    x11check::RunChildOnDisplay("SaveKeysX11", kSaveChildVariable);
+}
+
+// Runs on the virtual display only: a photo at quality 95, turned by Alt+comma and saved by
+// Ctrl+S typed into the window, is written at the store's "DefaultJPEGQuality" (75).
+TEST_F(SaveKeysX11, ChildOnTheDisplay) {
+    if (!std::getenv(kSaveChildVariable)) GTEST_SKIP() << "runs inside the X11 check";
+    const std::string folder = dir_ + "Save/";
+    ASSERT_TRUE(ForceDirectories(folder));
+    const std::string photo = folder + "photo.jpg";
+    ASSERT_EQ(testtools::RunTool("convert -size 40x30 gradient:red-blue -quality 95 '" + photo + "'").Status, 0);
+    ASSERT_NO_FATAL_FAILURE(ShowFile(photo, {{"ImageFormat", "*.jpg;#3#3#0#"}}));
+    frmMain->FileGrid->SetFocus();
+    uitest::ProcessEvents();
+    auto written = [&] { return testtools::RunTool("identify -format '%wx%h %Q' '" + photo + "' 2>&1").Output; };
+    ASSERT_EQ(written(), "40x30 95");
+    // Each key goes up before its modifier, as a hand lets go of them (xdotool's chords let the
+    // modifier go first).
+    ASSERT_EQ(std::system((TypeIntoWindow("alt keydown comma keyup comma keyup alt", "keydown") + " &").c_str()), 0);
+    ASSERT_TRUE(uitest::WaitUntil([&] { return frmMain->CurrentFile.FileHasChanged; }, 15000));
+    ASSERT_EQ(std::system((TypeIntoWindow("ctrl keydown s keyup s keyup ctrl", "keydown") + " &").c_str()), 0);
+    ASSERT_TRUE(uitest::WaitUntil([&] { return !frmMain->CurrentFile.FileHasChanged; }, 15000));
+    EXPECT_EQ(written(), "30x40 75");
 }

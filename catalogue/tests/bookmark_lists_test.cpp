@@ -89,6 +89,9 @@ TEST_F(Bookmarks, ListFilesReadAnyLineEndAndAreWrittenAsUtf8WithCrLf) {
     EXPECT_EQ(ParseListText("a\r\n\r\nb\r\n"), (std::vector<std::string>{"a", "", "b"}));
     EXPECT_EQ(ParseListText(std::string("a\0b\nc", 5)), (std::vector<std::string>{"c"}));
     EXPECT_EQ(ParseListText(""), std::vector<std::string>{});
+    // A first entry that begins with a byte-order mark keeps it.
+    const std::vector<std::string> marked{"\xEF\xBB\xBFx", "y"};
+    EXPECT_EQ(ParseListText(ListFileText(marked)), marked);
 
     Make(dir_ + "ä.jpg", "12345");
     Make(dir_ + "b.jpg", "1");

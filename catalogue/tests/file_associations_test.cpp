@@ -203,8 +203,8 @@ TEST_F(FileAssociationsTest, ClassesAreValidEntriesAndBookmarkListsOpenWithTheir
 TEST_F(FileAssociationsTest, SendToLinksAreNumberedAndFailuresTold) {
     const std::string question =
         "Do you want a shortcut created for Lumora in your Send to.. folder?  If you choose yes then you will be able "
-        "to right-click an image in Explorer and display it by selecting 'Send to.. Lumora'.  This will have no effect "
-        "on your existing image viewers.";
+        "to right-click an image in the file manager and display it by selecting 'Send to.. Lumora'.  This will have "
+        "no effect on your existing image viewers.";
     TdlgFormats* dialog = new TdlgFormats(nullptr);
     // Without a Send To folder in the store: the file manager's scripts.
     const std::string scripts = desk_ + "data/nautilus/scripts/";
@@ -246,8 +246,9 @@ TEST_F(FileAssociationsTest, ImageAssociationsListTheFalseExtensionButNotIconsOr
     dialogs_.AnswerForm(mrOk, [&](TCustomForm* Form) {
         auto* choose = static_cast<TdlgChooseFormat*>(Form);
         EXPECT_FALSE(choose->Label2->GetVisible());
-        EXPECT_EQ(choose->Label1->GetCaption(),
-                  "Please choose the file types that Lumora will be used to display when selecting them in Windows");
+        EXPECT_EQ(
+            choose->Label1->GetCaption(),
+            "Please choose the file types that Lumora will be used to display when selecting them on the desktop");
         TCheckListBox* list = choose->lbxFormats;
         for (Integer i = 0; i < list->GetCount(); ++i) masks.push_back(list->GetItems()->Get(i));
         checked = choose->CheckedMasks();

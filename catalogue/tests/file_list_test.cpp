@@ -533,6 +533,30 @@ TEST_F(FileListTablesTest, DeletesKeepTheFocusNearOrGoToTheFirstItem) {
     EXPECT_EQ(Focused(), "a.jpg");
 }
 
+TEST_F(FileListTablesTest, DeletesInABulkUpdateFocusTheLastNeighbourWhenItEnds) {
+    Focus("a.jpg");
+    const Integer a = KeyOf("a.jpg"), b = KeyOf("b.jpg"), c = KeyOf("c.jpg");
+    list->BeginBulkUpdate();
+    ASSERT_TRUE(db->DeleteRecordByKeyID(db->memMode3, a));
+    // Until the batch ends the grid shows the rows as they were; the focus to come is noted and
+    // the next delete's neighbour found from it.
+    EXPECT_EQ(list->GetFocusedKeyID(), b);
+    ASSERT_TRUE(db->DeleteRecordByKeyID(db->memMode3, b));
+    EXPECT_EQ(list->GetFocusedKeyID(), c);
+    list->EndBulkUpdate(true);
+    EXPECT_EQ(Tree(), "c.jpg,d.avi");
+    EXPECT_EQ(Focused(), "c.jpg");
+    EXPECT_EQ(list->PrepareSelectedList(), 1);
+
+    // A focus given inside the batch replaces the noted one.
+    list->BeginBulkUpdate();
+    ASSERT_TRUE(db->DeleteRecordByKeyID(db->memMode3, c));
+    list->GotoFirstForced();
+    list->EndBulkUpdate(true);
+    EXPECT_EQ(Tree(), "d.avi");
+    EXPECT_EQ(Focused(), "d.avi");
+}
+
 TEST_F(FileListTablesTest, AFilterInBulkRefreshesTheListAndUnblocksDrawing) {
     Focus("b.jpg");
     ASSERT_EQ(list->PrepareSelectedList(), 1);

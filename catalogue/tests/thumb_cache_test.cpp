@@ -142,6 +142,20 @@ TEST_F(ThumbDiskCacheTest, StoresLoadsEvictsInRecentOrderAndSavesTheIndex) {
     EXPECT_EQ(again.GetIndex(), (std::vector<std::string>{c, a}));
 }
 
+// An index file written by hand or by an older copy: CR LF line ends and empty lines are taken
+// as line ends, a name listed again keeps its first place (names differing in case are two
+// files), and the loaded index saves back without the repeats.
+TEST_F(ThumbDiskCacheTest, LoadingTheIndexKeepsTheFirstLineOfEachName) {
+    std::ofstream(cache_ + TThumbDiskCache::IndexName, std::ios::binary)
+        << "/p/a.jpg\r\n/p/b.jpg\n\n/p/a.jpg\n/p/A.jpg\r\n/p/c.jpg\n/p/b.jpg\n/p/c.jpg";
+    TThumbDiskCache disk;
+    disk.SetDirectory(cache_);
+    EXPECT_EQ(disk.GetIndex(), (std::vector<std::string>{"/p/a.jpg", "/p/b.jpg", "/p/A.jpg", "/p/c.jpg"}));
+    EXPECT_EQ(disk.Find("/p/c.jpg"), 3);
+    disk.SaveIndex();
+    EXPECT_EQ(ReadText(cache_ + TThumbDiskCache::IndexName), "/p/a.jpg\n/p/b.jpg\n/p/A.jpg\n/p/c.jpg\n");
+}
+
 TEST_F(ThumbDiskCacheTest, IndexIsSavedEveryThirtyOneAdditionsAndRemovedWhenEmpty) {
     TThumbDiskCache disk;
     disk.SetDirectory(cache_);

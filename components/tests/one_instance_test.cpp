@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -69,6 +70,28 @@ TEST(OneInstanceMessage, TheReaderTakesWhatTheWriterWritesAndRefusesTheRest) {
     for (const std::string& bad :
          {good.substr(0, good.size() - 1), good + "z", countTooHigh, longer, std::string("\1\0", 2)})
         EXPECT_FALSE(DecodeHandOver(bad, got)) << bad.size();
+}
+
+TEST(OneInstanceMessage, NamesOfExistingFilesAndFoldersGoOverAbsolute) {
+    // The test environment puts the current folder back after the test.
+    const std::string dir = IncludeTrailingPathDelimiter(GetTempPath()) + "handover-" + std::to_string(getpid()) + "/";
+    ASSERT_TRUE(ForceDirectories(dir + "sub"));
+    std::ofstream(dir + "photo 1.jpg") << "x";
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    const struct {
+        std::string Param, HandedOver;
+    } cases[] = {
+        {"photo 1.jpg", dir + "photo 1.jpg"},
+        {"./sub/../photo 1.jpg", dir + "photo 1.jpg"},
+        {"sub", dir + "sub"},
+        {"sub/", dir + "sub/"},
+        {"missing.jpg", "missing.jpg"},
+        {"/RESET", "/RESET"},
+        {dir + "photo 1.jpg", dir + "photo 1.jpg"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(HandOverParam(c.Param), c.HandedOver) << c.Param;
+    std::filesystem::remove_all(dir);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -6,11 +6,15 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
 
 #include "components/show_html.h"
 #include "framework/dialog_service.h"
+#include "framework/file_url.h"
 #include "framework/html_view.h"
 #include "framework/mime_database.h"
 #include "framework/testing/tool_run.h"
@@ -93,6 +97,75 @@ TEST_F(ShowHtmlTest, ShowsLocalPagesTextAndPicturesOnly) {
     panel->Clear();
     EXPECT_EQ(panel->GetDocumentType(), "");
     EXPECT_EQ(panel->GetBrowser()->GetDocumentText(), "");
+}
+
+TEST_F(ShowHtmlTest, ALinkOpensAddressesAndDocumentsButNeverStartsAProgram) {
+    // A recording xdg-open first on PATH: each call leaves a file with its arguments, a line each.
+    const std::string bin = dir_ + "bin/", calls = dir_ + "calls/";
+    fs::create_directories(bin);
+    fs::create_directories(calls);
+    std::ofstream(bin + "xdg-open") << "#!/bin/sh\nf=$(mktemp '" << calls
+                                    << "call.XXXXXX')\nprintf '%s\\n' \"$@\" > \"$f\"\n";
+    fs::permissions(bin + "xdg-open", fs::perms::owner_all);
+    const std::string oldPath = std::getenv("PATH");
+    setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+    // A script with its run bit that leaves a mark when it runs, a program, and a document whose
+    // name needs escapes.
+    const std::string mark = dir_ + "ran";
+    std::ofstream(dir_ + "run.sh") << "#!/bin/sh\necho ran > '" << mark << "'\n";
+    fs::permissions(dir_ + "run.sh", fs::perms::owner_all);
+    fs::copy_file("/bin/true", dir_ + "prog");
+    fs::permissions(dir_ + "prog", fs::perms::owner_all);
+    const std::string document = dir_ + "odd #1 100% caf\xc3\xa9.pdf";
+    std::ofstream(document) << "%PDF-1.4\n";
+    std::ofstream(dir_ + "entry.desktop")
+        << "[Desktop Entry]\nType=Application\nExec=sh -c 'echo ran > " << mark << "'\n";
+
+    TScriptedDialogs dialogs;
+    auto* panel = new TShowHTML(Form);
+    panel->SetParent(Form);
+    panel->SetAlign(alClient);
+    uitest::ShowForm(Form);
+    ASSERT_TRUE(panel->Navigate(dir_ + "page.html"));
+    struct Case {
+        std::string URL;
+        std::string Shown;  // the file the panel shows afterwards
+        std::string Told;  // what the user is told, "" for nothing
+    } cases[] = {
+        {"file://" + dir_ + "run.sh", dir_ + "run.sh", ""},
+        {dir_ + "entry.desktop", dir_ + "entry.desktop", ""},
+        {"file://" + dir_ + "prog#start", dir_ + "entry.desktop", "\"prog\" is a program; it was not started."},
+        {"smb://server/share/run.sh", dir_ + "entry.desktop", "The link \"smb://server/share/run.sh\" was not opened."},
+        {"file://" + dir_ + "missing.pdf", dir_ + "entry.desktop", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.URL);
+        dialogs.Clear();
+        if (!c.Told.empty()) dialogs.Answer(mrOk);
+        panel->GetBrowser()->OnLinkClicked(panel->GetBrowser(), c.URL);
+        EXPECT_EQ(panel->GetBrowser()->GetDocumentFile(), c.Shown);
+        ASSERT_EQ(dialogs.Requests().size(), c.Told.empty() ? 0u : 1u);
+        if (!c.Told.empty()) {
+            EXPECT_EQ(dialogs.Requests()[0].Text, c.Told);
+        }
+    }
+    EXPECT_NE(panel->GetBrowser()->GetDocumentText().find("[Desktop Entry]"), std::string::npos);
+
+    // Documents and web addresses go to xdg-open, one argument each, escapes decoded.
+    panel->GetBrowser()->OnLinkClicked(panel->GetBrowser(), "file://" + PercentEncodePath(document) + "#page=2");
+    panel->GetBrowser()->OnLinkClicked(panel->GetBrowser(), "https://example.org/a%20b?x=1#top");
+    std::multiset<std::string> got;
+    ASSERT_TRUE(uitest::WaitUntil([&] {
+        got.clear();
+        for (const auto& entry : fs::directory_iterator(calls)) {
+            std::ifstream in(entry.path());
+            got.insert(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        }
+        return got.size() >= 2;
+    }));
+    EXPECT_EQ(got, (std::multiset<std::string>{document + "\n", "https://example.org/a%20b?x=1#top\n"}));
+    EXPECT_FALSE(fs::exists(mark));
+    setenv("PATH", oldPath.c_str(), 1);
 }
 
 TEST_F(ShowHtmlTest, AViewThatCannotBeMadeIsReported) {

@@ -26,6 +26,9 @@ void EnsureBackend() {
         static char* argv[] = {name, nullptr};
         if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
             setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        // The windows are made for X11 (their placement, stacking and focus, the shaped screen
+        // overlay); in a Wayland session they go through its X server when it has one.
+        if (const char* display = std::getenv("DISPLAY"); display && *display) setenv("QT_QPA_PLATFORM", "xcb", 0);
         // Every window is painted from its backing image; nothing draws with OpenGL. Without
         // the X11 OpenGL integration the media engine hands its video frames over in ordinary
         // memory (the media panel draws them itself), and its GL context cannot disturb the

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "framework/gdi/yuv420.h"
 #include "framework/graphics.h"
 #include "framework/qt/gdi_backend.h"
 
@@ -86,9 +87,37 @@ void lumora_qt::DrawImageOnCanvas(TCanvas* Canvas, int X, int Y, const QImage& I
                     };
                     row[size_t(i)] = ch(16) | ch(8) | ch(0);
                 }
+            } else if (s.fmt == PixFmt::Rgb32) {
+                // An opaque image onto 32-bit pixels needs no row of its own.
+                auto* out = reinterpret_cast<uint32_t*>(s.row(y)) + r.left();
+                for (int i = 0; i < r.width(); ++i) out[i] = 0xFF000000u | p[i];
+                continue;
             } else {
                 for (int i = 0; i < r.width(); ++i) row[size_t(i)] = p[i] & 0xFFFFFF;
             }
+            WriteSpan(s, r.left(), y, r.width(), row.data());
+        }
+    }
+}
+
+void lumora_qt::DrawYuv420OnCanvas(TCanvas* Canvas, int X, int Y, const Yuv420Picture& Picture) {
+    if (!Canvas || Picture.width <= 0 || Picture.height <= 0) return;
+    HDC__* d = DC(Canvas->GetHandle());
+    if (!d) return;
+    const int x0 = X + d->dx(), y0 = Y + d->dy();
+    const Surface s = d->surface();
+    if (!s.valid()) return;
+    std::vector<uint32_t> row;
+    for (const QRect& r : d->Visible() & QRect(x0, y0, Picture.width, Picture.height)) {
+        row.resize(size_t(r.width()));
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            if (s.fmt == PixFmt::Rgb32) {
+                Yuv420RowToRgb32(Picture, y - y0, r.left() - x0, r.width(),
+                                 reinterpret_cast<uint32_t*>(s.row(y)) + r.left());
+                continue;
+            }
+            Yuv420RowToRgb32(Picture, y - y0, r.left() - x0, r.width(), row.data());
+            for (uint32_t& c : row) c &= 0xFFFFFF;
             WriteSpan(s, r.left(), y, r.width(), row.data());
         }
     }

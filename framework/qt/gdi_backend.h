@@ -35,7 +35,7 @@
 #include "framework/windows_gdi.h"
 
 #include "framework/gdi/gdi_objects.h"
-
+#include "framework/gdi/yuv420.h"
 
 namespace lumora_gdi {
 struct FontEngine;
@@ -134,6 +134,9 @@ void BindCanvasToImage(TCanvas* Canvas, QImage* Image);
 void SetCanvasClip(TCanvas* Canvas, const QRegion* Region);
 // Draws Image on Canvas with its top left at (X, Y) (alpha blended when the image has alpha).
 void DrawImageOnCanvas(TCanvas* Canvas, int X, int Y, const QImage& Image);
+// Draws a 4:2:0 picture on Canvas with its top left at (X, Y), converting each visible row
+// straight into the canvas.
+void DrawYuv420OnCanvas(TCanvas* Canvas, int X, int Y, const lumora_gdi::Yuv420Picture& Picture);
 }  // namespace lumora_qt
 
 namespace lumora_gdi {

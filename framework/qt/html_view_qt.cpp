@@ -50,7 +50,7 @@ private:
                 const std::string path = url.toLocalFile().toStdString();
                 if (HtmlDocumentKindOf(MimeTypeOfFile(path).Name) != hdNone && FView->Navigate(path)) return;
             }
-            if (FView->OnLinkClicked) FView->OnLinkClicked(FView, url.toString().toStdString());
+            if (FView->OnLinkClicked) FView->OnLinkClicked(FView, url.toString(QUrl::FullyEncoded).toStdString());
         } catch (...) {
             Application->HandleException(Application);
         }

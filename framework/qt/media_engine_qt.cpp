@@ -133,6 +133,10 @@ public:
 
     bool DrawFrame(TCanvas* Canvas, const TRect& Dest) override {
         if (!FFrame.isValid()) return false;
+        const QSize want(Dest.Right - Dest.Left, Dest.Bottom - Dest.Top);
+        if (want.isEmpty()) return false;
+        // A decoder's 4:2:0 frame at its own size goes into the canvas in one pass.
+        if (want == FFrame.size() && DrawPlanar(Canvas, Dest.Left, Dest.Top)) return true;
         if (FImage.isNull()) {
             FImage = FFrame.toImage();
             if (FImage.format() != QImage::Format_RGB32 && FImage.format() != QImage::Format_ARGB32_Premultiplied)
@@ -142,8 +146,6 @@ public:
             FScaled = QImage();
         }
         if (FImage.isNull()) return false;
-        const QSize want(Dest.Right - Dest.Left, Dest.Bottom - Dest.Top);
-        if (want.isEmpty()) return false;
         if (FImage.size() == want) {
             lumora_qt::DrawImageOnCanvas(Canvas, Dest.Left, Dest.Top, FImage);
         } else {
@@ -160,6 +162,37 @@ public:
     }
 
 private:
+    // Draws the frame when it is in one of the 4:2:0 layouts; false otherwise.
+    bool DrawPlanar(TCanvas* Canvas, int X, int Y) {
+        const QVideoFrameFormat::PixelFormat format = FFrame.pixelFormat();
+        const bool planar = format == QVideoFrameFormat::Format_YUV420P || format == QVideoFrameFormat::Format_YV12;
+        const bool paired = format == QVideoFrameFormat::Format_NV12 || format == QVideoFrameFormat::Format_NV21;
+        if (!planar && !paired) return false;
+        if (!FFrame.map(QVideoFrame::ReadOnly)) return false;
+        const bool mapped = FFrame.planeCount() == (planar ? 3 : 2);
+        if (mapped) {
+            lumora_gdi::Yuv420Picture picture;
+            picture.width = FFrame.width();
+            picture.height = FFrame.height();
+            picture.y = FFrame.bits(0);
+            picture.yStride = FFrame.bytesPerLine(0);
+            picture.chromaStride = FFrame.bytesPerLine(1);
+            if (planar) {
+                const bool yv12 = format == QVideoFrameFormat::Format_YV12;
+                picture.u = FFrame.bits(yv12 ? 2 : 1);
+                picture.v = FFrame.bits(yv12 ? 1 : 2);
+            } else {
+                const bool nv21 = format == QVideoFrameFormat::Format_NV21;
+                picture.u = FFrame.bits(1) + (nv21 ? 1 : 0);
+                picture.v = FFrame.bits(1) + (nv21 ? 0 : 1);
+                picture.chromaStep = 2;
+            }
+            lumora_qt::DrawYuv420OnCanvas(Canvas, X, Y, picture);
+        }
+        FFrame.unmap();
+        return mapped;
+    }
+
     bool Settled() const {
         const QMediaPlayer::MediaStatus status = FPlayer->mediaStatus();
         return status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia ||

@@ -33,7 +33,7 @@ protected:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
         case QEvent::MouseMove:
-            return lumora_qt::RouteMouseEvent(FControl, static_cast<QMouseEvent*>(e));
+            return lumora_qt::RouteMouseEvent(FControl, static_cast<QMouseEvent*>(e), qobject_cast<QWidget*>(o));
         case QEvent::Wheel:
             return lumora_qt::RouteWheelEvent(FControl, static_cast<QWheelEvent*>(e));
         case QEvent::KeyPress:

@@ -64,6 +64,7 @@ struct TPrinterState {
     Integer Copies = 1;
     std::string FileName;
     std::string OutputFile;
+    std::vector<std::string> EndedFiles;  // the PDF files of ended jobs, not yet taken
     bool Printing = false;
     bool Aborted = false;
     Integer PageNumber = 0;
@@ -198,6 +199,7 @@ void TPrinter::EndDoc() {
     FState->Painter.end();
     FState->Device.reset();
     FState->Printing = false;
+    if (!FState->OutputFile.empty()) FState->EndedFiles.push_back(FState->OutputFile);
     FState->BindCanvas(&FState->Scratch);
     FState->Page = QImage();
     TFont* font = FState->Canvas->GetFont();
@@ -261,6 +263,12 @@ void TPrinter::SetCopies(Integer Value) {
 const std::string& TPrinter::GetFileName() const { return FState->FileName; }
 void TPrinter::SetFileName(const std::string& Value) { FState->FileName = Value; }
 const std::string& TPrinter::GetOutputFile() const { return FState->OutputFile; }
+
+std::vector<std::string> TPrinter::TakeOutputFiles() {
+    std::vector<std::string> files;
+    files.swap(FState->EndedFiles);
+    return files;
+}
 
 TPrinter* Printer() {
     if (!gPrinter) gPrinter = new TPrinter();

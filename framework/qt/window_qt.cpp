@@ -55,6 +55,8 @@ struct RoutedEvent {
     bool PassToWidget = false;
 };
 RoutedEvent* gRouted = nullptr;
+// The part of a native widget that a mouse event being routed was given to.
+QPointer<QWidget> gMouseReceiver;
 
 struct LastPress {
     Qt::MouseButton Button = Qt::NoButton;
@@ -517,6 +519,29 @@ void TWindowBackend::SyncScrollBars(TWinControl* Control) {
     }
 }
 
+namespace {
+
+// The shown windows a top-level window owns stay above it, in their order, as on Windows: the
+// X server without a window manager stacks only what it is told.
+void RaiseOwnedWindows(TWinControl* Owner) {
+    TWindowHandle* oh = B::HandleOf(Owner);
+    if (!oh || !oh->Widget || !oh->TopLevel) return;
+    std::vector<TWinControl*> owned;
+    for (TWinControl* t : gTopLevels) {
+        if (t == Owner || !IsLiveControl(t)) continue;
+        TWindowHandle* th = B::HandleOf(t);
+        if (th && th->TopLevel && th->Widget && th->Widget->isVisible() && th->Widget->parentWidget() &&
+            th->Widget->parentWidget()->window() == oh->Widget)
+            owned.push_back(t);
+    }
+    for (auto it = owned.rbegin(); it != owned.rend(); ++it) {
+        if (!lumora_qt::Offscreen()) B::HandleOf(*it)->Widget->raise();
+        Raise(*it);
+    }
+}
+
+}  // namespace
+
 void TWindowBackend::ShowWindow(TWinControl* Control, bool Show, bool Activate) {
     TWindowHandle* h = HandleOf(Control);
     if (!h || !h->Widget) return;
@@ -535,6 +560,7 @@ void TWindowBackend::ShowWindow(TWinControl* Control, bool Show, bool Activate) 
             else
                 w->show();
             SyncGeometry(Control);
+            RaiseOwnedWindows(Control);
             if (Activate) w->activateWindow();
         } else {
             w->show();
@@ -569,7 +595,10 @@ void TWindowBackend::SetZOrder(TWinControl* Control, bool TopMost) {
     bool platformWindow = h->TopLevel && lumora_qt::Offscreen();  // no stacking there
     if (TopMost) {
         if (!platformWindow) h->Widget->raise();
-        if (h->TopLevel) Raise(Control);
+        if (h->TopLevel) {
+            Raise(Control);
+            RaiseOwnedWindows(Control);
+        }
     } else {
         if (!platformWindow) h->Widget->lower();
         if (h->TopLevel) {
@@ -671,8 +700,12 @@ void TWindowBackend::CaptureMouse(TWinControl* Control) {
     }
     TWindowHandle* h = HandleOf(Control);
     if (h && h->Widget && h->Widget->isVisible() && QGuiApplication::platformName() != "offscreen") {
-        h->Widget->grabMouse();
-        grabbed = h->Widget.data();
+        // A native widget's part that got the press (a scroll area's viewport, which alone acts on
+        // clicks) keeps the mouse, not the widget around it.
+        QWidget* w = h->Widget;
+        if (gMouseReceiver && w->isAncestorOf(gMouseReceiver) && gMouseReceiver->isVisible()) w = gMouseReceiver;
+        w->grabMouse();
+        grabbed = w;
     }
 }
 
@@ -687,7 +720,20 @@ void TWindowBackend::ActivateWindow(TWinControl* Control) {
     if (QApplication::activeWindow() == h->Widget) return;
     ++h->ExpectedActivations;
     if (!lumora_qt::Offscreen()) h->Widget->raise();
+    RaiseOwnedWindows(Control);
     h->Widget->activateWindow();
+}
+
+void TWindowBackend::SetAcceptsFocus(TWinControl* Control, bool Accepts) {
+    TWindowHandle* h = HandleOf(Control);
+    if (!h || !h->Widget || !h->TopLevel) return;
+    QWidget* w = h->Widget;
+    Qt::WindowFlags flags = w->windowFlags();
+    flags.setFlag(Qt::WindowDoesNotAcceptFocus, !Accepts);
+    if (flags == w->windowFlags()) return;
+    // Changed on the shown window: setWindowFlags would make the window again, hidden.
+    w->overrideWindowFlags(flags);
+    if (QWindow* window = w->windowHandle()) window->setFlags(flags);
 }
 
 void TWindowBackend::SetWindowState(TWinControl* Control, int State) {
@@ -840,7 +886,12 @@ void PurgeMouseButtonMessages(const std::function<bool(const TMsg&)>& Keep) {
         it = Keep(it->Msg) ? std::next(it) : gDeferredPresses.erase(it);
 }
 
-bool lumora_qt::RouteMouseEvent(TWinControl* Window, QMouseEvent* Event) {
+bool lumora_qt::RouteMouseEvent(TWinControl* Window, QMouseEvent* Event, QWidget* Receiver) {
+    struct Restore {
+        QPointer<QWidget> Outer;
+        ~Restore() { gMouseReceiver = Outer; }
+    } restore{gMouseReceiver};
+    gMouseReceiver = Receiver;
     if ((Event->type() == QEvent::MouseButtonPress || Event->type() == QEvent::MouseButtonDblClick) &&
         DeferPressUnderMenu(Window, Event))
         return true;

@@ -67,7 +67,10 @@ void AdoptNativeWidget(TWinControl* Control, QWidget* Widget, const TCreateParam
 
 // The input path, shared by framework windows and native widgets. Return true when the event
 // was taken (the widget must not handle it).
-bool RouteMouseEvent(TWinControl* Window, QMouseEvent* Event);
+// Receiver is the widget Qt gave the event to, when it is a part of a native widget (the
+// viewport or a scroll bar of a scroll area): a capture the event sets keeps the mouse there, so
+// that the part gets the rest of the click.
+bool RouteMouseEvent(TWinControl* Window, QMouseEvent* Event, QWidget* Receiver = nullptr);
 bool RouteWheelEvent(TWinControl* Window, QWheelEvent* Event);
 bool RouteKeyEvent(TWinControl* Window, QKeyEvent* Event);
 void RouteEnterLeave(TWinControl* Window, bool Enter);

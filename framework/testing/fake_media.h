@@ -6,8 +6,12 @@
 // moves only when the test calls Advance; posted calls (the player's notifications) run when the
 // test calls RunPosted. Its frames are the left half red and the right half blue.
 
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
@@ -142,23 +146,60 @@ struct TFakeMediaScope {
     TMediaEngineFactory FOld;
 };
 
-// A PulseAudio server of this test program's own with a null sink, for the real engine and the
+// A PulseAudio server of this program's own with a null sink, for the real engine and the
 // system's mixer: PULSE_SERVER points at it while it runs. Started() is false where it cannot
-// start (no pulseaudio installed, or it refuses to run).
+// start (no pulseaudio installed, or it refuses to run). The server is a child of this program
+// that the kernel ends when the program ends, however it ends, and its folder lies in the
+// program's temporary folder, so neither outlives a test, demo or benchmark that failed.
 class TPrivatePulseServer {
 public:
     TPrivatePulseServer() {
-        char tmpl[] = "/tmp/lumora-pulse-XXXXXX";
-        if (!mkdtemp(tmpl)) return;
-        FDir = tmpl;
-        const std::string cmd = "XDG_RUNTIME_DIR='" + FDir + "' HOME='" + FDir +
-                                "' pulseaudio --daemonize=yes --exit-idle-time=-1 -n"
-                                " --load='module-null-sink sink_name=lumora_null'"
-                                " --load='module-native-protocol-unix' --log-target=stderr >/dev/null 2>&1";
         if (testtools::RunTool("command -v pulseaudio >/dev/null 2>&1").Status != 0) return;
-        testtools::RunTool(cmd);
+        // Its socket's path must fit a socket address (107 bytes); a temporary folder too deep
+        // for it gives way to /tmp.
+        const char* tmp = getenv("TMPDIR");
+        std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/lumora-pulse-XXXXXX";
+        if (tmpl.size() + std::strlen("/pulse/native") > 107) tmpl = "/tmp/lumora-pulse-XXXXXX";
+        if (!mkdtemp(tmpl.data())) return;
+        FDir = tmpl.c_str();
+        // Everything the child needs is made before the fork: it only calls what is safe there.
+        std::vector<std::string> env{"XDG_RUNTIME_DIR=" + FDir, "HOME=" + FDir};
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0 && std::strncmp(*e, "HOME=", 5) != 0) env.push_back(*e);
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const char* argv[] = {"pulseaudio",
+                              "--daemonize=no",
+                              "--exit-idle-time=-1",
+                              "-n",
+                              "--load=module-null-sink sink_name=lumora_null",
+                              "--load=module-native-protocol-unix",
+                              "--log-target=stderr",
+                              nullptr};
+        const pid_t parent = getpid();
+        FPid = fork();
+        if (FPid < 0) return;
+        if (FPid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent) _exit(1);
+            const int null = open("/dev/null", O_RDWR);
+            if (null >= 0) {
+                dup2(null, 0);
+                dup2(null, 1);
+                dup2(null, 2);
+            }
+            execvpe(argv[0], const_cast<char* const*>(argv), envp.data());
+            _exit(127);
+        }
         const std::string socket = FDir + "/pulse/native";
-        for (int i = 0; i < 50 && access(socket.c_str(), F_OK) != 0; ++i) usleep(100000);
+        for (int i = 0; i < 100 && access(socket.c_str(), F_OK) != 0; ++i) {
+            if (waitpid(FPid, nullptr, WNOHANG) == FPid) {
+                FPid = -1;
+                return;
+            }
+            usleep(100000);
+        }
         if (access(socket.c_str(), F_OK) != 0) return;
         const char* old = getenv("PULSE_SERVER");
         if (old) FOldServer = old;
@@ -173,11 +214,17 @@ public:
             else
                 unsetenv("PULSE_SERVER");
         }
-        std::ifstream pidFile(FDir + "/pulse/pid");
-        pid_t pid = 0;
-        if (pidFile >> pid && pid > 0) {
-            kill(pid, SIGTERM);
-            for (int i = 0; i < 50 && kill(pid, 0) == 0; ++i) usleep(50000);
+        if (FPid > 0) {
+            kill(FPid, SIGTERM);
+            bool ended = false;
+            for (int i = 0; i < 100 && !ended; ++i) {
+                ended = waitpid(FPid, nullptr, WNOHANG) == FPid;
+                if (!ended) usleep(50000);
+            }
+            if (!ended) {
+                kill(FPid, SIGKILL);
+                waitpid(FPid, nullptr, 0);
+            }
         }
         if (!FDir.empty()) testtools::RunTool("rm -rf '" + FDir + "'");
     }
@@ -187,5 +234,6 @@ public:
 
 private:
     std::string FDir, FOldServer;
+    pid_t FPid = -1;
     bool FStarted = false, FHadServer = false;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -291,6 +292,29 @@ TEST_F(Fields, EventsSeeAndShapeTheValue) {
     F("Int")->SetAsInteger(1);
     F("Int")->Clear();
     EXPECT_EQ(changes, 2);
+}
+
+TEST(StringFields, ValuesKeepToTheirFieldAndEndInZeros) {
+    auto* ds = new TVectorDataSet(nullptr);
+    ds->GetFieldDefs()->Add("Name", ftString, 300);
+    ds->GetFieldDefs()->Add("Short", ftString, 8);
+    ds->Open();
+    ds->Append();
+    TField* name = ds->FieldByName("Name");
+    TField* other = ds->FieldByName("Short");
+    // A text set while another is on its way in (from that one's validation) stays in its field.
+    name->OnValidate = [&](TField* f) { other->SetAsString(f->GetAsString().substr(0, 3)); };
+    name->SetAsString("a long first value");
+    EXPECT_EQ(name->GetAsString(), "a long first value");
+    EXPECT_EQ(other->GetAsString(), "a l");
+    // A shorter text is followed by zeros, not by the end of the longer one.
+    name->SetAsString("short");
+    std::vector<char> raw(size_t(name->GetDataSize()), 'x');
+    ASSERT_TRUE(name->GetData(raw.data()));
+    EXPECT_EQ(std::string(raw.data()), "short");
+    EXPECT_EQ(std::count(raw.begin() + 5, raw.end(), '\0'), std::ptrdiff_t(raw.size() - 5));
+    EXPECT_EQ(other->GetAsString(), "sho");
+    ds->Free();
 }
 
 TEST_F(Fields, CrossTypeAccessors) {

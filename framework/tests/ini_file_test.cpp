@@ -337,3 +337,62 @@ TEST_F(IniFiles, DiscardingChangesReadsTheDiskAgain) {
     uitest::IdleTurns();
     EXPECT_EQ(ReadText("x.ini"), "[S]\r\nk=disk\r\n");
 }
+
+TEST_F(IniFiles, AWriteReadsBackAsWrittenOrIsRefusedAndNeverChangesAnotherKey) {
+    WriteText("w.ini", "[Main]\r\nBefore=1\r\nAfter=2\r\n[Other]\r\nKey=3\r\n");
+    const std::string others = "Main/Before=1,Main/After=2,Other/Key=3";
+    auto snapshot = [&](TIniFile& ini, const std::string& Skip) {
+        std::string all;
+        TStringList sections, values;
+        ini.ReadSections(&sections);
+        for (int i = 0; i < sections.GetCount(); ++i) {
+            ini.ReadSectionValues(sections.Get(i), &values);
+            for (int j = 0; j < values.GetCount(); ++j)
+                if (Skip.empty() || values.Get(j).rfind(Skip + "=", 0) != 0)
+                    all += (all.empty() ? "" : ",") + sections.Get(i) + "/" + values.Get(j);
+        }
+        return all;
+    };
+    // Values the reader would trim or unquote, and values it reads as they stand.
+    for (const std::string value : {"  padded  ", " lead", "trail\t", "\"quoted\"", "'single'", "\"", "'a\"",
+                                    "a \"b\" c", "", "=x=", "; not a comment", "[not a section]"}) {
+        SCOPED_TRACE(value);
+        {
+            TIniFile ini(Path("w.ini"));
+            ini.WriteString("Main", "New", value);
+            ini.UpdateFile();
+        }
+        TIniFile again(Path("w.ini"));
+        again.DiscardChanges();
+        EXPECT_EQ(again.ReadString("Main", "New", "missing"), value);
+        EXPECT_EQ(snapshot(again, "New"), others);
+        again.DeleteKey("Main", "New");
+        again.UpdateFile();
+    }
+    // Writes the format cannot hold are refused and leave the file as it was.
+    const std::string before = ReadText("w.ini");
+    const struct {
+        std::string Section, Ident, Value;
+        TIniKeyNames Names;
+    } refused[] = {
+        {"Main", "New", "line\r\nAfter=9", iknCaseless}, {"Main", "New", "line\nbreak", iknExact},
+        {"Main", "New", "cr\rbreak", iknCaseless},       {"Main", "After=2\r\n[Other]\r\nKey", "x", iknCaseless},
+        {"Main", "Before=", "x", iknCaseless},           {"Main", " ;comment", "x", iknCaseless},
+        {"Main", "[Other]", "x", iknCaseless},           {"Other]\r\n[Main", "Before", "x", iknCaseless},
+        {"Main]x", "Before", "x", iknCaseless},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.Section + "/" + r.Ident + "=" + r.Value);
+        TIniFile ini(Path("w.ini"), r.Names);
+        EXPECT_THROW(ini.WriteString(r.Section, r.Ident, r.Value), EIniFileException);
+        ini.UpdateFile();
+        EXPECT_EQ(ReadText("w.ini"), before);
+        EXPECT_EQ(snapshot(ini, ""), others);
+    }
+    // With exact names the name is escaped instead.
+    TIniFile exact(Path("w.ini"), iknExact);
+    exact.WriteString("Main", "a=b", "v");
+    exact.UpdateFile();
+    EXPECT_EQ(exact.ReadString("Main", "a=b", ""), "v");
+    EXPECT_EQ(snapshot(exact, "a=b"), others);
+}

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -311,4 +314,74 @@ TEST_F(Registry, RegIniFileStoresSectionsAsKeys) {
     EXPECT_EQ(list.GetCommaText(), "Toolbar");
     ini.ReadSection("Grid", &list);
     EXPECT_EQ(list.GetCount(), 0);
+}
+
+namespace {
+
+// A line of /proc/self/status in KiB ("VmRSS", "VmHWM").
+long StatusKiB(const std::string& field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
+    return -1;
+}
+
+}  // namespace
+
+TEST_F(Registry, AKeyPathOfAnyDepthNeitherCrashesNorGrowsTheStore) {
+    // A store planted with one key path Depth levels deep next to an ordinary key; the program
+    // then writes a value and the store is saved. Keys up to the limit stay; deeper ones are
+    // left out with one warning. Each case runs in a child, so a crash, its peak memory and its
+    // time are its own.
+    struct Case {
+        int Depth;
+        bool Kept;
+    };
+    for (const Case c : {Case{400, true}, Case{2001, false}, Case{6001, false}}) {
+        SCOPED_TRACE(c.Depth);
+        RegistryUnload();
+        const std::string file = RegistryFileName(HKEY_CLASSES_ROOT);
+        const std::string warnings = RegistryFolder() + "warnings-" + std::to_string(getpid());
+        std::string deep = "a";
+        for (int i = 1; i < c.Depth; ++i) deep += "\\a";
+        const std::string planted =
+            "; planted\n\n[Software\\Planted]\n\"Keep\"=\"yes\"\n\n[" + deep + "]\n\"Deep\"=\"x\"\n";
+        std::filesystem::create_directories(RegistryFolder());
+        {
+            std::ofstream out(file, std::ios::binary);
+            out << planted;
+        }
+        ASSERT_EQ(FileText(file), planted);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int err = ::open(warnings.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(err, 2);
+            const long baseline = StatusKiB("VmRSS");
+            TRegistry reg;
+            reg.SetRootKey(HKEY_CLASSES_ROOT);
+            if (!reg.OpenKey("\\Software\\Planted", false)) _exit(10);
+            reg.WriteString("Saved", "1");
+            reg.CloseKey();
+            if (FileText(file).size() > planted.size() + 64) _exit(11);
+            RegistryUnload();
+            if (!reg.OpenKeyReadOnly("\\Software\\Planted") || reg.ReadString("Keep") != "yes") _exit(12);
+            if (reg.KeyExists("\\" + deep) != c.Kept) _exit(13);
+            if (c.Kept && (!reg.OpenKeyReadOnly("\\" + deep) || reg.ReadString("Deep") != "x")) _exit(14);
+            if (StatusKiB("VmHWM") - baseline > 64 * 1024) _exit(15);
+            _exit(0);
+        }
+        int status = 0;
+        rusage usage{};
+        ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << FileText(warnings);
+        EXPECT_LT(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec, 60);
+        const std::string said = FileText(warnings);
+        const size_t lines = std::count(said.begin(), said.end(), '\n');
+        EXPECT_EQ(lines, c.Kept ? 0u : 1u) << said;
+        ::unlink(warnings.c_str());
+        ::unlink(file.c_str());
+        RegistryUnload();
+    }
 }

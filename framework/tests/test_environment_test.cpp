@@ -1,6 +1,7 @@
 // The environment every test program runs in: its scratch folder (registry store, XDG folders) is
 // gone when the program has ended, even when the settings store writes at exit, and when a
-// signal ended it (ctest's time-out, Ctrl+C).
+// signal ended it (ctest's time-out, Ctrl+C); a sound server a test starts ends with it, also when
+// the test is killed.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,8 @@
 #include <utility>
 
 #include "framework/registry.h"
+#include "framework/testing/fake_media.h"
+#include "framework/testing/ui_test.h"
 #include "framework/tests/scratch_folder.h"
 
 namespace {
@@ -48,6 +51,24 @@ std::pair<int, std::string> RunCapturing(const std::string& Command) {
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) output.append(buf, n);
     return {pclose(pipe), output};
+}
+
+// The processes whose runtime folder is one of Folders.
+std::vector<int> ProcessesRunningIn(const std::set<std::string>& Folders) {
+    std::vector<int> found;
+    std::error_code error;
+    for (const auto& e : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(e.path() / "environ", std::ios::binary);
+        std::string entry;
+        while (std::getline(in, entry, '\0'))
+            if (entry.rfind("XDG_RUNTIME_DIR=", 0) == 0 && Folders.count(entry.substr(16))) {
+                found.push_back(std::stoi(name));
+                break;
+            }
+    }
+    return found;
 }
 
 bool IsChild(const char* Generation) {
@@ -108,7 +129,43 @@ TEST(TestEnvironment, ChildIsStoppedBySignal) {
     ADD_FAILURE() << "the signal did not end the program";
 }
 
+// Run only by the test below: starts a sound server, notes its runtime folder in the file
+// LUMORA_TEST_ENVIRONMENT_SERVERS names, and ends as LUMORA_TEST_ENVIRONMENT_SOUND says.
+TEST(TestEnvironment, ChildStartsASoundServer) {
+    const char* end = std::getenv("LUMORA_TEST_ENVIRONMENT_SOUND");
+    if (!end) GTEST_SKIP() << "run by ASoundServerEndsWithItsProgram";
+    TPrivatePulseServer pulse;
+    if (pulse.Started()) {
+        const std::string socket = pulse.Server();  // "unix:FOLDER/pulse/native"
+        std::ofstream(std::getenv("LUMORA_TEST_ENVIRONMENT_SERVERS"), std::ios::app)
+            << socket.substr(5, socket.size() - 5 - std::string("/pulse/native").size()) << "\n";
+    }
+    if (std::string(end) == "killed") raise(SIGKILL);
+}
+
 using TestEnvironmentTest = ScratchFolderTest;
+
+TEST_F(TestEnvironmentTest, ASoundServerEndsWithItsProgram) {
+    const bool havePulse = testtools::RunTool("command -v pulseaudio >/dev/null 2>&1").Status == 0;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    for (const char* end : {"ended", "killed"}) {
+        SCOPED_TRACE(end);
+        const std::string servers = dir_ + end + ".servers";
+        const std::string command = "TMPDIR='" + dir_ + "' LUMORA_TEST_ENVIRONMENT_SERVERS='" + servers +
+                                    "' LUMORA_TEST_ENVIRONMENT_SOUND=" + end + " '" + self +
+                                    "' --gtest_filter=TestEnvironment.ChildStartsASoundServer >/dev/null 2>&1";
+        const int status = std::system(command.c_str());
+        EXPECT_EQ(WEXITSTATUS(status), std::string(end) == "killed" ? 128 + SIGKILL : 0);
+        std::set<std::string> folders;
+        std::ifstream in(servers);
+        for (std::string line; std::getline(in, line);) folders.insert(line);
+        if (havePulse) {
+            EXPECT_EQ(folders.size(), 1u) << "the server did not start";
+        }
+        EXPECT_TRUE(uitest::WaitUntil([&] { return ProcessesRunningIn(folders).empty(); }, 10000))
+            << "the sound server still runs";
+    }
+}
 
 TEST_F(TestEnvironmentTest, LeavesNoScratchFolderWhenStoppedBySignal) {
     // A folder outside the child's, which its scratch folder links to: the removal leaves it.
@@ -122,7 +179,14 @@ TEST_F(TestEnvironmentTest, LeavesNoScratchFolderWhenStoppedBySignal) {
         const std::string command = "TMPDIR='" + dir_ + "' LUMORA_TEST_ENVIRONMENT_KEEP='" + keep +
                                     "' LUMORA_TEST_ENVIRONMENT_SIGNAL=" + std::to_string(signal) + " '" + self +
                                     "' --gtest_filter=TestEnvironment.ChildIsStoppedBySignal >/dev/null 2>&1";
+        // The child starts with the signal at its default, as from a shell: a sound client in this
+        // program (libpulse) may have set SIGPIPE aside, and ignored signals stay ignored.
+        struct sigaction standard {}, old {};
+        standard.sa_handler = SIG_DFL;
+        sigemptyset(&standard.sa_mask);
+        sigaction(signal, &standard, &old);
         const int status = std::system(command.c_str());
+        sigaction(signal, &old, nullptr);
         // Ended by the signal still (the shell reports it as 128 + the signal).
         EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == signal) ||
                     (WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal))

@@ -221,6 +221,7 @@ void TImagoMIO::LoadFrames(Decode&& DecodeFrame) {
 // whole for every frame (which reports its failure).
 void TImagoMIO::LoadGIFFramesFromStream(TStream* Stream) {
     Integer lastDelay = 10;
+    Integer loop = -1;
     TProgressRec progress = CodecProgress();
     const Int64 start = Stream->GetPosition();
     Int64 headerEnd = 0;
@@ -247,6 +248,12 @@ void TImagoMIO::LoadGIFFramesFromStream(TStream* Stream) {
             p.GIFImageIndex = i;
             ImgCodecs().GIFDecodeStream(Stream, b, count, p, progress, false);
         }
+        // The looping extension stands before the first frame but belongs to the file: every
+        // frame carries it, so it is written again whichever frame comes first.
+        if (i == 0)
+            loop = p.GIFLoopCount;
+        else
+            p.GIFLoopCount = loop;
         p.FileType = ioGIF;
         p.FileName.clear();
         FAttachedMView->SetImageBackground(n, ImgRGBToColor(p.GIFBackground));

@@ -84,12 +84,14 @@ void DecodeBMP(TStream* Stream, TBitmap* Bitmap, Int64 Length, TIOParamsVals& Pa
     Params.Width = Integer(std::clamp<Int64>(info.Width, -ImgCodecMaxPixels, ImgCodecMaxPixels));
     Params.Height = Integer(std::min<Int64>(info.Height, ImgCodecMaxPixels));
 
-    // The rows start at the file header's offset; one inside the headers or past the end is refused.
-    if (!DibFilePixelsAt(dataOffset, info, uint64_t(Stream->GetSize() - start))) {
+    // The rows start at the file header's offset, or after the headers and colour table when it
+    // points inside them; one past the end is refused.
+    uint64_t pixelsAt = 0;
+    if (!DibFilePixelsAt(dataOffset, info, uint64_t(Stream->GetSize() - start), pixelsAt)) {
         Progress.Abort();
         return;
     }
-    Stream->SetPosition(start + dataOffset);
+    Stream->SetPosition(start + Int64(pixelsAt));
     const Int64 position = Stream->GetPosition();
     Int64 compressed = Length > 0 ? Length - (position - start) : info.ImageSize;
     compressed = std::clamp<Int64>(compressed, 0, ImgBytesLeft(Stream));
@@ -122,7 +124,7 @@ void DecodeBMP(TStream* Stream, TBitmap* Bitmap, Int64 Length, TIOParamsVals& Pa
     }
 
     const TDibRowFormat format = palette.RowFormat(info);
-    TImgRowReader rows(Stream, Integer(info.RowBytes()), h);
+    TImgRowReader rows(Stream, Integer(info.RowBytes()), h, Integer((Int64(w) * info.BitCount + 7) / 8));
     for (Integer k = 0; k < h; ++k) {
         Progress.Done = k;
         Progress.Report();

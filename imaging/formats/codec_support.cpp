@@ -1,6 +1,7 @@
 #include "imaging/formats/codec_support.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "framework/math_utils.h"
 #include "imaging/bitmap_routines.h"
@@ -40,8 +41,11 @@ Integer ImgDpiFromPelsPerMetre(Int64 PelsPerMetre, Integer Default) {
     return dpi > 0 ? Integer(dpi) : Default;
 }
 
-TImgRowReader::TImgRowReader(TStream* Stream, Integer RowBytes, Integer Rows)
-    : FStream(Stream), FRowBytes(std::max(RowBytes, 1)), FRowsLeft(Rows) {
+TImgRowReader::TImgRowReader(TStream* Stream, Integer RowBytes, Integer Rows, Integer UsedBytes)
+    : FStream(Stream),
+      FRowBytes(std::max(RowBytes, 1)),
+      FRowsLeft(Rows),
+      FUsedBytes(UsedBytes > 0 ? std::min(UsedBytes, FRowBytes) : FRowBytes) {
     FBlockRows = std::clamp<Integer>(Integer((Int64(1) << 20) / FRowBytes), 1, std::max(Rows, 1));
     FBuffer.resize(size_t(FBlockRows) * size_t(FRowBytes));
 }
@@ -50,8 +54,13 @@ const Byte* TImgRowReader::Next() {
     if (FIndex >= FValid) {
         const Integer rows = std::min(FBlockRows, FRowsLeft);
         if (rows <= 0) return nullptr;
-        const Int64 got = FStream->Read(FBuffer.data(), Int64(rows) * FRowBytes);
+        const Int64 got = std::max<Int64>(FStream->Read(FBuffer.data(), Int64(rows) * FRowBytes), 0);
         FValid = Integer(got / FRowBytes);
+        const Integer part = Integer(got % FRowBytes);
+        if (part >= FUsedBytes) {
+            std::memset(FBuffer.data() + got, 0, size_t(FRowBytes - part));
+            ++FValid;
+        }
         FRowsLeft = FValid < rows ? 0 : FRowsLeft - rows;
         FIndex = 0;
         if (FValid == 0) return nullptr;

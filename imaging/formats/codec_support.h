@@ -46,16 +46,18 @@ inline void ReportPercent(const TProgressRec& Progress, Integer Percent) {
 Integer ImgDpiFromPelsPerMetre(Int64 PelsPerMetre, Integer Default);
 
 // The rows of a stored image, read from the stream in order a block at a time. A row the data
-// does not hold in full is not handed out.
+// does not hold in full is not handed out, unless only its padding is missing.
 class TImgRowReader {
 public:
-    TImgRowReader(TStream* Stream, Integer RowBytes, Integer Rows);
+    // Rows of RowBytes bytes whose first UsedBytes hold pixels (0: all of them); a last row cut
+    // short in its padding alone is still given, its missing bytes zero.
+    TImgRowReader(TStream* Stream, Integer RowBytes, Integer Rows, Integer UsedBytes = 0);
     // The next row, or null once the data has ended.
     const Byte* Next();
 
 private:
     TStream* FStream;
-    Integer FRowBytes, FRowsLeft, FBlockRows = 1;
+    Integer FRowBytes, FRowsLeft, FBlockRows = 1, FUsedBytes;
     Integer FIndex = 0, FValid = 0;
     std::vector<Byte> FBuffer;
 };

@@ -17,6 +17,7 @@ constexpr Byte kExtension = 0x21;
 constexpr Byte kImage = 0x2C;
 constexpr Byte kTrailer = 0x3B;
 constexpr Byte kGraphicControl = 0xF9;
+constexpr Byte kApplication = 0xFF;
 constexpr Integer kHeaderSize = 13;
 constexpr Integer kDescriptorSize = 9;  // after the 0x2C
 
@@ -123,6 +124,26 @@ TGraphicControl ReadGraphicControl(TImgStreamReader& In) {
     return g;
 }
 
+// Reads an application extension after its label; when it is the looping extension
+// ("NETSCAPE2.0" or "ANIMEXTS1.0" with a loop sub-block), Loop gets its repeat count. The
+// remaining sub-blocks are skipped.
+void ReadApplication(TImgStreamReader& In, Integer& Loop) {
+    const Integer size = In.ReadByte();
+    if (size <= 0) return;
+    Byte id[255] = {};
+    In.Read(id, size);
+    const bool looping =
+        size == 11 && (std::memcmp(id, "NETSCAPE2.0", 11) == 0 || std::memcmp(id, "ANIMEXTS1.0", 11) == 0);
+    if (looping) {
+        const Integer dataSize = In.ReadByte();
+        if (dataSize <= 0) return;  // the terminator, or the end of the data
+        Byte data[255] = {};
+        In.Read(data, dataSize);
+        if (dataSize >= 3 && data[0] == 1) Loop = LoadLE16(data + 1);
+    }
+    In.SkipSubBlocks();
+}
+
 // ---- writing --------------------------------------------------------------------------------------
 
 // The bits per pixel a bitmap is written with: BitsPerSample held within 1..8. With KeepColour a
@@ -195,13 +216,22 @@ void WriteBytes(TStream* Stream, const std::vector<Byte>& Bytes) {
     if (!Bytes.empty()) Stream->WriteBuffer(Bytes.data(), Int64(Bytes.size()));
 }
 
-// The graphic control extension the writers always put before their image: disposal method 2
-// ("restore to background"), the transparency flag and index, and the delay.
+// The graphic control extension the writers always put before their image: the frame's disposal
+// method, the transparency flag and index, and the delay.
 void WriteGraphicControl(TStream* Stream, const TIOParamsVals& Params, const TIndexedImage& Image) {
-    Byte g[8] = {kExtension, kGraphicControl, 4, Byte(8 + (Params.GIFTransparent ? 1 : 0)), 0, 0, 0, 0};
+    const Byte disposal = Byte((Params.GIFDisposal < 0 ? 0 : (Params.GIFDisposal > 7 ? 7 : Params.GIFDisposal)) << 2);
+    Byte g[8] = {kExtension, kGraphicControl, 4, Byte(disposal + (Params.GIFTransparent ? 1 : 0)), 0, 0, 0, 0};
     StoreField(g + 4, Params.GIFDelayTime);
     g[6] = Byte(Image.IndexOf(Params.GIFTranspColor));
     Stream->WriteBuffer(g, sizeof g);
+}
+
+// The looping application extension, when the parameters carry a repeat count.
+void WriteLooping(TStream* Stream, const TIOParamsVals& Params) {
+    if (Params.GIFLoopCount < 0) return;
+    Byte a[19] = {kExtension, kApplication, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0};
+    StoreField(a + 16, Params.GIFLoopCount);
+    Stream->WriteBuffer(a, sizeof a);
 }
 
 void WriteImageDescriptor(TStream* Stream, const TIOParamsVals& Params, TBitmap* Bitmap, Byte Flags) {
@@ -332,10 +362,13 @@ void DecodeGIF(TStream* Stream, TBitmap* Bitmap, Integer& FrameCount, TIOParamsV
     if (in.AtEnd()) Progress.Abort();
 
     const Integer wanted = Params.GIFImageIndex;
+    Params.GIFLoopCount = -1;
     TGraphicControl control;
     auto onExtension = [&](Byte Label) {
         if (Label == kGraphicControl && FrameCount == wanted)
             control = ReadGraphicControl(in);
+        else if (Label == kApplication)
+            ReadApplication(in, Params.GIFLoopCount);
         else
             in.SkipSubBlocks();
         return true;
@@ -369,6 +402,7 @@ void DecodeGIF(TStream* Stream, TBitmap* Bitmap, Integer& FrameCount, TIOParamsV
         Params.Height = height;
         Params.GIFDelayTime = control.Delay;
         Params.GIFTransparent = (control.Packed & 1) != 0;
+        Params.GIFDisposal = (control.Packed >> 2) & 7;
         Params.GIFInterlaced = interlaced;
 
         std::vector<Byte> indexes;
@@ -482,6 +516,7 @@ void EncodeGIF(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, TProgres
     head[12] = 0;
     Stream->WriteBuffer(head, kHeaderSize);
     WriteBytes(Stream, image.ColourTable());
+    WriteLooping(Stream, Params);
     WriteGraphicControl(Stream, Params, image);
     WriteImageDescriptor(Stream, Params, Bitmap, Params.GIFInterlaced ? 0x40 : 0);
     ReportPercent(Progress, 70);

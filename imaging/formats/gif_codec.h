@@ -12,7 +12,8 @@
 #include "imaging/formats/io_params.h"
 
 // Reads frame Params.GIFImageIndex (from 0) of the GIF at the stream's position into Bitmap and
-// counts all frames into FrameCount. With ParamsOnly the bitmap is not touched (it may be null).
+// counts all frames into FrameCount; the repeat count of a looping extension anywhere in the file
+// goes to Params.GIFLoopCount (-1 without one). With ParamsOnly the bitmap is not touched (it may be null).
 // The bitmap holds the frame alone at its own size: 1-bit for a black-and-white frame of two
 // colours, else 24-bit. Colour indexes past the frame's colour table give black; a frame without
 // any colour table takes a grey ramp of the size the screen flags give. A frame index past the
@@ -23,8 +24,8 @@ void GIFDecodeStream(TStream* Stream, TBitmap* Bitmap, Integer& FrameCount, TIOP
 void GIFDecodeFile(const std::string& FileName, TBitmap* Bitmap, Integer& FrameCount,
                    TIOParamsVals& Params, TProgressRec& Progress);
 // Writes the bitmap as a GIF with one frame and a global colour table of 2^BitsPerSample colours
-// (BitsPerSample held within 1..8), with a graphic control extension (disposal 2) for the
-// transparency and delay of Params.
+// (BitsPerSample held within 1..8), with the looping extension when Params.GIFLoopCount is 0 or
+// more and a graphic control extension for the disposal, transparency and delay of Params.
 void GIFEncodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress);
 // Creates the file (replacing an existing one) and calls GIFEncodeStream.
 void GIFEncodeFile(const std::string& FileName, TBitmap* Bitmap, TIOParamsVals& Params,

@@ -110,6 +110,12 @@ struct TIOParamsFields {
     Integer GIFWinHeight = 0;
     TImgRGB GIFBackground{};
     Integer GIFRatio = 0;
+    // The frame's disposal method (bits 2-4 of its graphic control extension): 0 none given, 1 left
+    // in place, 2 restored to the background, 3 restored to what was there before.
+    Integer GIFDisposal = 2;
+    // How often the animation repeats as the file's looping application extension says (0 for
+    // ever); -1 when the file has none, and then none is written.
+    Integer GIFLoopCount = -1;
     TGIFLZWDecompress GIFLZWDecompress = nullptr;
     TGIFLZWCompress GIFLZWCompress = nullptr;
 

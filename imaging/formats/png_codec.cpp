@@ -7,7 +7,7 @@
 // are caught in the callbacks, turned into a library error, and raised again once the library
 // structures are destroyed.
 //
-// Images arrive as 1-bit rows (grey or two-colour palette images of depth 1 without
+// Images arrive as 1-bit rows (grey or black-and-white palette images of depth 1 without
 // transparency) or as 24-bit blue-green-red rows; transparent pixels are composed onto the
 // background here, with the library's rounding and no gamma correction. With a reducing box in
 // the parameters the rows are averaged into blocks as they arrive, so a large picture is never
@@ -253,12 +253,16 @@ void PNGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
     if (FileBackground(png, info, depth, colorType, Params.Palette, fileBack)) Params.PNGBackground = fileBack;
     if (ParamsOnly) return;
 
-    // Depth 1 without transparency stays 1-bit; everything else becomes blue, green, red, with an
-    // alpha channel to compose when the image has transparency.
+    // Depth 1 without transparency stays 1-bit when it is black and white: grey, or a palette of
+    // black and white either way round; everything else (a palette of other colours too) becomes
+    // blue, green, red, with an alpha channel to compose when the image has transparency.
     const bool transparent = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
-    const bool oneBit = depth == 1 && !transparent && reduce == 1;
-    const bool whiteBlack = oneBit && Params.Palette.size() == 2 &&
-                            Params.Palette[0] == ImgRGB(255, 255, 255) && Params.Palette[1] == ImgRGB(0, 0, 0);
+    const TImgRGB black = ImgRGB(0, 0, 0), white = ImgRGB(255, 255, 255);
+    const std::vector<TImgRGB>& pal = Params.Palette;
+    const bool whiteBlack = pal.size() == 2 && pal[0] == white && pal[1] == black;
+    const bool blackWhite = pal.size() == 2 && pal[0] == black && pal[1] == white;
+    const bool oneBit =
+        depth == 1 && !transparent && reduce == 1 && (colorType == PNG_COLOR_TYPE_GRAY || whiteBlack || blackWhite);
     const TImgRGB back = Params.PNGBackground;
     Integer passes = 1;
     ok = PngGuard(png, [&] {
@@ -324,7 +328,7 @@ void PNGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
         });
         // The library shows a set bit white: a white-then-black palette is shown the right way
         // round by inverting the bits.
-        if (whiteBlack) InvertBitmap1Bit(Bitmap);
+        if (oneBit && whiteBlack) InvertBitmap1Bit(Bitmap);
     }
     if (ctx.Failed) Progress.Abort();
     if (ctx.Thrown) std::rethrow_exception(ctx.Thrown);

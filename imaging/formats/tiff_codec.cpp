@@ -287,9 +287,14 @@ bool IsFaxCompression(Integer Compression) {
     return Compression == cmHuffman || Compression == cmGroup3 || Compression == cmGroup4;
 }
 
-// The compressions whose rows are decoded; the others (the JPEG ones) leave the rows blank.
+// The compressions whose rows are decoded; a page in another (Deflate, the JPEG ones) is refused.
 bool DecodesCompression(Integer Compression) {
     return Compression == cmNone || Compression == cmLZW || Compression == cmPackBits || IsFaxCompression(Compression);
+}
+
+// Horizontal differencing is undone for 8-bit LZW rows only; the other codings ignore the tag.
+bool UndoesPredictor(const TTiffVars& V) {
+    return V.Compression != cmLZW || V.Predictor == 1 || (V.Predictor == 2 && V.Bits == 8);
 }
 
 // PackBits data read across rows: a run or literal block may go on into the next row.
@@ -399,7 +404,7 @@ public:
             FDecoded += FRowLength;
             return true;
         }
-        default:  // the JPEG compressions and others are not decoded
+        default:  // pages in other compressions are refused before any row
             std::memset(Out, 0, size_t(FRowLength));
             return true;
         }
@@ -532,7 +537,7 @@ public:
         }
     }
 
-    // Whether Convert has a case for the page's layout; without one no row needs decoding.
+    // Whether Convert has a case for the page's layout; a page without one is refused.
     bool Converts() const {
         const TTiffVars& v = FVars;
         const Integer s = v.Samples, bits = v.Bits, ph = v.Photometric;
@@ -544,8 +549,7 @@ public:
                (ph == phCIELab && s == 3 && bits == 8);
     }
 
-    // Converts an unpacked chunky row into bitmap row Dest; a layout without a conversion leaves
-    // the row as it is.
+    // Converts an unpacked chunky row into bitmap row Dest (a layout Converts answers for).
     void Convert(const Byte* Row, void* Dest) const {
         const TTiffVars& v = FVars;
         const Integer w = Integer(v.Width);
@@ -742,16 +746,16 @@ void DecodePage(TBitmap* Bitmap, TTiffFile& file, Int64 Directory, TIOParamsVals
     }
     const Integer width = Integer(v.Width), height = Integer(v.Height);
     ImgNewBlankBitmap(Bitmap, convert.Mono() ? pf1bit : pf24bit, width, height);
-    if (v.TileWidth > 0 || v.TileLength > 0) {
+    // Planes are decoded only with 8-bit samples (one sample a pixel is laid out as a chunky row).
+    const bool planar = v.Planar == 2 && v.Samples > 1;
+    const bool planesDecoded = v.Planar == 1 || (planar && v.Bits == 8) || (v.Planar == 2 && v.Samples == 1);
+    // A page whose pixels would not be the file's picture is refused rather than shown blank or
+    // in wrong colours: tiles, a layout without a conversion, a coding not decoded, no strips.
+    if (v.TileWidth > 0 || v.TileLength > 0 || v.StripOffsets.empty() || !convert.Converts() ||
+        !DecodesCompression(v.Compression) || !UndoesPredictor(v) || !planesDecoded) {
         Progress.Abort();
         return;
     }
-    // A layout without a conversion, or data in a compression not decoded, leaves the blank rows.
-    if (v.StripOffsets.empty() || !convert.Converts() || !DecodesCompression(v.Compression)) return;
-
-    // Planes are decoded only with 8-bit samples (one sample a pixel is laid out as a chunky row).
-    const bool planar = v.Planar == 2 && v.Samples > 1;
-    if (v.Planar != 1 && !(planar && v.Bits == 8) && !(v.Planar == 2 && v.Samples == 1)) return;
     const bool fax = IsFaxCompression(v.Compression);
     const Integer rowSamples = planar ? 1 : v.Samples;
     const Int64 rowLength = (v.Width * rowSamples * v.Bits + 7) / 8;

@@ -1,5 +1,5 @@
-// The transform, the user filter and the HSL and HSV conversions against numpy, scipy and Python's
-// colorsys (tests/oracle/filters_oracle.py). The packages are listed in
+// The transform, the user filter, histogram equalisation and the HSL and HSV conversions against
+// numpy, scipy and Python's colorsys (tests/oracle/filters_oracle.py). The packages are listed in
 // scripts/packages/imaging-filters.txt; where one is missing here the test skips.
 
 #include <gtest/gtest.h>
@@ -138,6 +138,41 @@ TEST_F(FiltersOracle, UserFilterEqualsScipyCorrelateTruncated) {
         Bmp b = Make24(19, 11, Noise);
         ApplyUserFilter(b.get(), f, 0, 0, 18, 10);
         EXPECT_EQ(RGBBytes(b.get()), Read<Byte>(Path("out.raw"))) << args;
+    }
+}
+
+// A gradient with noise that grows across the picture and a flat band: levels crowded and sparse,
+// neighbourhoods near their pixel and far from it, so every rule of the equalisation is taken.
+TImgRGB Scene(Integer x, Integer y) {
+    if (y % 7 == 3) return ImgRGB(90, 90, 90);
+    const TImgRGB n = Noise(x, y);
+    const Integer amount = x % 5 == 0 ? 255 : x * 3 % 64;
+    auto mix = [&](Integer base, Byte noise) {
+        return Byte(std::clamp(base + noise * amount / 255 - amount / 2, 0, 255));
+    };
+    return ImgRGB(mix(x * 4 + y, n.r), mix(x * 3 + y * 2, n.g), mix(y * 5, n.b));
+}
+
+TEST_F(FiltersOracle, EqualisationEqualsNumpy) {
+    if (Python().empty()) GTEST_SKIP() << "python3-numpy and python3-scipy are not installed";
+    // Widths around the lengths of vector registers, rectangles at every edge, cut by the
+    // bitmap or starting at an odd column.
+    struct Case {
+        Integer w, h, x1, y1, x2, y2;
+    } cases[] = {{41, 23, 0, 0, 40, 22}, {41, 23, 5, 3, 38, 21}, {1, 17, 0, 0, 0, 16},     {37, 1, 0, 0, 36, 0},
+                 {70, 9, 0, 0, 69, 0},   {70, 9, 33, 8, 69, 8},  {20, 20, -3, -3, 50, 50}, {100, 30, 1, 1, 98, 28}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " at " << c.x1 << "," << c.y1 << " " << c.x2 << ","
+                                        << c.y2);
+        Bmp b = Make24(c.w, c.h, Scene);
+        const std::vector<Byte> in = RGBBytes(b.get());
+        Write(Path("in.raw"), in.data(), in.size());
+        ASSERT_TRUE(Run("equalize " + Path("in.raw") + " " + std::to_string(c.w) + " " + std::to_string(c.h) + " " +
+                        std::to_string(std::max(c.x1, 0)) + " " + std::to_string(std::max(c.y1, 0)) + " " +
+                        std::to_string(std::min(c.x2, c.w - 1)) + " " + std::to_string(std::min(c.y2, c.h - 1)) + " " +
+                        Path("out.raw")));
+        EqualizeHistogram(b.get(), c.x1, c.y1, c.x2, c.y2);
+        EXPECT_EQ(RGBBytes(b.get()), Read<Byte>(Path("out.raw")));
     }
 }
 

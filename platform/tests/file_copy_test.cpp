@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 
 #include "framework/file_utils.h"
@@ -231,6 +232,36 @@ TEST_F(FileCopyTest, AMoveAcrossFileSystemsFailingMidCopyKeepsTheSource) {
     }
     EXPECT_EQ(Read(dir_ + "a"), Pattern(3 << 20));
     EXPECT_TRUE(Names(other).empty());
+}
+
+TEST_F(FileCopyTest, AVerifiedCopyThatDiffersFromItsSourceIsRefused) {
+    // Writes that change a byte or drop the last one, on files read in one chunk and in several.
+    struct Case {
+        const char* Name;
+        TFileCopyIO IO;
+    };
+    const Case cases[] = {
+        {"a changed byte", {nullptr, [](int Fd, const void* Buffer, unsigned long Count) -> long {
+                                std::string data(static_cast<const char*>(Buffer), Count);
+                                data[0] = char(data[0] ^ 1);
+                                return ::write(Fd, data.data(), Count);
+                            }}},
+        {"a dropped byte", {nullptr, [](int Fd, const void* Buffer, unsigned long Count) -> long {
+                                return ::write(Fd, Buffer, Count - 1) < 0 ? -1 : long(Count);
+                            }}},
+    };
+    for (size_t size : {size_t(1), size_t(16384), size_t(3 << 20) + 5}) {
+        Make(dir_ + "src", Pattern(size));
+        for (const Case& c : cases) {
+            FaultyIO io(c.IO);
+            EXPECT_THROW(TPendingFile::Copy(dir_ + "src", dir_ + "dest"), EWriteError) << c.Name << " " << size;
+            EXPECT_EQ(Names(dir_), (std::vector<std::string>{"src"})) << c.Name << " " << size;
+        }
+        // Unchanged writes pass the comparison.
+        TPendingFile::Copy(dir_ + "src", dir_ + "dest")->Commit(dir_ + "dest", false);
+        EXPECT_EQ(Read(dir_ + "dest"), Pattern(size)) << size;
+        std::remove((dir_ + "dest").c_str());
+    }
 }
 
 TEST_F(FileCopyTest, APendingCopyIsSeenOnlyOnceItIsCommitted) {

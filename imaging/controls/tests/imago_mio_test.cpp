@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +17,7 @@
 #include "imaging/controls/imago_mview.h"
 #include "imaging/formats/avi_save_options.h"
 #include "imaging/formats/codec_table.h"
+#include "imaging/formats/imago_io.h"
 #include "imaging/formats/lzw_coders.h"
 #include "imaging/formats/tests/avi_test_support.h"
 #include "imaging/formats/tests/oracle.h"
@@ -154,6 +156,28 @@ TEST_F(ImagoMIOTest, TIFFPagesRoundTripAt100Milliseconds) {
         EXPECT_EQ(IO->GetFrameParams(i)->TIFFImageIndex, i);
         EXPECT_TRUE(Shows(i, i)) << i;
     }
+}
+
+// A page in a compression the reader refuses (Deflate, made by tiffcp) is still counted; loading
+// the pages stops there with the load error, as for any page that fails, keeping those before it.
+TEST_F(ImagoMIOTest, ARefusedTIFFPageIsCountedAndEndsTheLoading) {
+    if (!oracle::HaveTool("tiffcp")) GTEST_SKIP() << "libtiff-tools are not installed";
+    Add(1);
+    IO->SaveToFile(File("one.tif"));
+    ASSERT_FALSE(IO->GetAborting());
+    const std::string one = File("one.tif"), zip = File("zip.tif"), pages = File("mixed.tif");
+    ASSERT_EQ(std::system(("tiffcp -c zip '" + one + "' '" + zip + "' && tiffcp '" + one + "' '" + zip + "' '" + one +
+                           "' '" + pages + "'")
+                              .c_str()),
+              0);
+    TImagoIO* counter = new TImagoIO(nullptr);
+    EXPECT_EQ(counter->TIFFPageCount(pages), 3);
+    counter->Free();
+    View->Clear();
+    IO->LoadFromFile(pages);
+    EXPECT_TRUE(IO->GetAborting());
+    ASSERT_EQ(View->ImageCount(), 1);
+    EXPECT_TRUE(Shows(0, 0));
 }
 
 // The files we write read back frame by frame in ImageMagick (scripts/packages/formats-gif.txt)

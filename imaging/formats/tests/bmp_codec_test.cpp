@@ -153,20 +153,35 @@ TEST(FormatsBmpConformance, RowsStartAtTheDataOffset) {
             ExpectOraclesAgree(name, file, ours, "");
             std::remove((::testing::TempDir() + name).c_str());
         }
-        // An offset inside the headers (0 too) or past the end of the file is refused, as
-        // ImageMagick refuses it (which takes 40 to 53, measuring the header from the file's start).
-        for (const Cardinal bad : {Cardinal(0), Cardinal(20), Cardinal(14 + 40 - 1), Cardinal(plain.size() + 1)}) {
+        // An offset inside the headers (0 too), or inside a colour table of indexes, reads the rows
+        // from right after the table, in the codec and in a TBitmap.
+        std::vector<Cardinal> inside = {0, 20, 14 + 40 - 1};
+        if (samples == 1) inside.push_back(14 + 40 + 4 * 5);
+        for (const Cardinal at : inside) {
             Bytes file = plain;
-            StoreLE32(&file[10], bad);
+            StoreLE32(&file[10], at);
             TBitmap back;
             TIOParamsVals read;
-            EXPECT_FALSE(DecodeBMP(file, &back, read)) << bad;
+            ASSERT_TRUE(DecodeBMP(file, &back, read)) << at;
+            EXPECT_TRUE(oracle::FromBitmap(&back) == expected) << at;
             TBitmap graphic;
-            EXPECT_THROW(graphic.LoadFromBytes(file.data(), file.size()), EInvalidGraphic) << bad;
-            if (bad != 14 + 40 - 1 && oracle::HaveTool("convert")) {
+            graphic.LoadFromBytes(file.data(), file.size());
+            graphic.SetPixelFormat(pf24bit);
+            EXPECT_TRUE(oracle::FromBitmap(&graphic) == expected) << at;
+        }
+        // An offset past the end of the file is refused, as ImageMagick refuses it.
+        {
+            Bytes file = plain;
+            StoreLE32(&file[10], Cardinal(plain.size() + 1));
+            TBitmap back;
+            TIOParamsVals read;
+            EXPECT_FALSE(DecodeBMP(file, &back, read));
+            TBitmap graphic;
+            EXPECT_THROW(graphic.LoadFromBytes(file.data(), file.size()), EInvalidGraphic);
+            if (oracle::HaveTool("convert")) {
                 const std::string path = TempFile("lumora-bad-" + std::to_string(getpid()) + ".bmp", file);
                 oracle::TImage magick;
-                EXPECT_FALSE(oracle::Magick(path, magick)) << bad;
+                EXPECT_FALSE(oracle::Magick(path, magick));
                 std::remove(path.c_str());
             }
         }
@@ -180,6 +195,35 @@ TEST(FormatsBmpConformance, RowsStartAtTheDataOffset) {
         graphic.SetPixelFormat(pf24bit);
         EXPECT_TRUE(oracle::FromBitmap(&graphic) == expected);
     }
+}
+
+// A writer that left its colour table of 252 entries out of the data offset (54) and wrote one
+// byte short: the rows are read after the table, as ImageMagick reads the file with the right offset.
+TEST(FormatsBmpConformance, AnOffsetInsideTheColourTableMeansTheRowsAfterIt) {
+    if (!oracle::HaveTool("convert")) GTEST_SKIP() << "needs ImageMagick";
+    std::vector<TImgRGB> palette;
+    for (int i = 0; i < 252; ++i) palette.push_back(ImgRGB(Byte(i), Byte(255 - i), Byte(i * 7)));
+    const int w = 13, h = 7, stride = 16;
+    Bytes rows(size_t(stride * h), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) rows[size_t(y * stride + x)] = Byte((x * 19 + y * 37) % 252);
+    const Bytes sound = MakeBMP(w, h, 8, 0, palette, rows, 252);
+    Bytes broken(sound.begin(), sound.end() - 1);
+    StoreLE32(&broken[2], Cardinal(broken.size()));
+    StoreLE32(&broken[10], 54);
+    const std::string path = TempFile("lumora-sound-" + std::to_string(getpid()) + ".bmp", sound);
+    oracle::TImage magick;
+    ASSERT_TRUE(oracle::Magick(path, magick));
+    std::remove(path.c_str());
+    TBitmap back;
+    TIOParamsVals read;
+    ASSERT_TRUE(DecodeBMP(broken, &back, read));
+    EXPECT_EQ(read.GetPaletteCount(), 252);
+    EXPECT_TRUE(oracle::FromBitmap(&back) == magick);
+    TBitmap graphic;
+    graphic.LoadFromBytes(broken.data(), broken.size());
+    graphic.SetPixelFormat(pf24bit);
+    EXPECT_TRUE(oracle::FromBitmap(&graphic) == magick);
 }
 
 TEST(FormatsBmp, OneBitPalettes) {

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "imaging/formats/bmp_codec.h"
 #include "imaging/formats/imago_io.h"
 #include "imaging/formats/png_codec.h"
 #include "imaging/formats/tests/reference_tools.h"
@@ -121,7 +122,7 @@ TEST_F(PngTools, DecodedPixelsEqualTheReferenceDecoder) {
         {"png_grey4.png", pf24bit, 0, defaultBack},
         {"png_grey8.png", pf24bit, 0, defaultBack},
         {"png_grey16.png", pf24bit, 0, defaultBack},
-        {"png_pal1.png", pf1bit, 0, defaultBack},
+        {"png_pal1.png", pf24bit, 0, defaultBack},  // blue and red
         {"png_pal1_white_black.png", pf1bit, 0, defaultBack},
         {"png_pal2bit.png", pf24bit, 0, defaultBack},
         {"png_pal4.png", pf24bit, 0, defaultBack},
@@ -148,7 +149,7 @@ TEST_F(PngTools, DecodedPixelsEqualTheReferenceDecoder) {
         EXPECT_TRUE(LoadThroughIO(Fixture(c.File), &bitmap, params));
         EXPECT_EQ(params.FileType, ioPNG);
         EXPECT_EQ(bitmap.GetPixelFormat(), c.Format);
-        const int diff = MaxDifference(Shown(&bitmap, params.Palette), Reference(FixturePath(c.File), c.Back));
+        const int diff = MaxDifference(Shown(&bitmap), Reference(FixturePath(c.File), c.Back));
         EXPECT_GE(diff, 0) << "sizes differ";
         EXPECT_LE(diff, c.Tolerance);
     }
@@ -206,6 +207,60 @@ TEST(PngDecode, Parameters) {
     EXPECT_EQ(params.Palette[0], ImgRGB(0, 0, 255));
     EXPECT_EQ(params.Palette[1], ImgRGB(255, 0, 0));
     SetImgDefaultDpiOverride(0);
+}
+
+// Palette images of 1, 2 and 4 bits that ImageMagick makes show the colours ImageMagick shows,
+// also two colours that are not black and white, which no 1-bit bitmap can show; black and white
+// stay 1-bit. Saved again as a bitmap file, a picture of several colours keeps them.
+TEST(PngDecode, PaletteImagesShowTheirColours) {
+    if (!oracle::HaveTool("convert")) GTEST_SKIP() << "needs ImageMagick";
+    const struct {
+        const char* Name;
+        const char* Make;
+        int Bits;
+        TPixelFormat Format;
+    } cases[] = {
+        {"red", "-size 7x5 xc:red", 1, pf24bit},  // red and ImageMagick's white background
+        {"red_blue", "-size 5x3 xc:red xc:blue +append -define png:exclude-chunks=bKGD", 1, pf24bit},
+        {"blue_red_interlaced", "-size 5x3 xc:blue xc:red +append -define png:exclude-chunks=bKGD -interlace png", 1,
+         pf24bit},
+        {"black_white", "-size 5x3 xc:black xc:white +append -define png:exclude-chunks=bKGD", 1, pf1bit},
+        {"three_2bit", "-size 5x3 xc:red xc:blue xc:#20c040 +append", 2, pf24bit},
+        {"two_2bit_interlaced", "-size 5x3 xc:red xc:yellow +append -interlace png", 2, pf24bit},
+        {"three_4bit", "-size 5x3 xc:red xc:blue xc:#20c040 +append", 4, pf24bit},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string png = TempPath(std::string("palette_") + c.Name + ".png");
+        ASSERT_EQ(reftools::Run("convert " + std::string(c.Make) + " -define png:bit-depth=" + std::to_string(c.Bits) +
+                      " -define png:color-type=3 '" + png + "' 2>/dev/null"),
+                  0);
+        const Bytes file = ReadFile(png);
+        ASSERT_GT(file.size(), 26u);
+        ASSERT_EQ(file[24], c.Bits);
+        ASSERT_EQ(file[25], 3);  // a palette image
+        oracle::TImage theirs;
+        ASSERT_TRUE(oracle::Magick(png, theirs));
+        TBitmap bitmap;
+        TIOParamsVals params;
+        ASSERT_TRUE(LoadThroughIO(file, &bitmap, params));
+        EXPECT_EQ(bitmap.GetPixelFormat(), c.Format);
+        EXPECT_TRUE(oracle::FromBitmap(&bitmap) == theirs);
+        // A reducing box that takes the picture whole, as for a small thumbnail.
+        TIOParamsVals boxed;
+        boxed.PNGReduceWidth = 96;
+        boxed.PNGReduceHeight = 96;
+        TBitmap thumb;
+        ASSERT_TRUE(Decode(file, &thumb, boxed));
+        EXPECT_TRUE(oracle::FromBitmap(&thumb) == theirs);
+        // A writer asked for one bit a pixel keeps two colours (one colour alone is dithered).
+        if (std::string(c.Name) == "red") continue;
+        const std::string bmp = TempPath(std::string("palette_") + c.Name + ".bmp");
+        WriteFile(bmp, EncodeWith(BMPEncodeStream, &bitmap, params));
+        oracle::TImage saved;
+        ASSERT_TRUE(oracle::Magick(bmp, saved));
+        EXPECT_TRUE(saved == theirs);
+    }
 }
 
 // The reader keeps only the chunks it uses: any other chunk is skipped as it is read, whatever

@@ -155,6 +155,129 @@ TEST(TIFFCodec, FixturesDecodeToLibtiffsPixels) {
     }
 }
 
+// Files other programs write, in every compression and layout they offer: each page reads as
+// ImageMagick shows it, or is refused when its compression (Deflate, JPEG) or its samples (16-bit
+// colour, grey with alpha, YCbCr) are not ours to convert; no page reads blank.
+TEST(TIFFCodec, ToolMadeFilesEqualImageMagickOrAreRefused) {
+    if (!HaveTools() || !oracle::HaveTool("convert")) GTEST_SKIP() << "needs libtiff-tools and ImageMagick";
+    struct TSource {
+        const char* Name;
+        const char* Options;  // how ImageMagick makes the uncompressed file from its rose
+        int Photometric, Samples, Bits;
+        bool Converts;   // a layout we convert (in any compression we decode)
+        bool NoneOnly;   // converted only uncompressed
+    };
+    const TSource sources[] = {
+        {"rgb8", "-depth 8", 2, 3, 8, true, false},
+        {"rgba8", "-alpha set -depth 8", 2, 4, 8, true, false},
+        {"rgb8_planes", "-depth 8 -interlace plane", 2, 3, 8, true, false},
+        {"rgb16", "-depth 16", 2, 3, 16, false, false},
+        {"rgba16", "-alpha set -depth 16", 2, 4, 16, false, false},
+        {"grey8", "-colorspace gray -depth 8", 1, 1, 8, true, false},
+        {"grey8_white", "-colorspace gray -depth 8 -define quantum:polarity=min-is-white", 0, 1, 8, true, false},
+        {"grey4", "-colorspace gray -depth 4", 1, 1, 4, true, false},
+        {"grey16", "-colorspace gray -depth 16", 1, 1, 16, true, true},
+        {"grey8_alpha", "-colorspace gray -alpha set -depth 8", 1, 2, 8, false, false},
+        {"bw", "-monochrome -depth 1", 1, 1, 1, true, false},
+        {"bw_white", "-monochrome -depth 1 -define quantum:polarity=min-is-white", 0, 1, 1, true, false},
+        {"pal8", "-colors 200 -type palette", 3, 1, 8, true, false},
+        {"pal4", "-colors 16 -type palette -depth 4", 3, 1, 4, true, false},
+        {"cmyk8", "-colorspace cmyk -depth 8", 5, 4, 8, true, false},
+        {"cmyk16", "-colorspace cmyk -depth 16", 5, 4, 16, false, false},
+        {"ycbcr", "-colorspace YCbCr -depth 8", 6, 3, 8, false, false},
+    };
+    struct TCoding {
+        const char* Name;
+        const char* Command;  // %s the source, %d the output
+        bool Decoded;
+    };
+    const TCoding codings[] = {
+        {"none", "tiffcp -c none %s %d", true},
+        {"lzw", "tiffcp -c lzw %s %d", true},
+        {"lzw2", "tiffcp -c lzw:2 %s %d", true},
+        {"packbits", "tiffcp -c packbits %s %d", true},
+        {"be_lzw", "tiffcp -B -c lzw %s %d", true},
+        {"zip", "tiffcp -c zip %s %d", false},
+        {"zip2", "tiffcp -c zip:2 %s %d", false},
+        {"jpeg", "tiffcp -r 16 -c jpeg %s %d", false},
+        {"magick_zip", "convert %s -compress zip %d", false},
+        {"magick_jpeg", "convert %s -compress jpeg %d", false},
+        {"magick_lzw", "convert %s -compress lzw %d", true},
+        {"magick_rle", "convert %s -compress rle %d", true},
+    };
+    auto fill = [](std::string Command, const std::string& From, const std::string& To) {
+        Command.replace(Command.find("%s"), 2, "'" + From + "'");
+        Command.replace(Command.find("%d"), 2, "'" + To + "'");
+        return Command + " 2>/dev/null";
+    };
+    int loaded = 0, refused = 0;
+    for (const TSource& src : sources) {
+        const std::string source = reftools::TempPath(std::string(src.Name) + ".tif");
+        ASSERT_EQ(reftools::Run("convert rose: " + std::string(src.Options) + " -compress none '" + source + "'"), 0);
+        {
+            const tifftest::TDirectory d = tifftest::Parse(reftools::ReadFile(source)).Pages.at(0);
+            ASSERT_EQ(int(d.Get(262)), src.Photometric) << src.Name;
+            ASSERT_EQ(int(d.Get(277, 1)), src.Samples) << src.Name;
+            ASSERT_EQ(int(d.Get(258, 1)), src.Bits) << src.Name;
+        }
+        for (const TCoding& coding : codings) {
+            SCOPED_TRACE(std::string(src.Name) + " " + coding.Name);
+            const std::string file = reftools::TempPath(std::string(src.Name) + "_" + coding.Name + ".tif");
+            // Some tools refuse some layouts (JPEG of a palette, differencing of 4-bit samples).
+            if (reftools::Run(fill(coding.Command, source, file)) != 0) continue;
+            const Bytes data = reftools::ReadFile(file);
+            const uint64_t compression = tifftest::Parse(data).Pages.at(0).Get(259, 1);
+            const bool decoded = coding.Decoded || compression == 1;  // a tool may leave it uncompressed
+            const bool loads = src.Converts && decoded && (!src.NoneOnly || compression == 1);
+            TBitmap bitmap;
+            TIOParamsVals params;
+            const TRead r = ReadTiff(data, &bitmap, params);
+            EXPECT_EQ(r.Pages, 1);
+            ASSERT_EQ(r.Ok, loads) << "compression " << compression;
+            if (!loads) {
+                ++refused;
+                // The parameters alone still read.
+                TIOParamsVals only;
+                EXPECT_TRUE(ReadTiff(data, nullptr, only, 0, true).Ok);
+                EXPECT_EQ(only.Width, 70);
+                continue;
+            }
+            ++loaded;
+            oracle::TImage theirs;
+            ASSERT_TRUE(oracle::Magick(file, theirs));
+            EXPECT_LE(reftools::MaxDifference(oracle::FromBitmap(&bitmap), theirs), 1);
+        }
+    }
+    EXPECT_GE(loaded, 60);
+    EXPECT_GE(refused, 60);
+
+    // Deflate under its older number, and a page of another compression among readable ones: the
+    // pages are all counted, the others still read.
+    const std::string rgb = reftools::TempPath("rgb8.tif"), zip = reftools::TempPath("rgb8_zip.tif");
+    Bytes old = reftools::ReadFile(zip);
+    const tifftest::TDirectory d = tifftest::Parse(old).Pages.at(0);
+    const auto at = std::find(d.Order.begin(), d.Order.end(), 259) - d.Order.begin();
+    const size_t value = d.Offset + 2 + size_t(at) * 12 + 8;
+    ASSERT_EQ(old.at(value), 8);
+    old[value] = Byte(32946 & 0xFF);
+    old[value + 1] = Byte(32946 >> 8);
+    TBitmap bitmap;
+    TIOParamsVals params;
+    EXPECT_FALSE(ReadTiff(old, &bitmap, params).Ok);
+    const std::string pages = reftools::TempPath("mixed_pages.tif");
+    ASSERT_EQ(reftools::Run("tiffcp '" + rgb + "' '" + zip + "' '" + rgb + "' '" + pages + "'"), 0);
+    const Bytes mixed = reftools::ReadFile(pages);
+    auto s = reftools::StreamOf(mixed);
+    EXPECT_EQ(TIFFCountPages(s.get()), 3);
+    for (Integer page : {0, 1, 2}) {
+        SCOPED_TRACE(page);
+        TIOParamsVals p;
+        const TRead r = ReadTiff(mixed, &bitmap, p, page);
+        EXPECT_EQ(r.Pages, 3);
+        EXPECT_EQ(r.Ok, page != 1);
+    }
+}
+
 TEST(TIFFCodec, PagesAreCountedAndChosen) {
     const Bytes file = reftools::ReadFile(oracle::FixturePath("tiff_pages3_le.tif"));
     auto s = reftools::StreamOf(file);
@@ -596,13 +719,13 @@ TEST(TIFFCodec, MalformedInputs) {
         {"tiled", with(grey(2, 2), [](TTiffBuilder& b) { b.Long(322, {16}); }), false},
         {"zero width", with(grey(2, 2), setLong(256, {0})), false},
         {"absurd size", with(grey(2, 2), setLong(257, {70000})), false},
-        {"absurd samples", with(grey(2, 2), setLong(277, {65535}, 3)), true},
+        {"absurd samples", with(grey(2, 2), setLong(277, {65535}, 3)), false},
         {"LZW data that is no LZW", with(grey(2, 2), setLong(259, {5}, 3)), true},
         {"strip past the file", with(grey(2, 2), setLong(273, {0x7FFFFFF0})), true},
         {"byte count past the file", with(grey(2, 2), setLong(279, {0xFFFFFFF0})), true},
         {"fewer offsets than strips", with(grey(4, 4), [&](TTiffBuilder& b) { setLong(278, {1})(b); }), true},
         {"no byte counts", with(grey(4, 4), drop(279)), true},
-        {"no strip offsets", with(grey(4, 4), drop(273)), true},
+        {"no strip offsets", with(grey(4, 4), drop(273)), false},
         {"PackBits runs past their rows", packbits.Build(), true},
         {"1-bit palette without a colour map", palette1.Build(), true},
         {"short colour map", shortMap.Build(), true},
@@ -620,7 +743,7 @@ TEST(TIFFCodec, MalformedInputs) {
         {"width with a count past the file",
          with(grey(2, 2), [&](TTiffBuilder& b) { entry(b, 256) = {256, 3, 65549u, Bytes{0, 0, 0, 0}}; }), false},
         {"fax compression with 8 bits", with(grey(2, 2), setLong(259, {4}, 3)), false},
-        {"unknown compression", with(grey(2, 2), setLong(259, {34712}, 3)), true},
+        {"unknown compression", with(grey(2, 2), setLong(259, {34712}, 3)), false},
         {"rows per strip 2^32 - 1", with(grey(2, 2), setLong(278, {0xFFFFFFFFu})), true},
     };
     for (const TCase& c : cases) {

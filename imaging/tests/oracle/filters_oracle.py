@@ -10,6 +10,10 @@
                                 L float64, then hls_to_rgb(H, L, S) of the same triple's bytes
                                 read as H, S, L / 255, each channel Trunc(v * 255), as 3 float64.
   hsv IN OUT                    IN: RGB byte triples. OUT: colorsys.rgb_to_hsv as 3 float64.
+  equalize IN W H X1 Y1 X2 Y2 OUT
+                                IN and OUT: W*H*3 bytes. Histogram equalisation of the rectangle
+                                (inclusive corners) with the levels of the whole picture's grey
+                                histogram and the 3 x 3 means (mode 'nearest') of the picture.
 """
 import colorsys
 import sys
@@ -60,5 +64,35 @@ def hsv(args):
     np.array(rows, dtype=np.float64).tofile(args[1])
 
 
+def equalize(args):
+    from scipy import ndimage
+    path, w, h, x1, y1, x2, y2, out = args[0], *map(int, args[1:7]), args[7]
+    data = np.fromfile(path, dtype=np.uint8).reshape(h, w, 3).astype(np.int64)
+    r, g, b = data[:, :, 0], data[:, :, 1], data[:, :, 2]
+    grey = (r * 21 + g * 71 + b * 7) // 100
+    count = np.bincount(grey.ravel(), minlength=256)
+    n = max(w * h // 256, 1)
+    low, high = np.zeros(256, np.int64), np.zeros(256, np.int64)
+    s = o = 0
+    for level in range(256):
+        low[level] = min(o, 255)
+        s += int(count[level])
+        while s > n:
+            s -= n
+            o += 1
+        high[level] = min(o, 255)
+    mean = np.empty_like(data)
+    for c in range(3):
+        mean[:, :, c] = ndimage.correlate(data[:, :, c], np.ones((3, 3), np.int64), output=np.int64,
+                                          mode='nearest') // 9
+    mean_grey = (mean[:, :, 0] * 21 + mean[:, :, 1] * 71 + mean[:, :, 2] * 7) // 100
+    lo, hi = low[grey][:, :, None], high[grey][:, :, None]
+    a = mean_grey[:, :, None]
+    result = np.where(lo == hi, low[data], np.where(a > hi, high[data], np.where(a < lo, low[data], mean)))
+    final = data.copy()
+    final[y1:y2 + 1, x1:x2 + 1] = result[y1:y2 + 1, x1:x2 + 1]
+    final.astype(np.uint8).tofile(out)
+
+
 if __name__ == '__main__':
-    {'fft': fft, 'correlate': correlate, 'hsl': hsl, 'hsv': hsv}[sys.argv[1]](sys.argv[2:])
+    {'fft': fft, 'correlate': correlate, 'hsl': hsl, 'hsv': hsv, 'equalize': equalize}[sys.argv[1]](sys.argv[2:])

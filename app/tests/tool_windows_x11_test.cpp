@@ -1,0 +1,304 @@
+// Start-up and the floating tool windows as a user meets them on a real X server: the test
+// program runs itself again on a virtual display (xvfb-run) with the xcb platform, where xprop,
+// xwininfo and a screen capture tell what the server shows and xdotool clicks and types. The
+// tool windows show with the main window and stay with it; the Description window takes the
+// keyboard for its memo, and what is typed there is kept over a restart; the access password is
+// asked before anything else shows. Skipped when those tools are missing
+// (scripts/packages/viewer.txt and components.txt install them).
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "app/tests/program_test.h"
+#include "components/tests/x11_check.h"
+#include "components/tool_window.h"
+#include "components/toolbar.h"
+#include "dialogs/access_password.h"
+#include "dialogs/getting_started.h"
+#include "dialogs/input.h"
+#include "dialogs/quick_tips.h"
+#include "dialogs/splash.h"
+#include "framework/edit_controls.h"
+#include "framework/graphics.h"
+#include "framework/std_controls.h"
+#include "framework/system_metrics.h"
+#include "framework/testing/tool_run.h"
+#include "imaging/formats/imago_io.h"
+
+namespace {
+
+const char* const kToolWindowsChild = "LUMORA_TOOL_WINDOWS_X11_CHILD";
+const char* const kDescriptionChild = "LUMORA_DESCRIPTION_X11_CHILD";
+const char* const kPasswordChild = "LUMORA_PASSWORD_X11_CHILD";
+
+void WritePicture(const std::string& Name) {
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(pf24bit);
+    bitmap.SetSize(60, 40);
+    bitmap.GetCanvas()->GetBrush()->SetColor(clRed);
+    bitmap.GetCanvas()->FillRect(TRect(0, 0, 60, 40));
+    TImagoIO io(nullptr);
+    io.SetAttachedBitmap(&bitmap);
+    io.SaveToFile(Name);
+}
+
+// Runs xdotool in the background: the program handles what it causes meanwhile.
+void XDoTool(const std::string& Arguments) {
+    ASSERT_EQ(std::system(("xdotool " + Arguments + " >/dev/null 2>&1 &").c_str()), 0) << Arguments;
+}
+
+// What xwininfo reports of the window ("" when it has none).
+std::string WindowInfo(TWinControl* W) {
+    if (!W->HandleAllocated() || uitest::NativeWindowId(W) == 0) return {};
+    return testtools::RunTool("xwininfo -id " + x11check::WindowId(W) + " 2>&1").Output;
+}
+bool Viewable(TWinControl* W) {
+    return WindowInfo(W).find("IsViewable") != std::string::npos;
+}
+bool WaitViewable(TWinControl* W, bool Shown) {
+    return uitest::WaitUntil(
+        [&] {
+            uitest::ProcessEvents();
+            return Viewable(W) == Shown;
+        },
+        10000);
+}
+
+std::string Property(TWinControl* W, const std::string& Name) {
+    return testtools::RunTool("xprop -id " + x11check::WindowId(W) + " " + Name + " 2>&1").Output;
+}
+bool TakesInput(TWinControl* W) {
+    return Property(W, "WM_HINTS").find("Client accepts input or input focus: True") != std::string::npos;
+}
+
+// The colour of the screen's pixel at P as ImageMagick reads it from a capture of the root
+// window ("r,g,b"), and a colour written the same way.
+std::string ScreenPixel(const std::string& Shot, TPoint P) {
+    const std::string at = "p{" + IntToStr(P.X) + "," + IntToStr(P.Y) + "}";
+    return testtools::RunTool("convert '" + Shot + "' -format '%[fx:round(255*" + at + ".r)],%[fx:round(255*" + at +
+                              ".g)],%[fx:round(255*" + at + ".b)]' info: 2>&1")
+        .Output;
+}
+std::string Srgb(TColor Colour) {
+    const TColor c = ColorToRGB(Colour);
+    return IntToStr(GetRValue(c)) + "," + IntToStr(GetGValue(c)) + "," + IntToStr(GetBValue(c));
+}
+
+// The centre of a control on the screen.
+TPoint Centre(TControl* C) {
+    return C->ClientToScreen({C->GetWidth() / 2, C->GetHeight() / 2});
+}
+
+class ToolWindowsX11 : public ProgramTest {
+protected:
+    // The X server shows the bar above the main window: the screen shows its caption strip
+    // (right of the caption's text).
+    void ExpectOnTop(TCustomToolWindowX* Bar) {
+        const TRect r = x11check::ServerRect(Bar);
+        const TPoint p{r.Left + r.Width() * 3 / 4,
+                       r.Top + GetSystemMetrics(SM_CYSIZEFRAME) + GetSystemMetrics(SM_CYSMCAPTION) / 2};
+        std::string pixel;
+        EXPECT_TRUE(uitest::WaitUntil(
+            [&] {
+                uitest::ProcessEvents();
+                if (testtools::RunTool("import -window root '" + dir_ + "screen.png' 2>&1").Status != 0) return false;
+                pixel = ScreenPixel(dir_ + "screen.png", p);
+                return pixel == Srgb(clActiveCaption) || pixel == Srgb(clInactiveCaption);
+            },
+            10000))
+            << Bar->GetName() << " at " << p.X << "," << p.Y << ": " << pixel;
+    }
+};
+class DescriptionX11 : public ProgramTest {};
+class PasswordX11 : public ProgramTest {};
+
+}  // namespace
+
+TEST(ToolWindowsOnX11, TheyShowWithTheMainWindowStayAboveItAndComeBackAfterFullScreen) {
+    for (const char* tool : {"xvfb-run", "xdotool", "xprop", "xwininfo", "import", "convert"})
+        if (!x11check::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+    x11check::RunChildOnDisplay("ToolWindowsX11", kToolWindowsChild);
+}
+
+// Runs on the virtual display (1024 x 768) only.
+TEST_F(ToolWindowsX11, ChildOnTheDisplay) {
+    if (!std::getenv(kToolWindowsChild)) GTEST_SKIP() << "runs inside the X11 check";
+    const std::string folder = dir_ + "Pictures/";
+    ASSERT_TRUE(ForceDirectories(folder));
+    for (const char* name : {"a.png", "b.png"}) WritePicture(folder + name);
+    // A first start without the tips and the getting-started form, which would stand over the
+    // window.
+    Store(MainSettingsKey, {{"TipsOnStart", "False"}, {"GetStarted", "False"}});
+    SetArgs({"lumora"});
+    CreateProgramForms();
+    std::vector<TCustomToolWindowX*> bars{frmMain->tbrDescription, frmMain->tbrquickmove};
+    // The window's start-up steps run while it shows, before its window is on the screen: the
+    // bars are not shown yet then.
+    const TNotifyEvent show = frmMain->OnShow;
+    std::vector<bool> shownEarly;
+    frmMain->OnShow = [&](TObject* Sender) {
+        show(Sender);
+        ASSERT_FALSE(IsWindowVisible(frmMain));
+        for (TCustomToolWindowX* bar : bars) shownEarly.push_back(IsWindowVisible(bar));
+    };
+    frmMain->Show();
+    frmMain->OnShow = show;
+    frmMain->Settings.WarningVisible[16] = false;
+    frmMain->Settings.WarningVisible[4] = false;
+    EXPECT_EQ(shownEarly, (std::vector<bool>{false, false}));
+    Settle();
+    frmMain->DirTree->SetPath(folder);
+    frmMain->DirTreeClick(frmMain->DirTree);
+    Settle();
+    ASSERT_TRUE(frmMain->LoadFile(folder + "a.png", lhDirect));
+
+    // Shown with the window, owned by it and above it.
+    const std::string mainId = x11check::WindowId(frmMain);
+    std::vector<TRect> places;
+    for (TCustomToolWindowX* bar : bars) {
+        ASSERT_TRUE(WaitViewable(bar, true)) << bar->GetName();
+        EXPECT_NE(Property(bar, "WM_TRANSIENT_FOR").find(mainId), std::string::npos)
+            << bar->GetName() << " " << Property(bar, "WM_TRANSIENT_FOR") << " " << mainId;
+        places.push_back(x11check::ServerRect(bar));
+        ExpectOnTop(bar);
+    }
+
+    // Minimised and restored with the window.
+    frmMain->SetWindowState(wsMinimized);
+    for (TCustomToolWindowX* bar : bars) EXPECT_TRUE(WaitViewable(bar, false)) << bar->GetName();
+    frmMain->SetWindowState(wsNormal);
+    for (TCustomToolWindowX* bar : bars) EXPECT_TRUE(WaitViewable(bar, true)) << bar->GetName();
+
+    // F11 (full screen) and A (everything but the viewer) hide them; pressed again they bring
+    // them back where they were, above the window.
+    for (const char* key : {"F11", "a"}) {
+        SCOPED_TRACE(key);
+        frmMain->FileGrid->SetFocus();
+        XDoTool("windowfocus --sync " + mainId + " key " + key);
+        ASSERT_TRUE(uitest::WaitUntil([&] { return frmMain->FullScreen; }, 10000));
+        for (TCustomToolWindowX* bar : bars) EXPECT_TRUE(WaitViewable(bar, false)) << bar->GetName();
+        XDoTool("windowfocus --sync " + mainId + " key " + key);
+        ASSERT_TRUE(uitest::WaitUntil([&] { return !frmMain->FullScreen; }, 10000));
+        for (size_t i = 0; i < bars.size(); ++i) {
+            ASSERT_TRUE(WaitViewable(bars[i], true)) << bars[i]->GetName();
+            const TRect r = x11check::ServerRect(bars[i]);
+            EXPECT_TRUE(r == places[i]) << bars[i]->GetName() << " at " << r.Left << "," << r.Top << " " << r.Width()
+                                        << "x" << r.Height() << ", was " << places[i].Left << "," << places[i].Top;
+            ExpectOnTop(bars[i]);
+        }
+    }
+    Close();
+}
+
+TEST(DescriptionOnX11, ItsMemoTakesTheKeyboardAndWhatIsTypedThereIsKeptOverARestart) {
+    for (const char* tool : {"xvfb-run", "xdotool", "xprop", "xwininfo", "python3"})
+        if (!x11check::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+    x11check::RunChildOnDisplay("DescriptionX11", kDescriptionChild);
+}
+
+// Runs on the virtual display only.
+TEST_F(DescriptionX11, ChildOnTheDisplay) {
+    if (!std::getenv(kDescriptionChild)) GTEST_SKIP() << "runs inside the X11 check";
+    const std::string folder = dir_ + "Pictures/";
+    const std::string picture = folder + "a.png";
+    ASSERT_TRUE(ForceDirectories(folder));
+    WritePicture(picture);
+    RunOnce();
+    Store(MainSettingsKey, {{"ImageFormat", "*.png;#3#3#0#"}, {"TipsOnStart", "False"}, {"GetStarted", "False"}});
+    StartListing(folder);
+    ASSERT_TRUE(frmMain->LoadFile(picture, lhDirect));
+    TCustomToolWindowX* bar = frmMain->tbrDescription;
+    TMemo* memo = frmMain->memDescription;
+    ASSERT_TRUE(WaitViewable(bar, true));
+    EXPECT_FALSE(TakesInput(bar));
+
+    // A click in the memo gives the window the keyboard; typing goes into the memo.
+    const TPoint at = Centre(memo);
+    XDoTool("mousemove --sync " + IntToStr(at.X) + " " + IntToStr(at.Y) + " click 1");
+    ASSERT_TRUE(uitest::WaitUntil([&] { return GetFocus() == memo; }, 10000));
+    EXPECT_TRUE(uitest::WaitUntil([&] { return TakesInput(bar); }, 10000)) << Property(bar, "WM_HINTS");
+    XDoTool("type --delay 40 'A red square'");
+    ASSERT_TRUE(uitest::WaitUntil([&] { return memo->GetText() == "A red square"; }, 10000)) << memo->GetText();
+
+    // A click in the main window takes the keyboard back there.
+    const TPoint grid = Centre(frmMain->FileGrid);
+    XDoTool("mousemove --sync " + IntToStr(grid.X) + " " + IntToStr(grid.Y) + " click 1");
+    ASSERT_TRUE(uitest::WaitUntil([&] { return GetActiveWindow() == frmMain; }, 10000));
+    EXPECT_TRUE(uitest::WaitUntil([&] { return !TakesInput(bar); }, 10000)) << Property(bar, "WM_HINTS");
+    // The window's own keys work again.
+    EXPECT_TRUE(frmMain->GetKeyPreview());
+    EXPECT_TRUE(frmMain->State.NoDialogOpen);
+
+    // Closed by its command (Alt+F4) while the file is still shown: the description is on disk.
+    XDoTool("windowfocus --sync " + x11check::WindowId(frmMain) + " key alt+F4");
+    ASSERT_TRUE(uitest::WaitUntil([&] { return quit_; }, 10000));
+    const std::string stored =
+        testtools::RunTool(
+            "python3 -c \"import configparser, sys; c = configparser.ConfigParser(interpolation=None, "
+            "delimiters=('=',)); c.optionxform = str; c.read(sys.argv[1]); "
+            "print(c['Descriptions'][sys.argv[2]])\" '" +
+            frmMain->DescriptionsFile + "' '" + picture + "' 2>&1")
+            .Output;
+    // The store's line holds the lines of the description as comma text between ">" and "<".
+    EXPECT_EQ(stored, ">\"A red square\"<\n");
+
+    // Started again, the file shows its description.
+    Restart();
+    Settle();
+    frmMain->DirTree->SetPath(folder);
+    frmMain->DirTreeClick(frmMain->DirTree);
+    Settle();
+    ASSERT_TRUE(frmMain->LoadFile(picture, lhDirect));
+    EXPECT_EQ(Trim(frmMain->memDescription->GetText()), "A red square");
+}
+
+TEST(PasswordOnX11, ThePasswordIsAskedBeforeAnythingElseShows) {
+    for (const char* tool : {"xvfb-run", "xdotool", "xwininfo"})
+        if (!x11check::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+    x11check::RunChildOnDisplay("PasswordX11", kPasswordChild);
+}
+
+// Runs on the virtual display only.
+TEST_F(PasswordX11, ChildOnTheDisplay) {
+    if (!std::getenv(kPasswordChild)) GTEST_SKIP() << "runs inside the X11 check";
+    RunOnce();
+    Store(MainSettingsKey, {{"TwainHandle", IntToStr(calcaccesspw("Open Sesame"))}});
+    // The prompt is shown alone; the password is typed into it on the screen.
+    std::vector<std::string> shownWithPrompt;
+    bool promptViewable = false;
+    dialogs_.AnswerForm(mrOk, [&](TCustomForm* Form) {
+        auto* prompt = dynamic_cast<TdlgInput*>(Form);
+        ASSERT_NE(prompt, nullptr);
+        promptViewable = WaitViewable(prompt, true);
+        for (int i = 0; i < Screen->GetCustomFormCount(); ++i) {
+            TCustomForm* f = Screen->GetCustomForm(i);
+            if (f != prompt && IsWindowVisible(f)) shownWithPrompt.push_back(f->ClassName());
+        }
+        for (TCustomToolWindowX* bar : {frmMain->tbrDescription, frmMain->tbrquickmove})
+            if (IsWindowVisible(bar)) shownWithPrompt.push_back(bar->GetName());
+        XDoTool("windowfocus --sync " + x11check::WindowId(prompt) + " type --delay 40 'Open Sesame'");
+        ASSERT_TRUE(uitest::WaitUntil([&] { return prompt->edtvalue->GetText() == "Open Sesame"; }, 10000))
+            << prompt->edtvalue->GetText();
+    });
+    SetArgs({"lumora"});
+    CreateProgramForms();
+    EXPECT_FALSE(dlgSplash_LM && IsWindowVisible(dlgSplash_LM));
+    frmMain->Show();
+    frmMain->Settings.WarningVisible[16] = false;
+    frmMain->Settings.WarningVisible[4] = false;
+    EXPECT_TRUE(promptViewable);
+    EXPECT_EQ(shownWithPrompt, std::vector<std::string>{});
+    ASSERT_FALSE(frmMain->StartupIncomplete);
+
+    // Then the tip of the day and the getting-started form show, usable.
+    for (const char* name : {"TdlgQuickTips", "Tdlggettingstarted_LM"}) {
+        TCustomForm* form = nullptr;
+        for (int i = 0; i < Screen->GetCustomFormCount(); ++i)
+            if (Screen->GetCustomForm(i)->ClassName() == name) form = Screen->GetCustomForm(i);
+        ASSERT_NE(form, nullptr) << name;
+        EXPECT_TRUE(WaitViewable(form, true)) << name;
+        EXPECT_TRUE(form->GetEnabled()) << name;
+    }
+}

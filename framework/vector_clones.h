@@ -1,0 +1,11 @@
+#pragma once
+// LUMORA_VECTOR_CLONES in front of a function whose loops the compiler vectorises builds it
+// twice on x86-64, once for the baseline processor and once for processors with AVX2, and the
+// loader picks the one the processor runs. Loops over interleaved pixels (three bytes apart)
+// vectorise only with the byte shuffles of the later instruction sets. Elsewhere it is empty.
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define LUMORA_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define LUMORA_VECTOR_CLONES
+#endif

@@ -1,0 +1,215 @@
+#!/bin/sh
+# Writes the seeds of fuzz/corpus/ that other programs make, so that the image fuzzers start from
+# what real files look like rather than from our own writers' files: libtiff's tiffcp and
+# ImageMagick TIFFs of every compression and layout (both byte orders, tiled, several pages),
+# PNGs of every colour type, depth and interlacing with text and gamma chunks, progressive,
+# restart-marker and CMYK JPEGs from cjpeg and ImageMagick, gifsicle GIFs with local colour tables
+# and disposals, ImageMagick icons and cursors, run-length BMPs, Targa files of each image type and
+# PCX files of ImageMagick and netpbm. Every seed stays under 8 KB. The files are named tool_*; the others in the folders come
+# from our writers and from fuzz/make_seeds.py.
+#
+# Needs ImageMagick 6 (convert), libtiff-tools (tiffcp), libjpeg-turbo-progs (cjpeg), gifsicle and
+# netpbm (ppmtopcx).
+# Run from anywhere: sh fuzz/make_tool_seeds.sh
+set -eu
+CORPUS=$(cd "$(dirname "$0")" && pwd)/corpus
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+cd "$WORK"
+
+# Undated, unstamped output where the tool allows it, so that a second run writes the same bytes.
+PNGQUIET="-define png:exclude-chunks=date,time"
+im() { convert "$@"; }
+
+# Pictures: ImageMagick's rose made small, a grey ramp and a black-and-white drawing.
+im rose: -resize 24x16! -depth 8 rgb.ppm
+im rose: -resize 24x16! -colorspace gray -depth 8 grey.pgm
+im -size 40x24 xc:white -fill black -draw "circle 20,12 20,3" -draw "line 0,0 39,23" -monochrome bw.pbm
+
+seed() {  # seed TARGET NAME: moves ./NAME into the target's folder as tool_NAME
+    size=$(wc -c <"$2")
+    if [ "$size" -ge 8192 ]; then
+        echo "$1/$2 is $size bytes, not under 8 KB" >&2
+        exit 1
+    fi
+    mv "$2" "$CORPUS/$1/tool_$2"
+}
+
+# ---- TIFF -------------------------------------------------------------------------------------
+im rgb.ppm -compress none rgb.tif
+im rgb.ppm -alpha set -depth 8 -compress none rgba.tif
+im rgb.ppm -depth 16 -compress none rgb16.tif
+im grey.pgm -compress none grey.tif
+im grey.pgm -depth 4 -compress none grey4.tif
+im grey.pgm -depth 16 -compress none grey16.tif
+im grey.pgm -define quantum:polarity=min-is-white -compress none miniswhite.tif
+im grey.pgm -alpha set -compress none greyalpha.tif
+im rgb.ppm -colors 40 -type palette -compress none pal8.tif
+im rgb.ppm -colors 12 -type palette -depth 4 -compress none pal4.tif
+im rgb.ppm -colorspace cmyk -compress none cmyk.tif
+im rgb.ppm -colorspace YCbCr -compress none ycbcr.tif
+im bw.pbm -compress none bw.tif
+
+tiffcp -c lzw rgb.tif rgb_lzw_le.tif
+seed tiff rgb_lzw_le.tif
+tiffcp -B -c lzw:2 rgb.tif rgb_lzw2_be.tif
+seed tiff rgb_lzw2_be.tif
+tiffcp -B -c packbits rgba.tif rgba_packbits_be.tif
+seed tiff rgba_packbits_be.tif
+tiffcp -c zip rgb.tif rgb_zip.tif
+seed tiff rgb_zip.tif
+tiffcp -r 16 -c jpeg rgb.tif ycbcr_jpeg.tif
+seed tiff ycbcr_jpeg.tif
+tiffcp -r 16 -c jpeg:r grey.tif grey_jpeg.tif
+seed tiff grey_jpeg.tif
+tiffcp -c lzw rgb16.tif rgb16_lzw.tif
+seed tiff rgb16_lzw.tif
+tiffcp -B grey16.tif grey16_be.tif
+seed tiff grey16_be.tif
+tiffcp -c lzw grey4.tif grey4_lzw.tif
+seed tiff grey4_lzw.tif
+tiffcp -c packbits miniswhite.tif miniswhite_packbits.tif
+seed tiff miniswhite_packbits.tif
+tiffcp -c lzw:2 greyalpha.tif greyalpha_lzw2.tif
+seed tiff greyalpha_lzw2.tif
+tiffcp -B -c packbits pal8.tif pal8_packbits_be.tif
+seed tiff pal8_packbits_be.tif
+tiffcp -c lzw pal4.tif pal4_lzw.tif
+seed tiff pal4_lzw.tif
+tiffcp -c lzw:2 cmyk.tif cmyk_lzw2.tif
+seed tiff cmyk_lzw2.tif
+tiffcp ycbcr.tif ycbcr_none.tif
+seed tiff ycbcr_none.tif
+tiffcp -p separate -c lzw rgb.tif rgb_planes_lzw.tif
+seed tiff rgb_planes_lzw.tif
+tiffcp -t -w 16 -l 16 -c packbits rgb.tif rgb_tiled.tif
+seed tiff rgb_tiled.tif
+tiffcp -B -t -w 16 -l 16 grey.tif grey_tiled_be.tif
+seed tiff grey_tiled_be.tif
+tiffcp -c g4 bw.tif bw_g4.tif
+seed tiff bw_g4.tif
+tiffcp -B -c g3:2d:fill bw.tif bw_g32d_be.tif
+seed tiff bw_g32d_be.tif
+tiffcp -f lsb2msb -c g3:1d bw.tif bw_g3_lsb2msb.tif
+seed tiff bw_g3_lsb2msb.tif
+tiffcp -c lzw bw.tif grey4.tif pal4.tif pages3_le.tif
+seed tiff pages3_le.tif
+tiffcp -B -c packbits bw.tif rgb.tif cmyk.tif pages3_be.tif
+seed tiff pages3_be.tif
+im rgb.ppm -compress jpeg magick_jpeg.tif
+seed tiff magick_jpeg.tif
+im grey.pgm -compress zip magick_zip.tif
+seed tiff magick_zip.tif
+
+# ---- PNG --------------------------------------------------------------------------------------
+png() {  # png NAME SOURCE BITS COLOURTYPE [OPTIONS...]
+    name=$1 src=$2 bits=$3 type=$4
+    shift 4
+    # shellcheck disable=SC2086 # PNGQUIET is two words
+    im "$src" $PNGQUIET "$@" -define png:bit-depth="$bits" -define png:color-type="$type" "$name"
+    seed png "$name"
+}
+png grey1.png bw.pbm 1 0
+png grey2_interlaced.png grey.pgm 2 0 -interlace png
+png grey4.png grey.pgm 4 0
+png grey8_text.png grey.pgm 8 0 -set comment "a grey rose" -set Title "rose"
+png grey16_interlaced.png grey.pgm 16 0 -interlace png
+png rgb8_gamma.png rgb.ppm 8 2 -set gamma 0.8
+png rgb16.png rgb.ppm 16 2
+png pal1.png bw.pbm 1 3 -fill red -opaque black
+png pal2.png rgb.ppm 2 3 -colors 4 -define png:exclude-chunks=date,time,bKGD
+png pal4_interlaced.png rgb.ppm 4 3 -colors 12 -interlace png
+png greyalpha16.png grey.pgm 16 4 -alpha set -channel a -fx "i/w" +channel
+# A palette with a transparency chunk: the colour of the top left pixel made transparent.
+corner=$(im rgb.ppm -colors 40 -format "%[pixel:p{0,0}]" info:)
+# shellcheck disable=SC2086 # PNGQUIET is two words
+im rgb.ppm -colors 40 -transparent "$corner" $PNGQUIET PNG8:pal8_trns.png
+seed png pal8_trns.png
+png rgba8_interlaced.png rgb.ppm 8 6 -alpha set -channel a -fx "j/h" +channel -interlace png
+png rgba16.png rgb.ppm 16 6 -alpha set -channel a -fx "i/w" +channel
+
+# ---- JPEG -------------------------------------------------------------------------------------
+cjpeg -quality 80 rgb.ppm >baseline.jpg
+seed jpeg baseline.jpg
+cjpeg -progressive rgb.ppm >progressive.jpg
+seed jpeg progressive.jpg
+cjpeg -restart 1 -sample 1x1 rgb.ppm >restart_444.jpg
+seed jpeg restart_444.jpg
+cjpeg -restart 1B -optimize -grayscale rgb.ppm >restart_grey.jpg
+seed jpeg restart_grey.jpg
+cjpeg -progressive -sample 2x1 -dct float rgb.ppm >progressive_422.jpg
+seed jpeg progressive_422.jpg
+im rgb.ppm -colorspace cmyk -quality 70 cmyk.jpg
+seed jpeg cmyk.jpg
+im rgb.ppm -colorspace cmyk -interlace plane -quality 70 cmyk_progressive.jpg
+seed jpeg cmyk_progressive.jpg
+
+# ---- GIF --------------------------------------------------------------------------------------
+im rgb.ppm -colors 16 frame1.gif
+im rgb.ppm -flop -colors 8 frame2.gif
+im grey.pgm -colors 4 -resize 12x8! frame3.gif
+gifsicle -O0 --delay 10 --disposal background frame1.gif --disposal previous frame2.gif \
+    --position 6,4 --disposal none frame3.gif >local_palettes_disposals.gif
+seed gif local_palettes_disposals.gif
+gifsicle --interlace --transparent "#000000" --loopcount=3 frame1.gif frame2.gif >interlaced_transparent.gif
+seed gif interlaced_transparent.gif
+gifsicle --colors 2 --no-extensions frame1.gif >two_colours.gif
+seed gif two_colours.gif
+gifsicle -O2 --delay 5 frame1.gif frame2.gif frame1.gif >optimized.gif
+seed gif optimized.gif
+
+# ---- ICO and CUR --------------------------------------------------------------------------------
+im rgb.ppm -resize 16x16! -define icon:auto-resize=16 icon_32bit.ico
+seed ico icon_32bit.ico
+im rgb.ppm -resize 16x16! -colors 16 -type palette -define icon:auto-resize=16 icon_palette.ico
+seed ico icon_palette.ico
+im bw.pbm -resize 16x16! -define icon:auto-resize=32,16 icon_two_sizes.ico
+seed ico icon_two_sizes.ico
+# ImageMagick writes no cursors: its icon with the type field made 2 and a hot spot of (3, 5).
+im rgb.ppm -resize 16x16! -colors 16 -type palette -define icon:auto-resize=16 cursor.cur
+printf '\002' | dd of=cursor.cur bs=1 seek=2 conv=notrunc 2>/dev/null
+printf '\003\000\005\000' | dd of=cursor.cur bs=1 seek=10 conv=notrunc 2>/dev/null
+seed ico cursor.cur
+
+# ---- BMP --------------------------------------------------------------------------------------
+im rgb.ppm -colors 40 -type palette -compress rle BMP3:rle8.bmp
+seed bmp rle8.bmp
+im rgb.ppm -colors 12 -type palette -compress rle BMP3:rle8_12_colours.bmp
+seed bmp rle8_12_colours.bmp
+im rgb.ppm -colors 12 -type palette BMP2:core_palette.bmp
+seed bmp core_palette.bmp
+im rgb.ppm -define bmp:subtype=RGB565 BMP:v5_565.bmp
+seed bmp v5_565.bmp
+im rgb.ppm -alpha set BMP:v5_argb.bmp
+seed bmp v5_argb.bmp
+im bw.pbm -type bilevel BMP3:bw.bmp
+seed bmp bw.bmp
+
+# ---- TGA --------------------------------------------------------------------------------------
+im rgb.ppm -compress none truecolour.tga
+seed tga truecolour.tga
+im rgb.ppm -compress rle truecolour_rle.tga
+seed tga truecolour_rle.tga
+im rgb.ppm -alpha set -compress rle truecolour_alpha_rle.tga
+seed tga truecolour_alpha_rle.tga
+im rgb.ppm -colors 40 -type palette -compress none colourmapped.tga
+seed tga colourmapped.tga
+im rgb.ppm -colors 40 -type palette -compress rle colourmapped_rle.tga
+seed tga colourmapped_rle.tga
+im grey.pgm -compress none grey.tga
+seed tga grey.tga
+im grey.pgm -compress rle grey_rle.tga
+seed tga grey_rle.tga
+
+# ---- PCX --------------------------------------------------------------------------------------
+im rgb.ppm truecolour.pcx
+seed pcx truecolour.pcx
+im rgb.ppm -colors 40 -type palette palette.pcx
+seed pcx palette.pcx
+# ImageMagick writes only 8-bit and 24-bit PCX files; netpbm's ppmtopcx the fewer-bit layouts.
+im bw.pbm ppm:- | ppmtopcx 2>/dev/null >bw.pcx
+seed pcx bw.pcx
+im rgb.ppm -colors 16 ppm:- | ppmtopcx -packed 2>/dev/null >packed_4bit.pcx
+seed pcx packed_4bit.pcx
+im rgb.ppm -colors 16 ppm:- | ppmtopcx -planes 4 2>/dev/null >planes_4bit.pcx
+seed pcx planes_4bit.pcx
