@@ -6,12 +6,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
-#include <unordered_set>
 
 #include "catalogue/img_functions.h"
 #include "catalogue/lm_types.h"
@@ -197,6 +197,74 @@ bool ReadThumbnailFile(TImgFunctions* Img, TBitmap* Bitmap, const std::string& F
 
 // ---- disk cache --------------------------------------------------------------------------------
 
+namespace {
+
+// The names of an index being loaded: each line is added to Index unless it is empty or already
+// there. The table keeps a byte of each name's hash beside its position in Index, in an array
+// of their own, so that a repeat is looked for in a few bytes without touching the names.
+class TIndexNames {
+public:
+    // Room for Lines names with a third of the table free.
+    TIndexNames(std::vector<std::string>& Index, size_t Lines) : FIndex(Index) {
+        Grow(std::max<size_t>(64, Lines * 3 / 2));
+    }
+
+    // Adds a few lines at a time: their slots are asked for before the first is looked at, so
+    // that a long index does not wait for each slot in turn.
+    void Add(std::string_view* Lines, size_t Count) {
+        uint64_t hashes[Batch];
+        for (size_t i = 0; i < Count; ++i) {
+            std::string_view& line = Lines[i];
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            hashes[i] = std::hash<std::string_view>{}(line);
+            __builtin_prefetch(&FTags[Home(hashes[i])]);
+        }
+        for (size_t i = 0; i < Count; ++i)
+            if (!Lines[i].empty()) Add(Lines[i], hashes[i]);
+    }
+
+    static constexpr size_t Batch = 32;
+
+private:
+    // The hash's upper half places the name, its low seven bits mark its slot (0 marks a free one).
+    size_t Home(uint64_t Hash) const { return size_t(((Hash >> 32) * FTags.size()) >> 32); }
+    static uint8_t Tag(uint64_t Hash) { return uint8_t(Hash & 0x7f) | 0x80; }
+    size_t Next(size_t At) const { return At + 1 == FTags.size() ? 0 : At + 1; }
+
+    void Add(std::string_view Line, uint64_t Hash) {
+        const uint8_t tag = Tag(Hash);
+        size_t at = Home(Hash);
+        for (; FTags[at] != 0; at = Next(at))
+            if (FTags[at] == tag && FIndex[FPositions[at]] == Line) return;
+        if (3 * (FIndex.size() + 1) > 2 * FTags.size()) {
+            Grow(2 * FTags.size());
+            at = Home(Hash);
+            while (FTags[at] != 0) at = Next(at);
+        }
+        FIndex.emplace_back(Line);
+        FTags[at] = tag;
+        FPositions[at] = uint32_t(FIndex.size() - 1);
+    }
+
+    void Grow(size_t Size) {
+        FTags.assign(Size, 0);
+        FPositions.assign(Size, 0);
+        for (uint32_t i = 0; i < FIndex.size(); ++i) {
+            const uint64_t hash = std::hash<std::string_view>{}(FIndex[i]);
+            size_t at = Home(hash);
+            while (FTags[at] != 0) at = Next(at);
+            FTags[at] = Tag(hash);
+            FPositions[at] = i;
+        }
+    }
+
+    std::vector<std::string>& FIndex;
+    std::vector<uint8_t> FTags;
+    std::vector<uint32_t> FPositions;
+};
+
+}  // namespace
+
 void TThumbDiskCache::SetDirectory(const std::string& Value) {
     if (Value.empty()) {
         FFolder.clear();
@@ -289,25 +357,59 @@ bool TThumbDiskCache::LoadIndex() {
     const std::string file = FFolder + IndexName;
     FIndex.clear();
     if (FFolder.empty() || !FileExists(file)) return true;
-    std::ifstream in(file, std::ios::binary | std::ios::ate);
-    if (!in) return false;
-    // The whole index at once; its lines are looked at where they stand.
-    std::string text(size_t(std::max<std::streamoff>(in.tellg(), 0)), '\0');
-    in.seekg(0);
-    if (!in.read(text.data(), std::streamsize(text.size()))) return false;
-    // A name listed twice keeps its first line; the set finds repeats in time in step with the
-    // index's length.
-    const size_t lines = size_t(std::count(text.begin(), text.end(), '\n')) + 1;
-    std::unordered_set<std::string_view> seen;
-    seen.reserve(lines);
-    FIndex.reserve(lines);
-    for (size_t at = 0; at < text.size();) {
-        const size_t end = std::min(text.find('\n', at), text.size());
-        std::string_view line(text.data() + at, end - at);
-        at = end + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (!line.empty() && seen.insert(line).second) FIndex.emplace_back(line);
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        close(fd);
+        return false;
     }
+    // The index passes through a small buffer read again and again, so that a long index costs
+    // no more per line than a short one. A name listed twice keeps its first line, found through
+    // a table that grows with the index; the size guesses a name of some forty characters.
+    const size_t guess = size_t(std::max<off_t>(st.st_size, 0)) / 40 + 1;
+    FIndex.reserve(guess);
+    TIndexNames names(FIndex, guess);
+    std::string buffer(64 * 1024, '\0');
+    std::string carry;
+    std::string_view lines[TIndexNames::Batch];
+    size_t count = 0;
+    bool ok = true;
+    for (;;) {
+        const ssize_t got = read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        std::string_view chunk(buffer.data(), size_t(got));
+        for (size_t end; (end = chunk.find('\n')) != std::string_view::npos; chunk.remove_prefix(end + 1)) {
+            if (carry.empty()) {
+                lines[count++] = chunk.substr(0, end);
+                if (count == TIndexNames::Batch) {
+                    names.Add(lines, count);
+                    count = 0;
+                }
+            } else {
+                // The first line ends the one the piece before began.
+                carry.append(chunk.substr(0, end));
+                std::string_view line(carry);
+                names.Add(&line, 1);
+                carry.clear();
+            }
+        }
+        // The views point into the buffer, which the next read overwrites.
+        names.Add(lines, count);
+        count = 0;
+        carry.append(chunk);
+    }
+    close(fd);
+    if (!ok) {
+        FIndex.clear();
+        return false;
+    }
+    std::string_view last(carry);
+    names.Add(&last, 1);
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "catalogue/img_functions.h"
 #include "catalogue/lm_types.h"
@@ -154,6 +155,27 @@ TEST_F(ThumbDiskCacheTest, LoadingTheIndexKeepsTheFirstLineOfEachName) {
     EXPECT_EQ(disk.Find("/p/c.jpg"), 3);
     disk.SaveIndex();
     EXPECT_EQ(ReadText(cache_ + TThumbDiskCache::IndexName), "/p/a.jpg\n/p/b.jpg\n/p/A.jpg\n/p/c.jpg\n");
+}
+
+// A long index is read a piece at a time: names that straddle the pieces (one longer than a
+// piece), CR LF ends and repeats far apart come out as from a short one.
+TEST_F(ThumbDiskCacheTest, ALongIndexLoadsAsAShortOne) {
+    std::string text;
+    std::vector<std::string> expected;
+    std::set<std::string> seen;
+    for (int i = 0; i < 6000; ++i) {
+        std::string name = "/p/" + std::string(size_t(i % 97), char('a' + i % 26)) + "/" + std::to_string(i) + ".jpg";
+        if (i == 3000) name = "/p/" + std::string(200000, 'x') + ".jpg";
+        if (i % 7 == 6) name = expected[size_t(i / 3)];  // listed again
+        text += name + (i % 5 == 0 ? "\r\n" : "\n");
+        if (seen.insert(name).second) expected.push_back(name);
+    }
+    text += "/p/last.jpg";  // no line end
+    expected.push_back("/p/last.jpg");
+    std::ofstream(cache_ + TThumbDiskCache::IndexName, std::ios::binary) << text;
+    TThumbDiskCache disk;
+    disk.SetDirectory(cache_);
+    EXPECT_EQ(disk.GetIndex(), expected);
 }
 
 TEST_F(ThumbDiskCacheTest, IndexIsSavedEveryThirtyOneAdditionsAndRemovedWhenEmpty) {
