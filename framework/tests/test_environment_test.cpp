@@ -2,7 +2,8 @@
 // gone when the program has ended, even when the settings store writes at exit, and when a
 // signal ended it (ctest's time-out, Ctrl+C); a sound server a test starts ends with it, also when
 // the test is killed, and so does a test program it runs on a virtual display when a signal ends
-// it.
+// it. A fuzz target's scratch folder goes as libFuzzer's signals end the run, and a killed run's
+// when the next one starts.
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 #include "framework/testing/tool_run.h"
 #include "framework/testing/ui_test.h"
 #include "framework/tests/scratch_folder.h"
+#include "fuzz/fuzz_folder.h"
 
 namespace {
 
@@ -282,4 +284,56 @@ TEST_F(TestEnvironmentTest, AProgramOnADisplayEndsWithItsParent) {
         << "the child on the display still runs";
     EXPECT_EQ(Listing(dir_), before);
     for (int pid : ProcessesRunningIn(folders)) kill(pid, SIGKILL);
+}
+
+// Run only by the test below: makes a fuzz target's scratch folder, with a file, after a signal
+// handler as libFuzzer's (which ends the run without the exit handlers), notes it and ends as
+// LUMORA_TEST_ENVIRONMENT_FUZZ says.
+TEST(TestEnvironment, ChildFuzzes) {
+    const char* end = std::getenv("LUMORA_TEST_ENVIRONMENT_FUZZ");
+    if (!end) GTEST_SKIP() << "run by AFuzzTargetLeavesNoScratchFolder";
+    struct sigaction fuzzer {};
+    fuzzer.sa_sigaction = [](int, siginfo_t*, void*) { _exit(70); };
+    fuzzer.sa_flags = SA_SIGINFO;
+    sigemptyset(&fuzzer.sa_mask);
+    for (int signal : {SIGTERM, SIGINT}) sigaction(signal, &fuzzer, nullptr);
+    Note("LUMORA_TEST_ENVIRONMENT_NOTES", FuzzScratchFolder());
+    std::ofstream(FuzzScratchFolder() + "f.ini") << "[a]\nb=c\n";
+    const std::string how = end;
+    if (how == "ended") return;
+    kill(getpid(), how == "killed" ? SIGKILL : std::atoi(end));
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+    ADD_FAILURE() << "the signal did not end the program";
+}
+
+TEST_F(TestEnvironmentTest, AFuzzTargetLeavesNoScratchFolder) {
+    const std::string notes = dir_ + "fuzz folders";
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    auto run = [&](const std::string& End) {
+        std::filesystem::remove(notes);
+        const int status =
+            std::system(("LUMORA_TEST_ENVIRONMENT_NOTES='" + notes + "' LUMORA_TEST_ENVIRONMENT_FUZZ=" + End + " '" +
+                         self + "' --gtest_filter=TestEnvironment.ChildFuzzes >/dev/null 2>&1")
+                            .c_str());
+        const std::set<std::string> made = Lines(notes);
+        EXPECT_EQ(made.size(), 1u);
+        return std::pair{status, made.empty() ? std::string() : *made.begin()};
+    };
+    // libFuzzer's handlers still end the run (with their own status) once the folder is gone.
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const auto [status, folder] = run(std::to_string(signal));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 70) << std::hex << status;
+        EXPECT_FALSE(std::filesystem::exists(folder)) << folder;
+    }
+    // A killed run leaves its folder to the next run, which removes it, and its own as it ends.
+    const auto [killed, left] = run("killed");
+    EXPECT_TRUE(EndedBy(killed, SIGKILL)) << std::hex << killed;
+    EXPECT_TRUE(std::filesystem::exists(left)) << left;
+    const auto [ended, next] = run("ended");
+    EXPECT_EQ(ended, 0);
+    EXPECT_FALSE(std::filesystem::exists(left)) << left;
+    EXPECT_FALSE(std::filesystem::exists(next)) << next;
+    std::error_code ignored;
+    std::filesystem::remove_all(left, ignored);
 }
