@@ -1319,6 +1319,9 @@ private:
 
     // Whether the work of one idle turn could run on the next one.
     bool IdleWorkPending();
+    // A deferred warning waits while a dialog is open (its bracket, or any modal loop): it would
+    // come over the dialog, which the user is still working in.
+    bool DeferredWarningDue();
 
     // The tree's folder changed (by the user or in code).
     void DirTreeChange();
@@ -1350,6 +1353,9 @@ private:
     TDateTime FDecodedAge = 0;
     // The last percentage the image load reported (-1 before the first of a load).
     Integer FLoadPercent = -1;
+    // The animated GIF the "Animated GIF" hint was last raised for, as long as it is the file
+    // shown: showing it again (after the frame editor, a save, a cancelled load) repeats nothing.
+    std::string FGIFHintFile;
     // Whether the cancellable progress is to be painted and its messages handled now; when it
     // was last.
     bool ProgressTurnDue();

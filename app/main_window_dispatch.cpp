@@ -61,7 +61,7 @@ void TfrmMain::doidle(TObject* Sender, bool& Done) {
             if (s.ReloadPending && s.DisplayReady && !IsBusy()) LoadFile("", 1);
             if (s.LoadPending && s.DisplayReady && !IsBusy()) LoadFile("", 0);
             if (s.MediaStatusPending) RefreshMediaStatus();
-            if (s.DeferredWarning >= 0) {
+            if (DeferredWarningDue()) {
                 showwarning(s.DeferredWarning, false, true, s.DeferredWarningArg);
                 return;
             }
@@ -86,7 +86,11 @@ bool TfrmMain::IdleWorkPending() {
     if (s.DeferredAction || !s.DeferredQuickMoveFolder.empty() || s.FolderChangePending) return true;
     if (s.SlideshowActive) return false;
     if ((s.ReloadPending || s.LoadPending) && s.DisplayReady && !IsBusy()) return true;
-    return s.MediaStatusPending || s.DeferredWarning >= 0 || s.TreeResyncPending;
+    return s.MediaStatusPending || DeferredWarningDue() || s.TreeResyncPending;
+}
+
+bool TfrmMain::DeferredWarningDue() {
+    return State.DeferredWarning >= 0 && State.NoDialogOpen && Application->ModalLevel() == 0;
 }
 
 bool TfrmMain::IsBusy() {

@@ -216,6 +216,7 @@ bool TfrmMain::ShowFile(bool Display) {
                 return;
             }
             lblfile->SetCaption("  " + CurrentFile.FullName);
+            if (CurrentFile.FullName != FGIFHintFile) FGIFHintFile.clear();
             // The caption names the file at once, as the label does, not only once it is shown.
             ShowFileCaption();
             if (!FileExists(CurrentFile.FullName)) {
@@ -314,7 +315,9 @@ bool TfrmMain::LoadImageFile() {
     }
     actImageDraggerExecute(nullptr);
     if (GIFFrameCount > 1) {
-        showwarning(25, true, true, 112);
+        // Once for each time the user asks for the GIF.
+        if (name != FGIFHintFile) showwarning(25, true, true, 112);
+        FGIFHintFile = name;
         imgimageio->GetParams()->GIFImageIndex = GIFFrameIndex;
         setnextGIFDELAY();
     }

@@ -6,12 +6,16 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "app/image_edit_rules.h"
 #include "app/tests/frame_files.h"
 #include "app/tests/program_test.h"
 #include "app/tool_rules.h"
 #include "catalogue/thumb_grid.h"
 #include "dialogs/gif_editor.h"
+#include "dialogs/warning.h"
 #include "framework/menus.h"
 #include "framework/std_controls.h"
 #include "imaging/controls/imago_mio.h"
@@ -42,18 +46,8 @@ protected:
                                 {"CustomFormat", "-#0#0#0#"},
                                 {"OtherFormat", "-#0#0#0#"}});
     }
-    // A GIF of three 40 x 30 frames, each of one colour.
-    void WriteGIF(const std::string& Path) {
-        std::vector<TBitmap> frames(3);
-        const TColor colours[] = {clRed, clLime, clBlue};
-        for (size_t k = 0; k < 3; ++k) {
-            frames[k].SetPixelFormat(pf24bit);
-            frames[k].SetSize(40, 30);
-            frames[k].GetCanvas()->GetBrush()->SetColor(colours[k]);
-            frames[k].GetCanvas()->FillRect(TRect(0, 0, 40, 30));
-        }
-        WriteFramesGIF(Path, {&frames[0], &frames[1], &frames[2]});
-    }
+    // A GIF of three 40 x 30 frames: red, lime, blue.
+    void WriteGIF(const std::string& Path) { WriteColourFramesGIF(Path); }
     TMenuItem* Item(const char* Name) { return dynamic_cast<TMenuItem*>(frmMain->FindComponent(Name)); }
     std::vector<std::string> Messages() const {
         std::vector<std::string> texts;
@@ -129,6 +123,72 @@ TEST_F(FrameEditorRowsTest, TheEditedGIFIsShownAgainAfterOK) {
     TBitmap* shown = frmMain->imgimage->GetBitmap();
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->GetCanvas()->GetPixels(5, 5), clLime);
+}
+
+// The "Animated GIF" hint comes once each time the user asks for a GIF: it waits while the editor
+// is open, does not come again when the editor closes and the same GIF is shown again, and comes
+// for the next GIF asked for as long as "Always remind me about this" stays ticked.
+TEST_F(FrameEditorRowsTest, TheGIFHintShowsOncePerRequestAndNeverOverTheEditor) {
+    WriteGIF(folder_ + "a.gif");
+    WriteGIF(folder_ + "b.gif");
+    // The listing shows one of them (a) before the hints are there; b is asked for first.
+    StartInFolder();
+    const std::string a = frmMain->CurrentFile.FullName;
+    const std::string b = folder_ + (a == folder_ + "a.gif" ? "b.gif" : "a.gif");
+    ASSERT_TRUE(a == folder_ + "a.gif" || a == folder_ + "b.gif") << a;
+    ASSERT_TRUE(CopyFileVerified(std::string(std::getenv("LUMORA_TEST_SOURCE_DIR")) + "/app/data/Warning.res",
+                                 program_ + "Warning.res"));
+    auto answerHint = [&](bool Untick) {
+        dialogs_.AnswerForm(mrOk, [Untick](TCustomForm* Form) {
+            auto* hint = dynamic_cast<TdlgWarning*>(Form);
+            ASSERT_NE(hint, nullptr);
+            EXPECT_EQ(hint->GetCaption(), "Information: Animated GIF");
+            if (Untick) hint->chkdontremind->SetChecked(false);
+        });
+    };
+    auto hints = [&] {
+        const std::vector<std::string> shown = Messages();
+        return std::count(shown.begin(), shown.end(), "TdlgWarning");
+    };
+
+    // Asked for, and the editor opened before the hint showed: the editor's own idle turns, also
+    // after Delete Frame and Frame Settings, leave it waiting.
+    ASSERT_TRUE(frmMain->LoadFile(b, lhDirect));
+    EXPECT_EQ(frmMain->State.DeferredWarning, 25);
+    bool quietInside = false;
+    dialogs_.AnswerForm(mrCancel, [&](TCustomForm* Form) {
+        auto* editor = dynamic_cast<TdlgGIFEditor*>(Form);
+        ASSERT_NE(editor, nullptr);
+        editor->btnDeleteFrame->Click();
+        editor->btnFrameProps->Click();
+        quietInside = Turn() && Turn() && hints() == 0;
+    });
+    dialogs_.AnswerForm(mrOk);  // the frame settings
+    answerHint(false);
+    Item("mkEditGIF")->Click();
+    EXPECT_TRUE(quietInside);
+    Settle();
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"TdlgGIFEditor", "TfIOPreviews", "TdlgWarning"}));
+    EXPECT_EQ(frmMain->CurrentFile.FullName, b);
+    EXPECT_GT(frmMain->GIFFrameCount, 1);
+
+    // Shown again, by the editor closing or a load of the same file: no hint.
+    dialogs_.AnswerForm(mrCancel);
+    Item("mkEditGIF")->Click();
+    Settle();
+    ASSERT_TRUE(frmMain->LoadFile(b, lhDirect));
+    Settle();
+    EXPECT_EQ(hints(), 1);
+
+    // The next GIF asked for shows it; cleared there, no GIF shows it any more.
+    answerHint(true);
+    ASSERT_TRUE(frmMain->LoadFile(a, lhDirect));
+    Settle();
+    EXPECT_EQ(hints(), 2);
+    ASSERT_TRUE(frmMain->LoadFile(b, lhDirect));
+    Settle();
+    EXPECT_EQ(hints(), 2);
+    EXPECT_EQ(dialogs_.Pending(), 0u);
 }
 
 // Inside the program the frame save opens with the main window's save-dialog defaults at the

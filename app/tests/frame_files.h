@@ -27,3 +27,16 @@ inline void WriteFramesGIF(const std::string& Path, const std::vector<TBitmap*>&
     EXPECT_FALSE(io->GetAborting()) << Path;
     form->Free();
 }
+
+// A GIF of three 40 x 30 frames, red, lime and blue, each waiting Delay hundredths of a second.
+inline void WriteColourFramesGIF(const std::string& Path, Integer Delay = 0) {
+    std::vector<TBitmap> frames(3);
+    const TColor colours[] = {clRed, clLime, clBlue};
+    for (size_t k = 0; k < frames.size(); ++k) {
+        frames[k].SetPixelFormat(pf24bit);
+        frames[k].SetSize(40, 30);
+        frames[k].GetCanvas()->GetBrush()->SetColor(colours[k]);
+        frames[k].GetCanvas()->FillRect(TRect(0, 0, 40, 30));
+    }
+    WriteFramesGIF(Path, {&frames[0], &frames[1], &frames[2]}, {Delay, Delay, Delay});
+}

@@ -292,13 +292,48 @@ TEST_F(PasswordX11, ChildOnTheDisplay) {
     EXPECT_EQ(shownWithPrompt, std::vector<std::string>{});
     ASSERT_FALSE(frmMain->StartupIncomplete);
 
-    // Then the tip of the day and the getting-started form show, usable.
-    for (const char* name : {"TdlgQuickTips", "Tdlggettingstarted_LM"}) {
-        TCustomForm* form = nullptr;
+    // Then the tip of the day and the getting-started form show, usable: a click on the Close
+    // button of each closes it, and the main window then has the keyboard.
+    auto find = [](const std::string& Name) -> TCustomForm* {
         for (int i = 0; i < Screen->GetCustomFormCount(); ++i)
-            if (Screen->GetCustomForm(i)->ClassName() == name) form = Screen->GetCustomForm(i);
+            if (Screen->GetCustomForm(i)->ClassName() == Name) return Screen->GetCustomForm(i);
+        return nullptr;
+    };
+    for (const char* name : {"TdlgQuickTips", "Tdlggettingstarted_LM"}) {
+        TCustomForm* form = find(name);
         ASSERT_NE(form, nullptr) << name;
         EXPECT_TRUE(WaitViewable(form, true)) << name;
         EXPECT_TRUE(form->GetEnabled()) << name;
     }
+    const std::pair<const char*, const char*> closes[] = {{"TdlgQuickTips", "BitBtn1"},
+                                                          {"Tdlggettingstarted_LM", "btnClose"}};
+    for (const auto& [name, closeName] : closes) {
+        SCOPED_TRACE(name);
+        TCustomForm* form = find(name);
+        ASSERT_NE(form, nullptr);
+        auto* button = dynamic_cast<TControl*>(form->FindComponent(closeName));
+        ASSERT_NE(button, nullptr);
+        const std::string formId = x11check::WindowId(form);
+        const TPoint at = Centre(button);
+        XDoTool("mousemove --sync " + IntToStr(at.X) + " " + IntToStr(at.Y) + " click 1");
+        // The program's own loop runs meanwhile, its idle turns included.
+        EXPECT_TRUE(uitest::WaitUntil(
+            [&] {
+                uitest::IdleTurns(1);
+                return !find(name);
+            },
+            10000));
+        EXPECT_EQ(testtools::RunTool("xwininfo -id " + formId + " 2>&1").Output.find("IsViewable"), std::string::npos);
+    }
+    // (xdotool names the window with the input focus by its decimal id.)
+    const std::string mainDecimal = std::to_string(uitest::NativeWindowId(frmMain));
+    std::string focused;
+    EXPECT_TRUE(uitest::WaitUntil(
+        [&] {
+            uitest::IdleTurns(1);
+            focused = Trim(testtools::RunTool("xdotool getwindowfocus 2>&1").Output);
+            return GetActiveWindow() == frmMain && focused == mainDecimal;
+        },
+        10000))
+        << "focus on " << focused << ", the main window is " << mainDecimal;
 }

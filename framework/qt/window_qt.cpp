@@ -717,7 +717,13 @@ void TWindowBackend::ActivateWindow(TWinControl* Control) {
     Raise(Control);
     h->ShownWithoutActivation = false;
     if (!h->Widget->isVisible()) return;
-    if (QApplication::activeWindow() == h->Widget) return;
+    if (QApplication::activeWindow() == h->Widget) {
+        // The toolkit's active window may lag behind a request for another one that the window
+        // system has not answered yet (a window closed at once by the click that activated it):
+        // the window system is asked again, which brings no activation event.
+        h->Widget->activateWindow();
+        return;
+    }
     ++h->ExpectedActivations;
     if (!lumora_qt::Offscreen()) h->Widget->raise();
     RaiseOwnedWindows(Control);
