@@ -116,6 +116,7 @@ int main(int argc, char** argv) {
     // file to show (the work folder is the bench's own argument).
     FormatServices().OfferDesktopSetup = false;
     bench::GiveProgramNoArguments(argv[0]);
+    signalcleanup::UsePrivateRuntimeFolder();
     uitest::Start();
     CreateProgramForms();
     frmMain->SetBounds(0, 0, 900, 600);

@@ -110,6 +110,7 @@ void Line(const char* What, double Ours, const char* Peer, double PeerMs, double
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setvbuf(stdout, nullptr, _IOLBF, 0);
+    signalcleanup::UsePrivateRuntimeFolder();
     uitest::Start();
     // Beside the program by default: the window watches every folder up the path, and a busy
     // temporary folder would refresh while the commands run.

@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
         }
     }
 
+    signalcleanup::UsePrivateRuntimeFolder();
     uitest::Start();
     CreateProgramForms();
     frmMain->SetBounds(0, 0, 900, 600);

@@ -55,6 +55,7 @@ size_t PixelBytes(TBitmap* B) {
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    signalcleanup::UsePrivateRuntimeFolder();
     uitest::Start();
     const std::string work = IncludeTrailingPathDelimiter(
         argc > 1 ? argv[1]

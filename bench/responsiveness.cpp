@@ -206,6 +206,7 @@ bool ShowsFocusedPhoto() {
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    signalcleanup::UsePrivateRuntimeFolder();
     uitest::Start();
     const bool folderOnly = argc > 2 && std::string(argv[2]) == "--folder-only";
     const std::string work = IncludeTrailingPathDelimiter(

@@ -73,6 +73,7 @@ void ShowAndPaint() {
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    signalcleanup::UsePrivateRuntimeFolder();
     uitest::Start();
     // By default beside the program: the window's folder tree watches every folder up the path,
     // and a busy one (the temporary folder while others build) would refresh during the loads.

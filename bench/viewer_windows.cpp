@@ -123,6 +123,7 @@ void CloseAll() {
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    signalcleanup::UsePrivateRuntimeFolder();
     uitest::Start();
     const std::string work = IncludeTrailingPathDelimiter(
         argc > 1 ? argv[1]

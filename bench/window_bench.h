@@ -1,6 +1,7 @@
 #pragma once
 // What the benchmarks that drive the real main window share: the settings it starts with, the
-// program's loop run until a condition holds, and the viewer's peer (djpeg plus Qt scaling).
+// program's loop run until a condition holds, and the viewer's peer (djpeg plus Qt scaling). They
+// start the program in a runtime folder of their own (signalcleanup::UsePrivateRuntimeFolder).
 
 #include <functional>
 #include <initializer_list>
@@ -15,6 +16,7 @@
 #include "framework/loop_timing.h"
 #include "framework/qt/bench/scale_peer.h"
 #include "framework/registry.h"
+#include "framework/testing/signal_cleanup.h"
 #include "framework/timer.h"
 #include "imaging/img_view.h"
 

@@ -7,11 +7,14 @@
 #include <string>
 
 #include "framework/forms.h"
+#include "framework/testing/signal_cleanup.h"
 #include "framework/testing/ui_test.h"
 
 // Reads "--png FILE" from the command line, starts the headless platform when it is given and
-// initializes the application under Title. Answers FILE, empty when the demo is to run.
+// initializes the application under Title, in a runtime folder of the demo's own. Answers FILE,
+// empty when the demo is to run.
 inline std::string StartDemo(int argc, char** argv, const char* Title) {
+    signalcleanup::UsePrivateRuntimeFolder();
     std::string png;
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc) png = argv[++i];

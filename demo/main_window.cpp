@@ -64,6 +64,7 @@ void StoreStartSettings(const std::string& Folder, int Mode) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    signalcleanup::UsePrivateRuntimeFolder();
     std::string png, folder, show;
     int mode = 0;
     for (int i = 1; i < argc; ++i) {

@@ -95,6 +95,7 @@ void StoreStartSettings(const std::string& Folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    signalcleanup::UsePrivateRuntimeFolder();
     std::string out;
     for (int i = 1; i < argc; ++i)
         if (std::string(argv[i]) == "--png" && i + 1 < argc) out = argv[++i];

@@ -2,8 +2,6 @@
 // counting and deleting frames of it as a file, inserting a frame into it, and writing what was
 // read back as a GIF that must read again.
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +10,7 @@
 #include "framework/graphics.h"
 #include "framework/stream.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/fuzz_folder.h"
 #include "fuzz/fuzz_input.h"
 #include "imaging/formats/gif_codec.h"
 #include "imaging/formats/lzw_coders.h"
@@ -40,11 +39,10 @@ TDecoded Decode(const uint8_t* Data, size_t Size, Integer Index, TBitmap* Bitmap
     return d;
 }
 
-// In memory where the system has a memory file system: the file is rewritten whole and flushed
-// for every input, which on a disk would cost more than all the rest.
+// In the scratch folder (in memory where the system has a memory file system): the file is
+// rewritten whole and flushed for every input, which on a disk would cost more than all the rest.
 const std::string& TempFile() {
-    static const std::string name = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/fuzz_gif_" +
-                                    std::to_string(getpid()) + ".gif";
+    static const std::string name = FuzzScratchFolder() + "f.gif";
     return name;
 }
 

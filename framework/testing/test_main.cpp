@@ -3,16 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <climits>
-#include <csignal>
-#include <cerrno>
+#include <unistd.h>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #include <sanitizer/common_interface_defs.h>
@@ -23,6 +17,7 @@
 #include "framework/messages.h"
 #include "framework/registry.h"
 #include "framework/sysutils.h"
+#include "framework/testing/signal_cleanup.h"
 
 namespace {
 
@@ -43,78 +38,6 @@ void RemoveScratch() {
     std::filesystem::remove_all(ScratchRoot(), ec);
 }
 
-// ---- Removal when a signal ends the program (ctest's time-out, Ctrl+C, a closed terminal) ------
-// Only system calls that are safe in a signal handler: no allocation, no library state.
-
-char scratchPath[PATH_MAX];
-
-// Removes what the folder open as Fd holds, links not followed; folders deeper than the limit
-// stay (a scratch folder is far shallower).
-void RemoveContentsOnSignal(int Fd, int Depth) {
-    alignas(dirent64) char buffer[1024];
-    // Entries removed while the folder is read may make it skip others: it is read again until a
-    // pass removes nothing.
-    for (int pass = 0; pass < 16; ++pass) {
-        bool removed = false;
-        lseek(Fd, 0, SEEK_SET);
-        for (;;) {
-            const ssize_t n = getdents64(Fd, buffer, sizeof buffer);
-            if (n <= 0) break;
-            for (ssize_t at = 0; at < n;) {
-                const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
-                at += e->d_reclen;
-                const char* name = e->d_name;
-                if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-                if (unlinkat(Fd, name, 0) == 0) {
-                    removed = true;
-                    continue;
-                }
-                if (errno != EISDIR || Depth >= 32) continue;
-                const int inner = openat(Fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                if (inner < 0) continue;
-                RemoveContentsOnSignal(inner, Depth + 1);
-                close(inner);
-                if (unlinkat(Fd, name, AT_REMOVEDIR) == 0) removed = true;
-            }
-        }
-        if (!removed) break;
-    }
-}
-
-void RemoveScratchWithoutAllocating() {
-    const int savedErrno = errno;
-    if (scratchPath[0] && getpid() == scratchOwner) {
-        const int fd = open(scratchPath, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd >= 0) {
-            RemoveContentsOnSignal(fd, 0);
-            close(fd);
-            rmdir(scratchPath);
-        }
-    }
-    errno = savedErrno;
-}
-
-void RemoveScratchOnSignal(int Signal) {
-    RemoveScratchWithoutAllocating();
-    // The handler was reset to the default: the signal ends the program as it would have, once
-    // the handler returns.
-    raise(Signal);
-}
-
-// Signals the program ignores (nohup's SIGHUP) stay ignored. SIGABRT: a failed assertion or an
-// exception nobody caught; SIGPIPE: the output piped into a program that stopped reading (head).
-void RemoveScratchOnSignals() {
-    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGABRT, SIGPIPE}) {
-        struct sigaction old {};
-        if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
-        struct sigaction action {};
-        action.sa_handler = RemoveScratchOnSignal;
-        action.sa_flags = SA_RESETHAND;
-        sigemptyset(&action.sa_mask);
-        sigaction(signal, &action, nullptr);
-    }
-}
-
 class ScratchEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
@@ -125,12 +48,11 @@ public:
             // Registered before the store is first used, so it runs after the store's own write at
             // exit (handlers run in the reverse order).
             std::atexit(RemoveScratch);
-            if (ScratchRoot().native().size() < sizeof scratchPath) {
-                std::strcpy(scratchPath, ScratchRoot().c_str());
-                RemoveScratchOnSignals();
+            // Also when a signal ends the program (ctest's time-out, Ctrl+C, a closed terminal).
+            if (signalcleanup::RemoveOnSignal(ScratchRoot())) {
 #ifdef LUMORA_SANITIZED
                 // A sanitizer's report ends the program without a signal or the exit handlers.
-                __sanitizer_set_death_callback(RemoveScratchWithoutAllocating);
+                __sanitizer_set_death_callback(signalcleanup::EndGroupsAndRemoveFolders);
 #endif
             }
             const std::filesystem::path& root = ScratchRoot();

@@ -1,7 +1,9 @@
 // The environment every test program runs in: its scratch folder (registry store, XDG folders) is
 // gone when the program has ended, even when the settings store writes at exit, and when a
 // signal ended it (ctest's time-out, Ctrl+C); a sound server a test starts ends with it, also when
-// the test is killed.
+// the test is killed, and so does a test program it runs on a virtual display when a signal ends
+// it. A fuzz target's scratch folder goes as libFuzzer's signals end the run, and a killed run's
+// when the next one starts.
 
 #include <gtest/gtest.h>
 
@@ -21,8 +23,10 @@
 
 #include "framework/registry.h"
 #include "framework/testing/fake_media.h"
+#include "framework/testing/tool_run.h"
 #include "framework/testing/ui_test.h"
 #include "framework/tests/scratch_folder.h"
+#include "fuzz/fuzz_folder.h"
 
 namespace {
 
@@ -74,6 +78,25 @@ std::vector<int> ProcessesRunningIn(const std::set<std::string>& Folders) {
 bool IsChild(const char* Generation) {
     const char* child = std::getenv("LUMORA_TEST_ENVIRONMENT_CHILD");
     return child && std::string(child) == Generation;
+}
+
+// The lines of the file Name.
+std::set<std::string> Lines(const std::string& Name) {
+    std::set<std::string> lines;
+    std::ifstream in(Name);
+    for (std::string line; std::getline(in, line);) lines.insert(line);
+    return lines;
+}
+
+// Whether a program that std::system ran ended by Signal (the shell reports it as 128 + the signal).
+bool EndedBy(int Status, int Signal) {
+    return (WIFSIGNALED(Status) && WTERMSIG(Status) == Signal) ||
+           (WIFEXITED(Status) && WEXITSTATUS(Status) == 128 + Signal);
+}
+
+// Adds Line to the file the variable Variable names.
+void Note(const char* Variable, const std::string& Line) {
+    std::ofstream(std::getenv(Variable), std::ios::app) << Line << "\n";
 }
 
 }  // namespace
@@ -137,8 +160,8 @@ TEST(TestEnvironment, ChildStartsASoundServer) {
     TPrivatePulseServer pulse;
     if (pulse.Started()) {
         const std::string socket = pulse.Server();  // "unix:FOLDER/pulse/native"
-        std::ofstream(std::getenv("LUMORA_TEST_ENVIRONMENT_SERVERS"), std::ios::app)
-            << socket.substr(5, socket.size() - 5 - std::string("/pulse/native").size()) << "\n";
+        Note("LUMORA_TEST_ENVIRONMENT_SERVERS",
+             socket.substr(5, socket.size() - 5 - std::string("/pulse/native").size()));
     }
     if (std::string(end) == "killed") raise(SIGKILL);
 }
@@ -156,9 +179,7 @@ TEST_F(TestEnvironmentTest, ASoundServerEndsWithItsProgram) {
                                     "' --gtest_filter=TestEnvironment.ChildStartsASoundServer >/dev/null 2>&1";
         const int status = std::system(command.c_str());
         EXPECT_EQ(WEXITSTATUS(status), std::string(end) == "killed" ? 128 + SIGKILL : 0);
-        std::set<std::string> folders;
-        std::ifstream in(servers);
-        for (std::string line; std::getline(in, line);) folders.insert(line);
+        const std::set<std::string> folders = Lines(servers);
         if (havePulse) {
             EXPECT_EQ(folders.size(), 1u) << "the server did not start";
         }
@@ -187,10 +208,8 @@ TEST_F(TestEnvironmentTest, LeavesNoScratchFolderWhenStoppedBySignal) {
         sigaction(signal, &standard, &old);
         const int status = std::system(command.c_str());
         sigaction(signal, &old, nullptr);
-        // Ended by the signal still (the shell reports it as 128 + the signal).
-        EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == signal) ||
-                    (WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal))
-            << std::hex << status;
+        // Ended by the signal still.
+        EXPECT_TRUE(EndedBy(status, signal)) << std::hex << status;
         EXPECT_EQ(Listing(dir_), before);
         EXPECT_EQ(Listing(keep), std::set<std::string>{"kept"});
     }
@@ -223,4 +242,98 @@ TEST_F(TestEnvironmentTest, LeavesTheTemporaryFolderAsItWas) {
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
     EXPECT_EQ(Listing(dir_), before);
+}
+
+// Run only by the test below, on a virtual display: notes its runtime folder, stops the test program
+// that started it as a time-out would, and waits to be ended.
+TEST(TestEnvironment, ChildOnTheDisplay) {
+    const char* parent = std::getenv("LUMORA_TEST_ENVIRONMENT_STOP");
+    if (!parent) GTEST_SKIP() << "run by ChildRunsAChildOnADisplay";
+    Note("LUMORA_TEST_ENVIRONMENT_NOTES", std::getenv("XDG_RUNTIME_DIR"));
+    kill(std::atoi(parent), SIGTERM);
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+    ADD_FAILURE() << "nothing ended the program";
+}
+
+// Run only by the test below: runs this program again on a virtual display, which stops this one.
+TEST(TestEnvironment, ChildRunsAChildOnADisplay) {
+    if (!IsChild("display")) GTEST_SKIP() << "run by AProgramOnADisplayEndsWithItsParent";
+    Note("LUMORA_TEST_ENVIRONMENT_NOTES", std::getenv("XDG_RUNTIME_DIR"));
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    testtools::RunTool("xvfb-run -a env LUMORA_TEST_ENVIRONMENT_STOP=" + std::to_string(getpid()) + " '" + self +
+                       "' --gtest_filter=TestEnvironment.ChildOnTheDisplay >/dev/null 2>&1");
+    ADD_FAILURE() << "the signal did not end the program";
+}
+
+TEST_F(TestEnvironmentTest, AProgramOnADisplayEndsWithItsParent) {
+    if (testtools::RunTool("command -v xvfb-run >/dev/null 2>&1").Status != 0) GTEST_SKIP() << "no xvfb-run";
+    const std::string keep = dir_ + "keep/";
+    std::filesystem::create_directory(keep);
+    const std::set<std::string> before = Listing(dir_);
+    const std::string notes = keep + "runtime folders";
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const int status = std::system(("TMPDIR='" + dir_ + "' LUMORA_TEST_ENVIRONMENT_NOTES='" + notes +
+                                    "' LUMORA_TEST_ENVIRONMENT_CHILD=display '" + self +
+                                    "' --gtest_filter=TestEnvironment.ChildRunsAChildOnADisplay >/dev/null 2>&1")
+                                       .c_str());
+    EXPECT_TRUE(EndedBy(status, SIGTERM)) << std::hex << status;
+    // The parent's and the child's: the X server and xvfb-run run in the parent's.
+    const std::set<std::string> folders = Lines(notes);
+    EXPECT_EQ(folders.size(), 2u);
+    EXPECT_TRUE(uitest::WaitUntil([&] { return ProcessesRunningIn(folders).empty(); }, 10000))
+        << "the child on the display still runs";
+    EXPECT_EQ(Listing(dir_), before);
+    for (int pid : ProcessesRunningIn(folders)) kill(pid, SIGKILL);
+}
+
+// Run only by the test below: makes a fuzz target's scratch folder, with a file, after a signal
+// handler as libFuzzer's (which ends the run without the exit handlers), notes it and ends as
+// LUMORA_TEST_ENVIRONMENT_FUZZ says.
+TEST(TestEnvironment, ChildFuzzes) {
+    const char* end = std::getenv("LUMORA_TEST_ENVIRONMENT_FUZZ");
+    if (!end) GTEST_SKIP() << "run by AFuzzTargetLeavesNoScratchFolder";
+    struct sigaction fuzzer {};
+    fuzzer.sa_sigaction = [](int, siginfo_t*, void*) { _exit(70); };
+    fuzzer.sa_flags = SA_SIGINFO;
+    sigemptyset(&fuzzer.sa_mask);
+    for (int signal : {SIGTERM, SIGINT}) sigaction(signal, &fuzzer, nullptr);
+    Note("LUMORA_TEST_ENVIRONMENT_NOTES", FuzzScratchFolder());
+    std::ofstream(FuzzScratchFolder() + "f.ini") << "[a]\nb=c\n";
+    const std::string how = end;
+    if (how == "ended") return;
+    kill(getpid(), how == "killed" ? SIGKILL : std::atoi(end));
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+    ADD_FAILURE() << "the signal did not end the program";
+}
+
+TEST_F(TestEnvironmentTest, AFuzzTargetLeavesNoScratchFolder) {
+    const std::string notes = dir_ + "fuzz folders";
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    auto run = [&](const std::string& End) {
+        std::filesystem::remove(notes);
+        const int status =
+            std::system(("LUMORA_TEST_ENVIRONMENT_NOTES='" + notes + "' LUMORA_TEST_ENVIRONMENT_FUZZ=" + End + " '" +
+                         self + "' --gtest_filter=TestEnvironment.ChildFuzzes >/dev/null 2>&1")
+                            .c_str());
+        const std::set<std::string> made = Lines(notes);
+        EXPECT_EQ(made.size(), 1u);
+        return std::pair{status, made.empty() ? std::string() : *made.begin()};
+    };
+    // libFuzzer's handlers still end the run (with their own status) once the folder is gone.
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const auto [status, folder] = run(std::to_string(signal));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 70) << std::hex << status;
+        EXPECT_FALSE(std::filesystem::exists(folder)) << folder;
+    }
+    // A killed run leaves its folder to the next run, which removes it, and its own as it ends.
+    const auto [killed, left] = run("killed");
+    EXPECT_TRUE(EndedBy(killed, SIGKILL)) << std::hex << killed;
+    EXPECT_TRUE(std::filesystem::exists(left)) << left;
+    const auto [ended, next] = run("ended");
+    EXPECT_EQ(ended, 0);
+    EXPECT_FALSE(std::filesystem::exists(left)) << left;
+    EXPECT_FALSE(std::filesystem::exists(next)) << next;
+    std::error_code ignored;
+    std::filesystem::remove_all(left, ignored);
 }
