@@ -5,9 +5,13 @@
 // is in the peer's times: a run of "convert" on a 1 x 1 picture shows its size. The 8-bit
 // files are quantized by both (ImageMagick without dithering, as ours).
 //
-// Usage: codecs [CONVERT [WORK_FOLDER]]
+// Usage: codecs [CONVERT [WORK_FOLDER]]: the files are made in a folder of their own under
+// WORK_FOLDER (the temporary folder by default), removed at the end.
+
+#include <stdlib.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -52,7 +56,9 @@ struct TFormat {
 
 int main(int argc, char** argv) {
     const std::string convert = argc > 1 ? argv[1] : "convert";
-    const std::string work = argc > 2 ? argv[2] : "/tmp";
+    std::string work =
+        (argc > 2 ? std::string(argv[2]) : std::filesystem::temp_directory_path().string()) + "/lumora-codecs-XXXXXX";
+    if (!mkdtemp(work.data())) return 1;
     const std::string magick = convert + " -limit thread 1 ";
     TBitmap photo;
     FillSyntheticPhoto(&photo, 4000, 3000);
@@ -113,5 +119,6 @@ int main(int argc, char** argv) {
         Report(std::string(f.Name) + " decode", decode, "ImageMagick", peerDecode);
         Report(std::string(f.Name) + " encode", encode, "ImageMagick", peerEncodeOnly);
     }
+    std::filesystem::remove_all(work);
     return 0;
 }

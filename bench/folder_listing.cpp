@@ -15,6 +15,7 @@
 #include "app/program.h"
 #include "bench/peer_timing.h"
 #include "bench/window_bench.h"
+#include "catalogue/formats_dialog.h"
 #include "catalogue/lm_types.h"
 #include "framework/file_utils.h"
 #include "framework/registry.h"
@@ -78,6 +79,9 @@ int main(int argc, char** argv) {
     }
 
     signalcleanup::UsePrivateRuntimeFolder();
+    // A new store: the desktop's first-run questions (file associations) are not what is timed,
+    // and nobody is there to answer them.
+    FormatServices().OfferDesktopSetup = false;
     uitest::Start();
     CreateProgramForms();
     frmMain->SetBounds(0, 0, 900, 600);

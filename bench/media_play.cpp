@@ -6,13 +6,16 @@
 //   most 2, with at least 95 % of the frames painted;
 //   "open": the time to open the clip in the player (loaded and ready), against gst-discoverer-1.0
 //   reading its facts; at most 1.5.
-// media_play [WORK_FOLDER]; sound goes to a private PulseAudio null sink when one can start.
+// media_play [WORK_FOLDER] (kept, the clip reused; by default a folder of its own, removed at the
+// end); sound goes to a private PulseAudio null sink when one can start.
 
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "bench/peer_timing.h"
@@ -38,8 +41,18 @@ bool Exists(const std::string& File) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string work = argc > 1 ? IncludeTrailingPathDelimiter(argv[1]) : GetTempPath() + "lumora_media_play/";
+    // A folder named on the command line keeps the clip for the next run; the default one goes.
+    std::string scratch = std::filesystem::temp_directory_path().string() + "/lumora-media-play-XXXXXX";
+    if (argc <= 1 && !mkdtemp(scratch.data())) return 1;
+    const std::string work = IncludeTrailingPathDelimiter(argc > 1 ? std::string(argv[1]) : scratch);
     ForceDirectories(work);
+    struct TRemove {
+        std::string Folder;
+        ~TRemove() {
+            std::error_code ignored;
+            if (!Folder.empty()) std::filesystem::remove_all(Folder, ignored);
+        }
+    } cleanup{argc > 1 ? std::string() : scratch};
     const std::string clip = work + "clip720.mp4";
     if (!Exists(clip) &&
         std::system(("ffmpeg -loglevel error -y -f lavfi -i testsrc=size=1280x720:rate=25:duration=10 "
