@@ -2,8 +2,9 @@
 // way the program reads it (pictures through the image I/O component by their content, metafiles
 // drawn at the size the component draws them, AVI clips frame by frame, the fax, LZW and bitmap
 // readers, the tree list's node stream and the hand-over message as their fuzz targets read them,
-// picture cell values, rich text documents and dropped file lists; the editors' texts are no file
-// and are left out), in a child process of its own so its memory
+// picture cell values, rich text documents, dropped file lists, the list files, INI files, the
+// settings store and the thumbnail index, these from a folder of their own made for the read;
+// the editors' texts are no file and are left out), in a child process of its own so its memory
 // starts clean. Two lines a folder, for its slowest file (best of three
 // reads) and for the largest rise of resident memory while one read ran:
 //   "slowest NAME seed: ours X ms, bound 100 ms, ratio R (at most 1.0) met, FILE"
@@ -11,6 +12,7 @@
 // Usage: decode_worst [CORPUS_FOLDER] (the source tree's fuzz/corpus by default); the exit status
 // is 1 when a bound is not met.
 
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,14 +27,19 @@
 
 #include "bench/peak_memory.h"
 #include "bench/peer_timing.h"
+#include "catalogue/list_files.h"
+#include "catalogue/thumb_cache.h"
 #include "components/one_instance.h"
 #include "framework/backend.h"
 #include "framework/byte_order.h"
 #include "framework/drop_files.h"
 #include "framework/exceptions.h"
 #include "framework/graphics.h"
+#include "framework/ini_file.h"
+#include "framework/registry.h"
 #include "framework/rich_text.h"
 #include "framework/stream.h"
+#include "framework/string_list.h"
 #include "imaging/formats/avi_file.h"
 #include "imaging/formats/ccitt_codec.h"
 #include "imaging/formats/imago_io.h"
@@ -191,6 +198,76 @@ void ReadHandOver(const TBytes& Data, const std::string&) {
     DecodeHandOver(std::string(Data.begin(), Data.end()), params);
 }
 
+// A folder of its own for a read that takes files, removed with them after the read.
+struct TScratchFolder {
+    std::string Path = (std::filesystem::temp_directory_path() / "lumora-decode-worst-XXXXXX").string();
+    TScratchFolder() { Path = mkdtemp(Path.data()) ? Path + "/" : std::string(); }
+    ~TScratchFolder() {
+        std::error_code ignored;
+        if (!Path.empty()) std::filesystem::remove_all(Path, ignored);
+    }
+    void Write(const std::string& Name, const TBytes& Data) const {
+        std::ofstream(Path + Name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(Data.data()), std::streamsize(Data.size()));
+    }
+};
+
+// A bookmark list or another of the program's list files.
+void ReadListFile(const TBytes& Data, const std::string&) {
+    ParseListText(std::string_view(reinterpret_cast<const char*>(Data.data()), Data.size()));
+}
+
+// The thumbnail cache's index, loaded as the cache folder is taken.
+void ReadThumbIndex(const TBytes& Data, const std::string&) {
+    const TScratchFolder folder;
+    folder.Write(TThumbDiskCache::IndexName, Data);
+    TThumbDiskCache cache;
+    cache.SetMaxCount(TThumbDiskCache::NoLimit);
+    cache.SetDirectory(folder.Path);
+}
+
+// An INI file, every value of every section read.
+void ReadIni(const TBytes& Data, const std::string&) {
+    const TScratchFolder folder;
+    folder.Write("f.ini", Data);
+    TIniFile ini(folder.Path + "f.ini");
+    TStringList sections, names;
+    ini.ReadSections(&sections);
+    for (int i = 0; i < sections.GetCount(); ++i) {
+        ini.ReadSection(sections.Get(i), &names);
+        for (int j = 0; j < names.GetCount(); ++j) ini.ReadString(sections.Get(i), names.Get(j), "");
+    }
+}
+
+// The settings store's file, every key reachable by its path opened and its values read.
+void ReadSettingsStore(const TBytes& Data, const std::string&) {
+    const TScratchFolder folder;
+    setenv("LUMORA_REGISTRY_DIR", folder.Path.c_str(), 1);
+    RegistryUnload();
+    folder.Write(RegistryFileName(HKEY_CURRENT_USER).substr(folder.Path.size()), Data);
+    {
+        TRegistry reg;
+        std::vector<std::pair<std::string, int>> pending{{"", 0}};
+        TStringList names;
+        while (!pending.empty()) {
+            const auto [path, depth] = pending.back();
+            pending.pop_back();
+            if (!reg.OpenKeyReadOnly("\\" + path)) continue;
+            reg.GetValueNames(&names);
+            for (int i = 0; i < names.GetCount(); ++i) {
+                TRegDataInfo info{};
+                reg.GetDataInfo(names.Get(i), info);
+            }
+            reg.GetKeyNames(&names);
+            if (depth == 32) continue;
+            for (int i = 0; i < names.GetCount(); ++i)
+                if (names.Get(i).find('\\') == std::string::npos)
+                    pending.emplace_back(path.empty() ? names.Get(i) : path + "\\" + names.Get(i), depth + 1);
+        }
+    }
+    RegistryUnload();
+}
+
 struct TReader {
     const char* Folder;
     std::function<void(const TBytes&, const std::string&)> Read;
@@ -202,6 +279,8 @@ const TReader kReaders[] = {
     {"lzw", ReadLzw},      {"pcx", ReadPicture},  {"png", ReadPicture},         {"tga", ReadPicture},
     {"tiff", ReadPicture}, {"wmf", ReadMetafile}, {"treelist_data", ReadNodes}, {"hand_over", ReadHandOver},
     {"picture_blob", ReadPictureValue}, {"rtf", ReadRichText}, {"dropfiles", ReadFileList},
+    {"list_files", ReadListFile}, {"thumb_index", ReadThumbIndex}, {"ini_file", ReadIni},
+    {"settings_store", ReadSettingsStore},
 };
 
 // Seed folders of targets that read no file or message: the editors' texts.
