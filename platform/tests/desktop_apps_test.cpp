@@ -16,7 +16,7 @@ using DesktopApps = DesktopEnvTest;
 
 }  // namespace
 
-TEST(DesktopExec, ProgramIsQuotedWhereTheSpecificationAsks) {
+TEST(DesktopExec, ProgramIsQuotedWhereTheDesktopEntryFormatAsks) {
     struct Case {
         const char* Program;
         const char* Exec;
