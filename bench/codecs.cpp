@@ -18,6 +18,7 @@
 #include "bench/peer_timing.h"
 #include "bench/synthetic_photo.h"
 #include "framework/stream.h"
+#include "framework/testing/signal_cleanup.h"
 #include "imaging/formats/bmp_codec.h"
 #include "imaging/formats/pcx_codec.h"
 #include "imaging/formats/tga_codec.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
     std::string work =
         (argc > 2 ? std::string(argv[2]) : std::filesystem::temp_directory_path().string()) + "/lumora-codecs-XXXXXX";
     if (!mkdtemp(work.data())) return 1;
+    signalcleanup::RemoveAtEnd(work);
     const std::string magick = convert + " -limit thread 1 ";
     TBitmap photo;
     FillSyntheticPhoto(&photo, 4000, 3000);
@@ -119,6 +121,5 @@ int main(int argc, char** argv) {
         Report(std::string(f.Name) + " decode", decode, "ImageMagick", peerDecode);
         Report(std::string(f.Name) + " encode", encode, "ImageMagick", peerEncodeOnly);
     }
-    std::filesystem::remove_all(work);
     return 0;
 }

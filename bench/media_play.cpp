@@ -23,6 +23,7 @@
 #include "framework/file_utils.h"
 #include "framework/forms.h"
 #include "framework/testing/fake_media.h"
+#include "framework/testing/signal_cleanup.h"
 #include "framework/testing/ui_test.h"
 
 namespace {
@@ -46,13 +47,7 @@ int main(int argc, char** argv) {
     if (argc <= 1 && !mkdtemp(scratch.data())) return 1;
     const std::string work = IncludeTrailingPathDelimiter(argc > 1 ? std::string(argv[1]) : scratch);
     ForceDirectories(work);
-    struct TRemove {
-        std::string Folder;
-        ~TRemove() {
-            std::error_code ignored;
-            if (!Folder.empty()) std::filesystem::remove_all(Folder, ignored);
-        }
-    } cleanup{argc > 1 ? std::string() : scratch};
+    if (argc <= 1) signalcleanup::RemoveAtEnd(scratch);
     const std::string clip = work + "clip720.mp4";
     if (!Exists(clip) &&
         std::system(("ffmpeg -loglevel error -y -f lavfi -i testsrc=size=1280x720:rate=25:duration=10 "
