@@ -58,12 +58,24 @@ inline void XDoTool(const std::string& Arguments) {
 }
 
 // Runs the test Suite.Child* of this program on a virtual display with ChildVariable set, and
-// expects it to pass.
-inline void RunChildOnDisplay(const std::string& Suite, const std::string& ChildVariable) {
+// expects it to pass. With WindowManager, openbox manages the display before the child starts, as
+// a user's desktop does (focus and stacking then go through it); without openbox the test skips.
+inline void RunChildOnDisplay(const std::string& Suite, const std::string& ChildVariable, bool WindowManager = false) {
     const std::string self = "/proc/" + std::to_string(getpid()) + "/exe";
+    const std::string child =
+        "env QT_QPA_PLATFORM=xcb " + ChildVariable + "=1 " + self + " --gtest_filter='" + Suite + ".Child*'";
+    std::string command = child;
+    if (WindowManager) {
+        if (!HaveTool("openbox")) GTEST_SKIP() << "openbox is not installed";
+        // openbox runs while the child does and ends with the display; the child starts once it
+        // has announced itself on the root window.
+        command = "sh -c \"openbox --sm-disable >/dev/null 2>&1 & "
+                  "for i in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' "
+                  "&& break; sleep 0.1; done; " +
+                  child + "\"";
+    }
     const testtools::TToolRun run =
-        testtools::RunTool("xvfb-run -a -s '-screen 0 1024x768x24' env QT_QPA_PLATFORM=xcb " + ChildVariable + "=1 " +
-                           self + " --gtest_filter='" + Suite + ".Child*' 2>&1");
+        testtools::RunTool("xvfb-run -a -s '-screen 0 1024x768x24' " + command + " 2>&1");
     EXPECT_EQ(run.Status, 0) << run.Output;
     EXPECT_NE(run.Output.find("[  PASSED  ] 1 test"), std::string::npos) << run.Output;
 }
