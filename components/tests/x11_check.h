@@ -70,7 +70,7 @@ inline void RunChildOnDisplay(const std::string& Suite, const std::string& Child
         // openbox runs while the child does and ends with the display; the child starts once it
         // has announced itself on the root window.
         command = "sh -c \"openbox --sm-disable >/dev/null 2>&1 & "
-                  "for i in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' "
+                  "for i in \\$(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' "
                   "&& break; sleep 0.1; done; " +
                   child + "\"";
     }
