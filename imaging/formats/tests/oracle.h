@@ -106,6 +106,27 @@ inline bool Magick(const std::string& File, TImage& Out, int Frame = 0) {
                   Out);
 }
 
+// A Python that has Pillow: "python3" when it does, else the system's own where that does; empty
+// when neither has it.
+inline std::string PillowPython() {
+    static const std::string python = [] {
+        for (const char* p : {"python3", "/usr/bin/python3"})
+            if (std::system((std::string(p) + " -c 'import PIL' >/dev/null 2>&1").c_str()) == 0) return std::string(p);
+        return std::string();
+    }();
+    return python;
+}
+
+// Pillow's reading of the file as RGB (transparent parts as Pillow's conversion leaves them).
+inline bool Pillow(const std::string& File, TImage& Out) {
+    if (PillowPython().empty()) return false;
+    return RunPNM(PillowPython() +
+                      " -c 'import sys; from PIL import Image; i = Image.open(sys.argv[1]).convert(\"RGB\"); "
+                      "sys.stdout.buffer.write(b\"P6 %d %d 255\\n\" % i.size + i.tobytes())' '" +
+                      File + "'",
+                  Out);
+}
+
 // The image as our bitmap holds it (a set bit of a 1-bit bitmap white, a clear one black).
 inline TImage FromBitmap(TBitmap* Bitmap) {
     TImage out;
