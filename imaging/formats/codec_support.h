@@ -36,6 +36,10 @@ inline Int64 ImgBytesLeft(TStream* Stream) {
     return left > 0 ? left : 0;
 }
 
+// What a reader fails with when the data ends before the picture does; the rows read stay in the
+// bitmap.
+inline constexpr const char* ImgCutShortText = "The file ends before the picture does.";
+
 // Tells the progress handler how far a reader or writer has come, in percent.
 inline void ReportPercent(const TProgressRec& Progress, Integer Percent) {
     if (Progress.OnProgress) Progress.OnProgress(Progress.Sender, Percent);

@@ -4,6 +4,7 @@
 // scripts/packages/formats-bmp-pcx-tga.txt, so CI has them; where one is missing locally the test
 // that needs it is skipped.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -106,6 +107,14 @@ inline bool Magick(const std::string& File, TImage& Out, int Frame = 0) {
                   Out);
 }
 
+// The largest difference of any sample, or -1 when the sizes differ.
+inline int MaxDifference(const TImage& A, const TImage& B) {
+    if (A.Width != B.Width || A.Height != B.Height || A.RGB.size() != B.RGB.size()) return -1;
+    int worst = 0;
+    for (size_t i = 0; i < A.RGB.size(); ++i) worst = std::max(worst, std::abs(int(A.RGB[i]) - int(B.RGB[i])));
+    return worst;
+}
+
 // A Python that has Pillow: "python3" when it does, else the system's own where that does; empty
 // when neither has it.
 inline std::string PillowPython() {
@@ -117,11 +126,12 @@ inline std::string PillowPython() {
     return python;
 }
 
-// Pillow's reading of the file as RGB (transparent parts as Pillow's conversion leaves them).
+// Pillow's reading of frame 0 of the file, transparent parts on white.
 inline bool Pillow(const std::string& File, TImage& Out) {
     if (PillowPython().empty()) return false;
     return RunPNM(PillowPython() +
-                      " -c 'import sys; from PIL import Image; i = Image.open(sys.argv[1]).convert(\"RGB\"); "
+                      " -c 'import sys; from PIL import Image; i = Image.open(sys.argv[1]).convert(\"RGBA\"); "
+                      "b = Image.new(\"RGBA\", i.size, \"white\"); b.alpha_composite(i); i = b.convert(\"RGB\"); "
                       "sys.stdout.buffer.write(b\"P6 %d %d 255\\n\" % i.size + i.tobytes())' '" +
                       File + "'",
                   Out);
@@ -146,6 +156,29 @@ inline TImage FromBitmap(TBitmap* Bitmap) {
         }
     }
     return out;
+}
+
+// What a load through the I/O component left: whether it worked, the reason the reader gave when
+// it failed, and the picture the bitmap holds (also after a failure: the rows read before it).
+struct TLoad {
+    bool Ok = false;
+    std::string Failure;
+    TImage Image;
+};
+
+inline TLoad LoadAny(const std::string& File, int ImageIndex = 0) {
+    TLoad load;
+    TBitmap bitmap;
+    TImagoIO* io = new TImagoIO(nullptr);
+    io->SetAttachedBitmap(&bitmap);
+    io->GetParams()->ICOImageIndex = ImageIndex;
+    io->GetParams()->CURImageIndex = ImageIndex;
+    io->LoadFromFile(File);
+    load.Ok = !io->GetAborting();
+    load.Failure = io->GetLoadFailure();
+    io->Free();
+    load.Image = FromBitmap(&bitmap);
+    return load;
 }
 
 // Loads the file through the I/O component, which picks the codec by the file's extension. False
