@@ -299,6 +299,65 @@ TEST(FormatsPcxTgaConformance, TargaFixturesDecodeAsTheReferenceDecodersDo) {
                          {"tga_cmap_rle_crossing_own.tga", "tgatoppm"}});
 }
 
+// Targa variants: a colour map of one-byte entries is read as grey levels, as ImageMagick reads
+// it (Pillow too, in the first row); a colour-mapped image without a map, grey pixels of 24 bits and colour-map
+// indexes of 16 bits are refused with their reason, as a reference decoder refuses each; rows cut
+// short stay as read, as ImageMagick shows them in the whole file, and the load says so.
+TEST(FormatsPcxTgaConformance, TargaVariantsAreReadOrRefusedWithTheirReason) {
+    if (!oracle::HaveTool("convert") || oracle::PillowPython().empty()) GTEST_SKIP() << "needs ImageMagick and Pillow";
+    const int w = 5, h = 3;
+    Bytes indexes, rgb;
+    for (int i = 0; i < w * h; ++i) {
+        indexes.push_back(Byte(i % 4));
+        rgb.insert(rgb.end(), {Byte(i * 17), Byte(255 - i * 9), Byte(i * 5)});
+    }
+    Bytes wide;
+    for (const Byte i : indexes) wide.insert(wide.end(), {i, 0});
+    const Bytes truecolour = TGAHeader(2, 24, w, h, 0x20).Raw(rgb).B;
+    struct TCase {
+        const char* Name;
+        Bytes File;
+        const char* Failure;
+        bool PillowRefuses = false;
+    };
+    const TCase cases[] = {
+        {"map of grey bytes", TGAHeader(1, 8, w, h, 0x20, 1, 0, 4, 8).Raw({0, 90, 180, 255}).Raw(indexes).B, ""},
+        {"colour-mapped without a map", TGAHeader(1, 8, w, h, 0x20).Raw(indexes).B,
+         "Colour-mapped Targa files without a colour map are not read."},
+        {"grey of 24 bits", TGAHeader(3, 24, w, h, 0x20).Raw(rgb).B,
+         "Grey Targa files of 24 bits a pixel are not read.", true},
+        {"16-bit indexes", TGAHeader(1, 16, w, h, 0x20, 1, 0, 4, 24).Zeros(12).Raw(wide).B,
+         "Colour-mapped Targa files of 16 bits a pixel are not read.", true},
+        {"cut short", Bytes(truecolour.begin(), truecolour.end() - 20), "The file ends before the picture does."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = TempFile("lumora-tga-" + std::to_string(getpid()) + ".tga", c.File);
+        const oracle::TLoad ours = oracle::LoadAny(path);
+        oracle::TImage magick, pillow;
+        const bool magickReads = oracle::Magick(path, magick);
+        const bool pillowReads = oracle::Pillow(path, pillow);
+        std::remove(path.c_str());
+        EXPECT_EQ(ours.Ok, !*c.Failure);
+        EXPECT_EQ(ours.Failure, c.Failure);
+        if (ours.Ok) {
+            EXPECT_TRUE(magickReads && ours.Image == magick);
+            EXPECT_TRUE(pillowReads &&
+                        std::equal(pillow.RGB.begin(), pillow.RGB.begin() + w * 3, ours.Image.RGB.begin()));
+        } else if (std::string(c.Failure).find("not read") != std::string::npos) {
+            EXPECT_EQ(ours.Image.Width, 0);
+            EXPECT_FALSE(c.PillowRefuses ? pillowReads : magickReads);
+        } else {
+            const std::string whole = TempFile("lumora-tga-whole-" + std::to_string(getpid()) + ".tga", truecolour);
+            ASSERT_TRUE(oracle::Magick(whole, magick));
+            std::remove(whole.c_str());
+            const size_t rows = size_t((rgb.size() - 20) / (w * 3)) * w * 3;
+            ASSERT_EQ(ours.Image.Height, h);
+            EXPECT_TRUE(std::equal(magick.RGB.begin(), magick.RGB.begin() + rows, ours.Image.RGB.begin()));
+        }
+    }
+}
+
 TEST(FormatsPcxTgaConformance, GreyPixelsWithAlphaShowTheirGrey) {
     // 16-bit grey and alpha pixels, raw from the bottom row and run-length coded from the top one.
     // ImageMagick and netpbm read them as 5-5-5 colours, so the pictures are compared with the
@@ -401,11 +460,15 @@ TEST(FormatsTga, ColourMapsAndOrientation) {
     ASSERT_TRUE(DecodeTGA(over.B, &b, p));
     EXPECT_EQ(Px(&b, 0, 0), ImgRGB(0, 0, 5));
     EXPECT_EQ(p.GetPaletteCount(), 20);
-    // A map of an entry size that is not read is skipped, not taken for pixels.
-    TBytesBuilder skipped = TGAHeader(1, 8, 1, 1, 0, 1, 0, 2, 8);
-    skipped.U8(1).U8(2).U8(0);
-    ASSERT_TRUE(DecodeTGA(skipped.B, &b, p));
-    EXPECT_EQ(Px(&b, 0, 0), ImgRGB(28, 28, 60));
+    // A map of one-byte entries holds grey levels; a map of an entry size that is not read is
+    // refused rather than shown in the working palette's colours.
+    TBytesBuilder greyMap = TGAHeader(1, 8, 1, 1, 0, 1, 0, 2, 8);
+    greyMap.U8(90).U8(200).U8(1);
+    ASSERT_TRUE(DecodeTGA(greyMap.B, &b, p));
+    EXPECT_EQ(Px(&b, 0, 0), ImgRGB(200, 200, 200));
+    TBytesBuilder skipped = TGAHeader(1, 8, 1, 1, 0, 1, 0, 2, 12);
+    skipped.U8(1).U8(2).U8(3).U8(4).U8(0);
+    EXPECT_FALSE(DecodeTGA(skipped.B, &b, p));
     // Descriptor 0x10: right to left, and (bit 5 clear) read top row first; 24 and 8 bits.
     TBytesBuilder mirrored = TGAHeader(2, 24, 2, 2, 0x10);
     mirrored.Raw({1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4});
