@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/graphics.h"
@@ -158,8 +159,9 @@ inline TImage FromBitmap(TBitmap* Bitmap) {
     return out;
 }
 
-// What a load through the I/O component left: whether it worked, the reason the reader gave when
-// it failed, and the picture the bitmap holds (also after a failure: the rows read before it).
+// What a load through the I/O component (the codec chosen by the file's extension) left: whether
+// it worked, the reason the reader gave when it failed, and the picture the bitmap holds (also
+// after a failure: the rows read before it).
 struct TLoad {
     bool Ok = false;
     std::string Failure;
@@ -184,16 +186,9 @@ inline TLoad LoadAny(const std::string& File, int ImageIndex = 0) {
 // Loads the file through the I/O component, which picks the codec by the file's extension. False
 // when the load failed.
 inline bool LoadOurs(const std::string& File, TImage& Out, int ImageIndex = 0) {
-    TBitmap bitmap;
-    TImagoIO* io = new TImagoIO(nullptr);
-    io->SetAttachedBitmap(&bitmap);
-    io->GetParams()->ICOImageIndex = ImageIndex;
-    io->GetParams()->CURImageIndex = ImageIndex;
-    io->LoadFromFile(File);
-    const bool ok = !io->GetAborting();
-    io->Free();
-    if (ok) Out = FromBitmap(&bitmap);
-    return ok;
+    TLoad load = LoadAny(File, ImageIndex);
+    if (load.Ok) Out = std::move(load.Image);
+    return load.Ok;
 }
 
 }  // namespace oracle
