@@ -399,6 +399,9 @@ public:
     // The image view with its I/O and processing components, the host panel of the rich-text
     // view and the view itself, built by BuildViewer.
     TImagoView* imgimage = nullptr;
+    // What the view says in its middle when the reader of the shown file refused its picture:
+    // that it could not be read and why (hidden otherwise).
+    TLabel* lblLoadFailure = nullptr;
     TImagoIO* imgimageio = nullptr;
     TImagoProc* imgimageproc = nullptr;
     TPanel* RTFShowPanel = nullptr;
@@ -1336,6 +1339,9 @@ private:
     // The window caption naming the current file.
     void ShowFileCaption();
     void ShowLoadError(const std::string& Text);
+    // A picture that did not load: the load error with its reader's reason on the status line,
+    // and, when nothing of the picture was read, that it could not be read and why in the view.
+    void ShowImageLoadFailure();
     void EndFailedLoad();
     void SetWindowFS(bool On);
     // Switches the stretch (or shrink) setting of the shown kind and fits again.

@@ -76,6 +76,18 @@ void TfrmMain::BuildViewer() {
         imgimageMouseDown(S, B, Sh, X, Y);
     };
     imgimage->OnMouseMove = [this](TObject* S, TShiftState Sh, Integer X, Integer Y) { imgimageMouseMove(S, Sh, X, Y); };
+    lblLoadFailure = new TLabel(this);
+    lblLoadFailure->SetName("lblLoadFailure");
+    lblLoadFailure->SetVisible(false);
+    lblLoadFailure->SetParent(imgimage);
+    lblLoadFailure->SetAutoSize(false);
+    lblLoadFailure->SetAlign(alClient);
+    lblLoadFailure->SetAlignment(taCenter);
+    lblLoadFailure->SetLayout(tlCenter);
+    lblLoadFailure->SetWordWrap(true);
+    lblLoadFailure->SetTransparent(true);
+    lblLoadFailure->SetCaption("");
+    lblLoadFailure->OnDblClick = [this](TObject* Sender) { ImageDblClick(Sender); };
 
     imgimageio = new TImagoIO(this);
     imgimageio->SetName("imgimageio");
@@ -206,6 +218,7 @@ bool TfrmMain::ShowFile(bool Display) {
     State.ReloadPending = State.LoadPending = false;
     State.FileLoading = true;
     Screen->SetCursor(crHourGlass);
+    lblLoadFailure->SetVisible(false);
 
     [&] {
         try {
@@ -295,7 +308,7 @@ bool TfrmMain::LoadImageFile() {
     // A load the user cancelled is judged by how far it came (ImgImageProgress).
     if (!loaded && State.ReloadPending) return !State.LastLoadFailed;
     if (!loaded) {
-        ShowLoadError("Error encountered whilst loading this file.");
+        ShowImageLoadFailure();
         State.LastLoadFailed = true;
         return false;
     }
@@ -354,6 +367,21 @@ void TfrmMain::ShowLoadError(const std::string& Text) {
     lblfile->SetHint("");
 }
 
+void TfrmMain::ShowImageLoadFailure() {
+    const std::string& why = imgimageio->GetLoadFailure();
+    ShowLoadError("Error encountered whilst loading this file." + (why.empty() ? std::string() : "  " + why));
+    // Rows read before the data ended stay shown; a refused picture leaves none to show, and a
+    // blank view would pass for a blank picture.
+    TBitmap* shown = imgimage->GetBitmap();
+    if (shown && (shown->GetWidth() > 1 || shown->GetHeight() > 1)) return;
+    const LongInt back = ColorToRGB(imgimage->GetBackground());
+    const bool dark = GetRValue(back) * 21 + GetGValue(back) * 71 + GetBValue(back) * 7 < 128 * 99;
+    lblLoadFailure->GetFont()->SetColor(dark ? clWhite : clBlack);
+    lblLoadFailure->SetCaption("This picture could not be read." + (why.empty() ? std::string() : "\n" + why));
+    lblLoadFailure->SetVisible(true);
+    lblLoadFailure->BringToFront();
+}
+
 void TfrmMain::EndFailedLoad() {
     Performbeep(true);
     SetCaption("Lumora");
@@ -396,6 +424,7 @@ void TfrmMain::UpdateFileCaption() {
 }
 
 void TfrmMain::UnloadDisplayedImage() {
+    lblLoadFailure->SetVisible(false);
     if (imgimage->GetVisible()) {
         if (GIFTimer) GIFTimer->SetEnabled(false);
         imgimage->ClearImage();

@@ -176,6 +176,7 @@ TProgressRec TImagoIO::MakeProgress() {
     rec.OnProgress = OnProgress;
     rec.Sender = this;
     rec.Aborting = &FAborting;
+    rec.Failure = &FLoadFailure;
     return rec;
 }
 
@@ -281,6 +282,7 @@ void TImagoIO::LoadFromFile(const std::string& FileName) {
     else {
         FParams->FileName.clear();
         FParams->FileType = ioUnknown;
+        FLoadFailure.clear();
         const TImgFileFormatInfo* info = FindFormatByExt(RegistryExt(FileName));
         if (!info || !info->Reader) {
             FAborting = true;
@@ -310,6 +312,7 @@ void TImagoIO::LoadFromStream(TStream* Stream) {
     }
     FParams->FileName.clear();
     FParams->FileType = ioUnknown;
+    FLoadFailure.clear();
     const TImgFileFormatInfo* info = FindFormatByType(code);
     if (!info || !info->Reader) {
         FAborting = true;
@@ -328,6 +331,7 @@ void TImagoIO::LoadFromStream(TStream* Stream) {
 // updated, also when the reader failed.
 bool TImagoIO::BeginLoad() {
     FAborting = false;
+    FLoadFailure.clear();
     RefreshTarget();
     return FTarget != nullptr;
 }
@@ -348,6 +352,7 @@ void TImagoIO::TakeLoadFrom(TImagoIO* Source) {
     }
     FTarget->ExchangePixels(loaded);
     FAborting = Source->GetAborting();
+    FLoadFailure = Source->GetLoadFailure();
     const TIOParamsVals* params = Source->GetParams();
     FParams->Assign(params);
     FinishLoad(params->FileName, params->FileType, true);
@@ -361,6 +366,7 @@ void TImagoIO::ShareLoadOf(TImagoIO* Source) {
         return;
     }
     FAborting = false;
+    FLoadFailure.clear();
     FTarget->SharePixels(shown);
     const TIOParamsVals* params = Source->GetParams();
     FParams->Assign(params);

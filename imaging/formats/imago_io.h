@@ -79,6 +79,9 @@ public:
     bool GetAborting() const { return FAborting; }
     // Setting the flag while a codec runs stops it at its next progress point.
     void SetAborting(bool Value) { FAborting = Value; }
+    // Why the last load failed, a sentence for the user, when its reader said (a variant it does
+    // not read, data that ends before the picture); empty otherwise, and after a load that worked.
+    const std::string& GetLoadFailure() const { return FLoadFailure; }
 
     TProgressEvent OnProgress;
     TImgIOPreviewEvent OnIOPreview;
@@ -205,6 +208,7 @@ private:
     TFont* FPreviewFont = nullptr;
     TIOParamsVals* FParams = nullptr;
     bool FAborting = false;
+    std::string FLoadFailure;
 };
 
 // The file type code of the image at the stream's position (0 when not recognised), from the

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <jerror.h>
@@ -428,8 +429,13 @@ void JPEGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
     }
     // Colour spaces that cannot be shown, images larger than any bitmap a reader makes and headers
     // that declare more than the data holds are refused before decoding starts.
-    if (ok && (!shown || (!ParamsOnly &&
-                          (!ImgCodecSizeOK(info.output_width, info.output_height) || !DataHoldsImage(info, bytes))))) {
+    if (ok && !shown) {
+        Progress.Fail(info.jpeg_color_space == JCS_UNKNOWN
+                          ? "JPEG files of " + std::to_string(info.num_components) + " colour components are not read."
+                          : "JPEG files in colour space " + std::to_string(int(info.jpeg_color_space)) +
+                                " are not read.");
+    } else if (ok && !ParamsOnly &&
+               (!ImgCodecSizeOK(info.output_width, info.output_height) || !DataHoldsImage(info, bytes))) {
         Progress.Abort();
         shown = false;
     }

@@ -342,6 +342,36 @@ TEST(JpegDecode, DamagedInput) {
     }
 }
 
+// A file of colour components the reader cannot show (two, taken from a grey file whose frame
+// header is given a second component) is refused with its reason, as djpeg and ImageMagick refuse
+// it.
+TEST(JpegDecode, ComponentsThatCannotBeShownAreRefusedWithTheirReason) {
+    Bytes file = Fixture("jpeg_grey.jpg");
+    size_t frame = 0;
+    for (size_t i = 2; i + 1 < file.size() && !frame; ++i)
+        if (file[i] == 0xFF && (file[i + 1] == 0xC0 || file[i + 1] == 0xC2)) frame = i;
+    ASSERT_GT(frame, 0u);
+    ASSERT_EQ(file[frame + 9], 1);
+    file[frame + 3] = Byte(file[frame + 3] + 3);
+    file[frame + 9] = 2;
+    const Byte second[] = {2, 0x11, 0};
+    file.insert(file.begin() + Integer(frame + 10 + 3), second, second + 3);
+    auto s = StreamOf(file);
+    TRun run;
+    std::string failure;
+    run.Progress.Failure = &failure;
+    TBitmap bitmap;
+    TIOParamsVals params;
+    JPEGDecodeStream(s.get(), &bitmap, params, run.Progress, false);
+    EXPECT_TRUE(run.Aborting);
+    EXPECT_EQ(failure, "JPEG files of 2 colour components are not read.");
+    if (oracle::HaveTool("djpeg")) {
+        const std::string path = TempPath("two_components.jpg");
+        WriteFile(path, file);
+        EXPECT_NE(reftools::Run("djpeg '" + path + "' >/dev/null 2>&1"), 0);
+    }
+}
+
 // A header declaring more 8 x 8 blocks than eight times the bytes after it (every block takes at
 // least a bit) declares more than the file holds: decoding fails before the library sizes its
 // buffers (a progressive 16000 x 16000 picture in 261 bytes took 5 s and 735 MB) or the bitmap is
