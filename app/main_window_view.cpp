@@ -3,6 +3,7 @@
 // text file in the text view, the other kinds named in caption and label), the caption and the
 // file label, unloading and the screen's depth.
 
+#include "app/file_error_rules.h"
 #include "app/main_window.h"
 #include "app/viewer_rules.h"
 #include "catalogue/file_list.h"
@@ -295,7 +296,7 @@ bool TfrmMain::LoadImageFile() {
     // A load the user cancelled is judged by how far it came (ImgImageProgress).
     if (!loaded && State.ReloadPending) return !State.LastLoadFailed;
     if (!loaded) {
-        ShowLoadError("Error encountered whilst loading this file.");
+        ShowLoadError(LoadFailureText(name));
         State.LastLoadFailed = true;
         return false;
     }
@@ -344,9 +345,17 @@ bool TfrmMain::LoadTextFile() {
 bool TfrmMain::LoadWebFile() {
     ShowPanel(ShowWeb);
     if (ShowWeb->Navigate(CurrentFile.FullName)) return true;
-    ShowLoadError("Error encountered whilst loading this file.");
+    ShowLoadError(LoadErrorText(FileReadError(CurrentFile.FullName)));
     State.LastLoadFailed = true;
     return false;
+}
+
+std::string TfrmMain::LoadFailureText(const std::string& FileName) {
+    // A file that opens is looked at for its size: the readers refuse a picture too large.
+    if (const int error = FileReadError(FileName)) return LoadErrorText(error);
+    TImageProperties props;
+    if (ImgFunc->GetImageFileProperties(FileName, props)) return LoadErrorText(0, props.Width, props.Height);
+    return LoadErrorText(0);
 }
 
 void TfrmMain::ShowLoadError(const std::string& Text) {
