@@ -472,6 +472,13 @@ bool StartsWithNoCase(const std::string& s, size_t pos, std::string_view text) {
     return pos <= s.size() && SameText(std::string_view(s).substr(pos, text.size()), text);
 }
 
+// How many letters the pattern token at At has: the run of Upper (either case) that starts there.
+int TokenLength(const std::string& format, size_t at, char upper) {
+    size_t k = 1;
+    while (at + k < format.size() && std::toupper(static_cast<unsigned char>(format[at + k])) == upper) ++k;
+    return static_cast<int>(k);
+}
+
 bool HasAmPm(const std::string& format) {
     char quote = 0;
     for (size_t i = 0; i < format.size(); ++i) {
@@ -497,11 +504,7 @@ void AppendDateTime(std::string& out, const std::string& format, TDateTime dt, c
     char lastToken = 0;
     size_t i = 0;
     const size_t n = format.size();
-    auto count = [&](char upper) {
-        size_t k = 1;
-        while (i + k < n && std::toupper(static_cast<unsigned char>(format[i + k])) == upper) ++k;
-        return static_cast<int>(k);
-    };
+    auto count = [&](char upper) { return TokenLength(format, i, upper); };
     while (i < n) {
         char c = format[i];
         char token = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -855,11 +858,7 @@ private:
         char lastToken = 0;
         size_t i = 0;
         const size_t n = format.size();
-        auto count = [&](char upper) {
-            size_t k = 1;
-            while (i + k < n && std::toupper(static_cast<unsigned char>(format[i + k])) == upper) ++k;
-            return static_cast<int>(k);
-        };
+        auto count = [&](char upper) { return TokenLength(format, i, upper); };
         while (i < n) {
             const char c = format[i];
             char token = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
