@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "app/app_paths.h"
 #include "app/help_pages.h"
@@ -532,18 +533,26 @@ void TfrmMain::HideDatabaseFeatures() {
 }
 
 void TfrmMain::CreateDescriptionsFile() {
-    DescriptionsFile = DataFolder + "descrip.dat";
+    const std::string file = DataFolder + "descrip.dat";
+    DescriptionsFile = file;
+    // Why the store cannot be used, when it cannot: a folder of its name, or what making it met.
+    int cause = DirectoryExists(file) ? EISDIR : 0;
+    SetLastOSError(0);
     try {
-        if (!FileExists(DescriptionsFile)) {
+        if (!cause && !FileExists(file)) {
             TStringList lines;
             lines.Add("[Descriptions]");
-            lines.SaveToFile(DescriptionsFile);
+            lines.SaveToFile(file);
         }
-        if (!FileExists(DescriptionsFile)) DescriptionsFile.clear();
     } catch (...) {
-        DescriptionsFile.clear();
+        cause = GetLastOSError();
     }
-    SetDescriptionStoreFile(DescriptionsFile);
+    if (FileExists(file)) {
+        SetDescriptionStoreFile(file);
+        return;
+    }
+    DescriptionsFile.clear();
+    SetDescriptionStoreUnavailable(file, cause);
 }
 
 void TfrmMain::SetupApplicationDisplay() {

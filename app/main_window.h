@@ -155,8 +155,9 @@ public:
     // A message box whose All answer (mrAll) stands for AllAnswer until the next bracket opens.
     Integer DisplayMessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, Integer AllAnswer);
     void ResetDialogAllStates();
-    // The error beep and the message that FileName could not be saved; the answer.
-    Integer ShowSaveFileError(const std::string& FileName, TMsgDlgButtons Buttons);
+    // The error beep and the message that FileName could not be saved, naming the cause Error
+    // (an errno, 0 when not known); the answer.
+    Integer ShowSaveFileError(const std::string& FileName, TMsgDlgButtons Buttons, int Error = 0);
     void FocusTedit(TCustomEdit* Edit);
     // The error sound with "BeepOnError", the default sound with "BeepOnAction".
     void Performbeep(bool ErrorKind);
@@ -1339,9 +1340,13 @@ private:
     // The window caption naming the current file.
     void ShowFileCaption();
     void ShowLoadError(const std::string& Text);
-    // A picture that did not load: the load error with its reader's reason on the status line,
-    // and, when nothing of the picture was read, that it could not be read and why in the view.
-    void ShowImageLoadFailure();
+    // A picture that did not load: the load error with its reason on the status line (the reader's,
+    // else that the file does not open for reading or its picture is too large), and, when nothing
+    // of the picture was read, that it could not be read and why in the view.
+    void ShowImageLoadFailure(const std::string& FileName);
+    // The status text for a picture that could not be loaded, naming why where that can be told:
+    // the file does not open for reading, or its picture is too large.
+    std::string LoadFailureText(const std::string& FileName);
     void EndFailedLoad();
     void SetWindowFS(bool On);
     // Switches the stretch (or shrink) setting of the shown kind and fits again.

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <utility>
 
+#include "app/file_error_rules.h"
 #include "app/main_window.h"
 #include "dialogs/gauge.h"
 #include "dialogs/insert_info.h"
@@ -201,11 +202,9 @@ Integer TfrmMain::DisplayMessageDlg(const std::string& Msg, TMsgDlgType DlgType,
     return AllAnswer;
 }
 
-Integer TfrmMain::ShowSaveFileError(const std::string& FileName, TMsgDlgButtons Buttons) {
+Integer TfrmMain::ShowSaveFileError(const std::string& FileName, TMsgDlgButtons Buttons, int Error) {
     Performbeep(true);
-    return MessageDlg("An error was encountered saving the file, " + FileName +
-                          ", please ensure you have sufficient disk space and write access to this folder!",
-                      mtWarning, Buttons, 0);
+    return MessageDlg(SaveFileErrorText(FileName, Error), mtWarning, Buttons, 0);
 }
 
 void TfrmMain::ResetDialogAllStates() {

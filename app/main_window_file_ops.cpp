@@ -57,8 +57,8 @@ void TfrmMain::InstallFileOpsWindow() {
     w.IsImageFile = [this](const std::string& FileName) { return CheckImageFormatSupported(FileName, false); };
     w.AskJPEGQuality = [this](const std::string& Prompt) { return askJPEGcompression(Prompt, true); };
     w.Performbeep = [this](bool ErrorKind) { Performbeep(ErrorKind); };
-    w.ShowSaveFileError = [this](const std::string& FileName, TMsgDlgButtons Buttons) {
-        return ShowSaveFileError(FileName, Buttons);
+    w.ShowSaveFileError = [this](const std::string& FileName, TMsgDlgButtons Buttons, int Error) {
+        return ShowSaveFileError(FileName, Buttons, Error);
     };
     w.Progress = [this](bool Show, Integer Position, Integer Max, const std::string& Message) {
         showprogress(Show, true, Position, Max, Message);

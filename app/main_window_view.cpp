@@ -3,6 +3,7 @@
 // text file in the text view, the other kinds named in caption and label), the caption and the
 // file label, unloading and the screen's depth.
 
+#include "app/file_error_rules.h"
 #include "app/main_window.h"
 #include "app/viewer_rules.h"
 #include "catalogue/file_list.h"
@@ -308,7 +309,7 @@ bool TfrmMain::LoadImageFile() {
     // A load the user cancelled is judged by how far it came (ImgImageProgress).
     if (!loaded && State.ReloadPending) return !State.LastLoadFailed;
     if (!loaded) {
-        ShowImageLoadFailure();
+        ShowImageLoadFailure(name);
         State.LastLoadFailed = true;
         return false;
     }
@@ -357,9 +358,17 @@ bool TfrmMain::LoadTextFile() {
 bool TfrmMain::LoadWebFile() {
     ShowPanel(ShowWeb);
     if (ShowWeb->Navigate(CurrentFile.FullName)) return true;
-    ShowLoadError("Error encountered whilst loading this file.");
+    ShowLoadError(LoadErrorText(FileReadError(CurrentFile.FullName)));
     State.LastLoadFailed = true;
     return false;
+}
+
+std::string TfrmMain::LoadFailureText(const std::string& FileName) {
+    // A file that opens is looked at for its size: the readers refuse a picture too large.
+    if (const int error = FileReadError(FileName)) return LoadErrorText(error);
+    TImageProperties props;
+    if (ImgFunc->GetImageFileProperties(FileName, props)) return LoadErrorText(0, props.Width, props.Height);
+    return LoadErrorText(0);
 }
 
 void TfrmMain::ShowLoadError(const std::string& Text) {
@@ -367,9 +376,17 @@ void TfrmMain::ShowLoadError(const std::string& Text) {
     lblfile->SetHint("");
 }
 
-void TfrmMain::ShowImageLoadFailure() {
-    const std::string& why = imgimageio->GetLoadFailure();
-    ShowLoadError("Error encountered whilst loading this file." + (why.empty() ? std::string() : "  " + why));
+void TfrmMain::ShowImageLoadFailure(const std::string& FileName) {
+    // Why the file could not be read at all, or its picture is too large, comes first; else the
+    // reader's own reason.
+    const std::string failed = "Error encountered whilst loading this file.";
+    std::string status = LoadFailureText(FileName);
+    std::string why = Trim(status.substr(std::min(status.size(), failed.size())));
+    if (why.empty()) {
+        why = imgimageio->GetLoadFailure();
+        if (!why.empty()) status = failed + "  " + why;
+    }
+    ShowLoadError(status);
     // Rows read before the data ended stay shown; a refused picture leaves none to show, and a
     // blank view would pass for a blank picture.
     TBitmap* shown = imgimage->GetBitmap();

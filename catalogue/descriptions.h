@@ -22,6 +22,9 @@ class TIniFile;
 
 // The store's file ("" leaves the store unavailable).
 void SetDescriptionStoreFile(const std::string& FileName);
+// Leaves the store unavailable because FileName could not be made or used, for the reason Error
+// (an errno, say EISDIR for a folder of that name): the warning of a change then names both.
+void SetDescriptionStoreUnavailable(const std::string& FileName, int Error);
 const std::string& DescriptionStoreFile();
 
 // Stores CommaText as FileName's description (an empty one deletes the entry). An unavailable

@@ -55,8 +55,9 @@ struct TFileOpsWindow {
     std::function<Integer(const std::string& Prompt)> AskJPEGQuality;
     // The error beep or the action beep, as the settings allow.
     std::function<void(bool ErrorKind)> Performbeep;
-    // The error beep and the message that FileName could not be saved; the answer.
-    std::function<Integer(const std::string& FileName, TMsgDlgButtons Buttons)> ShowSaveFileError;
+    // The error beep and the message that FileName could not be saved, naming the cause Error (an
+    // errno, 0 when not known); the answer.
+    std::function<Integer(const std::string& FileName, TMsgDlgButtons Buttons, int Error)> ShowSaveFileError;
     // The progress without a cancel button at Position of Max (Show false hides it).
     std::function<void(bool Show, Integer Position, Integer Max, const std::string& Message)> Progress;
     // "NoTextFileTitles": printed text files have no job title.

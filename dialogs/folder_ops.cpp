@@ -134,8 +134,14 @@ bool TdlgOpenDirectory::createnewdir(const std::string& Folder) {
     bool made = false;
     if (!name.empty()) {
         // A name is one level: a "/" would make folders elsewhere.
+        SetLastOSError(0);
         made = name.find('/') == std::string::npos && name != "." && name != ".." && CreateDir(folder + name);
-        if (!made) MessageDlg("Error encountered creating the directory, " + folder + name, mtWarning, {mbOK}, 0);
+        // The cause where the system gave one: the folder exists, the name is too long ...
+        const int cause = made ? 0 : GetLastOSError();
+        if (!made)
+            MessageDlg("Error encountered creating the directory, " + folder + name +
+                           (cause != 0 ? ".  " + SysErrorMessage(cause) + "." : std::string()),
+                       mtWarning, {mbOK}, 0);
     }
     DoUpdateTree(directorylist);
     return made;

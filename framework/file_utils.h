@@ -56,6 +56,27 @@ constexpr Integer ERROR_ALREADY_EXISTS = 183;
 // The Windows error number for a POSIX errno value.
 Integer ErrnoToOSError(int Errno);
 
+// The errno of this thread's last file operation that failed: RenameFile, DeleteFile, CreateDir,
+// the file streams, the image writers and the copy and move services record it as they fail, so
+// that a message shown once the failure was caught can name its cause. A caller that reports a
+// failure resets it before the operation; 0 then means that no cause is known.
+int GetLastOSError();
+void SetLastOSError(int Errno);
+// The system's text for an errno in English ("Permission denied", "File name too long"), whatever
+// the user's language.
+std::string SysErrorMessage(int Errno);
+// The causes that the program's messages advise about: a full drive (ENOSPC, EDQUOT), and no
+// write access to a folder or drive (EACCES, EPERM, EROFS).
+bool IsDiskFullError(int Errno);
+bool IsWriteAccessError(int Errno);
+// The sentence of a message that says why a file operation failed: the message's own Advice
+// ("Please ensure ...") when the cause is not known (0) or is one Advice names (Names), else the
+// system's text for the cause ("File name too long.").
+std::string FailureCause(int Errno, const std::string& Advice, bool (*Names)(int Errno));
+// 0 when FileName opens for reading, else the errno that opening it gives (ENOENT, EACCES,
+// ELOOP ...): what a message about a file that could not be read names as the cause.
+int FileReadError(std::string_view FileName);
+
 // ---------------------------------------------------------------------------------------------
 // Path parts
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/atomic_file.h"
@@ -21,6 +22,9 @@
 namespace {
 
 // ---- the in-memory tree ------------------------------------------------------------------------
+
+// A key or value name in the form names are compared in (no regard to case).
+std::string Fold(std::string_view name);
 
 struct Value {
     std::string Name;
@@ -40,10 +44,36 @@ struct Key {
     std::vector<Value> Values;                            // in the order they were made
 
     Value* FindValue(const std::string& folded) {
-        for (Value& v : Values)
-            if (v.Folded == folded) return &v;
-        return nullptr;
+        auto it = Index.find(folded);
+        return it == Index.end() ? nullptr : &Values[it->second];
     }
+    // A value of a name the key does not hold yet, made last.
+    Value& AddValue(Value v) {
+        Index.emplace(v.Folded, Values.size());
+        Values.push_back(std::move(v));
+        return Values.back();
+    }
+    bool RemoveValue(const std::string& folded) {
+        auto it = Index.find(folded);
+        if (it == Index.end()) return false;
+        const size_t at = it->second;
+        Index.erase(it);
+        Values.erase(Values.begin() + static_cast<std::ptrdiff_t>(at));
+        for (size_t i = at; i < Values.size(); ++i) Index[Values[i].Folded] = i;
+        return true;
+    }
+    void RenameValue(Value& v, const std::string& name) {
+        const size_t at = static_cast<size_t>(&v - Values.data());
+        Index.erase(v.Folded);
+        v.Name = name;
+        v.Folded = Fold(name);
+        Index.emplace(v.Folded, at);
+    }
+
+private:
+    // Where each folded name stands in Values, so a key of any number of values is read in a
+    // time in proportion to them.
+    std::unordered_map<std::string, size_t> Index;
 };
 
 // Frees the keys below without recursion, so a tree of any depth goes without exhausting the stack.
@@ -393,7 +423,7 @@ void Load(Root& root) {
         if (Value* old = current->FindValue(v.Folded))
             *old = std::move(v);
         else
-            current->Values.push_back(std::move(v));
+            current->AddValue(std::move(v));
     }
     if (refused)
         std::fprintf(stderr, "lumora: %s holds keys deeper than %zu levels; they were left out\n", root.File.c_str(),
@@ -688,10 +718,7 @@ bool TRegistry::DeleteValue(const std::string& Name) {
     std::lock_guard<std::mutex> lock(store.Mutex);
     Key* key = OpenKeyOf(store, rootKey_, currentKey_, currentPath_);
     if (!key || readOnly_) return false;
-    std::string folded = Fold(Name);
-    size_t before = key->Values.size();
-    std::erase_if(key->Values, [&](const Value& v) { return v.Folded == folded; });
-    if (key->Values.size() == before) return false;
+    if (!key->RemoveValue(Fold(Name))) return false;
     FindRoot(store, rootKey_)->Dirty = true;
     return true;
 }
@@ -702,8 +729,7 @@ void TRegistry::RenameValue(const std::string& OldName, const std::string& NewNa
     Key* key = OpenKeyOf(store, rootKey_, currentKey_, currentPath_);
     if (!key || readOnly_ || key->FindValue(Fold(NewName))) return;
     if (Value* v = key->FindValue(Fold(OldName))) {
-        v->Name = NewName;
-        v->Folded = Fold(NewName);
+        key->RenameValue(*v, NewName);
         FindRoot(store, rootKey_)->Dirty = true;
     }
 }
@@ -737,10 +763,7 @@ void TRegistry::WriteValue(const std::string& Name, DWORD Type, const std::strin
     if (!key || readOnly_) SetDataFailed(Name);
     std::string folded = Fold(Name);
     Value* v = key->FindValue(folded);
-    if (!v) {
-        key->Values.push_back(Value{Name, folded, Type, {}});
-        v = &key->Values.back();
-    }
+    if (!v) v = &key->AddValue(Value{Name, folded, Type, {}});
     v->Type = Type;
     v->Data = Data;
     FindRoot(store, rootKey_)->Dirty = true;

@@ -28,8 +28,9 @@ long WriteSome(int Fd, const void* Buffer, size_t Count) {
     return io.Write ? io.Write(Fd, Buffer, Count) : ::write(Fd, Buffer, Count);
 }
 
-// "<what> <file>. <reason>"
+// "<what> <file>. <reason>"; the failure's errno is recorded as this thread's last.
 std::string FileMessage(const char* What, const std::string& FileName, int Error) {
+    SetLastOSError(Error);
     return Format("%s %s. %s", {What, FileName, std::strerror(Error)});
 }
 

@@ -330,6 +330,37 @@ TEST_F(FileOpsTest, AFailedTransferKeepsTheSourceAndTheOldTarget) {
     EXPECT_EQ(Rows(), (std::vector<std::string>{"a.txt", "b.txt"}));
 }
 
+// A transfer or rename that fails names the cause the system gave, where the messages otherwise
+// guess at a full or read-only drive, or at the write access.
+TEST_F(FileOpsTest, AFailedTransferOrRenameNamesItsCause) {
+    // A link that points to itself is listed, and cannot be copied.
+    ASSERT_EQ(symlink((folder_ + "loop.txt").c_str(), (folder_ + "loop.txt").c_str()), 0);
+    StartIn({"a.txt", "notes.txt"});
+    ASSERT_EQ(Rows(), (std::vector<std::string>{"a.txt", "loop.txt", "notes.txt"}));
+    Select({"loop.txt"});
+    dialogs_.Answer(mrYes);
+    frmMain->dospecialmove(false, dest_);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Lumora encountered an error copying the file, loop.txt.  Too many "
+                                                "levels of symbolic links.  Do you want to continue processing?"});
+    EXPECT_EQ(Names(dest_), std::vector<std::string>{});
+    // A name of 256 bytes is too long for the file system.
+    const std::string longName = std::string(252, 'n');
+    Select({"notes.txt"});
+    dialogs_.Clear();
+    dialogs_
+        .AnswerForm(mrCancel,
+                    [&longName](TCustomForm* Form) {
+                        auto* d = dynamic_cast<TdlgRename*>(Form);
+                        d->edtrenamefile->SetText(longName);
+                        d->OKbtnClick(d->OKbtn);
+                    })
+        .Answer(mrOk);
+    frmMain->actRenameExecute(frmMain->actRename);
+    EXPECT_EQ(Texts().back(),
+              "An error was encountered renaming the file, " + folder_ + "notes.txt.  File name too long.");
+    EXPECT_TRUE(FileExists(folder_ + "notes.txt"));
+}
+
 TEST_F(FileOpsTest, AQuickMoveAskedForWhileALoadRunsWaitsForAFreeTurn) {
     StartIn({"a.txt"});
     Select({"a.txt"});

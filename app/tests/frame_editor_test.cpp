@@ -138,7 +138,7 @@ protected:
         chooser_ = new TdlgOpenDirectory(nullptr);
         dlgOpenDirectory = chooser_;
         ResetFileOpStates();
-        FileOpsWindow().ShowSaveFileError = [this](const std::string& Name, TMsgDlgButtons) {
+        FileOpsWindow().ShowSaveFileError = [this](const std::string& Name, TMsgDlgButtons, int) {
             saveErrors_.push_back(Name);
             return Integer(mrOk);
         };

@@ -359,7 +359,7 @@ TEST_F(ImageSaveTest, SaveOfANewImageAsksBeforeReplacingAndAFailedSaveKeepsEvery
     EXPECT_EQ(RunTool("identify -format '%w x %h %m' '" + newName + "'").Output, "7 x 5 JPEG");
     std::remove(newName.c_str());
 
-    // A folder in the way of the file: the write fails, the save error shows.
+    // A folder in the way of the file: the write fails, the save error shows and names the cause.
     Show("p.png");
     dynamic_cast<TMenuItem*>(frmMain->FindComponent("mkNegative"))->Click();
     const std::string before = ReadFile(folder_ + "p.png");
@@ -367,9 +367,8 @@ TEST_F(ImageSaveTest, SaveOfANewImageAsksBeforeReplacingAndAFailedSaveKeepsEvery
     ASSERT_TRUE(ForceDirectories(folder_ + "blocked.png/inside"));
     dialogs_.Answer(mrOk);
     frmMain->actSaveFile->Execute();
-    EXPECT_EQ(dialogs_.Requests().back().Text, "An error was encountered saving the file, " + folder_ +
-                                                   "blocked.png, please ensure you have sufficient disk space and "
-                                                   "write access to this folder!");
+    EXPECT_EQ(dialogs_.Requests().back().Text,
+              "An error was encountered saving the file, " + folder_ + "blocked.png!  Is a directory.");
     EXPECT_TRUE(DirectoryExists(folder_ + "blocked.png/inside"));
     EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
     EXPECT_EQ(ReadFile(folder_ + "p.png"), before);

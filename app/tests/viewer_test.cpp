@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <filesystem>
@@ -268,6 +269,35 @@ TEST_F(ViewerTest, OnlyAFileOfTheKindOtherRaisesTheUnknownTypeWarning) {
             EXPECT_EQ(frmMain->State.DeferredWarning == 16, name == std::string("data.xyz")) << name;
             frmMain->State.DeferredWarning = -1;
         }
+}
+
+// A picture larger than the readers take, and a file the user may not read, say why they are not
+// shown; a file that holds no picture keeps the plain message (the test above).
+TEST_F(ViewerTest, APictureTooLargeAndAFileThatCannotBeReadSayWhyTheyAreNotShown) {
+    // A BMP header of 70,000 x 70,000 pixels and a row's worth of data.
+    std::string bmp = "BM";
+    auto put = [&bmp](uint32_t V, int Bytes) {
+        for (int i = 0; i < Bytes; ++i) bmp += char((V >> (8 * i)) & 0xFF);
+    };
+    put(54 + 64, 4), put(0, 4), put(54, 4), put(40, 4), put(70000, 4), put(70000, 4), put(1, 2), put(24, 2);
+    put(0, 4), put(0, 4), put(2835, 4), put(2835, 4), put(0, 4), put(0, 4);
+    bmp += std::string(64, '\x40');
+    std::ofstream(folder_ + "huge.bmp", std::ios::binary) << bmp;
+    Store(MainSettingsKey, {{"ImageFormat", "*.jpg;*.png;*.bmp;#3#3#0#"}});
+    StartIn();
+    Show("huge.bmp");
+    EXPECT_TRUE(frmMain->State.LastLoadFailed);
+    EXPECT_EQ(frmMain->lblfile->GetCaption(),
+              "  Error encountered whilst loading this file.  Its picture of 70000 x 70000 pixels is too large to be "
+              "shown.");
+
+    // Permission bits hold only for a user other than root.
+    if (geteuid() == 0) return;
+    ASSERT_EQ(chmod((folder_ + "photo.jpg").c_str(), 0), 0);
+    Show("photo.jpg");
+    EXPECT_TRUE(frmMain->State.LastLoadFailed);
+    EXPECT_EQ(frmMain->lblfile->GetCaption(), "  Error encountered whilst loading this file.  Permission denied.");
+    chmod((folder_ + "photo.jpg").c_str(), 0644);
 }
 
 TEST_F(ViewerTest, AVanishedFileAndABrokenImageFailAndATruncatedJPEGShowsWhatDecoded) {

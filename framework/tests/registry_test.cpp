@@ -385,3 +385,50 @@ TEST_F(Registry, AKeyPathOfAnyDepthNeitherCrashesNorGrowsTheStore) {
         RegistryUnload();
     }
 }
+
+TEST_F(Registry, AKeyOfManyValuesLoadsInATimeInProportionToThem) {
+    // One key holding 150,000 values (a planted store, or one the program grew). Loading it looks
+    // every value up among those read before; a lookup through the whole list makes that minutes
+    // of work, where a second will do. The child's processor time is limited to 20 seconds, so
+    // such a load ends it; its usage is the measure, as /usr/bin/time -v would report it.
+    RegistryUnload();
+    const std::string file = RegistryFileName(HKEY_CLASSES_ROOT);
+    const int count = 150000;
+    std::string planted = "; planted\n\n[Software\\Many]\n";
+    for (int i = 0; i < count; ++i) planted += "\"v" + std::to_string(i) + "\"=\"" + std::to_string(i) + "\"\n";
+    // A name read twice keeps the later value.
+    planted += "\"V17\"=\"again\"\n";
+    std::filesystem::create_directories(RegistryFolder());
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << planted;
+    }
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit limit{20, 20};
+        setrlimit(RLIMIT_CPU, &limit);
+        TRegistry reg;
+        reg.SetRootKey(HKEY_CLASSES_ROOT);
+        if (!reg.OpenKey("\\Software\\Many", false)) _exit(10);
+        TStringList names;
+        reg.GetValueNames(&names);
+        if (names.GetCount() != count) _exit(11);
+        for (int i = 0; i < count; i += 997)
+            if (reg.ReadString("v" + std::to_string(i)) != (i == 17 ? "again" : std::to_string(i))) _exit(12);
+        // A value renamed, deleted and written again is found under its new name only.
+        reg.RenameValue("v5", "Renamed");
+        if (reg.ValueExists("v5") || reg.ReadString("renamed") != "5") _exit(13);
+        if (!reg.DeleteValue("v6") || reg.ValueExists("v6") || reg.ReadString("v7") != "7") _exit(14);
+        reg.WriteString("v6", "new");
+        if (reg.ReadString("V6") != "new" || reg.ReadString("v149999") != "149999") _exit(15);
+        _exit(0);
+    }
+    int status = 0;
+    rusage usage{};
+    ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_LT(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec, 20);
+    ::unlink(file.c_str());
+    RegistryUnload();
+}

@@ -639,8 +639,10 @@ void ReplaceFile(const std::string& FileName, const bool& Aborting, Encode&& Enc
     EncodeImage(static_cast<TStream*>(&data));
     if (Aborting) return;
     const std::string_view bytes(static_cast<const char*>(data.GetMemory()), static_cast<size_t>(data.GetSize()));
-    if (!WriteFileAtomically(FileName, bytes))
+    if (!WriteFileAtomically(FileName, bytes)) {
+        SetLastOSError(errno);
         throw EFCreateError(Format("Cannot create file \"%s\". %s", {FileName, std::strerror(errno)}));
+    }
 }
 
 }  // namespace
