@@ -16,6 +16,7 @@ for tool in xvfb-run xdotool xprop ss openbox; do
 done
 store=$(mktemp -d)
 trap 'rm -rf "$store"' EXIT
+trap 'exit 1' INT TERM HUP
 mkdir -m 700 "$store/runtime"
 mkdir "$store/first" "$store/a" "$store/b" "$store/c"
 for name in a/one a/two a/three b/four c/five; do cp "$picture" "$store/$name.bmp"; done
