@@ -608,7 +608,10 @@ void TfrmMain::directshow(const std::string& FileName, bool BringToFront) {
     if (!GetKeyPreview()) return;
     try {
         if (BringToFront) DisplayForm(this, false);
-        if (UpperCase(ExtractFileExt(FileName)) == ".BKMK") {
+        if (DirectoryExists(FileName)) {
+            SetTabToMode(3);
+            SetDirTreePath(IncludeTrailingPathDelimiter(FileName));
+        } else if (UpperCase(ExtractFileExt(FileName)) == ".BKMK") {
             LoadBookmarkFile(FileName);
             SetTabToMode(4);
         } else {
@@ -623,7 +626,22 @@ void TfrmMain::directshow(const std::string& FileName, bool BringToFront) {
 
 void TfrmMain::OneInstance1InstanceStarted(TObject* Sender, TStringList* Params) {
     try {
-        if (Params && Params->GetCount() > 0 && FileExists(Params->Get(0))) directshow(Params->Get(0), true);
+        if (!Params || Params->GetCount() == 0) return;
+        const std::string name = Params->Get(0);
+        if (FileExists(name) || DirectoryExists(name)) State.HandOvers.push_back(name);
+    } catch (...) {
+        WarningBox("An file was launched but cannot be displayed");
+    }
+}
+
+void TfrmMain::ShowNextHandOver() {
+    if (State.HandOvers.empty()) return;
+    const std::string name = State.HandOvers.front();
+    State.HandOvers.pop_front();
+    // Gone while it waited: nothing to show.
+    if (!FileExists(name) && !DirectoryExists(name)) return;
+    try {
+        directshow(name, true);
     } catch (...) {
         WarningBox("An file was launched but cannot be displayed");
     }

@@ -124,11 +124,14 @@ public:
     void showTipsOnStart();
     // The store asks for the access password at the next start (no reset is asked for).
     bool AccessPasswordStored();
-    // Shows a file handed in from outside: a ".bkmk" list in bookmarks mode, any other file in
-    // its folder. Nothing while a dialog is open.
+    // Shows a file handed in from outside: a ".bkmk" list in bookmarks mode, a folder in folders
+    // mode, any other file in its folder. Nothing while a dialog is open.
     void directshow(const std::string& FileName, bool BringToFront);
-    // A later start of the program handed over its parameters.
+    // A later start of the program handed over its parameters: the file or folder the first one
+    // names waits for a free idle turn (ShowNextHandOver), after those handed over before it.
     void OneInstance1InstanceStarted(TObject* Sender, TStringList* Params);
+    // Shows the first waiting hand-over, brought to the front.
+    void ShowNextHandOver();
     // Deletes "Warning"; without KeepMainKey also "Databases" and the main key itself.
     void resetregistry(bool KeepMainKey);
     void reseteverything();
@@ -1326,6 +1329,9 @@ private:
     // A deferred warning waits while a dialog is open (its bracket, or any modal loop): it would
     // come over the dialog, which the user is still working in.
     bool DeferredWarningDue();
+    // A hand-over waits while start-up runs, a file loads or the list is busy, and while a
+    // dialog, hint or question is open (or one is due): it is shown once they are through.
+    bool HandOverDue();
 
     // The tree's folder changed (by the user or in code).
     void DirTreeChange();

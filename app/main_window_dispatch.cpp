@@ -58,6 +58,12 @@ void TfrmMain::doidle(TObject* Sender, bool& Done) {
                 CloseAllSecondaryWindows();
                 return;
             }
+            // A file another start handed over; the next one waits for the next free turn, so each
+            // is shown in turn.
+            if (HandOverDue()) {
+                ShowNextHandOver();
+                return;
+            }
             if (s.FileLoading || s.SlideshowActive) return;
             if (s.ReloadPending && s.DisplayReady && !IsBusy()) LoadFile("", 1);
             if (s.LoadPending && s.DisplayReady && !IsBusy()) LoadFile("", 0);
@@ -83,6 +89,7 @@ bool TfrmMain::IdleWorkPending() {
     if (s.CloseRequested || s.BlockOperations || s.TipsFocusPending || s.ClosingViewers) return true;
     // Everything else waits while a file loads, and most of it while a slideshow runs.
     if (s.FileLoading) return false;
+    if (HandOverDue()) return true;
     if (s.SlideshowActive && !SlideshowTimerEnabled() && (!ShowingMediaPanel() || s.LastLoadFailed)) return true;
     if (s.DeferredAction || !s.DeferredQuickMoveFolder.empty() || s.FolderChangePending) return true;
     if (s.SlideshowActive) return false;
@@ -92,6 +99,15 @@ bool TfrmMain::IdleWorkPending() {
 
 bool TfrmMain::DeferredWarningDue() {
     return State.DeferredWarning >= 0 && State.NoDialogOpen && Application->ModalLevel() == 0;
+}
+
+bool TfrmMain::HandOverDue() {
+    const TMainState& s = State;
+    if (s.HandOvers.empty() || !s.DisplayReady || s.BlockOperations || StartupIncomplete || IsBusy()) return false;
+    if (!GetKeyPreview() || Application->ModalLevel() != 0) return false;
+    // A hint that is due comes first, so it belongs to the file shown before; a slideshow shows
+    // none, and the hand-over stops it.
+    return s.SlideshowActive || !DeferredWarningDue();
 }
 
 bool TfrmMain::IsBusy() {

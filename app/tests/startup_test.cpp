@@ -3,13 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <cstdlib>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "app/app_paths.h"
@@ -20,10 +21,12 @@
 #include "catalogue/lm_types.h"
 #include "catalogue/temp_db.h"
 #include "components/ext_page_control.h"
+#include "components/one_instance.h"
 #include "dialogs/access_password.h"
 #include "dialogs/input.h"
 #include "dialogs/open_directory.h"
 #include "dialogs/splash.h"
+#include "dialogs/warning.h"
 #include "framework/comctrls.h"
 #include "framework/dialog_service.h"
 #include "framework/file_utils.h"
@@ -354,30 +357,69 @@ TEST_F(StartupTest, ACommandLineFileIsShownAsGiven) {
     FreeProgramForms();
 }
 
-TEST_F(StartupTest, ALaterStartHandsOverAnExistingFile) {
+// Files later starts hand over are shown one a free idle turn, in the order they came: never from
+// inside the hand-over, never under an open hint or dialog (they wait for it to close), a folder
+// as that folder.
+TEST_F(StartupTest, HandedOverFilesWaitTheirTurnAndAreEachShown) {
+    TStringList warnings;
+    for (const char* line : {"[Warnings]", "Warning_11_Title=Folders Mode", "Warning_11=The folder's files."})
+        warnings.Add(line);
+    warnings.SaveToFile(program_ + "Warning.res");
     RunOnce();
     Start();
-    TStringList lists;
-    lists.SaveToFile(dir_ + "Trips.bkmk");
-    TStringList params;
-    params.Add(dir_ + "missing.bkmk");
-    frmMain->OneInstance1InstanceStarted(nullptr, &params);
-    EXPECT_EQ(frmMain->Mode, 3);  // a missing file is ignored
+    Settle();
+    const std::string folder = dir_ + "Later/";
+    ASSERT_TRUE(ForceDirectories(folder + "Inner"));
+    for (const char* name : {"a.jpg", "b.jpg", "Inner/c.jpg"}) TStringList().SaveToFile(folder + name);
+    TStringList().SaveToFile(dir_ + "Trips.bkmk");
+    auto handOver = [](const std::vector<std::string>& Params) {
+        TStringList params;
+        for (const std::string& p : Params) params.Add(p);
+        frmMain->OneInstance1InstanceStarted(frmMain->OneInstance1, &params);
+    };
+    auto shown = [] { return frmMain->CurrentFile.FullName; };
+    auto turnUntil = [](const std::function<bool()>& Condition) {
+        for (int i = 0; i < 20 && !Condition(); ++i) Turn();
+        return Condition();
+    };
+    ASSERT_TRUE(frmMain->Settings.WarningVisible[11]);
 
-    // While a dialog is open the file is ignored too.
-    params.Put(0, dir_ + "Trips.bkmk");
-    frmMain->SetKeyPreview(false);
-    frmMain->OneInstance1InstanceStarted(nullptr, &params);
+    // A missing file, or none, is no hand-over.
+    handOver({dir_ + "missing.jpg"});
+    handOver({});
+    handOver({folder + "a.jpg", folder + "b.jpg"});  // the first parameter only
+    handOver({folder + "b.jpg"});
+    EXPECT_EQ(shown(), "");
+    EXPECT_TRUE(dialogs_.Requests().empty());
+    ASSERT_TRUE(turnUntil([&] { return shown() == folder + "a.jpg"; }));
+
+    // The folders-mode hint the first brings comes before the next file; what is handed over
+    // while it is open waits for it to close.
+    dialogs_.AnswerForm(mrOk, [&](TCustomForm* Form) {
+        handOver({folder + "Inner"});
+        for (int i = 0; i < 5; ++i) Turn();
+        EXPECT_EQ(shown(), folder + "a.jpg");
+        static_cast<TdlgWarning*>(Form)->chkdontremind->SetChecked(false);
+    });
+    ASSERT_TRUE(turnUntil([&] { return shown() == folder + "b.jpg"; }));
+    ASSERT_EQ(dialogs_.Requests().size(), 1u);
+    EXPECT_EQ(dialogs_.Requests()[0].DialogName, "dlgWarning");
+    Settle();
     EXPECT_EQ(frmMain->Mode, 3);
-    frmMain->SetKeyPreview(true);
-    frmMain->OneInstance1InstanceStarted(nullptr, &params);
-    EXPECT_EQ(frmMain->Mode, 4);
+    EXPECT_EQ(frmMain->GetDirTreePath(), folder + "Inner/");
+    EXPECT_EQ(shown(), folder + "Inner/c.jpg");
 
+    // While a dialog is open the list waits, and then opens in bookmarks mode.
+    frmMain->BeginDialogDisplay(false, false, false);
+    handOver({dir_ + "Trips.bkmk"});
+    for (int i = 0; i < 5; ++i) Turn();
+    EXPECT_EQ(frmMain->Mode, 3);
+    dialogs_.Answer(mrOk);  // the list is empty
+    frmMain->EndDialogDisplay(false, false, false, false, false);
+    Settle();
+    EXPECT_EQ(frmMain->Mode, 4);
     EXPECT_EQ(frmMain->pgcModes->GetActivePage(), frmMain->tabBookmarks);
-
-    params.Clear();
-    frmMain->OneInstance1InstanceStarted(nullptr, &params);
-    EXPECT_EQ(frmMain->Mode, 4);
+    EXPECT_EQ(dialogs_.Requests().back().Text, "There are no files to display.");
 }
 
 TEST_F(StartupTest, TheMenuComesBackWhenItAndTheMainToolbarWereHidden) {
