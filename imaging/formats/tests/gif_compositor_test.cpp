@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -24,24 +23,6 @@ namespace {
 
 using giftest::TGifBuilder;
 using giftest::TRGB;
-using reftools::RunTool;
-
-// ImageMagick's -coalesce of a file: every frame on the logical screen, as red, green, blue and
-// alpha bytes.
-struct TCoalesced {
-    int Width = 0, Height = 0;
-    std::vector<std::vector<Byte>> Frames;
-};
-TCoalesced MagickCoalesce(const std::string& File) {
-    TCoalesced c;
-    const std::string size = RunTool("convert '" + File + "' -coalesce -format '%w %h\\n' info: 2>/dev/null").Output;
-    if (std::sscanf(size.c_str(), "%d %d", &c.Width, &c.Height) != 2) return c;
-    const std::string rgba = RunTool("convert '" + File + "' -coalesce -depth 8 rgba:- 2>/dev/null").Output;
-    const size_t frame = size_t(c.Width) * size_t(c.Height) * 4;
-    for (size_t at = 0; frame > 0 && at + frame <= rgba.size(); at += frame)
-        c.Frames.emplace_back(rgba.begin() + long(at), rgba.begin() + long(at + frame));
-    return c;
-}
 
 // A progress record with its own aborting flag.
 struct TRun {
@@ -118,7 +99,7 @@ TEST_F(GifCompositorTest, OptimisedAnimationsComposeAsImageMagickCoalescesThem) 
           "anim_gifsicle_sprites_o2.gif", "anim_im_disposals.gif", "gb_frames.gif", "im_anim.gif"}) {
         SCOPED_TRACE(name);
         const std::string file = oracle::FixturePath(name);
-        const TCoalesced theirs = MagickCoalesce(file);
+        const giftest::TCoalesced theirs = giftest::MagickCoalesce(file);
         ASSERT_GT(theirs.Frames.size(), 1u);
         // Where ImageMagick leaves the screen transparent (nothing drawn, or cleared by a
         // disposal) ours shows the clearing colour: the first frame's transparent colour, else
@@ -135,24 +116,15 @@ TEST_F(GifCompositorTest, OptimisedAnimationsComposeAsImageMagickCoalescesThem) 
             Compose(animation, Integer(i), ours);
             ASSERT_TRUE(ours.Ok);
             EXPECT_EQ(animation.GetFrameCount(), Integer(theirs.Frames.size()));
-            const oracle::TImage shown = oracle::FromBitmap(&ours.Picture);
-            ASSERT_EQ(shown.Width, theirs.Width);
-            ASSERT_EQ(shown.Height, theirs.Height);
+            ASSERT_EQ(ours.Picture.GetWidth(), theirs.Width);
+            ASSERT_EQ(ours.Picture.GetHeight(), theirs.Height);
+            ASSERT_EQ(ours.Picture.GetPixelFormat(), pf24bit);
             EXPECT_EQ(ours.Params.Width, theirs.Width);
             EXPECT_EQ(ours.Params.Height, theirs.Height);
             EXPECT_EQ(ours.Params.GIFXPos, 0);
             EXPECT_EQ(ours.Params.GIFYPos, 0);
-            int wrong = 0;
             std::string firstWrong;
-            for (size_t p = 0; p < size_t(shown.Width) * size_t(shown.Height); ++p) {
-                const Byte* t = &theirs.Frames[i][p * 4];
-                const unsigned char* o = &shown.RGB[p * 3];
-                const bool same = t[3] == 0 ? (o[0] == clear.r && o[1] == clear.g && o[2] == clear.b)
-                                            : (o[0] == t[0] && o[1] == t[1] && o[2] == t[2]);
-                if (!same && wrong++ == 0)
-                    firstWrong = "at (" + std::to_string(p % size_t(shown.Width)) + "," +
-                                 std::to_string(p / size_t(shown.Width)) + ")";
-            }
+            const int wrong = giftest::CoalescedDifferences(theirs.Frames[i], &ours.Picture, clear, firstWrong);
             EXPECT_EQ(wrong, 0) << firstWrong;
         }
     }
