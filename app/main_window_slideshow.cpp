@@ -363,7 +363,11 @@ void TfrmMain::GIFTimerTimer(TObject* Sender) {
             // that changed since it was shown is read again, and may no longer hold the frame.
             if (!GIFAnimation || GIFAnimation->GetFileName() != CurrentFile.FullName)
                 GIFAnimation = std::make_unique<TGIFAnimation>(CurrentFile.FullName);
+            // Around the picture the view keeps the background the GIF was shown with, which the
+            // I/O component's GIF loads would give the file's colour.
+            const TColor background = imgimage->GetBackground();
             const Integer frames = imgimageio->LoadFromGIFAnimation(*GIFAnimation, GIFFrameIndex);
+            if (imgimage->GetBackground() != background) imgimage->SetBackground(background);
             failed = imgimageio->GetAborting() || frames <= GIFFrameIndex;
         } catch (...) {
             failed = true;

@@ -530,8 +530,8 @@ TEST_F(GIFAnimationTest, ABigAnimationRunsThroughEveryFrameWithItsOwnDelays) {
 
 // Frames that hold only what changed, at offsets of the screen, play as ImageMagick coalesces
 // them: the picture is the whole screen, each frame drawn over what the frames before it left,
-// with its transparency and their disposal. The file label, the file information and what Save As
-// writes take the screen's size.
+// with its transparency and their disposal, and the view around it keeps its background. The file
+// label, the file information and what Save As writes take the screen's size.
 TEST_F(GIFAnimationTest, OptimisedFramesPlayOnTheLogicalScreen) {
     if (Output("command -v convert").empty()) GTEST_SKIP() << "needs imagemagick";
     const std::string name = folder_ + "screen.gif";
@@ -543,6 +543,8 @@ TEST_F(GIFAnimationTest, OptimisedFramesPlayOnTheLogicalScreen) {
     // The first frame is transparent: where nothing is drawn the screen shows its transparent colour.
     const TImgRGB clear = frmMain->imgimageio->GetParams()->GIFTranspColor;
     TBitmap* shown = frmMain->imgimage->GetBitmap();
+    // Around the picture the view keeps the background the GIF was shown with.
+    const TColor background = frmMain->imgimage->GetBackground();
     for (Integer frame = 0; frame < 6; ++frame) {
         SCOPED_TRACE(frame);
         if (frame > 0) {
@@ -554,6 +556,7 @@ TEST_F(GIFAnimationTest, OptimisedFramesPlayOnTheLogicalScreen) {
         EXPECT_EQ(giftest::CoalescedDifferences(theirs.Frames[size_t(frame)], shown, clear, where), 0) << where;
         EXPECT_EQ(frmMain->imgimageio->GetParams()->Width, 50);
         EXPECT_EQ(frmMain->imgimageio->GetParams()->GIFXPos, 0);
+        EXPECT_EQ(frmMain->imgimage->GetBackground(), background);
     }
 
     dialogs_.AnswerForm(mrCancel, [](TCustomForm* Form) {
