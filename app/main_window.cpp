@@ -35,6 +35,7 @@
 #include "framework/string_list.h"
 #include "framework/sysutils.h"
 #include "imaging/dialogs/install_dialogs.h"
+#include "imaging/formats/gif_animation.h"
 #include "imaging/formats/lzw_coders.h"
 #include "platform/user_folders.h"
 

@@ -48,6 +48,7 @@ class TToolbarX;
 class TToolWindowX;
 class TCustomToolWindowX;
 class TEdit;
+class TGIFAnimation;
 class TImagoIO;
 class TImagoMView;
 class TImagoProc;
@@ -546,6 +547,8 @@ public:
     // The shown GIF's frame and frame count.
     Integer GIFFrameIndex = 0;
     Integer GIFFrameCount = 0;
+    // The shown GIF's frames drawn on its logical screen, made by the first step of its animation.
+    std::unique_ptr<TGIFAnimation> GIFAnimation;
     bool MultishowActive() const { return State.SlideshowActive && MultishowMode; }
     // Starts or stops the slideshow (or multishow, after MultishowMode). Starting needs files;
     // the first step runs at once unless a file is loading.

@@ -22,6 +22,7 @@
 #include "framework/timer.h"
 #include "framework/window_backend.h"
 #include "imaging/controls/imago_mview.h"
+#include "imaging/formats/gif_animation.h"
 #include "imaging/formats/imago_io.h"
 #include "imaging/img_proc.h"
 #include "imaging/img_view.h"
@@ -287,6 +288,8 @@ bool TfrmMain::LoadImageFile() {
     const std::string& name = CurrentFile.FullName;
     const bool isGIF = UpperCase(ExtractFileExt(name)) == ".GIF";
     GIFFrameIndex = GIFFrameCount = 0;
+    // (A GIF shown again, perhaps changed, starts its animation afresh.)
+    GIFAnimation.reset();
     if (isGIF) imgimageio->GetParams()->GIFImageIndex = 0;
     imgimage->SetAutoStretch(Settings.ImageStretch);
     imgimage->SetAutoShrink(Settings.ImageShrink);
@@ -444,6 +447,7 @@ void TfrmMain::UnloadDisplayedImage() {
     lblLoadFailure->SetVisible(false);
     if (imgimage->GetVisible()) {
         if (GIFTimer) GIFTimer->SetEnabled(false);
+        GIFAnimation.reset();
         imgimage->ClearImage();
         imgimage->SetZoom(100);
     }

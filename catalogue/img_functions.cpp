@@ -21,6 +21,7 @@
 #include "framework/thread.h"
 #include "framework/window_backend.h"
 #include "imaging/dialogs/img_file_dialogs.h"
+#include "imaging/formats/gif_animation.h"
 #include "imaging/formats/imago_io.h"
 #include "imaging/formats/save_formats.h"
 #include "imaging/img_proc.h"
@@ -60,6 +61,12 @@ public:
 private:
     C* FComponent;
 };
+
+// A GIF's picture: its first frame drawn on its logical screen, as its animation starts.
+void LoadComposedGIF(TImagoIO* IO, const std::string& FileName) {
+    TGIFAnimation animation(FileName);
+    IO->LoadFromGIFAnimation(animation, 0);
+}
 
 }  // namespace
 
@@ -103,7 +110,10 @@ bool TImgFunctions::TryLoadIOFromFile(TImagoIO* IO, const std::string& FileName,
     try {
         if (!RegularFileExists(FileName)) return false;
         EmptyTarget(IO);
-        IO->LoadFromFile(FileName);
+        if (LowerCase(ExtractFileExt(FileName)) == ".gif")
+            LoadComposedGIF(IO, FileName);
+        else
+            IO->LoadFromFile(FileName);
         if (!IO->GetAborting() && !NoPicture(IO->GetAttachedBitmap())) return true;
         if (!RetryFalseExt || !IsFalseExtension(FileName)) return false;
         LoadByDetectedFormat(IO, FileName);
@@ -118,7 +128,7 @@ void TImgFunctions::LoadByDetectedFormat(TImagoIO* IO, const std::string& FileNa
     EmptyTarget(IO);
     switch (DetectFileType(FileName, false)) {
     case ioTIFF: IO->LoadFromFileTIFF(FileName); break;
-    case ioGIF: IO->LoadFromFileGIF(FileName); break;
+    case ioGIF: LoadComposedGIF(IO, FileName); break;
     case ioJPEG: IO->LoadFromFileJPEG(FileName); break;
     case ioPCX: IO->LoadFromFilePCX(FileName); break;
     case ioBMP: IO->LoadFromFileBMP(FileName); break;

@@ -11,6 +11,7 @@
 #include "imaging/bitmap_routines.h"
 #include "imaging/formats/codec_table.h"
 #include "imaging/formats/format_registry.h"
+#include "imaging/formats/gif_animation.h"
 #include "imaging/formats/save_formats.h"
 #include "imaging/img_view.h"
 
@@ -411,6 +412,15 @@ Integer TImagoIO::LoadFromStreamGIF(TStream* Stream) {
     BackgroundFromGIF();
     FinishLoad("", ioGIF, false);
     return frames;
+}
+
+Integer TImagoIO::LoadFromGIFAnimation(TGIFAnimation& Animation, Integer Index) {
+    if (!BeginLoad()) return 0;
+    TProgressRec progress = MakeProgress();
+    Animation.Compose(Index, FTarget, *FParams, progress);
+    BackgroundFromGIF();
+    FinishLoad(Animation.GetFileName(), ioGIF, true);
+    return Animation.GetFrameCount();
 }
 
 Integer TImagoIO::LoadFromFileTIFF(const std::string& FileName) {

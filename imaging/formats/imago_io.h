@@ -25,6 +25,7 @@
 #include "imaging/formats/io_params.h"
 #include "imaging/img_types.h"
 
+class TGIFAnimation;
 class TImage;
 class TImgView;
 class TfIOPreviews;
@@ -117,6 +118,11 @@ public:
     // loaders the number of pages.
     Integer LoadFromFileGIF(const std::string& FileName);
     Integer LoadFromStreamGIF(TStream* Stream);
+    // The picture Animation shows at frame Index (its frames drawn on the logical screen,
+    // gif_animation.h), loaded as LoadFromFileGIF loads a frame alone. Returns the number of
+    // frames; the aborting flag is set, and the target left as it was, when the frame could not
+    // be read.
+    Integer LoadFromGIFAnimation(TGIFAnimation& Animation, Integer Index);
     Integer LoadFromFileTIFF(const std::string& FileName);
     Integer LoadFromStreamTIFF(TStream* Stream);
     void LoadFromFileJPEG(const std::string& FileName);
