@@ -600,8 +600,7 @@ void TfrmMain::directshow(const std::string& FileName, bool BringToFront) {
     try {
         if (BringToFront) DisplayForm(this, false);
         if (UpperCase(ExtractFileExt(FileName)) == ".BKMK") {
-            LoadBookmarkFile(FileName);
-            SetTabToMode(4);
+            if (LoadBookmarkFile(FileName)) SetTabToMode(4);
         } else {
             SetTabToMode(3);
             SetDirTreePath(ExtractFilePath(FileName));

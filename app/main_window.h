@@ -725,10 +725,14 @@ public:
     std::string GetCurrentBookmarkListFilename();
     // File becomes the chosen first item (without a change event).
     void AddtoBookmarkListAndPosition(const std::string& File);
-    // Opens a list: first in the box, then switched to.
-    void LoadBookmarkFile(const std::string& FileName);
+    // Opens a list: first in the box, then switched to; false when the user kept the shown
+    // changed file (nothing changed then).
+    bool LoadBookmarkFile(const std::string& FileName);
     // Offers to save a changed list; true when the caller may go on.
     bool PromptToSaveBookmarkFileChanges();
+    // In bookmarks mode the shown file goes, or is loaded again, with the list's rows: a changed
+    // one is offered for saving first; false when the user cancels.
+    bool ShownBookmarkMayLeave();
     // True when saved; "<New Bookmark File>" goes to SaveBookmarkFileAs (false).
     bool SaveBookmarkfile(const std::string& File);
     // The save dialog (a new list proposes "BookmarkFile.bkmk", numbered when taken, in the data
