@@ -629,6 +629,12 @@ public:
     // permanent thumbnail.
     bool FileTransferred(const TFileRecord& Rec, const std::string& NewName, bool Move, bool TransferDescription);
     bool FileRenamed(const TFileRecord& Rec, const std::string& NewName, bool NameWasFree);
+    // What follows a folder that was renamed or moved: the descriptions and the rows of the files
+    // inside, the folder listed and the shown file.
+    void FolderMoved(const std::string& OldFolder, const std::string& NewFolder);
+    // The folder listed is gone (deleted or unmounted by another program): the list empties and
+    // says so; true when it was.
+    bool CheckListedFolder();
     // ---- The media panel, the mixer and video frames (main_window_media.cpp) ----------------
     // The media panel in the viewer, the system's mixer, the multimedia bar's position bar,
     // position and status labels and volume bar, and the mixer window's sliders, labels and mute

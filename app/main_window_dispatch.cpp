@@ -48,6 +48,8 @@ void TfrmMain::doidle(TObject* Sender, bool& Done) {
                 dospecialmove(s.DeferredQuickMoveIsMove, folder);
             }
             if (!s.FileLoading && s.FolderChangePending) SetDirTreePath("");
+            if (s.ListedFolderCheckPending && s.NoDialogOpen && Application->ModalLevel() == 0 && CheckListedFolder())
+                return;
             if (s.TipsFocusPending) {
                 s.TipsFocusPending = false;
                 FocusQuickTips();
@@ -84,6 +86,7 @@ bool TfrmMain::IdleWorkPending() {
     if (s.FileLoading) return false;
     if (s.SlideshowActive && !SlideshowTimerEnabled() && (!ShowingMediaPanel() || s.LastLoadFailed)) return true;
     if (s.DeferredAction || !s.DeferredQuickMoveFolder.empty() || s.FolderChangePending) return true;
+    if (s.ListedFolderCheckPending && s.NoDialogOpen && Application->ModalLevel() == 0) return true;
     if (s.SlideshowActive) return false;
     if ((s.ReloadPending || s.LoadPending) && s.DisplayReady && !IsBusy()) return true;
     return s.MediaStatusPending || DeferredWarningDue() || s.TreeResyncPending;

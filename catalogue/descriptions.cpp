@@ -5,6 +5,7 @@
 
 #include "framework/dialog_service.h"
 #include "framework/edit_controls.h"
+#include "framework/file_utils.h"
 #include "framework/ini_file.h"
 #include "framework/string_list.h"
 
@@ -126,6 +127,23 @@ bool moveinidescription(const std::string& OldName, const std::string& NewName) 
         if (!NewName.empty()) value = Ini.ReadString(kSection, OldName, "");
         Ini.DeleteKey(kSection, OldName);
         if (!NewName.empty() && !value.empty()) Ini.WriteString(kSection, NewName, value);
+    });
+    if (!written) Warn(kWriteFailed);
+    return true;
+}
+
+bool MoveFolderDescriptions(const std::string& OldFolder, const std::string& NewFolder) {
+    if (Store().File.empty()) return true;
+    const bool written = Write(wkMove, [&](TIniFile& Ini) {
+        TStringList keys;
+        Ini.ReadSection(kSection, &keys);
+        for (int i = 0; i < keys.GetCount(); ++i) {
+            std::string moved = keys.Get(i);
+            if (!MovePathWithFolder(moved, OldFolder, NewFolder)) continue;
+            const std::string value = Ini.ReadString(kSection, keys.Get(i), "");
+            Ini.DeleteKey(kSection, keys.Get(i));
+            if (!value.empty()) Ini.WriteString(kSection, moved, value);
+        }
     });
     if (!written) Warn(kWriteFailed);
     return true;
