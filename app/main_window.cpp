@@ -663,7 +663,8 @@ void TfrmMain::actResetAllExecute(TObject* Sender) {
 
 void TfrmMain::FormCloseQuery(TObject* Sender, bool& CanClose) {
     CanClose = true;
-    if (StartupIncomplete) return;
+    // Nobody answers at the end of a session.
+    if (StartupIncomplete || SessionEnding) return;
     if (CurrentFileChanged()) CanClose = prompttosavecurrentfile();
     // A changed bookmark list is offered too: No closes without it, a save that fails or is
     // cancelled keeps the window open.
@@ -677,6 +678,7 @@ void TfrmMain::FormClose(TObject* Sender, TCloseAction& Action) {
     if (StartupIncomplete) return;
     // A description typed for the shown file is kept, changed file or not.
     StoreChangedDescription();
+    if (SessionEnding) SaveChangedBookmarkListUnasked();
     // The bracket stays open: nothing more is to happen in the window.
     BeginDialogDisplay(true, true, true);
     Screen->SetCursor(crHourGlass);

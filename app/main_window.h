@@ -118,6 +118,14 @@ public:
     void FormCloseQuery(TObject* Sender, bool& CanClose);
     void FormClose(TObject* Sender, TCloseAction& Action);
     void FormDestroy(TObject* Sender);
+    // The session ends from outside (main_window_session_end.cpp): the window closes without a
+    // question; the settings, the descriptions and the list files are written, a changed file is
+    // left unsaved.
+    void EndSession();
+    bool SessionEnding = false;
+    // A changed bookmark list is saved without the question (a new one under the name a save
+    // would offer).
+    void SaveChangedBookmarkListUnasked();
     void Setup();
     void SetupApplicationDisplay();
     void SetupVolume();
