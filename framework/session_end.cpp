@@ -71,6 +71,15 @@ void RemoveSignals() {
         struct sigaction old {};
         if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == OnSignal) signal(sig, SIG_DFL);
     }
+    TSessionEnd& s = State();
+    if (s.Pipe[0] < 0) return;
+    // The watch goes while the toolkit is still there.
+    s.Watch.reset();
+    gSignalFd = -1;
+    for (int& fd : s.Pipe) {
+        close(fd);
+        fd = -1;
+    }
 }
 
 }  // namespace
