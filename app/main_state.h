@@ -42,6 +42,9 @@ struct TMainState {
     // After a dialog the folder tree goes back to the folder last listed, unless it moved.
     bool TreeResyncPending = true;
     std::string TreeResyncPath;
+    // The folder tree changed by itself: whether the folder listed is still there is checked on
+    // the next idle turn.
+    bool ListedFolderCheckPending = false;
     // The file-list controller's operations stay blocked until the first idle turn after
     // start-up.
     bool BlockOperations = false;

@@ -613,8 +613,7 @@ void TfrmMain::directshow(const std::string& FileName, bool BringToFront) {
             SetTabToMode(3);
             SetDirTreePath(IncludeTrailingPathDelimiter(FileName));
         } else if (UpperCase(ExtractFileExt(FileName)) == ".BKMK") {
-            LoadBookmarkFile(FileName);
-            SetTabToMode(4);
+            if (LoadBookmarkFile(FileName)) SetTabToMode(4);
         } else {
             SetTabToMode(3);
             SetDirTreePath(ExtractFilePath(FileName));
@@ -692,7 +691,8 @@ void TfrmMain::actResetAllExecute(TObject* Sender) {
 
 void TfrmMain::FormCloseQuery(TObject* Sender, bool& CanClose) {
     CanClose = true;
-    if (StartupIncomplete) return;
+    // Nobody answers at the end of a session.
+    if (StartupIncomplete || SessionEnding) return;
     if (CurrentFileChanged()) CanClose = prompttosavecurrentfile();
     // A changed bookmark list is offered too: No closes without it, a save that fails or is
     // cancelled keeps the window open.
@@ -706,6 +706,7 @@ void TfrmMain::FormClose(TObject* Sender, TCloseAction& Action) {
     if (StartupIncomplete) return;
     // A description typed for the shown file is kept, changed file or not.
     StoreChangedDescription();
+    if (SessionEnding) SaveChangedBookmarkListUnasked();
     // The bracket stays open: nothing more is to happen in the window.
     BeginDialogDisplay(true, true, true);
     Screen->SetCursor(crHourGlass);

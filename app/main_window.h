@@ -119,6 +119,14 @@ public:
     void FormCloseQuery(TObject* Sender, bool& CanClose);
     void FormClose(TObject* Sender, TCloseAction& Action);
     void FormDestroy(TObject* Sender);
+    // The session ends from outside (main_window_session_end.cpp): the window closes without a
+    // question; the settings, the descriptions and the list files are written, a changed file is
+    // left unsaved.
+    void EndSession();
+    bool SessionEnding = false;
+    // A changed bookmark list is saved without the question (a new one under the name a save
+    // would offer).
+    void SaveChangedBookmarkListUnasked();
     void Setup();
     void SetupApplicationDisplay();
     void SetupVolume();
@@ -639,6 +647,12 @@ public:
     // permanent thumbnail.
     bool FileTransferred(const TFileRecord& Rec, const std::string& NewName, bool Move, bool TransferDescription);
     bool FileRenamed(const TFileRecord& Rec, const std::string& NewName, bool NameWasFree);
+    // What follows a folder that was renamed or moved: the descriptions and the rows of the files
+    // inside, the folder listed and the shown file.
+    void FolderMoved(const std::string& OldFolder, const std::string& NewFolder);
+    // The folder listed is gone (deleted or unmounted by another program): the list empties and
+    // says so; true when it was.
+    bool CheckListedFolder();
     // ---- The media panel, the mixer and video frames (main_window_media.cpp) ----------------
     // The media panel in the viewer, the system's mixer, the multimedia bar's position bar,
     // position and status labels and volume bar, and the mixer window's sliders, labels and mute
@@ -735,10 +749,14 @@ public:
     std::string GetCurrentBookmarkListFilename();
     // File becomes the chosen first item (without a change event).
     void AddtoBookmarkListAndPosition(const std::string& File);
-    // Opens a list: first in the box, then switched to.
-    void LoadBookmarkFile(const std::string& FileName);
+    // Opens a list: first in the box, then switched to; false when the user kept the shown
+    // changed file (nothing changed then).
+    bool LoadBookmarkFile(const std::string& FileName);
     // Offers to save a changed list; true when the caller may go on.
     bool PromptToSaveBookmarkFileChanges();
+    // In bookmarks mode the shown file goes, or is loaded again, with the list's rows: a changed
+    // one is offered for saving first; false when the user cancels.
+    bool ShownBookmarkMayLeave();
     // True when saved; "<New Bookmark File>" goes to SaveBookmarkFileAs (false).
     bool SaveBookmarkfile(const std::string& File);
     // The save dialog (a new list proposes "BookmarkFile.bkmk", numbered when taken, in the data

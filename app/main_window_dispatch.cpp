@@ -13,6 +13,7 @@
 #include "dialogs/warning.h"
 #include "framework/comctrls.h"
 #include "framework/edit_controls.h"
+#include "framework/file_utils.h"
 #include "framework/std_controls.h"
 #include "framework/sysutils.h"
 
@@ -49,6 +50,8 @@ void TfrmMain::doidle(TObject* Sender, bool& Done) {
                 dospecialmove(s.DeferredQuickMoveIsMove, folder);
             }
             if (!s.FileLoading && s.FolderChangePending) SetDirTreePath("");
+            if (s.ListedFolderCheckPending && s.NoDialogOpen && Application->ModalLevel() == 0 && CheckListedFolder())
+                return;
             if (s.TipsFocusPending) {
                 s.TipsFocusPending = false;
                 FocusQuickTips();
@@ -92,6 +95,10 @@ bool TfrmMain::IdleWorkPending() {
     if (HandOverDue()) return true;
     if (s.SlideshowActive && !SlideshowTimerEnabled() && (!ShowingMediaPanel() || s.LastLoadFailed)) return true;
     if (s.DeferredAction || !s.DeferredQuickMoveFolder.empty() || s.FolderChangePending) return true;
+    // Only a listed folder that is gone makes work of the check.
+    if (s.ListedFolderCheckPending && s.NoDialogOpen && Application->ModalLevel() == 0 && Mode == 3 &&
+        !s.TreeResyncPath.empty() && !DirectoryExists(s.TreeResyncPath))
+        return true;
     if (s.SlideshowActive) return false;
     if ((s.ReloadPending || s.LoadPending) && s.DisplayReady && !IsBusy()) return true;
     return s.MediaStatusPending || DeferredWarningDue() || s.TreeResyncPending;

@@ -14,6 +14,7 @@
 #include "dialogs/splash.h"
 #include "framework/dialog_service.h"
 #include "framework/forms.h"
+#include "framework/session_end.h"
 
 namespace {
 
@@ -113,7 +114,13 @@ void FreeProgramForms() {
 
 int RunProgram() {
     CreateProgramForms();
+    SetSessionEndHandler([] {
+        if (frmMain) frmMain->EndSession();
+    });
     Application->Run();
+    // A session that ended inside a dialog ended the loop: the window closes now.
+    if (frmMain->SessionEnding && frmMain->GetVisible()) frmMain->Close();
+    SetSessionEndHandler(nullptr);
     FreeProgramForms();
     return 0;
 }

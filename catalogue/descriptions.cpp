@@ -151,6 +151,23 @@ bool moveinidescription(const std::string& OldName, const std::string& NewName) 
     return true;
 }
 
+bool MoveFolderDescriptions(const std::string& OldFolder, const std::string& NewFolder) {
+    if (Store().File.empty()) return true;
+    const bool written = Write(wkMove, [&](TIniFile& Ini) {
+        TStringList keys;
+        Ini.ReadSection(kSection, &keys);
+        for (int i = 0; i < keys.GetCount(); ++i) {
+            std::string moved = keys.Get(i);
+            if (!MovePathWithFolder(moved, OldFolder, NewFolder)) continue;
+            const std::string value = Ini.ReadString(kSection, keys.Get(i), "");
+            Ini.DeleteKey(kSection, keys.Get(i));
+            if (!value.empty()) Ini.WriteString(kSection, moved, value);
+        }
+    });
+    if (!written) Warn(kWriteFailed);
+    return true;
+}
+
 bool DeleteStoredDescription(const std::string& FullName) {
     if (Store().File.empty()) return true;
     return Write(wkDelete, [&](TIniFile& Ini) { Ini.DeleteKey(kSection, FullName); });

@@ -98,6 +98,9 @@ struct TFileOpsWindow {
     // After Rec's file was renamed NewName (NameWasFree: no file had that name before); false when
     // its references could not follow.
     std::function<bool(const TFileRecord& Rec, const std::string& NewName, bool NameWasFree)> FileRenamed;
+    // After the folder OldFolder was renamed or moved to NewFolder: the descriptions, rows and
+    // the shown file of the files inside follow.
+    std::function<void(const std::string& OldFolder, const std::string& NewFolder)> FolderMoved;
 
     // ---- The renamer, the watch tool and the scan dialog --------------------------------------------
     // Whether the file may be used for Purpose (the window's checkformatsupported: 1 shown as a

@@ -178,6 +178,7 @@ void TdlgOpenDirectory::ProcessRenameDirectoryClick(TShellTree* Tree) {
     if (IsDriveRoot(folder)) return;
     LeaveFolder(Tree, folder);
     const std::string renamed = renamedirectory(folder);
+    if (renamed != TreeFolder(folder)) FolderMoved(folder, renamed);
     FollowRenamedFolder(Tree, folder, renamed);
     UpdateShellTree(Tree);
     MoveTree(Tree, renamed);
@@ -261,7 +262,14 @@ void TdlgOpenDirectory::PerformDirectoryProperties(TShellTree* Tree) {
     } catch (...) {}
 }
 
+void TdlgOpenDirectory::FolderMoved(const std::string& Old, const std::string& New) {
+    const auto& moved = FileOpsWindow().FolderMoved;
+    if (moved) moved(TreeFolder(Old), TreeFolder(New));
+}
+
 TPopupMenu* TdlgOpenDirectory::MakeFolderMenu(TComponent* Owner, TShellTree* Tree, bool WithFolderCommands) {
+    // A folder renamed in place takes its files' references along, as the command does.
+    Tree->OnRenamed = [this](TObject*, const std::string& Old, const std::string& New) { FolderMoved(Old, New); };
     auto* menu = new TPopupMenu(Owner);
     auto add = [&](const char* Name, const char* Caption, bool Visible, std::function<void()> Run) {
         auto* item = new TMenuItem(Owner);

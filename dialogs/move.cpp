@@ -417,6 +417,11 @@ bool TdlgMove::MoveCopyDirectory(const std::string& Source, const std::string& D
     if (ExcludeTrailingPathDelimiter(ExpandFileName(Source)) == ExcludeTrailingPathDelimiter(ExpandFileName(Dest)))
         return true;
     bool done = dlgOpenDirectory && dlgOpenDirectory->DoMoveCopyDirectory(!Move, Source, Dest);
+    // A moved folder takes its files' references along.
+    const std::string source = ExcludeTrailingPathDelimiter(ExpandFileName(Source));
+    const std::string moved = IncludeTrailingPathDelimiter(ExpandFileName(Dest)) + ExtractFileName(source);
+    if (done && Move && !DirectoryExists(source) && DirectoryExists(moved))
+        dlgOpenDirectory->FolderMoved(source, moved);
     if (!done)
         MessageDlg(std::string("Error encountered whilst attempting to ") + (Move ? "move" : "copy") +
                        " theis directory, " + Source + ".  Please ensure that you have full access to this directory!",

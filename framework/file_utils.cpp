@@ -156,6 +156,14 @@ std::string ExcludeTrailingBackslash(std::string_view S) {
     return ExcludeTrailingPathDelimiter(S);
 }
 
+bool MovePathWithFolder(std::string& Path, std::string_view OldFolder, std::string_view NewFolder) {
+    const std::string old = ExcludeTrailingPathDelimiter(OldFolder);
+    if (old.empty() || old == "/" || Path.compare(0, old.size(), old) != 0) return false;
+    if (Path.size() > old.size() && Path[old.size()] != '/') return false;
+    Path = ExcludeTrailingPathDelimiter(NewFolder) + Path.substr(old.size());
+    return true;
+}
+
 namespace {
 
 std::vector<std::string> SplitPath(std::string_view path) {

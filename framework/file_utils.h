@@ -100,6 +100,10 @@ std::string IncludeTrailingBackslash(std::string_view S);
 // S without its trailing "/"; the root stays "/".
 std::string ExcludeTrailingPathDelimiter(std::string_view S);
 std::string ExcludeTrailingBackslash(std::string_view S);
+// Path as it reads once the folder OldFolder is called NewFolder (either with or without a
+// trailing "/"): OldFolder itself, or anything below it; false, and Path as it was, for any other
+// path (and for the root as OldFolder).
+bool MovePathWithFolder(std::string& Path, std::string_view OldFolder, std::string_view NewFolder);
 // The absolute form of FileName against the current folder, with "." and ".." resolved and
 // repeated separators merged; symbolic links are not followed. A trailing "/" is kept.
 std::string ExpandFileName(std::string_view FileName);

@@ -219,30 +219,46 @@ TEST_F(BookmarkListsTest, ClearAllAsksAboveThirtyAndReorderingWantsTheNativeOrde
     EXPECT_EQ(dialogs_.Pending(), 0u);
 }
 
-// The shown file leaves with the list's rows: a changed one is offered for saving first, and
-// Cancel keeps the list, the file's edits and the file on disk as they were.
-TEST_F(BookmarkListsTest, CommandsThatEmptyTheListOfferToSaveTheShownImage) {
+// The shown file leaves with the list's rows, or is loaded again after them: a changed one is
+// offered for saving first, and Cancel keeps the list, the file's edits and the file on disk as
+// they were.
+TEST_F(BookmarkListsTest, CommandsThatLeaveOrReloadTheListOfferToSaveTheShownImage) {
     using testtools::RunTool;
+    using Names = std::vector<std::string>;
     const std::string file = pics_ + "a.bmp";
     auto sha = [&] { return RunTool("sha256sum '" + file + "'").Output.substr(0, 64); };
     auto size = [&] { return RunTool("identify -format %wx%h '" + file + "'").Output; };
     const std::string original = sha();
     ASSERT_EQ(size(), "3x2");
-    WriteList(home_ + "Trips.bkmk", {"a.bmp", "b.bmp"});
+    WriteList(home_ + "Trips.bkmk", {"a.bmp", "b.bmp", "gone.bmp"});
+    WriteList(home_ + "Other.bkmk", {"c.bmp"});
     StartInBookmarks();
+    frmMain->LoadBookmarkFile(home_ + "Other.bkmk");
+    const Names kept{"a.bmp", "b.bmp", "gone.bmp"};
     const struct {
-        const char* Command;
+        std::string Command;
         Integer Answer;
-        bool Emptied, Saved;
+        Names After;
     } cases[] = {
-        {"Clear All", mrCancel, false, false},
-        {"Clear All", mrYes, true, true},
-        {"New Bookmark File", mrCancel, false, false},
-        {"New Bookmark File", mrNo, true, false},
-        {"Delete Current Bookmark file", mrCancel, false, false},
+        {"Clear All", mrCancel, kept},
+        {"Clear All", mrYes, {}},
+        {"New Bookmark File", mrCancel, kept},
+        {"New Bookmark File", mrNo, {}},
+        {"Delete Current Bookmark file", mrCancel, kept},
+        {"Choose", mrCancel, kept},
+        {"Choose", mrYes, {"c.bmp"}},
+        {"Choose", mrNo, {"c.bmp"}},
+        {"Open Bookmark File..", mrCancel, kept},
+        {"Open Bookmark File..", mrNo, {"c.bmp"}},
+        {"Hand over", mrCancel, kept},
+        {"Hand over", mrYes, {"c.bmp"}},
+        {"Update", mrCancel, kept},
+        {"Update", mrNo, {"a.bmp", "b.bmp"}},
+        {"Merge Bookmark with..", mrCancel, kept},
+        {"Merge Bookmark with..", mrYes, {"a.bmp", "b.bmp", "gone.bmp", "c.bmp"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.Command) + " answered " + std::to_string(c.Answer));
+        SCOPED_TRACE(c.Command + " answered " + std::to_string(c.Answer));
         std::filesystem::copy_file(pics_ + "b.bmp", file, std::filesystem::copy_options::overwrite_existing);
         frmMain->LoadBookmarkFile(home_ + "Trips.bkmk");
         Settle();
@@ -251,23 +267,45 @@ TEST_F(BookmarkListsTest, CommandsThatEmptyTheListOfferToSaveTheShownImage) {
         ASSERT_TRUE(frmMain->CurrentFileChanged());
         dialogs_.Clear();
         dialogs_.Answer(c.Answer);
-        if (std::string(c.Command) == "Clear All")
+        if (c.Answer != mrCancel && (c.Command == "Open Bookmark File.." || c.Command == "Merge Bookmark with.."))
+            dialogs_.Answer(mrOk, home_ + "Other.bkmk");
+        if (c.Command == "Clear All") {
             frmMain->btnclearallClick(frmMain->btnclearall);
-        else if (std::string(c.Command) == "New Bookmark File")
+        } else if (c.Command == "New Bookmark File") {
             frmMain->actNewBookmarkFile->Execute();
-        else
+        } else if (c.Command == "Delete Current Bookmark file") {
             frmMain->mkDeleteBookmarkfileClick(nullptr);
-        ASSERT_EQ(dialogs_.Requests().size(), 1u);
-        EXPECT_EQ(dialogs_.Requests()[0].Text,
+        } else if (c.Command == "Choose") {
+            Choose(home_ + "Other.bkmk");
+        } else if (c.Command == "Open Bookmark File..") {
+            frmMain->OpenBookmarkFile1->Click();
+        } else if (c.Command == "Hand over") {
+            TStringList params;
+            params.Add(home_ + "Other.bkmk");
+            frmMain->OneInstance1InstanceStarted(nullptr, &params);
+        } else if (c.Command == "Update") {
+            frmMain->btnupdatebkmk->Click();
+        } else {
+            frmMain->mkMergeBookmarkFile->Click();
+        }
+        Settle();
+        EXPECT_EQ(dialogs_.Requests().empty() ? std::string() : dialogs_.Requests()[0].Text,
                   "The image, " + file + " has changed.  Do you want to save your changes?");
-        EXPECT_EQ(Bookmarks().empty(), c.Emptied);
-        EXPECT_EQ(size(), c.Saved ? "2x3" : "3x2");
-        if (!c.Saved) {
+        EXPECT_EQ(dialogs_.Pending(), 0u);
+        EXPECT_EQ(Bookmarks(), c.After);
+        EXPECT_EQ(size(), c.Answer == mrYes ? "2x3" : "3x2");
+        if (c.Answer != mrYes) {
             EXPECT_EQ(sha(), original);
         }
-        // Cancel: the file stays shown with its edits.
-        EXPECT_EQ(frmMain->CurrentFileChanged(), c.Answer == mrCancel);
-        EXPECT_EQ(frmMain->CurrentFile.FullName.empty(), c.Answer != mrCancel);
+        // Cancel: the list stays chosen and the file stays shown with its edits.
+        if (c.Answer == mrCancel) {
+            EXPECT_EQ(Items()[0], home_ + "Trips.bkmk");
+            EXPECT_EQ(frmMain->cmbBookmarkFile->GetItemIndex(), 0);
+            EXPECT_TRUE(frmMain->CurrentFileChanged());
+            EXPECT_EQ(frmMain->CurrentFile.FullName, file);
+        } else {
+            EXPECT_FALSE(frmMain->CurrentFileChanged());
+        }
         EXPECT_TRUE(FileExists(home_ + "Trips.bkmk"));
         frmMain->SetFileChanged(false);
         frmMain->SetBookmarkFileChanged(false);
