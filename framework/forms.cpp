@@ -46,7 +46,12 @@ bool NeverActivates(TWinControl* Wnd) {
     return (GetWindowLong(Wnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE) != 0;
 }
 
-void ActivateTopLevel(TWinControl* Wnd) {
+namespace {
+
+// Makes Wnd the active top-level window; the window system is asked for it only when the
+// program activates it, never when the window system reported it (asking again would bring
+// another report, and two windows would pass the activation back and forth).
+void SwitchActiveTopLevel(TWinControl* Wnd, bool AskWindowSystem) {
     if (!IsLiveControl(gActiveTop)) gActiveTop = nullptr;
     if (Wnd == gActiveTop) return;
     if (Wnd && NeverActivates(Wnd)) return;
@@ -58,8 +63,18 @@ void ActivateTopLevel(TWinControl* Wnd) {
     if (old) old->Perform(WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(Wnd));
     if (gActiveTop != Wnd || !Wnd) return;
     Application->SetActiveState(true);
-    TWindowBackend::ActivateWindow(Wnd);
+    if (AskWindowSystem) TWindowBackend::ActivateWindow(Wnd);
     Wnd->Perform(WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
+}
+
+}  // namespace
+
+void ActivateTopLevel(TWinControl* Wnd) {
+    SwitchActiveTopLevel(Wnd, true);
+}
+
+void TakeReportedActivation(TWinControl* Wnd) {
+    SwitchActiveTopLevel(Wnd, false);
 }
 
 void DeactivateApplication() {

@@ -158,7 +158,10 @@ void SetInKeyDown(bool Value);
 // Activation of top-level windows.
 TWinControl* ActiveTopLevel();
 bool NeverActivates(TWinControl* Wnd);
+// The program activates Wnd: the window system is asked for it.
 void ActivateTopLevel(TWinControl* Wnd);
+// The window system reports Wnd active: taken as it is, without asking for it again.
+void TakeReportedActivation(TWinControl* Wnd);
 void ActivateNextAfter(TWinControl* Wnd);
 void DeactivateApplication();
 TCustomForm* ModalForm();

@@ -250,16 +250,7 @@ bool LumoraWindow::event(QEvent* e) {
     case QEvent::FocusOut:
         return true;
     case QEvent::WindowActivate:
-        if (isWindow()) {
-            TWindowHandle* h = B::HandleOf(c);
-            if (h && h->ExpectedActivations > 0) {
-                --h->ExpectedActivations;
-            } else if (h && h->ShownWithoutActivation) {
-                // Not asked for.
-            } else if (c != lumora_detail::ActiveTopLevel() && !lumora_detail::NeverActivates(c) && isVisible()) {
-                Guarded(c, [&] { lumora_detail::ActivateTopLevel(c); });
-            }
-        }
+        if (isWindow()) Guarded(c, [&] { lumora_qt::WindowSystemActivated(c); });
         return true;
     case QEvent::WindowDeactivate:
         return true;
@@ -728,6 +719,29 @@ void TWindowBackend::ActivateWindow(TWinControl* Control) {
     if (!lumora_qt::Offscreen()) h->Widget->raise();
     RaiseOwnedWindows(Control);
     h->Widget->activateWindow();
+}
+
+void lumora_qt::WindowSystemActivated(TWinControl* Control) {
+    TWindowHandle* h = B::HandleOf(Control);
+    if (!h || !h->Widget) return;
+    TWinControl* active = lumora_detail::ActiveTopLevel();
+    if (Control == active) {
+        if (h->ExpectedActivations > 0) --h->ExpectedActivations;
+        return;
+    }
+    if (h->ExpectedActivations > 0) {
+        --h->ExpectedActivations;
+        // The answer to an earlier request, while the answer to the program's later request for
+        // the active window is still to come.
+        TWindowHandle* ah = active ? B::HandleOf(active) : nullptr;
+        if (ah && ah->ExpectedActivations > 0) return;
+    } else if (h->ShownWithoutActivation) {
+        return;  // not asked for
+    }
+    if (lumora_detail::NeverActivates(Control) || !h->Widget->isVisible()) return;
+    h->ExpectedActivations = 0;
+    // The window system's answer holds: it is taken, never asked for again.
+    lumora_detail::TakeReportedActivation(Control);
 }
 
 void TWindowBackend::SetAcceptsFocus(TWinControl* Control, bool Accepts) {
