@@ -105,6 +105,21 @@ void ActivateNextAfter(TWinControl* Wnd) {
 
 TCustomForm* ModalForm() { return gModalStack.empty() ? nullptr : gModalStack.back(); }
 
+TWinControl* DialogOwner() {
+    auto usable = [](TWinControl* w) {
+        return w && IsLiveControl(w) && !w->GetComponentState().Contains(csDestroying) && IsWindowVisible(w) &&
+               !NeverActivates(w);
+    };
+    TWinControl* from = ModalForm();
+    if (!usable(from)) from = ActiveTopLevel();
+    // A window that is not a form (a floating bar, a drop-down) lends its place to the form that
+    // owns it: it may go while the dialog is open.
+    for (int guard = 0; guard < 8 && from && !dynamic_cast<TCustomForm*>(from); ++guard)
+        from = TWindowBackend::Owner(from);
+    if (!usable(from)) from = Application->GetMainForm();
+    return usable(from) ? from : nullptr;
+}
+
 // While a form is modal, only it (and the windows it owns) take input.
 bool AcceptsInput(TWinControl* Wnd) {
     TCustomForm* modal = ModalForm();
@@ -421,6 +436,14 @@ TModalResult TCustomForm::ShowModal() {
 TModalResult TCustomForm::RunModal(const std::function<void(TCustomForm*)>& FirstTurn) {
     if (GetVisible() || FFormState.Contains(fsModal)) throw EInvalidOperation("Cannot make a visible window modal");
     TWinControl* previous = lumora_detail::ActiveTopLevel();
+    // While it is open the window it was opened from owns it, so the window system keeps it above
+    // that window (a full-screen one included) rather than with the program's other windows.
+    TWinControl* owner = GetParentWindow() ? nullptr : lumora_detail::DialogOwner();
+    if (owner == this) owner = nullptr;
+    if (owner) {
+        HandleNeeded();
+        TWindowBackend::SetOwner(this, owner);
+    }
     FFormState.Include(fsModal);
     gModalStack.push_back(this);
     Application->ModalStarted();
@@ -429,6 +452,9 @@ TModalResult TCustomForm::RunModal(const std::function<void(TCustomForm*)>& Firs
         gModalStack.erase(std::remove(gModalStack.begin(), gModalStack.end(), this), gModalStack.end());
         FFormState.Exclude(fsModal);
         Application->ModalFinished();
+    };
+    auto disown = [&] {
+        if (owner && HandleAllocated()) TWindowBackend::SetOwner(this, nullptr);
     };
     try {
         Show();
@@ -450,6 +476,7 @@ TModalResult TCustomForm::RunModal(const std::function<void(TCustomForm*)>& Firs
         if (IsLiveControl(this)) {
             finish();
             Hide();
+            disown();
         }
         throw;
     }
@@ -457,6 +484,7 @@ TModalResult TCustomForm::RunModal(const std::function<void(TCustomForm*)>& Firs
     TModalResult result = FModalResult;
     finish();
     Hide();
+    disown();
     if (IsLiveControl(previous) && IsWindowVisible(previous)) lumora_detail::ActivateTopLevel(previous);
     return result;
 }

@@ -165,6 +165,9 @@ void TakeReportedActivation(TWinControl* Wnd);
 void ActivateNextAfter(TWinControl* Wnd);
 void DeactivateApplication();
 TCustomForm* ModalForm();
+// The form a dialog opened now comes from and stands over: the innermost modal form, else the
+// active window's form, else the main form (nullptr when none of them is shown).
+TWinControl* DialogOwner();
 bool AcceptsInput(TWinControl* Wnd);
 
 // Popups that report clicks outside themselves.

@@ -603,11 +603,17 @@ void TWindowBackend::SetTopMost(TWinControl* Control, bool TopMost) {
     TWindowHandle* h = HandleOf(Control);
     if (!h || !h->Widget || !h->TopLevel) return;
     QWidget* w = h->Widget;
-    bool was = (w->windowFlags() & Qt::WindowStaysOnTopHint) != 0;
-    if (was != TopMost) {
-        bool visible = w->isVisible();
-        w->setWindowFlag(Qt::WindowStaysOnTopHint, TopMost);
-        if (visible) w->show();
+    Qt::WindowFlags flags = w->windowFlags();
+    if (((flags & Qt::WindowStaysOnTopHint) != 0) != TopMost) {
+        flags.setFlag(Qt::WindowStaysOnTopHint, TopMost);
+        if (w->isVisible()) {
+            // Changed on the shown window, which stays shown and keeps or leaves the activation
+            // as it is (setWindowFlags would hide it and show it again, activated).
+            w->overrideWindowFlags(flags);
+            if (QWindow* window = w->windowHandle()) window->setFlags(flags);
+        } else {
+            w->setWindowFlags(flags);
+        }
     }
     if (TopMost) Raise(Control);
 }
@@ -804,8 +810,8 @@ QWidget* lumora_qt::WidgetOf(TWinControl* Control) {
 }
 
 QWidget* lumora_qt::DialogParent() {
-    TWinControl* top = lumora_detail::ActiveTopLevel();
-    return top ? WidgetOf(top) : nullptr;
+    TWinControl* from = lumora_detail::DialogOwner();
+    return from ? WidgetOf(from) : nullptr;
 }
 
 TWinControl* lumora_qt::ControlOf(QWidget* Widget) {

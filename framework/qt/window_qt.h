@@ -56,7 +56,7 @@ namespace lumora_qt {
 QWidget* WidgetOf(TWinControl* Control);
 // The window system reports a top-level window active.
 void WindowSystemActivated(TWinControl* Control);
-// The widget dialogs open over: the active top-level window's (nullptr when none is active).
+// The widget dialogs open over: the window they come from (lumora_detail::DialogOwner).
 QWidget* DialogParent();
 // The control whose window is the widget (or one of its ancestors), or nullptr.
 TWinControl* ControlOf(QWidget* Widget);
