@@ -449,6 +449,9 @@ void TApplication::ModalFinished() {
 
 void TApplication::ControlDestroyed(TControl* Control) {
     if (FMainForm == Control) FMainForm = nullptr;
+    // A control that had the keyboard in a window that is never activated (a floating bar's
+    // edit) is not taken off the screen's record by its form.
+    if (Screen && Screen->GetActiveControl() == Control) Screen->SetActiveControl(nullptr);
     if (FHintControl == Control) {
         FHintControl = nullptr;
         CancelHint();

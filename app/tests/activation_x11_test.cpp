@@ -13,11 +13,14 @@
 
 #include "app/tests/program_test.h"
 #include "components/tests/x11_check.h"
+#include "components/toolbar.h"
 #include "dialogs/batch_conversion.h"
 #include "dialogs/warning.h"
 #include "framework/dialog_service.h"
+#include "framework/edit_controls.h"
 #include "framework/menus.h"
 #include "framework/std_controls.h"
+#include "framework/system_metrics.h"
 #include "framework/testing/tool_run.h"
 #include "framework/timer.h"
 #include "framework/window_backend.h"
@@ -182,6 +185,74 @@ TEST_F(StartActivationX11, ChildOnTheDisplay) {
         FreeProgramForms();
         if (HasFatalFailure() || HasNonfatalFailure()) break;
     }
+}
+
+namespace {
+const char* const kToolKeysChild = "LUMORA_ACTIVATION_TOOL_KEYS_X11_CHILD";
+class ToolWindowKeysX11 : public ProgramTest {};
+}  // namespace
+
+TEST(ToolWindowKeysOnX11, AClickAnywhereOnTheDescriptionWindowGivesItTheKeyboard) {
+    std::string missing;
+    if (!HaveTools({"xvfb-run", "xdotool", "xprop", "xwininfo"}, missing))
+        GTEST_SKIP() << missing << " is not installed";
+    x11check::RunChildOnDisplay("ToolWindowKeysX11", kToolKeysChild, true);
+}
+
+// Runs on the virtual display under openbox only.
+TEST_F(ToolWindowKeysX11, ChildOnTheDisplay) {
+    if (!std::getenv(kToolKeysChild)) GTEST_SKIP() << "runs inside the X11 check";
+    const std::string folder = dir_ + "Pictures/";
+    ASSERT_TRUE(ForceDirectories(folder));
+    for (const char* c : {"red", "green"})
+        ASSERT_EQ(testtools::RunTool(std::string("convert -size 80x60 xc:") + c + " '" + folder + c + ".png'").Status,
+                  0);
+    RunOnce();
+    Store(MainSettingsKey, {{"ImageFormat", "*.png;#3#3#0#"}, {"TipsOnStart", "False"}, {"GetStarted", "False"}});
+    StartListing(folder);
+    TCustomToolWindowX* bar = frmMain->tbrDescription;
+    TMemo* memo = frmMain->memDescription;
+    ASSERT_TRUE(uitest::WaitUntil([&] { return Viewable(bar); }, 10000));
+    const std::string mainDecimal = std::to_string(uitest::NativeWindowId(frmMain));
+    const std::string barDecimal = std::to_string(uitest::NativeWindowId(bar));
+    auto xfocus = [] { return Trim(testtools::RunTool("xdotool getwindowfocus 2>&1").Output); };
+    auto runUntil = [](const std::function<bool()>& Condition) {
+        return uitest::WaitUntil(
+            [&] {
+                uitest::IdleTurns(1);
+                return Condition();
+            },
+            10000);
+    };
+
+    // Where the user clicks: the caption, the left border and the top row of the memo.
+    const TRect r = x11check::ServerRect(bar);
+    const TPoint memoTop = memo->ClientToScreen({memo->GetWidth() / 2, 2});
+    const std::pair<const char*, TPoint> places[] = {
+        {"caption", {r.Left + r.Width() / 3, r.Top + GetSystemMetrics(SM_CYSIZEFRAME) + 3}},
+        {"border", {r.Left + 1, r.Top + r.Height() / 2}},
+        {"memo's top row", memoTop},
+    };
+    for (const auto& [where, at] : places) {
+        SCOPED_TRACE(where);
+        // The keyboard is with the main window first.
+        Click(frmMain->FileGrid);
+        ASSERT_TRUE(runUntil([&] { return GetActiveWindow() == frmMain && xfocus() == mainDecimal; }));
+        memo->SetText("");
+        x11check::XDoTool("mousemove 0 0 mousemove --sync " + IntToStr(at.X) + " " + IntToStr(at.Y) + " click 1");
+        EXPECT_TRUE(runUntil([&] { return GetFocus() == memo && xfocus() == barDecimal; }))
+            << "focus on " << (GetFocus() ? GetFocus()->GetName() : "nothing") << " (" << xfocus() << ")";
+        // Letters typed there are the memo's, never the window's commands (A: everything but the
+        // viewer hidden; S: the slideshow).
+        x11check::XDoTool("type --delay 40 'as'");
+        EXPECT_TRUE(runUntil([&] { return memo->GetText() == "as"; })) << memo->GetText();
+        EXPECT_FALSE(frmMain->HideAll);
+        EXPECT_FALSE(frmMain->State.SlideshowActive);
+        if (frmMain->HideAll) frmMain->SetHideAll(false);
+        if (frmMain->State.SlideshowActive) frmMain->ActivateSlideshow(0);
+    }
+    memo->SetText("");
+    Close();
 }
 
 namespace {
