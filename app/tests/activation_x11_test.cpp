@@ -28,6 +28,8 @@
 namespace {
 
 const char* const kStartChild = "LUMORA_ACTIVATION_START_X11_CHILD";
+const char* const kToolKeysChild = "LUMORA_ACTIVATION_TOOL_KEYS_X11_CHILD";
+const char* const kDialogsChild = "LUMORA_ACTIVATION_DIALOGS_X11_CHILD";
 
 bool HaveTools(std::initializer_list<const char*> Tools, std::string& Missing) {
     for (const char* tool : Tools)
@@ -133,7 +135,57 @@ private:
     TTimer FTimer;
 };
 
-class StartActivationX11 : public ProgramTest {};
+// The program on the virtual display: its loop, the keyboard, and a folder of pictures.
+class ActivationX11 : public ProgramTest {
+protected:
+    // The program's own loop, idle turns included, until Condition holds.
+    static bool RunUntil(const std::function<bool()>& Condition) {
+        return uitest::WaitUntil(
+            [&] {
+                uitest::IdleTurns(1);
+                return Condition();
+            },
+            15000);
+    }
+    // The window the program counts active has the keyboard for the window system too.
+    static bool HasKeyboard(TWinControl* W) { return GetActiveWindow() == W && KeyboardWindow() == Decimal(W); }
+    // A folder of small pictures of these colours, listed by the program as a click in the tree
+    // lists it, on a store where a first run has happened (without the start-up windows unless
+    // asked for).
+    void StartWithPictures(const std::vector<std::string>& Colours, bool GettingStarted = false) {
+        const std::string folder = dir_ + "Pictures/";
+        ASSERT_TRUE(ForceDirectories(folder));
+        for (const std::string& c : Colours)
+            ASSERT_EQ(testtools::RunTool("convert -size 80x60 xc:" + c + " '" + folder + c + ".png'").Status, 0);
+        RunOnce();
+        Store(MainSettingsKey, {{"ImageFormat", "*.png;#3#3#0#"},
+                                {"TipsOnStart", "False"},
+                                {"GetStarted", GettingStarted ? "True" : "False"}});
+        StartListing(folder);
+    }
+};
+class StartActivationX11 : public ActivationX11 {};
+class ToolWindowKeysX11 : public ActivationX11 {};
+class DialogsAboveX11 : public ActivationX11 {
+protected:
+    // The window is the window manager's active window and stands above all the others.
+    static void ExpectActiveOnTop(TWinControl* W) {
+        const std::string id = x11check::WindowId(W);
+        const std::vector<std::string> stack = Stacking();
+        EXPECT_EQ(stack.empty() ? "" : stack.back(), id) << NameOf(stack.empty() ? "" : stack.back());
+        EXPECT_EQ(ActiveWindow(), id);
+    }
+    // The names of the listed files in the list's order.
+    static std::vector<std::string> ListOrder() {
+        std::vector<std::string> names;
+        for (Integer i = 0, n = frmMain->GridControl->PrepareAllList(); i < n; ++i) {
+            TFileRecord rec;
+            frmMain->GridControl->GetListFileRecord(i, rec);
+            names.push_back(rec.Name);
+        }
+        return names;
+    }
+};
 
 }  // namespace
 
@@ -187,14 +239,9 @@ TEST_F(StartActivationX11, ChildOnTheDisplay) {
     }
 }
 
-namespace {
-const char* const kToolKeysChild = "LUMORA_ACTIVATION_TOOL_KEYS_X11_CHILD";
-class ToolWindowKeysX11 : public ProgramTest {};
-}  // namespace
-
 TEST(ToolWindowKeysOnX11, AClickAnywhereOnTheDescriptionWindowGivesItTheKeyboard) {
     std::string missing;
-    if (!HaveTools({"xvfb-run", "xdotool", "xprop", "xwininfo"}, missing))
+    if (!HaveTools({"xvfb-run", "xdotool", "xprop", "xwininfo", "convert"}, missing))
         GTEST_SKIP() << missing << " is not installed";
     x11check::RunChildOnDisplay("ToolWindowKeysX11", kToolKeysChild, true);
 }
@@ -202,28 +249,10 @@ TEST(ToolWindowKeysOnX11, AClickAnywhereOnTheDescriptionWindowGivesItTheKeyboard
 // Runs on the virtual display under openbox only.
 TEST_F(ToolWindowKeysX11, ChildOnTheDisplay) {
     if (!std::getenv(kToolKeysChild)) GTEST_SKIP() << "runs inside the X11 check";
-    const std::string folder = dir_ + "Pictures/";
-    ASSERT_TRUE(ForceDirectories(folder));
-    for (const char* c : {"red", "green"})
-        ASSERT_EQ(testtools::RunTool(std::string("convert -size 80x60 xc:") + c + " '" + folder + c + ".png'").Status,
-                  0);
-    RunOnce();
-    Store(MainSettingsKey, {{"ImageFormat", "*.png;#3#3#0#"}, {"TipsOnStart", "False"}, {"GetStarted", "False"}});
-    StartListing(folder);
+    StartWithPictures({"red", "green"});
     TCustomToolWindowX* bar = frmMain->tbrDescription;
     TMemo* memo = frmMain->memDescription;
-    ASSERT_TRUE(uitest::WaitUntil([&] { return Viewable(bar); }, 10000));
-    const std::string mainDecimal = std::to_string(uitest::NativeWindowId(frmMain));
-    const std::string barDecimal = std::to_string(uitest::NativeWindowId(bar));
-    auto xfocus = [] { return Trim(testtools::RunTool("xdotool getwindowfocus 2>&1").Output); };
-    auto runUntil = [](const std::function<bool()>& Condition) {
-        return uitest::WaitUntil(
-            [&] {
-                uitest::IdleTurns(1);
-                return Condition();
-            },
-            10000);
-    };
+    ASSERT_TRUE(RunUntil([&] { return Viewable(bar); }));
 
     // Where the user clicks: the caption, the left border and the top row of the memo.
     const TRect r = x11check::ServerRect(bar);
@@ -237,15 +266,15 @@ TEST_F(ToolWindowKeysX11, ChildOnTheDisplay) {
         SCOPED_TRACE(where);
         // The keyboard is with the main window first.
         Click(frmMain->FileGrid);
-        ASSERT_TRUE(runUntil([&] { return GetActiveWindow() == frmMain && xfocus() == mainDecimal; }));
+        ASSERT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
         memo->SetText("");
         x11check::XDoTool("mousemove 0 0 mousemove --sync " + IntToStr(at.X) + " " + IntToStr(at.Y) + " click 1");
-        EXPECT_TRUE(runUntil([&] { return GetFocus() == memo && xfocus() == barDecimal; }))
-            << "focus on " << (GetFocus() ? GetFocus()->GetName() : "nothing") << " (" << xfocus() << ")";
+        EXPECT_TRUE(RunUntil([&] { return GetFocus() == memo && KeyboardWindow() == Decimal(bar); }))
+            << "focus on " << (GetFocus() ? GetFocus()->GetName() : "nothing") << " (" << KeyboardWindow() << ")";
         // Letters typed there are the memo's, never the window's commands (A: everything but the
         // viewer hidden; S: the slideshow).
         x11check::XDoTool("type --delay 40 'as'");
-        EXPECT_TRUE(runUntil([&] { return memo->GetText() == "as"; })) << memo->GetText();
+        EXPECT_TRUE(RunUntil([&] { return memo->GetText() == "as"; })) << memo->GetText();
         EXPECT_FALSE(frmMain->HideAll);
         EXPECT_FALSE(frmMain->State.SlideshowActive);
         if (frmMain->HideAll) frmMain->SetHideAll(false);
@@ -254,44 +283,6 @@ TEST_F(ToolWindowKeysX11, ChildOnTheDisplay) {
     memo->SetText("");
     Close();
 }
-
-namespace {
-
-const char* const kDialogsChild = "LUMORA_ACTIVATION_DIALOGS_X11_CHILD";
-
-class DialogsAboveX11 : public ProgramTest {
-protected:
-    // The program's own loop, idle turns included, until Condition holds.
-    static bool RunUntil(const std::function<bool()>& Condition) {
-        return uitest::WaitUntil(
-            [&] {
-                uitest::IdleTurns(1);
-                return Condition();
-            },
-            15000);
-    }
-    // The window the program counts active has the keyboard for the window system too.
-    static bool HasKeyboard(TWinControl* W) { return GetActiveWindow() == W && KeyboardWindow() == Decimal(W); }
-    // The window is the window manager's active window and stands above all the others.
-    static void ExpectActiveOnTop(TWinControl* W) {
-        const std::string id = x11check::WindowId(W);
-        const std::vector<std::string> stack = Stacking();
-        EXPECT_EQ(stack.empty() ? "" : stack.back(), id) << NameOf(stack.empty() ? "" : stack.back());
-        EXPECT_EQ(ActiveWindow(), id);
-    }
-    // The names of the listed files in the list's order.
-    static std::vector<std::string> ListOrder() {
-        std::vector<std::string> names;
-        for (Integer i = 0, n = frmMain->GridControl->PrepareAllList(); i < n; ++i) {
-            TFileRecord rec;
-            frmMain->GridControl->GetListFileRecord(i, rec);
-            names.push_back(rec.Name);
-        }
-        return names;
-    }
-};
-
-}  // namespace
 
 TEST(DialogsAboveOnX11, EachDialogStandsAboveItsWindowHasTheKeyboardAndGivesItBack) {
     std::string missing;
@@ -303,16 +294,9 @@ TEST(DialogsAboveOnX11, EachDialogStandsAboveItsWindowHasTheKeyboardAndGivesItBa
 // Runs on the virtual display under openbox only.
 TEST_F(DialogsAboveX11, ChildOnTheDisplay) {
     if (!std::getenv(kDialogsChild)) GTEST_SKIP() << "runs inside the X11 check";
-    const std::string folder = dir_ + "Pictures/";
-    ASSERT_TRUE(ForceDirectories(folder));
-    for (const char* c : {"red", "green", "blue", "yellow"})
-        ASSERT_EQ(testtools::RunTool(std::string("convert -size 80x60 xc:") + c + " '" + folder + c + ".png'").Status,
-                  0);
-    RunOnce();
+    StartWithPictures({"red", "green", "blue", "yellow"}, true);
     ASSERT_TRUE(CopyFileVerified(std::string(std::getenv("LUMORA_TEST_SOURCE_DIR")) + "/app/data/Warning.res",
                                  program_ + "Warning.res"));
-    Store(MainSettingsKey, {{"ImageFormat", "*.png;#3#3#0#"}, {"TipsOnStart", "False"}, {"GetStarted", "True"}});
-    StartListing(folder);
     // The hints met on the way stay away, but for the full-screen one and the one raised below.
     for (bool& visible : frmMain->Settings.WarningVisible) visible = false;
     frmMain->Settings.WarningVisible[18] = true;
