@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -100,6 +101,13 @@ std::string KeyboardWindow() {
 }
 std::string Decimal(TWinControl* W) {
     return std::to_string(uitest::NativeWindowId(W));
+}
+
+// The names of the managed windows, bottom first.
+std::string StackingNames() {
+    std::string names;
+    for (const std::string& id : Stacking()) names += (names.empty() ? "" : ", ") + NameOf(id);
+    return names;
 }
 
 // Steps of a user at the screen, taken one after the other by a timer while the program runs
@@ -200,42 +208,36 @@ TEST(StartActivationOnX11, TheStartUpWindowsNeverPassTheActivationBackAndForth) 
 TEST_F(StartActivationX11, ChildOnTheDisplay) {
     if (!std::getenv(kStartChild)) GTEST_SKIP() << "runs inside the X11 check";
     // Ten starts with the tip of the day and the getting-started form, as a new user has them: once
-    // both are on the screen the active window stays put without input, and a click on each one's
-    // Close button closes it.
+    // both are on the screen the active window stays put without input and is the one the program
+    // counts active, and a click on the Close button of each (the one in front first) closes it.
     for (int start = 1; start <= 10; ++start) {
         SCOPED_TRACE("start " + IntToStr(start));
         Start();
-        TCustomForm* tips = FindForm("TdlgQuickTips");
-        TCustomForm* started = FindForm("Tdlggettingstarted_LM");
-        ASSERT_NE(tips, nullptr);
-        ASSERT_NE(started, nullptr);
-        ASSERT_TRUE(uitest::WaitUntil(
-            [&] {
-                uitest::IdleTurns(1);
-                return Viewable(tips) && Viewable(started);
-            },
-            10000));
+        std::vector<std::pair<TCustomForm*, const char*>> forms{{FindForm("TdlgQuickTips"), "BitBtn1"},
+                                                                {FindForm("Tdlggettingstarted_LM"), "btnClose"}};
+        for (const auto& [form, closeName] : forms) ASSERT_NE(form, nullptr) << closeName;
+        ASSERT_TRUE(RunUntil([&] { return Viewable(forms[0].first) && Viewable(forms[1].first); }));
         EXPECT_LE(ActivationChangesWhileIdle(2000), 1);
-        const std::pair<const char*, const char*> closes[] = {{"TdlgQuickTips", "BitBtn1"},
-                                                              {"Tdlggettingstarted_LM", "btnClose"}};
-        for (const auto& [name, closeName] : closes) {
-            TCustomForm* form = FindForm(name);
-            ASSERT_NE(form, nullptr) << name;
-            auto* button = dynamic_cast<TControl*>(form->FindComponent(closeName));
-            ASSERT_NE(button, nullptr) << name;
-            Click(button);
-            EXPECT_TRUE(uitest::WaitUntil(
-                [&] {
-                    uitest::IdleTurns(1);
-                    return !FindForm(name);
-                },
-                10000))
-                << name << " is still open";
+        TWinControl* active = GetActiveWindow();
+        EXPECT_EQ(active ? x11check::WindowId(active) : "(none)", ActiveWindow()) << NameOf(ActiveWindow());
+        while (!forms.empty()) {
+            const std::vector<std::string> stack = Stacking();
+            auto height = [&](TCustomForm* F) {
+                return std::find(stack.begin(), stack.end(), x11check::WindowId(F)) - stack.begin();
+            };
+            auto front = std::max_element(forms.begin(), forms.end(), [&](const auto& A, const auto& B) {
+                return height(A.first) < height(B.first);
+            });
+            const std::string name = front->first->ClassName();
+            Click(dynamic_cast<TControl*>(front->first->FindComponent(front->second)));
+            forms.erase(front);
+            EXPECT_TRUE(RunUntil([&] { return !FindForm(name); }))
+                << name << " is still open; windows bottom first: " << StackingNames();
         }
         Close();
         ASSERT_TRUE(quit_);
         FreeProgramForms();
-        if (HasFatalFailure() || HasNonfatalFailure()) break;
+        if (HasFailure()) break;
     }
 }
 

@@ -7,14 +7,15 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QPixmap>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPointer>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -727,6 +728,37 @@ void TWindowBackend::ActivateWindow(TWinControl* Control) {
     h->Widget->activateWindow();
 }
 
+namespace {
+
+// The window system's answer holds: it is taken, never asked for again.
+void TakeActivation(TWinControl* Control) {
+    TWindowHandle* h = B::HandleOf(Control);
+    if (!h || !h->Widget || lumora_detail::NeverActivates(Control) || !h->Widget->isVisible()) return;
+    h->ExpectedActivations = 0;
+    lumora_detail::TakeReportedActivation(Control);
+}
+
+// A window manager may decline a request (to keep the focus where the user was): once the
+// reports have stopped for a moment, the window it made active is the active one.
+void FollowWindowSystemLater() {
+    static QTimer* timer = nullptr;
+    if (!timer) {
+        timer = new QTimer(qApp);
+        timer->setSingleShot(true);
+        timer->setInterval(400);
+        QObject::connect(timer, &QTimer::timeout, [] {
+            QWidget* window = QApplication::activeWindow();
+            TWinControl* c = window ? lumora_qt::ControlOf(window) : nullptr;
+            if (!c || !IsLiveControl(c) || c == lumora_detail::ActiveTopLevel()) return;
+            TWindowHandle* h = B::HandleOf(c);
+            if (h && h->TopLevel && h->Widget == window) Guarded(c, [&] { TakeActivation(c); });
+        });
+    }
+    timer->start();
+}
+
+}  // namespace
+
 void lumora_qt::WindowSystemActivated(TWinControl* Control) {
     TWindowHandle* h = B::HandleOf(Control);
     if (!h || !h->Widget) return;
@@ -740,14 +772,15 @@ void lumora_qt::WindowSystemActivated(TWinControl* Control) {
         // The answer to an earlier request, while the answer to the program's later request for
         // the active window is still to come.
         TWindowHandle* ah = active ? B::HandleOf(active) : nullptr;
-        if (ah && ah->ExpectedActivations > 0) return;
+        if (ah && ah->ExpectedActivations > 0) {
+            // (The test platform answers every request.)
+            if (!lumora_qt::Offscreen()) FollowWindowSystemLater();
+            return;
+        }
     } else if (h->ShownWithoutActivation) {
         return;  // not asked for
     }
-    if (lumora_detail::NeverActivates(Control) || !h->Widget->isVisible()) return;
-    h->ExpectedActivations = 0;
-    // The window system's answer holds: it is taken, never asked for again.
-    lumora_detail::TakeReportedActivation(Control);
+    TakeActivation(Control);
 }
 
 void TWindowBackend::SetAcceptsFocus(TWinControl* Control, bool Accepts) {
