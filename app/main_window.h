@@ -482,6 +482,9 @@ public:
     bool HideAll = false;
     // The window's bounds when full screen was entered.
     TRect BoundsBeforeFullScreen;
+    // The file view or folder tree that had the keyboard when full screen hid it (nullptr when
+    // none of them had it): it has it again when full screen ends.
+    TWinControl* FocusBeforeFullScreen = nullptr;
     // The mouse is in the top or the bottom band of the viewer (the flyover toolbars follow).
     bool FlyoverTop = false;
     bool FlyoverBottom = false;
