@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 
@@ -33,28 +32,6 @@ bool HasLineBreak(const std::string& S) {
 bool IsRegularFile(const std::string& FileName) {
     struct stat st {};
     return stat(FileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// A cache file is written whole under a temporary name beside it and renamed over the name; it
-// is not flushed to the disk first as a user's file is (a cache file lost in a crash is only made
-// again).
-bool WriteCacheFile(const std::string& FileName, const char* Data, size_t Size) {
-    static std::atomic<unsigned> counter{0};
-    const std::string temp =
-        FileName + ".~" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp";
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    size_t done = 0;
-    while (done < Size) {
-        const ssize_t n = write(fd, Data + done, Size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += size_t(n);
-    }
-    const bool written = close(fd) == 0 && done == Size;
-    if (written && rename(temp.c_str(), FileName.c_str()) == 0) return true;
-    unlink(temp.c_str());
-    return false;
 }
 
 // Keeps a bitmap attached to an I/O component for one call.
@@ -167,7 +144,7 @@ bool WriteThumbnailFile(TImgFunctions* Img, TBitmap* Bitmap, const std::string& 
         const auto* data = static_cast<const char*>(content.GetMemory());
         const size_t size = size_t(content.GetSize());
         return Flush ? WriteFileAtomically(FileName, std::string_view(data, size))
-                     : WriteCacheFile(FileName, data, size);
+                     : WriteCacheFileAtomically(FileName, std::string_view(data, size));
     } catch (...) {
         return false;
     }
@@ -350,7 +327,7 @@ void TThumbDiskCache::SaveIndex() {
     std::string text;
     for (const std::string& name : FIndex) text += name + "\n";
     // A cache file: replaced whole, but not flushed to the disk on the user-interface thread.
-    WriteCacheFile(file, text.data(), text.size());
+    WriteCacheFileAtomically(file, text);
 }
 
 bool TThumbDiskCache::LoadIndex() {

@@ -206,7 +206,7 @@ TEST_F(Registry, TypedReadsAndWritesRaise) {
     EXPECT_EQ(ErrorOf([&] { noRoot.CreateKey("Software"); }), "Failed to create key Software");
 }
 
-TEST_F(Registry, ACrashBetweenWriteAndRenameLeavesTheOldFileWhole) {
+TEST_F(Registry, ACrashWhileWritingLeavesTheOldFileWholeAndNothingBeside) {
     {
         TRegistry reg;
         ASSERT_TRUE(reg.OpenKey(base_, true));
@@ -232,10 +232,9 @@ TEST_F(Registry, ACrashBetweenWriteAndRenameLeavesTheOldFileWhole) {
     EXPECT_EQ(WEXITSTATUS(status), 3);  // it did die there
 
     EXPECT_EQ(FileText(file), before);
-    bool staleTemp = false;
+    // The new content never had a name: nothing (hidden) is left beside the store.
     for (const auto& entry : std::filesystem::directory_iterator(RegistryFolder()))
-        staleTemp |= entry.path().filename().string().find(".tmp-") != std::string::npos;
-    EXPECT_TRUE(staleTemp);
+        EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
     RegistryUnload();
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey(base_, false));
