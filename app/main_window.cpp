@@ -300,9 +300,13 @@ void TfrmMain::FormCreate(TObject* Sender) {
         Application->SetHintHidePause(7500);
         Application->SetHintPause(750);
 
-        const TAppFolders folders = ChooseAppFolders(ProgramFolder);
+        const TAppFolders folders = ChooseAppFolders();
         DataFolder = folders.DataFolder;
         WorkFolder = folders.WorkFolder;
+        // An earlier run may have kept them beside the program.
+        try {
+            MoveDataFromProgramFolder(ProgramFolder, folders);
+        } catch (const Exception&) {}
         ThumbGrid->SetAttachedgxDBGrid(FileGrid);
         ThumbGrid->SetBlockCellDrawing(true);
     } catch (...) {
@@ -338,11 +342,11 @@ void TfrmMain::Setup() {
         }
         if (!Guarded(nullptr, [&] {
                 const std::string cache = WorkFolder + "Cache/";
-                Require(DirectoryExists(cache) || ForceDirectories(cache));
+                Require(MakePrivateFolder(cache));
                 CacheFolder = cache;
                 ThumbGrid->SetDiskCacheDirectory(cache);
                 const std::string thumbs = DataFolder + "Thumbs/";
-                Require(DirectoryExists(thumbs) || ForceDirectories(thumbs));
+                Require(MakePrivateFolder(thumbs));
                 PermanentThumbFolder = thumbs;
                 ThumbGrid->SetPermanentCacheDirectory(thumbs);
             })) {
