@@ -354,6 +354,11 @@ void TfrmMain::Setup() {
             CacheFolder = PrivateTemporaryFolder();
             Guarded(nullptr, [&] { ThumbGrid->SetDiskCacheDirectory(CacheFolder); });
         }
+        // An index the user made read-only freezes the cache: its thumbnails are used, and it is
+        // left as it is.
+        if (ThumbGrid->DiskCache().GetReadOnly())
+            WarningBox("The thumbnail index, " + CacheFolder + TThumbDiskCache::IndexName +
+                       ", is read-only: new thumbnails will not be saved in the thumbnail cache.");
 
         // 4. The mixer controls (the image view's selection outline becomes red and white with
         // the view).
@@ -370,8 +375,14 @@ void TfrmMain::Setup() {
         // 6. A reset asked for by the store or the command line.
         ResetIfAsked();
 
-        // 7. The settings.
+        // 7. The settings. A store that could not be read was kept aside and the settings start
+        // afresh.
         readreg();
+        for (const std::string& kept : RegistryTakeSetAsideFiles())
+            WarningBox(
+                "Your settings could not be read and have been reset to their defaults.  The unreadable "
+                "settings file was kept as " +
+                kept + ".");
 
         // The access password is asked before any other window of the program shows: nothing
         // that stays on top (the splash, the tips) or floats over the window covers it.

@@ -283,13 +283,13 @@ bool TThumbDiskCache::Load(TImgFunctions* Img, TBitmap* Bitmap, Integer Position
 }
 
 void TThumbDiskCache::Store(TImgFunctions* Img, TBitmap* Graphic, const std::string& FullName) {
-    if (!Enabled() || HasLineBreak(FullName)) return;
+    if (!Enabled() || FReadOnly || HasLineBreak(FullName)) return;
     if (WriteThumbnailFile(Img, Graphic, Naming().FileFor(FullName, ThumbSourceDate(FullName)), FJPEG, 90))
         Stored(FullName);
 }
 
 void TThumbDiskCache::Stored(const std::string& FullName) {
-    if (!Enabled() || FullName.empty() || HasLineBreak(FullName)) return;
+    if (!Enabled() || FReadOnly || FullName.empty() || HasLineBreak(FullName)) return;
     std::erase(FIndex, FullName);
     FIndex.push_back(FullName);
     if (FMaxCount != NoLimit && Integer(FIndex.size()) > FMaxCount) DeleteEntry(0);
@@ -297,12 +297,13 @@ void TThumbDiskCache::Stored(const std::string& FullName) {
 }
 
 void TThumbDiskCache::DeleteEntry(Integer Position) {
-    if (Position < 0 || Position >= Integer(FIndex.size())) return;
+    if (FReadOnly || Position < 0 || Position >= Integer(FIndex.size())) return;
     DeleteFile(FileAt(Position));
     FIndex.erase(FIndex.begin() + Position);
 }
 
 void TThumbDiskCache::Clear() {
+    if (FReadOnly) return;
     for (Integer i = Integer(FIndex.size()) - 1; i >= 0; --i) DeleteEntry(i);
     FIndex.clear();
     if (!FFolder.empty()) {
@@ -318,7 +319,7 @@ void TThumbDiskCache::Clear() {
 
 void TThumbDiskCache::SaveIndex() {
     FAdditions = 0;
-    if (FFolder.empty()) return;
+    if (FFolder.empty() || FReadOnly) return;
     const std::string file = FFolder + IndexName;
     if (FIndex.empty()) {
         if (FileExists(file)) DeleteFile(file);
@@ -333,6 +334,7 @@ void TThumbDiskCache::SaveIndex() {
 bool TThumbDiskCache::LoadIndex() {
     const std::string file = FFolder + IndexName;
     FIndex.clear();
+    FReadOnly = !FFolder.empty() && FileExists(file) && FileIsReadOnly(file);
     if (FFolder.empty() || !FileExists(file)) return true;
     const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
