@@ -302,9 +302,13 @@ void TfrmMain::FormCreate(TObject* Sender) {
         Application->SetHintHidePause(7500);
         Application->SetHintPause(750);
 
-        const TAppFolders folders = ChooseAppFolders(ProgramFolder);
+        const TAppFolders folders = ChooseAppFolders();
         DataFolder = folders.DataFolder;
         WorkFolder = folders.WorkFolder;
+        // An earlier run may have kept them beside the program.
+        try {
+            MoveDataFromProgramFolder(ProgramFolder, folders);
+        } catch (const Exception&) {}
         ThumbGrid->SetAttachedgxDBGrid(FileGrid);
         ThumbGrid->SetBlockCellDrawing(true);
     } catch (...) {
@@ -340,11 +344,11 @@ void TfrmMain::Setup() {
         }
         if (!Guarded(nullptr, [&] {
                 const std::string cache = WorkFolder + "Cache/";
-                Require(DirectoryExists(cache) || ForceDirectories(cache));
+                Require(MakePrivateFolder(cache));
                 CacheFolder = cache;
                 ThumbGrid->SetDiskCacheDirectory(cache);
                 const std::string thumbs = DataFolder + "Thumbs/";
-                Require(DirectoryExists(thumbs) || ForceDirectories(thumbs));
+                Require(MakePrivateFolder(thumbs));
                 PermanentThumbFolder = thumbs;
                 ThumbGrid->SetPermanentCacheDirectory(thumbs);
             })) {
@@ -352,6 +356,11 @@ void TfrmMain::Setup() {
             CacheFolder = PrivateTemporaryFolder();
             Guarded(nullptr, [&] { ThumbGrid->SetDiskCacheDirectory(CacheFolder); });
         }
+        // An index the user made read-only freezes the cache: its thumbnails are used, and it is
+        // left as it is.
+        if (ThumbGrid->DiskCache().GetReadOnly())
+            WarningBox("The thumbnail index, " + CacheFolder + TThumbDiskCache::IndexName +
+                       ", is read-only: new thumbnails will not be saved in the thumbnail cache.");
 
         // 4. The mixer controls (the image view's selection outline becomes red and white with
         // the view).
@@ -368,8 +377,14 @@ void TfrmMain::Setup() {
         // 6. A reset asked for by the store or the command line.
         ResetIfAsked();
 
-        // 7. The settings.
+        // 7. The settings. A store that could not be read was kept aside and the settings start
+        // afresh.
         readreg();
+        for (const std::string& kept : RegistryTakeSetAsideFiles())
+            WarningBox(
+                "Your settings could not be read and have been reset to their defaults.  The unreadable "
+                "settings file was kept as " +
+                kept + ".");
 
         // The access password is asked before any other window of the program shows: nothing
         // that stays on top (the splash, the tips) or floats over the window covers it.

@@ -302,9 +302,16 @@ std::string TfrmMain::PromptToSaveImage_Bitmap(TBitmap* Bitmap, const std::strin
 
 bool TfrmMain::SaveCurrentImage(const std::string& FileName) {
     const std::string target = FileName.empty() ? CurrentFile.FullName : FileName;
-    // A JPEG is written with the quality the user set, never the I/O's built-in one.
+    // A JPEG saved over itself keeps its own quality and sampling (as reading it found them); any
+    // other is written with the quality the user set, never the I/O's built-in one.
     TIOParamsVals* params = imgimageio->GetParams();
-    params->JPEGQuality = QualityForSave(params->JPEGQuality, Settings.DefaultJPEGQuality, Settings.AdvancedSave);
+    const bool resaving = !CurrentFile.NewlyCreatedFile && params->FileType == ioJPEG && params->FileName == target;
+    params->JPEGQuality =
+        QualityForSave(params->JPEGQuality, Settings.DefaultJPEGQuality, Settings.AdvancedSave, resaving);
+    if (!resaving) {
+        params->JPEGSamplingH = TIOParamsFields().JPEGSamplingH;
+        params->JPEGSamplingV = TIOParamsFields().JPEGSamplingV;
+    }
     bool ok = false;
     std::string written = target;
     SetLastOSError(0);

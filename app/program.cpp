@@ -22,9 +22,7 @@ namespace {
 // formats dialog made for the purpose.
 void InstallFormatRecordHooks() {
     FormatServices().ProgramFolder = [] { return frmMain ? frmMain->GetFolder(0) : AppProgramFolder(); };
-    FormatServices().WindowsFolder = [] {
-        return frmMain ? frmMain->GetWindowsDir() : ChooseAppFolders(AppProgramFolder()).DataFolder;
-    };
+    FormatServices().WindowsFolder = [] { return frmMain ? frmMain->GetWindowsDir() : ChooseAppFolders().DataFolder; };
     FormatServices().ReportSaveError = [](const std::string& FileName) {
         if (frmMain) frmMain->ShowSaveFileError(FileName, {mbOK});
     };

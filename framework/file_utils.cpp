@@ -694,8 +694,15 @@ Integer FileOpen(std::string_view FileName, Word Mode) {
 }
 
 Integer FileCreate(std::string_view FileName) {
-    int fd = open(Str(FileName).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const std::string folder = ExtractFileDir(FileName);
+    const mode_t mode = FolderClosedToOthers(folder.empty() ? std::string_view(".") : folder) ? 0600 : 0666;
+    int fd = open(Str(FileName).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     return fd < 0 ? INVALID_HANDLE_VALUE : fd;
+}
+
+bool FolderClosedToOthers(std::string_view Folder) {
+    struct stat st {};
+    return stat(Str(Folder).c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 077) == 0;
 }
 
 void FileClose(Integer Handle) {

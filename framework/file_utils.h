@@ -219,8 +219,12 @@ void FindClose(TSearchRec& F);
 constexpr Integer INVALID_HANDLE_VALUE = -1;
 // Opens an existing file (not a folder) in the access mode of Mode.
 Integer FileOpen(std::string_view FileName, Word Mode);
-// Creates or truncates a file for reading and writing.
+// Creates or truncates a file for reading and writing. A new file gets the usual mode (the file
+// mode mask applies), without access for group and others in a folder closed to them
+// (FolderClosedToOthers); an existing one keeps its mode.
 Integer FileCreate(std::string_view FileName);
+// Whether the folder grants group and others no access at all (mode 0700 or narrower).
+bool FolderClosedToOthers(std::string_view Folder);
 void FileClose(Integer Handle);
 Int64 FileRead(Integer Handle, void* Buffer, Int64 Count);
 Int64 FileWrite(Integer Handle, const void* Buffer, Int64 Count);

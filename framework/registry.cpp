@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -102,6 +103,8 @@ struct Root {
     std::unique_ptr<Key> Tree;
     bool Loaded = false;
     bool Dirty = false;
+    // The file could not be read and could not be set aside either: it is never written over.
+    bool Blocked = false;
     std::string File;
     TFileStamp Stamp;
 };
@@ -112,6 +115,8 @@ struct Store {
                      {HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE"},
                      {HKEY_CLASSES_ROOT, "HKEY_CLASSES_ROOT"}};
     HKEY NextHandle = 0x1000;
+    // The names unreadable files were kept under, until someone asks for them.
+    std::vector<std::string> SetAside;
 };
 
 void FlushAtExit();
@@ -391,18 +396,41 @@ bool ParseValueLine(const std::string& line, Value& v) {
     return false;
 }
 
-void Load(Root& root) {
+// Keeps an unreadable file under its name + ".bad" (a number added when that is taken); false
+// when it cannot be renamed.
+bool SetAside(const std::string& file, std::string& keptAs) {
+    for (int n = 1; n < 1000; ++n) {
+        keptAs = file + ".bad" + (n == 1 ? std::string() : "." + std::to_string(n));
+        if (RenameFile(file, keptAs)) return true;
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+void Load(Store& store, Root& root) {
     root.Tree = std::make_unique<Key>();
     root.File = RegistryFolder() + root.Name + ".reg";
     root.Stamp = FileStampOf(root.File);
     root.Loaded = true;
     root.Dirty = false;
+    root.Blocked = false;
     std::ifstream in(root.File, std::ios::binary);
     if (!in) return;
     Key* current = nullptr;
     bool refused = false;
+    // A line that is none of the store's (or a NUL byte, which no text holds) means the file is
+    // damaged or not a store at all.
+    bool unreadable = false;
     std::string line;
-    while (std::getline(in, line)) {
+    bool first = true;
+    while (!unreadable && std::getline(in, line)) {
+        // A byte-order mark an editor put before the first line is no part of it.
+        if (first && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+        first = false;
+        if (line.find('\0') != std::string::npos) {
+            unreadable = true;
+            break;
+        }
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == ';') continue;
         if (line[0] == '[' && line.back() == ']') {
@@ -418,12 +446,31 @@ void Load(Root& root) {
             continue;
         }
         Value v;
-        if (!current || !ParseValueLine(line, v)) continue;
+        if (!ParseValueLine(line, v)) {
+            unreadable = true;
+            break;
+        }
+        if (!current) continue;  // a value of a key left out
         v.Folded = Fold(v.Name);
         if (Value* old = current->FindValue(v.Folded))
             *old = std::move(v);
         else
             current->AddValue(std::move(v));
+    }
+    in.close();
+    if (unreadable) {
+        // Nothing of it is taken: the root starts empty, and the file is kept aside so that no
+        // write puts defaults over what the user had.
+        root.Tree = std::make_unique<Key>();
+        std::string keptAs;
+        if (SetAside(root.File, keptAs)) {
+            store.SetAside.push_back(keptAs);
+            root.Stamp = FileStampOf(root.File);
+        } else {
+            root.Blocked = true;
+            std::fprintf(stderr, "lumora: %s cannot be read and is left as it is\n", root.File.c_str());
+        }
+        return;
     }
     if (refused)
         std::fprintf(stderr, "lumora: %s holds keys deeper than %zu levels; they were left out\n", root.File.c_str(),
@@ -440,7 +487,7 @@ Root* FindRoot(Store& store, HKEY handle) {
 Root* Fresh(Store& store, HKEY handle) {
     Root* root = FindRoot(store, handle);
     if (!root) return nullptr;
-    if (!root->Loaded || (!root->Dirty && !(FileStampOf(root->File) == root->Stamp))) Load(*root);
+    if (!root->Loaded || (!root->Dirty && !(FileStampOf(root->File) == root->Stamp))) Load(store, *root);
     return root;
 }
 
@@ -448,6 +495,10 @@ bool FlushLocked(Store& store) {
     bool ok = true;
     for (Root& root : store.Roots) {
         if (!root.Loaded || !root.Dirty) continue;
+        if (root.Blocked) {
+            ok = false;
+            continue;
+        }
         // The store holds the access password's hash: only its owner may read it, and a folder
         // or file made readable by an earlier version is tightened here.
         const std::string folder = ExtractFilePath(root.File);
@@ -526,6 +577,15 @@ bool RegistryFlush() {
     Store& store = TheStore();
     std::lock_guard<std::mutex> lock(store.Mutex);
     return FlushLocked(store);
+}
+
+std::vector<std::string> RegistryTakeSetAsideFiles() {
+    Store& store = TheStore();
+    std::lock_guard<std::mutex> lock(store.Mutex);
+    for (Root& root : store.Roots) Fresh(store, root.Handle);
+    std::vector<std::string> kept = std::move(store.SetAside);
+    store.SetAside.clear();
+    return kept;
 }
 
 void RegistryUnload() {

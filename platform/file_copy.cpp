@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "framework/atomic_file.h"
 #include "framework/file_utils.h"
 #include "framework/sysutils.h"
 
@@ -76,116 +77,6 @@ public:
 
 private:
     int FFd;
-};
-
-// A new file in a target's folder that takes a name only when it is committed. Until then it has
-// no name (or, where the file system cannot make nameless files, a hidden temporary one removed
-// when it goes), so a failure or a crash leaves no partial file.
-class TNamelessFile {
-public:
-    // Mode: the permissions of the file replaced, or -1 for a new file's usual ones. Raises
-    // EFCreateError naming DisplayName when the file cannot be made.
-    TNamelessFile(const std::string& Target, int Mode, const std::string& DisplayName)
-        : FTarget(Target), FFolder(ExtractFileDir(Target)) {
-        mode_t mode = Mode >= 0 ? mode_t(Mode) : 0666;
-        FFd = open(FFolder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-        if (FFd >= 0) {
-            if (Mode >= 0) fchmod(FFd, mode);
-            return;
-        }
-        FName = TempName();
-        FFd = mkostemp(FName.data(), O_CLOEXEC);
-        if (FFd < 0) throw EFCreateError(FileMessage("Cannot create file", DisplayName, errno));
-        FNamed = true;
-        if (Mode < 0) {
-            mode_t mask = umask(0);
-            umask(mask);
-            mode &= ~mask;
-        }
-        fchmod(FFd, mode);
-    }
-    ~TNamelessFile() { Discard(); }
-    TNamelessFile(const TNamelessFile&) = delete;
-    TNamelessFile& operator=(const TNamelessFile&) = delete;
-
-    int Fd() const { return FFd; }
-    bool Open() const { return FFd >= 0; }
-
-    // Puts what was written on the disk; raises EWriteError naming DisplayName. A commit that
-    // follows with nothing written since flushes no more.
-    void Flush(const std::string& DisplayName) {
-        if (fsync(FFd) != 0) throw EWriteError(FileMessage("Cannot write file", DisplayName, errno));
-        FFlushed = true;
-    }
-    // Something was written after the last flush.
-    void Written() { FFlushed = false; }
-
-    void Discard() {
-        if (FFd >= 0) close(FFd);
-        FFd = -1;
-        if (FNamed) unlink(FName.c_str());
-        FNamed = false;
-    }
-
-    // Flushes (when asked), names the file Name (replacing a file there when Replace, else
-    // refusing a taken name) and closes it. Raises EWriteError or EFCreateError naming
-    // DisplayName; the file is then still here to be committed again or discarded.
-    void Commit(const std::string& Name, bool Replace, bool Flush, const std::string& DisplayName) {
-        if (Flush && !FFlushed) this->Flush(DisplayName);
-        if (!FNamed) {
-            std::string self = "/proc/self/fd/" + std::to_string(FFd);
-            // A new name appears with the whole file at once; a taken one is replaced through a
-            // temporary name.
-            if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, Name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-                Finish(Flush, DisplayName);
-                return;
-            }
-            if (errno != EEXIST || !Replace) throw EFCreateError(FileMessage("Cannot create file", DisplayName, errno));
-            for (int tries = 0; !FNamed; ++tries) {
-                std::string name = TempName();
-                // mkostemp's pattern filled in, without making the file.
-                int probe = mkostemp(name.data(), O_CLOEXEC);
-                if (probe < 0) throw EFCreateError(FileMessage("Cannot create file", DisplayName, errno));
-                close(probe);
-                unlink(name.c_str());
-                if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-                    FName = name;
-                    FNamed = true;
-                } else if (errno != EEXIST || tries > 100) {
-                    throw EFCreateError(FileMessage("Cannot create file", DisplayName, errno));
-                }
-            }
-        }
-        bool named = Replace ? rename(FName.c_str(), Name.c_str()) == 0 : RenameFile(FName, Name);
-        if (!named) throw EFCreateError(FileMessage("Cannot create file", DisplayName, errno));
-        FNamed = false;
-        Finish(Flush, DisplayName);
-    }
-
-private:
-    std::string TempName() const {
-        return IncludeTrailingPathDelimiter(FFolder) + "." + ExtractFileName(FTarget) + ".XXXXXX";
-    }
-    void Finish(bool Flush, const std::string& DisplayName) {
-        int fd = FFd;
-        FFd = -1;
-        if (close(fd) != 0) throw EWriteError(FileMessage("Cannot write file", DisplayName, errno));
-        if (Flush) {
-            // The new name reaches the disk with the folder.
-            int dir = open(FFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (dir >= 0) {
-                fsync(dir);
-                close(dir);
-            }
-        }
-    }
-
-    std::string FTarget;
-    std::string FFolder;
-    std::string FName;
-    int FFd = -1;
-    bool FNamed = false;
-    bool FFlushed = false;
 };
 
 // Where a copy of Source to Dest goes: the expanded Dest, inside it when it is a folder.

@@ -96,13 +96,13 @@ protected:
 };
 
 TEST_F(BookmarkListsTest, SwitchingAsksForChangesAndTheBoxKeepsItsOrderAcrossARestart) {
-    WriteList(program_ + "Default.bkmk", {"a.bmp"});
+    WriteList(data_ + "Default.bkmk", {"a.bmp"});
     WriteList(home_ + "Trips.bkmk", {"b.bmp", "c.bmp"});
     StartInBookmarks();
     EXPECT_EQ(Bookmarks(), std::vector<std::string>{"a.bmp"});
     frmMain->LoadBookmarkFile(home_ + "Trips.bkmk");
     Settle();
-    EXPECT_EQ(Items(), (std::vector<std::string>{home_ + "Trips.bkmk", program_ + "Default.bkmk"}));
+    EXPECT_EQ(Items(), (std::vector<std::string>{home_ + "Trips.bkmk", data_ + "Default.bkmk"}));
     EXPECT_EQ(Bookmarks(), (std::vector<std::string>{"b.bmp", "c.bmp"}));
     EXPECT_EQ(frmMain->getmodeselectiondescription(false), "All files in " + home_ + "Trips.bkmk");
 
@@ -114,7 +114,7 @@ TEST_F(BookmarkListsTest, SwitchingAsksForChangesAndTheBoxKeepsItsOrderAcrossARe
 
     // Another list: the question; No drops the changes.
     dialogs_.Answer(mrNo);
-    Choose(program_ + "Default.bkmk");
+    Choose(data_ + "Default.bkmk");
     EXPECT_EQ(dialogs_.Requests().back().Text,
               "Your Bookmark file, " + home_ + "Trips.bkmk has changed.  Do you want to save it?");
     EXPECT_EQ(Bookmarks(), std::vector<std::string>{"a.bmp"});
@@ -128,19 +128,19 @@ TEST_F(BookmarkListsTest, SwitchingAsksForChangesAndTheBoxKeepsItsOrderAcrossARe
     EXPECT_TRUE(Bookmarks().empty());
     dialogs_.Answer(mrYes);  // the empty list offers to delete its file
     Choose(home_ + "Trips.bkmk");
-    EXPECT_FALSE(FileExists(program_ + "Default.bkmk"));
+    EXPECT_FALSE(FileExists(data_ + "Default.bkmk"));
     EXPECT_EQ(Bookmarks(), (std::vector<std::string>{"b.bmp", "c.bmp"}));
 
     Close();
     ASSERT_TRUE(quit_);
-    EXPECT_EQ(ReadFile(program_ + "bkmks.lst"), home_ + "Trips.bkmk\r\n" + program_ + "Default.bkmk\r\n");
+    EXPECT_EQ(ReadFile(data_ + "bkmks.lst"), home_ + "Trips.bkmk\r\n" + data_ + "Default.bkmk\r\n");
     Restart();
-    EXPECT_EQ(Items(), (std::vector<std::string>{home_ + "Trips.bkmk", program_ + "Default.bkmk"}));
+    EXPECT_EQ(Items(), (std::vector<std::string>{home_ + "Trips.bkmk", data_ + "Default.bkmk"}));
 }
 
 TEST_F(BookmarkListsTest, ANewListIsSavedUnderANumberedNameAndDeletingTheLastLeavesANewOne) {
     StartInBookmarks();
-    TStringList().SaveToFile(program_ + "BookmarkFile.bkmk");
+    TStringList().SaveToFile(data_ + "BookmarkFile.bkmk");
     frmMain->actNewBookmarkFile->Execute();
     EXPECT_EQ(Items().front(), kNewBookmarkItem);
     frmMain->SetTabToMode(3);
@@ -162,9 +162,9 @@ TEST_F(BookmarkListsTest, ANewListIsSavedUnderANumberedNameAndDeletingTheLastLea
     // Saving the new list always goes through the save dialog, which proposes a free name.
     dialogs_.Answer(mrOk);
     EXPECT_FALSE(frmMain->SaveBookmarkfile(kNewBookmarkItem));
-    EXPECT_EQ(dialogs_.Requests().back().Value, program_ + "BookmarkFile_2.bkmk");
-    EXPECT_EQ(Items().front(), program_ + "BookmarkFile_2.bkmk");
-    EXPECT_EQ(ReadFile(program_ + "BookmarkFile_2.bkmk"), text);
+    EXPECT_EQ(dialogs_.Requests().back().Value, data_ + "BookmarkFile_2.bkmk");
+    EXPECT_EQ(Items().front(), data_ + "BookmarkFile_2.bkmk");
+    EXPECT_EQ(ReadFile(data_ + "BookmarkFile_2.bkmk"), text);
     EXPECT_TRUE(frmMain->ChangedBookmarkList.empty());
 
     // Deleting: the default list cannot be deleted; the current one goes from the box and the disk.
@@ -172,8 +172,8 @@ TEST_F(BookmarkListsTest, ANewListIsSavedUnderANumberedNameAndDeletingTheLastLea
     EXPECT_TRUE(frmMain->mkDeleteBookmarkfile->GetEnabled());
     frmMain->mkDeleteBookmarkfileClick(nullptr);
     Settle();
-    EXPECT_FALSE(FileExists(program_ + "BookmarkFile_2.bkmk"));
-    EXPECT_EQ(Items(), std::vector<std::string>{program_ + "Default.bkmk"});
+    EXPECT_FALSE(FileExists(data_ + "BookmarkFile_2.bkmk"));
+    EXPECT_EQ(Items(), std::vector<std::string>{data_ + "Default.bkmk"});
     frmMain->PopBookmarkFilePopup(nullptr);
     EXPECT_FALSE(frmMain->mkDeleteBookmarkfile->GetEnabled());
     // The last list gone, a new one stands with an empty table.
@@ -186,14 +186,14 @@ TEST_F(BookmarkListsTest, ANewListIsSavedUnderANumberedNameAndDeletingTheLastLea
 
 TEST_F(BookmarkListsTest, ClearAllAsksAboveThirtyAndReorderingWantsTheNativeOrder) {
     std::vector<std::string> many(31, "a.bmp");
-    WriteList(program_ + "Default.bkmk", std::vector<std::string>(many.begin(), many.begin() + 30));
+    WriteList(data_ + "Default.bkmk", std::vector<std::string>(many.begin(), many.begin() + 30));
     StartInBookmarks();
     ASSERT_EQ(Bookmarks().size(), 30u);
     frmMain->btnclearallClick(nullptr);  // thirty: no question
     EXPECT_TRUE(Bookmarks().empty());
-    WriteList(program_ + "Default.bkmk", many);
+    WriteList(data_ + "Default.bkmk", many);
     frmMain->SetBookmarkFileChanged(false);
-    dmTempDB->LoadBookmarkFile(program_ + "Default.bkmk", false);
+    dmTempDB->LoadBookmarkFile(data_ + "Default.bkmk", false);
     dialogs_.Answer(mrCancel).Answer(mrOk);
     frmMain->btnclearallClick(nullptr);
     EXPECT_EQ(Bookmarks().size(), 31u);
@@ -202,8 +202,8 @@ TEST_F(BookmarkListsTest, ClearAllAsksAboveThirtyAndReorderingWantsTheNativeOrde
     EXPECT_EQ(dialogs_.Requests()[0].Text, "Are you sure you want to clear all the items in your bookmark list?");
 
     // Moving while the type filter is on only offers the native order.
-    WriteList(program_ + "Default.bkmk", {"a.bmp", "b.bmp"});
-    dmTempDB->LoadBookmarkFile(program_ + "Default.bkmk", false);
+    WriteList(data_ + "Default.bkmk", {"a.bmp", "b.bmp"});
+    dmTempDB->LoadBookmarkFile(data_ + "Default.bkmk", false);
     frmMain->FilterBox->SetItemIndex(0);
     frmMain->SetCurrentFilter(true);
     Settle();
@@ -322,13 +322,13 @@ TEST_F(BookmarkListsTest, DroppedFoldersAreRefusedOneByOne) {
     ASSERT_EQ(dialogs_.Requests().size(), 2u);
     EXPECT_EQ(dialogs_.Requests()[0].DlgType, mtInformation);
     EXPECT_EQ(Bookmarks(), (std::vector<std::string>{"a.bmp", "b.bmp"}));
-    EXPECT_EQ(frmMain->ChangedBookmarkList, program_ + "Default.bkmk");
+    EXPECT_EQ(frmMain->ChangedBookmarkList, data_ + "Default.bkmk");
 }
 
 // A bookmarked file renamed or moved keeps its row and its description, and the list is then
 // changed; a deleted one leaves the list.
 TEST_F(BookmarkListsTest, BookmarksFollowTheirFilesAndTheListIsThenChanged) {
-    WriteList(program_ + "Default.bkmk", {"a.bmp", "b.bmp", "c.bmp"});
+    WriteList(data_ + "Default.bkmk", {"a.bmp", "b.bmp", "c.bmp"});
     StartInBookmarks();
     auto select = [](const std::string& FullName) {
         frmMain->GridControl->GotoKeyIDOrFail(dmTempDB->FindKeyIDOfFile(FullName));
@@ -344,7 +344,7 @@ TEST_F(BookmarkListsTest, BookmarksFollowTheirFilesAndTheListIsThenChanged) {
     });
     frmMain->actRenameExecute(frmMain->actRename);
     EXPECT_EQ(Bookmarks(), (std::vector<std::string>{"z.bmp", "b.bmp", "c.bmp"}));
-    EXPECT_EQ(frmMain->ChangedBookmarkList, program_ + "Default.bkmk");
+    EXPECT_EQ(frmMain->ChangedBookmarkList, data_ + "Default.bkmk");
     EXPECT_EQ(ReadStoredDescription(pics_ + "z.bmp"), ">sea<");
 
     frmMain->SetBookmarkFileChanged(false);
@@ -359,7 +359,7 @@ TEST_F(BookmarkListsTest, BookmarksFollowTheirFilesAndTheListIsThenChanged) {
         d->OKbtnClick(d->OKbtn);
     });
     frmMain->actMoveCopyExecute(frmMain->actMoveCopy);
-    EXPECT_EQ(frmMain->ChangedBookmarkList, program_ + "Default.bkmk");
+    EXPECT_EQ(frmMain->ChangedBookmarkList, data_ + "Default.bkmk");
     EXPECT_GT(dmTempDB->FindKeyIDOfFile(home_ + "dest/z.bmp"), 0);
     EXPECT_EQ(ReadStoredDescription(home_ + "dest/z.bmp"), ">sea<");
 
@@ -367,7 +367,7 @@ TEST_F(BookmarkListsTest, BookmarksFollowTheirFilesAndTheListIsThenChanged) {
     dialogs_.Answer(mrYes);
     frmMain->actDeleteExecute(frmMain->actDelete);
     frmMain->mkSaveBookmarkfileClick(nullptr);
-    EXPECT_EQ(ReadFile(program_ + "Default.bkmk"), home_ + "dest/z.bmp\r\n" + pics_ + "c.bmp\r\n");
+    EXPECT_EQ(ReadFile(data_ + "Default.bkmk"), home_ + "dest/z.bmp\r\n" + pics_ + "c.bmp\r\n");
     EXPECT_TRUE(frmMain->ChangedBookmarkList.empty());
 }
 
@@ -379,21 +379,21 @@ TEST_F(BookmarkListsTest, ClosingOffersToSaveAChangedList) {
     frmMain->DoBookmarksStrings(&dropped, -1);
 
     // The save fails (the list's place is a folder): the window stays open, the changes kept.
-    ASSERT_TRUE(ForceDirectories(program_ + "Default.bkmk/"));
+    ASSERT_TRUE(ForceDirectories(data_ + "Default.bkmk/"));
     dialogs_.Answer(mrYes).Answer(mrOk);
     Close();
     EXPECT_FALSE(quit_);
     EXPECT_EQ(dialogs_.Requests().back().Text,
-              "An error was encountered saving the file, " + program_ +
+              "An error was encountered saving the file, " + data_ +
                   "Default.bkmk, please ensure you have sufficient disk space and write access to this folder!");
     EXPECT_FALSE(frmMain->ChangedBookmarkList.empty());
-    RemoveDir(program_ + "Default.bkmk");
+    RemoveDir(data_ + "Default.bkmk");
 
     // Yes saves and closes.
     dialogs_.Answer(mrYes);
     Close();
     EXPECT_TRUE(quit_);
-    EXPECT_EQ(ReadFile(program_ + "Default.bkmk"), pics_ + "a.bmp\r\n");
+    EXPECT_EQ(ReadFile(data_ + "Default.bkmk"), pics_ + "a.bmp\r\n");
 
     // No closes without saving.
     Restart();
@@ -404,7 +404,7 @@ TEST_F(BookmarkListsTest, ClosingOffersToSaveAChangedList) {
     quit_ = false;
     Close();
     EXPECT_TRUE(quit_);
-    EXPECT_EQ(ReadFile(program_ + "Default.bkmk"), pics_ + "a.bmp\r\n");
+    EXPECT_EQ(ReadFile(data_ + "Default.bkmk"), pics_ + "a.bmp\r\n");
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ class ShutdownTest : public ProgramTest {};
 
 TEST_F(ShutdownTest, NothingIsWrittenUnlessTheProgramReallyCloses) {
     RunOnce();
-    const std::string lists = program_ + "bkmks.lst";
+    const std::string lists = data_ + "bkmks.lst";
     DeleteFile(lists);
 
     // Start-up never completed (the password was refused): nothing is asked or written.
@@ -49,7 +49,7 @@ TEST_F(ShutdownTest, NothingIsWrittenUnlessTheProgramReallyCloses) {
     dialogs_.Answer(mrYes);
     Close();
     EXPECT_TRUE(quit_);
-    EXPECT_EQ(ReadFile(lists), program_ + "Default.bkmk\r\n" + home_ + "Trips.bkmk\r\n");
+    EXPECT_EQ(ReadFile(lists), data_ + "Default.bkmk\r\n" + home_ + "Trips.bkmk\r\n");
     // The bracket opened for the close stays open.
     EXPECT_FALSE(frmMain->State.NoDialogOpen);
 }
@@ -72,14 +72,14 @@ TEST_F(ShutdownTest, AnUnwritableDataFolderIsReportedOnceAndTheSettingsAreStillW
     Start();
     frmMain->DelayTrack->SetPosition(7);
     // A folder where the list file should be cannot be replaced by it (not even by root).
-    ASSERT_TRUE(ForceDirectories(program_ + "bkmks.lst/"));
+    ASSERT_TRUE(ForceDirectories(data_ + "bkmks.lst/"));
     dialogs_.Answer(mrOk);
     Close();
     ASSERT_TRUE(quit_);
     ASSERT_EQ(dialogs_.Requests().size(), 1u);
     EXPECT_EQ(dialogs_.Requests()[0].Text, "Error encountered saving your Favourite Directory list.");
     EXPECT_EQ(dialogs_.Requests()[0].DlgType, mtWarning);
-    EXPECT_TRUE(DirectoryExists(program_ + "bkmks.lst/"));
+    EXPECT_TRUE(DirectoryExists(data_ + "bkmks.lst/"));
     EXPECT_EQ(Stored(MainSettingsKey, "SlideshowDelay"), "7");
 }
 
