@@ -27,11 +27,6 @@ std::mutex g_hookMutex;
 std::function<void(const std::string&)> g_hook;
 std::atomic<bool> g_namelessAllowed{true};
 
-// "<what> <file>. <reason>"
-std::string FileMessage(const char* What, const std::string& FileName, int Error) {
-    return Format("%s %s. %s", {What, FileName, std::strerror(Error)});
-}
-
 // ---- the program's temporary names ---------------------------------------------------------------
 //
 // "." + the target's name + ".~lumora-" + process id + "-" + machine + "-" + six random letters.
@@ -214,7 +209,7 @@ TNamelessFile::TNamelessFile(const std::string& Target, int Mode, const std::str
             FFd = open(FName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (FFd < 0 && errno != EEXIST) break;
         }
-        if (FFd < 0) throw EFCreateError(FileMessage("Cannot create file", DisplayName, errno));
+        if (FFd < 0) throw EFCreateError(FileFailureMessage("Cannot create file", DisplayName, errno));
         FNamed = true;
     }
     struct stat st {};
@@ -232,18 +227,18 @@ std::string TNamelessFile::TemporaryName() const {
 }
 
 void TNamelessFile::Write(std::string_view Data, const std::string& DisplayName) {
-    if (FFd < 0) throw EWriteError(FileMessage("Cannot write file", DisplayName, EBADF));
+    if (FFd < 0) throw EWriteError(FileFailureMessage("Cannot write file", DisplayName, EBADF));
     FFlushed = false;
     while (!Data.empty()) {
         const ssize_t n = ::write(FFd, Data.data(), Data.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw EWriteError(FileMessage("Cannot write file", DisplayName, n < 0 ? errno : ENOSPC));
+        if (n <= 0) throw EWriteError(FileFailureMessage("Cannot write file", DisplayName, n < 0 ? errno : ENOSPC));
         Data.remove_prefix(size_t(n));
     }
 }
 
 void TNamelessFile::Flush(const std::string& DisplayName) {
-    if (fsync(FFd) != 0) throw EWriteError(FileMessage("Cannot write file", DisplayName, errno));
+    if (fsync(FFd) != 0) throw EWriteError(FileFailureMessage("Cannot write file", DisplayName, errno));
     FFlushed = true;
 }
 
@@ -255,7 +250,7 @@ void TNamelessFile::Discard() {
 }
 
 void TNamelessFile::Commit(const std::string& Name, bool Replace, bool Flush, const std::string& DisplayName) {
-    if (FFd < 0) throw EFCreateError(FileMessage("Cannot create file", DisplayName, EBADF));
+    if (FFd < 0) throw EFCreateError(FileFailureMessage("Cannot create file", DisplayName, EBADF));
     if (Flush && !FFlushed) this->Flush(DisplayName);
     if (!FNamed) {
         const std::string self = "/proc/self/fd/" + std::to_string(FFd);
@@ -270,19 +265,19 @@ void TNamelessFile::Commit(const std::string& Name, bool Replace, bool Flush, co
             Finish(Flush, DisplayName);
             return;
         }
-        if (errno != EEXIST || !Replace) throw EFCreateError(FileMessage("Cannot create file", DisplayName, errno));
+        if (errno != EEXIST || !Replace) throw EFCreateError(FileFailureMessage("Cannot create file", DisplayName, errno));
         for (int tries = 0; !FNamed; ++tries) {
             const std::string name = TemporaryName();
             if (link(name)) {
                 FName = name;
                 FNamed = true;
             } else if (errno != EEXIST || tries > 100) {
-                throw EFCreateError(FileMessage("Cannot create file", DisplayName, errno));
+                throw EFCreateError(FileFailureMessage("Cannot create file", DisplayName, errno));
             }
         }
     }
     const bool named = Replace ? rename(FName.c_str(), Name.c_str()) == 0 : RenameFile(FName, Name);
-    if (!named) throw EFCreateError(FileMessage("Cannot create file", DisplayName, errno));
+    if (!named) throw EFCreateError(FileFailureMessage("Cannot create file", DisplayName, errno));
     FNamed = false;
     Finish(Flush, DisplayName);
 }
@@ -290,7 +285,7 @@ void TNamelessFile::Commit(const std::string& Name, bool Replace, bool Flush, co
 void TNamelessFile::Finish(bool Flush, const std::string& DisplayName) {
     const int fd = FFd;
     FFd = -1;
-    if (close(fd) != 0) throw EWriteError(FileMessage("Cannot write file", DisplayName, errno));
+    if (close(fd) != 0) throw EWriteError(FileFailureMessage("Cannot write file", DisplayName, errno));
     // The new name reaches the disk with the folder.
     if (Flush) SyncFolder(FFolder);
 }

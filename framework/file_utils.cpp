@@ -61,6 +61,11 @@ void SetLastOSError(int Errno) {
     g_lastOSError = Errno;
 }
 
+std::string FileFailureMessage(const char* What, const std::string& FileName, int Error) {
+    SetLastOSError(Error);
+    return Format("%s %s. %s", {What, FileName, std::strerror(Error)});
+}
+
 std::string SysErrorMessage(int Errno) {
     static const locale_t english = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
     return english ? strerror_l(Errno, english) : std::strerror(Errno);

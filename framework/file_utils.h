@@ -62,6 +62,9 @@ Integer ErrnoToOSError(int Errno);
 // failure resets it before the operation; 0 then means that no cause is known.
 int GetLastOSError();
 void SetLastOSError(int Errno);
+// The text of a file operation's failure, "<What> <FileName>. <reason>", for the exception that
+// reports it; Error is recorded as this thread's last OS error.
+std::string FileFailureMessage(const char* What, const std::string& FileName, int Error);
 // The system's text for an errno in English ("Permission denied", "File name too long"), whatever
 // the user's language.
 std::string SysErrorMessage(int Errno);

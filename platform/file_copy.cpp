@@ -29,18 +29,12 @@ long WriteSome(int Fd, const void* Buffer, size_t Count) {
     return io.Write ? io.Write(Fd, Buffer, Count) : ::write(Fd, Buffer, Count);
 }
 
-// "<what> <file>. <reason>"; the failure's errno is recorded as this thread's last.
-std::string FileMessage(const char* What, const std::string& FileName, int Error) {
-    SetLastOSError(Error);
-    return Format("%s %s. %s", {What, FileName, std::strerror(Error)});
-}
-
 // Reads up to Count bytes, retrying interrupted reads; raises EReadError on an error.
 size_t ReadChunk(int Fd, char* Buffer, size_t Count, const std::string& FileName) {
     for (;;) {
         long n = ReadSome(Fd, Buffer, Count);
         if (n >= 0) return static_cast<size_t>(n);
-        if (errno != EINTR) throw EReadError(FileMessage("Cannot read file", FileName, errno));
+        if (errno != EINTR) throw EReadError(FileFailureMessage("Cannot read file", FileName, errno));
     }
 }
 
@@ -50,7 +44,7 @@ void WriteAll(int Fd, const char* Buffer, size_t Count, const std::string& FileN
     while (Count > 0) {
         long n = WriteSome(Fd, Buffer, Count);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw EWriteError(FileMessage("Cannot write file", FileName, n < 0 ? errno : ENOSPC));
+        if (n <= 0) throw EWriteError(FileFailureMessage("Cannot write file", FileName, n < 0 ? errno : ENOSPC));
         Buffer += n;
         Count -= static_cast<size_t>(n);
     }
@@ -140,7 +134,7 @@ std::unique_ptr<TNamelessFile> CopyToNamelessFile(const std::string& Source, con
                                                   const std::string& DisplayDest, bool Verify, std::string& Resolved,
                                                   bool& Replacing) {
     TFd in(FileOpen(Source, fmOpenRead | fmShareDenyWrite));
-    if (in.Get() < 0) throw EFOpenError(FileMessage("Cannot open file", Source, errno));
+    if (in.Get() < 0) throw EFOpenError(FileFailureMessage("Cannot open file", Source, errno));
     struct stat src {
     }, old{};
     fstat(in.Get(), &src);
@@ -148,7 +142,7 @@ std::unique_ptr<TNamelessFile> CopyToNamelessFile(const std::string& Source, con
     Resolved = ResolvedTarget(Target, old, Replacing);
     if (Replacing && old.st_dev == src.st_dev && old.st_ino == src.st_ino)
         throw EFCreateError(Format("Cannot create file %s. It is the file being copied", {DisplayDest}));
-    if (Replacing && S_ISDIR(old.st_mode)) throw EFCreateError(FileMessage("Cannot create file", DisplayDest, EISDIR));
+    if (Replacing && S_ISDIR(old.st_mode)) throw EFCreateError(FileFailureMessage("Cannot create file", DisplayDest, EISDIR));
     auto out = std::make_unique<TNamelessFile>(Resolved, Replacing ? int(old.st_mode & 07777) : -1, DisplayDest);
     posix_fadvise(in.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     // A small file needs no large buffer (its size is only a hint: the loop reads to the end).
@@ -173,7 +167,7 @@ std::unique_ptr<TNamelessFile> CopyToNamelessFile(const std::string& Source, con
                           (chunks <= 1 ? HoldsExactly(check.Get(), buffer.get(), last, DisplayDest)
                                        : lseek(in.Get(), 0, SEEK_SET) == 0 &&
                                              SameContent(in.Get(), check.Get(), Source, DisplayDest, bufferSize));
-        if (!same) throw EWriteError(FileMessage("Cannot write file", DisplayDest, EIO));
+        if (!same) throw EWriteError(FileFailureMessage("Cannot write file", DisplayDest, EIO));
     }
     return out;
 }
@@ -186,7 +180,7 @@ void CopyThroughPendingFile(const std::string& Source, const std::string& Target
     bool replacing = false;
     std::unique_ptr<TNamelessFile> out = CopyToNamelessFile(Source, Target, DisplayDest, Verify, resolved, replacing);
     if (replacing && FileIsReadOnly(resolved))
-        throw EFCreateError(FileMessage("Cannot create file", DisplayDest, EACCES));
+        throw EFCreateError(FileFailureMessage("Cannot create file", DisplayDest, EACCES));
     // A file that replaces an old one is on the disk before the old one goes.
     out->Commit(resolved, true, Verify || replacing, DisplayDest);
 }
@@ -268,7 +262,7 @@ std::unique_ptr<TPendingFile> TPendingFile::Move(const std::string& Source, cons
     impl->Move = true;
     if (SameFile(Source, impl->Target)) throw EFCantMove(Format("Cannot move file %s", {Source}));
     struct stat st {};
-    if (lstat(Source.c_str(), &st) != 0) throw EFCantMove(FileMessage("Cannot move file", Source, errno));
+    if (lstat(Source.c_str(), &st) != 0) throw EFCantMove(FileFailureMessage("Cannot move file", Source, errno));
     if (!OnSameFileSystem(Source, impl->Target)) {
         std::string resolved;
         bool replacing = false;
@@ -290,13 +284,13 @@ bool TPendingFile::GetCommitted() const {
 }
 
 void TPendingFile::Write(std::string_view Data) {
-    if (!F->File || !F->File->Open()) throw EWriteError(FileMessage("Cannot write file", F->Target, EBADF));
+    if (!F->File || !F->File->Open()) throw EWriteError(FileFailureMessage("Cannot write file", F->Target, EBADF));
     F->File->Written();
     WriteAll(F->File->Fd(), Data.data(), Data.size(), F->Target);
 }
 
 void TPendingFile::Commit(const std::string& Name, bool Replace) {
-    if (F->Committed) throw EFCreateError(FileMessage("Cannot create file", Name, EALREADY));
+    if (F->Committed) throw EFCreateError(FileFailureMessage("Cannot create file", Name, EALREADY));
     std::string name = ExpandFileName(Name);
     if (Replace) {
         struct stat st {};
@@ -310,16 +304,16 @@ void TPendingFile::Commit(const std::string& Name, bool Replace) {
             F->Committed = true;
             return;
         }
-        if (errno != EXDEV) throw EFCantMove(FileMessage("Cannot move file", F->Source, errno));
+        if (errno != EXDEV) throw EFCantMove(FileFailureMessage("Cannot move file", F->Source, errno));
         // The same device seen through another mount: the copy is made now.
         std::string resolved;
         bool replacing = false;
         F->File = CopyToNamelessFile(F->Source, name, name, true, resolved, replacing);
     }
-    if (!F->File || !F->File->Open()) throw EFCreateError(FileMessage("Cannot create file", Name, EBADF));
+    if (!F->File || !F->File->Open()) throw EFCreateError(FileFailureMessage("Cannot create file", Name, EBADF));
     F->File->Commit(name, Replace, true, Name);
     F->Committed = true;
-    if (F->Move && unlink(F->Source.c_str()) != 0) throw EFCantMove(FileMessage("Cannot move file", F->Source, errno));
+    if (F->Move && unlink(F->Source.c_str()) != 0) throw EFCantMove(FileFailureMessage("Cannot move file", F->Source, errno));
 }
 
 void TPendingFile::Discard() {
