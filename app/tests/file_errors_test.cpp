@@ -71,8 +71,8 @@ TEST(FileErrorRules, EachMessageNamesItsCauseAndKeepsItsAdviceWhereThatIsTheCaus
 // and the program must be installed again.
 TEST_F(ProgramTest, ADescriptionStoreThatIsAFolderSaysSo) {
     RunOnce();
-    std::remove((program_ + "descrip.dat").c_str());
-    ASSERT_TRUE(ForceDirectories(program_ + "descrip.dat"));
+    std::remove((data_ + "descrip.dat").c_str());
+    ASSERT_TRUE(ForceDirectories(data_ + "descrip.dat"));
     Start();
     EXPECT_EQ(frmMain->DescriptionsFile, "");
     dialogs_.Answer(mrOk);
@@ -80,7 +80,7 @@ TEST_F(ProgramTest, ADescriptionStoreThatIsAFolderSaysSo) {
     EXPECT_EQ(dialogs_.Requests().back().Text,
               "Your description cannot be changed because your description storage "
               "file, " +
-                  program_ + "descrip.dat, cannot be used.  Is a directory.");
+                  data_ + "descrip.dat, cannot be used.  Is a directory.");
 }
 
 // Saving onto a read-only file system: the program runs again in a child with a read-only tmpfs

@@ -101,7 +101,7 @@ TEST_F(ShutdownTest, TheEndOfTheSessionClosesWithoutQuestionsAndWritesNoChangedF
     ASSERT_TRUE(WriteListFile(list, {picture}));
     RunOnce();
     Store(MainSettingsKey, {{"ConfirmClosure", "True"}, {"ConfirmBookmarkSaves", "True"}});
-    for (const char* name : {"bkmks.lst", "favdir.txt", "dirs.lst"}) DeleteFile(program_ + name);
+    for (const char* name : {"bkmks.lst", "favdir.txt", "dirs.lst"}) DeleteFile(data_ + name);
     Start();
     frmMain->SetTabToMode(4);
     frmMain->LoadBookmarkFile(list);
@@ -125,9 +125,9 @@ TEST_F(ShutdownTest, TheEndOfTheSessionClosesWithoutQuestionsAndWritesNoChangedF
     EXPECT_EQ(sha(picture), original);
     EXPECT_EQ(RunTool("cat -A '" + list + "'").Output, picture + "^M$\n" + pics + "b.bmp^M$\n");
     EXPECT_TRUE(frmMain->ChangedBookmarkList.empty());
-    EXPECT_EQ(ReadFile(program_ + "bkmks.lst"), list + "\r\n" + program_ + "Default.bkmk\r\n");
-    EXPECT_EQ(ReadFile(program_ + "favdir.txt"), pics + "\r\n");
-    EXPECT_TRUE(FileExists(program_ + "dirs.lst"));
+    EXPECT_EQ(ReadFile(data_ + "bkmks.lst"), list + "\r\n" + data_ + "Default.bkmk\r\n");
+    EXPECT_EQ(ReadFile(data_ + "favdir.txt"), pics + "\r\n");
+    EXPECT_TRUE(FileExists(data_ + "dirs.lst"));
     EXPECT_EQ(ReadStoredDescription(picture), ">\"typed, not stored yet\"<");
     EXPECT_EQ(Stored(MainSettingsKey, "SlideshowDelay"), "9");
 }
