@@ -274,6 +274,11 @@ public:
     // editor. Answers whether to go on with further files.
     bool LaunchFile(const TFileRecord& Rec, std::string Program, bool ProgramGiven, bool AskToContinue);
     void FileGridMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
+    // Opens the file menu at the screen point once the row a right-click was on is focused and
+    // the current file (loaded now, as a selection loads it), so that each command acts on that
+    // row; nothing opens when it could not become the current file (a load that cannot be left, a
+    // changed file the user keeps).
+    void PopupFileMenuOnRow(TgxTreeListNode* Node, TPoint At);
     // Dragging files out of the file list and the thumbnails, and a folder out of the tree
     // (app/main_window_drag_drop.cpp).
     void fileboxMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
