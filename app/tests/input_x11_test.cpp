@@ -300,7 +300,7 @@ TEST_F(MenusX11, ChildOnTheDisplay) {
 
 TEST(FileMenuOnX11, EveryItemActsOnTheRowTheMenuWasOpenedOn) {
     if (!HaveTools()) GTEST_SKIP() << "xvfb-run or xdotool is not installed";
-    x11check::RunChildOnDisplay("FileMenuX11", kFileMenuChild, true);
+    x11check::RunChildOnDisplay("FileMenuX11", kFileMenuChild);
 }
 
 // Runs on the virtual display only: a.png is shown, the menu is opened on b.png's row, which

@@ -43,6 +43,13 @@ inline TMenuItem* ItemCaptioned(TMenuItem* Parent, const std::string& Caption) {
     return nullptr;
 }
 
+// The xdotool command that gives the window Id the keyboard: under a window manager it is made
+// the active window, without one it is focused (xdotool waits for either).
+inline std::string FocusWindow(const std::string& Id) {
+    const bool managed = testtools::RunTool("xdotool getactivewindow >/dev/null 2>&1").Status == 0;
+    return (managed ? "windowactivate --sync " : "windowfocus --sync ") + Id;
+}
+
 inline bool HaveTools() {
     for (const char* tool : {"xvfb-run", "xdotool"})
         if (!x11check::HaveTool(tool)) return false;
@@ -68,6 +75,14 @@ protected:
                                id + " key --delay 80 " + Keys + ") &")
                                   .c_str()),
                   0);
+    }
+    // Types Keys into the main window: under a window manager once it has made the window the
+    // active one (asked again until it has: a request before the window is managed is lost),
+    // without one once the window has the keyboard.
+    static void PressKeys(const std::string& Keys) {
+        x11check::ServerRect(frmMain);
+        x11check::XDoTool(programx11::FocusWindow(std::to_string(uitest::NativeWindowId(frmMain))) +
+                          " key --delay 80 " + Keys);
     }
     // Where the file's row of the file grid, or its thumbnail, lies on the screen ("" when the file
     // list shows neither).
