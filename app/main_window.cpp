@@ -883,7 +883,7 @@ std::string TfrmMain::GetFolder(Integer Number) {
     case 2: return DataFolder + "DB/";
     case 3: return WorkFolder + "Cache/";
     case 4: return DataFolder;
-    case 5: return IncludeTrailingPathDelimiter(GetCurrentDir());
+    case 5: return GetDirTreePath().empty() ? IncludeTrailingPathDelimiter(GetCurrentDir()) : GetDirTreePath();
     case 6: return DataFolder + "Thumbs/";
     case 9: return GetTempPath();
     default: return {};

@@ -192,7 +192,10 @@ public:
     // "" when the user cancels the question for the removable-media location.
     std::string WildcardPathToPath(const std::string& Path);
     // 0 program folder, 1 program + "DB/", 2 data + "DB/", 3 work + "Cache/", 4 data folder,
-    // 5 current folder, 6 data + "Thumbs/", 9 temporary folder; "" for other numbers.
+    // 5 current folder, 6 data + "Thumbs/", 9 temporary folder; "" for other numbers. The current
+    // folder is the one the user browses (the folder tree's), where new files go; the process's
+    // working folder, which threads share, stays as the program started (it only stands in before
+    // the tree has a folder).
     std::string GetFolder(Integer Number);
     // This system has no Windows folder: files meant for it go to the data folder.
     std::string GetWindowsDir();

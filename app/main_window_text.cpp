@@ -288,7 +288,7 @@ void TfrmMain::TextDocument1Click(TObject*) {
     TFlagScope loading(State.FileLoading);
     clearcurrentfile();
     ShowPanel(RTFShowPanel);
-    FileRecordFromPath(CurrentFile, IncludeTrailingPathDelimiter(GetCurrentDir()) + "NewTextDocument.txt");
+    FileRecordFromPath(CurrentFile, GetFolder(5) + "NewTextDocument.txt");
     CurrentFile.FileType = lmText;
     CurrentFile.KeyID = -1;
     RTFPanel->SetPlainText(false);

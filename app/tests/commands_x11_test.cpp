@@ -1,8 +1,8 @@
 // Commands on a real X server, chosen with the keys and menus a user uses while the program runs
-// on a virtual display under a window manager, the buttons of their forms clicked with the mouse,
-// their files checked on disk: printing a text and the file list to PDF (read back with pdffonts,
-// pdftotext and pdfimages). Message boxes are answered by the test's script, the print dialog is
-// the real one. Skipped when those tools are missing (scripts/packages/viewer.txt, printing.txt
+// on a virtual display, the buttons of their forms clicked with the mouse, their files checked on
+// disk: printing a text and the file list to PDF (read back with pdffonts, pdftotext and
+// pdfimages), and the new files and the names offered for them landing in the folder the user
+// browses. Message boxes are answered by the test's script, the print dialog is the real one. Skipped when those tools are missing (scripts/packages/viewer.txt, printing.txt
 // and window-manager.txt install them).
 
 #include <gtest/gtest.h>
@@ -14,7 +14,11 @@
 #include <string>
 
 #include "app/tests/program_x11.h"
+#include "catalogue/img_functions.h"
+#include "dialogs/attributes.h"
 #include "dialogs/file_list_export.h"
+#include "dialogs/gif_editor.h"
+#include "dialogs/html_wizard.h"
 #include "dialogs/print_dialog.h"
 #include "dialogs/thumb_sheet.h"
 #include "framework/dialog_service.h"
@@ -24,6 +28,7 @@
 namespace {
 
 const char* const kPrintChild = "LUMORA_PRINT_X11_CHILD";
+const char* const kNewFilesChild = "LUMORA_NEW_FILES_X11_CHILD";
 
 using testtools::RunTool;
 using x11check::XDoTool;
@@ -103,6 +108,7 @@ protected:
     std::shared_ptr<TWindowKeys> keys_;
 };
 class PrintX11 : public CommandsX11 {};
+class NewFilesX11 : public CommandsX11 {};
 
 }  // namespace
 
@@ -190,4 +196,112 @@ TEST_F(PrintX11, ChildOnTheDisplay) {
     EXPECT_NE(RunTool("pdffonts '" + list + "'").Output.find("TrueType"), std::string::npos);
     SetDialogService(scripted);
     delete SetPrinter(previous);
+}
+
+TEST(NewFilesOnX11, NewFilesAndTheNamesOfferedAreInTheFolderShown) {
+    if (!programx11::HaveTools()) GTEST_SKIP() << "xvfb-run or xdotool is missing";
+    x11check::RunChildOnDisplay("NewFilesX11", kNewFilesChild);
+}
+
+// Runs on the virtual display only: the program works in the scratch folder and shows another,
+// where a new text document and a new image are saved with Ctrl+S, thumbnail sheets and the file
+// list are saved under the names the dialogs offer, and the HTML index and a GIF's frame are
+// offered names there too.
+TEST_F(NewFilesX11, ChildOnTheDisplay) {
+    if (!std::getenv(kNewFilesChild)) GTEST_SKIP() << "runs inside the X11 check";
+    const std::string folder = dir_ + "Shown/";
+    const std::string working = IncludeTrailingPathDelimiter(GetCurrentDir());
+    ASSERT_TRUE(ForceDirectories(folder));
+    ASSERT_NE(working, folder);
+    programx11::WritePicture(folder + "a.png", 40, 30);
+    RunOnce();
+    // (The GIF writer is installed with the main window.)
+    {
+        TBitmap frame;
+        frame.SetPixelFormat(pf24bit);
+        frame.SetSize(8, 8);
+        TImgFunctions img(nullptr);
+        ASSERT_TRUE(img.SaveBitmapToFile(&frame, folder + "dot.gif", false, false, 0));
+    }
+    Store(MainSettingsKey, {{"ImageFormat", "*.png;*.gif;*.jpg;#3#3#0#"},
+                            {"TextFormat", "*.txt;*.rtf;#3#3#0#"},
+                            {"FileDisplayMode", "0"},
+                            {"TipsOnStart", "False"},
+                            {"GetStarted", "False"}});
+    StartListing(folder);
+    ASSERT_TRUE(frmMain->LoadFile(folder + "a.png", lhDirect));
+    Settle();
+    const std::vector<std::string> before = ListedNames();
+
+    // File > New.. > "Text Document", a word typed and Ctrl+S: a text in the folder shown.
+    ChooseFromMenuBar("File", {"New..", "Text Document"});
+    ASSERT_EQ(frmMain->CurrentFile.FullName, folder + "NewTextDocument.txt");
+    PressKeys("N o t e s ctrl+s");
+    ASSERT_TRUE(uitest::WaitUntil([&] { return FileExists(folder + "NewTextDocument.txt"); }, 15000));
+    EXPECT_FALSE(FileExists(working + "NewTextDocument.txt"));
+
+    // File > New.. > "Image File" (its attributes as they come) and Ctrl+S.
+    dialogs_.AnswerForm(mrOk, nullptr);
+    ChooseFromMenuBar("File", {"New..", "Image File"});
+    ASSERT_EQ(dialogs_.Pending(), 0u);
+    ASSERT_EQ(frmMain->CurrentFile.FullName, folder + "NewImage.jpg");
+    PressKeys("ctrl+s");
+    ASSERT_TRUE(uitest::WaitUntil([&] { return FileExists(folder + "NewImage.jpg"); }, 15000));
+    EXPECT_FALSE(FileExists(working + "NewImage.jpg"));
+    Settle();
+
+    // Thumbnail sheets and the file list saved under the names their dialogs offer.
+    std::string offered;
+    dialogs_.AnswerForm(mrCancel, [&](TCustomForm* Form) {
+        auto* d = dynamic_cast<TdlgThumbSheet*>(Form);
+        ASSERT_NE(d, nullptr);
+        offered = d->edtsavename->GetText();
+        d->rdbSaveSheets->SetChecked(true);
+        ClickToClose(d, d->btnOK);
+    });
+    dialogs_.Answer(mrOk);  // the heading's font fits; the sheet is written
+    ChooseFromMenuBar("Thumbnails", {"Print/Export Thumb Sheets.."});
+    ASSERT_TRUE(uitest::WaitUntil([&] { return Application->ModalLevel() == 0; }, 30000));
+    EXPECT_EQ(offered, folder + "Thumbs.jpg");
+    EXPECT_TRUE(FileExists(folder + "Thumbs.jpg"));
+    dialogs_.Clear();
+    dialogs_.AnswerForm(mrCancel, [&](TCustomForm* Form) {
+        auto* d = dynamic_cast<TdlgFileList*>(Form);
+        ASSERT_NE(d, nullptr);
+        offered = d->edtlist->GetText();
+        d->rdbSaveList->SetChecked(true);
+        ClickToClose(d, d->btnOK);
+    });
+    ChooseFromMenuBar("Thumbnails", {"Print/Export File List.."});
+    ASSERT_TRUE(uitest::WaitUntil([&] { return Application->ModalLevel() == 0; }, 30000));
+    EXPECT_EQ(offered, folder + "FileList.csv");
+    EXPECT_NE(ReadFile(folder + "FileList.csv").find("a.png"), std::string::npos);
+
+    // The HTML index's main page, offered on the page of a local index.
+    dialogs_.AnswerForm(mrCancel, [&](TCustomForm* Form) {
+        auto* d = dynamic_cast<TdlgHTMLWizard*>(Form);
+        ASSERT_NE(d, nullptr);
+        d->TabSheet4Show(nullptr);
+        offered = d->edtHTMLfile->GetText();
+    });
+    ChooseFromMenuBar("Thumbnails", {"HTML Creation Wizard.."});
+    EXPECT_EQ(offered, folder + "Index.html");
+
+    // A GIF's frame saved from the frame editor is offered "frame.jpg" there.
+    ASSERT_TRUE(frmMain->LoadFile(folder + "dot.gif", lhDirect));
+    Settle();
+    ASSERT_EQ(frmMain->CurrentFile.FullName, folder + "dot.gif");
+    dialogs_.Clear();
+    dialogs_.AnswerForm(mrCancel, [&](TCustomForm* Form) {
+        auto* d = dynamic_cast<TdlgGIFEditor*>(Form);
+        ASSERT_NE(d, nullptr);
+        d->btnSaveFrame->Click();
+    });
+    dialogs_.AnswerFiles(mrCancel, {});
+    ChooseFromMenuBar("Image", {"Edit Animated GIF.."});
+    ASSERT_EQ(dialogs_.Pending(), 0u);
+    ASSERT_GE(dialogs_.Requests().size(), 2u);
+    EXPECT_EQ(dialogs_.Requests().back().Value, folder + "frame.jpg");
+    // The new pictures and texts are listed with the files shown.
+    EXPECT_EQ(ListedNames().size(), before.size() + 3);
 }

@@ -321,8 +321,9 @@ TEST_F(MediaTest, VideoFramesGoToTheClipboardTheThumbnailAndThePrinter) {
     EXPECT_TRUE(captured);
     EXPECT_TRUE(dialogs_.Requests().empty());
 
-    // The frame to a file: the save prompt offers "videocap.jpg" in the current folder.
-    ASSERT_TRUE(SetCurrentDir(folder_));
+    // The frame to a file: the save prompt offers "videocap.jpg" in the folder shown (the
+    // process's working folder is another).
+    ASSERT_NE(IncludeTrailingPathDelimiter(GetCurrentDir()), folder_);
     frmMain->Settings.UseDefaultJPEGComp = true;
     dialogs_.AnswerFiles(mrOk, {folder_ + "frame.png"});
     frmMain->mkCaptureVideotoFileClick(nullptr);

@@ -197,10 +197,9 @@ TEST_F(TextEditingTest, TheSavedTextsRowShowsItsNewSize) {
     EXPECT_EQ(frmMain->CurrentFile.FullName, folder_ + "plain.txt");
 }
 
-TEST_F(TextEditingTest, ANewDocumentIsRichAndItsSaveMeetsTheOverwriteProtocol) {
+TEST_F(TextEditingTest, ANewDocumentIsRichInTheFolderShownAndItsSaveMeetsTheOverwriteProtocol) {
     std::ofstream(folder_ + "NewTextDocument.txt") << "older";
-    ASSERT_EQ(SetCurrentDir(folder_), true);
-    // File > New.. > "Text Document".
+    // File > New.. > "Text Document": in the folder shown, not the process's working folder.
     auto* item = dynamic_cast<TMenuItem*>(frmMain->FindComponent("TextDocument1"));
     ASSERT_NE(item, nullptr);
     EXPECT_TRUE(item->GetVisible());
