@@ -233,11 +233,12 @@ TEST_F(NewFilesX11, ChildOnTheDisplay) {
     Settle();
     const std::vector<std::string> before = ListedNames();
 
-    // File > New.. > "Text Document", a word typed and Ctrl+S: a text in the folder shown.
+    // File > New.. > "Text Document", a word typed and Ctrl+S: a plain text in the folder shown.
     ChooseFromMenuBar("File", {"New..", "Text Document"});
     ASSERT_EQ(frmMain->CurrentFile.FullName, folder + "NewTextDocument.txt");
     PressKeys("N o t e s ctrl+s");
     ASSERT_TRUE(uitest::WaitUntil([&] { return FileExists(folder + "NewTextDocument.txt"); }, 15000));
+    EXPECT_EQ(Trim(ReadFile(folder + "NewTextDocument.txt")), "Notes");
     EXPECT_FALSE(FileExists(working + "NewTextDocument.txt"));
 
     // File > New.. > "Image File" (its attributes as they come) and Ctrl+S.
