@@ -741,6 +741,8 @@ void TfrmMain::ApplySettingEffects() {
     ApplySlideshowSettings();
     DirTree->SetReadOnly(!Settings.DirectoryRenaming);
     imgMultiView->SetVisibleSelection(Settings.ShowPositionInMultiShow);
+    // The view's background chosen in the options holds from the start.
+    SetImageBackground(Settings.BackgroundColour);
     // A background that no longer loads is left off until the user chooses another.
     if (!Settings.BackgroundImage.empty()) LoadToolbarBackground(Settings.BackgroundImage);
     DisplayToolbarTitles(Settings.ToolbarTitles);

@@ -1,8 +1,8 @@
 // Commands on a real X server, chosen with the keys and menus a user uses while the program runs
 // on a virtual display, the buttons of their forms clicked with the mouse, their files checked on
 // disk: printing a text and the file list to PDF (read back with pdffonts, pdftotext and
-// pdfimages), and the new files and the names offered for them landing in the folder the user
-// browses. Message boxes are answered by the test's script, the print dialog is the real one. Skipped when those tools are missing (scripts/packages/viewer.txt, printing.txt
+// pdfimages), the new files and the names offered for them landing in the folder the user
+// browses, and the options: their background colour from the start, OK storing what they show. Message boxes are answered by the test's script, the print dialog is the real one. Skipped when those tools are missing (scripts/packages/viewer.txt, printing.txt
 // and window-manager.txt install them).
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "app/options_dialog.h"
 #include "app/tests/program_x11.h"
 #include "catalogue/img_functions.h"
 #include "dialogs/attributes.h"
@@ -24,11 +25,13 @@
 #include "framework/dialog_service.h"
 #include "framework/printers.h"
 #include "framework/testing/tool_run.h"
+#include "imaging/img_view.h"
 
 namespace {
 
 const char* const kPrintChild = "LUMORA_PRINT_X11_CHILD";
 const char* const kNewFilesChild = "LUMORA_NEW_FILES_X11_CHILD";
+const char* const kOptionsChild = "LUMORA_OPTIONS_X11_CHILD";
 
 using testtools::RunTool;
 using x11check::XDoTool;
@@ -109,6 +112,7 @@ protected:
 };
 class PrintX11 : public CommandsX11 {};
 class NewFilesX11 : public CommandsX11 {};
+class OptionsX11 : public CommandsX11 {};
 
 }  // namespace
 
@@ -305,4 +309,54 @@ TEST_F(NewFilesX11, ChildOnTheDisplay) {
     EXPECT_EQ(dialogs_.Requests().back().Value, folder + "frame.jpg");
     // The new pictures and texts are listed with the files shown.
     EXPECT_EQ(ListedNames().size(), before.size() + 3);
+}
+
+TEST(OptionsOnX11, TheBackgroundHoldsFromTheStartAndOKStoresWhatTheDialogShows) {
+    if (!programx11::HaveTools()) GTEST_SKIP() << "xvfb-run or xdotool is missing";
+    x11check::RunChildOnDisplay("OptionsX11", kOptionsChild);
+}
+
+// Runs on the virtual display only: a small picture shown on the stored background colour at the
+// start, then File > Options.. and its OK clicked.
+TEST_F(OptionsX11, ChildOnTheDisplay) {
+    if (!std::getenv(kOptionsChild)) GTEST_SKIP() << "runs inside the X11 check";
+    const std::string folder = dir_ + "Shown/";
+    ASSERT_TRUE(ForceDirectories(folder));
+    programx11::WritePicture(folder + "a.png", 8, 8);
+    RunOnce();
+    // The database page's settings away from what its boxes would give, as an older version or
+    // another program could have stored them.
+    const std::vector<std::pair<std::string, std::string>> hidden = {{"Dont_Delete_DB_Inserted_Files", "False"},
+                                                                     {"CheckCheckSumOnInsertion", "True"},
+                                                                     {"CreateCheckSumOnInsertion", "True"},
+                                                                     {"DisplaySourceDirsInQuickMove", "True"}};
+    Store(MainSettingsKey, hidden);
+    Store(MainSettingsKey, {{"ImageFormat", "*.png;#3#3#0#"},
+                            {"ImageStretch", "False"},
+                            {"ImageShrink", "False"},
+                            {"BackgroundColour", "$0000FF"},
+                            {"TipsOnStart", "False"},
+                            {"GetStarted", "False"}});
+    StartListing(folder);
+    ASSERT_TRUE(frmMain->LoadFile(folder + "a.png", lhDirect));
+    Settle();
+    TImagoView* view = frmMain->imgimage;
+    EXPECT_EQ(view->GetBackground(), TColor(0x0000FF));
+    EXPECT_TRUE(uitest::WaitUntil(
+        [&] {
+            uitest::ProcessEvents();
+            return uitest::Capture(view).Pixel(view->GetClientWidth() - 4, view->GetClientHeight() - 4) ==
+                   TColor(0x0000FF);
+        },
+        15000));
+
+    dialogs_.AnswerForm(mrCancel, [](TCustomForm* Form) {
+        auto* d = dynamic_cast<TdlgOptions*>(Form);
+        ASSERT_NE(d, nullptr);
+        ClickToClose(d, d->btnOK);
+    });
+    ChooseFromMenuBar("File", {"Options.."});
+    ASSERT_EQ(dialogs_.Pending(), 0u);
+    for (const auto& [name, value] : hidden) EXPECT_EQ(Stored(MainSettingsKey, name), value) << name;
+    EXPECT_EQ(view->GetBackground(), TColor(0x0000FF));
 }
