@@ -124,9 +124,9 @@ protected:
         uitest::ProcessEvents();
         return shown;
     }
-    // Chooses the item captioned by the path (a submenu's item after the submenu's caption) of the
-    // menu a right-click at the point opens.
-    static void ChooseByRightClick(const std::string& At, const std::vector<std::string>& Path) {
+    // Chooses the item by the path (a submenu's item after the submenu's caption) of the menu that
+    // Open opens.
+    static void ChooseInMenu(const std::vector<std::string>& Path, const std::function<void()>& Open) {
         size_t step = 0;
         std::function<void()> choose = [&] {
             if (step >= Path.size()) return;
@@ -135,28 +135,21 @@ protected:
             uitest::ChooseMenuItem(caption);
         };
         uitest::WhenMenuOpens(choose);
-        // (A move to where the pointer already is would wait for a motion that never comes.)
-        x11check::XDoTool("mousemove 0 0 mousemove --sync " + At + " click 3");
+        Open();
         EXPECT_TRUE(uitest::WaitUntil([&] { return step == Path.size(); }, 15000)) << Path.back();
         uitest::WhenMenuOpens(nullptr);
         uitest::ProcessEvents();
+    }
+    // ... of the menu a right-click at the screen point opens.
+    static void ChooseByRightClick(const std::string& At, const std::vector<std::string>& Path) {
+        // (A move to where the pointer already is would wait for a motion that never comes.)
+        ChooseInMenu(Path, [&] { x11check::XDoTool("mousemove 0 0 mousemove --sync " + At + " click 3"); });
     }
     static void ChooseByRightClick(const std::string& At, const std::string& Caption) {
         ChooseByRightClick(At, std::vector<std::string>{Caption});
     }
-    // Chooses the item by the path from the menu bar's drop-down captioned Top.
+    // ... of the menu bar's drop-down captioned Top.
     static void ChooseFromMenuBar(const std::string& Top, const std::vector<std::string>& Path) {
-        size_t step = 0;
-        std::function<void()> choose = [&] {
-            if (step >= Path.size()) return;
-            const std::string caption = Path[step++];
-            if (step < Path.size()) uitest::WhenMenuOpens(choose);
-            uitest::ChooseMenuItem(caption);
-        };
-        uitest::WhenMenuOpens(choose);
-        uitest::ClickMenuBar(frmMain, Top);
-        EXPECT_TRUE(uitest::WaitUntil([&] { return step == Path.size(); }, 15000)) << Path.back();
-        uitest::WhenMenuOpens(nullptr);
-        uitest::ProcessEvents();
+        ChooseInMenu(Path, [&] { uitest::ClickMenuBar(frmMain, Top); });
     }
 };
