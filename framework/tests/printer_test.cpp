@@ -237,6 +237,7 @@ TEST_F(Printing, AJobTakesAFreeNameShortenedToFitTheFileSystem) {
     std::string folder = IncludeTrailingPathDelimiter(std::getenv("LUMORA_PRINT_DIR"));
     P->SetPrinterIndex(P->GetPrinters()->GetCount() - 1);
     const std::string taken = folder + "Holiday.pdf";
+    ASSERT_TRUE(ForceDirectories(folder));
     std::ofstream(taken) << "the user's own";
     // 260 bytes of two-byte letters: with ".pdf" the name would pass 255 bytes.
     std::string longTitle;
