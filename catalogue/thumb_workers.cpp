@@ -10,22 +10,38 @@
 #include "framework/thread.h"
 #include "framework/window_backend.h"
 #include "imaging/bitmap_routines.h"
+#include "imaging/formats/imago_io.h"
 #include "imaging/resample.h"
 
 namespace {
 
-// Fits the picture into the job's box (smaller pictures are enlarged) and resamples it there.
-bool FitToBox(TImgFunctions* Img, TBitmap* Bitmap, const TThumbJob& Job) {
+// The size a Width x Height picture takes fitted into the job's box (smaller pictures are
+// enlarged).
+void FittedSize(Integer Width, Integer Height, const TThumbJob& Job, Integer& W, Integer& H) {
+    const TRect fit = FitRectInBox(Width, Height, Job.BoxWidth, Job.BoxHeight, 0, 0, true, true, false, false);
+    W = std::max<Integer>(1, fit.Right - fit.Left);
+    H = std::max<Integer>(1, fit.Bottom - fit.Top);
+}
+
+// A picture many times the box (one that cannot be decoded at a smaller size) is first averaged
+// down in whole blocks to about twice the box, so that the filter reads a few pixels per
+// thumbnail pixel rather than hundreds: the factor for a Width x Height picture, 1 for none.
+Integer BlockFactor(Integer Width, Integer Height, const TThumbJob& Job) {
+    if (!Job.HighQuality) return 1;
+    Integer w = 0, h = 0;
+    FittedSize(Width, Height, Job, w, h);
+    return std::max<Integer>(1, std::min(Width / (2 * w), Height / (2 * h)));
+}
+
+// Fits the picture into the job's box and resamples it there. Width x Height is the picture's
+// own size: the bitmap holds it, or with Shrunk holds it averaged down by BlockFactor already.
+bool FitToBox(TImgFunctions* Img, TBitmap* Bitmap, const TThumbJob& Job, Integer Width, Integer Height, bool Shrunk) {
     if (Bitmap->GetEmpty()) return false;
     if (Bitmap->GetPixelFormat() != pf24bit) Bitmap->SetPixelFormat(pf24bit);
-    const TRect fit = FitRectInBox(Bitmap->GetWidth(), Bitmap->GetHeight(), Job.BoxWidth, Job.BoxHeight, 0, 0, true,
-                                   true, false, false);
-    const Integer w = std::max<Integer>(1, fit.Right - fit.Left), h = std::max<Integer>(1, fit.Bottom - fit.Top);
-    // A picture many times the box (one that cannot be decoded at a smaller size) is first
-    // averaged down in whole blocks to about twice the box, so that the filter reads a few
-    // pixels per thumbnail pixel rather than hundreds.
-    const Integer factor = std::min(Bitmap->GetWidth() / (2 * w), Bitmap->GetHeight() / (2 * h));
-    if (Job.HighQuality && factor >= 2) {
+    Integer w = 0, h = 0;
+    FittedSize(Width, Height, Job, w, h);
+    const Integer factor = BlockFactor(Width, Height, Job);
+    if (!Shrunk && factor >= 2) {
         TBitmap shrunk;
         ShrinkByBlocks(Bitmap, &shrunk, factor);
         CopyBitmap(&shrunk, Bitmap);
@@ -33,19 +49,57 @@ bool FitToBox(TImgFunctions* Img, TBitmap* Bitmap, const TThumbJob& Job) {
     return Img->ResampleBitmap(Bitmap, w, false, false, Job.HighQuality, h);
 }
 
+bool FitToBox(TImgFunctions* Img, TBitmap* Bitmap, const TThumbJob& Job) {
+    return FitToBox(Img, Bitmap, Job, Bitmap->GetWidth(), Bitmap->GetHeight(), false);
+}
+
+// The file decoded for the thumbnail: a JPEG at a reduced scale and a PNG reduced while it is read
+// (LoadGraphicAtSize), a bitmap file averaged down by BlockFactor as its rows are read, so that
+// its whole picture never exists and the blocks are those FitToBox would average; anything else
+// whole. Width x Height becomes the picture's size to fit, Shrunk whether the bitmap holds it
+// averaged down by BlockFactor already.
+bool LoadForThumbnail(TImgFunctions* Img, TBitmap* Bitmap, const TThumbJob& Job, Integer& Width, Integer& Height,
+                      bool& Shrunk) {
+    Integer factor = 1;
+    TImageProperties props;
+    if (Job.HighQuality && !TImgFunctions::IsJPEGFile(Job.FullName) &&
+        Img->GetImageFileProperties(Job.FullName, props) && props.FileType == ioBMP)
+        factor = BlockFactor(props.Width, props.Height, Job);
+    TIOParamsVals* params = Img->GetIO()->GetParams();
+    params->BMPShrinkFactor = factor;
+    bool ok = false;
+    try {
+        ok = Img->LoadGraphicAtSize(Bitmap, Job.FullName, false, Job.BoxWidth, Job.BoxHeight);
+    } catch (...) {
+        params->BMPShrinkFactor = 0;
+        throw;
+    }
+    params->BMPShrinkFactor = 0;
+    if (!ok) return false;
+    // Rows were averaged down unless the file held runs, or a JPEG or PNG picture.
+    Shrunk = factor >= 2 && params->Width == props.Width && params->Height == props.Height &&
+             Bitmap->GetWidth() == (props.Width + factor - 1) / factor &&
+             Bitmap->GetHeight() == (props.Height + factor - 1) / factor;
+    Width = Shrunk ? props.Width : Bitmap->GetWidth();
+    Height = Shrunk ? props.Height : Bitmap->GetHeight();
+    return true;
+}
+
 }  // namespace
 
 void MakeThumbnail(TImgFunctions* Img, TThumbResult& Result) {
     const TThumbJob& job = Result.Job;
     auto bitmap = std::make_unique<TBitmap>();
+    Integer width = 0, height = 0;
+    bool shrunk = false;
     if (!job.PermanentFile.empty() && Img->LoadGraphic(bitmap.get(), job.PermanentFile, false) &&
         FitToBox(Img, bitmap.get(), job)) {
         Result.Source = tsPermanent;
     } else if (!job.DiskFile.empty() && ReadThumbnailFile(Img, bitmap.get(), job.DiskFile) &&
                FitToBox(Img, bitmap.get(), job)) {
         Result.Source = tsDisk;
-    } else if (Img->LoadGraphicAtSize(bitmap.get(), job.FullName, false, job.BoxWidth, job.BoxHeight) &&
-               FitToBox(Img, bitmap.get(), job)) {
+    } else if (LoadForThumbnail(Img, bitmap.get(), job, width, height, shrunk) &&
+               FitToBox(Img, bitmap.get(), job, width, height, shrunk)) {
         Result.Source = tsDecoded;
         if (!job.StoreFile.empty())
             Result.Stored = WriteThumbnailFile(Img, bitmap.get(), job.StoreFile, job.StoreJPEG, 90);

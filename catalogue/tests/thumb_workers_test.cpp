@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "catalogue/img_functions.h"
@@ -18,12 +20,14 @@
 #include "framework/exceptions.h"
 #include "framework/file_utils.h"
 #include "framework/graphics.h"
+#include "framework/kept_memory.h"
 #include "framework/loop_timing.h"
 #include "framework/messages.h"
 #include "framework/testing/tool_run.h"
 #include "framework/testing/ui_test.h"
 #include "framework/tests/scratch_folder.h"
 #include "framework/thread.h"
+#include "imaging/img_types.h"
 
 namespace {
 
@@ -308,4 +312,136 @@ TEST_F(ThumbWorkersTest, ThumbnailsAgreeWithALanczosResize) {
         const auto run = RunTool("compare -metric PSNR '" + dir_ + "ours.png' '" + dir_ + "theirs.png' null: 2>&1");
         EXPECT_GT(std::atof(run.Output.c_str()), 25.0) << run.Output;
     }
+}
+
+namespace {
+
+void PutLE(std::string& Out, uint32_t V, int Bytes) {
+    for (int i = 0; i < Bytes; ++i) Out += char((V >> (8 * i)) & 0xFF);
+}
+
+// A bitmap file of Bits a pixel (1, 8 with Palette, 24 or 32) holding Pixel(x, y), bottom-up or
+// top-down; the rows are made and written one at a time, so no picture of its size exists.
+void WriteBMP(const std::string& File, Integer W, Integer H, int Bits, bool TopDown,
+              const std::function<TImgRGB(Integer, Integer)>& Pixel, const std::vector<TImgRGB>& Palette = {}) {
+    const uint32_t rowBytes = uint32_t((Int64(W) * Bits + 31) / 32 * 4);
+    const uint32_t paletteBytes = uint32_t(Palette.size() * 4);
+    std::string head = "BM";
+    PutLE(head, 54 + paletteBytes + rowBytes * uint32_t(H), 4);
+    PutLE(head, 0, 4);
+    PutLE(head, 54 + paletteBytes, 4);
+    PutLE(head, 40, 4);
+    PutLE(head, uint32_t(W), 4);
+    PutLE(head, TopDown ? uint32_t(-H) : uint32_t(H), 4);
+    PutLE(head, 1, 2);
+    PutLE(head, uint32_t(Bits), 2);
+    for (int i = 0; i < 6; ++i) PutLE(head, i == 4 ? uint32_t(Palette.size()) : 0, 4);
+    for (const TImgRGB& c : Palette) head += {char(c.b), char(c.g), char(c.r), 0};
+    std::ofstream out(File, std::ios::binary);
+    out << head;
+    std::string row(rowBytes, '\0');
+    for (Integer k = 0; k < H; ++k) {
+        const Integer y = TopDown ? k : H - 1 - k;
+        std::fill(row.begin(), row.end(), '\0');
+        for (Integer x = 0; x < W; ++x) {
+            const TImgRGB c = Pixel(x, y);
+            if (Bits >= 24) {
+                char* p = &row[size_t(x) * size_t(Bits / 8)];
+                p[0] = char(c.b), p[1] = char(c.g), p[2] = char(c.r);
+            } else {
+                const size_t index = size_t(std::find(Palette.begin(), Palette.end(), c) - Palette.begin());
+                if (Bits == 8)
+                    row[size_t(x)] = char(index);
+                else if (index)
+                    row[size_t(x / 8)] |= char(0x80 >> (x % 8));
+            }
+        }
+        out.write(row.data(), std::streamsize(row.size()));
+    }
+}
+
+bool SamePixels(TBitmap* A, TBitmap* B) {
+    if (A->GetWidth() != B->GetWidth() || A->GetHeight() != B->GetHeight()) return false;
+    for (Integer y = 0; y < A->GetHeight(); ++y)
+        if (std::memcmp(A->ScanLine(y), B->ScanLine(y), size_t(A->GetWidth()) * 3) != 0) return false;
+    return true;
+}
+
+// A line of /proc/self/status in bytes ("VmRSS", "VmHWM": the figure /usr/bin/time -v reports).
+size_t StatusBytes(const std::string& Field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(Field + ":", 0) == 0) return size_t(std::atol(line.c_str() + Field.size() + 1)) * 1024;
+    return 0;
+}
+
+}  // namespace
+
+// A bitmap file many times the box is averaged down as its rows are read, into the very
+// thumbnail that decoding it whole made: the same pixels as the same picture in a Targa file,
+// which is decoded whole, in every row order, depth and edge-block shape.
+TEST_F(ThumbWorkersTest, ABitmapFileReadInBandsMakesTheThumbnailOfTheWholePicture) {
+    std::vector<TImgRGB> colours, blackWhite = {ImgRGB(255, 255, 255), ImgRGB(0, 0, 0)};
+    for (int i = 0; i < 256; ++i) colours.push_back(ImgRGB(Byte(i * 37), Byte(255 - i), Byte(i * 11)));
+    struct Case {
+        const char* Name;
+        Integer W, H;
+        int Bits;
+        bool TopDown, HighQuality;
+        const std::vector<TImgRGB>* Palette;
+    } cases[] = {
+        {"24-bit bottom-up", 913, 377, 24, false, true, nullptr},
+        {"24-bit top-down", 913, 377, 24, true, true, nullptr},
+        {"32-bit, tall", 301, 1207, 32, false, true, nullptr},
+        {"8-bit palette", 700, 531, 8, false, true, &colours},
+        {"1-bit white and black", 517, 623, 1, true, true, &blackWhite},
+        {"a few times the box", 250, 160, 24, false, true, nullptr},
+        {"plain stretch", 913, 377, 24, false, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto pixel = [&](Integer x, Integer y) {
+            if (c.Palette) return (*c.Palette)[size_t((x * 7 + y * 3 + (x * y) % 5) % Integer(c.Palette->size()))];
+            return ImgRGB(Byte(x * 255 / c.W), Byte(y * 255 / c.H), Byte((x ^ y) & 0xFF));
+        };
+        WriteBMP(dir_ + "p.bmp", c.W, c.H, c.Bits, c.TopDown, pixel, c.Palette ? *c.Palette : std::vector<TImgRGB>{});
+        TBitmap whole;
+        whole.SetPixelFormat(pf24bit);
+        whole.SetSize(c.W, c.H);
+        for (Integer y = 0; y < c.H; ++y)
+            for (Integer x = 0; x < c.W; ++x) static_cast<TImgRGB*>(whole.ScanLine(y))[x] = pixel(x, y);
+        ASSERT_TRUE(img_->SaveBitmapToFile(&whole, dir_ + "p.tga", false, false, 0));
+        TThumbJob job;
+        job.HighQuality = c.HighQuality;
+        job.FullName = dir_ + "p.bmp";
+        const TThumbResult banded = Make(job);
+        job.FullName = dir_ + "p.tga";
+        const TThumbResult decoded = Make(job);
+        ASSERT_TRUE(banded.Bitmap && decoded.Bitmap);
+        EXPECT_EQ(banded.Source, tsDecoded);
+        EXPECT_TRUE(SamePixels(banded.Bitmap.get(), decoded.Bitmap.get()))
+            << banded.Bitmap->GetWidth() << "x" << banded.Bitmap->GetHeight();
+    }
+}
+
+// The thumbnail of a bitmap file of 52 MB costs its thumbnail, not its picture: the peak resident
+// memory rises by a small part of the picture's size.
+TEST_F(ThumbWorkersTest, AHugeBitmapFileCostsItsThumbnailNotItsPicture) {
+    constexpr Integer W = 4800, H = 3600;
+    const size_t picture = size_t(W) * H * 3;
+    WriteBMP(dir_ + "huge.bmp", W, H, 24, false,
+             [](Integer x, Integer y) { return ImgRGB(Byte(x), Byte(y), Byte(x + y)); });
+    TThumbJob job;
+    job.FullName = dir_ + "huge.bmp";
+    TrimKeptMemory();
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const size_t before = StatusBytes("VmRSS");
+    const TThumbResult r = Make(job);
+    const size_t rise = StatusBytes("VmHWM") - before;
+    ASSERT_TRUE(r.Bitmap);
+    EXPECT_EQ(r.Bitmap->GetWidth(), 90);
+    EXPECT_EQ(r.Bitmap->GetHeight(), 68);
+    EXPECT_LT(rise, picture / 8) << rise / 1024 << " KiB for a picture of " << picture / 1024 << " KiB";
+    DeleteFile(dir_ + "huge.bmp");
 }

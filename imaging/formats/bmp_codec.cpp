@@ -13,6 +13,7 @@
 #include "imaging/formats/codec_table.h"
 #include "imaging/img_utils.h"
 #include "imaging/quantizer.h"
+#include "imaging/resample.h"
 
 namespace {
 
@@ -84,6 +85,28 @@ bool DecodeEmbedded(TStream* Stream, const TDibHeader& Info, TBitmap* Bitmap, TI
     else if (png)
         codecs.PNGDecodeStream(Stream, ParamsOnly ? nullptr : Bitmap, Params, Progress, ParamsOnly);
     return jpeg || png;
+}
+
+// The rows at the stream's position shrunk by Factor into Bitmap as they are read, a row at a
+// time (TBlockShrinker): only the shrunk picture and one row exist at once.
+void ShrinkRows(TStream* Stream, const TDibHeader& Info, const TDibRowFormat& Format, TBitmap* Bitmap, Integer Factor,
+                TProgressRec& Progress) {
+    const Integer w = Integer(Info.Width), h = Integer(Info.Height);
+    TBlockShrinker shrinker(Bitmap, w, h, Factor, !Info.TopDown);
+    TImgRowReader rows(Stream, Integer(Info.RowBytes()), h, Integer((Int64(w) * Info.BitCount + 7) / 8));
+    std::vector<TImgRGB> row(static_cast<size_t>(w));
+    for (Integer k = 0; k < h; ++k) {
+        Progress.Done = k;
+        Progress.Report();
+        if (Progress.IsAborting()) break;
+        const Byte* src = rows.Next();
+        if (!src) {
+            Progress.Fail(ImgCutShortText);
+            break;
+        }
+        DibDecodeRowBGR(Format, src, w, reinterpret_cast<uint8_t*>(row.data()));
+        shrinker.AddRow(row.data());
+    }
 }
 
 void DecodeBMP(TStream* Stream, TBitmap* Bitmap, Int64 Length, TIOParamsVals& Params,
@@ -167,9 +190,14 @@ void DecodeBMP(TStream* Stream, TBitmap* Bitmap, Int64 Length, TIOParamsVals& Pa
     const bool mono = info.BitCount == 1 && colours.size() == 2 &&
                       (whiteBlack || (colours[0] == black && colours[1] == white));
     const Integer w = Integer(info.Width), h = Integer(info.Height);
-    ImgNewBlankBitmap(Bitmap, mono ? pf1bit : pf24bit, w, h);
     Progress.Done = 0;
     Progress.Factor = 100.0 / h;
+    const TDibRowFormat format = palette.RowFormat(info);
+    if (Params.BMPShrinkFactor >= 2 && !info.RunLength()) {
+        ShrinkRows(Stream, info, format, Bitmap, Params.BMPShrinkFactor, Progress);
+        return;
+    }
+    ImgNewBlankBitmap(Bitmap, mono ? pf1bit : pf24bit, w, h);
 
     if (info.RunLength()) {
         std::vector<Byte> data(static_cast<size_t>(compressed));
@@ -179,7 +207,6 @@ void DecodeBMP(TStream* Stream, TBitmap* Bitmap, Int64 Length, TIOParamsVals& Pa
         return;
     }
 
-    const TDibRowFormat format = palette.RowFormat(info);
     TImgRowReader rows(Stream, Integer(info.RowBytes()), h, Integer((Int64(w) * info.BitCount + 7) / 8));
     for (Integer k = 0; k < h; ++k) {
         Progress.Done = k;
