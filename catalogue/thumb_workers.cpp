@@ -152,6 +152,11 @@ bool Contains(const std::vector<Integer>& Items, Integer Item) {
     return std::find(Items.begin(), Items.end(), Item) != Items.end();
 }
 
+size_t PixelBytes(const TThumbResult& Result) {
+    TBitmap* b = Result.Bitmap.get();
+    return b ? size_t(BytesPerScanline(b->GetWidth(), 24, 32)) * size_t(b->GetHeight()) : 0;
+}
+
 }  // namespace
 
 bool TThumbWorkers::PendingLocked(Integer Item) const {
@@ -204,10 +209,12 @@ Integer TThumbWorkers::Outstanding() {
 
 size_t TThumbWorkers::WaitingBytes() {
     std::lock_guard<std::mutex> lock(FMutex);
-    size_t bytes = 0;
-    for (const TThumbResult& r : FMade)
-        if (r.Bitmap) bytes += size_t(BytesPerScanline(r.Bitmap->GetWidth(), 24, 32)) * size_t(r.Bitmap->GetHeight());
-    return bytes;
+    return FMadeBytes;
+}
+
+Integer TThumbWorkers::Held() {
+    std::lock_guard<std::mutex> lock(FMutex);
+    return FHeld;
 }
 
 void TThumbWorkers::Run(TImgFunctions* Img) {
@@ -217,8 +224,16 @@ void TThumbWorkers::Run(TImgFunctions* Img) {
         TThumbResult result;
         {
             std::unique_lock<std::mutex> lock(FMutex);
-            FWake.wait(lock, [this] { return FStop || !FQueue.empty(); });
-            if (FStop) return;
+            // A worker does not run ahead of the user-interface thread: while what it has not
+            // taken yet holds MaxWaitingBytes, the next job waits until a delivery takes some.
+            for (;;) {
+                if (FStop) return;
+                if (!FQueue.empty() && FMadeBytes < MaxWaitingBytes) break;
+                const bool held = !FQueue.empty();
+                FHeld += held;
+                FWake.wait(lock);
+                FHeld -= held;
+            }
             auto first = FQueue.begin();
             result.Job = std::move(first->second);
             FQueue.erase(first);
@@ -235,6 +250,7 @@ void TThumbWorkers::Run(TImgFunctions* Img) {
             std::lock_guard<std::mutex> lock(FMutex);
             FBusy.erase(std::find(FBusy.begin(), FBusy.end(), result.Job.Item));
             if (FStop) return;
+            FMadeBytes += PixelBytes(result);
             FMade.push_back(std::move(result));
             queueDelivery = !FDeliveryQueued;
             FDeliveryQueued = true;
@@ -271,11 +287,17 @@ void TThumbWorkers::DeliverMade(const std::shared_ptr<TShared>& Shared) {
     for (; count > 0 && Shared->Owner; --count) {
         owner = Shared->Owner;
         TThumbResult result;
+        bool release = false;
         {
             std::lock_guard<std::mutex> lock(owner->FMutex);
             result = std::move(owner->FMade.front());
             owner->FMade.pop_front();
+            const size_t was = owner->FMadeBytes;
+            owner->FMadeBytes -= PixelBytes(result);
+            release = was >= MaxWaitingBytes && owner->FMadeBytes < MaxWaitingBytes;
         }
+        // Workers held back by the results waiting go on.
+        if (release) owner->FWake.notify_all();
         try {
             if (Shared->Deliver) Shared->Deliver(result);
         } catch (...) {

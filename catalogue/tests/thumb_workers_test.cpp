@@ -259,6 +259,39 @@ TEST_F(ThumbWorkersTest, ABurstOfResultsGivesWayToTheUsersInput) {
     EXPECT_GE(workerNice.load(), 10);
 }
 
+// While the user-interface thread does not turn (a loaded machine), the workers stop once the
+// results waiting for it hold the bound, instead of making every queued thumbnail into memory;
+// when it turns, they go on to the end.
+TEST_F(ThumbWorkersTest, WorkersDoNotRunAheadOfAWindowThreadThatDoesNotTurn) {
+    constexpr int Jobs = 100, Workers = 4;
+    constexpr size_t Result = size_t(512) * 512 * 3;
+    std::atomic<int> made{0};
+    int delivered = 0;
+    TThumbWorkers workers(
+        Workers, [&](TThumbResult&) { ++delivered; },
+        [&](TImgFunctions*, TThumbResult& R) {
+            R.Bitmap = std::make_unique<TBitmap>();
+            R.Bitmap->SetPixelFormat(pf24bit);
+            R.Bitmap->SetSize(512, 512);
+            R.Source = tsDecoded;
+            ++made;
+        });
+    std::vector<TThumbJob> jobs;
+    for (Integer i = 0; i < Jobs; ++i) jobs.push_back(JobFor(i));
+    workers.Enqueue(std::move(jobs));
+    // No turn of the loop meanwhile: the workers come to a stop, each held with a job to take.
+    for (int i = 0; i < 3000 && workers.Held() < Workers && made.load() < Jobs; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(workers.Held(), Workers);
+    EXPECT_LT(made.load(), Jobs);
+    EXPECT_LE(workers.WaitingBytes(), TThumbWorkers::MaxWaitingBytes + Workers * Result);
+    EXPECT_EQ(delivered, 0);
+    ASSERT_TRUE(uitest::WaitUntil([&] { return delivered == Jobs; }));
+    EXPECT_EQ(made.load(), Jobs);
+    EXPECT_EQ(workers.WaitingBytes(), 0u);
+    EXPECT_EQ(workers.Held(), 0);
+}
+
 TEST_F(ThumbWorkersTest, ClearedAndScrolledAwayJobsAreDropped) {
     std::atomic<bool> release{false};
     std::atomic<int> made{0};
