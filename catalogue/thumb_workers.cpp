@@ -53,18 +53,75 @@ bool FitToBox(TImgFunctions* Img, TBitmap* Bitmap, const TThumbJob& Job) {
     return FitToBox(Img, Bitmap, Job, Bitmap->GetWidth(), Bitmap->GetHeight(), false);
 }
 
+// The memory of the pictures the workers decode whole (formats read only whole), shared by every
+// worker of the process: a decode waits while those under way hold so much that with it they
+// would pass the allowance, unless none is under way, so that a folder of huge pictures is
+// decoded a few at a time rather than one on every worker at once.
+class TWholeDecodes {
+public:
+    void SetAllowance(size_t Bytes) {
+        {
+            std::lock_guard<std::mutex> lock(FMutex);
+            FAllowance = Bytes;
+        }
+        FFree.notify_all();
+    }
+    void Take(size_t Bytes) {
+        std::unique_lock<std::mutex> lock(FMutex);
+        FFree.wait(lock, [&] { return FHeld == 0 || FHeld + Bytes <= FAllowance; });
+        FHeld += Bytes;
+    }
+    void Give(size_t Bytes) {
+        {
+            std::lock_guard<std::mutex> lock(FMutex);
+            FHeld -= Bytes;
+        }
+        FFree.notify_all();
+    }
+
+private:
+    std::mutex FMutex;
+    std::condition_variable FFree;
+    size_t FAllowance = TThumbWorkers::DefaultWholeDecodeBytes;
+    size_t FHeld = 0;
+};
+
+TWholeDecodes& WholeDecodes() {
+    static TWholeDecodes decodes;
+    return decodes;
+}
+
+// One decode's share of the allowance, given back when it goes.
+class TWholeDecode {
+public:
+    TWholeDecode() = default;
+    TWholeDecode(const TWholeDecode&) = delete;
+    TWholeDecode& operator=(const TWholeDecode&) = delete;
+    ~TWholeDecode() {
+        if (FBytes) WholeDecodes().Give(FBytes);
+    }
+    void Take(size_t Bytes) {
+        WholeDecodes().Take(Bytes);
+        FBytes = Bytes;
+    }
+
+private:
+    size_t FBytes = 0;
+};
+
 // The file decoded for the thumbnail: a JPEG at a reduced scale and a PNG reduced while it is read
 // (LoadGraphicAtSize), a bitmap file averaged down by BlockFactor as its rows are read, so that
 // its whole picture never exists and the blocks are those FitToBox would average; anything else
-// whole. Width x Height becomes the picture's size to fit, Shrunk whether the bitmap holds it
-// averaged down by BlockFactor already.
+// whole, once Whole holds its share of the memory for it (a PNG counts whole, reduced or not).
+// Width x Height becomes the picture's size to fit, Shrunk whether the bitmap holds it averaged
+// down by BlockFactor already.
 bool LoadForThumbnail(TImgFunctions* Img, TBitmap* Bitmap, const TThumbJob& Job, Integer& Width, Integer& Height,
-                      bool& Shrunk) {
+                      bool& Shrunk, TWholeDecode& Whole) {
     Integer factor = 1;
     TImageProperties props;
-    if (Job.HighQuality && !TImgFunctions::IsJPEGFile(Job.FullName) &&
-        Img->GetImageFileProperties(Job.FullName, props) && props.FileType == ioBMP)
-        factor = BlockFactor(props.Width, props.Height, Job);
+    const bool known = !TImgFunctions::IsJPEGFile(Job.FullName) && Img->GetImageFileProperties(Job.FullName, props);
+    if (known && Job.HighQuality && props.FileType == ioBMP) factor = BlockFactor(props.Width, props.Height, Job);
+    if (known && factor < 2) Whole.Take(size_t(props.Width) * size_t(props.Height) * 3);
     TIOParamsVals* params = Img->GetIO()->GetParams();
     params->BMPShrinkFactor = factor;
     bool ok = false;
@@ -92,13 +149,14 @@ void MakeThumbnail(TImgFunctions* Img, TThumbResult& Result) {
     auto bitmap = std::make_unique<TBitmap>();
     Integer width = 0, height = 0;
     bool shrunk = false;
+    TWholeDecode whole;
     if (!job.PermanentFile.empty() && Img->LoadGraphic(bitmap.get(), job.PermanentFile, false) &&
         FitToBox(Img, bitmap.get(), job)) {
         Result.Source = tsPermanent;
     } else if (!job.DiskFile.empty() && ReadThumbnailFile(Img, bitmap.get(), job.DiskFile) &&
                FitToBox(Img, bitmap.get(), job)) {
         Result.Source = tsDisk;
-    } else if (LoadForThumbnail(Img, bitmap.get(), job, width, height, shrunk) &&
+    } else if (LoadForThumbnail(Img, bitmap.get(), job, width, height, shrunk, whole) &&
                FitToBox(Img, bitmap.get(), job, width, height, shrunk)) {
         Result.Source = tsDecoded;
         if (!job.StoreFile.empty())
@@ -116,6 +174,10 @@ struct TThumbWorkers::TShared {
     TThumbWorkers* Owner = nullptr;
     TDeliver Deliver;
 };
+
+void TThumbWorkers::SetWholeDecodeBytes(size_t Bytes) {
+    WholeDecodes().SetAllowance(Bytes);
+}
 
 Integer TThumbWorkers::DefaultCount() {
     const unsigned cores = std::thread::hardware_concurrency();

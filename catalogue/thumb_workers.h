@@ -12,7 +12,8 @@
 // The workers run at a lower priority than the user-interface thread, and not ahead of it: while
 // the results it has not taken yet hold MaxWaitingBytes of pixels, they take no new job, so a
 // window thread slowed down (a loaded machine) holds back the workers rather than a growing heap
-// of thumbnails.
+// of thumbnails. Pictures read only whole are decoded within a memory allowance shared by all
+// workers (DefaultWholeDecodeBytes): huge ones take turns instead of one on every worker at once.
 
 #include <chrono>
 #include <condition_variable>
@@ -73,6 +74,10 @@ public:
     // The pixel bytes of results waiting for the user-interface thread beyond which the workers
     // take no new job.
     static constexpr size_t MaxWaitingBytes = size_t(4) << 20;
+    // The pixel bytes of the pictures that every worker of the process together decodes whole at
+    // once (those of formats read only whole; a larger one is decoded alone); tests change it.
+    static constexpr size_t DefaultWholeDecodeBytes = size_t(256) << 20;
+    static void SetWholeDecodeBytes(size_t Bytes);
     Integer GetCount() const { return Integer(FThreads.size()); }
 
     // Queues a job unless its item is queued, being made or waiting to be delivered.

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "catalogue/img_functions.h"
+#include "catalogue/lm_types.h"
 #include "catalogue/tests/thumb_fixtures.h"
 #include "catalogue/thumb_cache.h"
 #include "catalogue/thumb_workers.h"
@@ -289,7 +290,7 @@ TEST_F(ThumbWorkersTest, WorkersDoNotRunAheadOfAWindowThreadThatDoesNotTurn) {
     ASSERT_TRUE(uitest::WaitUntil([&] { return delivered == Jobs; }));
     EXPECT_EQ(made.load(), Jobs);
     EXPECT_EQ(workers.WaitingBytes(), 0u);
-    EXPECT_EQ(workers.Held(), 0);
+    EXPECT_TRUE(uitest::WaitUntil([&] { return workers.Held() == 0; }));
 }
 
 TEST_F(ThumbWorkersTest, ClearedAndScrolledAwayJobsAreDropped) {
@@ -477,4 +478,34 @@ TEST_F(ThumbWorkersTest, AHugeBitmapFileCostsItsThumbnailNotItsPicture) {
     EXPECT_EQ(r.Bitmap->GetHeight(), 68);
     EXPECT_LT(rise, picture / 8) << rise / 1024 << " KiB for a picture of " << picture / 1024 << " KiB";
     DeleteFile(dir_ + "huge.bmp");
+}
+
+// Pictures read only whole take turns within the memory allowance of the workers together: four
+// workers on four pictures that each fill it decode them one after another, so the peak resident
+// memory rises by about one picture, not four.
+TEST_F(ThumbWorkersTest, PicturesDecodedWholeTakeTurnsWithinTheirAllowance) {
+    constexpr Integer W = 2400, H = 2400;
+    const size_t picture = size_t(W) * H * 3;
+    ASSERT_TRUE(img_->SaveBitmapToFile(SolidBitmap(W, H, clTeal).get(), dir_ + "p0.tga", false, false, 0));
+    for (int i = 1; i < 4; ++i) ASSERT_TRUE(CopyFileVerified(dir_ + "p0.tga", dir_ + "p" + std::to_string(i) + ".tga"));
+    TThumbWorkers::SetWholeDecodeBytes(picture + picture / 2);
+    TrimKeptMemory();
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const size_t before = StatusBytes("VmRSS");
+    int made = 0;
+    {
+        TThumbWorkers workers(4, [&](TThumbResult& R) { made += R.Bitmap ? 1 : 0; });
+        std::vector<TThumbJob> jobs;
+        for (Integer i = 0; i < 4; ++i) {
+            TThumbJob job = JobFor(i);
+            job.FullName = dir_ + "p" + std::to_string(i) + ".tga";
+            jobs.push_back(job);
+        }
+        workers.Enqueue(std::move(jobs));
+        EXPECT_TRUE(uitest::WaitUntil([&] { return workers.Outstanding() == 0; }));
+    }
+    const size_t rise = StatusBytes("VmHWM") - before;
+    TThumbWorkers::SetWholeDecodeBytes(TThumbWorkers::DefaultWholeDecodeBytes);
+    EXPECT_EQ(made, 4);
+    EXPECT_LT(rise, 2 * picture) << rise / 1024 << " KiB for pictures of " << picture / 1024 << " KiB";
 }
