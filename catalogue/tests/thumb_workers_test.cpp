@@ -401,6 +401,14 @@ bool SamePixels(TBitmap* A, TBitmap* B) {
     return true;
 }
 
+// Whether the resident memory is the program's own: under ThreadSanitizer every byte touched
+// brings shadow memory of several times its size, and the bounds on the peak do not hold.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool ResidentMemoryIsOurs = false;
+#else
+constexpr bool ResidentMemoryIsOurs = true;
+#endif
+
 // A line of /proc/self/status in bytes ("VmRSS", "VmHWM": the figure /usr/bin/time -v reports).
 size_t StatusBytes(const std::string& Field) {
     std::ifstream in("/proc/self/status");
@@ -476,7 +484,9 @@ TEST_F(ThumbWorkersTest, AHugeBitmapFileCostsItsThumbnailNotItsPicture) {
     ASSERT_TRUE(r.Bitmap);
     EXPECT_EQ(r.Bitmap->GetWidth(), 90);
     EXPECT_EQ(r.Bitmap->GetHeight(), 68);
-    EXPECT_LT(rise, picture / 8) << rise / 1024 << " KiB for a picture of " << picture / 1024 << " KiB";
+    if (ResidentMemoryIsOurs) {
+        EXPECT_LT(rise, picture / 8) << rise / 1024 << " KiB for a picture of " << picture / 1024 << " KiB";
+    }
     DeleteFile(dir_ + "huge.bmp");
 }
 
@@ -507,5 +517,7 @@ TEST_F(ThumbWorkersTest, PicturesDecodedWholeTakeTurnsWithinTheirAllowance) {
     const size_t rise = StatusBytes("VmHWM") - before;
     TThumbWorkers::SetWholeDecodeBytes(TThumbWorkers::DefaultWholeDecodeBytes);
     EXPECT_EQ(made, 4);
-    EXPECT_LT(rise, 2 * picture) << rise / 1024 << " KiB for pictures of " << picture / 1024 << " KiB";
+    if (ResidentMemoryIsOurs) {
+        EXPECT_LT(rise, 2 * picture) << rise / 1024 << " KiB for pictures of " << picture / 1024 << " KiB";
+    }
 }
