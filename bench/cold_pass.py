@@ -17,11 +17,9 @@ import subprocess
 import sys
 import time
 
+from real_window import click_first_thumbnail, main_window, run
+
 TIMEOUT_S = 900
-
-
-def run(*args, env=None):
-    return subprocess.run(list(args), capture_output=True, text=True, env=env).stdout.strip()
 
 
 def home_env(home):
@@ -73,20 +71,12 @@ def ours(program, folder, work, cache, photos):
     timer, pid = timed([program], out, env)
     made = 0
     try:
-        window = ""
-        for _ in range(600):
-            time.sleep(0.05)
-            found = run("xdotool", "search", "--onlyvisible", "--name", "^Lumora - ").split()
-            if found:
-                window = found[0]
-                break
+        window = main_window(600)
         if not window:
             print("ours: the window did not show a photograph")
             return -1.0, 0
-        run("xdotool", "windowsize", "--sync", window, "1560", "940")
         time.sleep(1.0)
-        geometry = dict(line.split("=") for line in run("xdotool", "getwindowgeometry", "--shell", window).splitlines())
-        run("xdotool", "mousemove", str(int(geometry["X"]) + 55), str(int(geometry["Y"]) + 335), "click", "1")
+        click_first_thumbnail(window)
         thumbnails = cache + "/~x*"
         end = time.monotonic() + TIMEOUT_S
         last, still = -1, 0

@@ -8,15 +8,12 @@ set -e
 cd "$(dirname "$0")/.."
 . bench/bench_common.sh
 BUILD=${BUILD:-build-bench}
-missing=""
-command -v xvfb-run >/dev/null 2>&1 || missing="$missing xvfb xauth"
-command -v xdotool >/dev/null 2>&1 || missing="$missing xdotool"
-# The peers of this benchmark alone (scripts/packages/bench/cold-pass.txt).
-for p in $(sed 's/#.*//' scripts/packages/bench/cold-pass.txt); do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+# The peers of this benchmark alone (scripts/packages/bench/cold-pass.txt), and GNU time.
+peers=""
+for p in $(sed 's/#.*//' scripts/packages/bench/cold-pass.txt) time; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || peers="$peers $p"
 done
-[ -x /usr/bin/time ] || missing="$missing time"
-bench_install $missing
+bench_install_x11 $peers
 bench_build responsiveness
 bench_build lumora
 BIN=$(cd "$BUILD/bin" && pwd)

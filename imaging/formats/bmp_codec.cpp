@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,28 +86,6 @@ bool DecodeEmbedded(TStream* Stream, const TDibHeader& Info, TBitmap* Bitmap, TI
     else if (png)
         codecs.PNGDecodeStream(Stream, ParamsOnly ? nullptr : Bitmap, Params, Progress, ParamsOnly);
     return jpeg || png;
-}
-
-// The rows at the stream's position shrunk by Factor into Bitmap as they are read, a row at a
-// time (TBlockShrinker): only the shrunk picture and one row exist at once.
-void ShrinkRows(TStream* Stream, const TDibHeader& Info, const TDibRowFormat& Format, TBitmap* Bitmap, Integer Factor,
-                TProgressRec& Progress) {
-    const Integer w = Integer(Info.Width), h = Integer(Info.Height);
-    TBlockShrinker shrinker(Bitmap, w, h, Factor, !Info.TopDown);
-    TImgRowReader rows(Stream, Integer(Info.RowBytes()), h, Integer((Int64(w) * Info.BitCount + 7) / 8));
-    std::vector<TImgRGB> row(static_cast<size_t>(w));
-    for (Integer k = 0; k < h; ++k) {
-        Progress.Done = k;
-        Progress.Report();
-        if (Progress.IsAborting()) break;
-        const Byte* src = rows.Next();
-        if (!src) {
-            Progress.Fail(ImgCutShortText);
-            break;
-        }
-        DibDecodeRowBGR(Format, src, w, reinterpret_cast<uint8_t*>(row.data()));
-        shrinker.AddRow(row.data());
-    }
 }
 
 void DecodeBMP(TStream* Stream, TBitmap* Bitmap, Int64 Length, TIOParamsVals& Params,
@@ -192,12 +171,15 @@ void DecodeBMP(TStream* Stream, TBitmap* Bitmap, Int64 Length, TIOParamsVals& Pa
     const Integer w = Integer(info.Width), h = Integer(info.Height);
     Progress.Done = 0;
     Progress.Factor = 100.0 / h;
-    const TDibRowFormat format = palette.RowFormat(info);
+    // Rows shrunk as they are read (thumbnails): only the shrunk picture and one row exist at once.
+    std::optional<TBlockShrinker> shrinker;
+    std::vector<TImgRGB> shrinking;
     if (Params.BMPShrinkFactor >= 2 && !info.RunLength()) {
-        ShrinkRows(Stream, info, format, Bitmap, Params.BMPShrinkFactor, Progress);
-        return;
+        shrinker.emplace(Bitmap, w, h, Params.BMPShrinkFactor, !info.TopDown);
+        shrinking.resize(static_cast<size_t>(w));
+    } else {
+        ImgNewBlankBitmap(Bitmap, mono ? pf1bit : pf24bit, w, h);
     }
-    ImgNewBlankBitmap(Bitmap, mono ? pf1bit : pf24bit, w, h);
 
     if (info.RunLength()) {
         std::vector<Byte> data(static_cast<size_t>(compressed));
@@ -207,6 +189,7 @@ void DecodeBMP(TStream* Stream, TBitmap* Bitmap, Int64 Length, TIOParamsVals& Pa
         return;
     }
 
+    const TDibRowFormat format = palette.RowFormat(info);
     TImgRowReader rows(Stream, Integer(info.RowBytes()), h, Integer((Int64(w) * info.BitCount + 7) / 8));
     for (Integer k = 0; k < h; ++k) {
         Progress.Done = k;
@@ -218,6 +201,11 @@ void DecodeBMP(TStream* Stream, TBitmap* Bitmap, Int64 Length, TIOParamsVals& Pa
             Progress.Fail(ImgCutShortText);
             break;
         }
+        if (shrinker) {
+            DibDecodeRowBGR(format, src, w, reinterpret_cast<uint8_t*>(shrinking.data()));
+            shrinker->AddRow(shrinking.data());
+            continue;
+        }
         void* dest = Bitmap->ScanLine(info.TopDown ? k : h - 1 - k);
         if (mono)
             std::memcpy(dest, src, size_t((w + 7) / 8));
@@ -226,7 +214,7 @@ void DecodeBMP(TStream* Stream, TBitmap* Bitmap, Int64 Length, TIOParamsVals& Pa
     }
     // A 1-bit bitmap shows a set bit white: a file whose palette is white, black is inverted so
     // that it shows its own colours.
-    if (mono && whiteBlack) InvertBitmap1Bit(Bitmap);
+    if (mono && whiteBlack && !shrinker) InvertBitmap1Bit(Bitmap);
 }
 
 // ---- writing -----------------------------------------------------------------------------------
