@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """The peak memory of a cold thumbnail pass over a folder of photographs: ours against Geeqie.
 Run by bench/cold_pass.sh under xvfb-run:
-  cold_pass.py PROGRAM FOLDER WORK CACHE
+  cold_pass.py PROGRAM FOLDER WORK
 Each program starts on FOLDER with a home of its own in WORK and an empty thumbnail cache, under
 /usr/bin/time (its peak resident memory, "Maximum resident set size"):
-  ours: large thumbnails, the disk cache without a limit (CACHE, the program folder's); a click on
+  ours: large thumbnails, the disk cache without a limit (in its home's cache folder); a click on
     the first thumbnail gives the grid the keys, then Page Down once the screen's thumbnails are on
     disk (no new one for a second), until every photo has its thumbnail file;
   Geeqie: its icon view with thumbnails, which it makes for the whole folder (its standard cache).
@@ -54,9 +54,10 @@ def count(pattern):
     return len(glob.glob(pattern))
 
 
-def ours(program, folder, work, cache, photos):
+def ours(program, folder, work, photos):
     home = work + "/ours"
     env = home_env(home)
+    cache = env["XDG_CACHE_HOME"] + "/Lumora/Cache"
     store = home + "/store"
     os.makedirs(store, exist_ok=True)
     env["LUMORA_REGISTRY_DIR"] = store
@@ -136,12 +137,12 @@ def geeqie(folder, work, photos):
 
 
 def main():
-    program, folder, work, cache = sys.argv[1:5]
+    program, folder, work = sys.argv[1:4]
     folder = folder.rstrip("/")
     photos = count(folder + "/*.jpg")
     ok = True
     theirs, theirs_made = geeqie(folder, work, photos)
-    mine, mine_made = ours(program, folder, work, cache, photos)
+    mine, mine_made = ours(program, folder, work, photos)
     for name, made in (("ours", mine_made), ("Geeqie", theirs_made)):
         if made < photos:
             print("%s: %d of %d thumbnails made" % (name, made, photos))

@@ -19,9 +19,7 @@ bench_build lumora
 BIN=$(cd "$BUILD/bin" && pwd)
 "$BIN/responsiveness" "$BIN/responsiveness-bench" --folder-only 2>/dev/null
 bench_work
-rm -rf "$BIN/Cache"
 status=0
 xvfb-run -a -s "-screen 0 1600x1000x24" python3 bench/cold_pass.py "$BIN/lumora" \
-    "$BIN/responsiveness-bench/photos" "$WORK" "$BIN/Cache" || status=$?
-rm -rf "$BIN/Cache"
+    "$BIN/responsiveness-bench/photos" "$WORK" || status=$?
 exit $status
