@@ -6,6 +6,7 @@
 #include "framework/dialog_service.h"
 #include "framework/drag.h"
 #include "framework/graphics.h"
+#include "framework/std_controls.h"
 #include "framework/string_list.h"
 #include "framework/system_metrics.h"
 #include "framework/window_backend.h"
@@ -708,15 +709,43 @@ bool TCustomForm::FormShortCut(TMessage& Message) {
     return false;
 }
 
+namespace {
+
+// A button of the control, or of a control inside it, that Esc (a Cancel button) or Enter (a
+// default button) presses.
+bool HasButtonFor(TWinControl* Parent, Word Key) {
+    for (int i = 0; i < Parent->GetControlCount(); ++i) {
+        auto* control = dynamic_cast<TWinControl*>(Parent->GetControl(i));
+        if (!control) continue;
+        if (auto* button = dynamic_cast<TCustomButton*>(control)) {
+            if ((Key == VK_ESCAPE ? button->GetCancel() : button->GetDefault()) && button->CanFocus()) return true;
+        } else if (HasButtonFor(control, Key)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Esc or Enter without a modifier, in a form whose own button answers it.
+bool IsOwnDialogKey(TCustomForm* Form, const TMessage& Message) {
+    const Word key = Word(Message.WParam);
+    return (key == VK_ESCAPE || key == VK_RETURN) && KeyDataToShiftState(Message.LParam).Empty() &&
+           HasButtonFor(Form, key);
+}
+
+}  // namespace
+
 bool TCustomForm::IsShortCut(TMessage& Message) {
     if (FormShortCut(Message)) return true;
     bool handled = false;
     if (Application->OnShortCut) Application->OnShortCut(Message, handled);
     if (handled || !IsLiveControl(this)) return true;
-    // The main form's shortcuts serve the other forms too, unless a modal form shuts it out.
+    // The main form's shortcuts serve the other forms too, unless a modal form shuts it out, or
+    // the key is the form's own Esc or Enter: the tip of the day's Esc closes it, rather than
+    // running the main form's Esc command.
     TCustomForm* main = Application->GetMainForm();
     if (main && main != this && IsLiveControl(main) && main->GetEnabled() && lumora_detail::AcceptsInput(main) &&
-        main->FormShortCut(Message))
+        !IsOwnDialogKey(this, Message) && main->FormShortCut(Message))
         return true;
     if (!IsLiveControl(this)) return true;
     return MenuAcceleratorHook && MenuAcceleratorHook(this, Message);

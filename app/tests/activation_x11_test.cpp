@@ -20,6 +20,7 @@
 #include "framework/dialog_service.h"
 #include "framework/edit_controls.h"
 #include "framework/menus.h"
+#include "framework/session_end.h"
 #include "framework/std_controls.h"
 #include "framework/system_metrics.h"
 #include "framework/testing/tool_run.h"
@@ -31,6 +32,7 @@ namespace {
 const char* const kStartChild = "LUMORA_ACTIVATION_START_X11_CHILD";
 const char* const kToolKeysChild = "LUMORA_ACTIVATION_TOOL_KEYS_X11_CHILD";
 const char* const kDialogsChild = "LUMORA_ACTIVATION_DIALOGS_X11_CHILD";
+const char* const kEscapeChild = "LUMORA_ACTIVATION_ESCAPE_X11_CHILD";
 
 bool HaveTools(std::initializer_list<const char*> Tools, std::string& Missing) {
     for (const char* tool : Tools)
@@ -173,6 +175,27 @@ protected:
     }
 };
 class StartActivationX11 : public ActivationX11 {};
+class EscapeKeysX11 : public ActivationX11 {
+protected:
+    // Runs xdotool with Arguments while the program's loop goes on (a key held down meanwhile is
+    // repeated by the X server), and creates the file Done once it has finished.
+    static void XDoToolMeanwhile(const std::string& Arguments, const std::string& Done) {
+        ASSERT_EQ(std::system(("(xdotool " + Arguments + "; touch '" + Done + "') >/dev/null 2>&1 &").c_str()), 0);
+    }
+    // Runs the loop until the keys the X server sent so far are handled: a Shift sent to the main
+    // window after them has come through.
+    static void HandleSentKeys() {
+        bool seen = false;
+        auto before = Application->OnMessage;
+        Application->OnMessage = [&](TMsg& Msg, bool& Handled) {
+            if (Msg.message == WM_KEYUP && Msg.wParam == VK_SHIFT) seen = true;
+            if (before) before(Msg, Handled);
+        };
+        x11check::XDoTool("key --window " + x11check::WindowId(frmMain) + " shift");
+        EXPECT_TRUE(RunUntil([&] { return seen; }));
+        Application->OnMessage = before;
+    }
+};
 class ToolWindowKeysX11 : public ActivationX11 {};
 class DialogsAboveX11 : public ActivationX11 {
 protected:
@@ -432,6 +455,140 @@ TEST_F(DialogsAboveX11, ChildOnTheDisplay) {
     }
     EXPECT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
 
+    SetDialogService(scripted);
+    Close();
+}
+
+TEST(EscapeKeysOnX11, AKeyThatClosesADialogRunsNothingElseAndNoQuestionComesByItself) {
+    std::string missing;
+    if (!HaveTools({"xvfb-run", "xdotool", "xprop", "xwininfo", "convert"}, missing))
+        GTEST_SKIP() << missing << " is not installed";
+    x11check::RunChildOnDisplay("EscapeKeysX11", kEscapeChild, true);
+}
+
+// Runs on the virtual display under openbox only.
+TEST_F(EscapeKeysX11, ChildOnTheDisplay) {
+    if (!std::getenv(kEscapeChild)) GTEST_SKIP() << "runs inside the X11 check";
+    // A first run with its questions, shown as they are, and a picture in the folder it lists.
+    ASSERT_EQ(testtools::RunTool("convert -size 80x60 xc:red '" + home_ + "red.png'").Status, 0);
+    FormatServices().OfferDesktopSetup = true;
+    TDialogService* scripted = SetDialogService(nullptr);
+    // Every dialog and question that opens; one nobody expects is cancelled, so that it cannot
+    // wait for an answer for ever.
+    int opened = 0;
+    bool questionsExpected = true;
+    Application->OnModalBegin = [&](TObject*) { ++opened; };
+    TTimer watch(nullptr);
+    watch.SetInterval(100);
+    watch.OnTimer = [&](TObject*) {
+        if (!questionsExpected && Application->ModalLevel() > 0 && !lumora_detail::ModalForm()) CancelOpenDialogs();
+    };
+    watch.SetEnabled(true);
+    const std::string released = dir_ + "released", answered = dir_ + "answered";
+
+    // No (Alt+N) to the Send To question; Esc, held down a while, to Choose Formats.
+    {
+        TUserScript user({{"the Send To question shows",
+                           [&] { return Application->ModalLevel() > 0 && NameOf(ActiveWindow()) == "Confirm"; },
+                           [&] { x11check::XDoTool("key alt+n"); }},
+                          {"Choose Formats shows",
+                           [&] {
+                               TCustomForm* formats = lumora_detail::ModalForm();
+                               return formats && formats->GetCaption() == "Choose Formats" && HasKeyboard(formats);
+                           },
+                           [&] {
+                               opened = 0;
+                               questionsExpected = false;
+                               XDoToolMeanwhile("keydown Escape sleep 3 keyup Escape", released);
+                           }}});
+        Start();
+        ASSERT_TRUE(RunUntil([&] { return user.Done(); })) << user.Waiting();
+    }
+    TCustomForm* tips = FindForm("TdlgQuickTips");
+    TCustomForm* started = FindForm("Tdlggettingstarted_LM");
+    ASSERT_NE(tips, nullptr);
+    ASSERT_NE(started, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return Viewable(tips) && Viewable(started); }));
+    // While the key is still down and after, nothing moves.
+    EXPECT_LE(ActivationChangesWhileIdle(2500), 1);
+    ASSERT_TRUE(RunUntil([&] { return FileExists(released); }));
+    HandleSentKeys();
+    EXPECT_EQ(opened, 0) << "a question or dialog opened after Choose Formats closed";
+
+    // Esc closes the tip of the day and the getting-started form, each with the keyboard, and then
+    // the window has it.
+    for (const char* name : {"TdlgQuickTips", "Tdlggettingstarted_LM"}) {
+        SCOPED_TRACE(name);
+        TCustomForm* form = FindForm(name);
+        ASSERT_NE(form, nullptr);
+        x11check::XDoTool("windowactivate --sync " + x11check::WindowId(form));
+        ASSERT_TRUE(RunUntil([&] { return HasKeyboard(form); }));
+        x11check::XDoTool("key Escape");
+        EXPECT_TRUE(RunUntil([&] { return !FindForm(name); }));
+        HandleSentKeys();
+        EXPECT_EQ(opened, 0);
+    }
+    EXPECT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
+
+    // Esc held down in the window asks once whether to reset the view settings: the question stays
+    // above the window until it is answered, No with Alt let go before N, whose release then opens
+    // no viewer window (N) in the window.
+    ASSERT_TRUE(RunUntil([&] { return frmMain->CurrentFile.Name == "red.png"; })) << frmMain->CurrentFile.Name;
+    Click(frmMain->FileGrid);
+    ASSERT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
+    questionsExpected = true;
+    opened = 0;
+    {
+        const std::string mainId = x11check::WindowId(frmMain);
+        DeleteFile(released);
+        TUserScript user({{"the question shows",
+                           [&] { return Application->ModalLevel() > 0 && NameOf(ActiveWindow()) == "Confirm"; },
+                           [&] {
+                               const std::string question = ActiveWindow();
+                               EXPECT_EQ(Stacking().back(), question) << NameOf(Stacking().back());
+                               EXPECT_EQ(TransientFor(question), mainId);
+                           }},
+                          {"the key is let go", [&] { return FileExists(released); },
+                           [&] {
+                               EXPECT_EQ(NameOf(ActiveWindow()), "Confirm");
+                               XDoToolMeanwhile("keydown alt keydown n sleep 0.3 keyup alt sleep 0.3 keyup n",
+                                                answered);
+                           }}});
+        XDoToolMeanwhile("keydown Escape sleep 1.5 keyup Escape", released);
+        EXPECT_TRUE(RunUntil([&] { return user.Done() && FileExists(answered) && Application->ModalLevel() == 0; }))
+            << user.Waiting();
+    }
+    HandleSentKeys();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(FindForm("TfrmNewWindow"), nullptr);
+    EXPECT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
+
+    // Esc held down in the Options dialog closes it and does nothing more.
+    questionsExpected = false;
+    opened = 0;
+    {
+        DeleteFile(released);
+        TUserScript user({{"Options shows",
+                           [&] {
+                               TCustomForm* options = lumora_detail::ModalForm();
+                               return options && options->GetCaption() == "Options" && HasKeyboard(options);
+                           },
+                           [&] { XDoToolMeanwhile("keydown Escape sleep 1.5 keyup Escape", released); }}});
+        uitest::WhenMenuOpens([] { uitest::ChooseMenuItem("Options.."); });
+        std::string file;
+        for (const uitest::TShownMenuItem& top : uitest::MenuBarItems(frmMain))
+            if (Trim(StripHotkey(top.Caption)) == "File") file = top.Caption;
+        uitest::ClickMenuBar(frmMain, file);
+        EXPECT_TRUE(RunUntil([&] { return user.Done() && FileExists(released) && Application->ModalLevel() == 0; }))
+            << user.Waiting();
+        uitest::WhenMenuOpens(nullptr);
+    }
+    HandleSentKeys();
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
+
+    watch.SetEnabled(false);
+    Application->OnModalBegin = nullptr;
     SetDialogService(scripted);
     Close();
 }

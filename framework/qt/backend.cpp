@@ -1,6 +1,7 @@
 #include "framework/backend.h"
 
 #include "framework/graphics.h"
+#include "framework/qt/backend_qt.h"
 
 #include <QApplication>
 #include <QImage>
@@ -35,6 +36,7 @@ void EnsureBackend() {
         // painting of the windows, which it did on software-rendered displays.
         setenv("QT_XCB_GL_INTEGRATION", "none", 0);
         new QApplication(argc, argv);
+        lumora_qt::InstallKeystrokeOwners();
     });
 }
 

@@ -28,6 +28,9 @@ QCursor CursorFor(TCursor Cursor);
 // Deletes a widget now, or later when it is in the middle of handling an event.
 void DisposeWidget(QWidget* Widget);
 
+// Keeps each keystroke with the window its press went to (framework/qt/keystrokes_qt.cpp).
+void InstallKeystrokeOwners();
+
 // Native widgets: the input router and the default window procedure's native part.
 void InstallInputRouter(TWinControl* Control, QWidget* Widget);
 TWinControl* NativeControlOf(QWidget* Widget);

@@ -27,6 +27,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdlib>
@@ -241,6 +242,21 @@ void PressKeyOnFocus(Word Key, TShiftState Shift) {
     HWND f = GetFocus();
     if (!f) throw EInvalidOperation("No window has the focus");
     PressKey(f, Key, Shift);
+}
+
+void SystemKey(TWinControl* C, Word Key, TSystemKey What) {
+    Start();
+    QWindow* window = WidgetFor(C)->window()->windowHandle();
+    if (!window) throw EInvalidOperation("The control's window is not shown");
+    const ulong time = Tick(40);
+    auto send = [&](QEvent::Type Type) {
+        QKeyEvent e(Type, lumora_qt::QtKeyOf(Key), Qt::NoModifier, TextFor(Key, {}));
+        e.setTimestamp(time);
+        QApplication::sendEvent(window, &e);
+    };
+    if (What == skRepeat) send(QEvent::KeyRelease);
+    send(What == skUp ? QEvent::KeyRelease : QEvent::KeyPress);
+    ProcessEvents();
 }
 
 void TypeText(TWinControl* C, const std::string& Text) {

@@ -1249,6 +1249,11 @@ Char lumora_qt::CharOf(QKeyEvent* Event, Word vk) {
     return Char(cp);
 }
 
+void lumora_qt::NoteKeyReleased(QKeyEvent* Event) {
+    NoteModifiers(Event->modifiers());
+    if (Word vk = VirtualKeyOf(Event->key(), Event->modifiers())) lumora_detail::SetKeyDown(vk, false);
+}
+
 bool lumora_qt::RouteKeyEvent(TWinControl* Window, QKeyEvent* Event) {
     bool pressed = Event->type() == QEvent::KeyPress;
     Qt::KeyboardModifiers mods = Event->modifiers();

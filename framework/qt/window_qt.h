@@ -75,6 +75,8 @@ void AdoptNativeWidget(TWinControl* Control, QWidget* Widget, const TCreateParam
 bool RouteMouseEvent(TWinControl* Window, QMouseEvent* Event, QWidget* Receiver = nullptr);
 bool RouteWheelEvent(TWinControl* Window, QWheelEvent* Event);
 bool RouteKeyEvent(TWinControl* Window, QKeyEvent* Event);
+// A key's release that no window gets still leaves the key up for GetKeyState.
+void NoteKeyReleased(QKeyEvent* Event);
 void RouteEnterLeave(TWinControl* Window, bool Enter);
 void RouteFocusIn(TWinControl* Window, Qt::FocusReason Reason);
 

@@ -38,6 +38,10 @@ void PressKey(TWinControl* C, Word Key, TShiftState Shift = {});
 void TypeText(TWinControl* C, const std::string& Text);
 // The same, to the window that has the focus now.
 void PressKeyOnFocus(Word Key, TShiftState Shift = {});
+// A key as the window system hands it over: to the top-level window of C, which passes it on to
+// its focused control. A held key repeats as a release and a press at one time.
+enum TSystemKey { skDown, skRepeat, skUp };
+void SystemKey(TWinControl* C, Word Key, TSystemKey What);
 
 // Text dropped at (X, Y) of C's client area from outside the program, as a drag and drop of
 // plain text would deliver it to the widget there.

@@ -6,6 +6,7 @@
 #include "framework/actions.h"
 #include "framework/clipboard.h"
 #include "framework/menus.h"
+#include "framework/std_controls.h"
 
 using Strings = std::vector<std::string>;
 
@@ -234,6 +235,52 @@ TEST_F(Actions, TheMainFormsShortcutsServeOtherFormsThatHaveNone) {
     uitest::KeyDown(pane, 'P', {ssCtrl});
     EXPECT_EQ(Log, (Strings{"execute viewer print"}));
     viewer->Free();
+    Application->SetMainForm(nullptr);
+}
+
+// Esc and Enter in another form go to its own Cancel and default buttons rather than to the main
+// form's shortcuts for them (Esc closes the tip of the day; it does not run the main window's Esc).
+TEST_F(Actions, AFormsOwnCancelAndDefaultButtonsTakeEscAndEnterBeforeTheMainForm) {
+    TAction* reset = NewAction("Reset", "reset");
+    reset->SetShortCut(ShortCut(VK_ESCAPE, {}));
+    TAction* open = NewAction("Open", "open");
+    open->SetShortCut(ShortCut(VK_RETURN, {}));
+    Application->SetMainForm(Form);
+    Show();
+    struct Case {
+        const char* Name;
+        Word Key;
+        bool Cancel, Default, Enabled;
+        Strings Expected;
+    };
+    const Case cases[] = {
+        {"Esc, a Cancel button", VK_ESCAPE, true, false, true, {"click"}},
+        {"Enter, a default button", VK_RETURN, false, true, true, {"click"}},
+        {"Esc, only a default button", VK_ESCAPE, false, true, true, {"execute reset"}},
+        {"Enter, only a Cancel button", VK_RETURN, true, false, true, {"execute open"}},
+        {"Esc, a disabled Cancel button", VK_ESCAPE, true, false, false, {"execute reset"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto* tips = new TForm(nullptr);
+        tips->SetBounds(150, 150, 200, 150);
+        auto* pane = new TProbe(tips, &Log, "pane");
+        pane->SetParent(tips);
+        pane->SetBounds(0, 0, 50, 50);
+        auto* button = new TButton(tips);
+        button->SetParent(tips);
+        button->SetBounds(100, 100, 80, 25);
+        button->SetCancel(c.Cancel);
+        button->SetDefault(c.Default);
+        button->SetEnabled(c.Enabled);
+        button->OnClick = [this](TObject*) { Log.push_back("click"); };
+        uitest::ShowForm(tips);
+        pane->SetFocus();
+        Log.clear();
+        uitest::KeyDown(pane, c.Key);
+        EXPECT_EQ(Log, c.Expected);
+        tips->Free();
+    }
     Application->SetMainForm(nullptr);
 }
 

@@ -3,6 +3,7 @@
 #include "framework/tests/window_fixture.h"
 
 #include "framework/dialog_service.h"
+#include "framework/std_controls.h"
 
 using Strings = std::vector<std::string>;
 
@@ -92,6 +93,39 @@ TEST_F(KeyRouting, ControlCharactersAndRepeats) {
     uitest::KeyUp(Edit, 'Z');
     EXPECT_GE(GetKeyState('Z'), 0);
     Application->OnMessage = nullptr;
+}
+
+// A key belongs to the window its press went to: Esc closes a dialog as it goes down, and the
+// window in front then gets the held key's repeats and its release, none of which may reach it.
+// A key pressed there afterwards is its own.
+TEST_F(KeyRouting, AKeysRepeatsAndReleaseStayWithTheWindowItsPressWentTo) {
+    auto* dialog = new TForm(nullptr);
+    dialog->SetBounds(150, 150, 200, 120);
+    auto* pane = new TProbe(dialog, &Log, "pane");
+    pane->SetParent(dialog);
+    pane->SetBounds(0, 0, 50, 50);
+    auto* cancel = new TButton(dialog);
+    cancel->SetParent(dialog);
+    cancel->SetBounds(100, 80, 80, 25);
+    cancel->SetCancel(true);
+    cancel->OnClick = [&](TObject*) { dialog->Hide(); };
+    uitest::ShowForm(dialog);
+    pane->SetFocus();
+
+    uitest::SystemKey(pane, VK_ESCAPE, uitest::skDown);
+    ASSERT_FALSE(dialog->GetVisible());
+    Edit->SetFocus();
+    Log.clear();
+    for (int i = 0; i < 3; ++i) uitest::SystemKey(Edit, VK_ESCAPE, uitest::skRepeat);
+    uitest::SystemKey(Edit, VK_ESCAPE, uitest::skUp);
+    EXPECT_EQ(Log, Strings{});
+    EXPECT_GE(GetKeyState(VK_ESCAPE), 0);
+
+    uitest::SystemKey(Edit, VK_ESCAPE, uitest::skDown);
+    uitest::SystemKey(Edit, VK_ESCAPE, uitest::skUp);
+    EXPECT_EQ(Log, (Strings{"shortcut 27", "form:down 27", "edit:down 27", "form:char 27", "edit:char 27", "form:up 27",
+                            "edit:up 27"}));
+    dialog->Free();
 }
 
 // ---- Dialog codes ----------------------------------------------------------------------------
