@@ -33,8 +33,6 @@ const char* const kWheelChild = "LUMORA_WHEEL_X11_CHILD";
 const char* const kMenusChild = "LUMORA_MENUS_X11_CHILD";
 const char* const kBatchListChild = "LUMORA_BATCH_LIST_X11_CHILD";
 
-using x11check::XDoTool;
-
 void WritePicture(const std::string& Name, Integer W, Integer H) {
     TBitmap bitmap;
     bitmap.SetPixelFormat(pf24bit);
@@ -48,13 +46,6 @@ void WritePicture(const std::string& Name, Integer W, Integer H) {
 
 std::string TwoDigits(int N) {
     return std::string(1, char('0' + N / 10)) + char('0' + N % 10);
-}
-
-// The middle of a control on the screen, as xdotool takes it.
-std::string MiddleOf(TControl* C, TPoint At = {-1, -1}) {
-    if (At.X < 0) At = {C->GetClientWidth() / 2, C->GetClientHeight() / 2};
-    const TPoint p = C->ClientToScreen(At);
-    return IntToStr(p.X) + " " + IntToStr(p.Y);
 }
 
 // Whether the item leads to work of its own: a click handler, an action with one, or one of the
@@ -92,7 +83,12 @@ class InputX11 : public ProgramTest {
 protected:
     void ShowIn(const std::string& Folder, const std::string& Name) {
         RunOnce();
-        Store(MainSettingsKey, {{"ImageFormat", "*.png;#3#3#0#"}, {"FileDisplayMode", "0"}});
+        // Without the tip of the day and the getting-started form, which would stand over the
+        // folder tree.
+        Store(MainSettingsKey, {{"ImageFormat", "*.png;#3#3#0#"},
+                                {"FileDisplayMode", "0"},
+                                {"TipsOnStart", "False"},
+                                {"GetStarted", "False"}});
         StartListing(Folder);
         ASSERT_TRUE(frmMain->LoadFile(Folder + Name, lhDirect));
         Settle();
@@ -105,8 +101,8 @@ protected:
                                   .c_str()),
                   0);
     }
-    // The items a right-click at the screen point shows, the menu closed again.
-    static std::vector<uitest::TShownMenuItem> RightClickMenu(const std::string& At) {
+    // The items a right-click at the client point of C shows, the menu closed again.
+    static std::vector<uitest::TShownMenuItem> RightClickMenu(TControl* C, TPoint At) {
         std::vector<uitest::TShownMenuItem> shown;
         bool opened = false;
         uitest::WhenMenuOpens([&] {
@@ -114,9 +110,8 @@ protected:
             opened = true;
             uitest::CloseMenus();
         });
-        // (A move to where the pointer already is would wait for a motion that never comes.)
-        XDoTool("mousemove 0 0 mousemove --sync " + At + " click 3");
-        EXPECT_TRUE(uitest::WaitUntil([&] { return opened; }, 15000)) << "no menu at " << At;
+        x11check::Click(C, At, 3);
+        EXPECT_TRUE(uitest::WaitUntil([&] { return opened; }, 15000)) << "no menu at " << At.X << "," << At.Y;
         uitest::WhenMenuOpens(nullptr);
         uitest::ProcessEvents();
         return shown;
@@ -198,7 +193,7 @@ TEST_F(WheelX11, ChildOnTheDisplay) {
     uitest::ProcessEvents();
     TTreeNode* top = tree->GetTopItem();
     const uitest::TCapture treeBefore = uitest::Capture(tree);
-    XDoTool("mousemove --sync " + MiddleOf(tree) + " click 5");
+    x11check::Click(tree, {-1, -1}, 5);
     EXPECT_TRUE(uitest::WaitUntil([&] { return tree->GetTopItem() != top; }, 10000));
     EXPECT_NE(uitest::Capture(tree).Pixels, treeBefore.Pixels);
     EXPECT_TRUE(grid->Focused());
@@ -209,14 +204,14 @@ TEST_F(WheelX11, ChildOnTheDisplay) {
     ASSERT_TRUE(tree->Focused());
     const Integer first = grid->GetTopIndex();
     const uitest::TCapture gridBefore = uitest::Capture(grid);
-    XDoTool("mousemove --sync " + MiddleOf(grid) + (first > 0 ? " click 4" : " click 5"));
+    x11check::Click(grid, {-1, -1}, first > 0 ? 4 : 5);
     EXPECT_TRUE(uitest::WaitUntil([&] { return grid->GetTopIndex() != first; }, 10000));
     EXPECT_NE(uitest::Capture(grid).Pixels, gridBefore.Pixels);
 }
 
 TEST(MenusOnX11, EveryItemShownIsEnabledAsItsCommandIsAndReachesIt) {
     if (!HaveTools()) GTEST_SKIP() << "xvfb-run or xdotool is not installed";
-    x11check::RunChildOnDisplay("MenusX11", kMenusChild);
+    x11check::RunChildOnDisplay("MenusX11", kMenusChild, true);
 }
 
 // Runs on the virtual display only: a picture shown and selected in a listed folder.
@@ -234,9 +229,9 @@ TEST_F(MenusX11, ChildOnTheDisplay) {
     for (Integer y = 0; y < grid->GetClientHeight() && rowY < 0; ++y)
         if (grid->GetHitTestAt(grid->GetClientWidth() / 2, y) == hcCell) rowY = y + 3;
     ASSERT_GE(rowY, 0);
-    const std::string row = MiddleOf(grid, {grid->GetClientWidth() / 2, rowY});
+    const TPoint row{grid->GetClientWidth() / 2, rowY};
     std::vector<std::string> captions;
-    for (const uitest::TShownMenuItem& item : RightClickMenu(row)) {
+    for (const uitest::TShownMenuItem& item : RightClickMenu(grid, row)) {
         if (item.Separator) continue;
         captions.push_back(StripHotkey(item.Caption));
         EXPECT_TRUE(item.Enabled) << item.Caption;
@@ -257,7 +252,8 @@ TEST_F(MenusX11, ChildOnTheDisplay) {
             continue;
         }
         EXPECT_TRUE(HasWork(item)) << caption;
-        EXPECT_TRUE(ChoosingReachesWork(item, [&] { x11check::ChooseFromRightClickMenu(row, caption); })) << caption;
+        EXPECT_TRUE(ChoosingReachesWork(item, [&] { x11check::ChooseFromRightClickMenu(grid, row, caption); }))
+            << caption;
     }
 
     // The folder tree's menu over its folder.
@@ -269,9 +265,9 @@ TEST_F(MenusX11, ChildOnTheDisplay) {
     const TRect client = tree->GetClientRect();
     ASSERT_TRUE(PtInRect(&client, TPoint((node.Left + node.Right) / 2, (node.Top + node.Bottom) / 2)))
         << node.Left << "," << node.Top;
-    const std::string at = MiddleOf(tree, {(node.Left + node.Right) / 2, (node.Top + node.Bottom) / 2});
+    const TPoint at{(node.Left + node.Right) / 2, (node.Top + node.Bottom) / 2};
     std::vector<std::string> folderCaptions;
-    for (const uitest::TShownMenuItem& item : RightClickMenu(at)) {
+    for (const uitest::TShownMenuItem& item : RightClickMenu(tree, at)) {
         if (item.Separator) continue;
         folderCaptions.push_back(StripHotkey(item.Caption));
         EXPECT_TRUE(item.Enabled) << item.Caption;
@@ -283,7 +279,8 @@ TEST_F(MenusX11, ChildOnTheDisplay) {
         TMenuItem* item = ItemCaptioned(frmMain->PopDir->GetItems(), caption);
         ASSERT_NE(item, nullptr) << caption;
         EXPECT_TRUE(HasWork(item)) << caption;
-        EXPECT_TRUE(ChoosingReachesWork(item, [&] { x11check::ChooseFromRightClickMenu(at, caption); })) << caption;
+        EXPECT_TRUE(ChoosingReachesWork(item, [&] { x11check::ChooseFromRightClickMenu(tree, at, caption); }))
+            << caption;
     }
 
     // The main menu: every drop-down of the bar, each item it shows enabled unless its command
@@ -296,6 +293,8 @@ TEST_F(MenusX11, ChildOnTheDisplay) {
         "Paste Image to Selection",
         "Paste as New Image",  // no picture on the clipboard
         "Edit Animated GIF..",  // not a GIF
+        "Close All Secondary Windows",  // no other window is open
+        "Add All Secondary Windows to Bookmarks",
     };
     std::vector<std::string> report;
     for (const uitest::TShownMenuItem& top : uitest::MenuBarItems(frmMain)) {
@@ -386,12 +385,12 @@ TEST_F(BatchListX11, ChildOnTheDisplay) {
         watch.SetEnabled(false);
         TFilterComboBox* list = dialog->FilterComboBox1;
         EXPECT_EQ(list->GetItemIndex(), 0);
-        XDoTool("mousemove --sync " + MiddleOf(list) + " click 1");
+        x11check::Click(list);
         dropped = uitest::WaitUntil([&] { return list->GetDroppedDown(); }, 10000);
         if (dropped) {
             // The fifth entry, "Portable Network Graphic(*.png)".
             const Integer h = list->GetItemHeight();
-            XDoTool("mousemove --sync " + MiddleOf(list->GetListHandle(), {10, 4 * h + h / 2}) + " click 1");
+            x11check::Click(list->GetListHandle(), {10, 4 * h + h / 2});
             uitest::WaitUntil([&] { return list->GetItemIndex() == 4; }, 10000);
         }
         chosen = list->GetItemIndex();
