@@ -122,20 +122,6 @@ inline void Click(TControl* C, TPoint P = {-1, -1}, int Button = 1) {
     XDoTool("click " + std::to_string(Button));
 }
 
-// Right-clicks the client point P of C and chooses the item captioned Caption in the menu that
-// opens there (its work runs before this returns, a dialog it shows included).
-inline void ChooseFromRightClickMenu(TControl* C, TPoint P, const std::string& Caption) {
-    bool chosen = false;
-    uitest::WhenMenuOpens([&] {
-        uitest::ChooseMenuItem(Caption);
-        chosen = true;
-    });
-    Click(C, P, 3);
-    EXPECT_TRUE(uitest::WaitUntil([&] { return chosen; }, 15000)) << Caption;
-    uitest::WhenMenuOpens(nullptr);
-    uitest::ProcessEvents();
-}
-
 // Runs the test Suite.Child* of this program on a virtual display with ChildVariable set, and
 // expects it to pass. With WindowManager, openbox manages the display before the child starts, as
 // a user's desktop does (focus and stacking then go through it); without openbox the test skips.
