@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/tests/program_test.h"
@@ -33,6 +34,7 @@ const char* const kStartChild = "LUMORA_ACTIVATION_START_X11_CHILD";
 const char* const kToolKeysChild = "LUMORA_ACTIVATION_TOOL_KEYS_X11_CHILD";
 const char* const kDialogsChild = "LUMORA_ACTIVATION_DIALOGS_X11_CHILD";
 const char* const kEscapeChild = "LUMORA_ACTIVATION_ESCAPE_X11_CHILD";
+const char* const kStalledChild = "LUMORA_ACTIVATION_STALLED_X11_CHILD";
 
 bool HaveTools(std::initializer_list<const char*> Tools, std::string& Missing) {
     for (const char* tool : Tools)
@@ -197,6 +199,7 @@ protected:
     }
 };
 class ToolWindowKeysX11 : public ActivationX11 {};
+class StalledActivationX11 : public ActivationX11 {};
 class DialogsAboveX11 : public ActivationX11 {
 protected:
     // The window is the window manager's active window and stands above all the others.
@@ -305,6 +308,55 @@ TEST_F(ToolWindowKeysX11, ChildOnTheDisplay) {
         if (frmMain->HideAll) frmMain->SetHideAll(false);
         if (frmMain->State.SlideshowActive) frmMain->ActivateSlideshow(0);
     }
+    memo->SetText("");
+    Close();
+}
+
+TEST(StalledActivationOnX11, AClickOnTheDescriptionWindowWhileTheProgramLagsKeepsTheKeyboardThere) {
+    std::string missing;
+    if (!HaveTools({"xvfb-run", "xdotool", "xprop", "xwininfo", "convert"}, missing))
+        GTEST_SKIP() << missing << " is not installed";
+    x11check::RunChildOnDisplay("StalledActivationX11", kStalledChild, true);
+}
+
+// Runs on the virtual display under openbox only.
+TEST_F(StalledActivationX11, ChildOnTheDisplay) {
+    if (!std::getenv(kStalledChild)) GTEST_SKIP() << "runs inside the X11 check";
+    StartWithPictures({"red", "green"}, true);
+    TCustomForm* started = FindForm("Tdlggettingstarted_LM");
+    ASSERT_NE(started, nullptr);
+    TCustomToolWindowX* bar = frmMain->tbrDescription;
+    TMemo* memo = frmMain->memDescription;
+    ASSERT_TRUE(RunUntil([&] { return Viewable(started) && Viewable(bar); }));
+    x11check::Click(frmMain->FileGrid);
+    ASSERT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
+    const TPoint middle{memo->GetClientWidth() / 2, memo->GetClientHeight() / 2};
+    ASSERT_TRUE(x11check::PointAt(x11check::TopLevelId(memo), [&] { return memo->ClientToScreen(middle); }));
+
+    // Two requests in a row: the window manager's answer to the first comes while the second's is
+    // still to come, and is passed over; then the user clicks the memo, and the program stalls a
+    // moment right after taking the press, as on a loaded machine, while the window system's
+    // answers wait.
+    bool stalled = false;
+    Application->OnMessage = [&](TMsg& Msg, bool&) {
+        if (Msg.message != WM_LBUTTONDOWN || stalled) return;
+        stalled = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    };
+    started->SetFocus();
+    frmMain->SetFocus();
+    ASSERT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
+    x11check::XDoTool("click 1");
+    ASSERT_TRUE(RunUntil([&] { return stalled; }));
+    Application->OnMessage = nullptr;
+    // The memo keeps the keyboard: the window the window manager had active before the click is
+    // not taken for its answer.
+    EXPECT_TRUE(RunUntil([&] { return GetFocus() == memo && KeyboardWindow() == Decimal(bar); }))
+        << "focus on " << (GetFocus() ? GetFocus()->GetName() : "nothing") << " (" << KeyboardWindow() << ")";
+    x11check::XDoTool("type --delay 40 'as'");
+    EXPECT_TRUE(RunUntil([&] { return memo->GetText() == "as"; })) << memo->GetText();
+    EXPECT_FALSE(frmMain->HideAll);
+    EXPECT_FALSE(frmMain->State.SlideshowActive);
     memo->SetText("");
     Close();
 }

@@ -99,12 +99,10 @@ protected:
         TypeWhenShown(keys_);
     }
     bool Typed() const { return keys_ && keys_->Done; }
-    // Clicks the button of the form being shown with the mouse, once the form is on the screen,
-    // and lets the form run until the click closed it.
+    // Clicks the button of the form being shown with the mouse, once the X server shows the form
+    // under the pointer, and lets the form run until the click closed it.
     static void ClickToClose(TCustomForm* Form, TControl* Button) {
-        x11check::ServerRect(Form);
-        uitest::ProcessEvents();
-        XDoTool("mousemove --sync " + programx11::MiddleOf(Button) + " click 1");
+        x11check::Click(Button);
         EXPECT_TRUE(uitest::WaitUntil([&] { return Form->GetModalResult() != mrNone; }, 30000)) << Form->GetCaption();
     }
 

@@ -26,7 +26,7 @@ class FolderRenameX11 : public ProgramX11 {};
 TEST(FolderRenameOnX11, TheDescriptionsInsideAnswerUnderTheNewName) {
     for (const char* tool : {"xvfb-run", "xdotool", "python3"})
         if (!x11check::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
-    x11check::RunChildOnDisplay("FolderRenameX11", kChild);
+    x11check::RunChildOnDisplay("FolderRenameX11", kChild, true);
 }
 
 // Runs on the virtual display only.
@@ -36,6 +36,8 @@ TEST_F(FolderRenameX11, ChildOnTheDisplay) {
     ASSERT_TRUE(ForceDirectories(album + "inner"));
     for (const char* name : {"a.txt", "inner/c.txt"}) std::ofstream(album + name) << name;
     RunOnce();
+    // Without the tip of the day and the getting-started form, which would stand over the tree.
+    Store(MainSettingsKey, {{"TipsOnStart", "False"}, {"GetStarted", "False"}});
     StartListing(ExcludeTrailingPathDelimiter(album));
     ASSERT_EQ(frmMain->GetDirTreePath(), album);
     ASSERT_TRUE(dmTempDB->SetDescriptionText(album + "a.txt", "Sea, \"view\"\nline two"));
@@ -61,8 +63,7 @@ TEST_F(FolderRenameX11, ChildOnTheDisplay) {
     tree->GetSelected()->MakeVisible();
     Settle();
     const TRect node = tree->GetSelected()->DisplayRect(true);
-    const TPoint at = tree->ClientToScreen({(node.Left + node.Right) / 2, (node.Top + node.Bottom) / 2});
-    ChooseByRightClick(IntToStr(at.X) + " " + IntToStr(at.Y), "Rename Directory");
+    ChooseByRightClick({tree, {(node.Left + node.Right) / 2, (node.Top + node.Bottom) / 2}}, "Rename Directory");
     guard.SetEnabled(false);
     SetDialogService(scripted);
     ASSERT_TRUE(DirectoryExists(trip)) << "the folder was not renamed";

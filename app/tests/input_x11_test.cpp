@@ -38,9 +38,7 @@ const char* const kBatchListChild = "LUMORA_BATCH_LIST_X11_CHILD";
 const char* const kFileMenuChild = "LUMORA_FILE_MENU_X11_CHILD";
 
 using programx11::ItemCaptioned;
-using programx11::MiddleOf;
 using programx11::WritePicture;
-using x11check::XDoTool;
 
 std::string TwoDigits(int N) {
     return std::string(1, char('0' + N / 10)) + char('0' + N % 10);
@@ -144,7 +142,7 @@ TEST_F(WheelX11, ChildOnTheDisplay) {
     uitest::ProcessEvents();
     TTreeNode* top = tree->GetTopItem();
     const uitest::TCapture treeBefore = uitest::Capture(tree);
-    XDoTool("mousemove --sync " + MiddleOf(tree) + " click 5");
+    x11check::Click(tree, {-1, -1}, 5);
     EXPECT_TRUE(uitest::WaitUntil([&] { return tree->GetTopItem() != top; }, 10000));
     EXPECT_NE(uitest::Capture(tree).Pixels, treeBefore.Pixels);
     EXPECT_TRUE(grid->Focused());
@@ -155,14 +153,14 @@ TEST_F(WheelX11, ChildOnTheDisplay) {
     ASSERT_TRUE(tree->Focused());
     const Integer first = grid->GetTopIndex();
     const uitest::TCapture gridBefore = uitest::Capture(grid);
-    XDoTool("mousemove --sync " + MiddleOf(grid) + (first > 0 ? " click 4" : " click 5"));
+    x11check::Click(grid, {-1, -1}, first > 0 ? 4 : 5);
     EXPECT_TRUE(uitest::WaitUntil([&] { return grid->GetTopIndex() != first; }, 10000));
     EXPECT_NE(uitest::Capture(grid).Pixels, gridBefore.Pixels);
 }
 
 TEST(MenusOnX11, EveryItemShownIsEnabledAsItsCommandIsAndReachesIt) {
     if (!HaveTools()) GTEST_SKIP() << "xvfb-run or xdotool is not installed";
-    x11check::RunChildOnDisplay("MenusX11", kMenusChild);
+    x11check::RunChildOnDisplay("MenusX11", kMenusChild, true);
 }
 
 // Runs on the virtual display only: a picture shown and selected in a listed folder.
@@ -180,9 +178,9 @@ TEST_F(MenusX11, ChildOnTheDisplay) {
     for (Integer y = 0; y < grid->GetClientHeight() && rowY < 0; ++y)
         if (grid->GetHitTestAt(grid->GetClientWidth() / 2, y) == hcCell) rowY = y + 3;
     ASSERT_GE(rowY, 0);
-    const std::string row = MiddleOf(grid, {grid->GetClientWidth() / 2, rowY});
+    const TPoint row{grid->GetClientWidth() / 2, rowY};
     std::vector<std::string> captions;
-    for (const uitest::TShownMenuItem& item : RightClickMenu(row)) {
+    for (const uitest::TShownMenuItem& item : RightClickMenu({grid, row})) {
         if (item.Separator) continue;
         captions.push_back(StripHotkey(item.Caption));
         EXPECT_TRUE(item.Enabled) << item.Caption;
@@ -203,7 +201,7 @@ TEST_F(MenusX11, ChildOnTheDisplay) {
             continue;
         }
         EXPECT_TRUE(HasWork(item)) << caption;
-        EXPECT_TRUE(ChoosingReachesWork(item, [&] { ChooseByRightClick(row, caption); })) << caption;
+        EXPECT_TRUE(ChoosingReachesWork(item, [&] { ChooseByRightClick({grid, row}, caption); })) << caption;
     }
 
     // The folder tree's menu over its folder.
@@ -215,9 +213,9 @@ TEST_F(MenusX11, ChildOnTheDisplay) {
     const TRect client = tree->GetClientRect();
     ASSERT_TRUE(PtInRect(&client, TPoint((node.Left + node.Right) / 2, (node.Top + node.Bottom) / 2)))
         << node.Left << "," << node.Top;
-    const std::string at = MiddleOf(tree, {(node.Left + node.Right) / 2, (node.Top + node.Bottom) / 2});
+    const TPoint at{(node.Left + node.Right) / 2, (node.Top + node.Bottom) / 2};
     std::vector<std::string> folderCaptions;
-    for (const uitest::TShownMenuItem& item : RightClickMenu(at)) {
+    for (const uitest::TShownMenuItem& item : RightClickMenu({tree, at})) {
         if (item.Separator) continue;
         folderCaptions.push_back(StripHotkey(item.Caption));
         EXPECT_TRUE(item.Enabled) << item.Caption;
@@ -229,7 +227,7 @@ TEST_F(MenusX11, ChildOnTheDisplay) {
         TMenuItem* item = ItemCaptioned(frmMain->PopDir->GetItems(), caption);
         ASSERT_NE(item, nullptr) << caption;
         EXPECT_TRUE(HasWork(item)) << caption;
-        EXPECT_TRUE(ChoosingReachesWork(item, [&] { ChooseByRightClick(at, caption); })) << caption;
+        EXPECT_TRUE(ChoosingReachesWork(item, [&] { ChooseByRightClick({tree, at}, caption); })) << caption;
     }
 
     // The main menu: every drop-down of the bar, each item it shows enabled unless its command
@@ -242,6 +240,8 @@ TEST_F(MenusX11, ChildOnTheDisplay) {
         "Paste Image to Selection",
         "Paste as New Image",  // no picture on the clipboard
         "Edit Animated GIF..",  // not a GIF
+        "Close All Secondary Windows",  // no other window is open
+        "Add All Secondary Windows to Bookmarks",
     };
     std::vector<std::string> report;
     for (const uitest::TShownMenuItem& top : uitest::MenuBarItems(frmMain)) {
@@ -324,7 +324,7 @@ TEST_F(FileMenuX11, ChildOnTheDisplay) {
 
     // Each item, its work replaced by a record of what it would act on.
     std::vector<std::vector<std::string>> paths;
-    for (const uitest::TShownMenuItem& item : RightClickMenu(ScreenPointOf(folder + "b.png"))) {
+    for (const uitest::TShownMenuItem& item : RightClickMenu(SpotOf(folder + "b.png"))) {
         if (item.Separator) continue;
         TMenuItem* menuItem = ItemCaptioned(frmMain->popFiles->GetItems(), StripHotkey(item.Caption));
         ASSERT_NE(menuItem, nullptr) << item.Caption;
@@ -352,7 +352,7 @@ TEST_F(FileMenuX11, ChildOnTheDisplay) {
         TBasicAction* action = item->GetAction();
         TNotifyEvent& work = action ? action->OnExecute : item->OnClick;
         const TNotifyEvent kept = std::exchange(work, record);
-        ChooseByRightClick(ScreenPointOf(folder + "b.png"), path);
+        ChooseByRightClick(SpotOf(folder + "b.png"), path);
         work = kept;
         EXPECT_EQ(current, folder + "b.png");
         EXPECT_EQ(shownWidth, 52);
@@ -363,14 +363,14 @@ TEST_F(FileMenuX11, ChildOnTheDisplay) {
     ASSERT_NO_FATAL_FAILURE(showA());
     frmMain->GridControl->SetFileDisplayMode(1);
     Settle();
-    ASSERT_TRUE(uitest::WaitUntil([&] { return !ScreenPointOf(folder + "b.png").empty(); }, 10000));
+    ASSERT_TRUE(uitest::WaitUntil([&] { return bool(SpotOf(folder + "b.png")); }, 10000));
     dialogs_.AnswerForm(mrOk, [](TCustomForm* Form) {
         auto* d = dynamic_cast<TdlgPrinter*>(Form);
         ASSERT_NE(d, nullptr);
         d->OKbtnClick(d->OKbtn);
     });
     dialogs_.Answer(mrOk);
-    ChooseByRightClick(ScreenPointOf(folder + "b.png"), "Print..");
+    ChooseByRightClick(SpotOf(folder + "b.png"), "Print..");
     EXPECT_TRUE(FileExists(dir_ + "print/b.png.pdf"));
     EXPECT_FALSE(FileExists(dir_ + "print/a.png.pdf"));
     EXPECT_EQ(frmMain->CurrentFile.FullName, folder + "b.png");
@@ -411,12 +411,12 @@ TEST_F(BatchListX11, ChildOnTheDisplay) {
         watch.SetEnabled(false);
         TFilterComboBox* list = dialog->FilterComboBox1;
         EXPECT_EQ(list->GetItemIndex(), 0);
-        XDoTool("mousemove --sync " + MiddleOf(list) + " click 1");
+        x11check::Click(list);
         dropped = uitest::WaitUntil([&] { return list->GetDroppedDown(); }, 10000);
         if (dropped) {
             // The fifth entry, "Portable Network Graphic(*.png)".
             const Integer h = list->GetItemHeight();
-            XDoTool("mousemove --sync " + MiddleOf(list->GetListHandle(), {10, 4 * h + h / 2}) + " click 1");
+            x11check::Click(list->GetListHandle(), {10, 4 * h + h / 2});
             uitest::WaitUntil([&] { return list->GetItemIndex() == 4; }, 10000);
         }
         chosen = list->GetItemIndex();

@@ -30,12 +30,12 @@ inline void WritePicture(const std::string& Name, Integer W, Integer H) {
     io.SaveToFile(Name);
 }
 
-// A point of a control on the screen (its middle by default), as xdotool takes it.
-inline std::string MiddleOf(TControl* C, TPoint At = {-1, -1}) {
-    if (At.X < 0) At = {C->GetClientWidth() / 2, C->GetClientHeight() / 2};
-    const TPoint p = C->ClientToScreen(At);
-    return IntToStr(p.X) + " " + IntToStr(p.Y);
-}
+// Where a user clicks: a client point of a control (none when Control is null).
+struct TSpot {
+    TControl* Control = nullptr;
+    TPoint At{-1, -1};
+    explicit operator bool() const { return Control != nullptr; }
+};
 
 inline TMenuItem* ItemCaptioned(TMenuItem* Parent, const std::string& Caption) {
     for (int i = 0; i < Parent->GetCount(); ++i)
@@ -63,7 +63,12 @@ class ProgramX11 : public ProgramTest {
 protected:
     void ShowIn(const std::string& Folder, const std::string& Name) {
         RunOnce();
-        Store(MainSettingsKey, {{"ImageFormat", "*.png;*.gif;#3#3#0#"}, {"FileDisplayMode", "0"}});
+        // Without the tip of the day and the getting-started form, which would stand over the
+        // folder tree and the file list.
+        Store(MainSettingsKey, {{"ImageFormat", "*.png;*.gif;#3#3#0#"},
+                                {"FileDisplayMode", "0"},
+                                {"TipsOnStart", "False"},
+                                {"GetStarted", "False"}});
         StartListing(Folder);
         ASSERT_TRUE(frmMain->LoadFile(Folder + Name, lhDirect));
         Settle();
@@ -84,17 +89,16 @@ protected:
         x11check::XDoTool(programx11::FocusWindow(std::to_string(uitest::NativeWindowId(frmMain))) +
                           " key --delay 80 " + Keys);
     }
-    // Where the file's row of the file grid, or its thumbnail, lies on the screen ("" when the file
-    // list shows neither).
-    static std::string ScreenPointOf(const std::string& FullName) {
+    // Where the file's row of the file grid, or its thumbnail, lies (none when the file list shows
+    // neither).
+    static programx11::TSpot SpotOf(const std::string& FullName) {
         if (frmMain->ThumbGrid->GetVisible()) {
             const Integer key = dmTempDB->FindKeyIDOfFile(FullName);
             TControl* grid = frmMain->ThumbGrid;
             for (Integer y = 2; y < grid->GetClientHeight(); y += 4)
                 for (Integer x = 2; x < grid->GetClientWidth(); x += 4)
-                    if (frmMain->ThumbGrid->GetKeyIDAtPoint(x, y) == key)
-                        return programx11::MiddleOf(grid, {x + 8, y + 8});
-            return "";
+                    if (frmMain->ThumbGrid->GetKeyIDAtPoint(x, y) == key) return {grid, {x + 8, y + 8}};
+            return {};
         }
         TgxDBGrid* grid = frmMain->FileGrid;
         const Integer x = grid->GetClientWidth() / 2;
@@ -104,12 +108,17 @@ protected:
             if (!node) continue;
             TFileRecord rec;
             frmMain->GridControl->NodeToFileRecord(node, rec);
-            if (rec.FullName == FullName) return programx11::MiddleOf(grid, {x, y + 3});
+            if (rec.FullName == FullName) return {grid, {x, y + 3}};
         }
-        return "";
+        return {};
     }
-    // The items a right-click at the screen point shows, the menu closed again.
-    static std::vector<uitest::TShownMenuItem> RightClickMenu(const std::string& At) {
+    // Right-clicks the spot once the X server shows its window there (x11check::PointAt).
+    static void RightClick(const programx11::TSpot& At) {
+        ASSERT_TRUE(At) << "nothing to right-click";
+        x11check::Click(At.Control, At.At, 3);
+    }
+    // The items a right-click on the spot shows, the menu closed again.
+    static std::vector<uitest::TShownMenuItem> RightClickMenu(const programx11::TSpot& At) {
         std::vector<uitest::TShownMenuItem> shown;
         bool opened = false;
         uitest::WhenMenuOpens([&] {
@@ -117,9 +126,8 @@ protected:
             opened = true;
             uitest::CloseMenus();
         });
-        // (A move to where the pointer already is would wait for a motion that never comes.)
-        x11check::XDoTool("mousemove 0 0 mousemove --sync " + At + " click 3");
-        EXPECT_TRUE(uitest::WaitUntil([&] { return opened; }, 15000)) << "no menu at " << At;
+        RightClick(At);
+        EXPECT_TRUE(uitest::WaitUntil([&] { return opened; }, 15000)) << "no menu at " << At.At.X << "," << At.At.Y;
         uitest::WhenMenuOpens(nullptr);
         uitest::ProcessEvents();
         return shown;
@@ -140,12 +148,11 @@ protected:
         uitest::WhenMenuOpens(nullptr);
         uitest::ProcessEvents();
     }
-    // ... of the menu a right-click at the screen point opens.
-    static void ChooseByRightClick(const std::string& At, const std::vector<std::string>& Path) {
-        // (A move to where the pointer already is would wait for a motion that never comes.)
-        ChooseInMenu(Path, [&] { x11check::XDoTool("mousemove 0 0 mousemove --sync " + At + " click 3"); });
+    // ... of the menu a right-click on the spot opens.
+    static void ChooseByRightClick(const programx11::TSpot& At, const std::vector<std::string>& Path) {
+        ChooseInMenu(Path, [&] { RightClick(At); });
     }
-    static void ChooseByRightClick(const std::string& At, const std::string& Caption) {
+    static void ChooseByRightClick(const programx11::TSpot& At, const std::string& Caption) {
         ChooseByRightClick(At, std::vector<std::string>{Caption});
     }
     // ... of the menu bar's drop-down captioned Top.

@@ -91,11 +91,6 @@ std::string Srgb(TColor Colour) {
     return IntToStr(GetRValue(c)) + "," + IntToStr(GetGValue(c)) + "," + IntToStr(GetBValue(c));
 }
 
-// The centre of a control on the screen.
-TPoint Centre(TControl* C) {
-    return C->ClientToScreen({C->GetWidth() / 2, C->GetHeight() / 2});
-}
-
 class ToolWindowsX11 : public ProgramTest {
 protected:
     // The X server shows the bar above the main window: the screen shows its caption strip
@@ -220,16 +215,14 @@ TEST_F(DescriptionX11, ChildOnTheDisplay) {
     EXPECT_FALSE(TakesInput(bar));
 
     // A click in the memo gives the window the keyboard; typing goes into the memo.
-    const TPoint at = Centre(memo);
-    XDoTool("mousemove --sync " + IntToStr(at.X) + " " + IntToStr(at.Y) + " click 1");
+    x11check::Click(memo);
     ASSERT_TRUE(uitest::WaitUntil([&] { return GetFocus() == memo; }, 10000));
     EXPECT_TRUE(uitest::WaitUntil([&] { return TakesInput(bar); }, 10000)) << Property(bar, "WM_HINTS");
     XDoTool("type --delay 40 'A red square'");
     ASSERT_TRUE(uitest::WaitUntil([&] { return memo->GetText() == "A red square"; }, 10000)) << memo->GetText();
 
     // A click in the main window takes the keyboard back there.
-    const TPoint grid = Centre(frmMain->FileGrid);
-    XDoTool("mousemove --sync " + IntToStr(grid.X) + " " + IntToStr(grid.Y) + " click 1");
+    x11check::Click(frmMain->FileGrid);
     ASSERT_TRUE(uitest::WaitUntil([&] { return GetActiveWindow() == frmMain; }, 10000));
     EXPECT_TRUE(uitest::WaitUntil([&] { return !TakesInput(bar); }, 10000)) << Property(bar, "WM_HINTS");
     // The window's own keys work again.
@@ -319,8 +312,8 @@ TEST_F(PasswordX11, ChildOnTheDisplay) {
         auto* button = dynamic_cast<TControl*>(form->FindComponent(closeName));
         ASSERT_NE(button, nullptr);
         const std::string formId = x11check::WindowId(form);
-        const TPoint at = Centre(button);
-        XDoTool("mousemove --sync " + IntToStr(at.X) + " " + IntToStr(at.Y) + " click 1");
+        // Clicked once the user sees it: the tip comes to the front on an idle turn.
+        x11check::Click(button);
         // The program's own loop runs meanwhile, its idle turns included.
         EXPECT_TRUE(uitest::WaitUntil(
             [&] {

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
-#include <unistd.h>
 
 #include "framework/testing/tool_run.h"
 #include "framework/testing/ui_test.h"
@@ -55,6 +57,69 @@ inline TRect ServerRect(TWinControl* W) {
 // Runs an xdotool command line (the program takes what it caused on its next turns).
 inline void XDoTool(const std::string& Arguments) {
     ASSERT_EQ(testtools::RunTool("xdotool " + Arguments + " 2>&1").Status, 0) << Arguments;
+}
+
+// The X window id of the top-level window that shows C.
+inline std::string TopLevelId(TControl* C) {
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%llx", static_cast<unsigned long long>(uitest::NativeTopLevelId(C)));
+    return id;
+}
+
+// Where the pointer is, and the window the X server shows there: the top-level window, or the
+// frame a window manager put around it (xwininfo's tree of it, which names the window it holds;
+// empty over the bare screen).
+struct TPointer {
+    TPoint At{-1, -1};
+    std::string Tree;
+};
+inline TPointer Pointer() {
+    const std::string where = testtools::RunTool("xdotool getmouselocation --shell 2>&1").Output;
+    TPointer p;
+    p.At = {std::atoi(After(where, "X=").c_str()), std::atoi(After(where, "Y=").c_str())};
+    const std::string window = After(where, "WINDOW=");
+    if (!window.empty()) p.Tree = testtools::RunTool("xwininfo -tree -id " + window + " 2>&1").Output;
+    if (After(p.Tree, "Window id:") == After(p.Tree, "Root window id:")) p.Tree.clear();
+    return p;
+}
+
+// Points at the screen point At answers as a user does before a click, who looks first: the
+// pointer goes there and stays until the X server shows Window (a top-level window's id) under
+// it, the program's loop running meanwhile, idle turns included. So a window the program raises,
+// places or closes on its next turns is seen as the user sees it, and At, asked again on each
+// turn, follows a window that moves. False (with what shows there) when Window never shows.
+inline testing::AssertionResult PointAt(const std::string& Window, const std::function<TPoint()>& At) {
+    TPointer pointer;
+    const bool shown = uitest::WaitUntil([&] {
+        uitest::IdleTurns(1);
+        const TPoint to = At();
+        pointer = Pointer();
+        if (!(pointer.At == to)) {
+            // (A move to where the pointer already is would wait for a motion that never comes.)
+            testtools::RunTool("xdotool mousemove --sync " + std::to_string(to.X) + " " + std::to_string(to.Y));
+            pointer = Pointer();
+        }
+        return pointer.At == to && pointer.Tree.find(" " + Window + " ") != std::string::npos;
+    });
+    if (shown) return testing::AssertionSuccess();
+    // The named windows of the tree.
+    std::string names;
+    for (size_t at = 0, end; at < pointer.Tree.size(); at = end + 1) {
+        end = std::min(pointer.Tree.find('\n', at), pointer.Tree.size());
+        const std::string line = pointer.Tree.substr(at, end - at);
+        if (line.find('"') != std::string::npos) names += line + "\n";
+    }
+    return testing::AssertionFailure() << Window << " is not under the pointer at " << pointer.At.X << ","
+                                       << pointer.At.Y << "; the X server shows there:\n"
+                                       << names;
+}
+
+// Clicks Button on the client point P of C (its middle by default) once the X server shows C's
+// window there (PointAt); the program takes the click on its next turns.
+inline void Click(TControl* C, TPoint P = {-1, -1}, int Button = 1) {
+    if (P.X < 0) P = {C->GetClientWidth() / 2, C->GetClientHeight() / 2};
+    ASSERT_TRUE(PointAt(TopLevelId(C), [&] { return C->ClientToScreen(P); }));
+    XDoTool("click " + std::to_string(Button));
 }
 
 // Runs the test Suite.Child* of this program on a virtual display with ChildVariable set, and

@@ -711,6 +711,16 @@ uint64_t NativeWindowId(TWinControl* W) {
     return widget ? uint64_t(widget->winId()) : 0;
 }
 
+uint64_t NativeTopLevelId(TControl* C) {
+    Start();
+    TWinControl* w = dynamic_cast<TWinControl*>(C);
+    if (!w) w = C->GetParent();
+    if (!w) return 0;
+    w->HandleNeeded();
+    QWidget* widget = lumora_qt::WidgetOf(w);
+    return widget ? uint64_t(widget->window()->winId()) : 0;
+}
+
 TCapture CaptureOpenDialog() {
     QWidget* dialog = QApplication::activeModalWidget();
     if (!dialog) throw EInvalidOperation("No dialog is open");

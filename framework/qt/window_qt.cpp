@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
@@ -709,6 +710,20 @@ void TWindowBackend::CaptureMouse(TWinControl* Control) {
 
 void TWindowBackend::ShowCursor(TWinControl* Control, TCursor Cursor) { ApplyCursorTo(Control, Cursor); }
 
+namespace {
+
+// The timer that follows the window system's choice once its reports have stopped for a moment
+// (FollowWindowSystemLater), null until first needed, and the time since it was last started.
+QTimer* gFollowTimer = nullptr;
+QElapsedTimer gFollowStarted;
+
+void StartFollowTimer() {
+    gFollowTimer->start();
+    gFollowStarted.start();
+}
+
+}  // namespace
+
 void TWindowBackend::ActivateWindow(TWinControl* Control) {
     TWindowHandle* h = HandleOf(Control);
     if (!h || !h->Widget || !h->TopLevel) return;
@@ -723,6 +738,10 @@ void TWindowBackend::ActivateWindow(TWinControl* Control) {
         return;
     }
     ++h->ExpectedActivations;
+    // A window system still answering earlier requests gets its moment from this one on: what it
+    // reports active before it has answered this one is not its choice yet (the program may have
+    // taken a click long after the press, on a loaded machine).
+    if (gFollowTimer && gFollowTimer->isActive()) StartFollowTimer();
     if (!lumora_qt::Offscreen()) h->Widget->raise();
     RaiseOwnedWindows(Control);
     h->Widget->activateWindow();
@@ -738,15 +757,22 @@ void TakeActivation(TWinControl* Control) {
     lumora_detail::TakeReportedActivation(Control);
 }
 
-// A window manager may decline a request (to keep the focus where the user was): once the
-// reports have stopped for a moment, the window it made active is the active one.
+// A window manager may decline a request (to keep the focus where the user was): once its
+// reports and the program's requests have stopped for a moment, the window it made active is the
+// active one.
 void FollowWindowSystemLater() {
-    static QTimer* timer = nullptr;
+    QTimer*& timer = gFollowTimer;
     if (!timer) {
         timer = new QTimer(qApp);
         timer->setSingleShot(true);
         timer->setInterval(400);
         QObject::connect(timer, &QTimer::timeout, [] {
+            // Late, the loop was held up: the window system's reports of the moment may still be
+            // waiting behind the timer, so it looks again once they have been taken.
+            if (gFollowStarted.elapsed() > gFollowTimer->interval() + 100) {
+                StartFollowTimer();
+                return;
+            }
             QWidget* window = QApplication::activeWindow();
             TWinControl* c = window ? lumora_qt::ControlOf(window) : nullptr;
             if (!c || !IsLiveControl(c) || c == lumora_detail::ActiveTopLevel()) return;
@@ -754,7 +780,7 @@ void FollowWindowSystemLater() {
             if (h && h->TopLevel && h->Widget == window) Guarded(c, [&] { TakeActivation(c); });
         });
     }
-    timer->start();
+    StartFollowTimer();
 }
 
 }  // namespace

@@ -157,6 +157,8 @@ bool SavePng(TControl* C, const std::string& FileName);
 TCapture CaptureScreen();
 // The window system's id of a window (an X11 window id under xcb); the window is made if needed.
 uint64_t NativeWindowId(TWinControl* W);
+// The same of the top-level window that shows C (C's own when it is one).
+uint64_t NativeTopLevelId(TControl* C);
 // What the innermost open menu shows, and the modal dialog open now.
 TCapture CaptureOpenMenu();
 TCapture CaptureOpenDialog();

@@ -18,10 +18,13 @@ TRegistry& Registry() {
 
 TImgFileFormatList& ImgFileFormats() {
     TRegistry& r = Registry();
-    if (!r.started) {
-        r.started = true;
-        RegisterBuiltinFormats();
-    }
+    // Filled once, before any caller reads it: the thumbnail workers may be the first to ask, on
+    // several threads at once.
+    static const bool filled = [&r] {
+        if (!r.started) RegisterBuiltinFormats();
+        return true;
+    }();
+    (void)filled;
     return r.list;
 }
 
