@@ -60,10 +60,11 @@ std::string GetPathInfo(const std::string& Path, bool InfoPart) {
 std::string ExpandRemovablePath(const std::string& Path, std::string& Drive) {
     if (Path.empty() || Path[0] != '%') return Path;
     if (Drive.empty()) {
-        MessageDlg("This file is stored with a relative path and is located on a CD-ROM or removable device.  You "
-                   "will need to choose the folder where this CD-ROM or removable device is mounted.  Press F1 for "
-                   "help.",
-                   mtInformation, {mbOK}, 79);
+        MessageDlg(
+            "This file is stored with a relative path and is located on a CD-ROM or removable device.  You "
+            "will need to choose the folder where this CD-ROM or removable device is mounted.  Press F1 for "
+            "help.",
+            mtInformation, {mbOK}, 79);
         TBrowseFolder* chooser = new TBrowseFolder(nullptr);
         chooser->SetTitle(
             "Please choose the folder where the CD-ROM (or removable device) is mounted.  Removable media are "

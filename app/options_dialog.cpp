@@ -304,8 +304,7 @@ void TdlgOptions::BuildForm() {
     // ---- File Functions
     p = FPages[opFileFunctions];
     check(p, &D::Chkconfirmdeletefile, "Chkconfirmdeletefile", "Confirm deletion of files", 10, y = 8);
-    check(p, &D::ChkMoveToRecycleBin, "ChkMoveToRecycleBin", "Move files to the trash on deletion", 10,
-          y += kRowStep);
+    check(p, &D::ChkMoveToRecycleBin, "ChkMoveToRecycleBin", "Move files to the trash on deletion", 10, y += kRowStep);
     check(p, &D::chkConfirmDragDrop, "chkConfirmDragDrop", "Confirm all file drag and drop actions", 10, y += kRowStep);
     check(p, &D::chkdirectoryrename, "chkdirectoryrename", "Allow in-place directory renaming", 10, y += kRowStep);
     check(p, &D::chkConfirmQuickMoveFiles, "chkConfirmQuickMoveFiles",

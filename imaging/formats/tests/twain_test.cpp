@@ -371,7 +371,8 @@ TEST_F(TwainEngine, FailuresAreShownAndTheEngineEndsInStateOne) {
         Cardinal Mask = 0;
     };
     const Case cases[] = {
-        {"manager", [](TScript& s) { s.OpenDsm = TWRC_FAILURE; }, "Unable to open the scanner module (TWAIN_32.DLL)", 0},
+        {"manager", [](TScript& s) { s.OpenDsm = TWRC_FAILURE; }, "Unable to open the scanner module (TWAIN_32.DLL)",
+         0},
         {"source", [](TScript& s) { s.OpenDs = TWRC_FAILURE, s.Condition = TWCC_NODS; },
          "Unable to open default Data Source.", 4},
         {"enable", [](TScript& s) { s.Enable = TWRC_FAILURE; }, "Failed to enable Data Source.", 5},
