@@ -42,8 +42,7 @@ bool FolderIsOwnAndWritable(const std::string& Folder) {
            access(Folder.c_str(), W_OK) == 0;
 }
 
-TAppFolders ChooseAppFolders(const std::string& ProgramFolder) {
-    if (FolderIsOwnAndWritable(ProgramFolder)) return {ProgramFolder, ProgramFolder};
+TAppFolders ChooseAppFolders() {
     auto privateFolder = [](const std::string& Folder) {
         return MakePrivateFolder(Folder) ? Folder : PrivateTemporaryFolder();
     };

@@ -9,6 +9,8 @@
 // separator at the end of a path too.
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "framework/types.h"
 
@@ -27,17 +29,29 @@ inline constexpr const char* DataFolderName = "Lumora";
 // not read-only for them and the system lets the process write there.
 bool FolderIsOwnAndWritable(const std::string& Folder);
 
-// The data folder (descriptions, bookmark lists, folder lists, permanent thumbnails) and the work
-// folder (the disk cache). A program folder of the user's own that they can write is both;
-// otherwise the data folder is the user's data folder "Lumora" and the work folder the user's
-// cache folder "Lumora", each made for the user alone (mode 0700). One of those that cannot be
-// made (or is not the user's own) gives way to the process's private temporary folder, never to
-// a shared folder under a name others could know.
+// The data folder (descriptions, bookmark lists, folder lists, permanent thumbnails, the
+// wallpaper) and the work folder (the disk and dimension caches): the user's data folder "Lumora"
+// and cache folder "Lumora", each made for the user alone (mode 0700), wherever the program runs
+// from. One of those that cannot be made (or is not the user's own) gives way to the process's
+// private temporary folder, never to a shared folder under a name others could know.
 struct TAppFolders {
     std::string DataFolder;
     std::string WorkFolder;
 };
-TAppFolders ChooseAppFolders(const std::string& ProgramFolder);
+TAppFolders ChooseAppFolders();
+
+// What an earlier run left in a program folder of the user's own, which was then also its data
+// and work folder, moves to Folders: the descriptions, the folder and bookmark-file lists, the
+// media list ("win.ini"), the bookmark lists, the pictures it wrote there (the wallpaper, the
+// toolbar background) and the permanent thumbnails to the data folder, the disk cache to the work
+// folder, each made the user's alone (group and others lose their access). A file whose name the
+// destination holds already stays where it is, made the user's alone too; nothing is replaced.
+// The lists and settings that name a moved file (the bookmark-file list, "BackgroundImage", the
+// desktop's wallpaper) are made to name its new place, and a link at the wallpaper's old place
+// keeps the desktop showing it. The files the program ships stay. Answers the files moved, old
+// name and new.
+std::vector<std::pair<std::string, std::string>> MoveDataFromProgramFolder(const std::string& ProgramFolder,
+                                                                           const TAppFolders& Folders);
 
 // For a path "!info!path": the info part (InfoPart) or the path part. For any other path: ""
 // (InfoPart) or the path itself.

@@ -50,8 +50,8 @@ Integer ImageSaveFilterIndex(const std::string& DefaultName) {
     return 0;
 }
 
-Integer QualityForSave(Integer IOQuality, Integer DefaultQuality, bool AdvancedSave) {
-    if (DefaultQuality < 1) return IOQuality;
+Integer QualityForSave(Integer IOQuality, Integer DefaultQuality, bool AdvancedSave, bool Resaving) {
+    if (Resaving || DefaultQuality < 1) return IOQuality;
     return AdvancedSave && IOQuality != kLibraryJPEGQuality ? IOQuality : DefaultQuality;
 }
 

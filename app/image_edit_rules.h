@@ -18,10 +18,13 @@ Integer ImageSaveFilterIndex(const std::string& DefaultName);
 
 // The I/O parameters' JPEG quality until someone sets it.
 inline constexpr Integer kLibraryJPEGQuality = 50;
-// The JPEG quality "Save" writes with: DefaultJPEGQuality, which every quality question and the
-// options set, unless the save dialog's advanced options are on (AdvancedSave), where the I/O's
-// own quality holds once it was set. An unusable default (0) leaves the I/O's.
-Integer QualityForSave(Integer IOQuality, Integer DefaultQuality, bool AdvancedSave);
+// The JPEG quality "Save" writes with. A JPEG saved over the file it was read from (Resaving)
+// keeps the I/O's quality: the file's own, as reading it estimated from its tables, unless the
+// user chose another in a save dialog since. Any other JPEG takes DefaultJPEGQuality, which every
+// quality question and the options set, unless the save dialog's advanced options are on
+// (AdvancedSave), where the I/O's own quality holds once it was set. An unusable default (0)
+// leaves the I/O's.
+Integer QualityForSave(Integer IOQuality, Integer DefaultQuality, bool AdvancedSave, bool Resaving);
 
 // The attributes dialog's depth entry of a depth in bits per pixel (1, 4, 8, 16, 24 give 0 to
 // 4), -1 for any other.

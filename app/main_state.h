@@ -2,6 +2,7 @@
 // What the main window records for its idle turns, its dialog bracket and its progress displays:
 // event handlers mostly set these flags and the idle handler does the work they stand for.
 
+#include <deque>
 #include <functional>
 #include <string>
 
@@ -32,12 +33,18 @@ struct TMainState {
     // Start-up is through: loading may begin.
     bool DisplayReady = false;
     bool MediaStatusPending = false;
+    // The files and folders later starts of the program handed over, to show on free idle turns
+    // one at a time, in the order they came.
+    std::deque<std::string> HandOvers;
     // A warning to show on a free idle turn (-1: none) and its help context.
     Integer DeferredWarning = -1;
     Integer DeferredWarningArg = 0;
     // After a dialog the folder tree goes back to the folder last listed, unless it moved.
     bool TreeResyncPending = true;
     std::string TreeResyncPath;
+    // The folder tree changed by itself: whether the folder listed is still there is checked on
+    // the next idle turn.
+    bool ListedFolderCheckPending = false;
     // The file-list controller's operations stay blocked until the first idle turn after
     // start-up.
     bool BlockOperations = false;

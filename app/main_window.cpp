@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "app/app_paths.h"
 #include "app/help_pages.h"
@@ -34,6 +35,7 @@
 #include "framework/string_list.h"
 #include "framework/sysutils.h"
 #include "imaging/dialogs/install_dialogs.h"
+#include "imaging/formats/gif_animation.h"
 #include "imaging/formats/lzw_coders.h"
 #include "platform/user_folders.h"
 
@@ -301,9 +303,13 @@ void TfrmMain::FormCreate(TObject* Sender) {
         Application->SetHintHidePause(7500);
         Application->SetHintPause(750);
 
-        const TAppFolders folders = ChooseAppFolders(ProgramFolder);
+        const TAppFolders folders = ChooseAppFolders();
         DataFolder = folders.DataFolder;
         WorkFolder = folders.WorkFolder;
+        // An earlier run may have kept them beside the program.
+        try {
+            MoveDataFromProgramFolder(ProgramFolder, folders);
+        } catch (const Exception&) {}
         ThumbGrid->SetAttachedgxDBGrid(FileGrid);
         ThumbGrid->SetBlockCellDrawing(true);
     } catch (...) {
@@ -339,11 +345,11 @@ void TfrmMain::Setup() {
         }
         if (!Guarded(nullptr, [&] {
                 const std::string cache = WorkFolder + "Cache/";
-                Require(DirectoryExists(cache) || ForceDirectories(cache));
+                Require(MakePrivateFolder(cache));
                 CacheFolder = cache;
                 ThumbGrid->SetDiskCacheDirectory(cache);
                 const std::string thumbs = DataFolder + "Thumbs/";
-                Require(DirectoryExists(thumbs) || ForceDirectories(thumbs));
+                Require(MakePrivateFolder(thumbs));
                 PermanentThumbFolder = thumbs;
                 ThumbGrid->SetPermanentCacheDirectory(thumbs);
             })) {
@@ -351,6 +357,11 @@ void TfrmMain::Setup() {
             CacheFolder = PrivateTemporaryFolder();
             Guarded(nullptr, [&] { ThumbGrid->SetDiskCacheDirectory(CacheFolder); });
         }
+        // An index the user made read-only freezes the cache: its thumbnails are used, and it is
+        // left as it is.
+        if (ThumbGrid->DiskCache().GetReadOnly())
+            WarningBox("The thumbnail index, " + CacheFolder + TThumbDiskCache::IndexName +
+                       ", is read-only: new thumbnails will not be saved in the thumbnail cache.");
 
         // 4. The mixer controls (the image view's selection outline becomes red and white with
         // the view).
@@ -367,8 +378,14 @@ void TfrmMain::Setup() {
         // 6. A reset asked for by the store or the command line.
         ResetIfAsked();
 
-        // 7. The settings.
+        // 7. The settings. A store that could not be read was kept aside and the settings start
+        // afresh.
         readreg();
+        for (const std::string& kept : RegistryTakeSetAsideFiles())
+            WarningBox(
+                "Your settings could not be read and have been reset to their defaults.  The unreadable "
+                "settings file was kept as " +
+                kept + ".");
 
         // The access password is asked before any other window of the program shows: nothing
         // that stays on top (the splash, the tips) or floats over the window covers it.
@@ -533,18 +550,26 @@ void TfrmMain::HideDatabaseFeatures() {
 }
 
 void TfrmMain::CreateDescriptionsFile() {
-    DescriptionsFile = DataFolder + "descrip.dat";
+    const std::string file = DataFolder + "descrip.dat";
+    DescriptionsFile = file;
+    // Why the store cannot be used, when it cannot: a folder of its name, or what making it met.
+    int cause = DirectoryExists(file) ? EISDIR : 0;
+    SetLastOSError(0);
     try {
-        if (!FileExists(DescriptionsFile)) {
+        if (!cause && !FileExists(file)) {
             TStringList lines;
             lines.Add("[Descriptions]");
-            lines.SaveToFile(DescriptionsFile);
+            lines.SaveToFile(file);
         }
-        if (!FileExists(DescriptionsFile)) DescriptionsFile.clear();
     } catch (...) {
-        DescriptionsFile.clear();
+        cause = GetLastOSError();
     }
-    SetDescriptionStoreFile(DescriptionsFile);
+    if (FileExists(file)) {
+        SetDescriptionStoreFile(file);
+        return;
+    }
+    DescriptionsFile.clear();
+    SetDescriptionStoreUnavailable(file, cause);
 }
 
 void TfrmMain::SetupApplicationDisplay() {
@@ -600,9 +625,11 @@ void TfrmMain::directshow(const std::string& FileName, bool BringToFront) {
     if (!GetKeyPreview()) return;
     try {
         if (BringToFront) DisplayForm(this, false);
-        if (UpperCase(ExtractFileExt(FileName)) == ".BKMK") {
-            LoadBookmarkFile(FileName);
-            SetTabToMode(4);
+        if (DirectoryExists(FileName)) {
+            SetTabToMode(3);
+            SetDirTreePath(IncludeTrailingPathDelimiter(FileName));
+        } else if (UpperCase(ExtractFileExt(FileName)) == ".BKMK") {
+            if (LoadBookmarkFile(FileName)) SetTabToMode(4);
         } else {
             SetTabToMode(3);
             SetDirTreePath(ExtractFilePath(FileName));
@@ -615,7 +642,22 @@ void TfrmMain::directshow(const std::string& FileName, bool BringToFront) {
 
 void TfrmMain::OneInstance1InstanceStarted(TObject* Sender, TStringList* Params) {
     try {
-        if (Params && Params->GetCount() > 0 && FileExists(Params->Get(0))) directshow(Params->Get(0), true);
+        if (!Params || Params->GetCount() == 0) return;
+        const std::string name = Params->Get(0);
+        if (FileExists(name) || DirectoryExists(name)) State.HandOvers.push_back(name);
+    } catch (...) {
+        WarningBox("An file was launched but cannot be displayed");
+    }
+}
+
+void TfrmMain::ShowNextHandOver() {
+    if (State.HandOvers.empty()) return;
+    const std::string name = State.HandOvers.front();
+    State.HandOvers.pop_front();
+    // Gone while it waited: nothing to show.
+    if (!FileExists(name) && !DirectoryExists(name)) return;
+    try {
+        directshow(name, true);
     } catch (...) {
         WarningBox("An file was launched but cannot be displayed");
     }
@@ -665,7 +707,8 @@ void TfrmMain::actResetAllExecute(TObject* Sender) {
 
 void TfrmMain::FormCloseQuery(TObject* Sender, bool& CanClose) {
     CanClose = true;
-    if (StartupIncomplete) return;
+    // Nobody answers at the end of a session.
+    if (StartupIncomplete || SessionEnding) return;
     if (CurrentFileChanged()) CanClose = prompttosavecurrentfile();
     // A changed bookmark list is offered too: No closes without it, a save that fails or is
     // cancelled keeps the window open.
@@ -679,6 +722,7 @@ void TfrmMain::FormClose(TObject* Sender, TCloseAction& Action) {
     if (StartupIncomplete) return;
     // A description typed for the shown file is kept, changed file or not.
     StoreChangedDescription();
+    if (SessionEnding) SaveChangedBookmarkListUnasked();
     // The bracket stays open: nothing more is to happen in the window.
     BeginDialogDisplay(true, true, true);
     Screen->SetCursor(crHourGlass);

@@ -48,6 +48,7 @@ class TToolbarX;
 class TToolWindowX;
 class TCustomToolWindowX;
 class TEdit;
+class TGIFAnimation;
 class TImagoIO;
 class TImagoMView;
 class TImagoProc;
@@ -118,17 +119,28 @@ public:
     void FormCloseQuery(TObject* Sender, bool& CanClose);
     void FormClose(TObject* Sender, TCloseAction& Action);
     void FormDestroy(TObject* Sender);
+    // The session ends from outside (main_window_session_end.cpp): the window closes without a
+    // question; the settings, the descriptions and the list files are written, a changed file is
+    // left unsaved.
+    void EndSession();
+    bool SessionEnding = false;
+    // A changed bookmark list is saved without the question (a new one under the name a save
+    // would offer).
+    void SaveChangedBookmarkListUnasked();
     void Setup();
     void SetupApplicationDisplay();
     void SetupVolume();
     void showTipsOnStart();
     // The store asks for the access password at the next start (no reset is asked for).
     bool AccessPasswordStored();
-    // Shows a file handed in from outside: a ".bkmk" list in bookmarks mode, any other file in
-    // its folder. Nothing while a dialog is open.
+    // Shows a file handed in from outside: a ".bkmk" list in bookmarks mode, a folder in folders
+    // mode, any other file in its folder. Nothing while a dialog is open.
     void directshow(const std::string& FileName, bool BringToFront);
-    // A later start of the program handed over its parameters.
+    // A later start of the program handed over its parameters: the file or folder the first one
+    // names waits for a free idle turn (ShowNextHandOver), after those handed over before it.
     void OneInstance1InstanceStarted(TObject* Sender, TStringList* Params);
+    // Shows the first waiting hand-over, brought to the front.
+    void ShowNextHandOver();
     // Deletes "Warning"; without KeepMainKey also "Databases" and the main key itself.
     void resetregistry(bool KeepMainKey);
     void reseteverything();
@@ -155,8 +167,9 @@ public:
     // A message box whose All answer (mrAll) stands for AllAnswer until the next bracket opens.
     Integer DisplayMessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, Integer AllAnswer);
     void ResetDialogAllStates();
-    // The error beep and the message that FileName could not be saved; the answer.
-    Integer ShowSaveFileError(const std::string& FileName, TMsgDlgButtons Buttons);
+    // The error beep and the message that FileName could not be saved, naming the cause Error
+    // (an errno, 0 when not known); the answer.
+    Integer ShowSaveFileError(const std::string& FileName, TMsgDlgButtons Buttons, int Error = 0);
     void FocusTedit(TCustomEdit* Edit);
     // The error sound with "BeepOnError", the default sound with "BeepOnAction".
     void Performbeep(bool ErrorKind);
@@ -399,6 +412,9 @@ public:
     // The image view with its I/O and processing components, the host panel of the rich-text
     // view and the view itself, built by BuildViewer.
     TImagoView* imgimage = nullptr;
+    // What the view says in its middle when the reader of the shown file refused its picture:
+    // that it could not be read and why (hidden otherwise).
+    TLabel* lblLoadFailure = nullptr;
     TImagoIO* imgimageio = nullptr;
     TImagoProc* imgimageproc = nullptr;
     TPanel* RTFShowPanel = nullptr;
@@ -466,6 +482,9 @@ public:
     bool HideAll = false;
     // The window's bounds when full screen was entered.
     TRect BoundsBeforeFullScreen;
+    // The file view or folder tree that had the keyboard when full screen hid it (nullptr when
+    // none of them had it): it has it again when full screen ends.
+    TWinControl* FocusBeforeFullScreen = nullptr;
     // The mouse is in the top or the bottom band of the viewer (the flyover toolbars follow).
     bool FlyoverTop = false;
     bool FlyoverBottom = false;
@@ -539,6 +558,8 @@ public:
     // The shown GIF's frame and frame count.
     Integer GIFFrameIndex = 0;
     Integer GIFFrameCount = 0;
+    // The shown GIF's frames drawn on its logical screen, made by the first step of its animation.
+    std::unique_ptr<TGIFAnimation> GIFAnimation;
     bool MultishowActive() const { return State.SlideshowActive && MultishowMode; }
     // Starts or stops the slideshow (or multishow, after MultishowMode). Starting needs files;
     // the first step runs at once unless a file is loading.
@@ -629,6 +650,12 @@ public:
     // permanent thumbnail.
     bool FileTransferred(const TFileRecord& Rec, const std::string& NewName, bool Move, bool TransferDescription);
     bool FileRenamed(const TFileRecord& Rec, const std::string& NewName, bool NameWasFree);
+    // What follows a folder that was renamed or moved: the descriptions and the rows of the files
+    // inside, the folder listed and the shown file.
+    void FolderMoved(const std::string& OldFolder, const std::string& NewFolder);
+    // The folder listed is gone (deleted or unmounted by another program): the list empties and
+    // says so; true when it was.
+    bool CheckListedFolder();
     // ---- The media panel, the mixer and video frames (main_window_media.cpp) ----------------
     // The media panel in the viewer, the system's mixer, the multimedia bar's position bar,
     // position and status labels and volume bar, and the mixer window's sliders, labels and mute
@@ -725,10 +752,14 @@ public:
     std::string GetCurrentBookmarkListFilename();
     // File becomes the chosen first item (without a change event).
     void AddtoBookmarkListAndPosition(const std::string& File);
-    // Opens a list: first in the box, then switched to.
-    void LoadBookmarkFile(const std::string& FileName);
+    // Opens a list: first in the box, then switched to; false when the user kept the shown
+    // changed file (nothing changed then).
+    bool LoadBookmarkFile(const std::string& FileName);
     // Offers to save a changed list; true when the caller may go on.
     bool PromptToSaveBookmarkFileChanges();
+    // In bookmarks mode the shown file goes, or is loaded again, with the list's rows: a changed
+    // one is offered for saving first; false when the user cancels.
+    bool ShownBookmarkMayLeave();
     // True when saved; "<New Bookmark File>" goes to SaveBookmarkFileAs (false).
     bool SaveBookmarkfile(const std::string& File);
     // The save dialog (a new list proposes "BookmarkFile.bkmk", numbered when taken, in the data
@@ -1322,6 +1353,9 @@ private:
     // A deferred warning waits while a dialog is open (its bracket, or any modal loop): it would
     // come over the dialog, which the user is still working in.
     bool DeferredWarningDue();
+    // A hand-over waits while start-up runs, a file loads or the list is busy, and while a
+    // dialog, hint or question is open (or one is due): it is shown once they are through.
+    bool HandOverDue();
 
     // The tree's folder changed (by the user or in code).
     void DirTreeChange();
@@ -1336,6 +1370,13 @@ private:
     // The window caption naming the current file.
     void ShowFileCaption();
     void ShowLoadError(const std::string& Text);
+    // A picture that did not load: the load error with its reason on the status line (the reader's,
+    // else that the file does not open for reading or its picture is too large), and, when nothing
+    // of the picture was read, that it could not be read and why in the view.
+    void ShowImageLoadFailure(const std::string& FileName);
+    // The status text for a picture that could not be loaded, naming why where that can be told:
+    // the file does not open for reading, or its picture is too large.
+    std::string LoadFailureText(const std::string& FileName);
     void EndFailedLoad();
     void SetWindowFS(bool On);
     // Switches the stretch (or shrink) setting of the shown kind and fits again.

@@ -203,9 +203,12 @@ void TfrmMain::AddtoBookmarkListAndPosition(const std::string& File) {
     cmbBookmarkFile->SetItemIndex(0);
 }
 
-void TfrmMain::LoadBookmarkFile(const std::string& FileName) {
+bool TfrmMain::LoadBookmarkFile(const std::string& FileName) {
+    // Asked before the box changes, so that Cancel leaves it as it was.
+    if (!ShownBookmarkMayLeave()) return false;
     AddtoBookmarkListAndPosition(FileName);
     cmbBookmarkFileChange(this);
+    return true;
 }
 
 bool TfrmMain::PromptToSaveBookmarkFileChanges() {
@@ -218,6 +221,10 @@ bool TfrmMain::PromptToSaveBookmarkFileChanges() {
     }
     if (ChangedBookmarkList == kNewBookmarkItem) return SaveBookmarkFileAs(ChangedBookmarkList);
     return SaveBookmarkfile(ChangedBookmarkList);
+}
+
+bool TfrmMain::ShownBookmarkMayLeave() {
+    return Mode != 4 || prompttosavecurrentfile();
 }
 
 bool TfrmMain::SaveBookmarkfile(const std::string& File) {
@@ -254,6 +261,12 @@ void TfrmMain::cmbBookmarkFileChange(TObject* Sender) {
     const std::string chosen = GetCurrentBookmarkListFilename();
     if (chosen == ChangedBookmarkList || chosen == kNewBookmarkItem) return;
     ActivateSlideshow(0);
+    // The shown file first: Cancel keeps the list in force, which stands first in the box.
+    if (!ShownBookmarkMayLeave()) {
+        TSuppress suppress(SuppressChangeEvents);
+        cmbBookmarkFile->SetItemIndex(cmbBookmarkFile->GetItems()->GetCount() > 0 ? 0 : -1);
+        return;
+    }
     if (!PromptToSaveBookmarkFileChanges()) {
         AddtoBookmarkListAndPosition(ChangedBookmarkList);
         return;
@@ -305,9 +318,9 @@ void TfrmMain::mkSaveBookmarkFileAsClick(TObject* Sender) {
 }
 
 void TfrmMain::actNewBookmarkFileExecute(TObject* Sender) {
-    if (!PromptToSaveBookmarkFileChanges()) return;
-    // The shown file goes with the list: a changed one is offered for saving first.
-    if (Mode == 4 && !prompttosavecurrentfile()) return;
+    // The shown file goes with the list: a changed one is offered for saving first, before the
+    // list's own question, so that Cancel leaves the list's changed state as it was.
+    if (!ShownBookmarkMayLeave() || !PromptToSaveBookmarkFileChanges()) return;
     AddtoBookmarkListAndPosition(kNewBookmarkItem);
     dmTempDB->ReopenTable(dmTempDB->memMode4);
     SetBookmarkFileChanged(false);
@@ -320,12 +333,13 @@ void TfrmMain::actNewBookmarkFileExecute(TObject* Sender) {
 }
 
 void TfrmMain::OpenBookmarkFile1Click(TObject* Sender) {
-    if (!PromptToSaveBookmarkFileChanges()) return;
+    if (!ShownBookmarkMayLeave() || !PromptToSaveBookmarkFileChanges()) return;
     if (dlgOpenBookmarkFile->Execute()) LoadBookmarkFile(dlgOpenBookmarkFile->GetFileName());
 }
 
 void TfrmMain::mkMergeBookmarkFileClick(TObject* Sender) {
-    if (!dlgOpenBookmarkFile->Execute()) return;
+    // The merged list loads the current row again.
+    if (!ShownBookmarkMayLeave() || !dlgOpenBookmarkFile->Execute()) return;
     if (dmTempDB->LoadBookmarkFile(dlgOpenBookmarkFile->GetFileName(), true)) SetBookmarkFileChanged(true);
 }
 
@@ -333,7 +347,7 @@ void TfrmMain::mkDeleteBookmarkfileClick(TObject* Sender) {
     const std::string current = GetCurrentBookmarkListFilename();
     if (current == DefaultBookmarkList(DataFolder) || current == kNewBookmarkItem) return;
     // Asked before the list goes, so that a refusal leaves everything as it was.
-    if (Mode == 4 && !prompttosavecurrentfile()) return;
+    if (!ShownBookmarkMayLeave()) return;
     {
         TSuppress suppress(SuppressChangeEvents);
         std::vector<std::string> items = ItemsOf(cmbBookmarkFile);
@@ -423,6 +437,8 @@ void TfrmMain::actBookmarkUpExecute(TObject* Sender) {
 }
 
 void TfrmMain::btnupdatebkmkClick(TObject* Sender) {
+    // The current row is loaded again after the purge.
+    if (!ShownBookmarkMayLeave()) return;
     dmTempDB->PurgeMissingBookmarks();
     DoLoadFile();
     doselectstatus();
@@ -433,7 +449,7 @@ void TfrmMain::btnclearallClick(TObject* Sender) {
         MessageDlg("Are you sure you want to clear all the items in your bookmark list?", mtConfirmation, mbOKCancel,
                    0) == mrCancel)
         return;
-    if (Mode == 4 && !prompttosavecurrentfile()) return;
+    if (!ShownBookmarkMayLeave()) return;
     SetBookmarkFileChanged(true);
     dmTempDB->ReopenTable(dmTempDB->memMode4);
     if (Mode == 4) {

@@ -325,6 +325,8 @@ void TfrmMain::SetCurrentTableFiltered(bool Filtered) {
 void TfrmMain::DirTreeChange() {
     const std::string path = DirTree->GetPath();
     if (!path.empty()) FDirTreePath = WindowFolder(path);
+    // The selection also moves when its folder goes away.
+    State.ListedFolderCheckPending = true;
 }
 
 void TfrmMain::DirTreeClick(TObject* Sender) {

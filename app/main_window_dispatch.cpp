@@ -4,6 +4,7 @@
 #include <chrono>
 #include <utility>
 
+#include "app/file_error_rules.h"
 #include "app/main_window.h"
 #include "dialogs/gauge.h"
 #include "dialogs/insert_info.h"
@@ -12,6 +13,7 @@
 #include "dialogs/warning.h"
 #include "framework/comctrls.h"
 #include "framework/edit_controls.h"
+#include "framework/file_utils.h"
 #include "framework/std_controls.h"
 #include "framework/sysutils.h"
 
@@ -48,6 +50,8 @@ void TfrmMain::doidle(TObject* Sender, bool& Done) {
                 dospecialmove(s.DeferredQuickMoveIsMove, folder);
             }
             if (!s.FileLoading && s.FolderChangePending) SetDirTreePath("");
+            if (s.ListedFolderCheckPending && s.NoDialogOpen && Application->ModalLevel() == 0 && CheckListedFolder())
+                return;
             if (s.TipsFocusPending) {
                 s.TipsFocusPending = false;
                 FocusQuickTips();
@@ -55,6 +59,12 @@ void TfrmMain::doidle(TObject* Sender, bool& Done) {
             }
             if (s.ClosingViewers) {
                 CloseAllSecondaryWindows();
+                return;
+            }
+            // A file another start handed over; the next one waits for the next free turn, so each
+            // is shown in turn.
+            if (HandOverDue()) {
+                ShowNextHandOver();
                 return;
             }
             if (s.FileLoading || s.SlideshowActive) return;
@@ -82,8 +92,13 @@ bool TfrmMain::IdleWorkPending() {
     if (s.CloseRequested || s.BlockOperations || s.TipsFocusPending || s.ClosingViewers) return true;
     // Everything else waits while a file loads, and most of it while a slideshow runs.
     if (s.FileLoading) return false;
+    if (HandOverDue()) return true;
     if (s.SlideshowActive && !SlideshowTimerEnabled() && (!ShowingMediaPanel() || s.LastLoadFailed)) return true;
     if (s.DeferredAction || !s.DeferredQuickMoveFolder.empty() || s.FolderChangePending) return true;
+    // Only a listed folder that is gone makes work of the check.
+    if (s.ListedFolderCheckPending && s.NoDialogOpen && Application->ModalLevel() == 0 && Mode == 3 &&
+        !s.TreeResyncPath.empty() && !DirectoryExists(s.TreeResyncPath))
+        return true;
     if (s.SlideshowActive) return false;
     if ((s.ReloadPending || s.LoadPending) && s.DisplayReady && !IsBusy()) return true;
     return s.MediaStatusPending || DeferredWarningDue() || s.TreeResyncPending;
@@ -91,6 +106,15 @@ bool TfrmMain::IdleWorkPending() {
 
 bool TfrmMain::DeferredWarningDue() {
     return State.DeferredWarning >= 0 && State.NoDialogOpen && Application->ModalLevel() == 0;
+}
+
+bool TfrmMain::HandOverDue() {
+    const TMainState& s = State;
+    if (s.HandOvers.empty() || !s.DisplayReady || s.BlockOperations || StartupIncomplete || IsBusy()) return false;
+    if (!GetKeyPreview() || Application->ModalLevel() != 0) return false;
+    // A hint that is due comes first, so it belongs to the file shown before; a slideshow shows
+    // none, and the hand-over stops it.
+    return s.SlideshowActive || !DeferredWarningDue();
 }
 
 bool TfrmMain::IsBusy() {
@@ -201,11 +225,9 @@ Integer TfrmMain::DisplayMessageDlg(const std::string& Msg, TMsgDlgType DlgType,
     return AllAnswer;
 }
 
-Integer TfrmMain::ShowSaveFileError(const std::string& FileName, TMsgDlgButtons Buttons) {
+Integer TfrmMain::ShowSaveFileError(const std::string& FileName, TMsgDlgButtons Buttons, int Error) {
     Performbeep(true);
-    return MessageDlg("An error was encountered saving the file, " + FileName +
-                          ", please ensure you have sufficient disk space and write access to this folder!",
-                      mtWarning, Buttons, 0);
+    return MessageDlg(SaveFileErrorText(FileName, Error), mtWarning, Buttons, 0);
 }
 
 void TfrmMain::ResetDialogAllStates() {

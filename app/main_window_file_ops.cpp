@@ -9,12 +9,14 @@
 #include "app/file_grid_presenter.h"
 #include "app/file_ops_rules.h"
 #include "app/main_window.h"
+#include "catalogue/descriptions.h"
 #include "catalogue/file_list.h"
 #include "catalogue/file_record_comp.h"
 #include "catalogue/format_records.h"
 #include "catalogue/temp_db.h"
 #include "catalogue/thumb_grid.h"
 #include "components/shell_tree.h"
+#include "components/x_header_panel.h"
 #include "dbgrid/db_grid.h"
 #include "dbgrid/mem_data.h"
 #include "dialogs/file_ops_window.h"
@@ -57,8 +59,8 @@ void TfrmMain::InstallFileOpsWindow() {
     w.IsImageFile = [this](const std::string& FileName) { return CheckImageFormatSupported(FileName, false); };
     w.AskJPEGQuality = [this](const std::string& Prompt) { return askJPEGcompression(Prompt, true); };
     w.Performbeep = [this](bool ErrorKind) { Performbeep(ErrorKind); };
-    w.ShowSaveFileError = [this](const std::string& FileName, TMsgDlgButtons Buttons) {
-        return ShowSaveFileError(FileName, Buttons);
+    w.ShowSaveFileError = [this](const std::string& FileName, TMsgDlgButtons Buttons, int Error) {
+        return ShowSaveFileError(FileName, Buttons, Error);
     };
     w.Progress = [this](bool Show, Integer Position, Integer Max, const std::string& Message) {
         showprogress(Show, true, Position, Max, Message);
@@ -90,6 +92,7 @@ void TfrmMain::InstallFileOpsWindow() {
     w.FileRenamed = [this](const TFileRecord& Rec, const std::string& NewName, bool Free) {
         return FileRenamed(Rec, NewName, Free);
     };
+    w.FolderMoved = [this](const std::string& Old, const std::string& New) { FolderMoved(Old, New); };
     w.RecentDestination = [this] { return RecentDestination(); };
     w.AddRecentDestination = [this](const std::string& Folder) { AddToRecentDestinationDirectories(Folder); };
     w.AddDirectoryToFavourites = [this](const std::string& Folder) { AddDirectoryToFavourites(Folder); };
@@ -265,6 +268,36 @@ bool TfrmMain::FileRenamed(const TFileRecord& Rec, const std::string& NewName, b
     // A permanent thumbnail is kept by name: it follows the file.
     if (ThumbGrid) ThumbGrid->MovePermanentThumbnail(Rec.FullName, NewName);
     return ok;
+}
+
+void TfrmMain::FolderMoved(const std::string& OldFolder, const std::string& NewFolder) {
+    MoveFolderDescriptions(OldFolder, NewFolder);
+    if (dmTempDB->MoveFolderRows(dmTempDB->memMode4, OldFolder, NewFolder) > 0) BookmarkListChanged();
+    // The listing keeps its rows, under the folder's new name: the tree may stand elsewhere
+    // until the command that moved the folder takes it there.
+    dmTempDB->MoveFolderRows(dmTempDB->memMode3, OldFolder, NewFolder);
+    MovePathWithFolder(FDirTreePath, OldFolder, NewFolder);
+    if (MovePathWithFolder(State.TreeResyncPath, OldFolder, NewFolder) && Mode == 3)
+        hdrFolders->SetTitle(ExcludeTrailingPathDelimiter(State.TreeResyncPath));
+    if (MovePathWithFolder(CurrentFile.FullName, OldFolder, NewFolder)) {
+        CurrentFile.Path = ExtractFilePath(CurrentFile.FullName);
+        lblfile->SetCaption("  " + CurrentFile.FullName);
+    }
+    GridControl->Refresh();
+}
+
+bool TfrmMain::CheckListedFolder() {
+    State.ListedFolderCheckPending = false;
+    const std::string listed = State.TreeResyncPath;
+    if (Mode != 3 || listed.empty() || DirectoryExists(listed)) return false;
+    State.TreeResyncPath.clear();
+    // A changed file stays shown: it can still be saved elsewhere.
+    if (!CurrentFileChanged()) clearcurrentfile();
+    SetDirectory("", true);
+    MessageDlg("Error encountered changing to the directory, " + listed +
+                   ".  It may no longer exist or be located on a drive which is unavailable!",
+               mtWarning, {mbOK}, 0);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

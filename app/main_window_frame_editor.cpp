@@ -5,6 +5,7 @@
 #include "app/tool_rules.h"
 #include "dialogs/gif_editor.h"
 #include "framework/dialog_service.h"
+#include "framework/file_utils.h"
 #include "framework/forms.h"
 #include "platform/file_copy.h"
 
@@ -27,9 +28,9 @@ bool TfrmMain::RunFrameEditor() {
         if (loaded)
             ok = editor->ShowModal() == mrOk;
         else
-            MessageDlg(FrameEditorFailure(name), mtWarning, {mbOK}, 0);
+            MessageDlg(FrameEditorFailure(name, FileReadError(name)), mtWarning, {mbOK}, 0);
     } catch (...) {
-        MessageDlg(FrameEditorFailure(name), mtWarning, {mbOK}, 0);
+        MessageDlg(FrameEditorFailure(name, FileReadError(name)), mtWarning, {mbOK}, 0);
     }
     editor->Free();
     if (ok) {

@@ -3,6 +3,7 @@
 // services other parts use (the save dialog, the JPEG quality question, the overwrite protocol
 // around a save).
 
+#include "app/file_error_rules.h"
 #include "app/image_edit_rules.h"
 #include "app/main_window.h"
 #include "catalogue/file_list.h"
@@ -13,9 +14,9 @@
 #include "dialogs/image_dialogs_window.h"
 #include "dialogs/jpeg_quality.h"
 #include "dialogs/merge.h"
+#include "dialogs/open_directory.h"
 #include "dialogs/resize.h"
 #include "dialogs/rotate.h"
-#include "dialogs/open_directory.h"
 #include "framework/actions.h"
 #include "framework/comctrls.h"
 #include "framework/dialog_service.h"
@@ -267,11 +268,10 @@ std::string TfrmMain::PromptToSaveImage_ImagoIO(TImagoIO* IO, const std::string&
                 if (!answer.empty() && answer != "1") result = answer;
             } else {
                 TScreenCursor cursor(crHourGlass);
+                SetLastOSError(0);
                 if (!WriteImageThroughProtocol(IO, source, name, result)) {
                     result.clear();
-                    MessageDlg("An error was encountered saving the file, " + name +
-                                   "!  Please ensure you have sufficient disk space.",
-                               mtWarning, {mbOK}, 0);
+                    MessageDlg(SavePromptErrorText(name, GetLastOSError()), mtWarning, {mbOK}, 0);
                 }
             }
         }
@@ -302,11 +302,19 @@ std::string TfrmMain::PromptToSaveImage_Bitmap(TBitmap* Bitmap, const std::strin
 
 bool TfrmMain::SaveCurrentImage(const std::string& FileName) {
     const std::string target = FileName.empty() ? CurrentFile.FullName : FileName;
-    // A JPEG is written with the quality the user set, never the I/O's built-in one.
+    // A JPEG saved over itself keeps its own quality and sampling (as reading it found them); any
+    // other is written with the quality the user set, never the I/O's built-in one.
     TIOParamsVals* params = imgimageio->GetParams();
-    params->JPEGQuality = QualityForSave(params->JPEGQuality, Settings.DefaultJPEGQuality, Settings.AdvancedSave);
+    const bool resaving = !CurrentFile.NewlyCreatedFile && params->FileType == ioJPEG && params->FileName == target;
+    params->JPEGQuality =
+        QualityForSave(params->JPEGQuality, Settings.DefaultJPEGQuality, Settings.AdvancedSave, resaving);
+    if (!resaving) {
+        params->JPEGSamplingH = TIOParamsFields().JPEGSamplingH;
+        params->JPEGSamplingV = TIOParamsFields().JPEGSamplingV;
+    }
     bool ok = false;
     std::string written = target;
+    SetLastOSError(0);
     {
         TScreenCursor cursor(crHourGlass);
         if (CurrentFile.NewlyCreatedFile && FileExists(target)) {
@@ -322,7 +330,7 @@ bool TfrmMain::SaveCurrentImage(const std::string& FileName) {
     }
     if (!ok) {
         ShowStatusBarProgress(false, 0);
-        ShowSaveFileError(target, {mbOK});
+        ShowSaveFileError(target, {mbOK}, GetLastOSError());
         return false;
     }
     UpdateCurrentThumbnail(written);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "app/file_error_rules.h"
 #include "app/main_window.h"
 #include "catalogue/file_list.h"
 #include "catalogue/img_functions.h"
@@ -255,7 +256,7 @@ bool TfrmMain::LoadMediaFile(bool IsVideo) {
         FMediaLengthText = props.Length;
         return true;
     } catch (...) {
-        ShowLoadError("Error encountered whilst loading this file.");
+        ShowLoadError(LoadErrorText(FileReadError(CurrentFile.FullName)));
         State.LastLoadFailed = true;
         FileLoadingCompleted();
         return false;

@@ -16,6 +16,7 @@
 #include "framework/sysutils.h"
 #include "framework/timer.h"
 #include "imaging/controls/imago_mview.h"
+#include "imaging/formats/gif_animation.h"
 #include "imaging/formats/imago_io.h"
 #include "imaging/img_view.h"
 
@@ -359,8 +360,15 @@ void TfrmMain::GIFTimerTimer(TObject* Sender) {
         State.FileLoading = State.GIFFrameLoading = true;
         bool failed;
         try {
-            // A file that changed since it was shown may no longer hold the frame.
-            const Integer frames = imgimageio->LoadFromFileGIF(CurrentFile.FullName);
+            // The frame is drawn over what the frames before it left on the logical screen. A file
+            // that changed since it was shown is read again, and may no longer hold the frame.
+            if (!GIFAnimation || GIFAnimation->GetFileName() != CurrentFile.FullName)
+                GIFAnimation = std::make_unique<TGIFAnimation>(CurrentFile.FullName);
+            // Around the picture the view keeps the background the GIF was shown with, which the
+            // I/O component's GIF loads would give the file's colour.
+            const TColor background = imgimage->GetBackground();
+            const Integer frames = imgimageio->LoadFromGIFAnimation(*GIFAnimation, GIFFrameIndex);
+            if (imgimage->GetBackground() != background) imgimage->SetBackground(background);
             failed = imgimageio->GetAborting() || frames <= GIFFrameIndex;
         } catch (...) {
             failed = true;

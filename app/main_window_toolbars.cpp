@@ -3,6 +3,8 @@
 // the store, their menus and close boxes, and applying the command rules (app/toolbar_rules.h).
 
 #include <algorithm>
+#include <initializer_list>
+#include <vector>
 
 #include "app/file_grid_presenter.h"
 #include "app/main_window.h"
@@ -11,8 +13,11 @@
 #include "catalogue/thumb_grid.h"
 #include "components/bar_positions.h"
 #include "components/ext_page_control.h"
+#include "components/mm_display.h"
+#include "components/show_html.h"
 #include "components/toolbar.h"
 #include "components/toolbar_button.h"
+#include "dbgrid/db_grid.h"
 #include "framework/actions.h"
 #include "framework/clipboard.h"
 #include "framework/comctrls.h"
@@ -20,6 +25,7 @@
 #include "framework/menus.h"
 #include "framework/rich_edit.h"
 #include "framework/std_controls.h"
+#include "imaging/controls/imago_mview.h"
 #include "imaging/img_proc.h"
 #include "imaging/img_view.h"
 
@@ -320,17 +326,37 @@ void TfrmMain::BuildToolbars() {
 }
 
 void TfrmMain::PlaceToolWindows() {
-    const TRect area = WorkAreaOfRect(GetBoundsRect());
+    std::vector<TToolWindowX*> bars;
+    for (TToolWindowX* bar : {tbrDescription, tbrquickmove, tbrMixer})
+        if (Unplaced(bar)) bars.push_back(bar);
+    if (bars.empty()) return;
+    const TRect bounds = GetBoundsRect();
+    const TRect area = WorkAreaOfRect(bounds);
+    // A window about to be maximized is weighed laid out at that size.
+    const bool maximized = GetWindowState() == wsMaximized;
+    if (maximized) SetBounds(area.Left, area.Top, area.Width(), area.Height());
+    auto onScreen = [](TControl* C) {
+        const TPoint p = C->ClientToScreen({0, 0});
+        return Bounds(p.X, p.Y, C->GetWidth(), C->GetHeight());
+    };
+    auto shown = [this](TControl* C) {
+        for (TControl* c = C; c && c != this; c = c->GetParent())
+            if (!c->GetVisible()) return false;
+        return C != nullptr;
+    };
+    // What the user looks at: the file list and the viewer.
+    std::vector<TRect> busy;
+    for (TControl* c :
+         std::initializer_list<TControl*>{FileGrid, ThumbGrid, imgimage, imgMultiView, MMPanel, RTFShowPanel, ShowWeb})
+        if (shown(c)) busy.push_back(onScreen(c));
     const TPoint origin = GetClientOrigin();
-    Integer top = origin.Y + 8;
-    for (TToolWindowX* bar : {tbrMixer, tbrDescription, tbrquickmove}) {
-        if (!Unplaced(bar)) continue;
-        const TRect wanted =
-            Bounds(origin.X + GetClientWidth() - bar->GetWidth() - 8, top, bar->GetWidth(), bar->GetHeight());
-        const TRect placed = MoveRectOnScreen(wanted, area, false);
-        bar->SetFloatingPosition({placed.Left, placed.Top});
-        top = placed.Bottom + 8;
-    }
+    const TRect window = GetBoundsRect();
+    const TRect client = Bounds(origin.X, origin.Y, GetClientWidth(), GetClientHeight());
+    if (maximized) SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
+    std::vector<TPoint> sizes;
+    for (TToolWindowX* bar : bars) sizes.push_back({bar->GetWidth(), bar->GetHeight()});
+    const std::vector<TPoint> places = ToolWindowPlaces(window, client, area, sizes, busy);
+    for (size_t i = 0; i < bars.size(); ++i) bars[i]->SetFloatingPosition(places[i]);
 }
 
 void TfrmMain::BuildToolbarTable() {

@@ -3,6 +3,7 @@
 // text file in the text view, the other kinds named in caption and label), the caption and the
 // file label, unloading and the screen's depth.
 
+#include "app/file_error_rules.h"
 #include "app/main_window.h"
 #include "app/viewer_rules.h"
 #include "catalogue/file_list.h"
@@ -21,6 +22,7 @@
 #include "framework/timer.h"
 #include "framework/window_backend.h"
 #include "imaging/controls/imago_mview.h"
+#include "imaging/formats/gif_animation.h"
 #include "imaging/formats/imago_io.h"
 #include "imaging/img_proc.h"
 #include "imaging/img_view.h"
@@ -76,6 +78,18 @@ void TfrmMain::BuildViewer() {
         imgimageMouseDown(S, B, Sh, X, Y);
     };
     imgimage->OnMouseMove = [this](TObject* S, TShiftState Sh, Integer X, Integer Y) { imgimageMouseMove(S, Sh, X, Y); };
+    lblLoadFailure = new TLabel(this);
+    lblLoadFailure->SetName("lblLoadFailure");
+    lblLoadFailure->SetVisible(false);
+    lblLoadFailure->SetParent(imgimage);
+    lblLoadFailure->SetAutoSize(false);
+    lblLoadFailure->SetAlign(alClient);
+    lblLoadFailure->SetAlignment(taCenter);
+    lblLoadFailure->SetLayout(tlCenter);
+    lblLoadFailure->SetWordWrap(true);
+    lblLoadFailure->SetTransparent(true);
+    lblLoadFailure->SetCaption("");
+    lblLoadFailure->OnDblClick = [this](TObject* Sender) { ImageDblClick(Sender); };
 
     imgimageio = new TImagoIO(this);
     imgimageio->SetName("imgimageio");
@@ -206,6 +220,7 @@ bool TfrmMain::ShowFile(bool Display) {
     State.ReloadPending = State.LoadPending = false;
     State.FileLoading = true;
     Screen->SetCursor(crHourGlass);
+    lblLoadFailure->SetVisible(false);
 
     [&] {
         try {
@@ -273,6 +288,8 @@ bool TfrmMain::LoadImageFile() {
     const std::string& name = CurrentFile.FullName;
     const bool isGIF = UpperCase(ExtractFileExt(name)) == ".GIF";
     GIFFrameIndex = GIFFrameCount = 0;
+    // (A GIF shown again, perhaps changed, starts its animation afresh.)
+    GIFAnimation.reset();
     if (isGIF) imgimageio->GetParams()->GIFImageIndex = 0;
     imgimage->SetAutoStretch(Settings.ImageStretch);
     imgimage->SetAutoShrink(Settings.ImageShrink);
@@ -295,7 +312,7 @@ bool TfrmMain::LoadImageFile() {
     // A load the user cancelled is judged by how far it came (ImgImageProgress).
     if (!loaded && State.ReloadPending) return !State.LastLoadFailed;
     if (!loaded) {
-        ShowLoadError("Error encountered whilst loading this file.");
+        ShowImageLoadFailure(name);
         State.LastLoadFailed = true;
         return false;
     }
@@ -344,14 +361,45 @@ bool TfrmMain::LoadTextFile() {
 bool TfrmMain::LoadWebFile() {
     ShowPanel(ShowWeb);
     if (ShowWeb->Navigate(CurrentFile.FullName)) return true;
-    ShowLoadError("Error encountered whilst loading this file.");
+    ShowLoadError(LoadErrorText(FileReadError(CurrentFile.FullName)));
     State.LastLoadFailed = true;
     return false;
+}
+
+std::string TfrmMain::LoadFailureText(const std::string& FileName) {
+    // A file that opens is looked at for its size: the readers refuse a picture too large.
+    if (const int error = FileReadError(FileName)) return LoadErrorText(error);
+    TImageProperties props;
+    if (ImgFunc->GetImageFileProperties(FileName, props)) return LoadErrorText(0, props.Width, props.Height);
+    return LoadErrorText(0);
 }
 
 void TfrmMain::ShowLoadError(const std::string& Text) {
     SetStatusLabelText(lblfile, Text.empty() ? "Unable to locate file " + CurrentFile.FullName + "." : Text);
     lblfile->SetHint("");
+}
+
+void TfrmMain::ShowImageLoadFailure(const std::string& FileName) {
+    // Why the file could not be read at all, or its picture is too large, comes first; else the
+    // reader's own reason.
+    const std::string failed = "Error encountered whilst loading this file.";
+    std::string status = LoadFailureText(FileName);
+    std::string why = Trim(status.substr(std::min(status.size(), failed.size())));
+    if (why.empty()) {
+        why = imgimageio->GetLoadFailure();
+        if (!why.empty()) status = failed + "  " + why;
+    }
+    ShowLoadError(status);
+    // Rows read before the data ended stay shown; a refused picture leaves none to show, and a
+    // blank view would pass for a blank picture.
+    TBitmap* shown = imgimage->GetBitmap();
+    if (shown && (shown->GetWidth() > 1 || shown->GetHeight() > 1)) return;
+    const LongInt back = ColorToRGB(imgimage->GetBackground());
+    const bool dark = GetRValue(back) * 21 + GetGValue(back) * 71 + GetBValue(back) * 7 < 128 * 99;
+    lblLoadFailure->GetFont()->SetColor(dark ? clWhite : clBlack);
+    lblLoadFailure->SetCaption("This picture could not be read." + (why.empty() ? std::string() : "\n" + why));
+    lblLoadFailure->SetVisible(true);
+    lblLoadFailure->BringToFront();
 }
 
 void TfrmMain::EndFailedLoad() {
@@ -396,8 +444,10 @@ void TfrmMain::UpdateFileCaption() {
 }
 
 void TfrmMain::UnloadDisplayedImage() {
+    lblLoadFailure->SetVisible(false);
     if (imgimage->GetVisible()) {
         if (GIFTimer) GIFTimer->SetEnabled(false);
+        GIFAnimation.reset();
         imgimage->ClearImage();
         imgimage->SetZoom(100);
     }

@@ -3,12 +3,17 @@
 // screen and hide-all, and the mouse wheel.
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 
 #include "app/main_window.h"
 #include "app/viewer_rules.h"
 #include "catalogue/file_list.h"
+#include "catalogue/thumb_grid.h"
 #include "components/mm_display.h"
+#include "components/shell_tree.h"
 #include "components/toolbar_button.h"
+#include "dbgrid/db_grid.h"
 #include "dialogs/zoom.h"
 #include "framework/actions.h"
 #include "framework/comctrls.h"
@@ -360,6 +365,9 @@ bool TfrmMain::SetFullScreenMode(Integer AMode) {
     }
     FullScreen = on;
     if (on) {
+        FocusBeforeFullScreen = nullptr;
+        for (TWinControl* view : std::initializer_list<TWinControl*>{FileGrid, ThumbGrid, DirTree})
+            if (view && GetActiveControl() == view) FocusBeforeFullScreen = view;
         if (Settings.QLHeight < 20 || Settings.QLWidth < 20) getmainformdimensions();
         SetWindowFS(true);
         LeftPanel->SetAlign(alNone);
@@ -373,6 +381,10 @@ bool TfrmMain::SetFullScreenMode(Integer AMode) {
         Splitter3->SetLeft(LeftPanel->GetLeft() + LeftPanel->GetWidth());
         Splitter3->SetVisible(true);
         HideAll = false;
+        // The keys that moved through the files in full screen keep doing so: the view that had
+        // the keyboard before has it again, unless text is being edited in the viewer.
+        TWinControl* view = std::exchange(FocusBeforeFullScreen, nullptr);
+        if (view && view->CanFocus() && !IsTextViewFocused()) SetActiveControl(view);
     }
     UpdateToolbarDisplay();
     UpdateButtonDisplay();

@@ -14,6 +14,7 @@
 #include "dialogs/splash.h"
 #include "framework/dialog_service.h"
 #include "framework/forms.h"
+#include "framework/session_end.h"
 
 namespace {
 
@@ -21,9 +22,7 @@ namespace {
 // formats dialog made for the purpose.
 void InstallFormatRecordHooks() {
     FormatServices().ProgramFolder = [] { return frmMain ? frmMain->GetFolder(0) : AppProgramFolder(); };
-    FormatServices().WindowsFolder = [] {
-        return frmMain ? frmMain->GetWindowsDir() : ChooseAppFolders(AppProgramFolder()).DataFolder;
-    };
+    FormatServices().WindowsFolder = [] { return frmMain ? frmMain->GetWindowsDir() : ChooseAppFolders().DataFolder; };
     FormatServices().ReportSaveError = [](const std::string& FileName) {
         if (frmMain) frmMain->ShowSaveFileError(FileName, {mbOK});
     };
@@ -113,7 +112,13 @@ void FreeProgramForms() {
 
 int RunProgram() {
     CreateProgramForms();
+    SetSessionEndHandler([] {
+        if (frmMain) frmMain->EndSession();
+    });
     Application->Run();
+    // A session that ended inside a dialog ended the loop: the window closes now.
+    if (frmMain->SessionEnding && frmMain->GetVisible()) frmMain->Close();
+    SetSessionEndHandler(nullptr);
     FreeProgramForms();
     return 0;
 }

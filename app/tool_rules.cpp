@@ -2,6 +2,8 @@
 
 #include "app/tool_rules.h"
 
+#include "framework/file_utils.h"
+
 namespace {
 
 // The bracket options of the rows.
@@ -64,6 +66,9 @@ std::string LargeAVIQuestion(const std::string& FullName) {
            "unstable.  Are you sure you want to continue?";
 }
 
-std::string FrameEditorFailure(const std::string& FullName) {
-    return "An error was encounted displaying the file, " + FullName + "!";
+std::string FrameEditorFailure(const std::string& FullName, int Error) {
+    return "An error was encountered displaying the file, " + FullName + "!  " +
+           (Error != 0 ? SysErrorMessage(Error) + "."
+                       : std::string("Its frames could not be read: the file may be damaged, or store its frames in a "
+                                     "way that is not supported."));
 }

@@ -51,5 +51,6 @@ const TToolCommand* FindToolCommand(const std::string& Command);
 bool LargeAVIAsks(Int64 Size);
 // The question.
 std::string LargeAVIQuestion(const std::string& FullName);
-// The message when the frame editor fails on the file.
-std::string FrameEditorFailure(const std::string& FullName);
+// The message when the frame editor cannot show the file, with the reason: the system's text for
+// Error (the errno of opening the file), or, when it opens (0), that its frames could not be read.
+std::string FrameEditorFailure(const std::string& FullName, int Error);

@@ -36,6 +36,7 @@ cat > "$PRIVATE/store/HKEY_LOCAL_MACHINE.reg" <<REG
 "ImageFormat"="*.jpg;#3#3#0#"
 "FileDisplayMode"="1"
 REG
-rm -rf "$BIN/Cache"
+# A fresh data and thumbnail cache folder each run.
 HOME="$PRIVATE/home" XDG_RUNTIME_DIR="$PRIVATE/runtime" LUMORA_REGISTRY_DIR="$PRIVATE/store" \
+    XDG_DATA_HOME="$PRIVATE/data" XDG_CACHE_HOME="$PRIVATE/cache" \
     xvfb-run -a -s "-screen 0 1600x1000x24" python3 bench/caption_latency.py "$BIN/lumora"

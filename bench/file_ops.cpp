@@ -130,6 +130,7 @@ int main(int argc, char** argv) {
     }
     setenv("LUMORA_REGISTRY_DIR", (work + "store").c_str(), 1);
     setenv("XDG_DATA_HOME", (work + "xdg").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (work + "cache").c_str(), 1);
     CopyFileVerified(AppProgramFolder() + "fmt.res", work + "program/fmt.res");
     SetAppProgramFolder(work + "program/");
     const std::string src = work + "files/";

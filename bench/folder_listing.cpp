@@ -64,6 +64,9 @@ int main(int argc, char** argv) {
     MakeFolder(work + "f10000/", 10000);
     MakeFolder(work + "f1000/", 1000);
     setenv("LUMORA_REGISTRY_DIR", (work + "store").c_str(), 1);
+    // The data and caches the program makes for the user go there too.
+    setenv("XDG_DATA_HOME", (work + "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (work + "cache").c_str(), 1);
     CopyFileVerified(AppProgramFolder() + "fmt.res", work + "program/fmt.res");
     SetAppProgramFolder(work + "program/");
     {

@@ -4,6 +4,11 @@
 //    peers decode every frame in one run of the program;
 //  - writing a 12-megapixel picture as a 256-colour GIF (colour reduction included; the peers
 //    reduce without dithering where they can choose).
+//  - an optimised animation of 5,000 frames (a 320 x 240 first frame, then 24 x 24 rectangles at
+//    moving offsets with transparency, left in place or restored) drawn on its logical screen as
+//    the viewer plays it: the first picture, and every frame in turn with the memory it holds;
+//    gifsicle --unoptimize composes every frame in one run (ImageMagick's -coalesce runs out of its
+//    pixel cache on 5,000 screens).
 // Peers are timed as whole program runs, best of three. Usage: gif WORK_FOLDER [CONVERT]
 
 #include <chrono>
@@ -14,10 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/peak_memory.h"
 #include "bench/peer_timing.h"
 #include "bench/synthetic_photo.h"
 #include "framework/backend.h"
 #include "framework/stream.h"
+#include "imaging/formats/gif_animation.h"
 #include "imaging/formats/gif_codec.h"
 #include "imaging/formats/lzw_coders.h"
 
@@ -50,6 +57,39 @@ void MakeAnimation(const std::string& File, int Frames, int W, int H) {
         block.push_back(0);
         out.WriteBuffer(block.data(), Int64(block.size()));
         GifLZWEncode(&out, H, W, false, pixels.data(), 8);
+    }
+    const Byte trailer = 0x3B;
+    out.WriteBuffer(&trailer, 1);
+}
+
+// An animation as optimisers write it: a first frame of W x H, then Frames - 1 frames of a 24 x 24
+// rectangle at moving offsets, whose index 0 is transparent, every third restored afterwards.
+void MakeOptimisedAnimation(const std::string& File, int Frames, int W, int H) {
+    std::vector<Byte> head = {'G', 'I', 'F', '8', '9', 'a'};
+    PutLe16(head, W);
+    PutLe16(head, H);
+    head.insert(head.end(), {0xF7, 0, 0});
+    for (int i = 0; i < 256; ++i) head.insert(head.end(), {Byte(i), Byte(255 - i), Byte(i * 7)});
+    head.insert(head.end(), {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0});
+    TFileStream out(File, fmCreate);
+    out.WriteBuffer(head.data(), Int64(head.size()));
+    for (int f = 0; f < Frames; ++f) {
+        const int w = f == 0 ? W : 24, h = f == 0 ? H : 24;
+        const int x = f == 0 ? 0 : (f * 7) % (W - w), y = f == 0 ? 0 : (f * 5) % (H - h);
+        std::vector<Byte> pixels(size_t(w) * size_t(h));
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i)
+                pixels[size_t(j) * size_t(w) + size_t(i)] =
+                    Byte(((i + j + f) % 9 == 0) ? 0 : 1 + (i * 3 + j + f) % 255);
+        const Byte packed = f == 0 ? 4 : Byte((f % 3 == 0 ? 12 : 4) | 1);
+        std::vector<Byte> block = {0x21, 0xF9, 4, packed, 2, 0, 0, 0, 0x2C};
+        PutLe16(block, x);
+        PutLe16(block, y);
+        PutLe16(block, w);
+        PutLe16(block, h);
+        block.push_back(0);
+        out.WriteBuffer(block.data(), Int64(block.size()));
+        GifLZWEncode(&out, h, w, false, pixels.data(), 8);
     }
     const Byte trailer = 0x3B;
     out.WriteBuffer(&trailer, 1);
@@ -99,6 +139,47 @@ int main(int argc, char** argv) {
            RunBest("gif2rgb -1 -o /dev/null '" + anim + "'"));
     Report("gif decode 200 frames one by one + count", ours, "ImageMagick",
            RunBest(convert + " -limit thread 1 '" + anim + "' rgb:/dev/null"));
+
+    // An optimised animation of 5,000 frames played on its logical screen.
+    {
+        const int count = 5000, sw = 320, sh = 240;
+        const std::string optimised = work + "/optimised5000.gif";
+        MakeOptimisedAnimation(optimised, count, sw, sh);
+        std::printf("optimised animation: %d frames on %d x %d, %ld bytes\n", count, sw, sh, FileSize(optimised));
+        bool failed = false;
+        const double first = Best(3, [&] {
+            TGIFAnimation animation(optimised);
+            TBitmap picture;
+            TIOParamsVals params;
+            bool aborted = false;
+            TProgressRec progress;
+            progress.Aborting = &aborted;
+            failed = failed || !animation.Compose(0, &picture, params, progress);
+        });
+        Report("gif animation 5000 frames: first picture", first, "gifsicle first frame",
+               RunBest("gifsicle '" + optimised + "' '#0' -o /dev/null"));
+        double rise = 0;
+        const double all = Best(3, [&] {
+            ResetPeak();
+            const double before = CurrentMiB();
+            TGIFAnimation animation(optimised);
+            TBitmap picture;
+            TIOParamsVals params;
+            bool aborted = false;
+            TProgressRec progress;
+            progress.Aborting = &aborted;
+            for (int i = 0; i < count && !failed; ++i) failed = !animation.Compose(i, &picture, params, progress);
+            rise = PeakMiB() - before;
+        });
+        if (failed) {
+            std::fprintf(stderr, "composing the animation failed\n");
+            return 1;
+        }
+        Report("gif animation 5000 frames composed in turn", all, "gifsicle --unoptimize",
+               RunBest("gifsicle --unoptimize '" + optimised + "' -o /dev/null"));
+        std::printf("  %.3f ms a frame; memory held at the peak: %.1f MiB (one screen picture: %.2f MiB)\n",
+                    all / count, rise, sw * sh * 3 / 1048576.0);
+    }
 
     // Writing a 12-megapixel picture.
     const int pw = 4000, ph = 3000;

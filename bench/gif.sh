@@ -1,5 +1,6 @@
 #!/bin/sh
-# The GIF codec against giflib's gif2rgb and ImageMagick (see bench/gif.cpp): installs the peers
+# The GIF codec and the animation on its logical screen against giflib's gif2rgb, gifsicle and
+# ImageMagick (see bench/gif.cpp): installs the peers
 # when they are missing, builds the benchmark in build-bench (release) unless BUILD names another
 # build folder, then runs it in WORK.
 set -e
@@ -11,6 +12,7 @@ CONVERT=/usr/bin/convert
 
 missing=""
 command -v gif2rgb >/dev/null || missing="$missing giflib-tools"
+command -v gifsicle >/dev/null || missing="$missing gifsicle"
 [ -x "$CONVERT" ] || missing="$missing imagemagick"
 bench_install $missing
 

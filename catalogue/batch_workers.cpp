@@ -149,11 +149,13 @@ void TBatchWorkers::Run(TImgFunctions* Img) {
             FQueue.pop_front();
             ++FBusy;
         }
+        SetLastOSError(0);
         try {
             FConvert(Img, result);
         } catch (...) {
             result.File.reset();
         }
+        if (!result.File) result.Error = GetLastOSError();
         {
             std::lock_guard lock(FMutex);
             --FBusy;

@@ -57,6 +57,8 @@ struct TBatchResult {
     bool Loaded = false;
     // The converted picture, complete, for Job.Target; null when a step failed.
     std::unique_ptr<TPendingFile> File;
+    // Without File, the errno of the failure when the system gave one (a full drive ...), else 0.
+    int Error = 0;
     Integer Width = 0, Height = 0;  // as loaded
 };
 

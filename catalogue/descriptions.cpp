@@ -5,6 +5,7 @@
 
 #include "framework/dialog_service.h"
 #include "framework/edit_controls.h"
+#include "framework/file_utils.h"
 #include "framework/ini_file.h"
 #include "framework/string_list.h"
 
@@ -22,6 +23,9 @@ enum TWriteKind { wkAssign, wkMove, wkDelete };
 
 struct TStore {
     std::string File;
+    // Why an unavailable store is so, when that is known: its file and the errno.
+    std::string UnusableFile;
+    int UnusableError = 0;
     // Holds the parsed file for the run, so each call finds it parsed (and read again only when
     // another program changed it).
     std::unique_ptr<TIniFile> Keeper;
@@ -46,7 +50,14 @@ void Warn(const char* Text) {
 bool Available() {
     TStore& s = Store();
     if (!s.File.empty()) return true;
-    if (s.BatchDepth == 0 || !s.BatchToldUnavailable) Warn(kUnavailable);
+    if (s.BatchDepth == 0 || !s.BatchToldUnavailable) {
+        if (s.UnusableError != 0)
+            MessageDlg("Your description cannot be changed because your description storage file, " + s.UnusableFile +
+                           ", cannot be used.  " + SysErrorMessage(s.UnusableError) + ".",
+                       mtWarning, {mbOK}, 0);
+        else
+            Warn(kUnavailable);
+    }
     if (s.BatchDepth > 0) s.BatchToldUnavailable = true;
     return false;
 }
@@ -94,10 +105,19 @@ void SetDescriptionStoreFile(const std::string& FileName) {
     TStore& s = Store();
     s.Keeper.reset();
     s.File = FileName;
+    s.UnusableFile.clear();
+    s.UnusableError = 0;
     if (FileName.empty()) return;
     try {
         s.Keeper = std::make_unique<TIniFile>(FileName, iknExact);
     } catch (...) {}
+}
+
+void SetDescriptionStoreUnavailable(const std::string& FileName, int Error) {
+    SetDescriptionStoreFile("");
+    TStore& s = Store();
+    s.UnusableFile = FileName;
+    s.UnusableError = Error;
 }
 
 const std::string& DescriptionStoreFile() {
@@ -126,6 +146,23 @@ bool moveinidescription(const std::string& OldName, const std::string& NewName) 
         if (!NewName.empty()) value = Ini.ReadString(kSection, OldName, "");
         Ini.DeleteKey(kSection, OldName);
         if (!NewName.empty() && !value.empty()) Ini.WriteString(kSection, NewName, value);
+    });
+    if (!written) Warn(kWriteFailed);
+    return true;
+}
+
+bool MoveFolderDescriptions(const std::string& OldFolder, const std::string& NewFolder) {
+    if (Store().File.empty()) return true;
+    const bool written = Write(wkMove, [&](TIniFile& Ini) {
+        TStringList keys;
+        Ini.ReadSection(kSection, &keys);
+        for (int i = 0; i < keys.GetCount(); ++i) {
+            std::string moved = keys.Get(i);
+            if (!MovePathWithFolder(moved, OldFolder, NewFolder)) continue;
+            const std::string value = Ini.ReadString(kSection, keys.Get(i), "");
+            Ini.DeleteKey(kSection, keys.Get(i));
+            if (!value.empty()) Ini.WriteString(kSection, moved, value);
+        }
     });
     if (!written) Warn(kWriteFailed);
     return true;

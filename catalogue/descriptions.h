@@ -22,6 +22,9 @@ class TIniFile;
 
 // The store's file ("" leaves the store unavailable).
 void SetDescriptionStoreFile(const std::string& FileName);
+// Leaves the store unavailable because FileName could not be made or used, for the reason Error
+// (an errno, say EISDIR for a folder of that name): the warning of a change then names both.
+void SetDescriptionStoreUnavailable(const std::string& FileName, int Error);
 const std::string& DescriptionStoreFile();
 
 // Stores CommaText as FileName's description (an empty one deletes the entry). An unavailable
@@ -33,6 +36,10 @@ bool assigninidescription(const std::string& FileName, const std::string& CommaT
 // unavailable store warns and answers false; a write that fails warns and answers true (the store
 // stays on).
 bool moveinidescription(const std::string& OldName, const std::string& NewName);
+// Every description of a file in OldFolder or below it becomes that of the same file under
+// NewFolder, in one write. Without a store nothing happens (true); a write that fails warns and
+// answers true, as a single move does.
+bool MoveFolderDescriptions(const std::string& OldFolder, const std::string& NewFolder);
 // Deletes FullName's entry without a word: true when there is no store, false when the file
 // cannot be written.
 bool DeleteStoredDescription(const std::string& FullName);

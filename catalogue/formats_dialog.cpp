@@ -296,10 +296,15 @@ void TdlgFormats::BitBtn4Click(TObject*) {
             rec.Extensions = on ? k.Extensions->GetText() : std::string();
         else
             rec.Extensions = on ? "*.*" : "";
-        rec.SelectAction = Byte(std::max<Integer>(k.SingleClick->GetItemIndex(), 0));
-        rec.DoubleClickAction = Byte(std::max<Integer>(k.DoubleClick->GetItemIndex(), 0));
+        // A number the combo does not list (from an exchange file or the settings of another
+        // version) shows no item and is kept as it is.
+        auto chosen = [](TComboBox* Combo, Integer Stored, Integer Offset) {
+            return Combo->GetItemIndex() >= 0 ? Combo->GetItemIndex() + Offset : Stored;
+        };
+        rec.SelectAction = Byte(chosen(k.SingleClick, rec.SelectAction, 0));
+        rec.DoubleClickAction = Byte(chosen(k.DoubleClick, rec.DoubleClickAction, 0));
         rec.Editor = k.Editor->GetText();
-        rec.StorageMethod = ShortInt(k.Database->GetItemIndex() - 1);
+        rec.StorageMethod = ShortInt(chosen(k.Database, rec.StorageMethod, -1));
     }
 }
 

@@ -21,6 +21,7 @@
 #include "framework/thread.h"
 #include "framework/window_backend.h"
 #include "imaging/dialogs/img_file_dialogs.h"
+#include "imaging/formats/gif_animation.h"
 #include "imaging/formats/imago_io.h"
 #include "imaging/formats/save_formats.h"
 #include "imaging/img_proc.h"
@@ -36,7 +37,14 @@ bool RegularFileExists(const std::string& FileName) {
     return !FileName.empty() && stat(FileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool TooSmall(TBitmap* Bitmap) { return !Bitmap || (Bitmap->GetWidth() < 2 && Bitmap->GetHeight() < 2); }
+// A load starts from an empty target, so that a reader that reads no picture (an icon entry or a
+// frame that is not there, a GIF without an image) leaves none; a picture of one pixel is one.
+void EmptyTarget(TImagoIO* IO) {
+    if (TBitmap* target = IO->GetAttachedBitmap()) target->SetSize(0, 0);
+}
+bool NoPicture(TBitmap* Bitmap) {
+    return !Bitmap || Bitmap->GetWidth() < 1 || Bitmap->GetHeight() < 1;
+}
 
 [[noreturn]] void LoadError() { throw Exception("Load Error"); }
 [[noreturn]] void SaveError() { throw Exception("Save Error"); }
@@ -53,6 +61,12 @@ public:
 private:
     C* FComponent;
 };
+
+// A GIF's picture: its first frame drawn on its logical screen, as its animation starts.
+void LoadComposedGIF(TImagoIO* IO, const std::string& FileName) {
+    TGIFAnimation animation(FileName);
+    IO->LoadFromGIFAnimation(animation, 0);
+}
 
 }  // namespace
 
@@ -95,8 +109,12 @@ void TImgFunctions::LoadIOFromFile(TImagoIO* IO, const std::string& FileName, bo
 bool TImgFunctions::TryLoadIOFromFile(TImagoIO* IO, const std::string& FileName, bool RetryFalseExt) {
     try {
         if (!RegularFileExists(FileName)) return false;
-        IO->LoadFromFile(FileName);
-        if (!IO->GetAborting() && !TooSmall(IO->GetAttachedBitmap())) return true;
+        EmptyTarget(IO);
+        if (LowerCase(ExtractFileExt(FileName)) == ".gif")
+            LoadComposedGIF(IO, FileName);
+        else
+            IO->LoadFromFile(FileName);
+        if (!IO->GetAborting() && !NoPicture(IO->GetAttachedBitmap())) return true;
         if (!RetryFalseExt || !IsFalseExtension(FileName)) return false;
         LoadByDetectedFormat(IO, FileName);
         return true;
@@ -107,9 +125,10 @@ bool TImgFunctions::TryLoadIOFromFile(TImagoIO* IO, const std::string& FileName,
 
 void TImgFunctions::LoadByDetectedFormat(TImagoIO* IO, const std::string& FileName) {
     if (!RegularFileExists(FileName)) LoadError();
+    EmptyTarget(IO);
     switch (DetectFileType(FileName, false)) {
     case ioTIFF: IO->LoadFromFileTIFF(FileName); break;
-    case ioGIF: IO->LoadFromFileGIF(FileName); break;
+    case ioGIF: LoadComposedGIF(IO, FileName); break;
     case ioJPEG: IO->LoadFromFileJPEG(FileName); break;
     case ioPCX: IO->LoadFromFilePCX(FileName); break;
     case ioBMP: IO->LoadFromFileBMP(FileName); break;
@@ -119,7 +138,7 @@ void TImgFunctions::LoadByDetectedFormat(TImagoIO* IO, const std::string& FileNa
     case ioTGA: IO->LoadFromFileTGA(FileName); break;
     default: LoadError();
     }
-    if (IO->GetAborting() || TooSmall(IO->GetAttachedBitmap())) LoadError();
+    if (IO->GetAborting() || NoPicture(IO->GetAttachedBitmap())) LoadError();
 }
 
 // ---- Loading on a thread of its own --------------------------------------------------------------
@@ -313,9 +332,10 @@ bool TImgFunctions::LoadJPEGScaled(TImagoIO* IO, const std::string& FileName, In
         } else {
             params->JPEGScale = 1;
         }
+        EmptyTarget(IO);
         IO->LoadFromFileJPEG(FileName);
         params->JPEGScale = savedScale;
-        return !IO->GetAborting() && !TooSmall(IO->GetAttachedBitmap());
+        return !IO->GetAborting() && !NoPicture(IO->GetAttachedBitmap());
     } catch (...) {
         params->JPEGScale = savedScale;
         return false;

@@ -59,11 +59,12 @@ public:
     // ---- Loading ---------------------------------------------------------------------------
     // TryLoadIOFromFile, raising "Load Error" when it fails.
     void LoadIOFromFile(TImagoIO* IO, const std::string& FileName, bool RetryFalseExt);
-    // By extension; a picture with both sides below 2 pixels is a failure, unless RetryFalseExt
+    // By extension, into an emptied target; a load that leaves no picture (or sets the aborting
+    // flag) is a failure, unless RetryFalseExt
     // is set and the name has a false extension: then by the detected format.
     bool TryLoadIOFromFile(TImagoIO* IO, const std::string& FileName, bool RetryFalseExt);
     // The reader of the format the content shows (TIFF, GIF, JPEG, PCX, BMP, ICO, CUR, PNG, TGA);
-    // raises "Load Error" for anything else or a picture with both sides below 2 pixels.
+    // raises "Load Error" for anything else or a load that leaves no picture.
     void LoadByDetectedFormat(TImagoIO* IO, const std::string& FileName);
     // LoadIOFromFile (RetryFalseExt false) with the decoding on a thread of its own, for the
     // formats DecodesOffThread names; other files load here. Meanwhile this thread (the

@@ -5,6 +5,32 @@
 
 #include "framework/atomic_file.h"
 #include "framework/file_utils.h"
+#include "framework/ini_file.h"
+
+namespace {
+
+// An entry a line cannot hold as it stands: one with a line break, and one that begins with "%",
+// the mark of the escaped form.
+bool NeedsEscape(std::string_view Entry) {
+    return Entry.find_first_of("\r\n") != std::string_view::npos || (!Entry.empty() && Entry[0] == '%');
+}
+
+// An entry as its line: escaped as the descriptions store escapes names it cannot hold.
+std::string EntryLine(const std::string& Entry) {
+    return NeedsEscape(Entry) ? EscapeIniKeyName(Entry) : Entry;
+}
+
+// A line as its entry: only the exact escaped form of an entry that needs it is read escaped, so
+// lines written before (raw names with "%" among them) read as they stand.
+std::string LineEntry(std::string_view Line) {
+    if (Line.empty() || Line[0] != '%') return std::string(Line);
+    std::string entry = UnescapeIniKeyName(Line);
+    // No name holds a NUL.
+    if (NeedsEscape(entry) && entry.find('\0') == std::string::npos && EscapeIniKeyName(entry) == Line) return entry;
+    return std::string(Line);
+}
+
+}  // namespace
 
 std::vector<std::string> ParseListText(std::string_view Text) {
     std::vector<std::string> lines;
@@ -12,7 +38,7 @@ std::vector<std::string> ParseListText(std::string_view Text) {
     while (p < Text.size()) {
         const size_t end = Text.find_first_of("\r\n", p);
         const std::string_view line = Text.substr(p, end == std::string_view::npos ? std::string_view::npos : end - p);
-        if (line.find('\0') == std::string_view::npos) lines.emplace_back(line);
+        if (line.find('\0') == std::string_view::npos) lines.push_back(LineEntry(line));
         if (end == std::string_view::npos) break;
         p = end + (Text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     }
@@ -34,7 +60,7 @@ std::string ListFileText(const std::vector<std::string>& Lines) {
     // The reader skips one byte-order mark: a first entry that begins with one gets another.
     std::string text = !Lines.empty() && Lines[0].compare(0, 3, "\xEF\xBB\xBF") == 0 ? "\xEF\xBB\xBF" : "";
     for (const std::string& line : Lines) {
-        text += line;
+        text += EntryLine(line);
         text += "\r\n";
     }
     return text;

@@ -3,7 +3,10 @@
 // "recent.lst" in the data folder. Each is UTF-8 text with one entry a line. They are read with
 // any line end (CR LF, LF or CR), a leading byte-order mark skipped and lines holding a NUL (no
 // path can) left out, and written whole through a temporary file with CR LF after every line,
-// so a failed write keeps the old file.
+// so a failed write keeps the old file. An entry holding a line break, or beginning with "%", is
+// written as "%" and the entry with each such character as "%" and two hex digits (as the
+// descriptions store writes such names, framework/ini_file.h); any other line is its entry as it
+// stands.
 
 #include <string>
 #include <string_view>

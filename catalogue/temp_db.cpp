@@ -1,5 +1,8 @@
 #include "catalogue/temp_db.h"
 
+#include <utility>
+#include <vector>
+
 #include "catalogue/format_records.h"
 #include "catalogue/lm_types.h"
 #include "dbgrid/mem_data.h"
@@ -234,6 +237,39 @@ bool TdmTempDB::RenameRecordFile(Integer Mode, Integer KeyID, const std::string&
         }
         return false;
     }
+}
+
+Integer TdmTempDB::MoveFolderRows(TDataSet* Table, const std::string& OldFolder, const std::string& NewFolder) {
+    if (!Table || !Table->GetActive()) return 0;
+    const TFileFields f = FieldsOf(Table);
+    const bool filtered = Table->GetFiltered();
+    Integer moved = 0;
+    Table->DisableControls();
+    try {
+        if (filtered) Table->SetFiltered(false);
+        // The keys first: a row whose path changes may change its place in a sorted table.
+        std::vector<std::pair<Integer, std::string>> rows;
+        for (Table->First(); !Table->GetEOF(); Table->Next()) {
+            std::string path = f.Path->GetAsString();
+            if (MovePathWithFolder(path, OldFolder, NewFolder)) rows.emplace_back(f.KeyID->GetAsInteger(), path);
+        }
+        for (const auto& [key, path] : rows) {
+            if (!LocateKeyID(Table, key)) continue;
+            Table->Edit();
+            f.Path->SetAsString(path);
+            Table->Post();
+            ++moved;
+        }
+    } catch (...) {
+        try {
+            Table->Cancel();
+        } catch (...) {}
+    }
+    try {
+        if (filtered) Table->SetFiltered(true);
+    } catch (...) {}
+    Table->EnableControls();
+    return moved;
 }
 
 void TdmTempDB::RefreshCurrentTable() {

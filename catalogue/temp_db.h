@@ -143,6 +143,9 @@ public:
     // search through the table. A mode without a table shows "Error no table!".
     bool RenameRecordFile(Integer Mode, Integer KeyID, const std::string& NewPath, const std::string& NewName,
                           bool NameWasFree = false);
+    // The rows of Table whose file lies in OldFolder or below it move to the same place under
+    // NewFolder, rows the filter hides included; answers how many moved.
+    Integer MoveFolderRows(TDataSet* Table, const std::string& OldFolder, const std::string& NewFolder);
     // Re-applies the filter of the current mode's table.
     void RefreshCurrentTable();
 

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 
@@ -33,28 +32,6 @@ bool HasLineBreak(const std::string& S) {
 bool IsRegularFile(const std::string& FileName) {
     struct stat st {};
     return stat(FileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// A cache file is written whole under a temporary name beside it and renamed over the name; it
-// is not flushed to the disk first as a user's file is (a cache file lost in a crash is only made
-// again).
-bool WriteCacheFile(const std::string& FileName, const char* Data, size_t Size) {
-    static std::atomic<unsigned> counter{0};
-    const std::string temp =
-        FileName + ".~" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp";
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    size_t done = 0;
-    while (done < Size) {
-        const ssize_t n = write(fd, Data + done, Size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += size_t(n);
-    }
-    const bool written = close(fd) == 0 && done == Size;
-    if (written && rename(temp.c_str(), FileName.c_str()) == 0) return true;
-    unlink(temp.c_str());
-    return false;
 }
 
 // Keeps a bitmap attached to an I/O component for one call.
@@ -167,7 +144,7 @@ bool WriteThumbnailFile(TImgFunctions* Img, TBitmap* Bitmap, const std::string& 
         const auto* data = static_cast<const char*>(content.GetMemory());
         const size_t size = size_t(content.GetSize());
         return Flush ? WriteFileAtomically(FileName, std::string_view(data, size))
-                     : WriteCacheFile(FileName, data, size);
+                     : WriteCacheFileAtomically(FileName, std::string_view(data, size));
     } catch (...) {
         return false;
     }
@@ -306,13 +283,13 @@ bool TThumbDiskCache::Load(TImgFunctions* Img, TBitmap* Bitmap, Integer Position
 }
 
 void TThumbDiskCache::Store(TImgFunctions* Img, TBitmap* Graphic, const std::string& FullName) {
-    if (!Enabled() || HasLineBreak(FullName)) return;
+    if (!Enabled() || FReadOnly || HasLineBreak(FullName)) return;
     if (WriteThumbnailFile(Img, Graphic, Naming().FileFor(FullName, ThumbSourceDate(FullName)), FJPEG, 90))
         Stored(FullName);
 }
 
 void TThumbDiskCache::Stored(const std::string& FullName) {
-    if (!Enabled() || FullName.empty() || HasLineBreak(FullName)) return;
+    if (!Enabled() || FReadOnly || FullName.empty() || HasLineBreak(FullName)) return;
     std::erase(FIndex, FullName);
     FIndex.push_back(FullName);
     if (FMaxCount != NoLimit && Integer(FIndex.size()) > FMaxCount) DeleteEntry(0);
@@ -320,12 +297,13 @@ void TThumbDiskCache::Stored(const std::string& FullName) {
 }
 
 void TThumbDiskCache::DeleteEntry(Integer Position) {
-    if (Position < 0 || Position >= Integer(FIndex.size())) return;
+    if (FReadOnly || Position < 0 || Position >= Integer(FIndex.size())) return;
     DeleteFile(FileAt(Position));
     FIndex.erase(FIndex.begin() + Position);
 }
 
 void TThumbDiskCache::Clear() {
+    if (FReadOnly) return;
     for (Integer i = Integer(FIndex.size()) - 1; i >= 0; --i) DeleteEntry(i);
     FIndex.clear();
     if (!FFolder.empty()) {
@@ -341,7 +319,7 @@ void TThumbDiskCache::Clear() {
 
 void TThumbDiskCache::SaveIndex() {
     FAdditions = 0;
-    if (FFolder.empty()) return;
+    if (FFolder.empty() || FReadOnly) return;
     const std::string file = FFolder + IndexName;
     if (FIndex.empty()) {
         if (FileExists(file)) DeleteFile(file);
@@ -350,12 +328,13 @@ void TThumbDiskCache::SaveIndex() {
     std::string text;
     for (const std::string& name : FIndex) text += name + "\n";
     // A cache file: replaced whole, but not flushed to the disk on the user-interface thread.
-    WriteCacheFile(file, text.data(), text.size());
+    WriteCacheFileAtomically(file, text);
 }
 
 bool TThumbDiskCache::LoadIndex() {
     const std::string file = FFolder + IndexName;
     FIndex.clear();
+    FReadOnly = !FFolder.empty() && FileExists(file) && FileIsReadOnly(file);
     if (FFolder.empty() || !FileExists(file)) return true;
     const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;

@@ -85,6 +85,9 @@ public:
     void SetNoExtension(bool Value) { FNoExtension = Value; }
     void SetSizeDifference(Integer Value) { FSizeDifference = Value; }
     bool Enabled() const { return FMaxCount != 0 && !FFolder.empty(); }
+    // The index file is read-only: the user froze the cache. Its thumbnails are read, but nothing
+    // is written, deleted or recorded (Store, Stored, DeleteEntry, Clear and SaveIndex do nothing).
+    bool GetReadOnly() const { return FReadOnly; }
     TThumbDiskNaming Naming() const { return {FFolder, FSizeDifference, FJPEG, FNoExtension}; }
 
     // The index of source names, least recently used first.
@@ -118,6 +121,7 @@ private:
     Integer FSizeDifference = 15;
     std::vector<std::string> FIndex;
     Integer FAdditions = 0;
+    bool FReadOnly = false;
 };
 
 class TPermanentThumbs {

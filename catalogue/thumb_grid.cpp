@@ -410,8 +410,10 @@ void TgxThumbGrid2::QueueThumbnail(Integer Index, const TCellTexts& Texts) {
     // An indexed thumbnail is read from, and a new one written to, the file named for the
     // source's current date.
     if (FDisk.Enabled()) {
-        job.StoreFile = FDisk.Naming().FileFor(Texts.FullName, ThumbSourceDate(Texts.FullName));
-        if (FDisk.Find(Texts.FullName) >= 0) job.DiskFile = job.StoreFile;
+        const std::string file = FDisk.Naming().FileFor(Texts.FullName, ThumbSourceDate(Texts.FullName));
+        if (FDisk.Find(Texts.FullName) >= 0) job.DiskFile = file;
+        // A cache the user froze (its index read-only) is only read.
+        if (!FDisk.GetReadOnly()) job.StoreFile = file;
     }
     job.StoreJPEG = FDisk.GetJPEG();
     job.BoxWidth = FThumbWidth;

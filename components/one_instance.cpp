@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -33,7 +34,15 @@ constexpr size_t kMaxMessage = 4 + kHandOverMaxParams * (4 + kHandOverMaxParamBy
 
 using TClock = std::chrono::steady_clock;
 
+// Waits that end only with the connection.
+constexpr TClock::time_point kNoDeadline = TClock::time_point::max();
+// A later copy starts over at most this often when the running copy ends before taking its
+// parameters.
+constexpr int kHandOverAttempts = 3;
+
+// The time left for poll: -1 (none) without a deadline.
 Integer MillisecondsLeft(TClock::time_point Deadline) {
+    if (Deadline == kNoDeadline) return -1;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - TClock::now()).count();
     return left > 0 ? Integer(left) : 0;
 }
@@ -87,9 +96,11 @@ bool WriteAll(int Fd, const std::string& Data) {
     return true;
 }
 
-bool WaitForByte(int Fd, char Expected, Integer Milliseconds) {
+// One byte from the running copy, however long it takes: the wait ends when it answers or when
+// the connection ends (the running copy closed it or ended).
+bool WaitForByte(int Fd, char Expected) {
     char c = 0;
-    return ReadAll(Fd, &c, 1, TClock::now() + std::chrono::milliseconds(Milliseconds)) && c == Expected;
+    return ReadAll(Fd, &c, 1, kNoDeadline) && c == Expected;
 }
 
 bool SameUser(int Fd) {
@@ -189,8 +200,7 @@ TOneInstance::TOneInstance(TComponent* AOwner) : TComponent(AOwner) {
 TOneInstance::~TOneInstance() {
     FWatch.reset();
     if (FListenFd >= 0) {
-        // The name goes only while it is still ours: a copy that took over after we stopped
-        // answering keeps its socket.
+        // The name goes only while it is still the socket this copy made.
         TStartLock lock(FLockPath);
         struct stat st;
         if (stat(FSocketPath.c_str(), &st) == 0 && st.st_ino == FSocketInode) unlink(FSocketPath.c_str());
@@ -249,30 +259,39 @@ void TOneInstance::StartProtocol() {
         FSocketPath.clear();
         return;
     }
-    TStartLock lock(FLockPath);
-    TFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (fd.Get() >= 0 && connect(fd.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        lock.Unlock();
-        if (HandOver(fd.Get())) {
-            FHandedOver = true;
-            Application->SetShowMainForm(false);
-            if (FUseHaltToExit) _exit(0);
-            Application->Terminate();
+    // A running copy that is alive keeps its socket: this copy waits for it as long as it takes
+    // (it may be busy with a question) and takes the socket over only when nobody listens there.
+    for (int attempt = 0; attempt < kHandOverAttempts; ++attempt) {
+        TStartLock lock(FLockPath);
+        TFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (fd.Get() < 0) return;
+        if (connect(fd.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            const int error = errno;
+            if (error == EINTR) continue;
+            // No socket, or one that a copy killed outright left behind: this copy serves.
+            if (error == ENOENT || error == ECONNREFUSED) Listen();
             return;
         }
-        // The running copy did not take them in time: this copy runs on and serves later ones.
-        TStartLock again(FLockPath);
-        Listen();
-        return;
+        lock.Unlock();
+        switch (HandOver(fd.Get())) {
+            case THandOverResult::Taken:
+                FHandedOver = true;
+                Application->SetShowMainForm(false);
+                if (FUseHaltToExit) _exit(0);
+                Application->Terminate();
+                return;
+            case THandOverResult::Refused:
+                return;  // not a copy of this user's: this copy runs alone and leaves the socket be
+            case THandOverResult::Ended: break;  // the running copy ended before it took them: start over
+        }
     }
-    Listen();
 }
 
-bool TOneInstance::HandOver(int Fd) {
-    if (!SameUser(Fd)) return false;
-    if (!WaitForByte(Fd, kReady, gWaitTime)) return false;
-    if (!WriteAll(Fd, EncodeHandOver(CommandLineParams()))) return false;
-    return WaitForByte(Fd, kDone, gWaitTime);
+TOneInstance::THandOverResult TOneInstance::HandOver(int Fd) {
+    if (!SameUser(Fd)) return THandOverResult::Refused;
+    if (!WaitForByte(Fd, kReady)) return THandOverResult::Ended;
+    if (!WriteAll(Fd, EncodeHandOver(CommandLineParams()))) return THandOverResult::Ended;
+    return WaitForByte(Fd, kDone) ? THandOverResult::Taken : THandOverResult::Ended;
 }
 
 bool TOneInstance::Listen() {
@@ -315,15 +334,13 @@ void TOneInstance::ServeOne() {
     }
     std::vector<std::string> params;
     if (!DecodeHandOver(message, params)) return;
+    // The later copy is let go once its parameters are here: what the handler does with them
+    // (it may ask a question first) is no longer its business.
+    WriteAll(fd.Get(), std::string(1, kDone));
+    fd.Reset();
     TStringList list;
     for (const std::string& p : params) list.Add(p);
-    try {
-        DoInstanceStarted(&list);
-    } catch (...) {
-        WriteAll(fd.Get(), std::string(1, kDone));
-        throw;
-    }
-    WriteAll(fd.Get(), std::string(1, kDone));
+    DoInstanceStarted(&list);
 }
 
 void TOneInstance::DoInstanceStarted(TStringList* Params) {

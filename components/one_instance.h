@@ -9,9 +9,10 @@
 //
 // A hand-over: the running copy sends a "ready" byte when it takes the connection, the later copy
 // sends its parameters (at most 10, each cut to 4096 bytes on a character boundary), the running
-// copy fires OnInstanceStarted and answers a "done" byte. A later copy that waits for either byte
-// longer than 10000 ms (the running copy busy) keeps running and serves later copies itself. A
-// copy killed outright leaves a socket nobody answers, which the next start replaces at once.
+// copy answers a "done" byte once it has them and then fires OnInstanceStarted. A running copy
+// that is alive keeps its socket: a later copy waits for its answers however long it is busy,
+// and starts over when it ends first. A copy killed outright leaves a socket nobody answers, which
+// the next start replaces at once.
 
 #include <functional>
 #include <memory>
@@ -61,7 +62,7 @@ public:
     // The folder that holds the sockets: $XDG_RUNTIME_DIR when it is the user's own and private,
     // else "/tmp/lumora-<uid>/" (made 0700 and checked); "" when neither is safe.
     static std::string RuntimeFolder();
-    // The waits for the running copy (10000 ms); tests shorten them.
+    // The wait for the lock file another start holds (10000 ms); tests shorten it.
     static void SetWaitTimeForTesting(Integer Milliseconds);
 
     TOnInstanceStarted OnInstanceStarted;
@@ -76,8 +77,11 @@ protected:
     virtual std::vector<std::string> CommandLineParams() const;
 
 private:
+    enum class THandOverResult { Taken, Ended, Refused };
     void StartProtocol();
-    bool HandOver(int Fd);
+    // Hands this copy's parameters over on a connection to the running copy: Taken once it has
+    // them, Ended when the connection ends first, Refused when another user answers.
+    THandOverResult HandOver(int Fd);
     bool Listen();
     void ServeOne();
 

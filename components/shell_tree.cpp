@@ -611,7 +611,12 @@ void TShellTree::Edit(const TTVItem& Item) {
     if (Item.pszText && node) {
         std::string s = Item.pszText;
         if (OnEdited) OnEdited(this, node, s);
-        if (node->Rename(s)) node->SetText(s);
+        const std::string old = node->GetPath();
+        const bool renaming = s != node->GetText();
+        if (node->Rename(s)) {
+            node->SetText(s);
+            if (renaming && OnRenamed && !old.empty()) OnRenamed(this, old, node->GetPath());
+        }
     }
     if (OnEditingOver) OnEditingOver(this);
 }

@@ -61,6 +61,7 @@ class TShellnode;
 using TOnFileAddEvent = std::function<void(const std::string& Filename, Cardinal Attributes, bool& Allow)>;
 using TOnPopupMenuEvent = std::function<void(TShellnode* Node, bool& Allow)>;
 using tnotifyEditingOver = std::function<void(TObject* Sender)>;
+using TShellRenamedEvent = std::function<void(TObject* Sender, const std::string& OldPath, const std::string& NewPath)>;
 
 // Watches one node's folder (not its subfolders) and has the tree re-read the node when its
 // entries (as the filter asks) change. Made once per node; a folder that cannot be watched
@@ -210,6 +211,8 @@ public:
     TOnFileAddEvent OnFileAdd;
     TOnPopupMenuEvent OnPopupMenu;
     tnotifyEditingOver OnEditingOver;
+    // After an item was renamed in place: its path before and after.
+    TShellRenamedEvent OnRenamed;
 
 protected:
     friend class TShellnode;

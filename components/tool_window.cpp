@@ -300,18 +300,39 @@ void TCustomToolWindowX::WMMouseActivate(TMessage& Message) {
         return;
     }
     Message.Result = MA_NOACTIVATE;
-    // A click in an edit of the bar gives the bar the keyboard, for the text typed there: the
-    // bar's window is activated (its host, the bar's parent, never is).
-    auto* edit = dynamic_cast<TCustomEdit*>(FindVCLWindow(GetMessagePos()));
-    if (edit && ContainsControl(edit) && edit->GetEnabled()) {
-        SetWindowLong(this, GWL_EXSTYLE, GetWindowLong(this, GWL_EXSTYLE) & ~LongInt(WS_EX_NOACTIVATE));
-        ShowWindow(this, SW_SHOW);
-        SetFocusWindow(edit);
+    if (TWinControl* target = KeyboardTargetAt(GetMessagePos())) {
+        TakeKeyboard(target);
         return;
     }
     SetWindowPos(this, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     TCustomForm* f = GetFloatingParentForm();
     if (FFloatingMode == fmOnTopOfParentForm && FActivateParent && f && f->GetVisible()) f->SetFocus();
+}
+
+TWinControl* TCustomToolWindowX::KeyboardTargetAt(TPoint P) {
+    // A click in an edit of the bar gives it the keyboard, for the text typed there.
+    TWinControl* under = FindVCLWindow(P);
+    auto* edit = dynamic_cast<TCustomEdit*>(under);
+    if (edit && ContainsControl(edit) && edit->GetEnabled()) return edit;
+    if (!TakesKeyboardOnAnyClick()) return nullptr;
+    // Elsewhere on such a bar: the control clicked when it takes the keyboard, else the one
+    // that had it last, else the bar's first.
+    auto takes = [this](TWinControl* c) {
+        return c && c != this && ContainsControl(c) && c->GetTabStop() && c->CanFocus();
+    };
+    for (TWinControl* c = under; c && c != this && ContainsControl(c); c = c->GetParent())
+        if (takes(c)) return c;
+    if (FHost && takes(FHost->GetActiveControl())) return FHost->GetActiveControl();
+    TWinControl* first = FindNextControl(nullptr, true, true, false);
+    return takes(first) ? first : nullptr;
+}
+
+void TCustomToolWindowX::TakeKeyboard(TWinControl* Control) {
+    // The bar's window is activated (its host, the bar's parent, never is) while one of its
+    // controls has the keyboard.
+    SetWindowLong(this, GWL_EXSTYLE, GetWindowLong(this, GWL_EXSTYLE) & ~LongInt(WS_EX_NOACTIVATE));
+    ShowWindow(this, SW_SHOW);
+    SetFocusWindow(Control);
 }
 
 void TCustomToolWindowX::Dispatch(TMessage& Message) {
@@ -324,6 +345,10 @@ void TCustomToolWindowX::Dispatch(TMessage& Message) {
         return;
     }
     if (LoopMessage(Message)) return;
+    // A press on the frame of a bar that takes the keyboard on any click gives it the keyboard
+    // too (then it may size the bar).
+    if (press && GetFloating() && TakesKeyboardOnAnyClick() && GetActiveWindow() != this)
+        if (TWinControl* target = KeyboardTargetAt(LParamToPoint(Message.LParam))) TakeKeyboard(target);
     if ((Message.Msg == WM_LBUTTONDOWN || Message.Msg == WM_LBUTTONDBLCLK) && HandlePress(Message)) return;
     if (Message.Msg == WM_NCLBUTTONDOWN && LRESULT(Message.WParam) >= HTLEFT &&
         LRESULT(Message.WParam) <= HTBOTTOMRIGHT && GetFloating() && FResizable) {

@@ -188,6 +188,9 @@ protected:
     virtual void PositionDataLoaded(const TPositionReadData& Data);
     virtual void ReadPositionData(const TPositionReadData& Data);
     virtual void WritePositionData(const TPositionWriteData& Data);
+    // Whether a click anywhere on the floating bar (its frame and caption included) gives the
+    // keyboard to a control of the bar; base: only a click in one of its edits does.
+    virtual bool TakesKeyboardOnAnyClick() const { return false; }
 
     void Loaded() override;
     void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -260,6 +263,10 @@ private:
     TDragState* FDrag = nullptr;
     TSizeState* FSize = nullptr;
     bool HandlePress(TMessage& Message);
+    // The control of the bar a click at screen point P gives the keyboard to (nullptr: none).
+    TWinControl* KeyboardTargetAt(TPoint P);
+    // The bar is activated and Control, one of its own, has the keyboard.
+    void TakeKeyboard(TWinControl* Control);
     void DoubleClickBar();
     void StartDrag(TPoint Grab);
     void DragUpdate(TPoint P);

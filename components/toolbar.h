@@ -153,6 +153,8 @@ protected:
     void ResizeBar(Integer NewWidth, Integer NewHeight) override;
     void ReadPositionData(const TPositionReadData& Data) override;
     void WritePositionData(const TPositionWriteData& Data) override;
+    // Its controls are the reason it is there: a click anywhere on it gives them the keyboard.
+    bool TakesKeyboardOnAnyClick() const override { return true; }
 
 private:
     Integer FMinClientWidth = 32;

@@ -1,6 +1,6 @@
 #pragma once
-// The program started for a demo as its entry does, on a settings store and a program folder of
-// the demo's own in Work, with LastDir (made before) the folder it opens and no first-run
+// The program started for a demo as its entry does, on a settings store, a program folder and
+// data and cache folders of the demo's own in Work, with LastDir (made before) the folder it opens and no first-run
 // questions, shown and settled; and closed again with everything in Work removed.
 
 #include <cstdlib>
@@ -19,6 +19,9 @@
 inline void StartDemoProgram(const std::string& Work, const std::string& LastDir) {
     std::filesystem::create_directories(Work + "program");
     setenv("LUMORA_REGISTRY_DIR", (Work + "store").c_str(), 1);
+    // The data and caches the program makes for the user go there too.
+    setenv("XDG_DATA_HOME", (Work + "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (Work + "cache").c_str(), 1);
     CopyFileVerified(AppProgramFolder() + "fmt.res", Work + "program/fmt.res");
     SetAppProgramFolder(Work + "program/");
     {

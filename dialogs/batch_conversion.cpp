@@ -305,7 +305,9 @@ bool TdlgBatchConversion::RunBatch() {
     };
     TImgFunctions checker(nullptr);
 
-    bool nonImages = false, cancelled = false, stopped = false;
+    bool nonImages = false, cancelled = false, stopped = false, failed = false;
+    Integer images = 0, converted = 0;
+    for (Integer k = 0; k < n; ++k) images += isImage[size_t(k)] ? 1 : 0;
     for (Integer k = 0; k < n && !stopped; ++k) {
         const TFileRecord& rec = records[size_t(k)];
         Application->ProcessMessages();
@@ -328,6 +330,8 @@ bool TdlgBatchConversion::RunBatch() {
         if (cancelled) break;
         const std::string target = result.Job.Target;
         bool targetKnown = false;
+        // The worker's failure, or one of the steps here.
+        SetLastOSError(result.Error);
         try {
             if (!result.Loaded) throw Exception("not loaded");
             std::string step = "Opening file, " + rec.Name;
@@ -351,22 +355,28 @@ bool TdlgBatchConversion::RunBatch() {
             TImageProperties props;
             if (GetFileSizeByName(answer) <= 0 || !checker.GetImageFileProperties(answer, props))
                 throw Exception("not saved");
+            ++converted;
             if (chkDeleteOriginal->GetChecked() && !SameFile(answer, rec.FullName))
                 dlgOpenDirectory->dodeletefile(rec.FullName, 0, false, false, false);
         } catch (...) {
             if (targetKnown && window.ShowSaveFileError) {
-                if (window.ShowSaveFileError(target, {mbOK, mbCancel}) == mrCancel) stopped = true;
+                if (window.ShowSaveFileError(target, {mbOK, mbCancel}, GetLastOSError()) == mrCancel) stopped = true;
             } else if (AskWithAll("An error was encountered processing the file, " + rec.FullName +
                                       ".  Do you want to continue processing?",
                                   mtWarning, {mbYes, mbNo, mbAll}, mrYes) == mrNo) {
                 stopped = true;
             }
+            failed = failed || stopped;
         }
     }
     if (window.CancellableProgress) window.CancellableProgress(false, 0, 0, "", "");
     if (window.Performbeep) window.Performbeep(false);
     if (!cancelled) {
-        std::string message = "Processing has been completed!";
+        // A run the user stopped at a failure did not complete: it says so, and how far it came.
+        std::string message =
+            failed ? "Processing was stopped after an error!  Files converted before it: " + IntToStr(converted) +
+                         " of " + IntToStr(images) + "."
+                   : "Processing has been completed!";
         if (nonImages) message += "\r\n\r\nSome non-image files were encountered and were not processed!.";
         MessageDlg(message, mtInformation, {mbOK}, 0);
     }

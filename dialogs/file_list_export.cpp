@@ -1,5 +1,7 @@
 #include "dialogs/file_list_export.h"
 
+#include <cerrno>
+
 #include "dialogs/export_markup.h"
 #include "dialogs/file_ops_window.h"
 #include "dialogs/open_directory.h"
@@ -240,7 +242,7 @@ void TdlgFileList::btnOKClick(TObject* Sender) {
         rtxFile->GetLines()->Clear();
         if (save) {
             if (!WriteFileAtomically(name, JoinCrLf(lines)) && FileOpsWindow().ShowSaveFileError)
-                FileOpsWindow().ShowSaveFileError(name, {mbOK});
+                FileOpsWindow().ShowSaveFileError(name, {mbOK}, errno);
         } else {
             TPrintDialog dialog(nullptr);
             if (dialog.Execute()) {

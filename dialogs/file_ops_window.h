@@ -55,8 +55,9 @@ struct TFileOpsWindow {
     std::function<Integer(const std::string& Prompt)> AskJPEGQuality;
     // The error beep or the action beep, as the settings allow.
     std::function<void(bool ErrorKind)> Performbeep;
-    // The error beep and the message that FileName could not be saved; the answer.
-    std::function<Integer(const std::string& FileName, TMsgDlgButtons Buttons)> ShowSaveFileError;
+    // The error beep and the message that FileName could not be saved, naming the cause Error (an
+    // errno, 0 when not known); the answer.
+    std::function<Integer(const std::string& FileName, TMsgDlgButtons Buttons, int Error)> ShowSaveFileError;
     // The progress without a cancel button at Position of Max (Show false hides it).
     std::function<void(bool Show, Integer Position, Integer Max, const std::string& Message)> Progress;
     // "NoTextFileTitles": printed text files have no job title.
@@ -97,6 +98,9 @@ struct TFileOpsWindow {
     // After Rec's file was renamed NewName (NameWasFree: no file had that name before); false when
     // its references could not follow.
     std::function<bool(const TFileRecord& Rec, const std::string& NewName, bool NameWasFree)> FileRenamed;
+    // After the folder OldFolder was renamed or moved to NewFolder: the descriptions, rows and
+    // the shown file of the files inside follow.
+    std::function<void(const std::string& OldFolder, const std::string& NewFolder)> FolderMoved;
 
     // ---- The renamer, the watch tool and the scan dialog --------------------------------------------
     // Whether the file may be used for Purpose (the window's checkformatsupported: 1 shown as a

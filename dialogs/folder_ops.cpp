@@ -134,8 +134,14 @@ bool TdlgOpenDirectory::createnewdir(const std::string& Folder) {
     bool made = false;
     if (!name.empty()) {
         // A name is one level: a "/" would make folders elsewhere.
+        SetLastOSError(0);
         made = name.find('/') == std::string::npos && name != "." && name != ".." && CreateDir(folder + name);
-        if (!made) MessageDlg("Error encountered creating the directory, " + folder + name, mtWarning, {mbOK}, 0);
+        // The cause where the system gave one: the folder exists, the name is too long ...
+        const int cause = made ? 0 : GetLastOSError();
+        if (!made)
+            MessageDlg("Error encountered creating the directory, " + folder + name +
+                           (cause != 0 ? ".  " + SysErrorMessage(cause) + "." : std::string()),
+                       mtWarning, {mbOK}, 0);
     }
     DoUpdateTree(directorylist);
     return made;
@@ -172,6 +178,7 @@ void TdlgOpenDirectory::ProcessRenameDirectoryClick(TShellTree* Tree) {
     if (IsDriveRoot(folder)) return;
     LeaveFolder(Tree, folder);
     const std::string renamed = renamedirectory(folder);
+    if (renamed != TreeFolder(folder)) FolderMoved(folder, renamed);
     FollowRenamedFolder(Tree, folder, renamed);
     UpdateShellTree(Tree);
     MoveTree(Tree, renamed);
@@ -255,7 +262,14 @@ void TdlgOpenDirectory::PerformDirectoryProperties(TShellTree* Tree) {
     } catch (...) {}
 }
 
+void TdlgOpenDirectory::FolderMoved(const std::string& Old, const std::string& New) {
+    const auto& moved = FileOpsWindow().FolderMoved;
+    if (moved) moved(TreeFolder(Old), TreeFolder(New));
+}
+
 TPopupMenu* TdlgOpenDirectory::MakeFolderMenu(TComponent* Owner, TShellTree* Tree, bool WithFolderCommands) {
+    // A folder renamed in place takes its files' references along, as the command does.
+    Tree->OnRenamed = [this](TObject*, const std::string& Old, const std::string& New) { FolderMoved(Old, New); };
     auto* menu = new TPopupMenu(Owner);
     auto add = [&](const char* Name, const char* Caption, bool Visible, std::function<void()> Run) {
         auto* item = new TMenuItem(Owner);

@@ -330,7 +330,7 @@ void TdlgGIFEditor::btnhelpClick(TObject*) {
 void TdlgGIFEditor::ShowSaveError(const std::string& Name) {
     const auto& show = FileOpsWindow().ShowSaveFileError;
     if (show)
-        show(Name, {mbOK});
+        show(Name, {mbOK}, 0);
     else
         MessageDlg("An error was encountered saving the file, " + Name + "!", mtWarning, {mbOK}, 0);
 }

@@ -1,6 +1,7 @@
 // The HTML index wizard's run: the output folder, the supporting pictures, the files (copied or
 // converted for a web site), their thumbnails and the pages.
 
+#include <cerrno>
 #include <set>
 #include <vector>
 
@@ -81,10 +82,16 @@ bool TdlgHTMLWizard::CreateIndex() {
         folder = base + "Thumb_Index";
         for (Integer n = 2; n <= 2000000 && (DirectoryExists(folder) || FileExists(folder)); ++n)
             folder = base + "Thumb_Index_" + std::to_string(n);
+        // Cancel ends the run as the user asked; a folder that cannot be made says why.
         if (MessageDlg("The directory, " + folder + " does not exist.  Would you like to create it?", mtConfirmation,
-                       {mbOK, mbCancel}, 0) != mrOk ||
-            !ForceDirectories(folder)) {
-            MessageDlg("An error was encountered creating the directory, " + folder + "!", mtWarning, {mbOK}, 0);
+                       {mbOK, mbCancel}, 0) != mrOk)
+            return false;
+        SetLastOSError(0);
+        if (!ForceDirectories(folder)) {
+            const int cause = GetLastOSError();
+            MessageDlg("An error was encountered creating the directory, " + folder + "!" +
+                           (cause != 0 ? "  " + SysErrorMessage(cause) + "." : std::string()),
+                       mtWarning, {mbOK}, 0);
             return false;
         }
         folder = IncludeTrailingPathDelimiter(folder);
@@ -101,9 +108,12 @@ bool TdlgHTMLWizard::CreateIndex() {
     FRunMadeFolder = web;
 
     TImgFunctions img(nullptr);
+    // After a copy that failed, whether to go on; the question names the cause the copy recorded
+    // (a missing file, no permission ...), or guesses at the disk space when none is known.
     auto continueAfterCopyError = [&](const std::string& Source) {
-        return AskWithAll("An error was encountered copying the file, " + Source +
-                              ".  You may be out of disk space.  Do you want to continue processing?",
+        return AskWithAll("An error was encountered copying the file, " + Source + ".  " +
+                              FailureCause(GetLastOSError(), "You may be out of disk space.", IsDiskFullError) +
+                              "  Do you want to continue processing?",
                           mtWarning, {mbYes, mbNo, mbAll}, mrYes) != mrNo;
     };
     // A supporting picture copied into the output folder under its own name; false ends the run.
@@ -120,6 +130,7 @@ bool TdlgHTMLWizard::CreateIndex() {
             if (answer == mrNo) return true;
             if (answer == mrAll) overwriteAll = true;
         }
+        SetLastOSError(0);
         try {
             if (AsThumbnail)
                 img.CreateThumbnailFile(Source, target, false, true, quality, thumbW, thumbH);
@@ -234,10 +245,11 @@ bool TdlgHTMLWizard::CreateIndex() {
                                     img.SaveBitmapToFile(&bitmap, target, false, false, quality);
                         } catch (...) {}
                         if (!saved) {
-                            if (ops.ShowSaveFileError) ops.ShowSaveFileError(target, {mbOK});
+                            if (ops.ShowSaveFileError) ops.ShowSaveFileError(target, {mbOK}, 0);
                             return foStop;
                         }
                     } else {
+                        SetLastOSError(0);
                         try {
                             CopyFileTo(Rec.FullName, target);
                             if (GetFileSizeByName(Rec.FullName) != GetFileSizeByName(target)) throw Exception("size");
@@ -303,7 +315,7 @@ bool TdlgHTMLWizard::CreateIndex() {
         FStopTold = answer.empty();
         if (answer.empty()) return false;
         if (answer != "1" && !WriteFileAtomically(answer, lines.Text())) {
-            if (ops.ShowSaveFileError) ops.ShowSaveFileError(answer, {mbOK});
+            if (ops.ShowSaveFileError) ops.ShowSaveFileError(answer, {mbOK}, errno);
             return false;
         }
     }

@@ -358,6 +358,7 @@ bool TdlgMove::MoveCopySingleFile(const TFileRecord& Rec, const std::string& Des
                           mtInformation, {mbOK, mbCancel, mbAll}, mrOk) != mrCancel;
     }
     bool transferred = false;
+    SetLastOSError(0);
     try {
         if (DirectoryExists(source)) {
             transferred = MoveCopyDirectory(source, DestFolder, Move, false);
@@ -379,11 +380,16 @@ bool TdlgMove::MoveCopySingleFile(const TFileRecord& Rec, const std::string& Des
         transferred = false;
     }
     if (!transferred) {
-        return AskWithAll(Format("Lumora encountered an error %s the file, %s.  Please ensure the destination drive is "
-                                 "not full or that you are not writing to a read-only directory or drive.  Do you want "
-                                 "to continue processing?",
-                                 {Move ? "moving" : "copying", Rec.Name}),
-                          mtConfirmation, {mbYes, mbNo, mbAll}, mrYes) != mrNo;
+        // The advice stands where the cause is a full or read-only drive, or not known.
+        const std::string cause = FailureCause(
+            GetLastOSError(),
+            "Please ensure the destination drive is not full or that you are not writing to a read-only directory or "
+            "drive.",
+            [](int Errno) { return IsDiskFullError(Errno) || IsWriteAccessError(Errno); });
+        return AskWithAll(
+                   Format("Lumora encountered an error %s the file, %s.  %s  Do you want to continue processing?",
+                          {Move ? "moving" : "copying", Rec.Name, cause}),
+                   mtConfirmation, {mbYes, mbNo, mbAll}, mrYes) != mrNo;
     }
     if (w.FileTransferred && !w.FileTransferred(Rec, target, Move, TransferDescription) &&
         AskWithAll("An error was encountered updating the reference for the file, " + Rec.Name +
@@ -411,6 +417,11 @@ bool TdlgMove::MoveCopyDirectory(const std::string& Source, const std::string& D
     if (ExcludeTrailingPathDelimiter(ExpandFileName(Source)) == ExcludeTrailingPathDelimiter(ExpandFileName(Dest)))
         return true;
     bool done = dlgOpenDirectory && dlgOpenDirectory->DoMoveCopyDirectory(!Move, Source, Dest);
+    // A moved folder takes its files' references along.
+    const std::string source = ExcludeTrailingPathDelimiter(ExpandFileName(Source));
+    const std::string moved = IncludeTrailingPathDelimiter(ExpandFileName(Dest)) + ExtractFileName(source);
+    if (done && Move && !DirectoryExists(source) && DirectoryExists(moved))
+        dlgOpenDirectory->FolderMoved(source, moved);
     if (!done)
         MessageDlg(std::string("Error encountered whilst attempting to ") + (Move ? "move" : "copy") +
                        " theis directory, " + Source + ".  Please ensure that you have full access to this directory!",

@@ -123,6 +123,9 @@ public:
     // One copy or move of a folder with everything in it; false for a drive root or a failure.
     // A folder is never moved or copied into itself.
     bool DoMoveCopyDirectory(bool Copy, const std::string& Source, const std::string& Dest);
+    // Tells the main window that the folder Old is now New (renamed or moved), so that what it
+    // keeps of the files inside follows.
+    void FolderMoved(const std::string& Old, const std::string& New);
     // Asks for a new name and renames the folder in its parent; the folder's path afterwards.
     std::string renamedirectory(const std::string& Folder);
     // Asks for a name ("Create Sub-Directory") and makes that folder in Folder; true when it was

@@ -212,6 +212,7 @@ bool TdlgRename::RenameFileAndRef(const TFileRecord& Rec, const std::string& New
     std::string name = NewName;
     bool failed = false;
     bool nameWasFree = false;
+    SetLastOSError(0);
     try {
         if (Rec.StorageMethod != 1) {
             if (!FileExists(old)) return true;
@@ -245,17 +246,19 @@ bool TdlgRename::RenameFileAndRef(const TFileRecord& Rec, const std::string& New
         failed = true;
     }
     if (!failed) return true;
+    // The cause where the system gave one (a name too long, a link loop, a full drive ...).
+    const int cause = GetLastOSError();
     if (Batch) {
-        const std::string message =
-            "An error was encountered renaming the file, " + old + ".  Do you want to continue processing?";
+        const std::string message = "An error was encountered renaming the file, " + old + ".  " +
+                                    (cause != 0 ? SysErrorMessage(cause) + ".  " : std::string()) +
+                                    "Do you want to continue processing?";
         const Integer answer = w.DisplayMessageDlg
                                    ? w.DisplayMessageDlg(message, mtWarning, {mbYes, mbNo, mbAll}, mrYes)
                                    : MessageDlg(message, mtWarning, {mbYes, mbNo, mbAll}, 0);
         return answer != mrNo;
     }
-    MessageDlg("An error was encountered renaming the file, " + old +
-                   ".  Please ensure that you have write access to "
-                   "the directory",
+    MessageDlg("An error was encountered renaming the file, " + old + ".  " +
+                   FailureCause(cause, "Please ensure that you have write access to the directory", IsWriteAccessError),
                mtWarning, {mbOK}, 0);
     return false;
 }

@@ -168,7 +168,7 @@ bool TdlgThumbSheet::CreateThumbnails(TBitmap* Graphic, bool Preview) {
             if (answer == "1") return true;
             if (answer.empty()) return false;
             if (!img.SaveBitmapToFile(Graphic, answer, false, false, quality)) {
-                if (ops.ShowSaveFileError) ops.ShowSaveFileError(answer, {mbOK});
+                if (ops.ShowSaveFileError) ops.ShowSaveFileError(answer, {mbOK}, 0);
                 return false;
             }
             return true;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <deque>
 #include <mutex>
+#include <utility>
 
 #include "framework/dialog_service.h"
 #include "framework/drag.h"
@@ -411,18 +412,46 @@ void TApplication::BringToFront() {
     }
 }
 
+namespace {
+
+// The stay-on-top forms that stand back while a modal dialog or question is open, so that it is
+// never under one of them.
+std::vector<TCustomForm*> gNormalizedTopMosts;
+
+void NormalizeTopMosts() {
+    const UINT quiet = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    for (int i = 0; i < Screen->GetCustomFormCount(); ++i) {
+        TCustomForm* f = Screen->GetCustomForm(i);
+        if (f->GetFormStyle() != fsStayOnTop || f->GetFormState().Contains(fsModal) || !f->HandleAllocated()) continue;
+        SetWindowPos(f, HWND_NOTOPMOST, 0, 0, 0, 0, quiet);
+        gNormalizedTopMosts.push_back(f);
+    }
+}
+
+void RestoreTopMosts() {
+    const UINT quiet = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    for (TCustomForm* f : std::exchange(gNormalizedTopMosts, {}))
+        if (lumora_detail::IsLiveControl(f) && f->GetFormStyle() == fsStayOnTop && f->HandleAllocated())
+            SetWindowPos(f, HWND_TOPMOST, 0, 0, 0, 0, quiet);
+}
+
+}  // namespace
+
 void TApplication::ModalStarted() {
-    ++FModalLevel;
+    if (++FModalLevel == 1) NormalizeTopMosts();
     if (OnModalBegin) OnModalBegin(this);
 }
 
 void TApplication::ModalFinished() {
-    --FModalLevel;
+    if (--FModalLevel == 0) RestoreTopMosts();
     if (OnModalEnd) OnModalEnd(this);
 }
 
 void TApplication::ControlDestroyed(TControl* Control) {
     if (FMainForm == Control) FMainForm = nullptr;
+    // A control that had the keyboard in a window that is never activated (a floating bar's
+    // edit) is not taken off the screen's record by its form.
+    if (Screen && Screen->GetActiveControl() == Control) Screen->SetActiveControl(nullptr);
     if (FHintControl == Control) {
         FHintControl = nullptr;
         CancelHint();

@@ -42,6 +42,9 @@ void ForEachPixel(const TDibRowFormat& f, const uint8_t* row, int width, F&& put
     case 1:
         for (int x = 0; x < width; ++x) put(x, f.Colour((row[x >> 3] >> (7 - (x & 7))) & 1));
         break;
+    case 2:
+        for (int x = 0; x < width; ++x) put(x, f.Colour((row[x >> 2] >> (6 - 2 * (x & 3))) & 3));
+        break;
     case 4:
         for (int x = 0; x < width; ++x) put(x, f.Colour((x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4)));
         break;
@@ -139,11 +142,13 @@ TDibError DibReadHeader(const void* Block, size_t Size, TDibHeader& H) {
         return TDibError::BadHeader;
     bool known;
     switch (H.Compression) {
-    case BI_RGB: known = bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32; break;
-    case BI_RLE8: known = bits == 8 && !H.TopDown; break;
-    case BI_RLE4: known = bits == 4 && !H.TopDown; break;
-    case BI_BITFIELDS: known = bits == 16 || bits == 32; break;
-    default: known = false; break;
+        case BI_RGB:
+            known = bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+            break;
+        case BI_RLE8: known = bits == 8 && !H.TopDown; break;
+        case BI_RLE4: known = bits == 4 && !H.TopDown; break;
+        case BI_BITFIELDS: known = bits == 16 || bits == 32; break;
+        default: known = false; break;
     }
     if (!known) return TDibError::Unsupported;
     if (bits == 16 && !std::all_of(H.Masks, H.Masks + 3, GoodMask16)) return TDibError::BadMasks;

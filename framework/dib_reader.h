@@ -22,8 +22,9 @@ enum class TDibError : uint8_t {
     BadMasks,     // a 16-bit channel mask that is empty, not one run of bits, or wider than a pixel
 };
 
-// How the pixels of a row are stored: 1, 4 or 8 bits through the colour table, 16 or 32 bits
-// through the channel masks, 24 bits blue, green, red.
+// How the pixels of a row are stored: 1, 2, 4 or 8 bits through the colour table (2 bits as
+// Windows CE writes them, four pixels a byte, the first in the top bits), 16 or 32 bits through the
+// channel masks, 24 bits blue, green, red.
 struct TDibRowFormat {
     int BitCount = 24;
     const uint8_t* Palette = nullptr;  // entries of blue, green, red (and a reserved byte)

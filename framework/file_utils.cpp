@@ -1,17 +1,18 @@
 #include "framework/file_utils.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
-#include <fcntl.h>
 #include <fstream>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "framework/exceptions.h"
@@ -46,6 +47,48 @@ Integer ErrnoToOSError(int Errno) {
     case ENOTSUP: return ERROR_NOT_SUPPORTED;
     default: return ERROR_GEN_FAILURE;
     }
+}
+
+namespace {
+thread_local int g_lastOSError = 0;
+}  // namespace
+
+int GetLastOSError() {
+    return g_lastOSError;
+}
+
+void SetLastOSError(int Errno) {
+    g_lastOSError = Errno;
+}
+
+std::string FileFailureMessage(const char* What, const std::string& FileName, int Error) {
+    SetLastOSError(Error);
+    return Format("%s %s. %s", {What, FileName, std::strerror(Error)});
+}
+
+std::string SysErrorMessage(int Errno) {
+    static const locale_t english = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    return english ? strerror_l(Errno, english) : std::strerror(Errno);
+}
+
+bool IsDiskFullError(int Errno) {
+    return Errno == ENOSPC || Errno == EDQUOT;
+}
+
+bool IsWriteAccessError(int Errno) {
+    return Errno == EACCES || Errno == EPERM || Errno == EROFS;
+}
+
+std::string FailureCause(int Errno, const std::string& Advice, bool (*Names)(int Errno)) {
+    if (Errno == 0 || (Names && Names(Errno))) return Advice;
+    return SysErrorMessage(Errno) + ".";
+}
+
+int FileReadError(std::string_view FileName) {
+    const int fd = open(Str(FileName).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return errno;
+    close(fd);
+    return 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -116,6 +159,14 @@ std::string ExcludeTrailingPathDelimiter(std::string_view S) {
 
 std::string ExcludeTrailingBackslash(std::string_view S) {
     return ExcludeTrailingPathDelimiter(S);
+}
+
+bool MovePathWithFolder(std::string& Path, std::string_view OldFolder, std::string_view NewFolder) {
+    const std::string old = ExcludeTrailingPathDelimiter(OldFolder);
+    if (old.empty() || old == "/" || Path.compare(0, old.size(), old) != 0) return false;
+    if (Path.size() > old.size() && Path[old.size()] != '/') return false;
+    Path = ExcludeTrailingPathDelimiter(NewFolder) + Path.substr(old.size());
+    return true;
 }
 
 namespace {
@@ -361,8 +412,19 @@ bool DirectoryExists(std::string_view Directory) {
     return !Directory.empty() && stat(Str(Directory).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+namespace {
+
+// Ok, or false with the errno of the failure recorded as this thread's last.
+bool Recorded(bool Ok) {
+    if (!Ok) SetLastOSError(errno ? errno : ENOENT);
+    return Ok;
+}
+
+}  // namespace
+
 bool CreateDir(std::string_view Dir) {
-    return !Dir.empty() && mkdir(Str(Dir).c_str(), 0777) == 0;
+    errno = 0;
+    return Recorded(!Dir.empty() && mkdir(Str(Dir).c_str(), 0777) == 0);
 }
 
 bool RemoveDir(std::string_view Dir) {
@@ -380,41 +442,45 @@ bool ForceDirectories(std::string_view Dir) {
 }
 
 bool DeleteFile(std::string_view FileName) {
-    std::string path = Str(FileName);
-    struct stat st{};
-    if (path.empty() || lstat(path.c_str(), &st) != 0) return false;
-    if (S_ISDIR(st.st_mode)) {
-        errno = EISDIR;
-        return false;
-    }
-    if (S_ISREG(st.st_mode) && !(st.st_mode & UserWriteBit(st))) {
-        errno = EACCES;
-        return false;
-    }
-    return unlink(path.c_str()) == 0;
+    return Recorded([&] {
+        std::string path = Str(FileName);
+        struct stat st {};
+        if (path.empty() || lstat(path.c_str(), &st) != 0) return false;
+        if (S_ISDIR(st.st_mode)) {
+            errno = EISDIR;
+            return false;
+        }
+        if (S_ISREG(st.st_mode) && !(st.st_mode & UserWriteBit(st))) {
+            errno = EACCES;
+            return false;
+        }
+        return unlink(path.c_str()) == 0;
+    }());
 }
 
 bool RenameFile(std::string_view OldName, std::string_view NewName) {
-    std::string from = Str(OldName), to = Str(NewName);
-    if (from.empty() || to.empty()) {
-        errno = ENOENT;
-        return false;
-    }
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
-    // The file system cannot rename without replacing: link and unlink, which refuses an
-    // existing target; folders (which cannot be linked) are checked first.
-    struct stat st{};
-    if (lstat(to.c_str(), &st) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    if (lstat(from.c_str(), &st) != 0) return false;
-    if (!S_ISDIR(st.st_mode)) {
-        if (link(from.c_str(), to.c_str()) == 0) return unlink(from.c_str()) == 0;
-        if (errno == EEXIST) return false;
-    }
-    return rename(from.c_str(), to.c_str()) == 0;
+    return Recorded([&] {
+        std::string from = Str(OldName), to = Str(NewName);
+        if (from.empty() || to.empty()) {
+            errno = ENOENT;
+            return false;
+        }
+        if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+        // The file system cannot rename without replacing: link and unlink, which refuses an
+        // existing target; folders (which cannot be linked) are checked first.
+        struct stat st {};
+        if (lstat(to.c_str(), &st) == 0) {
+            errno = EEXIST;
+            return false;
+        }
+        if (lstat(from.c_str(), &st) != 0) return false;
+        if (!S_ISDIR(st.st_mode)) {
+            if (link(from.c_str(), to.c_str()) == 0) return unlink(from.c_str()) == 0;
+            if (errno == EEXIST) return false;
+        }
+        return rename(from.c_str(), to.c_str()) == 0;
+    }());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -633,8 +699,15 @@ Integer FileOpen(std::string_view FileName, Word Mode) {
 }
 
 Integer FileCreate(std::string_view FileName) {
-    int fd = open(Str(FileName).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const std::string folder = ExtractFileDir(FileName);
+    const mode_t mode = FolderClosedToOthers(folder.empty() ? std::string_view(".") : folder) ? 0600 : 0666;
+    int fd = open(Str(FileName).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     return fd < 0 ? INVALID_HANDLE_VALUE : fd;
+}
+
+bool FolderClosedToOthers(std::string_view Folder) {
+    struct stat st {};
+    return stat(Str(Folder).c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 077) == 0;
 }
 
 void FileClose(Integer Handle) {

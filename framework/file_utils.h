@@ -56,6 +56,30 @@ constexpr Integer ERROR_ALREADY_EXISTS = 183;
 // The Windows error number for a POSIX errno value.
 Integer ErrnoToOSError(int Errno);
 
+// The errno of this thread's last file operation that failed: RenameFile, DeleteFile, CreateDir,
+// the file streams, the image writers and the copy and move services record it as they fail, so
+// that a message shown once the failure was caught can name its cause. A caller that reports a
+// failure resets it before the operation; 0 then means that no cause is known.
+int GetLastOSError();
+void SetLastOSError(int Errno);
+// The text of a file operation's failure, "<What> <FileName>. <reason>", for the exception that
+// reports it; Error is recorded as this thread's last OS error.
+std::string FileFailureMessage(const char* What, const std::string& FileName, int Error);
+// The system's text for an errno in English ("Permission denied", "File name too long"), whatever
+// the user's language.
+std::string SysErrorMessage(int Errno);
+// The causes that the program's messages advise about: a full drive (ENOSPC, EDQUOT), and no
+// write access to a folder or drive (EACCES, EPERM, EROFS).
+bool IsDiskFullError(int Errno);
+bool IsWriteAccessError(int Errno);
+// The sentence of a message that says why a file operation failed: the message's own Advice
+// ("Please ensure ...") when the cause is not known (0) or is one Advice names (Names), else the
+// system's text for the cause ("File name too long.").
+std::string FailureCause(int Errno, const std::string& Advice, bool (*Names)(int Errno));
+// 0 when FileName opens for reading, else the errno that opening it gives (ENOENT, EACCES,
+// ELOOP ...): what a message about a file that could not be read names as the cause.
+int FileReadError(std::string_view FileName);
+
 // ---------------------------------------------------------------------------------------------
 // Path parts
 
@@ -79,6 +103,10 @@ std::string IncludeTrailingBackslash(std::string_view S);
 // S without its trailing "/"; the root stays "/".
 std::string ExcludeTrailingPathDelimiter(std::string_view S);
 std::string ExcludeTrailingBackslash(std::string_view S);
+// Path as it reads once the folder OldFolder is called NewFolder (either with or without a
+// trailing "/"): OldFolder itself, or anything below it; false, and Path as it was, for any other
+// path (and for the root as OldFolder).
+bool MovePathWithFolder(std::string& Path, std::string_view OldFolder, std::string_view NewFolder);
 // The absolute form of FileName against the current folder, with "." and ".." resolved and
 // repeated separators merged; symbolic links are not followed. A trailing "/" is kept.
 std::string ExpandFileName(std::string_view FileName);
@@ -194,8 +222,12 @@ void FindClose(TSearchRec& F);
 constexpr Integer INVALID_HANDLE_VALUE = -1;
 // Opens an existing file (not a folder) in the access mode of Mode.
 Integer FileOpen(std::string_view FileName, Word Mode);
-// Creates or truncates a file for reading and writing.
+// Creates or truncates a file for reading and writing. A new file gets the usual mode (the file
+// mode mask applies), without access for group and others in a folder closed to them
+// (FolderClosedToOthers); an existing one keeps its mode.
 Integer FileCreate(std::string_view FileName);
+// Whether the folder grants group and others no access at all (mode 0700 or narrower).
+bool FolderClosedToOthers(std::string_view Folder);
 void FileClose(Integer Handle);
 Int64 FileRead(Integer Handle, void* Buffer, Int64 Count);
 Int64 FileWrite(Integer Handle, const void* Buffer, Int64 Count);

@@ -29,18 +29,25 @@ struct Converted {
     char dateSep = 0;
     char timeSep = 0;
     bool twelveHour = false;
+    // A time format: its first "." or ":" separates its fields ("%H.%M.%S"), and no literal of
+    // it is taken for the date separator.
+    bool time = false;
 };
 
 void ConvertStrftime(const char* fmt, Converted& out, locale_t loc, int depth = 0);
 
+// A date format's first "/", "." or "-" is its date separator, a time format's first ":" or "."
+// its time separator ("%H.%M.%S"); the pattern writes them as "/" and ":", which stand for the
+// separators. Any other letter, quote, "/" or ":" is quoted so that it is written as it is.
 void AppendLiteral(Converted& out, char c) {
-    if (c == '/' || c == '.' || c == '-') {
-        if (!out.dateSep) out.dateSep = c;
-        out.pattern += c == out.dateSep ? '/' : c;
-    } else if (c == ':') {
-        if (!out.timeSep) out.timeSep = c;
-        out.pattern += ':';
-    } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '"' || c == '\'') {
+    char& separator = out.time ? out.timeSep : out.dateSep;
+    const bool candidate = out.time ? c == ':' || c == '.' : c == '/' || c == '.' || c == '-';
+    if (candidate && (!separator || c == separator)) {
+        separator = c;
+        out.pattern += out.time ? ':' : '/';
+    } else if (c == '"') {
+        out.pattern += "'\"'";
+    } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '\'' || c == '/' || c == ':') {
         out.pattern += '"';
         out.pattern += c;
         out.pattern += '"';
@@ -155,9 +162,12 @@ TFormatSettings TFormatSettings::English() {
 }
 
 TFormatSettings TFormatSettings::FromSystemLocale() {
+    return IsPlainCLocale() ? English() : FromLocale("");
+}
+
+TFormatSettings TFormatSettings::FromLocale(const std::string& Name) {
     TFormatSettings fs = English();
-    if (IsPlainCLocale()) return fs;
-    locale_t loc = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(0));
+    locale_t loc = newlocale(LC_ALL_MASK, Name.c_str(), static_cast<locale_t>(0));
     if (loc == static_cast<locale_t>(0)) return fs;
 
     fs.DecimalSeparator = SeparatorChar(nl_langinfo_l(RADIXCHAR, loc), '.');
@@ -179,6 +189,7 @@ TFormatSettings TFormatSettings::FromSystemLocale() {
             fs.LongDateFormat = "dddd, MMMM d, yyyy";
     }
     Converted time;
+    time.time = true;
     ConvertStrftime(nl_langinfo_l(T_FMT, loc), time, loc);
     if (!time.pattern.empty()) {
         fs.LongTimeFormat = time.pattern;

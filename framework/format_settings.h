@@ -49,6 +49,9 @@ struct TFormatSettings {
     // The settings of the user's locale (LC_ALL, LC_TIME, LC_NUMERIC, LC_MONETARY and LANG as
     // the C library reads them); the C and POSIX locales give English().
     static TFormatSettings FromSystemLocale();
+    // The settings of the locale Name as the C library names it ("fi_FI.UTF-8"; "" for the
+    // user's); English() when the system does not have it.
+    static TFormatSettings FromLocale(const std::string& Name);
 };
 
 extern TFormatSettings FormatSettings;

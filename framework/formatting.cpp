@@ -4,11 +4,14 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
-#include <limits>
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
+#include <limits>
+#include <string_view>
 #include <vector>
 
 #include "framework/date_time.h"
@@ -469,6 +472,13 @@ bool StartsWithNoCase(const std::string& s, size_t pos, std::string_view text) {
     return pos <= s.size() && SameText(std::string_view(s).substr(pos, text.size()), text);
 }
 
+// How many letters the pattern token at At has: the run of Upper (either case) that starts there.
+int TokenLength(const std::string& format, size_t at, char upper) {
+    size_t k = 1;
+    while (at + k < format.size() && std::toupper(static_cast<unsigned char>(format[at + k])) == upper) ++k;
+    return static_cast<int>(k);
+}
+
 bool HasAmPm(const std::string& format) {
     char quote = 0;
     for (size_t i = 0; i < format.size(); ++i) {
@@ -494,11 +504,7 @@ void AppendDateTime(std::string& out, const std::string& format, TDateTime dt, c
     char lastToken = 0;
     size_t i = 0;
     const size_t n = format.size();
-    auto count = [&](char upper) {
-        size_t k = 1;
-        while (i + k < n && std::toupper(static_cast<unsigned char>(format[i + k])) == upper) ++k;
-        return static_cast<int>(k);
-    };
+    auto count = [&](char upper) { return TokenLength(format, i, upper); };
     while (i < n) {
         char c = format[i];
         char token = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -614,6 +620,19 @@ void AppendDateTime(std::string& out, const std::string& format, TDateTime dt, c
     }
 }
 
+// A year read with Digits digits: one of two digits or fewer falls within
+// TwoDigitYearCenturyWindow years of the current year, as the formats' "yy" shows it.
+int WindowedYear(int year, int digits, const TFormatSettings& fs) {
+    if (year > 99 || digits > 2) return year;
+    Word currentYear, m, d;
+    DecodeDate(Now(), currentYear, m, d);
+    const int window = fs.TwoDigitYearCenturyWindow;
+    const int base = currentYear - window;
+    year += base / 100 * 100;
+    if (window > 0 && year < base) year += 100;
+    return year;
+}
+
 class Scanner {
 public:
     Scanner(const std::string& s, const TFormatSettings& fs) : s_(s), fs_(fs) {}
@@ -706,12 +725,7 @@ private:
                 case DMY: d = n1; m = n2; y = n3; yearLength = l3; break;
                 default: y = n1; m = n2; d = n3; yearLength = l1; break;
             }
-            if (y <= 99 && yearLength <= 2) {
-                int window = fs_.TwoDigitYearCenturyWindow;
-                int base = currentYear - window;
-                y += base / 100 * 100;
-                if (window > 0 && y < base) y += 100;
-            }
+            y = WindowedYear(y, yearLength, fs_);
         }
         if (y < 0 || y > 9999 || m < 0 || m > 12 || d < 0 || d > 31) return false;
         return TryEncodeDate(static_cast<Word>(y), static_cast<Word>(m), static_cast<Word>(d), value);
@@ -748,6 +762,235 @@ private:
     const std::string& s_;
     const TFormatSettings& fs_;
     size_t pos_ = 0;
+};
+
+// Reads a text the way FormatDateTime writes it with a pattern, token by token: the separators,
+// literals, names and markers of the pattern, the numbers in its places. So every text the program
+// writes in a locale reads back, whatever that locale puts around or between the numbers (month
+// and day names, CJK or Hangul words, a trailing separator, a time written with ".").
+class PatternReader {
+public:
+    PatternReader(const std::string& s, const TFormatSettings& fs) : s_(s), fs_(fs) {}
+
+    // The whole text as Formats in turn (each one a pattern, the parts joined by a blank), blanks
+    // around it allowed; true with the value when one of them reads it.
+    bool ReadAs(std::initializer_list<std::initializer_list<const std::string*>> formats, TDateTime& value) {
+        for (const auto& parts : formats) {
+            pos_ = 0;
+            fields_ = Fields{};
+            Blanks(false);
+            bool ok = true;
+            bool first = true;
+            for (const std::string* part : parts) {
+                if (!first && !Blanks(true)) ok = false;
+                first = false;
+                if (!ok || !Read(*part, 0)) {
+                    ok = false;
+                    break;
+                }
+            }
+            Blanks(false);
+            if (ok && pos_ == s_.size() && Value(value)) return true;
+        }
+        return false;
+    }
+
+private:
+    struct Fields {
+        int year = -1, yearDigits = 4, month = -1, day = -1;
+        int hour = -1, minute = 0, sec = 0, msec = 0;
+        int pm = -1;  // 0 before noon, 1 after, -1 without a marker
+    };
+
+    // Skips blanks; with Needed at least one.
+    bool Blanks(bool needed) {
+        const size_t start = pos_;
+        while (pos_ < s_.size() && IsBlank(s_[pos_])) ++pos_;
+        return !needed || pos_ > start;
+    }
+    bool Literal(std::string_view text) {
+        if (!StartsWithNoCase(s_, pos_, text)) return false;
+        pos_ += text.size();
+        return true;
+    }
+    // At most MaxDigits digits, after any blanks.
+    bool Number(int maxDigits, int& value, int* digits = nullptr) {
+        Blanks(false);
+        const size_t start = pos_;
+        value = 0;
+        while (pos_ < s_.size() && pos_ - start < size_t(maxDigits) &&
+               std::isdigit(static_cast<unsigned char>(s_[pos_])))
+            value = value * 10 + (s_[pos_++] - '0');
+        if (digits) *digits = static_cast<int>(pos_ - start);
+        return pos_ > start;
+    }
+    // The longest of Names at the position (index into Names), after any blanks.
+    template <size_t N>
+    bool Name(const std::array<std::string, N>& names, int& index) {
+        Blanks(false);
+        size_t best = 0;
+        for (size_t k = 0; k < N; ++k) {
+            if (names[k].size() > best && StartsWithNoCase(s_, pos_, names[k])) {
+                best = names[k].size();
+                index = static_cast<int>(k);
+            }
+        }
+        pos_ += best;
+        return best > 0;
+    }
+    bool Marker(std::string_view am, std::string_view pm) {
+        Blanks(false);
+        // The longer first: neither may be taken for the start of the other.
+        const bool amFirst = am.size() >= pm.size();
+        for (int k = 0; k < 2; ++k) {
+            const bool isAm = (k == 0) == amFirst;
+            const std::string_view text = isAm ? am : pm;
+            if (!text.empty() && Literal(text)) {
+                fields_.pm = isAm ? 0 : 1;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool Read(const std::string& format, int depth) {
+        if (depth > 2) return false;
+        char lastToken = 0;
+        size_t i = 0;
+        const size_t n = format.size();
+        auto count = [&](char upper) { return TokenLength(format, i, upper); };
+        while (i < n) {
+            const char c = format[i];
+            char token = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            if (c == '"' || c == '\'') {
+                size_t end = format.find(c, i + 1);
+                if (end == std::string::npos) end = n;
+                if (!Literal(std::string_view(format).substr(i + 1, end - i - 1))) return false;
+                i = end + 1;
+                continue;
+            }
+            if (!(token >= 'A' && token <= 'Z')) {
+                const bool ok = IsBlank(c) ? Blanks(false)
+                                : c == '/' ? Literal(std::string_view(&fs_.DateSeparator, 1))
+                                : c == ':' ? Literal(std::string_view(&fs_.TimeSeparator, 1))
+                                           : Literal(std::string_view(&c, 1));
+                if (!ok) return false;
+                ++i;
+                continue;
+            }
+            if (token == 'M' && lastToken == 'H') token = 'N';
+            int k = 1;
+            bool ok = true;
+            int ignored = 0;
+            switch (token) {
+                case 'C':
+                    ok = Read(fs_.ShortDateFormat, depth + 1);
+                    if (ok && pos_ < s_.size()) {
+                        const size_t save = pos_;
+                        if (!Blanks(true) || !Read(fs_.LongTimeFormat, depth + 1)) pos_ = save;
+                    }
+                    break;
+                case 'D':
+                    k = count('D');
+                    ok = k <= 2   ? Number(2, fields_.day)
+                         : k == 3 ? Name(fs_.ShortDayNames, ignored)
+                         : k == 4 ? Name(fs_.LongDayNames, ignored)
+                         : k == 5 ? Read(fs_.ShortDateFormat, depth + 1)
+                                  : Read(fs_.LongDateFormat, depth + 1);
+                    break;
+                case 'M':
+                    k = count('M');
+                    if (k <= 2) {
+                        ok = Number(2, fields_.month);
+                    } else {
+                        ok =
+                            k == 3 ? Name(fs_.ShortMonthNames, fields_.month) : Name(fs_.LongMonthNames, fields_.month);
+                        ++fields_.month;
+                    }
+                    break;
+                case 'Y':
+                case 'E':
+                    k = count(token);
+                    ok = Number(k <= 2 ? 2 : 4, fields_.year, &fields_.yearDigits);
+                    break;
+                case 'G': k = count('G'); break;
+                case 'H':
+                    k = count('H');
+                    ok = Number(2, fields_.hour);
+                    break;
+                case 'N':
+                    k = count(c == 'm' || c == 'M' ? 'M' : 'N');
+                    ok = Number(2, fields_.minute);
+                    break;
+                case 'S':
+                    k = count('S');
+                    ok = Number(2, fields_.sec);
+                    break;
+                case 'Z':
+                    k = count('Z');
+                    ok = Number(3, fields_.msec);
+                    break;
+                case 'T':
+                    k = count('T');
+                    ok = Read(k == 1 ? fs_.ShortTimeFormat : fs_.LongTimeFormat, depth + 1);
+                    break;
+                case 'A':
+                    if (StartsWithNoCase(format, i, "am/pm")) {
+                        ok = Marker("am", "pm");
+                        k = 5;
+                    } else if (StartsWithNoCase(format, i, "a/p")) {
+                        ok = Marker("a", "p");
+                        k = 3;
+                    } else if (StartsWithNoCase(format, i, "ampm")) {
+                        ok = Marker(fs_.TimeAMString, fs_.TimePMString);
+                        k = 4;
+                    } else {
+                        ok = Literal(std::string_view(&c, 1));
+                    }
+                    break;
+                default: ok = Literal(std::string_view(&c, 1)); break;
+            }
+            if (!ok) return false;
+            lastToken = token;
+            i += k;
+        }
+        return true;
+    }
+
+    // The date, the time or both that the fields hold.
+    bool Value(TDateTime& value) const {
+        const Fields& f = fields_;
+        const bool hasDate = f.day >= 0 || f.month >= 0 || f.year >= 0;
+        if (!hasDate && f.hour < 0) return false;
+        TDateTime date = 0, time = 0;
+        if (hasDate) {
+            if (f.day < 0 || f.month < 0) return false;
+            Word currentYear, m, d;
+            DecodeDate(Now(), currentYear, m, d);
+            const int year = f.year < 0 ? currentYear : WindowedYear(f.year, f.yearDigits, fs_);
+            if (year > 9999 || f.month > 12 || f.day > 31 ||
+                !TryEncodeDate(static_cast<Word>(year), static_cast<Word>(f.month), static_cast<Word>(f.day), date))
+                return false;
+        }
+        if (f.hour >= 0) {
+            int hour = f.hour;
+            if (f.pm >= 0) {
+                if (hour == 0 || hour > 12) return false;
+                hour = hour % 12 + 12 * f.pm;
+            }
+            if (hour > 23 || f.minute > 59 || f.sec > 59 ||
+                !TryEncodeTime(static_cast<Word>(hour), static_cast<Word>(f.minute), static_cast<Word>(f.sec),
+                               static_cast<Word>(f.msec), time))
+                return false;
+        }
+        value = hasDate ? CombineDateTime(date, time) : time;
+        return true;
+    }
+
+    const std::string& s_;
+    const TFormatSettings& fs_;
+    size_t pos_ = 0;
+    Fields fields_;
 };
 
 }  // namespace
@@ -921,6 +1164,7 @@ std::string DateTimeToStr(TDateTime DateTime) {
 }
 
 bool TryStrToDate(const std::string& S, TDateTime& Value, const TFormatSettings& Settings) {
+    if (PatternReader(S, Settings).ReadAs({{&Settings.ShortDateFormat}}, Value)) return true;
     Scanner sc(S, Settings);
     TDateTime d;
     if (!sc.Date(d) || !sc.AtEnd()) return false;
@@ -932,6 +1176,8 @@ bool TryStrToDate(const std::string& S, TDateTime& Value) {
 }
 
 bool TryStrToTime(const std::string& S, TDateTime& Value, const TFormatSettings& Settings) {
+    if (PatternReader(S, Settings).ReadAs({{&Settings.LongTimeFormat}, {&Settings.ShortTimeFormat}}, Value))
+        return true;
     Scanner sc(S, Settings);
     TDateTime t;
     if (!sc.Time(t) || !sc.AtEnd()) return false;
@@ -943,6 +1189,10 @@ bool TryStrToTime(const std::string& S, TDateTime& Value) {
 }
 
 bool TryStrToDateTime(const std::string& S, TDateTime& Value, const TFormatSettings& Settings) {
+    const std::string *date = &Settings.ShortDateFormat, *time = &Settings.LongTimeFormat,
+                      *shortTime = &Settings.ShortTimeFormat;
+    if (PatternReader(S, Settings).ReadAs({{date, time}, {date}, {date, shortTime}, {time}, {shortTime}}, Value))
+        return true;
     Scanner sc(S, Settings);
     TDateTime d = 0, t = 0;
     if (sc.Date(d)) {

@@ -46,7 +46,12 @@ bool NeverActivates(TWinControl* Wnd) {
     return (GetWindowLong(Wnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE) != 0;
 }
 
-void ActivateTopLevel(TWinControl* Wnd) {
+namespace {
+
+// Makes Wnd the active top-level window; the window system is asked for it only when the
+// program activates it, never when the window system reported it (asking again would bring
+// another report, and two windows would pass the activation back and forth).
+void SwitchActiveTopLevel(TWinControl* Wnd, bool AskWindowSystem) {
     if (!IsLiveControl(gActiveTop)) gActiveTop = nullptr;
     if (Wnd == gActiveTop) return;
     if (Wnd && NeverActivates(Wnd)) return;
@@ -58,8 +63,18 @@ void ActivateTopLevel(TWinControl* Wnd) {
     if (old) old->Perform(WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(Wnd));
     if (gActiveTop != Wnd || !Wnd) return;
     Application->SetActiveState(true);
-    TWindowBackend::ActivateWindow(Wnd);
+    if (AskWindowSystem) TWindowBackend::ActivateWindow(Wnd);
     Wnd->Perform(WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
+}
+
+}  // namespace
+
+void ActivateTopLevel(TWinControl* Wnd) {
+    SwitchActiveTopLevel(Wnd, true);
+}
+
+void TakeReportedActivation(TWinControl* Wnd) {
+    SwitchActiveTopLevel(Wnd, false);
 }
 
 void DeactivateApplication() {
@@ -89,6 +104,21 @@ void ActivateNextAfter(TWinControl* Wnd) {
 }
 
 TCustomForm* ModalForm() { return gModalStack.empty() ? nullptr : gModalStack.back(); }
+
+TWinControl* DialogOwner() {
+    auto usable = [](TWinControl* w) {
+        return w && IsLiveControl(w) && !w->GetComponentState().Contains(csDestroying) && IsWindowVisible(w) &&
+               !NeverActivates(w);
+    };
+    TWinControl* from = ModalForm();
+    if (!usable(from)) from = ActiveTopLevel();
+    // A window that is not a form (a floating bar, a drop-down) lends its place to the form that
+    // owns it: it may go while the dialog is open.
+    for (int guard = 0; guard < 8 && from && !dynamic_cast<TCustomForm*>(from); ++guard)
+        from = TWindowBackend::Owner(from);
+    if (!usable(from)) from = Application->GetMainForm();
+    return usable(from) ? from : nullptr;
+}
 
 // While a form is modal, only it (and the windows it owns) take input.
 bool AcceptsInput(TWinControl* Wnd) {
@@ -406,6 +436,14 @@ TModalResult TCustomForm::ShowModal() {
 TModalResult TCustomForm::RunModal(const std::function<void(TCustomForm*)>& FirstTurn) {
     if (GetVisible() || FFormState.Contains(fsModal)) throw EInvalidOperation("Cannot make a visible window modal");
     TWinControl* previous = lumora_detail::ActiveTopLevel();
+    // While it is open the window it was opened from owns it, so the window system keeps it above
+    // that window (a full-screen one included) rather than with the program's other windows.
+    TWinControl* owner = GetParentWindow() ? nullptr : lumora_detail::DialogOwner();
+    if (owner == this) owner = nullptr;
+    if (owner) {
+        HandleNeeded();
+        TWindowBackend::SetOwner(this, owner);
+    }
     FFormState.Include(fsModal);
     gModalStack.push_back(this);
     Application->ModalStarted();
@@ -414,6 +452,9 @@ TModalResult TCustomForm::RunModal(const std::function<void(TCustomForm*)>& Firs
         gModalStack.erase(std::remove(gModalStack.begin(), gModalStack.end(), this), gModalStack.end());
         FFormState.Exclude(fsModal);
         Application->ModalFinished();
+    };
+    auto disown = [&] {
+        if (owner && HandleAllocated()) TWindowBackend::SetOwner(this, nullptr);
     };
     try {
         Show();
@@ -435,6 +476,7 @@ TModalResult TCustomForm::RunModal(const std::function<void(TCustomForm*)>& Firs
         if (IsLiveControl(this)) {
             finish();
             Hide();
+            disown();
         }
         throw;
     }
@@ -442,6 +484,7 @@ TModalResult TCustomForm::RunModal(const std::function<void(TCustomForm*)>& Firs
     TModalResult result = FModalResult;
     finish();
     Hide();
+    disown();
     if (IsLiveControl(previous) && IsWindowVisible(previous)) lumora_detail::ActivateTopLevel(previous);
     return result;
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <unordered_map>
 #include <vector>
 
 #include "framework/atomic_file.h"
@@ -21,6 +23,9 @@
 namespace {
 
 // ---- the in-memory tree ------------------------------------------------------------------------
+
+// A key or value name in the form names are compared in (no regard to case).
+std::string Fold(std::string_view name);
 
 struct Value {
     std::string Name;
@@ -40,10 +45,36 @@ struct Key {
     std::vector<Value> Values;                            // in the order they were made
 
     Value* FindValue(const std::string& folded) {
-        for (Value& v : Values)
-            if (v.Folded == folded) return &v;
-        return nullptr;
+        auto it = Index.find(folded);
+        return it == Index.end() ? nullptr : &Values[it->second];
     }
+    // A value of a name the key does not hold yet, made last.
+    Value& AddValue(Value v) {
+        Index.emplace(v.Folded, Values.size());
+        Values.push_back(std::move(v));
+        return Values.back();
+    }
+    bool RemoveValue(const std::string& folded) {
+        auto it = Index.find(folded);
+        if (it == Index.end()) return false;
+        const size_t at = it->second;
+        Index.erase(it);
+        Values.erase(Values.begin() + static_cast<std::ptrdiff_t>(at));
+        for (size_t i = at; i < Values.size(); ++i) Index[Values[i].Folded] = i;
+        return true;
+    }
+    void RenameValue(Value& v, const std::string& name) {
+        const size_t at = static_cast<size_t>(&v - Values.data());
+        Index.erase(v.Folded);
+        v.Name = name;
+        v.Folded = Fold(name);
+        Index.emplace(v.Folded, at);
+    }
+
+private:
+    // Where each folded name stands in Values, so a key of any number of values is read in a
+    // time in proportion to them.
+    std::unordered_map<std::string, size_t> Index;
 };
 
 // Frees the keys below without recursion, so a tree of any depth goes without exhausting the stack.
@@ -72,6 +103,8 @@ struct Root {
     std::unique_ptr<Key> Tree;
     bool Loaded = false;
     bool Dirty = false;
+    // The file could not be read and could not be set aside either: it is never written over.
+    bool Blocked = false;
     std::string File;
     TFileStamp Stamp;
 };
@@ -82,6 +115,8 @@ struct Store {
                      {HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE"},
                      {HKEY_CLASSES_ROOT, "HKEY_CLASSES_ROOT"}};
     HKEY NextHandle = 0x1000;
+    // The names unreadable files were kept under, until someone asks for them.
+    std::vector<std::string> SetAside;
 };
 
 void FlushAtExit();
@@ -361,18 +396,41 @@ bool ParseValueLine(const std::string& line, Value& v) {
     return false;
 }
 
-void Load(Root& root) {
+// Keeps an unreadable file under its name + ".bad" (a number added when that is taken); false
+// when it cannot be renamed.
+bool SetAside(const std::string& file, std::string& keptAs) {
+    for (int n = 1; n < 1000; ++n) {
+        keptAs = file + ".bad" + (n == 1 ? std::string() : "." + std::to_string(n));
+        if (RenameFile(file, keptAs)) return true;
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+void Load(Store& store, Root& root) {
     root.Tree = std::make_unique<Key>();
     root.File = RegistryFolder() + root.Name + ".reg";
     root.Stamp = FileStampOf(root.File);
     root.Loaded = true;
     root.Dirty = false;
+    root.Blocked = false;
     std::ifstream in(root.File, std::ios::binary);
     if (!in) return;
     Key* current = nullptr;
     bool refused = false;
+    // A line that is none of the store's (or a NUL byte, which no text holds) means the file is
+    // damaged or not a store at all.
+    bool unreadable = false;
     std::string line;
-    while (std::getline(in, line)) {
+    bool first = true;
+    while (!unreadable && std::getline(in, line)) {
+        // A byte-order mark an editor put before the first line is no part of it.
+        if (first && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+        first = false;
+        if (line.find('\0') != std::string::npos) {
+            unreadable = true;
+            break;
+        }
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == ';') continue;
         if (line[0] == '[' && line.back() == ']') {
@@ -388,12 +446,31 @@ void Load(Root& root) {
             continue;
         }
         Value v;
-        if (!current || !ParseValueLine(line, v)) continue;
+        if (!ParseValueLine(line, v)) {
+            unreadable = true;
+            break;
+        }
+        if (!current) continue;  // a value of a key left out
         v.Folded = Fold(v.Name);
         if (Value* old = current->FindValue(v.Folded))
             *old = std::move(v);
         else
-            current->Values.push_back(std::move(v));
+            current->AddValue(std::move(v));
+    }
+    in.close();
+    if (unreadable) {
+        // Nothing of it is taken: the root starts empty, and the file is kept aside so that no
+        // write puts defaults over what the user had.
+        root.Tree = std::make_unique<Key>();
+        std::string keptAs;
+        if (SetAside(root.File, keptAs)) {
+            store.SetAside.push_back(keptAs);
+            root.Stamp = FileStampOf(root.File);
+        } else {
+            root.Blocked = true;
+            std::fprintf(stderr, "lumora: %s cannot be read and is left as it is\n", root.File.c_str());
+        }
+        return;
     }
     if (refused)
         std::fprintf(stderr, "lumora: %s holds keys deeper than %zu levels; they were left out\n", root.File.c_str(),
@@ -410,7 +487,7 @@ Root* FindRoot(Store& store, HKEY handle) {
 Root* Fresh(Store& store, HKEY handle) {
     Root* root = FindRoot(store, handle);
     if (!root) return nullptr;
-    if (!root->Loaded || (!root->Dirty && !(FileStampOf(root->File) == root->Stamp))) Load(*root);
+    if (!root->Loaded || (!root->Dirty && !(FileStampOf(root->File) == root->Stamp))) Load(store, *root);
     return root;
 }
 
@@ -418,6 +495,10 @@ bool FlushLocked(Store& store) {
     bool ok = true;
     for (Root& root : store.Roots) {
         if (!root.Loaded || !root.Dirty) continue;
+        if (root.Blocked) {
+            ok = false;
+            continue;
+        }
         // The store holds the access password's hash: only its owner may read it, and a folder
         // or file made readable by an earlier version is tightened here.
         const std::string folder = ExtractFilePath(root.File);
@@ -496,6 +577,15 @@ bool RegistryFlush() {
     Store& store = TheStore();
     std::lock_guard<std::mutex> lock(store.Mutex);
     return FlushLocked(store);
+}
+
+std::vector<std::string> RegistryTakeSetAsideFiles() {
+    Store& store = TheStore();
+    std::lock_guard<std::mutex> lock(store.Mutex);
+    for (Root& root : store.Roots) Fresh(store, root.Handle);
+    std::vector<std::string> kept = std::move(store.SetAside);
+    store.SetAside.clear();
+    return kept;
 }
 
 void RegistryUnload() {
@@ -688,10 +778,7 @@ bool TRegistry::DeleteValue(const std::string& Name) {
     std::lock_guard<std::mutex> lock(store.Mutex);
     Key* key = OpenKeyOf(store, rootKey_, currentKey_, currentPath_);
     if (!key || readOnly_) return false;
-    std::string folded = Fold(Name);
-    size_t before = key->Values.size();
-    std::erase_if(key->Values, [&](const Value& v) { return v.Folded == folded; });
-    if (key->Values.size() == before) return false;
+    if (!key->RemoveValue(Fold(Name))) return false;
     FindRoot(store, rootKey_)->Dirty = true;
     return true;
 }
@@ -702,8 +789,7 @@ void TRegistry::RenameValue(const std::string& OldName, const std::string& NewNa
     Key* key = OpenKeyOf(store, rootKey_, currentKey_, currentPath_);
     if (!key || readOnly_ || key->FindValue(Fold(NewName))) return;
     if (Value* v = key->FindValue(Fold(OldName))) {
-        v->Name = NewName;
-        v->Folded = Fold(NewName);
+        key->RenameValue(*v, NewName);
         FindRoot(store, rootKey_)->Dirty = true;
     }
 }
@@ -737,10 +823,7 @@ void TRegistry::WriteValue(const std::string& Name, DWORD Type, const std::strin
     if (!key || readOnly_) SetDataFailed(Name);
     std::string folded = Fold(Name);
     Value* v = key->FindValue(folded);
-    if (!v) {
-        key->Values.push_back(Value{Name, folded, Type, {}});
-        v = &key->Values.back();
-    }
+    if (!v) v = &key->AddValue(Value{Name, folded, Type, {}});
     v->Type = Type;
     v->Data = Data;
     FindRoot(store, rootKey_)->Dirty = true;

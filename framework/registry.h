@@ -10,6 +10,7 @@
 // "\" is taken from the root key, any other from the open key (or the root when none is open).
 
 #include <string>
+#include <vector>
 
 #include "framework/object.h"
 
@@ -44,6 +45,12 @@ std::string RegistryFileName(HKEY Root);
 // Writes every changed root to its file. Answers false when a file could not be written (the
 // changes stay pending).
 bool RegistryFlush();
+// A root's file that cannot be read as a store (a line that is none of the store's, or a NUL
+// byte: damaged, or not a store at all) is not taken in part: it is kept under its name + ".bad"
+// (".bad.2" and so on when that is taken) and the root starts empty. This reads every root not
+// read yet and answers the names files were kept under since the last call. A file that cannot
+// even be renamed is never written over (the writes of its root fail).
+std::vector<std::string> RegistryTakeSetAsideFiles();
 // Flushes, then forgets every root read so far, so that the next use reads the files again (and
 // RegistryFolder is looked up again).
 void RegistryUnload();

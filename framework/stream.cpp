@@ -94,12 +94,14 @@ TFileStream::TFileStream(const std::string& AFileName, Word Mode) : THandleStrea
     if ((Mode & fmCreate) == fmCreate) {
         FHandle = FileCreate(AFileName);
         if (FHandle == INVALID_HANDLE_VALUE) {
+            SetLastOSError(errno);
             const char* reason = std::strerror(errno);
             throw EFCreateError(Format("Cannot create file \"%s\". %s", {AFileName, reason}));
         }
     } else {
         FHandle = FileOpen(AFileName, Mode);
         if (FHandle == INVALID_HANDLE_VALUE) {
+            SetLastOSError(errno);
             const char* reason = std::strerror(errno);
             throw EFOpenError(Format("Cannot open file \"%s\". %s", {AFileName, reason}));
         }

@@ -158,10 +158,16 @@ void SetInKeyDown(bool Value);
 // Activation of top-level windows.
 TWinControl* ActiveTopLevel();
 bool NeverActivates(TWinControl* Wnd);
+// The program activates Wnd: the window system is asked for it.
 void ActivateTopLevel(TWinControl* Wnd);
+// The window system reports Wnd active: taken as it is, without asking for it again.
+void TakeReportedActivation(TWinControl* Wnd);
 void ActivateNextAfter(TWinControl* Wnd);
 void DeactivateApplication();
 TCustomForm* ModalForm();
+// The form a dialog opened now comes from and stands over: the innermost modal form, else the
+// active window's form, else the main form (nullptr when none of them is shown).
+TWinControl* DialogOwner();
 bool AcceptsInput(TWinControl* Wnd);
 
 // Popups that report clicks outside themselves.

@@ -1,6 +1,6 @@
 // The program's list files under a fuzzer (bookmark lists, "bkmks.lst", the favourite and recent
-// folders, the quick-move destinations): the reader takes any text; its entries hold no line
-// break or NUL, and what the writer writes of them reads back the same.
+// folders, the quick-move destinations): the reader takes any text; its entries hold no NUL (an
+// escaped one may hold a line break), and what the writer writes of them reads back the same.
 
 #include <cstdint>
 #include <string>
@@ -13,7 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const std::string_view text(reinterpret_cast<const char*>(Data), Size);
     const std::vector<std::string> lines = ParseListText(text);
-    for (const std::string& line : lines) FUZZ_CHECK(line.find_first_of(std::string("\r\n\0", 3)) == std::string::npos);
+    for (const std::string& line : lines) FUZZ_CHECK(line.find('\0') == std::string::npos);
     FUZZ_CHECK(ParseListText(ListFileText(lines)) == lines);
     return 0;
 }

@@ -12,6 +12,9 @@ the test build replays them under the sanitizers.
   gif/deferred_clear.gif            one 80 x 75 frame whose LZW table fills and is used on
                                     without a clear code
   lzw/gif_deferred_clear            the same data for the LZW target (its 4 shape bytes first)
+  gif_compose/huge_screen_small_frames.gif, frames_past_the_screen.gif, cut_in_the_last_frame.gif
+                                    a 60000 x 60000 screen around 1 x 1 frames; frames reaching
+                                    past the screen on either side; the last frame's data cut short
   emf/stretchdibits_far_source      a bitmap record whose source y is -2^31
 
 Run from anywhere: python3 fuzz/make_seeds.py
@@ -164,6 +167,23 @@ def gif_seeds():
     write("lzw/gif_deferred_clear", bytes([63, 63, 14, 63]) + lzw_deferred_clear(noise(6000, 256), 8))
 
 
+def gif_compose_seeds():
+    # Frames of one pixel's data (the rest of a larger frame stays the first colour) with their
+    # position, size, disposal method and transparency, on a screen of black and white.
+    def animation(w, h, frames):
+        g = b"GIF89a" + struct.pack("<HHBBB", w, h, 0x80, 0, 0) + bytes([0, 0, 0, 255, 255, 255])
+        for x, y, fw, fh, disposal, transparent in frames:
+            g += bytes([0x21, 0xF9, 4, (disposal << 2) | transparent, 5, 0, 1, 0])
+            g += b"\x2C" + struct.pack("<HHHHB", x, y, fw, fh, 0) + b"\x02\x02\x44\x01\x00"
+        return g + b"\x3B"
+
+    write("gif_compose/huge_screen_small_frames.gif", animation(60000, 60000, [(5, 5, 1, 1, 1, 0), (9, 9, 1, 1, 3, 1)]))
+    write("gif_compose/frames_past_the_screen.gif",
+          animation(4, 3, [(2, 1, 5, 4, 2, 0), (60000, 2, 3, 3, 3, 1), (0, 0, 65535, 1, 1, 0)]))
+    whole = animation(6, 6, [(0, 0, 6, 6, 1, 0), (1, 1, 2, 2, 3, 1), (2, 2, 3, 3, 2, 0)])
+    write("gif_compose/cut_in_the_last_frame.gif", whole[:-4])
+
+
 # ---- EMF ----------------------------------------------------------------------------------------
 
 def emf_record(kind, fields, tail=b""):
@@ -189,4 +209,5 @@ if __name__ == "__main__":
     write("jpeg/baseline_declaring_16000.jpg", jpeg_seed(False))
     tiff_seeds()
     gif_seeds()
+    gif_compose_seeds()
     emf_seeds()

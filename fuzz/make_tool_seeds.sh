@@ -5,11 +5,15 @@
 # PNGs of every colour type, depth and interlacing with text and gamma chunks, progressive,
 # restart-marker and CMYK JPEGs from cjpeg and ImageMagick, gifsicle GIFs with local colour tables
 # and disposals, ImageMagick icons and cursors, run-length BMPs, Targa files of each image type and
-# PCX files of ImageMagick and netpbm. Every seed stays under 8 KB. The files are named tool_*; the others in the folders come
-# from our writers and from fuzz/make_seeds.py.
+# PCX files of ImageMagick and netpbm. Variants the readers read or refuse that no tool writes are
+# made from the tools' files by a few lines of Python: bitmaps holding a PNG or JPEG file, 2-bit
+# and 24-bit run-length bitmaps, 16-bit icons and 24-bit cursors, PCX files of 2 planes of 8 bits
+# or cut short, Targa files with a map of grey bytes or none, a JPEG of two components. Every seed
+# stays under 8 KB. The files are named tool_*; the others in the folders come from our writers and
+# from fuzz/make_seeds.py.
 #
-# Needs ImageMagick 6 (convert), libtiff-tools (tiffcp), libjpeg-turbo-progs (cjpeg), gifsicle and
-# netpbm (ppmtopcx).
+# Needs ImageMagick 6 (convert), libtiff-tools (tiffcp), libjpeg-turbo-progs (cjpeg), gifsicle,
+# netpbm (ppmtopcx) and python3.
 # Run from anywhere: sh fuzz/make_tool_seeds.sh
 set -eu
 CORPUS=$(cd "$(dirname "$0")" && pwd)/corpus
@@ -100,6 +104,16 @@ im rgb.ppm -compress jpeg magick_jpeg.tif
 seed tiff magick_jpeg.tif
 im grey.pgm -compress zip magick_zip.tif
 seed tiff magick_zip.tif
+im rgb.ppm -depth 16 -compress zip magick_rgb16_zip.tif
+seed tiff magick_rgb16_zip.tif
+tiffcp -B -c zip:2 grey16.tif grey16_zip2_be.tif
+seed tiff grey16_zip2_be.tif
+im grey.pgm -depth 16 -define quantum:format=signed -compress none magick_grey16_signed.tif
+seed tiff magick_grey16_signed.tif
+# ImageMagick warns of the predictor tag it leaves out, and says so in its status.
+im grey.pgm -resize 12x8! -depth 32 -define quantum:format=floating-point magick_grey_float.tif 2>/dev/null ||
+    [ -s magick_grey_float.tif ]
+seed tiff magick_grey_float.tif
 
 # ---- PNG --------------------------------------------------------------------------------------
 png() {  # png NAME SOURCE BITS COLOURTYPE [OPTIONS...]
@@ -143,6 +157,17 @@ im rgb.ppm -colorspace cmyk -quality 70 cmyk.jpg
 seed jpeg cmyk.jpg
 im rgb.ppm -colorspace cmyk -interlace plane -quality 70 cmyk_progressive.jpg
 seed jpeg cmyk_progressive.jpg
+# A grey file whose frame header is given a second component: two components no reader shows.
+cjpeg -grayscale rgb.ppm >grey_for_two.jpg
+python3 - <<'PYTHON'
+data = bytearray(open("grey_for_two.jpg", "rb").read())
+frame = data.find(b"\xff\xc0")
+data[frame + 3] += 3
+data[frame + 9] = 2
+data[frame + 13:frame + 13] = bytes([2, 0x11, 0])
+open("two_components.jpg", "wb").write(bytes(data))
+PYTHON
+seed jpeg two_components.jpg
 
 # ---- GIF --------------------------------------------------------------------------------------
 im rgb.ppm -colors 16 frame1.gif
@@ -170,6 +195,33 @@ im rgb.ppm -resize 16x16! -colors 16 -type palette -define icon:auto-resize=16 c
 printf '\002' | dd of=cursor.cur bs=1 seek=2 conv=notrunc 2>/dev/null
 printf '\003\000\005\000' | dd of=cursor.cur bs=1 seek=10 conv=notrunc 2>/dev/null
 seed ico cursor.cur
+# A 16-bit icon and a 24-bit cursor, from the pixels of ImageMagick's 24-bit icon.
+im rgb.ppm -resize 16x16! -type truecolor BMP3:icon24.bmp
+python3 - <<'PYTHON'
+import struct
+
+bmp = open("icon24.bmp", "rb").read()
+width, height = struct.unpack_from("<ii", bmp, 18)
+start = struct.unpack_from("<I", bmp, 10)[0]
+stride = (width * 24 + 31) // 32 * 4
+mask = bytes(((width + 31) // 32 * 4) * height)
+
+def entry(kind, bits, pixels):
+    header = struct.pack("<IiiHHIIiiII", 40, width, height * 2, 1, bits, 0, 0, 0, 0, 0, 0)
+    image = header + pixels + mask
+    return struct.pack("<HHH", 0, kind, 1) + struct.pack("<BBBBHHII", width, height, 0, 0, 1, bits, len(image), 22) + image
+
+rows16 = b""
+for y in range(height):
+    row = bmp[start + y * stride:start + y * stride + width * 3]
+    row16 = b"".join(struct.pack("<H", (row[3 * x + 2] >> 3) << 10 | (row[3 * x + 1] >> 3) << 5 | row[3 * x] >> 3)
+                     for x in range(width))
+    rows16 += row16 + bytes((width * 16 + 31) // 32 * 4 - len(row16))
+open("icon_16bit.ico", "wb").write(entry(1, 16, rows16))
+open("cursor_24bit.cur", "wb").write(entry(2, 24, bmp[start:start + stride * height]))
+PYTHON
+seed ico icon_16bit.ico
+seed ico cursor_24bit.cur
 
 # ---- BMP --------------------------------------------------------------------------------------
 im rgb.ppm -colors 40 -type palette -compress rle BMP3:rle8.bmp
@@ -184,6 +236,42 @@ im rgb.ppm -alpha set BMP:v5_argb.bmp
 seed bmp v5_argb.bmp
 im bw.pbm -type bilevel BMP3:bw.bmp
 seed bmp bw.bmp
+# What no tool writes, from the tools' files: a PNG and a JPEG file held whole as a bitmap's
+# pixels, 2-bit pixels repacked from a 4-colour bitmap, and OS/2 runs of 24-bit pixels.
+im rgb.ppm PNG24:inside.png
+im rgb.ppm -quality 80 inside.jpg
+im rgb.ppm -colors 4 -type palette -depth 4 BMP3:four.bmp
+python3 - <<'PYTHON'
+import struct
+
+def bmp(bits, compression, width, height, pixels, palette=b"", header=40):
+    info = struct.pack("<IiiHHIIiiII", header, width, height, 1, bits, compression, len(pixels), 2835, 2835,
+                       len(palette) // 4, 0) + bytes(header - 40)
+    offset = 14 + len(info) + len(palette)
+    return b"BM" + struct.pack("<IHHI", offset + len(pixels), 0, 0, offset) + info + palette + pixels
+
+open("png_inside.bmp", "wb").write(bmp(0, 5, 24, 16, open("inside.png", "rb").read()))
+open("jpeg_inside.bmp", "wb").write(bmp(0, 4, 24, 16, open("inside.jpg", "rb").read()))
+four = open("four.bmp", "rb").read()
+width, height = struct.unpack_from("<ii", four, 18)
+start = struct.unpack_from("<I", four, 10)[0]
+stride4, stride2 = (width * 4 + 31) // 32 * 4, (width * 2 + 31) // 32 * 4
+rows = b""
+for y in range(height):
+    row = four[start + y * stride4:start + (y + 1) * stride4]
+    packed = bytearray(stride2)
+    for x in range(width):
+        index = (row[x // 2] >> (0 if x % 2 else 4)) & 3
+        packed[x // 4] |= index << (6 - 2 * (x % 4))
+    rows += bytes(packed)
+open("2bit.bmp", "wb").write(bmp(2, 0, width, height, rows, four[54:54 + 16]))
+open("rle24_os2.bmp", "wb").write(bmp(24, 4, 4, 2, bytes([4, 0, 0, 255, 0, 0, 2, 255, 0, 0, 2, 0, 255, 0, 0, 1]),
+                                      header=64))
+PYTHON
+seed bmp png_inside.bmp
+seed bmp jpeg_inside.bmp
+seed bmp 2bit.bmp
+seed bmp rle24_os2.bmp
 
 # ---- TGA --------------------------------------------------------------------------------------
 im rgb.ppm -compress none truecolour.tga
@@ -200,6 +288,19 @@ im grey.pgm -compress none grey.tga
 seed tga grey.tga
 im grey.pgm -compress rle grey_rle.tga
 seed tga grey_rle.tga
+# A colour map of grey bytes, and a colour-mapped image without its map.
+im grey.pgm -depth 8 gray:grey.raw
+python3 - <<'PYTHON'
+import struct
+
+pixels = open("grey.raw", "rb").read()
+header = lambda map_type, first, count, entry: struct.pack("<BBBHHBHHHHBB", 0, map_type, 1, first, count, entry, 0,
+                                                            0, 24, 16, 8, 0x20)
+open("grey_byte_map.tga", "wb").write(header(1, 0, 256, 8) + bytes(range(256)) + pixels)
+open("mapped_without_map.tga", "wb").write(header(0, 0, 0, 0) + pixels)
+PYTHON
+seed tga grey_byte_map.tga
+seed tga mapped_without_map.tga
 
 # ---- PCX --------------------------------------------------------------------------------------
 im rgb.ppm truecolour.pcx
@@ -213,3 +314,23 @@ im rgb.ppm -colors 16 ppm:- | ppmtopcx -packed 2>/dev/null >packed_4bit.pcx
 seed pcx packed_4bit.pcx
 im rgb.ppm -colors 16 ppm:- | ppmtopcx -planes 4 2>/dev/null >planes_4bit.pcx
 seed pcx planes_4bit.pcx
+im rgb.ppm -colors 4 ppm:- | ppmtopcx -packed 2>/dev/null >packed_2bit.pcx
+seed pcx packed_2bit.pcx
+im rgb.ppm -colors 8 ppm:- | ppmtopcx -planes 3 2>/dev/null >planes_3bit.pcx
+seed pcx planes_3bit.pcx
+# Two planes of 8 bits (the red and green of ImageMagick's true-colour file, unpacked and packed
+# again), and its 8-bit file cut in the middle of its rows.
+im rgb.ppm -compress none PCX:plain.pcx
+python3 - <<'PYTHON'
+plain = open("plain.pcx", "rb").read()
+header = bytearray(plain[:128])
+line = header[66] | header[67] << 8
+rows = plain[128:]
+header[65] = 2
+data = b"".join(rows[y * 3 * line:y * 3 * line + 2 * line] for y in range(16))
+open("planes2_8bit.pcx", "wb").write(bytes(header) + data)
+PYTHON
+seed pcx planes2_8bit.pcx
+im rgb.ppm -colors 40 -type palette cut_source.pcx
+head -c 300 cut_source.pcx >cut_8bit.pcx
+seed pcx cut_8bit.pcx

@@ -1,10 +1,12 @@
-// The settings store's file under a fuzzer. The input is the file of one root key; every value
-// of every key is read with each typed reader, one value is written and the store saved, and the
-// file read again holds what was read before plus the value written. Saving it once more writes
-// the same text, and the saved file is never much larger than the input.
+// The settings store's file under a fuzzer. The input is the file of one root key (one that is no
+// store is kept aside whole, and the root starts empty); every value of every key is read with
+// each typed reader, one value is written and the store saved, and the file read again holds what
+// was read before plus the value written. Saving it once more writes the same text, and the saved
+// file is never much larger than the input.
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -120,6 +122,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         out << input;
     }
     TSnapshot before = Snapshot(true);
+    // An input that is no store was kept aside, and the root started empty.
+    for (const std::string& kept : RegistryTakeSetAsideFiles()) {
+        FUZZ_CHECK(FileText(kept) == input);
+        std::remove(kept.c_str());
+    }
 
     // One value written into the first key that holds values (the root when none does), under a
     // name and with a text taken from the input.

@@ -17,6 +17,7 @@ TProgressRec& ImgSilentProgress() {
     rec.Done = rec.Counter2 = rec.Counter3 = 0;
     rec.Factor = 0;
     rec.Aborting = &aborting;
+    rec.Failure = nullptr;
     return rec;
 }
 

@@ -10,6 +10,7 @@
 // Rows are reached only through TBitmap::ScanLine(y), row 0 being the top line.
 
 #include <functional>
+#include <string>
 
 #include "framework/object.h"
 #include "framework/types.h"
@@ -31,7 +32,8 @@ using TProgressEvent = std::function<void(TObject* Sender, Integer per)>;
 
 // What a component hands to a codec or processing kernel. The kernel fills the counters and the
 // factor, reports through OnProgress and polls *Aborting after every row or block; it sets the flag
-// itself when its input is bad, truncated or not supported.
+// itself when its input is bad, truncated or not supported, and says why through Fail where it can
+// (a reader refusing a variant it does not read, or data that ends before the picture).
 struct TProgressRec {
     TProgressEvent OnProgress;   // may be empty
     TObject* Sender = nullptr;   // passed as Sender to OnProgress
@@ -40,6 +42,7 @@ struct TProgressRec {
     Integer Counter3 = 0;
     double Factor = 0;           // percent per unit of work
     bool* Aborting = nullptr;    // the calling component's aborting flag
+    std::string* Failure = nullptr;  // where the caller takes the reason of a failure (may be null)
 
     // Fires OnProgress (when assigned) with Trunc(Factor * Done).
     void Report() const;
@@ -51,6 +54,12 @@ struct TProgressRec {
     bool IsAborting() const { return Aborting && *Aborting; }
     void Abort() const {
         if (Aborting) *Aborting = true;
+    }
+    // Sets the aborting flag and tells the caller why, a sentence for the user; the first reason
+    // given stands.
+    void Fail(const std::string& Why) const {
+        if (Failure && Failure->empty()) *Failure = Why;
+        Abort();
     }
 };
 

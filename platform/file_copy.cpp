@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "framework/atomic_file.h"
 #include "framework/file_utils.h"
 #include "framework/sysutils.h"
 
@@ -28,17 +29,12 @@ long WriteSome(int Fd, const void* Buffer, size_t Count) {
     return io.Write ? io.Write(Fd, Buffer, Count) : ::write(Fd, Buffer, Count);
 }
 
-// "<what> <file>. <reason>"
-std::string FileMessage(const char* What, const std::string& FileName, int Error) {
-    return Format("%s %s. %s", {What, FileName, std::strerror(Error)});
-}
-
 // Reads up to Count bytes, retrying interrupted reads; raises EReadError on an error.
 size_t ReadChunk(int Fd, char* Buffer, size_t Count, const std::string& FileName) {
     for (;;) {
         long n = ReadSome(Fd, Buffer, Count);
         if (n >= 0) return static_cast<size_t>(n);
-        if (errno != EINTR) throw EReadError(FileMessage("Cannot read file", FileName, errno));
+        if (errno != EINTR) throw EReadError(FileFailureMessage("Cannot read file", FileName, errno));
     }
 }
 
@@ -48,7 +44,7 @@ void WriteAll(int Fd, const char* Buffer, size_t Count, const std::string& FileN
     while (Count > 0) {
         long n = WriteSome(Fd, Buffer, Count);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw EWriteError(FileMessage("Cannot write file", FileName, n < 0 ? errno : ENOSPC));
+        if (n <= 0) throw EWriteError(FileFailureMessage("Cannot write file", FileName, n < 0 ? errno : ENOSPC));
         Buffer += n;
         Count -= static_cast<size_t>(n);
     }
@@ -75,116 +71,6 @@ public:
 
 private:
     int FFd;
-};
-
-// A new file in a target's folder that takes a name only when it is committed. Until then it has
-// no name (or, where the file system cannot make nameless files, a hidden temporary one removed
-// when it goes), so a failure or a crash leaves no partial file.
-class TNamelessFile {
-public:
-    // Mode: the permissions of the file replaced, or -1 for a new file's usual ones. Raises
-    // EFCreateError naming DisplayName when the file cannot be made.
-    TNamelessFile(const std::string& Target, int Mode, const std::string& DisplayName)
-        : FTarget(Target), FFolder(ExtractFileDir(Target)) {
-        mode_t mode = Mode >= 0 ? mode_t(Mode) : 0666;
-        FFd = open(FFolder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-        if (FFd >= 0) {
-            if (Mode >= 0) fchmod(FFd, mode);
-            return;
-        }
-        FName = TempName();
-        FFd = mkostemp(FName.data(), O_CLOEXEC);
-        if (FFd < 0) throw EFCreateError(FileMessage("Cannot create file", DisplayName, errno));
-        FNamed = true;
-        if (Mode < 0) {
-            mode_t mask = umask(0);
-            umask(mask);
-            mode &= ~mask;
-        }
-        fchmod(FFd, mode);
-    }
-    ~TNamelessFile() { Discard(); }
-    TNamelessFile(const TNamelessFile&) = delete;
-    TNamelessFile& operator=(const TNamelessFile&) = delete;
-
-    int Fd() const { return FFd; }
-    bool Open() const { return FFd >= 0; }
-
-    // Puts what was written on the disk; raises EWriteError naming DisplayName. A commit that
-    // follows with nothing written since flushes no more.
-    void Flush(const std::string& DisplayName) {
-        if (fsync(FFd) != 0) throw EWriteError(FileMessage("Cannot write file", DisplayName, errno));
-        FFlushed = true;
-    }
-    // Something was written after the last flush.
-    void Written() { FFlushed = false; }
-
-    void Discard() {
-        if (FFd >= 0) close(FFd);
-        FFd = -1;
-        if (FNamed) unlink(FName.c_str());
-        FNamed = false;
-    }
-
-    // Flushes (when asked), names the file Name (replacing a file there when Replace, else
-    // refusing a taken name) and closes it. Raises EWriteError or EFCreateError naming
-    // DisplayName; the file is then still here to be committed again or discarded.
-    void Commit(const std::string& Name, bool Replace, bool Flush, const std::string& DisplayName) {
-        if (Flush && !FFlushed) this->Flush(DisplayName);
-        if (!FNamed) {
-            std::string self = "/proc/self/fd/" + std::to_string(FFd);
-            // A new name appears with the whole file at once; a taken one is replaced through a
-            // temporary name.
-            if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, Name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-                Finish(Flush, DisplayName);
-                return;
-            }
-            if (errno != EEXIST || !Replace) throw EFCreateError(FileMessage("Cannot create file", DisplayName, errno));
-            for (int tries = 0; !FNamed; ++tries) {
-                std::string name = TempName();
-                // mkostemp's pattern filled in, without making the file.
-                int probe = mkostemp(name.data(), O_CLOEXEC);
-                if (probe < 0) throw EFCreateError(FileMessage("Cannot create file", DisplayName, errno));
-                close(probe);
-                unlink(name.c_str());
-                if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-                    FName = name;
-                    FNamed = true;
-                } else if (errno != EEXIST || tries > 100) {
-                    throw EFCreateError(FileMessage("Cannot create file", DisplayName, errno));
-                }
-            }
-        }
-        bool named = Replace ? rename(FName.c_str(), Name.c_str()) == 0 : RenameFile(FName, Name);
-        if (!named) throw EFCreateError(FileMessage("Cannot create file", DisplayName, errno));
-        FNamed = false;
-        Finish(Flush, DisplayName);
-    }
-
-private:
-    std::string TempName() const {
-        return IncludeTrailingPathDelimiter(FFolder) + "." + ExtractFileName(FTarget) + ".XXXXXX";
-    }
-    void Finish(bool Flush, const std::string& DisplayName) {
-        int fd = FFd;
-        FFd = -1;
-        if (close(fd) != 0) throw EWriteError(FileMessage("Cannot write file", DisplayName, errno));
-        if (Flush) {
-            // The new name reaches the disk with the folder.
-            int dir = open(FFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (dir >= 0) {
-                fsync(dir);
-                close(dir);
-            }
-        }
-    }
-
-    std::string FTarget;
-    std::string FFolder;
-    std::string FName;
-    int FFd = -1;
-    bool FNamed = false;
-    bool FFlushed = false;
 };
 
 // Where a copy of Source to Dest goes: the expanded Dest, inside it when it is a folder.
@@ -248,7 +134,7 @@ std::unique_ptr<TNamelessFile> CopyToNamelessFile(const std::string& Source, con
                                                   const std::string& DisplayDest, bool Verify, std::string& Resolved,
                                                   bool& Replacing) {
     TFd in(FileOpen(Source, fmOpenRead | fmShareDenyWrite));
-    if (in.Get() < 0) throw EFOpenError(FileMessage("Cannot open file", Source, errno));
+    if (in.Get() < 0) throw EFOpenError(FileFailureMessage("Cannot open file", Source, errno));
     struct stat src {
     }, old{};
     fstat(in.Get(), &src);
@@ -256,7 +142,7 @@ std::unique_ptr<TNamelessFile> CopyToNamelessFile(const std::string& Source, con
     Resolved = ResolvedTarget(Target, old, Replacing);
     if (Replacing && old.st_dev == src.st_dev && old.st_ino == src.st_ino)
         throw EFCreateError(Format("Cannot create file %s. It is the file being copied", {DisplayDest}));
-    if (Replacing && S_ISDIR(old.st_mode)) throw EFCreateError(FileMessage("Cannot create file", DisplayDest, EISDIR));
+    if (Replacing && S_ISDIR(old.st_mode)) throw EFCreateError(FileFailureMessage("Cannot create file", DisplayDest, EISDIR));
     auto out = std::make_unique<TNamelessFile>(Resolved, Replacing ? int(old.st_mode & 07777) : -1, DisplayDest);
     posix_fadvise(in.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     // A small file needs no large buffer (its size is only a hint: the loop reads to the end).
@@ -281,7 +167,7 @@ std::unique_ptr<TNamelessFile> CopyToNamelessFile(const std::string& Source, con
                           (chunks <= 1 ? HoldsExactly(check.Get(), buffer.get(), last, DisplayDest)
                                        : lseek(in.Get(), 0, SEEK_SET) == 0 &&
                                              SameContent(in.Get(), check.Get(), Source, DisplayDest, bufferSize));
-        if (!same) throw EWriteError(FileMessage("Cannot write file", DisplayDest, EIO));
+        if (!same) throw EWriteError(FileFailureMessage("Cannot write file", DisplayDest, EIO));
     }
     return out;
 }
@@ -294,7 +180,7 @@ void CopyThroughPendingFile(const std::string& Source, const std::string& Target
     bool replacing = false;
     std::unique_ptr<TNamelessFile> out = CopyToNamelessFile(Source, Target, DisplayDest, Verify, resolved, replacing);
     if (replacing && FileIsReadOnly(resolved))
-        throw EFCreateError(FileMessage("Cannot create file", DisplayDest, EACCES));
+        throw EFCreateError(FileFailureMessage("Cannot create file", DisplayDest, EACCES));
     // A file that replaces an old one is on the disk before the old one goes.
     out->Commit(resolved, true, Verify || replacing, DisplayDest);
 }
@@ -376,7 +262,7 @@ std::unique_ptr<TPendingFile> TPendingFile::Move(const std::string& Source, cons
     impl->Move = true;
     if (SameFile(Source, impl->Target)) throw EFCantMove(Format("Cannot move file %s", {Source}));
     struct stat st {};
-    if (lstat(Source.c_str(), &st) != 0) throw EFCantMove(FileMessage("Cannot move file", Source, errno));
+    if (lstat(Source.c_str(), &st) != 0) throw EFCantMove(FileFailureMessage("Cannot move file", Source, errno));
     if (!OnSameFileSystem(Source, impl->Target)) {
         std::string resolved;
         bool replacing = false;
@@ -398,13 +284,13 @@ bool TPendingFile::GetCommitted() const {
 }
 
 void TPendingFile::Write(std::string_view Data) {
-    if (!F->File || !F->File->Open()) throw EWriteError(FileMessage("Cannot write file", F->Target, EBADF));
+    if (!F->File || !F->File->Open()) throw EWriteError(FileFailureMessage("Cannot write file", F->Target, EBADF));
     F->File->Written();
     WriteAll(F->File->Fd(), Data.data(), Data.size(), F->Target);
 }
 
 void TPendingFile::Commit(const std::string& Name, bool Replace) {
-    if (F->Committed) throw EFCreateError(FileMessage("Cannot create file", Name, EALREADY));
+    if (F->Committed) throw EFCreateError(FileFailureMessage("Cannot create file", Name, EALREADY));
     std::string name = ExpandFileName(Name);
     if (Replace) {
         struct stat st {};
@@ -418,16 +304,16 @@ void TPendingFile::Commit(const std::string& Name, bool Replace) {
             F->Committed = true;
             return;
         }
-        if (errno != EXDEV) throw EFCantMove(FileMessage("Cannot move file", F->Source, errno));
+        if (errno != EXDEV) throw EFCantMove(FileFailureMessage("Cannot move file", F->Source, errno));
         // The same device seen through another mount: the copy is made now.
         std::string resolved;
         bool replacing = false;
         F->File = CopyToNamelessFile(F->Source, name, name, true, resolved, replacing);
     }
-    if (!F->File || !F->File->Open()) throw EFCreateError(FileMessage("Cannot create file", Name, EBADF));
+    if (!F->File || !F->File->Open()) throw EFCreateError(FileFailureMessage("Cannot create file", Name, EBADF));
     F->File->Commit(name, Replace, true, Name);
     F->Committed = true;
-    if (F->Move && unlink(F->Source.c_str()) != 0) throw EFCantMove(FileMessage("Cannot move file", F->Source, errno));
+    if (F->Move && unlink(F->Source.c_str()) != 0) throw EFCantMove(FileFailureMessage("Cannot move file", F->Source, errno));
 }
 
 void TPendingFile::Discard() {

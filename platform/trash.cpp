@@ -74,12 +74,35 @@ std::string DeletionDate() {
     return text;
 }
 
-// Name, then "stem.2.ext", "stem.3.ext" ...
-std::string NumberedName(const std::string& Name, int N) {
-    if (N < 2) return Name;
+constexpr char kInfoSuffix[] = ".trashinfo";
+
+// The longest start of Text of at most Bytes bytes that ends at a character.
+std::string CutToBytes(const std::string& Text, size_t Bytes) {
+    size_t end = 0;
+    for (size_t pos = 0; pos < Text.size();) {
+        Utf8Next(Text, pos);
+        if (pos > Bytes) break;
+        end = pos;
+    }
+    return Text.substr(0, end);
+}
+
+// The trash's name for Name: Name, then "stem.2.ext", "stem.3.ext" ..., the stem cut (at a
+// character) so that the name stays within MaxBytes; the record keeps the file's own name.
+std::string NumberedName(const std::string& Name, int N, size_t MaxBytes) {
     std::string ext = ExtractFileExt(Name);
-    if (ext == Name) ext.clear();
-    return Name.substr(0, Name.size() - ext.size()) + "." + std::to_string(N) + ext;
+    // An extension that long is a part of the name like any other.
+    if (ext == Name || ext.size() > MaxBytes / 2) ext.clear();
+    const std::string number = N < 2 ? std::string() : "." + std::to_string(N);
+    const std::string stem = Name.substr(0, Name.size() - ext.size());
+    return CutToBytes(stem, MaxBytes - number.size() - ext.size()) + number + ext;
+}
+
+// The longest name an entry of the trash can have, its record's name being it and ".trashinfo".
+size_t LongestEntryName(const std::string& Trash) {
+    long most = pathconf((Trash + "info").c_str(), _PC_NAME_MAX);
+    if (most <= 0 || most > 4096) most = 255;
+    return static_cast<size_t>(most) - (sizeof kInfoSuffix - 1);
 }
 
 bool WriteAllBytes(int Fd, const std::string& Text) {
@@ -143,9 +166,10 @@ bool MoveToTrash(const std::string& FileName, std::string* Error) {
     std::string recorded = home ? path : ExtractRelativePath(IncludeTrailingPathDelimiter(top), path);
     std::string info = "[Trash Info]\nPath=" + EncodePath(recorded) + "\nDeletionDate=" + DeletionDate() + "\n";
     std::string name = ExtractFileName(path);
+    const size_t longest = LongestEntryName(trash);
     for (int n = 1; n < 100000; ++n) {
-        std::string candidate = NumberedName(name, n);
-        std::string infoName = trash + "info/" + candidate + ".trashinfo";
+        std::string candidate = NumberedName(name, n, longest);
+        std::string infoName = trash + "info/" + candidate + kInfoSuffix;
         int fd = open(infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST) continue;

@@ -4,7 +4,10 @@
 // folder ("$topdir/.Trash/$uid" when the administrator made a sticky ".Trash", else
 // "$topdir/.Trash-$uid"). Its ".trashinfo" record is made first (exclusively, so two programs
 // never take one name), then the file is renamed into the trash; nothing is ever copied, and a
-// file that cannot be trashed stays where it is.
+// file that cannot be trashed stays where it is. A name of any length goes: the trash's entry is
+// numbered when the name is taken and cut (at a character, keeping the extension) where the name
+// and ".trashinfo" would pass the longest name the file system takes, while the record's Path
+// keeps the file's own name, which restoring gives back.
 
 #include <string>
 

@@ -272,12 +272,47 @@ void TgxTreeListNode::BeforeDestruction() {
     TCustomgxTreeList* owner = FOwner;
     const bool clearing = !owner || owner->FClearing;
 
+    // The nodes below go first, each after its own children, as a recursion would free them but
+    // a node at a time, so a tree of any depth goes without exhausting the stack. The nodes on
+    // the way down count as deleting already, as they would inside a recursion.
     if (clearing) {
         // The whole tree goes: no child searches its parent's list.
-        TgxTreeListNodeList children(std::move(FChildren));
-        for (TgxTreeListNode* child : children) child->Free();
+        struct TPending {
+            TgxTreeListNode* Node;
+            TgxTreeListNodeList Children;
+            Integer Next = 0;
+        };
+        std::vector<TPending> pending;
+        pending.push_back({this, std::move(FChildren)});
+        while (!pending.empty()) {
+            TPending& top = pending.back();
+            if (top.Next < top.Children.GetCount()) {
+                TgxTreeListNode* child = top.Children[top.Next++];
+                if (child->FChildren.Empty()) {
+                    child->Free();
+                } else {
+                    child->FDeleting = true;
+                    pending.push_back({child, std::move(child->FChildren)});
+                }
+                continue;
+            }
+            TgxTreeListNode* node = top.Node;
+            pending.pop_back();
+            if (node != this) node->Free();
+        }
     } else {
-        while (!FChildren.Empty()) FChildren[0]->Free();
+        // Down to the first leaf, which goes; then on from its parent.
+        TgxTreeListNode* node = this;
+        while (node != this || !FChildren.Empty()) {
+            if (!node->FChildren.Empty()) {
+                node = node->FChildren[0];
+                node->FDeleting = true;
+                continue;
+            }
+            TgxTreeListNode* parent = node->FParent;
+            node->Free();
+            node = parent;
+        }
     }
 
     TgxTreeListNode* prevSiblingOrParent = nullptr;

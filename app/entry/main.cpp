@@ -5,6 +5,7 @@
 
 #include "app/main_window.h"
 #include "app/program.h"
+#include "app/unattended_dialogs.h"
 #include "framework/dialog_service.h"
 #include "framework/file_utils.h"
 #include "framework/forms.h"
@@ -18,39 +19,11 @@ bool HasDisplay() {
     return false;
 }
 
-// Answers every dialog without a user: messages are printed to standard error and take their
-// default button, questions for text and forms are cancelled.
-class TUnattendedDialogs : public TDialogService {
-public:
-    Integer MessageDlg(const TDialogRequest& Request) override {
-        std::fprintf(stderr, "lumora: %s: %s\n", Request.Caption.c_str(), Request.Text.c_str());
-        switch (Request.DefaultButton) {
-        case mbYes: return mrYes;
-        case mbNo: return mrNo;
-        case mbCancel: return mrCancel;
-        case mbAbort: return mrAbort;
-        case mbRetry: return mrRetry;
-        case mbIgnore: return mrIgnore;
-        default: return mrOk;
-        }
-    }
-    bool InputQuery(const TDialogRequest& Request, std::string& Value) override {
-        std::fprintf(stderr, "lumora: %s: %s (cancelled)\n", Request.Caption.c_str(), Request.Text.c_str());
-        return false;
-    }
-    TModalResult ShowModal(TCustomForm* Form, const TDialogRequest& Request) override { return mrCancel; }
-    bool ExecuteDialog(const TDialogRequest& Request, TDialogAnswer& Answer,
-                       const std::function<bool(TDialogAnswer& Answer)>& Run) override {
-        return false;
-    }
-    void Beep(UINT Type) override {}
-};
-
 // With LUMORA_QUIT_WHEN_READY set (tests), the program runs unattended and the main window is
 // closed the ordinary way as soon as its start-up has completed.
 void CloseWhenReadyIfAsked() {
     if (const char* value = std::getenv("LUMORA_QUIT_WHEN_READY"); !value || !*value) return;
-    static TUnattendedDialogs dialogs;
+    static TUnattendedDialogs dialogs(uaDefaultButton);
     SetDialogService(&dialogs);
     TApplication::AddIdleHook([] {
         static bool posted = false;

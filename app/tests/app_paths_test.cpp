@@ -162,48 +162,21 @@ TEST(Paths, SmallHelpers) {
 
 class FoldersTest : public ScratchFolderTest {};
 
-TEST_F(FoldersTest, DataAndWorkFoldersAreTheProgramFolderOnlyWhenItIsTheUsersOwnAndWritable) {
-    const std::string program = dir_ + "program/";
-    ASSERT_TRUE(ForceDirectories(program));
+TEST_F(FoldersTest, DataAndWorkFoldersAreTheUsersOwnFoldersWhereverTheProgramRuns) {
     ScopedEnv data("XDG_DATA_HOME", dir_ + "data");
     ScopedEnv cache("XDG_CACHE_HOME", dir_ + "cache");
     ScopedEnv tmp("TMPDIR", dir_ + "tmp");
     ASSERT_TRUE(ForceDirectories(dir_ + "tmp"));
-    const TAppFolders user{dir_ + "data/Lumora/", dir_ + "cache/Lumora/"};
-    auto expectUserFolders = [&](const TAppFolders& f) {
-        EXPECT_EQ(f.DataFolder, user.DataFolder);
-        EXPECT_EQ(f.WorkFolder, user.WorkFolder);
-        for (const std::string& folder : {f.DataFolder, f.WorkFolder}) {
-            struct stat st {};
-            ASSERT_EQ(stat(folder.c_str(), &st), 0) << folder;
-            EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
-        }
-    };
-
-    TAppFolders f = ChooseAppFolders(program);
-    EXPECT_EQ(f.DataFolder, program);
-    EXPECT_EQ(f.WorkFolder, program);
-
-    // Read-only for the user.
-    ASSERT_EQ(chmod(program.c_str(), 0555), 0);
-    expectUserFolders(ChooseAppFolders(program));
-    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
-
-    // Another user's, even where everyone may write (as /tmp): installed for all users, the
-    // caches must not be open to them.
-    std::string theirs;
-    if (geteuid() == 0) {
-        theirs = dir_ + "theirs/";
-        ASSERT_TRUE(ForceDirectories(theirs));
-        ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
-        ASSERT_EQ(chmod(theirs.c_str(), 01777), 0);
-    } else {
+    // One made before with the usual modes is closed to others too.
+    ASSERT_TRUE(ForceDirectories(dir_ + "cache/Lumora"));
+    ASSERT_EQ(chmod((dir_ + "cache/Lumora").c_str(), 0755), 0);
+    TAppFolders f = ChooseAppFolders();
+    EXPECT_EQ(f.DataFolder, dir_ + "data/Lumora/");
+    EXPECT_EQ(f.WorkFolder, dir_ + "cache/Lumora/");
+    for (const std::string& folder : {f.DataFolder, f.WorkFolder}) {
         struct stat st {};
-        if (stat("/tmp", &st) == 0 && st.st_uid != geteuid() && access("/tmp", W_OK) == 0) theirs = "/tmp/";
-    }
-    if (!theirs.empty()) {
-        SCOPED_TRACE(theirs);
-        expectUserFolders(ChooseAppFolders(theirs));
+        ASSERT_EQ(stat(folder.c_str(), &st), 0) << folder;
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
     }
 
     // User folders that cannot be made, or a link planted under the name: the process's own
@@ -215,7 +188,7 @@ TEST_F(FoldersTest, DataAndWorkFoldersAreTheProgramFolderOnlyWhenItIsTheUsersOwn
     ASSERT_EQ(symlink((dir_ + "elsewhere").c_str(), (dir_ + "links/Lumora").c_str()), 0);
     ScopedEnv blocked("XDG_DATA_HOME", dir_ + "a file");
     ScopedEnv linked("XDG_CACHE_HOME", dir_ + "links");
-    f = ChooseAppFolders(program + "missing/");
+    f = ChooseAppFolders();
     EXPECT_EQ(f.DataFolder.rfind(dir_ + "tmp/lumora-", 0), 0u) << f.DataFolder;
     EXPECT_EQ(f.WorkFolder, f.DataFolder);
     EXPECT_NE(f.DataFolder, GetTempPath());

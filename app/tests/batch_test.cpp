@@ -329,6 +329,34 @@ TEST_F(BatchTest, ASaveThatFailsOnAFullDiskKeepsTheOriginal) {
     EXPECT_EQ(Texts().back(), "Processing has been completed!");
 }
 
+// Cancel at the save error of a full disk stops the run: the error names the disk space alone, and
+// the end says that the run stopped and how far it came, not that it completed.
+TEST_F(BatchTest, ARunStoppedAtAFullDiskSaysItStopped) {
+    Picture("a.jpg", 40, 30);
+    Picture("b.jpg", 40, 30);
+    StartInFolder();
+    Select({"a.jpg", "b.jpg"});
+    SetFileCopyIOForTesting({nullptr, [](int, const void*, unsigned long) -> long {
+                                 errno = ENOSPC;
+                                 return -1;
+                             }});
+    Convert([](TdlgBatchConversion* d) { ChooseFormat(d, ".png"); },
+            [this] {
+                dialogs_.Answer(mrCancel);  // the save error
+                dialogs_.Answer(mrOk);  // the end
+            });
+    SetFileCopyIOForTesting({});
+    const std::string first = SelectedInListOrder()[0];
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"TdlgBatchConversion",
+                                                 "An error was encountered saving the file, " + folder_ + "Conv_" +
+                                                     ChangeFileExt(first, ".png") +
+                                                     ", please ensure you have sufficient disk space!",
+                                                 "Processing was stopped after an error!  Files converted before it: 0 "
+                                                 "of 2."}));
+    EXPECT_FALSE(FileExists(folder_ + "Conv_a.png"));
+    EXPECT_FALSE(FileExists(folder_ + "Conv_b.png"));
+}
+
 // A real full file system. The test program runs again with a private tmpfs mounted before the
 // toolkit starts (a forked copy of a program whose toolkit runs cannot go on); that child puts the
 // photograph on the tmpfs, fills it, converts onto it and reports what the tmpfs holds afterwards.

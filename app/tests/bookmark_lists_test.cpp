@@ -96,13 +96,13 @@ protected:
 };
 
 TEST_F(BookmarkListsTest, SwitchingAsksForChangesAndTheBoxKeepsItsOrderAcrossARestart) {
-    WriteList(program_ + "Default.bkmk", {"a.bmp"});
+    WriteList(data_ + "Default.bkmk", {"a.bmp"});
     WriteList(home_ + "Trips.bkmk", {"b.bmp", "c.bmp"});
     StartInBookmarks();
     EXPECT_EQ(Bookmarks(), std::vector<std::string>{"a.bmp"});
     frmMain->LoadBookmarkFile(home_ + "Trips.bkmk");
     Settle();
-    EXPECT_EQ(Items(), (std::vector<std::string>{home_ + "Trips.bkmk", program_ + "Default.bkmk"}));
+    EXPECT_EQ(Items(), (std::vector<std::string>{home_ + "Trips.bkmk", data_ + "Default.bkmk"}));
     EXPECT_EQ(Bookmarks(), (std::vector<std::string>{"b.bmp", "c.bmp"}));
     EXPECT_EQ(frmMain->getmodeselectiondescription(false), "All files in " + home_ + "Trips.bkmk");
 
@@ -114,7 +114,7 @@ TEST_F(BookmarkListsTest, SwitchingAsksForChangesAndTheBoxKeepsItsOrderAcrossARe
 
     // Another list: the question; No drops the changes.
     dialogs_.Answer(mrNo);
-    Choose(program_ + "Default.bkmk");
+    Choose(data_ + "Default.bkmk");
     EXPECT_EQ(dialogs_.Requests().back().Text,
               "Your Bookmark file, " + home_ + "Trips.bkmk has changed.  Do you want to save it?");
     EXPECT_EQ(Bookmarks(), std::vector<std::string>{"a.bmp"});
@@ -128,19 +128,19 @@ TEST_F(BookmarkListsTest, SwitchingAsksForChangesAndTheBoxKeepsItsOrderAcrossARe
     EXPECT_TRUE(Bookmarks().empty());
     dialogs_.Answer(mrYes);  // the empty list offers to delete its file
     Choose(home_ + "Trips.bkmk");
-    EXPECT_FALSE(FileExists(program_ + "Default.bkmk"));
+    EXPECT_FALSE(FileExists(data_ + "Default.bkmk"));
     EXPECT_EQ(Bookmarks(), (std::vector<std::string>{"b.bmp", "c.bmp"}));
 
     Close();
     ASSERT_TRUE(quit_);
-    EXPECT_EQ(ReadFile(program_ + "bkmks.lst"), home_ + "Trips.bkmk\r\n" + program_ + "Default.bkmk\r\n");
+    EXPECT_EQ(ReadFile(data_ + "bkmks.lst"), home_ + "Trips.bkmk\r\n" + data_ + "Default.bkmk\r\n");
     Restart();
-    EXPECT_EQ(Items(), (std::vector<std::string>{home_ + "Trips.bkmk", program_ + "Default.bkmk"}));
+    EXPECT_EQ(Items(), (std::vector<std::string>{home_ + "Trips.bkmk", data_ + "Default.bkmk"}));
 }
 
 TEST_F(BookmarkListsTest, ANewListIsSavedUnderANumberedNameAndDeletingTheLastLeavesANewOne) {
     StartInBookmarks();
-    TStringList().SaveToFile(program_ + "BookmarkFile.bkmk");
+    TStringList().SaveToFile(data_ + "BookmarkFile.bkmk");
     frmMain->actNewBookmarkFile->Execute();
     EXPECT_EQ(Items().front(), kNewBookmarkItem);
     frmMain->SetTabToMode(3);
@@ -162,9 +162,9 @@ TEST_F(BookmarkListsTest, ANewListIsSavedUnderANumberedNameAndDeletingTheLastLea
     // Saving the new list always goes through the save dialog, which proposes a free name.
     dialogs_.Answer(mrOk);
     EXPECT_FALSE(frmMain->SaveBookmarkfile(kNewBookmarkItem));
-    EXPECT_EQ(dialogs_.Requests().back().Value, program_ + "BookmarkFile_2.bkmk");
-    EXPECT_EQ(Items().front(), program_ + "BookmarkFile_2.bkmk");
-    EXPECT_EQ(ReadFile(program_ + "BookmarkFile_2.bkmk"), text);
+    EXPECT_EQ(dialogs_.Requests().back().Value, data_ + "BookmarkFile_2.bkmk");
+    EXPECT_EQ(Items().front(), data_ + "BookmarkFile_2.bkmk");
+    EXPECT_EQ(ReadFile(data_ + "BookmarkFile_2.bkmk"), text);
     EXPECT_TRUE(frmMain->ChangedBookmarkList.empty());
 
     // Deleting: the default list cannot be deleted; the current one goes from the box and the disk.
@@ -172,8 +172,8 @@ TEST_F(BookmarkListsTest, ANewListIsSavedUnderANumberedNameAndDeletingTheLastLea
     EXPECT_TRUE(frmMain->mkDeleteBookmarkfile->GetEnabled());
     frmMain->mkDeleteBookmarkfileClick(nullptr);
     Settle();
-    EXPECT_FALSE(FileExists(program_ + "BookmarkFile_2.bkmk"));
-    EXPECT_EQ(Items(), std::vector<std::string>{program_ + "Default.bkmk"});
+    EXPECT_FALSE(FileExists(data_ + "BookmarkFile_2.bkmk"));
+    EXPECT_EQ(Items(), std::vector<std::string>{data_ + "Default.bkmk"});
     frmMain->PopBookmarkFilePopup(nullptr);
     EXPECT_FALSE(frmMain->mkDeleteBookmarkfile->GetEnabled());
     // The last list gone, a new one stands with an empty table.
@@ -186,14 +186,14 @@ TEST_F(BookmarkListsTest, ANewListIsSavedUnderANumberedNameAndDeletingTheLastLea
 
 TEST_F(BookmarkListsTest, ClearAllAsksAboveThirtyAndReorderingWantsTheNativeOrder) {
     std::vector<std::string> many(31, "a.bmp");
-    WriteList(program_ + "Default.bkmk", std::vector<std::string>(many.begin(), many.begin() + 30));
+    WriteList(data_ + "Default.bkmk", std::vector<std::string>(many.begin(), many.begin() + 30));
     StartInBookmarks();
     ASSERT_EQ(Bookmarks().size(), 30u);
     frmMain->btnclearallClick(nullptr);  // thirty: no question
     EXPECT_TRUE(Bookmarks().empty());
-    WriteList(program_ + "Default.bkmk", many);
+    WriteList(data_ + "Default.bkmk", many);
     frmMain->SetBookmarkFileChanged(false);
-    dmTempDB->LoadBookmarkFile(program_ + "Default.bkmk", false);
+    dmTempDB->LoadBookmarkFile(data_ + "Default.bkmk", false);
     dialogs_.Answer(mrCancel).Answer(mrOk);
     frmMain->btnclearallClick(nullptr);
     EXPECT_EQ(Bookmarks().size(), 31u);
@@ -202,8 +202,8 @@ TEST_F(BookmarkListsTest, ClearAllAsksAboveThirtyAndReorderingWantsTheNativeOrde
     EXPECT_EQ(dialogs_.Requests()[0].Text, "Are you sure you want to clear all the items in your bookmark list?");
 
     // Moving while the type filter is on only offers the native order.
-    WriteList(program_ + "Default.bkmk", {"a.bmp", "b.bmp"});
-    dmTempDB->LoadBookmarkFile(program_ + "Default.bkmk", false);
+    WriteList(data_ + "Default.bkmk", {"a.bmp", "b.bmp"});
+    dmTempDB->LoadBookmarkFile(data_ + "Default.bkmk", false);
     frmMain->FilterBox->SetItemIndex(0);
     frmMain->SetCurrentFilter(true);
     Settle();
@@ -219,30 +219,46 @@ TEST_F(BookmarkListsTest, ClearAllAsksAboveThirtyAndReorderingWantsTheNativeOrde
     EXPECT_EQ(dialogs_.Pending(), 0u);
 }
 
-// The shown file leaves with the list's rows: a changed one is offered for saving first, and
-// Cancel keeps the list, the file's edits and the file on disk as they were.
-TEST_F(BookmarkListsTest, CommandsThatEmptyTheListOfferToSaveTheShownImage) {
+// The shown file leaves with the list's rows, or is loaded again after them: a changed one is
+// offered for saving first, and Cancel keeps the list, the file's edits and the file on disk as
+// they were.
+TEST_F(BookmarkListsTest, CommandsThatLeaveOrReloadTheListOfferToSaveTheShownImage) {
     using testtools::RunTool;
+    using Names = std::vector<std::string>;
     const std::string file = pics_ + "a.bmp";
     auto sha = [&] { return RunTool("sha256sum '" + file + "'").Output.substr(0, 64); };
     auto size = [&] { return RunTool("identify -format %wx%h '" + file + "'").Output; };
     const std::string original = sha();
     ASSERT_EQ(size(), "3x2");
-    WriteList(home_ + "Trips.bkmk", {"a.bmp", "b.bmp"});
+    WriteList(home_ + "Trips.bkmk", {"a.bmp", "b.bmp", "gone.bmp"});
+    WriteList(home_ + "Other.bkmk", {"c.bmp"});
     StartInBookmarks();
+    frmMain->LoadBookmarkFile(home_ + "Other.bkmk");
+    const Names kept{"a.bmp", "b.bmp", "gone.bmp"};
     const struct {
-        const char* Command;
+        std::string Command;
         Integer Answer;
-        bool Emptied, Saved;
+        Names After;
     } cases[] = {
-        {"Clear All", mrCancel, false, false},
-        {"Clear All", mrYes, true, true},
-        {"New Bookmark File", mrCancel, false, false},
-        {"New Bookmark File", mrNo, true, false},
-        {"Delete Current Bookmark file", mrCancel, false, false},
+        {"Clear All", mrCancel, kept},
+        {"Clear All", mrYes, {}},
+        {"New Bookmark File", mrCancel, kept},
+        {"New Bookmark File", mrNo, {}},
+        {"Delete Current Bookmark file", mrCancel, kept},
+        {"Choose", mrCancel, kept},
+        {"Choose", mrYes, {"c.bmp"}},
+        {"Choose", mrNo, {"c.bmp"}},
+        {"Open Bookmark File..", mrCancel, kept},
+        {"Open Bookmark File..", mrNo, {"c.bmp"}},
+        {"Hand over", mrCancel, kept},
+        {"Hand over", mrYes, {"c.bmp"}},
+        {"Update", mrCancel, kept},
+        {"Update", mrNo, {"a.bmp", "b.bmp"}},
+        {"Merge Bookmark with..", mrCancel, kept},
+        {"Merge Bookmark with..", mrYes, {"a.bmp", "b.bmp", "gone.bmp", "c.bmp"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.Command) + " answered " + std::to_string(c.Answer));
+        SCOPED_TRACE(c.Command + " answered " + std::to_string(c.Answer));
         std::filesystem::copy_file(pics_ + "b.bmp", file, std::filesystem::copy_options::overwrite_existing);
         frmMain->LoadBookmarkFile(home_ + "Trips.bkmk");
         Settle();
@@ -251,23 +267,45 @@ TEST_F(BookmarkListsTest, CommandsThatEmptyTheListOfferToSaveTheShownImage) {
         ASSERT_TRUE(frmMain->CurrentFileChanged());
         dialogs_.Clear();
         dialogs_.Answer(c.Answer);
-        if (std::string(c.Command) == "Clear All")
+        if (c.Answer != mrCancel && (c.Command == "Open Bookmark File.." || c.Command == "Merge Bookmark with.."))
+            dialogs_.Answer(mrOk, home_ + "Other.bkmk");
+        if (c.Command == "Clear All") {
             frmMain->btnclearallClick(frmMain->btnclearall);
-        else if (std::string(c.Command) == "New Bookmark File")
+        } else if (c.Command == "New Bookmark File") {
             frmMain->actNewBookmarkFile->Execute();
-        else
+        } else if (c.Command == "Delete Current Bookmark file") {
             frmMain->mkDeleteBookmarkfileClick(nullptr);
-        ASSERT_EQ(dialogs_.Requests().size(), 1u);
-        EXPECT_EQ(dialogs_.Requests()[0].Text,
+        } else if (c.Command == "Choose") {
+            Choose(home_ + "Other.bkmk");
+        } else if (c.Command == "Open Bookmark File..") {
+            frmMain->OpenBookmarkFile1->Click();
+        } else if (c.Command == "Hand over") {
+            TStringList params;
+            params.Add(home_ + "Other.bkmk");
+            frmMain->OneInstance1InstanceStarted(nullptr, &params);
+        } else if (c.Command == "Update") {
+            frmMain->btnupdatebkmk->Click();
+        } else {
+            frmMain->mkMergeBookmarkFile->Click();
+        }
+        Settle();
+        EXPECT_EQ(dialogs_.Requests().empty() ? std::string() : dialogs_.Requests()[0].Text,
                   "The image, " + file + " has changed.  Do you want to save your changes?");
-        EXPECT_EQ(Bookmarks().empty(), c.Emptied);
-        EXPECT_EQ(size(), c.Saved ? "2x3" : "3x2");
-        if (!c.Saved) {
+        EXPECT_EQ(dialogs_.Pending(), 0u);
+        EXPECT_EQ(Bookmarks(), c.After);
+        EXPECT_EQ(size(), c.Answer == mrYes ? "2x3" : "3x2");
+        if (c.Answer != mrYes) {
             EXPECT_EQ(sha(), original);
         }
-        // Cancel: the file stays shown with its edits.
-        EXPECT_EQ(frmMain->CurrentFileChanged(), c.Answer == mrCancel);
-        EXPECT_EQ(frmMain->CurrentFile.FullName.empty(), c.Answer != mrCancel);
+        // Cancel: the list stays chosen and the file stays shown with its edits.
+        if (c.Answer == mrCancel) {
+            EXPECT_EQ(Items()[0], home_ + "Trips.bkmk");
+            EXPECT_EQ(frmMain->cmbBookmarkFile->GetItemIndex(), 0);
+            EXPECT_TRUE(frmMain->CurrentFileChanged());
+            EXPECT_EQ(frmMain->CurrentFile.FullName, file);
+        } else {
+            EXPECT_FALSE(frmMain->CurrentFileChanged());
+        }
         EXPECT_TRUE(FileExists(home_ + "Trips.bkmk"));
         frmMain->SetFileChanged(false);
         frmMain->SetBookmarkFileChanged(false);
@@ -284,13 +322,13 @@ TEST_F(BookmarkListsTest, DroppedFoldersAreRefusedOneByOne) {
     ASSERT_EQ(dialogs_.Requests().size(), 2u);
     EXPECT_EQ(dialogs_.Requests()[0].DlgType, mtInformation);
     EXPECT_EQ(Bookmarks(), (std::vector<std::string>{"a.bmp", "b.bmp"}));
-    EXPECT_EQ(frmMain->ChangedBookmarkList, program_ + "Default.bkmk");
+    EXPECT_EQ(frmMain->ChangedBookmarkList, data_ + "Default.bkmk");
 }
 
 // A bookmarked file renamed or moved keeps its row and its description, and the list is then
 // changed; a deleted one leaves the list.
 TEST_F(BookmarkListsTest, BookmarksFollowTheirFilesAndTheListIsThenChanged) {
-    WriteList(program_ + "Default.bkmk", {"a.bmp", "b.bmp", "c.bmp"});
+    WriteList(data_ + "Default.bkmk", {"a.bmp", "b.bmp", "c.bmp"});
     StartInBookmarks();
     auto select = [](const std::string& FullName) {
         frmMain->GridControl->GotoKeyIDOrFail(dmTempDB->FindKeyIDOfFile(FullName));
@@ -306,7 +344,7 @@ TEST_F(BookmarkListsTest, BookmarksFollowTheirFilesAndTheListIsThenChanged) {
     });
     frmMain->actRenameExecute(frmMain->actRename);
     EXPECT_EQ(Bookmarks(), (std::vector<std::string>{"z.bmp", "b.bmp", "c.bmp"}));
-    EXPECT_EQ(frmMain->ChangedBookmarkList, program_ + "Default.bkmk");
+    EXPECT_EQ(frmMain->ChangedBookmarkList, data_ + "Default.bkmk");
     EXPECT_EQ(ReadStoredDescription(pics_ + "z.bmp"), ">sea<");
 
     frmMain->SetBookmarkFileChanged(false);
@@ -321,7 +359,7 @@ TEST_F(BookmarkListsTest, BookmarksFollowTheirFilesAndTheListIsThenChanged) {
         d->OKbtnClick(d->OKbtn);
     });
     frmMain->actMoveCopyExecute(frmMain->actMoveCopy);
-    EXPECT_EQ(frmMain->ChangedBookmarkList, program_ + "Default.bkmk");
+    EXPECT_EQ(frmMain->ChangedBookmarkList, data_ + "Default.bkmk");
     EXPECT_GT(dmTempDB->FindKeyIDOfFile(home_ + "dest/z.bmp"), 0);
     EXPECT_EQ(ReadStoredDescription(home_ + "dest/z.bmp"), ">sea<");
 
@@ -329,7 +367,7 @@ TEST_F(BookmarkListsTest, BookmarksFollowTheirFilesAndTheListIsThenChanged) {
     dialogs_.Answer(mrYes);
     frmMain->actDeleteExecute(frmMain->actDelete);
     frmMain->mkSaveBookmarkfileClick(nullptr);
-    EXPECT_EQ(ReadFile(program_ + "Default.bkmk"), home_ + "dest/z.bmp\r\n" + pics_ + "c.bmp\r\n");
+    EXPECT_EQ(ReadFile(data_ + "Default.bkmk"), home_ + "dest/z.bmp\r\n" + pics_ + "c.bmp\r\n");
     EXPECT_TRUE(frmMain->ChangedBookmarkList.empty());
 }
 
@@ -341,21 +379,21 @@ TEST_F(BookmarkListsTest, ClosingOffersToSaveAChangedList) {
     frmMain->DoBookmarksStrings(&dropped, -1);
 
     // The save fails (the list's place is a folder): the window stays open, the changes kept.
-    ASSERT_TRUE(ForceDirectories(program_ + "Default.bkmk/"));
+    ASSERT_TRUE(ForceDirectories(data_ + "Default.bkmk/"));
     dialogs_.Answer(mrYes).Answer(mrOk);
     Close();
     EXPECT_FALSE(quit_);
     EXPECT_EQ(dialogs_.Requests().back().Text,
-              "An error was encountered saving the file, " + program_ +
+              "An error was encountered saving the file, " + data_ +
                   "Default.bkmk, please ensure you have sufficient disk space and write access to this folder!");
     EXPECT_FALSE(frmMain->ChangedBookmarkList.empty());
-    RemoveDir(program_ + "Default.bkmk");
+    RemoveDir(data_ + "Default.bkmk");
 
     // Yes saves and closes.
     dialogs_.Answer(mrYes);
     Close();
     EXPECT_TRUE(quit_);
-    EXPECT_EQ(ReadFile(program_ + "Default.bkmk"), pics_ + "a.bmp\r\n");
+    EXPECT_EQ(ReadFile(data_ + "Default.bkmk"), pics_ + "a.bmp\r\n");
 
     // No closes without saving.
     Restart();
@@ -366,7 +404,7 @@ TEST_F(BookmarkListsTest, ClosingOffersToSaveAChangedList) {
     quit_ = false;
     Close();
     EXPECT_TRUE(quit_);
-    EXPECT_EQ(ReadFile(program_ + "Default.bkmk"), pics_ + "a.bmp\r\n");
+    EXPECT_EQ(ReadFile(data_ + "Default.bkmk"), pics_ + "a.bmp\r\n");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "app/tests/program_test.h"
+#include "app/toolbar_rules.h"
 #include "catalogue/temp_db.h"
 #include "components/tests/gtk_peer.h"
 #include "components/tests/x11_check.h"
@@ -40,6 +41,8 @@ TEST_F(DragDropX11, ChildOnTheDisplay) {
     std::ofstream(folder + "sent #1 ü.txt") << "sent";
     std::ofstream(source + "taken 100%.txt") << "taken";
     RunOnce();
+    // The tool windows start beside the window, where the file manager's window stands here.
+    Store(ToolbarSettingsKey, {{ToolbarEntryNames[tsDescription], "False"}, {ToolbarEntryNames[tsQuickMove], "False"}});
     Start();
     Settle();
     frmMain->Settings.ConfirmDragDrop = false;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <locale.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -256,6 +257,23 @@ TEST_F(FileGridPresenterTest, AMissingFileShowsNoSizeDateOrType) {
     EXPECT_EQ(Shown("gone.txt", columns.Attributes), "");
     EXPECT_EQ(Shown("gone.txt", columns.FileType), "TXT File");
     EXPECT_FALSE(Shown("here.txt", columns.Date).empty());
+}
+
+TEST_F(FileGridPresenterTest, AFileShowsItsDateInLocalesThatWriteTimesAndDatesTheirOwnWay) {
+    WriteFile(dir_ + "here.txt", "x");
+    const TFormatSettings saved = FormatSettings;
+    int tried = 0;
+    for (const char* locale : {"fi_FI.UTF-8", "ja_JP.UTF-8", "ko_KR.UTF-8", "lv_LV.UTF-8", "ar_EG.UTF-8"}) {
+        locale_t installed = newlocale(LC_ALL_MASK, locale, static_cast<locale_t>(0));
+        if (installed == static_cast<locale_t>(0)) continue;
+        freelocale(installed);
+        ++tried;
+        FormatSettings = TFormatSettings::FromLocale(locale);
+        List();
+        EXPECT_FALSE(Shown("here.txt", columns.Date).empty()) << locale;
+    }
+    FormatSettings = saved;
+    if (tried == 0) GTEST_SKIP() << "none of the locales is installed (the locales-all package)";
 }
 
 TEST_F(FileGridPresenterTest, TextRulesRefuseWhatIsNoNumberOrDate) {

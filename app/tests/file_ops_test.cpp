@@ -20,7 +20,10 @@
 #include "catalogue/temp_db.h"
 #include "catalogue/thumb_grid.h"
 #include "components/shell_tree.h"
+#include "components/x_header_panel.h"
 #include "dbgrid/db_grid.h"
+#include "dbgrid/mem_data.h"
+#include "dialogs/input.h"
 #include "dialogs/move.h"
 #include "dialogs/open_directory.h"
 #include "dialogs/overwrite.h"
@@ -30,6 +33,7 @@
 #include "framework/edit_controls.h"
 #include "framework/graphics.h"
 #include "framework/list_controls.h"
+#include "framework/menus.h"
 #include "framework/std_controls.h"
 #include "framework/testing/tool_run.h"
 #include "platform/file_copy.h"
@@ -330,6 +334,37 @@ TEST_F(FileOpsTest, AFailedTransferKeepsTheSourceAndTheOldTarget) {
     EXPECT_EQ(Rows(), (std::vector<std::string>{"a.txt", "b.txt"}));
 }
 
+// A transfer or rename that fails names the cause the system gave, where the messages otherwise
+// guess at a full or read-only drive, or at the write access.
+TEST_F(FileOpsTest, AFailedTransferOrRenameNamesItsCause) {
+    // A link that points to itself is listed, and cannot be copied.
+    ASSERT_EQ(symlink((folder_ + "loop.txt").c_str(), (folder_ + "loop.txt").c_str()), 0);
+    StartIn({"a.txt", "notes.txt"});
+    ASSERT_EQ(Rows(), (std::vector<std::string>{"a.txt", "loop.txt", "notes.txt"}));
+    Select({"loop.txt"});
+    dialogs_.Answer(mrYes);
+    frmMain->dospecialmove(false, dest_);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Lumora encountered an error copying the file, loop.txt.  Too many "
+                                                "levels of symbolic links.  Do you want to continue processing?"});
+    EXPECT_EQ(Names(dest_), std::vector<std::string>{});
+    // A name of 256 bytes is too long for the file system.
+    const std::string longName = std::string(252, 'n');
+    Select({"notes.txt"});
+    dialogs_.Clear();
+    dialogs_
+        .AnswerForm(mrCancel,
+                    [&longName](TCustomForm* Form) {
+                        auto* d = dynamic_cast<TdlgRename*>(Form);
+                        d->edtrenamefile->SetText(longName);
+                        d->OKbtnClick(d->OKbtn);
+                    })
+        .Answer(mrOk);
+    frmMain->actRenameExecute(frmMain->actRename);
+    EXPECT_EQ(Texts().back(),
+              "An error was encountered renaming the file, " + folder_ + "notes.txt.  File name too long.");
+    EXPECT_TRUE(FileExists(folder_ + "notes.txt"));
+}
+
 TEST_F(FileOpsTest, AQuickMoveAskedForWhileALoadRunsWaitsForAFreeTurn) {
     StartIn({"a.txt"});
     Select({"a.txt"});
@@ -601,6 +636,159 @@ TEST_F(FileOpsTest, TheKeysWorkOnTheFolderTreeWhenItHasTheFocus) {
     testtools::RunTool("cd '" + folder_ + "' && echo 0 | XDG_DATA_HOME='" + dir_ +
                        "xdg' trash-restore >/dev/null 2>&1");
     EXPECT_EQ(ReadFile(folder_ + "Album/b.txt"), "b");
+}
+
+// A folder renamed or moved through the folder tree takes along what the program keeps of the
+// files inside: their descriptions, the open bookmark list's rows, the listing and the shown file.
+TEST_F(FileOpsTest, ARenamedOrMovedFolderTakesItsFilesReferencesAlong) {
+    StartIn({"top.txt"});
+    // The rows of the bookmarks table, as full names.
+    auto bookmarks = [] {
+        std::vector<std::string> names;
+        TDataSet* t = dmTempDB->memMode4;
+        for (t->First(); !t->GetEOF(); t->Next())
+            names.push_back(dmTempDB->memMode4Path->GetAsString() + dmTempDB->memMode4Filename->GetAsString());
+        return names;
+    };
+    auto listed = [] {
+        std::vector<std::string> names;
+        TLMFileList2* list = frmMain->GridControl;
+        for (Integer i = 0, n = list->PrepareAllList(); i < n; ++i) {
+            TFileRecord rec;
+            list->GetListFileRecord(i, rec);
+            names.push_back(rec.FullName);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    auto menuItem = [](TComponent* Owner, const char* Name) {
+        auto* item = dynamic_cast<TMenuItem*>(Owner->FindComponent(Name));
+        EXPECT_NE(item, nullptr) << Name;
+        return item;
+    };
+    const struct {
+        std::string Route;
+        std::string Old, New;
+    } cases[] = {
+        {"Rename Directory", folder_ + "Album1/", folder_ + "Trip1/"},
+        {"rename in place", folder_ + "Album2/", folder_ + "Trip2/"},
+        {"the chooser's Rename Directory", folder_ + "Album3/", folder_ + "Trip3/"},
+        {"Move Directory..", folder_ + "Album4/", dest_ + "Album4/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Route);
+        ASSERT_TRUE(ForceDirectories(c.Old + "inner/"));
+        for (const char* name : {"a.txt", "b.txt", "inner/c.txt"}) Make(c.Old + name, name);
+        ASSERT_TRUE(dmTempDB->SetDescriptionText(c.Old + "a.txt", "sea"));
+        ASSERT_TRUE(dmTempDB->SetDescriptionText(c.Old + "inner/c.txt", "deep"));
+        ASSERT_TRUE(dmTempDB->SetDescriptionText(folder_ + "top.txt", "stays"));
+        dmTempDB->ReopenTable(dmTempDB->memMode4);
+        for (const std::string& file : {c.Old + "b.txt", c.Old + "inner/c.txt", folder_ + "top.txt"}) {
+            TFileRecord rec;
+            frmMain->FilenameToFileRecord(file, false, rec);
+            ASSERT_TRUE(dmTempDB->AddBookmark(rec, -1));
+        }
+        frmMain->SetBookmarkFileChanged(false);
+        frmMain->DirTree->SetPath(ExcludeTrailingPathDelimiter(c.Old));
+        frmMain->DirTreeClick(frmMain->DirTree);
+        Settle();
+        ASSERT_EQ(frmMain->GetDirTreePath(), c.Old);
+        ASSERT_TRUE(frmMain->SetCurrentFile(c.Old + "a.txt"));
+        dlgOpenDirectory->SetClickedDirectory("");
+
+        const std::string newName = ExtractFileName(ExcludeTrailingPathDelimiter(c.New));
+        auto answerName = [&] {
+            dialogs_.AnswerForm(mrOk, [newName](TCustomForm* Form) {
+                auto* input = dynamic_cast<TdlgInput*>(Form);
+                ASSERT_NE(input, nullptr);
+                input->edtvalue->SetText(newName);
+            });
+        };
+        if (c.Route == "Rename Directory") {
+            answerName();
+            menuItem(frmMain, "mkRenameDirectory")->Click();
+        } else if (c.Route == "rename in place") {
+            frmMain->DirTree->SetReadOnly(false);
+            menuItem(frmMain, "mkRenameDirectory")->Click();
+            ASSERT_TRUE(frmMain->DirTree->IsEditing());
+            TCustomEdit* edit = frmMain->DirTree->GetEditControl();
+            edit->SetText(newName);
+            uitest::PressKey(edit, VK_RETURN);
+            frmMain->DirTree->SetReadOnly(true);
+        } else if (c.Route == "the chooser's Rename Directory") {
+            dialogs_.AnswerForm(mrCancel, [&](TCustomForm*) {
+                dlgOpenDirectory->directorylist->SetPath(ExcludeTrailingPathDelimiter(c.Old));
+                dlgOpenDirectory->SetClickedDirectory("");
+                answerName();
+                menuItem(dlgOpenDirectory, "mkRenameDirectory")->Click();
+            });
+            std::string ignored;
+            dlgOpenDirectory->AskDirectory(ignored, "", false, "");
+        } else {
+            dialogs_.AnswerForm(mrCancel, [this](TCustomForm*) {
+                dlgOpenDirectory->directoryedit->SetText(dest_);
+                dlgOpenDirectory->OKbtnClick(dlgOpenDirectory->OKbtn);
+            });
+            menuItem(frmMain, "mkMoveDir")->Click();
+        }
+        Settle();
+        ASSERT_TRUE(DirectoryExists(c.New + "inner"));
+        ASSERT_FALSE(DirectoryExists(c.Old));
+
+        // The descriptions answer under the new names only; others stay.
+        EXPECT_EQ(ReadStoredDescription(c.New + "a.txt"), ">sea<");
+        EXPECT_EQ(ReadStoredDescription(c.New + "inner/c.txt"), ">deep<");
+        EXPECT_EQ(ReadStoredDescription(c.Old + "a.txt"), "");
+        EXPECT_EQ(ReadStoredDescription(folder_ + "top.txt"), ">stays<");
+        // The open list's rows inside follow, and the list is then changed.
+        EXPECT_EQ(bookmarks(), (std::vector<std::string>{c.New + "b.txt", c.New + "inner/c.txt", folder_ + "top.txt"}));
+        EXPECT_FALSE(frmMain->ChangedBookmarkList.empty());
+        // The shown file and the listing are the folder's under its new name, wherever the tree
+        // stands now.
+        EXPECT_EQ(frmMain->CurrentFile.FullName, c.New + "a.txt");
+        if (frmMain->GetDirTreePath() == c.New) {
+            EXPECT_EQ(listed(), (std::vector<std::string>{c.New + "a.txt", c.New + "b.txt"}));
+            const std::string title = frmMain->hdrFolders->GetTitle(), end = "/Photos/" + newName;
+            EXPECT_EQ(title.substr(title.size() - std::min(title.size(), end.size())), end) << title;
+        }
+        for (const std::string& name : listed()) EXPECT_EQ(name.rfind(c.Old, 0), std::string::npos) << name;
+        EXPECT_EQ(dialogs_.Pending(), 0u);
+        dialogs_.Clear();
+    }
+}
+
+// The folder listed goes away under the program: the list empties and says so, instead of
+// keeping rows that cannot be opened.
+TEST_F(FileOpsTest, AListedFolderDeletedByAnotherProgramEmptiesTheList) {
+    StartIn({"top.txt"});
+    const std::string gone = folder_ + "Gone/";
+    ASSERT_TRUE(ForceDirectories(gone));
+    Make(gone + "x.txt", "x");
+    frmMain->DirTree->RefreshTree();
+    frmMain->DirTree->SetPath(ExcludeTrailingPathDelimiter(gone));
+    frmMain->DirTreeClick(frmMain->DirTree);
+    Settle();
+    ASSERT_EQ(ListedNames(), std::vector<std::string>{"x.txt"});
+    ASSERT_TRUE(frmMain->SetCurrentFile(gone + "x.txt"));
+    dialogs_.Answer(mrOk);
+    testtools::RunTool("rm -r '" + gone + "'");
+    ASSERT_TRUE(uitest::WaitUntil([&] {
+        uitest::ProcessEvents();
+        Turn();
+        return !dialogs_.Requests().empty();
+    }));
+    EXPECT_EQ(dialogs_.Requests()[0].Text, "Error encountered changing to the directory, " + gone +
+                                               ".  It may no longer exist or be located on a drive which is "
+                                               "unavailable!");
+    EXPECT_TRUE(ListedNames().empty());
+    EXPECT_TRUE(frmMain->CurrentFile.FullName.empty());
+    Settle();
+    EXPECT_EQ(dialogs_.Requests().size(), 1u);
+    // A folder picked then is listed as usual.
+    frmMain->DirTree->SetPath(ExcludeTrailingPathDelimiter(folder_));
+    frmMain->DirTreeClick(frmMain->DirTree);
+    Settle();
+    EXPECT_EQ(ListedNames(), std::vector<std::string>{"top.txt"});
 }
 
 }  // namespace

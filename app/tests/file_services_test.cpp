@@ -716,6 +716,18 @@ TEST_F(FolderCommandsTest, FoldersAreMadeRenamedAndDeleted) {
     chooser_->ProcessCreateDirectoryClick(tree_);
     EXPECT_EQ(Asked().back(), "Error encountered creating the directory, " + dir_ + "photos/a/b");
     EXPECT_FALSE(DirectoryExists(dir_ + "photos/a"));
+    // The system's refusals say their cause: a name of 100 characters and 300 bytes is too long, a
+    // folder of the name is there already.
+    std::string wide;
+    for (int i = 0; i < 100; ++i) wide += "\xe6\x97\xa5";
+    for (const auto& [name, cause] : {std::pair<std::string, std::string>{wide, "File name too long."},
+                                      std::pair<std::string, std::string>{"2024 trip", "File exists."}}) {
+        AnswerInput(name);
+        dialogs_.Answer(mrOk);
+        chooser_->ProcessCreateDirectoryClick(tree_);
+        EXPECT_EQ(Asked().back(),
+                  "Error encountered creating the directory, " + dir_ + "photos/" + name + ".  " + cause);
+    }
 
     chooser_->SetClickedDirectory(dir_ + "photos/2024 trip");
     AnswerInput("Trip");

@@ -38,7 +38,7 @@ protected:
     }
     std::vector<std::string> ListFile(const std::string& Name) {
         std::vector<std::string> lines;
-        ReadListFile(program_ + Name, lines);
+        ReadListFile(data_ + Name, lines);
         return lines;
     }
 };
@@ -76,8 +76,8 @@ TEST_F(FolderListsTest, FavouritesAndRecentDestinationsKeepTheirRulesAcrossARest
     const std::vector<std::string> recent = ListFile("dirs.lst");
     ASSERT_EQ(recent.size(), 14u);
     EXPECT_EQ(recent.front(), home_ + "d105/");
-    EXPECT_EQ(ReadFile(program_ + "recent.lst"), "");
-    EXPECT_EQ(ReadFile(program_ + "favdir.txt"), home_ + "Photos/\r\n" + home_ + "photos/\r\n");
+    EXPECT_EQ(ReadFile(data_ + "recent.lst"), "");
+    EXPECT_EQ(ReadFile(data_ + "favdir.txt"), home_ + "Photos/\r\n" + home_ + "photos/\r\n");
 
     Restart();
     EXPECT_EQ(frmMain->RecentDirectories, recent);

@@ -69,7 +69,11 @@ TEST_F(FrameEditorRowsTest, AVerylargeAVIAsksFirst) {
     EXPECT_TRUE(view->GetVisible());
     dialogs_.Answer(mrOk);
     view->Click();
-    EXPECT_EQ(Messages(), std::vector<std::string>{"An error was encounted displaying the file, " + avi + "!"});
+    // The file opens; what it holds is no AVI.
+    const std::string unread = "An error was encountered displaying the file, " + avi +
+                               "!  Its frames could not be read: the file may be damaged, or store its frames in a "
+                               "way that is not supported.";
+    EXPECT_EQ(Messages(), std::vector<std::string>{unread});
     EXPECT_TRUE(frmMain->State.NoDialogOpen);
 
     ASSERT_EQ(truncate(avi.c_str(), 10240001), 0);
@@ -85,8 +89,7 @@ TEST_F(FrameEditorRowsTest, AVerylargeAVIAsksFirst) {
     dialogs_.Clear();
     dialogs_.Answer(mrYes).Answer(mrOk);
     view->Click();
-    EXPECT_EQ(Messages(),
-              (std::vector<std::string>{question, "An error was encounted displaying the file, " + avi + "!"}));
+    EXPECT_EQ(Messages(), (std::vector<std::string>{question, unread}));
 }
 
 // "Edit Animated GIF.." opens the editor on the current GIF inside the bracket; a save closes it

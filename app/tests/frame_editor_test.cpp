@@ -138,7 +138,7 @@ protected:
         chooser_ = new TdlgOpenDirectory(nullptr);
         dlgOpenDirectory = chooser_;
         ResetFileOpStates();
-        FileOpsWindow().ShowSaveFileError = [this](const std::string& Name, TMsgDlgButtons) {
+        FileOpsWindow().ShowSaveFileError = [this](const std::string& Name, TMsgDlgButtons, int) {
             saveErrors_.push_back(Name);
             return Integer(mrOk);
         };
@@ -349,6 +349,41 @@ TEST_F(FrameEditorTest, SavingKeepsTheLoopingAndEachFramesDisposal) {
         EXPECT_EQ(info.Disposals, (std::vector<std::string>{"asis", "background", "previous"}));
         EXPECT_EQ(info.Delays, (std::vector<Integer>{20, 30, 40}));
     }
+    EXPECT_TRUE(saveErrors_.empty());
+}
+
+// An optimised animation (each frame after the first only the rectangle that changed) opens as
+// its frames alone, each at its own size with its position in its frame settings, and a save
+// writes them as they were: sizes, positions, disposals, delays and the looping.
+TEST_F(FrameEditorTest, AnOptimisedGIFsFramesStayAloneAndAreSavedAsTheyWere) {
+    if (!HaveTools({"gifsicle"})) GTEST_SKIP() << "needs gifsicle";
+    ASSERT_TRUE(CopyFileVerified(oracle::FixturePath("anim_im_disposals.gif"), gif_));
+    // gifsicle's lines of each frame's size, position, disposal and delay, and of the looping.
+    auto layout = [this] {
+        std::string lines;
+        std::istringstream info(RunTool("gifsicle --info '" + gif_ + "' 2>&1").Output);
+        for (std::string line; std::getline(info, line);)
+            if (line.find("+ image #") != std::string::npos || line.find("disposal") != std::string::npos ||
+                line.find("delay") != std::string::npos || line.rfind("  loop", 0) == 0)
+                lines += line.substr(0, line.find(" transparent")) + "\n";
+        return lines;
+    };
+    const std::string before = layout();
+    ASSERT_NE(before.find("+ image #5 16x10 at 2,20"), std::string::npos) << before;
+    ASSERT_TRUE(editor_->LoadFile(gif_));
+    ASSERT_EQ(View()->ImageCount(), 6);
+    const struct {
+        Integer W, H, X, Y;
+    } frames[] = {{12, 12, 4, 3},   {16, 10, 10, 8}, {12, 12, 20, 12},
+                  {16, 10, 26, 18}, {12, 12, 30, 2}, {16, 10, 2, 20}};
+    for (Integer i = 0; i < 6; ++i) {
+        EXPECT_EQ(Frame(i).Width, frames[i].W) << i;
+        EXPECT_EQ(Frame(i).Height, frames[i].H) << i;
+        EXPECT_EQ(editor_->ImagoMIO1->GetFrameParams(i)->GIFXPos, frames[i].X) << i;
+        EXPECT_EQ(editor_->ImagoMIO1->GetFrameParams(i)->GIFYPos, frames[i].Y) << i;
+    }
+    EXPECT_EQ(RunModal([this] { editor_->btnsave->Click(); }), mrOk);
+    EXPECT_EQ(layout(), before);
     EXPECT_TRUE(saveErrors_.empty());
 }
 

@@ -239,8 +239,9 @@ TEST_F(HtmlWizardTest, ConversionDecidesWhetherOtherPicturesAreIncluded) {
 }
 
 // A background picture that cannot be copied (it was deleted after it was chosen) asks whether
-// to go on: No stops the run, says so and takes the empty new folder away again; Yes makes the
-// index without the picture, so every link of its page resolves.
+// to go on, naming the cause (no disk space is guessed at): No stops the run, says so and takes
+// the empty new folder away again; Yes makes the index without the picture, so every link of its
+// page resolves.
 TEST_F(HtmlWizardTest, ASupportingPictureThatCannotBeCopiedAsksWhetherToGoOn) {
     Picture("a.jpg");
     StartInFolder();
@@ -253,7 +254,7 @@ TEST_F(HtmlWizardTest, ASupportingPictureThatCannotBeCopiedAsksWhetherToGoOn) {
     };
     const std::string created = "The directory, " + web_ + "Thumb_Index does not exist.  Would you like to create it?";
     const std::string question = "An error was encountered copying the file, " + gone +
-                                 ".  You may be out of disk space.  Do you want to continue processing?";
+                                 ".  No such file or directory.  Do you want to continue processing?";
     Run(setup, [this] {
         dialogs_.Answer(mrOk);
         dialogs_.Answer(mrNo);
@@ -276,6 +277,36 @@ TEST_F(HtmlWizardTest, ASupportingPictureThatCannotBeCopiedAsksWhetherToGoOn) {
     const std::string page = web_ + "Thumb_Index/Index.html";
     EXPECT_EQ(ReadFile(page).find("BACKGROUND="), std::string::npos);
     EXPECT_EQ(LinkCheck("'" + page + "'"), "ok");
+}
+
+// Cancel at the question about the new folder ends the run as asked, without an error; a folder
+// that cannot be made says why.
+TEST_F(HtmlWizardTest, CancelAtTheNewFolderIsNoErrorAndAFolderThatCannotBeMadeSaysWhy) {
+    Picture("a.jpg");
+    StartInFolder();
+    const std::string created = "The directory, " + web_ + "Thumb_Index does not exist.  Would you like to create it?";
+    Run([this](TdlgHTMLWizard* d) { WebSetup(d); }, [this] { dialogs_.Answer(mrCancel); });
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"TdlgHTMLWizard", created}));
+    EXPECT_FALSE(DirectoryExists(web_ + "Thumb_Index"));
+
+    // A file stands where a folder of the path should be.
+    Make(dir_ + "taken", "a file");
+    const std::string folder = dir_ + "taken/web/Thumb_Index";
+    dialogs_.Clear();
+    Run(
+        [this](TdlgHTMLWizard* d) {
+            WebSetup(d);
+            d->edtSaveHTMLDirectory->SetText(dir_ + "taken/web");
+        },
+        [this] {
+            dialogs_.Answer(mrOk);
+            dialogs_.Answer(mrOk);
+        });
+    EXPECT_EQ(Texts(),
+              (std::vector<std::string>{
+                  "TdlgHTMLWizard", "The directory, " + folder + " does not exist.  Would you like to create it?",
+                  "An error was encountered creating the directory, " + folder + "!  File exists."}));
+    EXPECT_EQ(ReadFile(dir_ + "taken"), "a file");
 }
 
 TEST_F(HtmlWizardTest, PagesCheckTheirEntriesAndTheCaptionCountsTheSteps) {

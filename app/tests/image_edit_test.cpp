@@ -67,19 +67,23 @@ TEST(ImageEditRules, DepthsAndTheLevelsStretch) {
     EXPECT_FALSE(CanStretchLevels(levels));
 }
 
-TEST(ImageEditRules, SaveWritesTheQualityTheUserSet) {
+TEST(ImageEditRules, SaveKeepsAJPEGsOwnQualityAndGivesOthersTheQualityTheUserSet) {
     const struct {
         Integer IO, Default;
-        bool Advanced;
+        bool Advanced, Resaving;
         Integer Written;
-    } cases[] = {{kLibraryJPEGQuality, 75, false, 75},
-                 {60, 90, false, 90},
-                 {kLibraryJPEGQuality, 80, true, 80},
-                 {60, 80, true, 60},
-                 {60, 0, false, 60}};
+    } cases[] = {{kLibraryJPEGQuality, 75, false, false, 75},
+                 {60, 90, false, false, 90},
+                 {kLibraryJPEGQuality, 80, true, false, 80},
+                 {60, 80, true, false, 60},
+                 {60, 0, false, false, 60},
+                 // Over the JPEG it was read from: the file's own, or what the user chose since.
+                 {95, 75, false, true, 95},
+                 {95, 75, true, true, 95},
+                 {kLibraryJPEGQuality, 75, false, true, kLibraryJPEGQuality}};
     for (const auto& c : cases)
-        EXPECT_EQ(QualityForSave(c.IO, c.Default, c.Advanced), c.Written)
-            << c.IO << " " << c.Default << " " << c.Advanced;
+        EXPECT_EQ(QualityForSave(c.IO, c.Default, c.Advanced, c.Resaving), c.Written)
+            << c.IO << " " << c.Default << " " << c.Advanced << " " << c.Resaving;
 }
 
 class ImageSaveTest : public ProgramTest {
@@ -359,7 +363,7 @@ TEST_F(ImageSaveTest, SaveOfANewImageAsksBeforeReplacingAndAFailedSaveKeepsEvery
     EXPECT_EQ(RunTool("identify -format '%w x %h %m' '" + newName + "'").Output, "7 x 5 JPEG");
     std::remove(newName.c_str());
 
-    // A folder in the way of the file: the write fails, the save error shows.
+    // A folder in the way of the file: the write fails, the save error shows and names the cause.
     Show("p.png");
     dynamic_cast<TMenuItem*>(frmMain->FindComponent("mkNegative"))->Click();
     const std::string before = ReadFile(folder_ + "p.png");
@@ -367,9 +371,8 @@ TEST_F(ImageSaveTest, SaveOfANewImageAsksBeforeReplacingAndAFailedSaveKeepsEvery
     ASSERT_TRUE(ForceDirectories(folder_ + "blocked.png/inside"));
     dialogs_.Answer(mrOk);
     frmMain->actSaveFile->Execute();
-    EXPECT_EQ(dialogs_.Requests().back().Text, "An error was encountered saving the file, " + folder_ +
-                                                   "blocked.png, please ensure you have sufficient disk space and "
-                                                   "write access to this folder!");
+    EXPECT_EQ(dialogs_.Requests().back().Text,
+              "An error was encountered saving the file, " + folder_ + "blocked.png!  Is a directory.");
     EXPECT_TRUE(DirectoryExists(folder_ + "blocked.png/inside"));
     EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
     EXPECT_EQ(ReadFile(folder_ + "p.png"), before);
@@ -456,34 +459,49 @@ TEST_F(ImageSaveTest, ThePreviewPagesFlagTheFileOnlyWhenApplied) {
 }
 
 // The Image menu shows its submenus; their commands' keys reach them from the file list.
-// Ctrl+S over a JPEG writes it with the quality the user set, never the I/O's built-in one.
-TEST_F(ImageSaveTest, SaveWritesAJPEGAtTheQualityTheUserSet) {
+// Ctrl+S over a JPEG writes it at its own quality and chroma sampling, whatever the default
+// quality, unless the user chose a quality in the save options since; a new JPEG is written at
+// the default quality.
+TEST_F(ImageSaveTest, SaveKeepsAJPEGsOwnQualityAndSampling) {
     ASSERT_EQ(RunTool("convert -size 40x30 gradient:red-blue -quality 95 '" + folder_ + "photo.jpg'").Status, 0);
     StartIn({});
     Show("photo.jpg");
-    auto written = [&] { return RunTool("identify -format '%wx%h %Q' '" + folder_ + "photo.jpg'").Output; };
-    ASSERT_EQ(written(), "40x30 95");
+    auto written = [&](const std::string& Name) {
+        return RunTool("identify -format '%wx%h %Q %[jpeg:sampling-factor]' '" + folder_ + Name + "'").Output;
+    };
+    ASSERT_EQ(written("photo.jpg"), "40x30 95 1x1,1x1,1x1");
     const struct {
         Integer Default;
         bool Advanced;
-        Integer IOQuality;
+        Integer ChosenQuality;  // 0: none chosen
         const char* Written;
     } cases[] = {
-        {75, false, kLibraryJPEGQuality, "30x40 75"},  // as a fresh store has it
-        {90, false, 60, "40x30 90"},
-        {80, true, kLibraryJPEGQuality, "30x40 80"},
-        {80, true, 60, "40x30 60"},  // the advanced options' own
+        {75, false, 0, "30x40 95 1x1,1x1,1x1"},  // as a fresh store has it
+        {90, false, 0, "40x30 95 1x1,1x1,1x1"},  // the default does not reach it
+        {80, true, 0, "30x40 95 1x1,1x1,1x1"},   // nor do the advanced options, untouched
+        {80, true, 60, "40x30 60 1x1,1x1,1x1"},  // the advanced options' own
+        {75, false, 0, "30x40 60 1x1,1x1,1x1"},  // and it stays the file's
     };
     frmMain->FileGrid->SetFocus();
     for (const auto& c : cases) {
         frmMain->Settings.DefaultJPEGQuality = c.Default;
         frmMain->Settings.AdvancedSave = c.Advanced;
-        frmMain->imgimageio->GetParams()->JPEGQuality = c.IOQuality;
+        if (c.ChosenQuality) frmMain->imgimageio->GetParams()->JPEGQuality = c.ChosenQuality;
         uitest::PressKeyOnFocus(VK_OEM_COMMA, {ssAlt});
         uitest::PressKeyOnFocus('S', {ssCtrl});
         EXPECT_FALSE(frmMain->CurrentFile.FileHasChanged);
-        EXPECT_EQ(written(), c.Written) << c.Default << " " << c.Advanced << " " << c.IOQuality;
+        EXPECT_EQ(written("photo.jpg"), c.Written) << c.Default << " " << c.Advanced << " " << c.ChosenQuality;
     }
+
+    // A new image saved as "NewImage.jpg" takes the default quality and the library's sampling.
+    ASSERT_TRUE(SetCurrentDir(folder_));
+    frmMain->Settings.DefaultJPEGQuality = 70;
+    frmMain->Settings.AdvancedSave = false;
+    dialogs_.AnswerForm(mrOk);
+    dynamic_cast<TMenuItem*>(frmMain->FindComponent("ImageFile1"))->Click();
+    ASSERT_TRUE(frmMain->CurrentFile.NewlyCreatedFile);
+    frmMain->actSaveFile->Execute();
+    EXPECT_EQ(written("NewImage.jpg"), "50x50 70 2x2,1x1,1x1");
 }
 
 TEST_F(ImageSaveTest, TheImageMenuShowsItsCommandsAndTheirKeysWork) {

@@ -121,19 +121,6 @@ protected:
         uitest::ProcessEvents();
         return shown;
     }
-    // Chooses the item captioned Caption of the menu a right-click at the point opens.
-    static void ChooseByRightClick(const std::string& At, const std::string& Caption) {
-        bool chosen = false;
-        uitest::WhenMenuOpens([&] {
-            uitest::ChooseMenuItem(Caption);
-            chosen = true;
-        });
-        // (A move to where the pointer already is would wait for a motion that never comes.)
-        XDoTool("mousemove 0 0 mousemove --sync " + At + " click 3");
-        EXPECT_TRUE(uitest::WaitUntil([&] { return chosen; }, 15000)) << Caption;
-        uitest::WhenMenuOpens(nullptr);
-        uitest::ProcessEvents();
-    }
 };
 class ModifierKeysX11 : public InputX11 {};
 class WheelX11 : public InputX11 {};
@@ -270,7 +257,7 @@ TEST_F(MenusX11, ChildOnTheDisplay) {
             continue;
         }
         EXPECT_TRUE(HasWork(item)) << caption;
-        EXPECT_TRUE(ChoosingReachesWork(item, [&] { ChooseByRightClick(row, caption); })) << caption;
+        EXPECT_TRUE(ChoosingReachesWork(item, [&] { x11check::ChooseFromRightClickMenu(row, caption); })) << caption;
     }
 
     // The folder tree's menu over its folder.
@@ -296,7 +283,7 @@ TEST_F(MenusX11, ChildOnTheDisplay) {
         TMenuItem* item = ItemCaptioned(frmMain->PopDir->GetItems(), caption);
         ASSERT_NE(item, nullptr) << caption;
         EXPECT_TRUE(HasWork(item)) << caption;
-        EXPECT_TRUE(ChoosingReachesWork(item, [&] { ChooseByRightClick(at, caption); })) << caption;
+        EXPECT_TRUE(ChoosingReachesWork(item, [&] { x11check::ChooseFromRightClickMenu(at, caption); })) << caption;
     }
 
     // The main menu: every drop-down of the bar, each item it shows enabled unless its command

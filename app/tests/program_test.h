@@ -53,8 +53,11 @@ protected:
         uitest::Start();
         program_ = dir_ + "program/";
         home_ = dir_ + "home/";
+        data_ = dir_ + "xdg/Lumora/";
+        cache_ = dir_ + "cache/Lumora/";
         ASSERT_TRUE(ForceDirectories(program_));
         ASSERT_TRUE(ForceDirectories(home_));
+        ASSERT_TRUE(ForceDirectories(data_));
         ASSERT_TRUE(ForceDirectories(dir_ + "tmp/"));
         // With the tips file beside the program a first run asks nothing.
         TStringList tips;
@@ -196,6 +199,9 @@ protected:
     TScriptedDialogs dialogs_;
     std::string program_;
     std::string home_;
+    // The program's data folder and work folder (the user's data and cache folders "Lumora").
+    std::string data_;
+    std::string cache_;
     std::deque<ScopedEnv> env_;
     std::vector<std::string> savedArgs_;
     bool quit_ = false;

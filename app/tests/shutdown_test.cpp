@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "app/tests/program_test.h"
+#include "catalogue/descriptions.h"
+#include "catalogue/list_files.h"
 #include "dialogs/access_password.h"
 #include "framework/comctrls.h"
 #include "framework/list_controls.h"
+#include "framework/testing/tool_run.h"
 
 namespace {
 
@@ -13,7 +16,7 @@ class ShutdownTest : public ProgramTest {};
 
 TEST_F(ShutdownTest, NothingIsWrittenUnlessTheProgramReallyCloses) {
     RunOnce();
-    const std::string lists = program_ + "bkmks.lst";
+    const std::string lists = data_ + "bkmks.lst";
     DeleteFile(lists);
 
     // Start-up never completed (the password was refused): nothing is asked or written.
@@ -46,7 +49,7 @@ TEST_F(ShutdownTest, NothingIsWrittenUnlessTheProgramReallyCloses) {
     dialogs_.Answer(mrYes);
     Close();
     EXPECT_TRUE(quit_);
-    EXPECT_EQ(ReadFile(lists), program_ + "Default.bkmk\r\n" + home_ + "Trips.bkmk\r\n");
+    EXPECT_EQ(ReadFile(lists), data_ + "Default.bkmk\r\n" + home_ + "Trips.bkmk\r\n");
     // The bracket opened for the close stays open.
     EXPECT_FALSE(frmMain->State.NoDialogOpen);
 }
@@ -69,15 +72,64 @@ TEST_F(ShutdownTest, AnUnwritableDataFolderIsReportedOnceAndTheSettingsAreStillW
     Start();
     frmMain->DelayTrack->SetPosition(7);
     // A folder where the list file should be cannot be replaced by it (not even by root).
-    ASSERT_TRUE(ForceDirectories(program_ + "bkmks.lst/"));
+    ASSERT_TRUE(ForceDirectories(data_ + "bkmks.lst/"));
     dialogs_.Answer(mrOk);
     Close();
     ASSERT_TRUE(quit_);
     ASSERT_EQ(dialogs_.Requests().size(), 1u);
     EXPECT_EQ(dialogs_.Requests()[0].Text, "Error encountered saving your Favourite Directory list.");
     EXPECT_EQ(dialogs_.Requests()[0].DlgType, mtWarning);
-    EXPECT_TRUE(DirectoryExists(program_ + "bkmks.lst/"));
+    EXPECT_TRUE(DirectoryExists(data_ + "bkmks.lst/"));
     EXPECT_EQ(Stored(MainSettingsKey, "SlideshowDelay"), "7");
+}
+
+// The session ends from outside with a changed image shown, a changed bookmark list, a typed
+// description and the closing question on: nothing is asked, the image file stays as it was, and
+// the lists, the description and the settings are written (app/tests/session_end.sh ends the
+// real program with signals, a dialog open).
+TEST_F(ShutdownTest, TheEndOfTheSessionClosesWithoutQuestionsAndWritesNoChangedFile) {
+    using testtools::RunTool;
+    const std::string pics = home_ + "pics/";
+    ASSERT_TRUE(ForceDirectories(pics));
+    const std::string picture = pics + "a.bmp";
+    ASSERT_TRUE(
+        CopyFileVerified(std::string(std::getenv("LUMORA_TEST_SOURCE_DIR")) + "/demo/fixtures/tiny.bmp", picture));
+    auto sha = [](const std::string& File) { return RunTool("sha256sum '" + File + "'").Output.substr(0, 64); };
+    ASSERT_TRUE(CopyFileVerified(picture, pics + "b.bmp"));
+    const std::string original = sha(picture);
+    const std::string list = home_ + "Trips.bkmk";
+    ASSERT_TRUE(WriteListFile(list, {picture}));
+    RunOnce();
+    Store(MainSettingsKey, {{"ConfirmClosure", "True"}, {"ConfirmBookmarkSaves", "True"}});
+    for (const char* name : {"bkmks.lst", "favdir.txt", "dirs.lst"}) DeleteFile(data_ + name);
+    Start();
+    frmMain->SetTabToMode(4);
+    frmMain->LoadBookmarkFile(list);
+    Settle();
+    ASSERT_TRUE(frmMain->LoadFile(picture, 1));
+    frmMain->actImageRotateLeft->Execute();
+    ASSERT_TRUE(frmMain->CurrentFileChanged());
+    frmMain->DelayTrack->SetPosition(9);
+    TFileRecord second;
+    frmMain->FilenameToFileRecord(pics + "b.bmp", false, second);
+    ASSERT_TRUE(dmTempDB->AddBookmark(second, -1));
+    frmMain->AddDirectoryToFavourites(pics);
+    frmMain->memDescription->SetText("typed, not stored yet");
+    ASSERT_FALSE(frmMain->ChangedBookmarkList.empty());
+
+    frmMain->EndSession();
+    uitest::ProcessEvents();
+    SetDialogService(&dialogs_);
+    EXPECT_TRUE(quit_);
+    EXPECT_TRUE(dialogs_.Requests().empty());
+    EXPECT_EQ(sha(picture), original);
+    EXPECT_EQ(RunTool("cat -A '" + list + "'").Output, picture + "^M$\n" + pics + "b.bmp^M$\n");
+    EXPECT_TRUE(frmMain->ChangedBookmarkList.empty());
+    EXPECT_EQ(ReadFile(data_ + "bkmks.lst"), list + "\r\n" + data_ + "Default.bkmk\r\n");
+    EXPECT_EQ(ReadFile(data_ + "favdir.txt"), pics + "\r\n");
+    EXPECT_TRUE(FileExists(data_ + "dirs.lst"));
+    EXPECT_EQ(ReadStoredDescription(picture), ">\"typed, not stored yet\"<");
+    EXPECT_EQ(Stored(MainSettingsKey, "SlideshowDelay"), "9");
 }
 
 }  // namespace

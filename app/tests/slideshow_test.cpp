@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "catalogue/temp_db.h"
 #include "components/shell_tree.h"
 #include "components/toolbar_button.h"
+#include "dialogs/file_info.h"
 #include "framework/actions.h"
 #include "framework/comctrls.h"
 #include "framework/edit_controls.h"
@@ -24,6 +26,8 @@
 #include "imaging/controls/imago_mview.h"
 #include "imaging/formats/imago_io.h"
 #include "imaging/formats/io_params.h"
+#include "imaging/formats/tests/gif_test_support.h"
+#include "imaging/tests/image_fixture.h"
 
 namespace {
 
@@ -460,6 +464,11 @@ class GIFAnimationTest : public SlideshowTest {
 protected:
     void SetUp() override {
         SlideshowTest::SetUp();
+        // An optimised animation: a 50 x 36 screen, frames of 12 x 12 and 16 x 10 at offsets of
+        // it, transparency and every disposal method (made by ImageMagick for the codec tests).
+        ASSERT_TRUE(CopyFileVerified(std::string(std::getenv("LUMORA_TEST_SOURCE_DIR")) +
+                                         "/imaging/formats/tests/fixtures/anim_im_disposals.gif",
+                                     folder_ + "screen.gif"));
         StartIn(folder_);
         ASSERT_NE(frmMain->imgimageio, nullptr);
     }
@@ -517,6 +526,61 @@ TEST_F(GIFAnimationTest, ABigAnimationRunsThroughEveryFrameWithItsOwnDelays) {
     }
     // The frames alternate black and white.
     EXPECT_EQ(frmMain->imgimageio->GetAttachedBitmap()->GetCanvas()->GetPixels(0, 0), TColor(0xffffff));
+}
+
+// Frames that hold only what changed, at offsets of the screen, play as ImageMagick coalesces
+// them: the picture is the whole screen, each frame drawn over what the frames before it left,
+// with its transparency and their disposal, and the view around it keeps its background. The file
+// label, the file information and what Save As writes take the screen's size.
+TEST_F(GIFAnimationTest, OptimisedFramesPlayOnTheLogicalScreen) {
+    if (Output("command -v convert").empty()) GTEST_SKIP() << "needs imagemagick";
+    const std::string name = folder_ + "screen.gif";
+    const giftest::TCoalesced theirs = giftest::MagickCoalesce(name);
+    ASSERT_EQ(theirs.Frames.size(), 6u);
+    ASSERT_TRUE(frmMain->LoadFile(name, lhDirect));
+    ASSERT_EQ(frmMain->GIFFrameCount, 6);
+    EXPECT_NE(frmMain->lblfile->GetCaption().find("(50x36x"), std::string::npos) << frmMain->lblfile->GetCaption();
+    // The first frame is transparent: where nothing is drawn the screen shows its transparent colour.
+    const TImgRGB clear = frmMain->imgimageio->GetParams()->GIFTranspColor;
+    TBitmap* shown = frmMain->imgimage->GetBitmap();
+    // Around the picture the view keeps the background the GIF was shown with.
+    const TColor background = frmMain->imgimage->GetBackground();
+    for (Integer frame = 0; frame < 6; ++frame) {
+        SCOPED_TRACE(frame);
+        if (frame > 0) {
+            ASSERT_EQ(Tick().first, frame);
+        }
+        ASSERT_EQ(shown->GetWidth(), theirs.Width);
+        ASSERT_EQ(shown->GetHeight(), theirs.Height);
+        std::string where;
+        EXPECT_EQ(giftest::CoalescedDifferences(theirs.Frames[size_t(frame)], shown, clear, where), 0) << where;
+        EXPECT_EQ(frmMain->imgimageio->GetParams()->Width, 50);
+        EXPECT_EQ(frmMain->imgimageio->GetParams()->GIFXPos, 0);
+        EXPECT_EQ(frmMain->imgimage->GetBackground(), background);
+    }
+
+    dialogs_.AnswerForm(mrCancel, [](TCustomForm* Form) {
+        TStrings* lines = static_cast<TdlgFileInfo*>(Form)->memfileinfo->GetLines();
+        bool found = false;
+        for (Integer i = 0; i < lines->GetCount(); ++i)
+            found = found || lines->Get(i) == "Dimensions:  50 (w) x 36 (h)";
+        EXPECT_TRUE(found) << lines->GetText();
+    });
+    frmMain->actFileInfo->Execute();
+    ASSERT_EQ(dialogs_.Requests().size(), 1u);
+
+    // Saved while the bar of frame 3 shows over the others.
+    for (Integer frame = 0; frame != 3;) frame = Tick().first;
+    dialogs_.AnswerFiles(mrOk, {folder_ + "frame3.png"});
+    frmMain->mkSaveAs->Click();
+    EXPECT_EQ(Output("identify -format '%w x %h' '" + folder_ + "frame3.png'"), "50 x 36");
+    TBitmap saved;
+    TImagoIO* io = new TImagoIO(nullptr);
+    io->SetAttachedBitmap(&saved);
+    io->LoadFromFile(folder_ + "frame3.png");
+    io->Free();
+    std::string where;
+    EXPECT_EQ(giftest::CoalescedDifferences(theirs.Frames[3], &saved, clear, where), 0) << where;
 }
 
 TEST_F(GIFAnimationTest, AZeroDelayABrokenFrameOrASingleFrameLeaveTheAnimationStopped) {

@@ -7,7 +7,7 @@ program="$1"
 store=$(mktemp -d)
 trap 'rm -rf "$store"' EXIT
 mkdir -m 700 "$store/runtime"
-export QT_QPA_PLATFORM=offscreen LUMORA_REGISTRY_DIR="$store" XDG_DATA_HOME="$store/data" XDG_CONFIG_HOME="$store/config" LUMORA_QUIT_WHEN_READY=1
+export QT_QPA_PLATFORM=offscreen LUMORA_REGISTRY_DIR="$store" XDG_DATA_HOME="$store/data" XDG_CONFIG_HOME="$store/config" XDG_CACHE_HOME="$store/cache" LUMORA_QUIT_WHEN_READY=1
 # A running copy of its own only: another one on the machine would take its start over.
 export XDG_RUNTIME_DIR="$store/runtime"
 unset DISPLAY WAYLAND_DISPLAY

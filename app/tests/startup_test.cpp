@@ -3,27 +3,34 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "app/app_paths.h"
 #include "app/main_window.h"
 #include "app/program.h"
 #include "app/tests/program_test.h"
+#include "catalogue/descriptions.h"
 #include "catalogue/format_records.h"
+#include "catalogue/list_files.h"
 #include "catalogue/lm_types.h"
 #include "catalogue/temp_db.h"
 #include "components/ext_page_control.h"
+#include "components/one_instance.h"
 #include "dialogs/access_password.h"
 #include "dialogs/input.h"
 #include "dialogs/open_directory.h"
 #include "dialogs/splash.h"
+#include "dialogs/warning.h"
 #include "framework/comctrls.h"
 #include "framework/dialog_service.h"
 #include "framework/file_utils.h"
@@ -33,12 +40,15 @@
 #include "framework/std_controls.h"
 #include "framework/string_list.h"
 #include "framework/sysutils.h"
+#include "framework/testing/tool_run.h"
 #include "framework/testing/ui_test.h"
 #include "framework/tests/scratch_folder.h"
 #include "imaging/img_view.h"
 #include "platform/tests/scoped_env.h"
 
 namespace {
+
+using testtools::RunTool;
 
 class StartupTest : public ProgramTest {};
 
@@ -67,16 +77,24 @@ TEST_F(StartupTest, AFirstRunSetsUpFoldersAndStartsInTheHomeFolder) {
     EXPECT_TRUE(frmMain->Settings.WarningVisible[3]);
     EXPECT_FALSE(KeyExists(WarningSettingsKey));
 
-    // The program folder is writable: it holds the data and the caches.
+    // The program folder is the user's own and writable, yet the data and the caches are in the
+    // user's own folders, closed to others.
     EXPECT_EQ(frmMain->GetFolder(0), program_);
-    EXPECT_EQ(frmMain->GetFolder(4), program_);
-    EXPECT_EQ(frmMain->GetFolder(3), program_ + "Cache/");
-    EXPECT_TRUE(DirectoryExists(program_ + "Cache/"));
-    EXPECT_TRUE(DirectoryExists(program_ + "Thumbs/"));
-    EXPECT_EQ(frmMain->DescriptionsFile, program_ + "descrip.dat");
-    EXPECT_EQ(ReadFile(program_ + "descrip.dat"), "[Descriptions]\r\n");
+    EXPECT_EQ(frmMain->GetFolder(4), data_);
+    EXPECT_EQ(frmMain->GetFolder(3), cache_ + "Cache/");
+    EXPECT_EQ(frmMain->GetFolder(6), data_ + "Thumbs/");
+    EXPECT_EQ(frmMain->DescriptionsFile, data_ + "descrip.dat");
+    EXPECT_EQ(ReadFile(data_ + "descrip.dat"), "[Descriptions]\r\n");
+    for (const std::string& folder : {data_, cache_, cache_ + "Cache/", data_ + "Thumbs/"}) {
+        struct stat st {};
+        ASSERT_EQ(stat(folder.c_str(), &st), 0) << folder;
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+    }
+    struct stat st {};
+    ASSERT_EQ(stat((data_ + "descrip.dat").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(frmMain->cmbBookmarkFile->GetItems()->GetCount(), 1);
-    EXPECT_EQ(frmMain->cmbBookmarkFile->GetItems()->Get(0), program_ + "Default.bkmk");
+    EXPECT_EQ(frmMain->cmbBookmarkFile->GetItems()->Get(0), data_ + "Default.bkmk");
     EXPECT_EQ(frmMain->cmbBookmarkFile->GetItemIndex(), 0);
     EXPECT_EQ(frmMain->pgcModes->GetActivePage(), frmMain->tabFolders);
     EXPECT_FALSE(frmMain->tabDatabase->GetTabVisible());
@@ -100,6 +118,12 @@ TEST_F(StartupTest, AFirstRunSetsUpFoldersAndStartsInTheHomeFolder) {
     EXPECT_EQ(Stored(MainSettingsKey, "LastDir"), home_);
     EXPECT_EQ(Stored(WarningSettingsKey, "Warning_3_Visible"), "True");
     EXPECT_TRUE(dialogs_.Requests().empty());
+    // Nothing was written beside the program.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(program_))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"fmt.res", "lmtips.ini"}));
 }
 
 TEST_F(StartupTest, ACleanQuitWritesTheSettingsAndTheNextStartReadsThem) {
@@ -249,6 +273,97 @@ TEST_F(StartupTest, AReadOnlyProgramFolderKeepsDataAndCachesInTheUsersOwnFolders
     EXPECT_FALSE(DirectoryExists(program_ + "Cache/"));
 }
 
+// What an earlier run left beside the program (run from a build folder of the user's own) moves
+// to the user's own folders at the next start, byte for byte (sha256sum) and closed to others
+// (stat); the lists and settings that named it follow it, and the desktop's wallpaper keeps a
+// link at its old place. A name the user's folder holds already is not replaced: that file stays,
+// closed to others. The files the program ships stay.
+TEST_F(StartupTest, DataLeftBesideTheProgramMovesToTheUsersOwnFolders) {
+    for (const char* tool : {"sha256sum", "stat"})
+        if (RunTool(std::string("command -v ") + tool + " >/dev/null").Status != 0)
+            GTEST_SKIP() << tool << " is not installed";
+    auto sha = [](const std::string& Path) { return RunTool("sha256sum < '" + Path + "'").Output; };
+    auto mode = [](const std::string& Path) { return RunTool("stat -c %a '" + Path + "'").Output; };
+    auto make = [](const std::string& Path, const std::string& Text) {
+        ASSERT_TRUE(ForceDirectories(ExtractFilePath(Path)));
+        std::ofstream(Path, std::ios::binary) << Text;
+        ASSERT_EQ(chmod(Path.c_str(), 0644), 0);
+    };
+    const std::string photo = home_ + "photo.jpg";
+    make(program_ + "descrip.dat", "[Descriptions]\r\n" + photo + "=>private<\r\n");
+    make(program_ + "favdir.txt", home_ + "\r\n");
+    make(program_ + "dirs.lst", "/old/\r\n");
+    make(data_ + "dirs.lst", "/newer/\r\n");
+    make(program_ + "bkmks.lst", program_ + "Trips.bkmk\r\n" + home_ + "Elsewhere.bkmk\r\n");
+    make(program_ + "Trips.bkmk", photo + "\r\n");
+    make(program_ + "win.ini", "[MCI Extensions]\r\nwav=MPEGVideo\r\n");
+    make(program_ + "recent.lst", "");
+    ASSERT_EQ(chmod((program_ + "recent.lst").c_str(), 0444), 0);  // read-only stays read-only
+    make(program_ + "Thumbs/info.txt", "permanent thumbnails\n");
+    make(program_ + "Thumbs/xKEY.jpg", "a private photo's thumbnail");
+    make(program_ + "Cache/~cche.idx", photo + "\n");
+    make(program_ + "Cache/~x15KEYe", "a cached thumbnail");
+    ASSERT_EQ(chmod((program_ + "Thumbs").c_str(), 0755), 0);
+    {
+        TBitmap wall;
+        wall.SetPixelFormat(pf24bit);
+        wall.SetSize(4, 4);
+        wall.SaveToFile(program_ + "wall.bmp");
+    }
+    const std::vector<std::pair<std::string, std::string>> moves = {
+        {program_ + "descrip.dat", data_ + "descrip.dat"},
+        {program_ + "favdir.txt", data_ + "favdir.txt"},
+        {program_ + "Trips.bkmk", data_ + "Trips.bkmk"},
+        {program_ + "win.ini", data_ + "win.ini"},
+        {program_ + "recent.lst", data_ + "recent.lst"},
+        {program_ + "wall.bmp", data_ + "wall.bmp"},
+        {program_ + "Thumbs/info.txt", data_ + "Thumbs/info.txt"},
+        {program_ + "Thumbs/xKEY.jpg", data_ + "Thumbs/xKEY.jpg"},
+        {program_ + "Cache/~cche.idx", cache_ + "Cache/~cche.idx"},
+        {program_ + "Cache/~x15KEYe", cache_ + "Cache/~x15KEYe"}};
+    std::vector<std::string> sums;
+    for (const auto& m : moves) sums.push_back(sha(m.first));
+    const std::string kept = sha(program_ + "dirs.lst"), theirs = sha(data_ + "dirs.lst");
+    Store(MainSettingsKey, {{"Version", "Lumora v5.001"}, {"BackgroundImage", program_ + "wall.bmp"}});
+    {
+        TRegistry reg;
+        reg.SetRootKey(HKEY_CURRENT_USER);
+        ASSERT_TRUE(reg.OpenKey("\\Control Panel\\Desktop", true));
+        reg.WriteString("Wallpaper", program_ + "wall.bmp");
+    }
+
+    Start();
+    for (size_t i = 0; i < moves.size(); ++i) {
+        SCOPED_TRACE(moves[i].second);
+        EXPECT_EQ(sha(moves[i].second), sums[i]);
+        EXPECT_EQ(mode(moves[i].second), moves[i].first == program_ + "recent.lst" ? "400\n" : "600\n");
+    }
+    for (const std::string& folder : {data_ + "Thumbs", cache_ + "Cache"}) EXPECT_EQ(mode(folder), "700\n") << folder;
+    EXPECT_EQ(sha(data_ + "dirs.lst"), theirs);
+    EXPECT_EQ(sha(program_ + "dirs.lst"), kept);
+    EXPECT_EQ(mode(program_ + "dirs.lst"), "600\n");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(program_))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"dirs.lst", "fmt.res", "lmtips.ini", "wall.bmp"}));
+    EXPECT_EQ(std::filesystem::read_symlink(program_ + "wall.bmp").string(), data_ + "wall.bmp");
+
+    // The program finds them there: the description, the bookmark list, the background.
+    EXPECT_EQ(ReadStoredDescription(photo), ">private<");
+    std::vector<std::string> lists;
+    ReadListFile(data_ + "bkmks.lst", lists);
+    EXPECT_EQ(lists, (std::vector<std::string>{data_ + "Trips.bkmk", home_ + "Elsewhere.bkmk"}));
+    EXPECT_EQ(frmMain->cmbBookmarkFile->GetItems()->IndexOf(data_ + "Trips.bkmk"), 0);
+    EXPECT_EQ(frmMain->Settings.BackgroundImage, data_ + "wall.bmp");
+    TRegistry reg;
+    reg.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(reg.OpenKey("\\Control Panel\\Desktop", false));
+    EXPECT_EQ(reg.ReadString("Wallpaper"), data_ + "wall.bmp");
+    reg.CloseKey();
+    reg.DeleteKey("\\Control Panel\\Desktop");
+}
+
 TEST_F(StartupTest, TheAccessPasswordDecidesWhetherStartUpGoesOn) {
     RunOnce();
     Store(MainSettingsKey, {{"TwainHandle", IntToStr(calcaccesspw("Open Sesame"))}});
@@ -354,30 +469,69 @@ TEST_F(StartupTest, ACommandLineFileIsShownAsGiven) {
     FreeProgramForms();
 }
 
-TEST_F(StartupTest, ALaterStartHandsOverAnExistingFile) {
+// Files later starts hand over are shown one a free idle turn, in the order they came: never from
+// inside the hand-over, never under an open hint or dialog (they wait for it to close), a folder
+// as that folder.
+TEST_F(StartupTest, HandedOverFilesWaitTheirTurnAndAreEachShown) {
+    TStringList warnings;
+    for (const char* line : {"[Warnings]", "Warning_11_Title=Folders Mode", "Warning_11=The folder's files."})
+        warnings.Add(line);
+    warnings.SaveToFile(program_ + "Warning.res");
     RunOnce();
     Start();
-    TStringList lists;
-    lists.SaveToFile(dir_ + "Trips.bkmk");
-    TStringList params;
-    params.Add(dir_ + "missing.bkmk");
-    frmMain->OneInstance1InstanceStarted(nullptr, &params);
-    EXPECT_EQ(frmMain->Mode, 3);  // a missing file is ignored
+    Settle();
+    const std::string folder = dir_ + "Later/";
+    ASSERT_TRUE(ForceDirectories(folder + "Inner"));
+    for (const char* name : {"a.jpg", "b.jpg", "Inner/c.jpg"}) TStringList().SaveToFile(folder + name);
+    TStringList().SaveToFile(dir_ + "Trips.bkmk");
+    auto handOver = [](const std::vector<std::string>& Params) {
+        TStringList params;
+        for (const std::string& p : Params) params.Add(p);
+        frmMain->OneInstance1InstanceStarted(frmMain->OneInstance1, &params);
+    };
+    auto shown = [] { return frmMain->CurrentFile.FullName; };
+    auto turnUntil = [](const std::function<bool()>& Condition) {
+        for (int i = 0; i < 20 && !Condition(); ++i) Turn();
+        return Condition();
+    };
+    ASSERT_TRUE(frmMain->Settings.WarningVisible[11]);
 
-    // While a dialog is open the file is ignored too.
-    params.Put(0, dir_ + "Trips.bkmk");
-    frmMain->SetKeyPreview(false);
-    frmMain->OneInstance1InstanceStarted(nullptr, &params);
+    // A missing file, or none, is no hand-over.
+    handOver({dir_ + "missing.jpg"});
+    handOver({});
+    handOver({folder + "a.jpg", folder + "b.jpg"});  // the first parameter only
+    handOver({folder + "b.jpg"});
+    EXPECT_EQ(shown(), "");
+    EXPECT_TRUE(dialogs_.Requests().empty());
+    ASSERT_TRUE(turnUntil([&] { return shown() == folder + "a.jpg"; }));
+
+    // The folders-mode hint the first brings comes before the next file; what is handed over
+    // while it is open waits for it to close.
+    dialogs_.AnswerForm(mrOk, [&](TCustomForm* Form) {
+        handOver({folder + "Inner"});
+        for (int i = 0; i < 5; ++i) Turn();
+        EXPECT_EQ(shown(), folder + "a.jpg");
+        static_cast<TdlgWarning*>(Form)->chkdontremind->SetChecked(false);
+    });
+    ASSERT_TRUE(turnUntil([&] { return shown() == folder + "b.jpg"; }));
+    ASSERT_EQ(dialogs_.Requests().size(), 1u);
+    EXPECT_EQ(dialogs_.Requests()[0].DialogName, "dlgWarning");
+    Settle();
     EXPECT_EQ(frmMain->Mode, 3);
-    frmMain->SetKeyPreview(true);
-    frmMain->OneInstance1InstanceStarted(nullptr, &params);
-    EXPECT_EQ(frmMain->Mode, 4);
+    EXPECT_EQ(frmMain->GetDirTreePath(), folder + "Inner/");
+    EXPECT_EQ(shown(), folder + "Inner/c.jpg");
 
+    // While a dialog is open the list waits, and then opens in bookmarks mode.
+    frmMain->BeginDialogDisplay(false, false, false);
+    handOver({dir_ + "Trips.bkmk"});
+    for (int i = 0; i < 5; ++i) Turn();
+    EXPECT_EQ(frmMain->Mode, 3);
+    dialogs_.Answer(mrOk);  // the list is empty
+    frmMain->EndDialogDisplay(false, false, false, false, false);
+    Settle();
+    EXPECT_EQ(frmMain->Mode, 4);
     EXPECT_EQ(frmMain->pgcModes->GetActivePage(), frmMain->tabBookmarks);
-
-    params.Clear();
-    frmMain->OneInstance1InstanceStarted(nullptr, &params);
-    EXPECT_EQ(frmMain->Mode, 4);
+    EXPECT_EQ(dialogs_.Requests().back().Text, "There are no files to display.");
 }
 
 TEST_F(StartupTest, TheMenuComesBackWhenItAndTheMainToolbarWereHidden) {

@@ -8,13 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <vector>
 
 #include "app/tests/program_test.h"
+#include "catalogue/thumb_grid.h"
 #include "components/tests/x11_check.h"
 #include "components/tool_window.h"
 #include "components/toolbar.h"
+#include "dbgrid/db_grid.h"
 #include "dialogs/access_password.h"
 #include "dialogs/getting_started.h"
 #include "dialogs/input.h"
@@ -26,6 +30,7 @@
 #include "framework/system_metrics.h"
 #include "framework/testing/tool_run.h"
 #include "imaging/formats/imago_io.h"
+#include "imaging/img_view.h"
 
 namespace {
 
@@ -336,4 +341,70 @@ TEST_F(PasswordX11, ChildOnTheDisplay) {
         },
         10000))
         << "focus on " << focused << ", the main window is " << mainDecimal;
+}
+
+namespace {
+const char* const kPlacesChild = "LUMORA_TOOL_WINDOW_PLACES_X11_CHILD";
+class ToolWindowPlacesX11 : public ProgramTest {};
+
+bool Meet(const TRect& A, const TRect& B) {
+    return std::max(A.Left, B.Left) < std::min(A.Right, B.Right) &&
+           std::max(A.Top, B.Top) < std::min(A.Bottom, B.Bottom);
+}
+std::string Text(const TRect& R) {
+    return IntToStr(R.Left) + "," + IntToStr(R.Top) + " " + IntToStr(R.Width()) + "x" + IntToStr(R.Height());
+}
+}  // namespace
+
+TEST(ToolWindowPlacesOnX11, TheyStartBesideTheWindowOrOverNeitherTheFilesNorThePhoto) {
+    for (const char* tool : {"xvfb-run", "xwininfo"})
+        if (!x11check::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+    x11check::RunChildOnDisplay("ToolWindowPlacesX11", kPlacesChild, true);
+}
+
+// Runs on the virtual display (1024 x 768) under openbox only.
+TEST_F(ToolWindowPlacesX11, ChildOnTheDisplay) {
+    if (!std::getenv(kPlacesChild)) GTEST_SKIP() << "runs inside the X11 check";
+    const std::string folder = dir_ + "Pictures/";
+    ASSERT_TRUE(ForceDirectories(folder));
+    WritePicture(folder + "a.png");
+    // A first start each time, in the window's first size and maximized.
+    for (const bool maximized : {false, true}) {
+        SCOPED_TRACE(maximized ? "maximized" : "first size");
+        ClearStore();
+        Store(MainSettingsKey, {{"ImageFormat", "*.png;#3#3#0#"},
+                                {"TipsOnStart", "False"},
+                                {"GetStarted", "False"},
+                                {"LMax", maximized ? "True" : "False"}});
+        StartListing(folder);
+        ASSERT_TRUE(frmMain->LoadFile(folder + "a.png", lhDirect));
+        if (maximized) {
+            ASSERT_TRUE(uitest::WaitUntil([] { return frmMain->GetWidth() >= Screen->GetWidth(); }, 10000));
+        }
+        // What the user looks at: the file list and the photo, where the window has them now.
+        std::vector<TRect> busy;
+        for (TControl* c : std::initializer_list<TControl*>{frmMain->FileGrid, frmMain->ThumbGrid, frmMain->imgimage})
+            if (c->GetVisible() && c->GetParent()->GetVisible()) {
+                const TPoint p = c->ClientToScreen({0, 0});
+                busy.push_back(Bounds(p.X, p.Y, c->GetWidth(), c->GetHeight()));
+            }
+        ASSERT_GE(busy.size(), 2u);
+        const TRect window = x11check::ServerRect(frmMain);
+        // The screen has room beside the window in its first size for both; over the maximized
+        // window the description (placed first) finds a part that shows neither.
+        std::vector<TCustomToolWindowX*> bars{frmMain->tbrDescription};
+        if (!maximized) bars.push_back(frmMain->tbrquickmove);
+        for (TCustomToolWindowX* bar : bars) {
+            ASSERT_TRUE(WaitViewable(bar, true)) << bar->GetName();
+            const TRect r = x11check::ServerRect(bar);
+            if (!maximized) {
+                EXPECT_FALSE(Meet(r, window)) << bar->GetName() << " at " << Text(r) << " over " << Text(window);
+            }
+            for (const TRect& b : busy)
+                EXPECT_FALSE(Meet(r, b)) << bar->GetName() << " at " << Text(r) << " over " << Text(b);
+        }
+        Close();
+        ASSERT_TRUE(quit_);
+        FreeProgramForms();
+    }
 }

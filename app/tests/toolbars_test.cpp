@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/toolbar_rules.h"
 
@@ -304,5 +305,66 @@ TEST(FloatingBars, AreKeptOnTheScreen) {
         const TPoint p = ClampFloatingBar(c.Bar, 1024, 768);
         EXPECT_EQ(p.X, c.Expected.X) << c.Bar.Left << "," << c.Bar.Top;
         EXPECT_EQ(p.Y, c.Expected.Y) << c.Bar.Left << "," << c.Bar.Top;
+    }
+}
+
+TEST(FloatingBars, ToolWindowsStartBesideTheWindowElseOverWhatShowsNoFiles) {
+    const TRect area{0, 0, 1024, 768};
+    const std::vector<TPoint> twoBars{{200, 150}, {220, 260}};
+    struct Case {
+        const char* Name;
+        TRect Window, Client, Area;
+        std::vector<TPoint> Sizes;
+        std::vector<TRect> Busy;
+        std::vector<TPoint> Expected;
+    };
+    const Case cases[] = {
+        {"room on the right: one under the other from the window's top",
+         {100, 100, 600, 500},
+         {104, 124, 596, 496},
+         area,
+         twoBars,
+         {},
+         {{608, 100}, {608, 258}}},
+        {"room on the left only",
+         {400, 50, 1020, 700},
+         {404, 74, 1016, 696},
+         area,
+         twoBars,
+         {},
+         {{192, 50}, {172, 208}}},
+        {"the right side full: the next goes left",
+         {300, 100, 800, 700},
+         {304, 124, 796, 696},
+         area,
+         {{200, 500}, {200, 300}},
+         {},
+         {{808, 100}, {92, 100}}},
+        // A window filling the screen: the free part above the file list, left of the viewer,
+        // 8 pixels away from both, the highest place first, then the rightmost; the second under
+        // the first.
+        {"no room beside: over neither the file list nor the viewer",
+         area,
+         {0, 20, 1024, 768},
+         area,
+         {{208, 144}, {228, 200}},
+         {{0, 400, 344, 748}, {350, 60, 1024, 748}},
+         {{132, 20}, {112, 164}}},
+        {"a bar larger than the client area: kept in the work area",
+         {0, 0, 100, 100},
+         {4, 24, 96, 96},
+         {0, 0, 150, 120},
+         {{200, 150}},
+         {},
+         {{0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::vector<TPoint> places = ToolWindowPlaces(c.Window, c.Client, c.Area, c.Sizes, c.Busy);
+        ASSERT_EQ(places.size(), c.Expected.size());
+        for (size_t i = 0; i < places.size(); ++i) {
+            EXPECT_EQ(places[i].X, c.Expected[i].X) << i;
+            EXPECT_EQ(places[i].Y, c.Expected[i].Y) << i;
+        }
     }
 }

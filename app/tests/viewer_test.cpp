@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <filesystem>
@@ -270,6 +271,35 @@ TEST_F(ViewerTest, OnlyAFileOfTheKindOtherRaisesTheUnknownTypeWarning) {
         }
 }
 
+// A picture larger than the readers take, and a file the user may not read, say why they are not
+// shown; a file that holds no picture keeps the plain message (the test above).
+TEST_F(ViewerTest, APictureTooLargeAndAFileThatCannotBeReadSayWhyTheyAreNotShown) {
+    // A BMP header of 70,000 x 70,000 pixels and a row's worth of data.
+    std::string bmp = "BM";
+    auto put = [&bmp](uint32_t V, int Bytes) {
+        for (int i = 0; i < Bytes; ++i) bmp += char((V >> (8 * i)) & 0xFF);
+    };
+    put(54 + 64, 4), put(0, 4), put(54, 4), put(40, 4), put(70000, 4), put(70000, 4), put(1, 2), put(24, 2);
+    put(0, 4), put(0, 4), put(2835, 4), put(2835, 4), put(0, 4), put(0, 4);
+    bmp += std::string(64, '\x40');
+    std::ofstream(folder_ + "huge.bmp", std::ios::binary) << bmp;
+    Store(MainSettingsKey, {{"ImageFormat", "*.jpg;*.png;*.bmp;#3#3#0#"}});
+    StartIn();
+    Show("huge.bmp");
+    EXPECT_TRUE(frmMain->State.LastLoadFailed);
+    EXPECT_EQ(frmMain->lblfile->GetCaption(),
+              "  Error encountered whilst loading this file.  Its picture of 70000 x 70000 pixels is too large to be "
+              "shown.");
+
+    // Permission bits hold only for a user other than root.
+    if (geteuid() == 0) return;
+    ASSERT_EQ(chmod((folder_ + "photo.jpg").c_str(), 0), 0);
+    Show("photo.jpg");
+    EXPECT_TRUE(frmMain->State.LastLoadFailed);
+    EXPECT_EQ(frmMain->lblfile->GetCaption(), "  Error encountered whilst loading this file.  Permission denied.");
+    chmod((folder_ + "photo.jpg").c_str(), 0644);
+}
+
 TEST_F(ViewerTest, AVanishedFileAndABrokenImageFailAndATruncatedJPEGShowsWhatDecoded) {
     StartIn();
     std::remove((folder_ + "red.png").c_str());
@@ -295,6 +325,63 @@ TEST_F(ViewerTest, AVanishedFileAndABrokenImageFailAndATruncatedJPEGShowsWhatDec
     EXPECT_LT(GetRValue(top), 40);
     EXPECT_GT(GetGValue(top), 90);
     EXPECT_TRUE(dialogs_.Requests().empty());
+}
+
+// A picture its reader refuses (a TIFF page in JPEG compression) leaves no white rectangle that
+// would pass for a blank picture: the view says that it could not be read and why, as does the
+// status line. A file cut short (an 8-bit PCX without its colour table) shows the rows it holds,
+// the status line saying it was cut short; the next picture shows as ever.
+TEST_F(ViewerTest, ARefusedPictureSaysWhyInTheViewAndACutOneShowsWhatItHolds) {
+    Store(MainSettingsKey, {{"ImageFormat", "*.jpg;*.png;*.tif;*.pcx;#3#3#0#"}});
+    // A little-endian TIFF of 70 x 46 RGB pixels in one strip of JPEG data.
+    std::string tiff("II\x2A\x00\x08\x00\x00\x00", 8);
+    const std::pair<int, int> entries[] = {{256, 70},  {257, 46}, {258, 8},  {259, 7}, {262, 2},
+                                           {273, 200}, {277, 3},  {278, 46}, {279, 16}};
+    auto put = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) tiff += char(v >> (8 * i));
+    };
+    put(uint32_t(std::size(entries)), 2);
+    for (const auto& [tag, value] : entries) {
+        put(uint32_t(tag), 2);
+        put(tag == 273 || tag == 279 ? 4 : 3, 2);
+        put(1, 4);
+        put(uint32_t(value), 4);
+    }
+    put(0, 4);
+    tiff.resize(216, '\xFF');
+    std::ofstream(folder_ + "jpeg.tif", std::ios::binary) << tiff;
+    // A PCX of 4 x 2 pixels of index 1 (the header's second colour, green) and no colour table.
+    std::string pcx(128, '\0');
+    pcx[0] = 0x0A, pcx[1] = 5, pcx[2] = 1, pcx[3] = 8, pcx[8] = 3, pcx[10] = 1, pcx[12] = 72, pcx[14] = 72;
+    pcx[16 + 4] = char(255);
+    pcx[65] = 1, pcx[66] = 4;
+    pcx += std::string(8, '\x01');
+    std::ofstream(folder_ + "cut.pcx", std::ios::binary) << pcx;
+    StartIn();
+
+    Show("jpeg.tif");
+    EXPECT_TRUE(frmMain->State.LastLoadFailed);
+    EXPECT_EQ(frmMain->lblfile->GetCaption(),
+              "  Error encountered whilst loading this file.  TIFF pages with JPEG compression are not read.");
+    EXPECT_LE(frmMain->imgimage->GetBitmap()->GetWidth(), 1);
+    EXPECT_TRUE(frmMain->lblLoadFailure->GetVisible());
+    EXPECT_EQ(frmMain->lblLoadFailure->GetParent(), frmMain->imgimage);
+    EXPECT_EQ(frmMain->lblLoadFailure->GetCaption(),
+              "This picture could not be read.\nTIFF pages with JPEG compression are not read.");
+
+    Show("cut.pcx");
+    EXPECT_TRUE(frmMain->State.LastLoadFailed);
+    EXPECT_EQ(frmMain->lblfile->GetCaption(),
+              "  Error encountered whilst loading this file.  The file ends before the picture does.");
+    EXPECT_FALSE(frmMain->lblLoadFailure->GetVisible());
+    TBitmap* shown = frmMain->imgimage->GetBitmap();
+    ASSERT_EQ(shown->GetWidth(), 4);
+    EXPECT_EQ(ColorToRGB(shown->GetCanvas()->GetPixels(3, 1)), ColorToRGB(clLime));
+
+    Show("red.png");
+    EXPECT_FALSE(frmMain->State.LastLoadFailed);
+    EXPECT_FALSE(frmMain->lblLoadFailure->GetVisible());
+    EXPECT_EQ(frmMain->imgimage->GetBitmap()->GetWidth(), 20);
 }
 
 // The image load reports every row; the window takes each percentage once, and a cancel asked

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 
@@ -25,6 +26,7 @@
 #include "framework/rich_edit.h"
 #include "imaging/formats/imago_io.h"
 #include "imaging/img_view.h"
+#include "imaging/tests/image_fixture.h"
 
 namespace {
 
@@ -315,6 +317,26 @@ TEST_F(ViewerWindowsTest, TheWindowSharesTheMainWindowsPictureOfTheFileAsItStand
     EXPECT_FALSE(read->SharesPixelsWith(frmMain->imgimage->GetBitmap()));
     EXPECT_EQ(ColorToRGB(read->GetCanvas()->GetPixels(5, 5)), ColorToRGB(clYellow));
     EXPECT_EQ(ColorToRGB(frmMain->imgimage->GetBitmap()->GetCanvas()->GetPixels(5, 5)), ColorToRGB(clBlue));
+}
+
+// An animated GIF opens in a viewer window as the main window shows it first: its first frame,
+// a dot at an offset of the screen, drawn on the whole screen.
+TEST_F(ViewerWindowsTest, AnAnimatedGIFOpensOnItsLogicalScreen) {
+    ASSERT_TRUE(CopyFileVerified(
+        std::string(std::getenv("LUMORA_TEST_SOURCE_DIR")) + "/imaging/formats/tests/fixtures/anim_im_disposals.gif",
+        folder_ + "screen.gif"));
+    StartIn({{"ImageFormat", "*.png;*.gif;#3#3#0#"}});
+    frmMain->Settings.WarningVisible[25] = false;
+    ASSERT_TRUE(Show("screen.gif"));
+    frmMain->GIFTimer->SetEnabled(false);
+    TfrmNewWindow* viewer = OpenNew();
+    ASSERT_NE(viewer, nullptr);
+    TBitmap* shown = viewer->imgNewImage->GetBitmap();
+    EXPECT_EQ(shown->GetWidth(), 50);
+    EXPECT_EQ(shown->GetHeight(), 36);
+    EXPECT_TRUE(SameRGBPixels(shown, frmMain->imgimage->GetBitmap()));
+    EXPECT_EQ(viewer->lblfile->GetCaption(), frmMain->lblfile->GetCaption());
+    EXPECT_NE(viewer->lblfile->GetCaption().find("(50x36x"), std::string::npos) << viewer->lblfile->GetCaption();
 }
 
 TEST_F(ViewerWindowsTest, TheWindowOpensAtTheSizeTheSettingsAsk) {

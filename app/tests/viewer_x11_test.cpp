@@ -209,14 +209,15 @@ TEST_F(NewWindowKeysX11, ChildOnTheDisplay) {
         15000));
 }
 
-TEST(SaveKeysOnX11, CtrlSWritesAJPEGAtTheDefaultQuality) {
+TEST(SaveKeysOnX11, CtrlSWritesAJPEGAtItsOwnQualityAndSampling) {
     for (const char* tool : {"xvfb-run", "xdotool", "identify"})
         if (!x11check::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
     x11check::RunChildOnDisplay("SaveKeysX11", kSaveChildVariable);
 }
 
-// Runs on the virtual display only: a photo at quality 95, turned by Alt+comma and saved by
-// Ctrl+S typed into the window, is written at the store's "DefaultJPEGQuality" (75).
+// Runs on the virtual display only: a photo at quality 95 with full colour (4:4:4), turned by
+// Alt+comma and saved by Ctrl+S typed into the window, is written at its own quality and sampling,
+// not at the store's "DefaultJPEGQuality" (75).
 TEST_F(SaveKeysX11, ChildOnTheDisplay) {
     if (!std::getenv(kSaveChildVariable)) GTEST_SKIP() << "runs inside the X11 check";
     const std::string folder = dir_ + "Save/";
@@ -226,13 +227,15 @@ TEST_F(SaveKeysX11, ChildOnTheDisplay) {
     ASSERT_NO_FATAL_FAILURE(ShowFile(photo, {{"ImageFormat", "*.jpg;#3#3#0#"}}));
     frmMain->FileGrid->SetFocus();
     uitest::ProcessEvents();
-    auto written = [&] { return testtools::RunTool("identify -format '%wx%h %Q' '" + photo + "' 2>&1").Output; };
-    ASSERT_EQ(written(), "40x30 95");
+    auto written = [&] {
+        return testtools::RunTool("identify -format '%wx%h %Q %[jpeg:sampling-factor]' '" + photo + "' 2>&1").Output;
+    };
+    ASSERT_EQ(written(), "40x30 95 1x1,1x1,1x1");
     // Each key goes up before its modifier, as a hand lets go of them (xdotool's chords let the
     // modifier go first).
     ASSERT_EQ(std::system((TypeIntoWindow("alt keydown comma keyup comma keyup alt", "keydown") + " &").c_str()), 0);
     ASSERT_TRUE(uitest::WaitUntil([&] { return frmMain->CurrentFile.FileHasChanged; }, 15000));
     ASSERT_EQ(std::system((TypeIntoWindow("ctrl keydown s keyup s keyup ctrl", "keydown") + " &").c_str()), 0);
     ASSERT_TRUE(uitest::WaitUntil([&] { return !frmMain->CurrentFile.FileHasChanged; }, 15000));
-    EXPECT_EQ(written(), "30x40 75");
+    EXPECT_EQ(written(), "30x40 95 1x1,1x1,1x1");
 }

@@ -14,6 +14,7 @@
 #include "framework/dialog_service.h"
 #include "framework/fields.h"
 #include "framework/sysutils.h"
+#include "framework/testing/tool_run.h"
 #include "framework/variant.h"
 #include "platform/tests/file_fixture.h"
 
@@ -124,6 +125,42 @@ TEST_F(Bookmarks, ListFilesReadAnyLineEndAndAreWrittenAsUtf8WithCrLf) {
     ASSERT_TRUE(db->LoadBookmarkFile(dir_ + "play.m3u", true));
     EXPECT_EQ(Rows(), (std::vector<std::string>{"ä.jpg 5", "C:\\a.jpg -9", " -9", "b.jpg 1", "held.jpg 1", "b.jpg 1",
                                                 "ä.jpg 5"}));
+}
+
+// A name may hold any character but NUL: one with a line break is written escaped on its own
+// line, and lines written before (raw names, "%" among them) read as they did.
+TEST_F(Bookmarks, NamesWithLineBreaksKeepTheirLine) {
+    for (const std::vector<std::string>& lines : std::vector<std::vector<std::string>>{
+             {"/a/two\nlines.jpg", "/a/cr\rname.jpg", "/a/both\r\n.jpg"},
+             {"/a/100%.jpg", "%20x.jpg", "%", "%/raw", "%%raw", "%2F"},
+             {"\nstarts.jpg", " /a/\n "},
+         }) {
+        EXPECT_EQ(ParseListText(ListFileText(lines)), lines) << ListFileText(lines);
+    }
+    const std::vector<std::string> names{"two\nlines.jpg", "cr\rname.jpg", "100%.jpg", "plain.jpg"};
+    for (const std::string& name : names) Make(dir_ + name, "1");
+    for (const std::string& name : names) ASSERT_TRUE(db->AddBookmark(Record(dir_ + name), -1));
+    ASSERT_TRUE(db->SaveBookmarkFile(dir_ + "out.bkmk"));
+    // One line a bookmark, each ended by CR LF and holding no other CR.
+    const std::string shown = testtools::RunTool("cat -A '" + dir_ + "out.bkmk'").Output;
+    std::vector<std::string> lines;
+    for (size_t p = 0, e; (e = shown.find('\n', p)) != std::string::npos; p = e + 1)
+        lines.push_back(shown.substr(p, e - p));
+    ASSERT_EQ(lines.size(), names.size()) << shown;
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.substr(line.size() - 3), "^M$") << line;
+        EXPECT_EQ(line.find("^M"), line.size() - 3) << line;
+    }
+    EXPECT_EQ(lines[2], dir_ + "100%.jpg^M$");
+    EXPECT_EQ(lines[3], dir_ + "plain.jpg^M$");
+    ASSERT_TRUE(db->LoadBookmarkFile(dir_ + "out.bkmk", false));
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"two\nlines.jpg 1", "cr\rname.jpg 1", "100%.jpg 1", "plain.jpg 1"}));
+
+    // A list written before: every line a name as it stands.
+    Make(dir_ + "%41.jpg", "22");
+    Make(dir_ + "old.bkmk", dir_ + "100%.jpg\r\n%41.jpg\r\n");
+    ASSERT_TRUE(db->LoadBookmarkFile(dir_ + "old.bkmk", false));
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"100%.jpg 1", "%41.jpg 2"}));
 }
 
 TEST_F(Bookmarks, MissingListsAndFailedWrites) {

@@ -374,6 +374,28 @@ TEST_F(FormatsDialogTest, TheControlsShowTheRecordsAndOKTakesThemBack) {
     EXPECT_EQ(dlg_->edtEditorImages->GetText(), "");
 }
 
+TEST_F(FormatsDialogTest, NumbersTheCombosDoNotListAreKeptOnOK) {
+    // An exchange file from elsewhere holds actions and storage methods the combos do not list:
+    // they show no item, and OK keeps each number unless the user picks an item.
+    WriteKnownFormats({"END"});
+    TStringList lines;
+    lines.Add("[Formats]");
+    lines.Add("ImageFormat=*.jpg;#7#9#5#/usr/bin/gimp");
+    lines.Add("OtherFormat=*.*#200#1#-5#");
+    lines.SaveToFile(dir_ + "elsewhere.fmt");
+    Open()->FormShow(dlg_);
+    dialogs_.Answer(mrOk, dir_ + "elsewhere.fmt");
+    dlg_->btnloadClick(nullptr);
+    TFormatRecords& r = FormatRecords();
+    EXPECT_EQ(dlg_->cmbSCImages->GetItemIndex(), -1);
+    EXPECT_EQ(dlg_->cmbDBImages->GetItemIndex(), -1);
+    dlg_->cmbDCOther->SetItemIndex(2);
+    dlg_->BitBtn4Click(dlg_->BitBtn4);
+    EXPECT_EQ(r[lmImage], (TFormatRecord{"*.jpg;", 7, 9, "/usr/bin/gimp", 5}));
+    EXPECT_EQ(r[lmOther], (TFormatRecord{"*.*", 200, 2, "", -5}));
+    EXPECT_EQ(dialogs_.Pending(), 0u);
+}
+
 TEST_F(FormatsDialogTest, ButtonsFindTheirKindByName) {
     WriteKnownFormats({"END"});
     Open();

@@ -152,6 +152,54 @@ bool ReadPPM(const std::string& Path, Integer& W, Integer& H, std::string& Pixel
     return magic == "P6" && Pixels.size() >= size_t(W) * size_t(H) * 3;
 }
 
+// A picture of one pixel is a picture: JPEGs whose XMP segment is padded or has no namespace
+// header before its packet, and a PNG, load as ImageMagick reads them. A read that leaves no
+// picture (a GIF without an image) fails also where the bitmap held a picture before.
+TEST_F(ImgFunctionsOracleTest, OnePixelPicturesLoadAndAReadWithoutAPictureFails) {
+    if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+    const std::string plain = dir_ + "plain.jpg";
+    ASSERT_EQ(RunTool("convert -size 1x1 xc:'#c83214' " + Quote(plain)).Status, 0);
+    std::ifstream in(plain, std::ios::binary);
+    const std::string jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto withSegment = [&](const std::string& Name, const std::string& Payload) {
+        const size_t n = Payload.size() + 2;
+        const std::string segment = std::string("\xFF\xE1") + char(n >> 8) + char(n & 0xFF) + Payload;
+        std::ofstream(dir_ + Name, std::ios::binary) << jpeg.substr(0, 2) + segment + jpeg.substr(2);
+        return dir_ + Name;
+    };
+    const std::string packet =
+        "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
+    const std::string files[] = {
+        plain,
+        withSegment("padded.jpg", std::string("http://ns.adobe.com/xap/1.0/") + '\0' + packet + std::string(2048, ' ') +
+                                      "<?xpacket end='w'?>" + std::string(64, '\0')),
+        withSegment("unprefixed.jpg", packet + "<?xpacket end='w'?>"),
+        Magick("-resize 1x1!", "one.png"),
+    };
+    for (const std::string& path : files) {
+        SCOPED_TRACE(path);
+        const auto theirs = RunTool("convert " + Quote(path) + " -depth 8 rgb:- | od -An -tu1");
+        std::istringstream values(theirs.Output);
+        Integer r = -1, g = -1, b = -1;
+        values >> r >> g >> b;
+        TBitmap bitmap;
+        ASSERT_TRUE(f->LoadGraphic(&bitmap, path, false));
+        ASSERT_EQ(bitmap.GetWidth(), 1);
+        ASSERT_EQ(bitmap.GetHeight(), 1);
+        const auto* pixel = static_cast<const Byte*>(bitmap.ScanLine(0));
+        EXPECT_LE(std::abs(pixel[2] - r), 1);
+        EXPECT_LE(std::abs(pixel[1] - g), 1);
+        EXPECT_LE(std::abs(pixel[0] - b), 1);
+    }
+    // A GIF of a screen and no image: ImageMagick finds no image, and the picture loaded before
+    // does not pass for this file's.
+    std::ofstream(dir_ + "empty.gif", std::ios::binary) << std::string("GIF89a\x08\x00\x08\x00\x00\x00\x00\x3B", 14);
+    EXPECT_NE(RunTool("convert " + Quote(dir_ + "empty.gif") + " ppm:- >/dev/null 2>&1").Status, 0);
+    TBitmap bitmap;
+    ASSERT_TRUE(f->LoadGraphic(&bitmap, Magick("", "rose.png"), false));
+    EXPECT_FALSE(f->LoadGraphic(&bitmap, dir_ + "empty.gif", false));
+}
+
 TEST_F(ImgFunctionsOracleTest, APrintedPictureFillsThePageCentred) {
     if (!HaveTool("pdftoppm")) GTEST_SKIP() << "poppler-utils is not installed";
     TBitmap red;

@@ -138,15 +138,18 @@ TEST_F(ImgFunctionsTest, AFailedOrAbortedSaveLeavesTheOldFile) {
     const std::string before = ReadAll(path);
     auto b = Picture(64, 48);
 
-    // The write stops between the complete temporary file and the rename: a crash, and a rename
-    // that fails.
+    // The write stops once the new content is complete, before it takes the name: a crash, and
+    // a name that cannot be given (the folder went away meanwhile).
     SetAtomicWriteHookForTesting([](const std::string&) { throw std::runtime_error("crash"); });
     EXPECT_FALSE(f->SaveBitmapToFile(b.get(), path, false, false, 0));
     EXPECT_EQ(ReadAll(path), before);
-    SetAtomicWriteHookForTesting([](const std::string& Temp) { unlink(Temp.c_str()); });
+    const std::string folder = ExcludeTrailingPathDelimiter(dir_), away = folder + "-away";
+    SetAtomicWriteHookForTesting([&](const std::string&) { ASSERT_EQ(rename(folder.c_str(), away.c_str()), 0); });
     EXPECT_FALSE(f->SaveBitmapToFile(b.get(), path, false, false, 0));
+    ASSERT_EQ(rename(away.c_str(), folder.c_str()), 0);
     f->GetIO()->SetAttachedBitmap(b.get());
     EXPECT_THROW(f->SaveIOToFile(f->GetIO(), path, 0), Exception);
+    ASSERT_EQ(rename(away.c_str(), folder.c_str()), 0);
     f->GetIO()->SetAttachedBitmap(nullptr);
     SetAtomicWriteHookForTesting(nullptr);
     EXPECT_EQ(ReadAll(path), before);
@@ -165,11 +168,8 @@ TEST_F(ImgFunctionsTest, AFailedOrAbortedSaveLeavesTheOldFile) {
         while (FindNext(sr) == 0);
         FindClose(sr);
     }
-    std::sort(names.begin(), names.end());
-    // The old file and the one temporary file the crash left behind.
-    ASSERT_EQ(names.size(), 2u);
-    EXPECT_EQ(names[1], "keep.png");
-    EXPECT_EQ(names[0].rfind(".keep.png.tmp-", 0), 0u);
+    // The old file alone: neither the crash nor the failures left anything behind.
+    EXPECT_EQ(names, std::vector<std::string>{"keep.png"});
 }
 
 // A save onto a full file system fails and keeps the old file byte for byte, whether it replaces

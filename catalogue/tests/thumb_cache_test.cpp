@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -206,6 +208,41 @@ TEST_F(ThumbDiskCacheTest, ClearDeletesOrphanedThumbnailsButNothingElse) {
     EXPECT_TRUE(CacheFiles().empty());
     EXPECT_TRUE(FileExists(cache_ + "keep.txt"));
     EXPECT_TRUE(disk.GetIndex().empty());
+}
+
+// An index the user made read-only freezes the cache: its thumbnails are read, and no store,
+// eviction, clearing or save changes the folder.
+TEST_F(ThumbDiskCacheTest, AReadOnlyIndexFreezesTheCache) {
+    auto red = SolidBitmap(5, 5, clRed);
+    const std::string a = Source("a.jpg"), b = Source("b.jpg");
+    const std::string index = cache_ + TThumbDiskCache::IndexName;
+    {
+        TThumbDiskCache disk;
+        disk.SetDirectory(cache_);
+        disk.Store(img_, red.get(), a);
+        disk.SaveIndex();
+    }
+    ASSERT_EQ(chmod(index.c_str(), 0444), 0);
+    const std::string kept = ReadText(index);
+    const std::vector<std::string> files = CacheFiles();
+    ASSERT_EQ(files.size(), 1u);
+
+    TThumbDiskCache disk;
+    disk.SetDirectory(cache_);
+    disk.SetMaxCount(1);
+    EXPECT_TRUE(disk.GetReadOnly());
+    TBitmap read;
+    EXPECT_TRUE(disk.Load(img_, &read, disk.Find(a)));
+    disk.Store(img_, red.get(), b);
+    for (Integer i = 0; i < 40; ++i) disk.Stored(dir_ + IntToStr(i) + ".jpg");
+    disk.DeleteEntry(0);
+    disk.Clear();
+    disk.SaveIndex();
+    EXPECT_EQ(ReadText(index), kept);
+    EXPECT_EQ(CacheFiles(), files);
+    struct stat st {};
+    ASSERT_EQ(stat(index.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
 }
 
 TEST_F(ThumbDiskCacheTest, MissingFolderRaisesAndKeepsTheOldOne) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -24,6 +25,7 @@
 #include "framework/testing/ui_test.h"
 #include "framework/tests/scratch_folder.h"
 #include "framework/thread.h"
+#include "imaging/formats/tests/gif_test_support.h"
 
 namespace {
 
@@ -88,6 +90,25 @@ TEST_F(ThumbWorkersTest, PermanentThenDiskThenTheFileFittedIntoTheBox) {
         EXPECT_EQ(r.Stored, c.Source == tsDecoded);
         EXPECT_EQ(FileExists(job.StoreFile), c.Source == tsDecoded);
     }
+}
+
+// An animated GIF's thumbnail is its first frame drawn on its logical screen: a dot at an offset
+// of a 50 x 36 screen (an optimised animation ImageMagick made for the codec tests) gives a
+// thumbnail of the screen's shape with the dot where it stands.
+TEST_F(ThumbWorkersTest, AnAnimatedGIFsThumbnailIsItsFirstFrameOnItsScreen) {
+    giftest::TInstalledCoders coders;  // (as the thumbnail grid installs them)
+    TThumbJob job;
+    job.FullName =
+        std::string(std::getenv("LUMORA_TEST_SOURCE_DIR")) + "/imaging/formats/tests/fixtures/anim_im_disposals.gif";
+    job.BoxWidth = job.BoxHeight = 100;
+    const TThumbResult r = Make(job);
+    EXPECT_EQ(r.Source, tsDecoded);
+    ASSERT_TRUE(r.Bitmap);
+    EXPECT_EQ(r.Bitmap->GetWidth(), 100);
+    EXPECT_EQ(r.Bitmap->GetHeight(), 72);
+    // The dot's centre, (10, 9) on the screen.
+    EXPECT_TRUE(NearColour(r.Bitmap->GetCanvas()->GetPixels(20, 18), clBlue));
+    EXPECT_FALSE(NearColour(r.Bitmap->GetCanvas()->GetPixels(70, 50), clBlue));
 }
 
 TEST_F(ThumbWorkersTest, BadInputFailsWithoutBlocking) {

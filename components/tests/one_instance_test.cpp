@@ -121,6 +121,8 @@ protected:
 
 // Reports (lines starting with "@") "handed-over" or "serving", then, per hand-over it serves,
 // "got N" and one line per parameter ("<bytes> <text>"); it works in LUMORA_INSTANCE_RUNTIME and serves LUMORA_INSTANCE_SERVE hand-overs (default 1) or 20 s.
+// With LUMORA_INSTANCE_HOLD its handler stays busy (as with a question) after the first
+// hand-over until the file that variable names exists, and reports "released".
 TEST(OneInstanceChild, Run) {
     if (!std::getenv(kChildVariable)) GTEST_SKIP() << "runs as a child copy of the hand-over tests";
     uitest::Start();
@@ -129,12 +131,18 @@ TEST(OneInstanceChild, Run) {
     const int serve = std::getenv("LUMORA_INSTANCE_SERVE") ? std::atoi(std::getenv("LUMORA_INSTANCE_SERVE")) : 1;
     int served = 0;
     TChildInstance instance(nullptr);
+    const char* hold = std::getenv("LUMORA_INSTANCE_HOLD");
     instance.OnInstanceStarted = [&](TObject*, TStringList* Params) {
         std::printf("@got %d\n", int(Params->GetCount()));
         for (Integer i = 0; i < Params->GetCount(); ++i)
             std::printf("@%zu %s\n", Params->Get(i).size(), Params->Get(i).c_str());
         std::fflush(stdout);
         ++served;
+        if (hold && served == 1) {
+            uitest::WaitUntil([&] { return FileExists(hold); }, 20000);
+            std::printf("@released\n");
+            std::fflush(stdout);
+        }
     };
     instance.Loaded();
     if (instance.GetHandedOver()) {
@@ -266,29 +274,56 @@ TEST_F(OneInstanceTest, ALaterCopyHandsItsParametersToTheRunningOneAndEnds) {
     }
 }
 
-TEST_F(OneInstanceTest, AKilledOrBusyRunningCopyDelaysNoStart) {
+TEST_F(OneInstanceTest, AKilledCopyDelaysNoStartAndABusyOneKeepsItsSocket) {
     TChild first({}, Env({"LUMORA_INSTANCE_SERVE=5"}), Out("first"));
     ASSERT_TRUE(first.Says("serving"));
     first.Signal(SIGKILL);
     first.Wait();
-    // The socket it left answers nobody: the next copy serves at once. Its waits are made far
+    // The socket it left answers nobody: the next copy serves at once. Its lock wait is made far
     // longer than the time it is given to say so, so no load on the machine can pass for a wait.
-    TChild next({"x"}, Env({"LUMORA_INSTANCE_SERVE=5", "LUMORA_INSTANCE_WAIT=120000"}), Out("next"));
+    TChild next({"x"}, Env({"LUMORA_INSTANCE_SERVE=2", "LUMORA_INSTANCE_WAIT=120000"}), Out("next"));
     ASSERT_TRUE(next.Says("serving", 60000));
     if (Listening() >= 0) {
         EXPECT_EQ(Listening(), 1);
     }
 
-    // A running copy that does not answer (stopped) leaves the later one running alone, and that
-    // one serves the copies after it.
+    // A running copy that is alive but does not answer (stopped, as one stuck in a long task)
+    // keeps its socket: the later copy neither serves nor runs on, however long it waits, and
+    // hands over once the running copy answers.
     next.Signal(SIGSTOP);
-    TChild alone({"y"}, Env({"LUMORA_INSTANCE_WAIT=300", "LUMORA_INSTANCE_SERVE=1"}), Out("alone"));
-    ASSERT_TRUE(alone.Says("serving")) << alone.Output();
-    TChild after({"z"}, env_, Out("after"));
-    EXPECT_EQ(after.Wait(), 0);
-    EXPECT_EQ(alone.Wait(), 0);
-    EXPECT_EQ(alone.Output(), "serving\ngot 1\n1 z\n");
+    TChild later({"y"}, Env({"LUMORA_INSTANCE_WAIT=100"}), Out("later"));
+    EXPECT_FALSE(later.Says("serving", 3000)) << later.Output();
     next.Signal(SIGCONT);
+    EXPECT_EQ(later.Wait(), 0);
+    EXPECT_EQ(later.Output(), "handed-over\n");
+    // And when the running copy ends before it answers, the waiting copy serves in its place.
+    next.Signal(SIGSTOP);
+    TChild after({"z"}, Env({"LUMORA_INSTANCE_SERVE=1"}), Out("after"));
+    next.Signal(SIGKILL);
+    next.Wait();
+    ASSERT_TRUE(after.Says("serving"));
+    EXPECT_EQ(next.Output(), "serving\ngot 1\n1 y\n");
+    if (Listening() >= 0) {
+        EXPECT_EQ(Listening(), 1);
+    }
+}
+
+// The later copy is let go as soon as its parameters are taken, while the running copy's handler
+// is still busy with them (as with a question it asks); starts meanwhile wait their turn.
+TEST_F(OneInstanceTest, AHandlerBusyWithAHandOverHoldsNoLaterCopy) {
+    const std::string release = dir_ + "/release";
+    TChild first({}, Env({"LUMORA_INSTANCE_SERVE=2", "LUMORA_INSTANCE_HOLD=" + release}), Out("first"));
+    ASSERT_TRUE(first.Says("serving"));
+    TChild one({"one"}, Env({"LUMORA_INSTANCE_WAIT=100"}), Out("one"));
+    EXPECT_EQ(one.Wait(), 0);
+    EXPECT_EQ(one.Output(), "handed-over\n");
+    TChild two({"two"}, Env({"LUMORA_INSTANCE_WAIT=100"}), Out("two"));
+    EXPECT_FALSE(two.Says("serving", 1000)) << two.Output();
+    std::ofstream(release) << "go";
+    EXPECT_EQ(two.Wait(), 0);
+    EXPECT_EQ(two.Output(), "handed-over\n");
+    EXPECT_EQ(first.Wait(), 0);
+    EXPECT_EQ(first.Output(), "serving\ngot 1\n3 one\nreleased\ngot 1\n3 two\n");
 }
 
 TEST_F(OneInstanceTest, CopiesOfOtherNamesDoNotSeeEachOther) {

@@ -7,14 +7,15 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QPixmap>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPointer>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
 
@@ -250,16 +251,7 @@ bool LumoraWindow::event(QEvent* e) {
     case QEvent::FocusOut:
         return true;
     case QEvent::WindowActivate:
-        if (isWindow()) {
-            TWindowHandle* h = B::HandleOf(c);
-            if (h && h->ExpectedActivations > 0) {
-                --h->ExpectedActivations;
-            } else if (h && h->ShownWithoutActivation) {
-                // Not asked for.
-            } else if (c != lumora_detail::ActiveTopLevel() && !lumora_detail::NeverActivates(c) && isVisible()) {
-                Guarded(c, [&] { lumora_detail::ActivateTopLevel(c); });
-            }
-        }
+        if (isWindow()) Guarded(c, [&] { lumora_qt::WindowSystemActivated(c); });
         return true;
     case QEvent::WindowDeactivate:
         return true;
@@ -612,11 +604,17 @@ void TWindowBackend::SetTopMost(TWinControl* Control, bool TopMost) {
     TWindowHandle* h = HandleOf(Control);
     if (!h || !h->Widget || !h->TopLevel) return;
     QWidget* w = h->Widget;
-    bool was = (w->windowFlags() & Qt::WindowStaysOnTopHint) != 0;
-    if (was != TopMost) {
-        bool visible = w->isVisible();
-        w->setWindowFlag(Qt::WindowStaysOnTopHint, TopMost);
-        if (visible) w->show();
+    Qt::WindowFlags flags = w->windowFlags();
+    if (((flags & Qt::WindowStaysOnTopHint) != 0) != TopMost) {
+        flags.setFlag(Qt::WindowStaysOnTopHint, TopMost);
+        if (w->isVisible()) {
+            // Changed on the shown window, which stays shown and keeps or leaves the activation
+            // as it is (setWindowFlags would hide it and show it again, activated).
+            w->overrideWindowFlags(flags);
+            if (QWindow* window = w->windowHandle()) window->setFlags(flags);
+        } else {
+            w->setWindowFlags(flags);
+        }
     }
     if (TopMost) Raise(Control);
 }
@@ -730,6 +728,61 @@ void TWindowBackend::ActivateWindow(TWinControl* Control) {
     h->Widget->activateWindow();
 }
 
+namespace {
+
+// The window system's answer holds: it is taken, never asked for again.
+void TakeActivation(TWinControl* Control) {
+    TWindowHandle* h = B::HandleOf(Control);
+    if (!h || !h->Widget || lumora_detail::NeverActivates(Control) || !h->Widget->isVisible()) return;
+    h->ExpectedActivations = 0;
+    lumora_detail::TakeReportedActivation(Control);
+}
+
+// A window manager may decline a request (to keep the focus where the user was): once the
+// reports have stopped for a moment, the window it made active is the active one.
+void FollowWindowSystemLater() {
+    static QTimer* timer = nullptr;
+    if (!timer) {
+        timer = new QTimer(qApp);
+        timer->setSingleShot(true);
+        timer->setInterval(400);
+        QObject::connect(timer, &QTimer::timeout, [] {
+            QWidget* window = QApplication::activeWindow();
+            TWinControl* c = window ? lumora_qt::ControlOf(window) : nullptr;
+            if (!c || !IsLiveControl(c) || c == lumora_detail::ActiveTopLevel()) return;
+            TWindowHandle* h = B::HandleOf(c);
+            if (h && h->TopLevel && h->Widget == window) Guarded(c, [&] { TakeActivation(c); });
+        });
+    }
+    timer->start();
+}
+
+}  // namespace
+
+void lumora_qt::WindowSystemActivated(TWinControl* Control) {
+    TWindowHandle* h = B::HandleOf(Control);
+    if (!h || !h->Widget) return;
+    TWinControl* active = lumora_detail::ActiveTopLevel();
+    if (Control == active) {
+        if (h->ExpectedActivations > 0) --h->ExpectedActivations;
+        return;
+    }
+    if (h->ExpectedActivations > 0) {
+        --h->ExpectedActivations;
+        // The answer to an earlier request, while the answer to the program's later request for
+        // the active window is still to come.
+        TWindowHandle* ah = active ? B::HandleOf(active) : nullptr;
+        if (ah && ah->ExpectedActivations > 0) {
+            // (The test platform answers every request.)
+            if (!lumora_qt::Offscreen()) FollowWindowSystemLater();
+            return;
+        }
+    } else if (h->ShownWithoutActivation) {
+        return;  // not asked for
+    }
+    TakeActivation(Control);
+}
+
 void TWindowBackend::SetAcceptsFocus(TWinControl* Control, bool Accepts) {
     TWindowHandle* h = HandleOf(Control);
     if (!h || !h->Widget || !h->TopLevel) return;
@@ -790,8 +843,8 @@ QWidget* lumora_qt::WidgetOf(TWinControl* Control) {
 }
 
 QWidget* lumora_qt::DialogParent() {
-    TWinControl* top = lumora_detail::ActiveTopLevel();
-    return top ? WidgetOf(top) : nullptr;
+    TWinControl* from = lumora_detail::DialogOwner();
+    return from ? WidgetOf(from) : nullptr;
 }
 
 TWinControl* lumora_qt::ControlOf(QWidget* Widget) {

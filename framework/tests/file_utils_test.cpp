@@ -84,6 +84,27 @@ TEST(PathParts, NamesFoldersAndDelimiters) {
     EXPECT_TRUE(IsPathDelimiter("a/b", 2));
 }
 
+TEST(PathParts, APathFollowsItsFolderOnlyFromTheFolderItself) {
+    const struct {
+        const char *Path, *Old, *New, *Moved;
+    } cases[] = {
+        {"/a/b/c.jpg", "/a/b", "/x/y", "/x/y/c.jpg"},
+        {"/a/b/", "/a/b/", "/x", "/x/"},
+        {"/a/b", "/a/b/", "/x/", "/x"},
+        {"/a/b/d/e/", "/a/b", "/a/B", "/a/B/d/e/"},
+        {"/a/bc/c.jpg", "/a/b", "/x", nullptr},  // a sibling whose name begins alike
+        {"/a/B/c.jpg", "/a/b", "/x", nullptr},  // names compare exactly
+        {"/a/c.jpg", "/a/b", "/x", nullptr},
+        {"/a/b/c.jpg", "/", "/x", nullptr},  // the root is never renamed
+        {"/a/b/c.jpg", "", "/x", nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string path = c.Path;
+        EXPECT_EQ(MovePathWithFolder(path, c.Old, c.New), c.Moved != nullptr) << c.Path << " " << c.Old;
+        EXPECT_EQ(path, c.Moved ? c.Moved : c.Path);
+    }
+}
+
 TEST(PathParts, ExpandAndRelativePaths) {
     EXPECT_EQ(ExpandFileName("/a//b/../c/./"), "/a/c/");
     EXPECT_EQ(ExpandFileName("/../x/.."), "/");

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <sstream>
+#include <vector>
 
 #include "framework/date_time.h"
 #include "framework/exceptions.h"
 #include "framework/formatting.h"
+#include "framework/testing/tool_run.h"
 
 namespace {
 
@@ -300,6 +304,80 @@ TEST_F(Formatting, ParsingDatesAndTimes) {
         FAIL();
     } catch (const EConvertError& e) {
         EXPECT_EQ(e.Message, "'3/5/2024 99:00' is not a valid date and time");
+    }
+    SetClockForTesting(nullptr);
+}
+
+// ---- the system's locales -------------------------------------------------------------------
+
+namespace {
+
+// The locales `locale -a` lists (none when the program is missing).
+std::vector<std::string> SystemLocales() {
+    std::vector<std::string> names;
+    std::istringstream list(testtools::RunTool("locale -a 2>/dev/null").Output);
+    for (std::string name; std::getline(list, name);)
+        if (!name.empty()) names.push_back(name);
+    return names;
+}
+
+// What the program writes with a locale's settings, as read at start (dates, times, dates with
+// times at both ends of the day and of the year), it reads back to the second, whatever the
+// locale's separators, names, literals and clock.
+::testing::AssertionResult ReadsBackWhatItWrites(const std::string& Locale) {
+    const TFormatSettings fs = TFormatSettings::FromLocale(Locale);
+    const TDateTime values[] = {
+        EncodeDate(2024, 1, 5) + EncodeTime(9, 4, 3, 0),
+        EncodeDate(2024, 12, 25) + EncodeTime(14, 30, 15, 0),
+        EncodeDate(2023, 7, 9),
+        EncodeDate(2025, 11, 30) + EncodeTime(23, 59, 59, 0),
+        EncodeDate(2024, 2, 29) + EncodeTime(12, 0, 1, 0),
+        EncodeDate(2024, 3, 1) + EncodeTime(0, 30, 0, 0),
+    };
+    // Read back to what the text shows (a locale's time may leave out the seconds).
+    auto same = [](TDateTime a, TDateTime b) { return std::fabs(a - b) < 60.0 / SecsPerDay; };
+    for (TDateTime v : values) {
+        const std::string text = DateTimeToStr(v, fs), date = DateToStr(v, fs), time = TimeToStr(v, fs);
+        TDateTime back = -1;
+        if (!TryStrToDateTime(text, back, fs) || !same(back, v) || DateTimeToStr(back, fs) != text)
+            return ::testing::AssertionFailure() << Locale << " writes \"" << text << "\" and reads " << back;
+        if (!TryStrToDate(date, back, fs) || back != std::floor(v))
+            return ::testing::AssertionFailure() << Locale << " writes the date \"" << date << "\"";
+        if (!TryStrToTime(time, back, fs) || !same(back, v - std::floor(v)))
+            return ::testing::AssertionFailure() << Locale << " writes the time \"" << time << "\"";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+TEST_F(Formatting, DatesReadBackInEveryLocaleOfTheSystem) {
+    SetClockForTesting([] { return EncodeDate(2024, 6, 1); });
+    const std::vector<std::string> locales = SystemLocales();
+    if (locales.size() < 3) GTEST_SKIP() << "the system lists no locales (the locales-all package)";
+    for (const std::string& name : locales) EXPECT_TRUE(ReadsBackWhatItWrites(name));
+    SetClockForTesting(nullptr);
+}
+
+TEST_F(Formatting, DatesReadBackInLocalesWithTheirOwnSeparatorsNamesAndLiterals) {
+    SetClockForTesting([] { return EncodeDate(2024, 6, 1); });
+    const std::vector<std::string> installed = SystemLocales();
+    // A time written with "." (fi_FI, sv_FI, nb_NO), CJK and Hangul literals, month names, a
+    // trailing separator (lv_LV), a time zone and a marker before the time (ar_*).
+    const char* named[] = {"fi_FI.utf8", "sv_FI.utf8", "nb_NO.utf8", "lv_LV.utf8", "ja_JP.utf8", "zh_CN.utf8",
+                           "zh_TW.utf8", "ko_KR.utf8", "ar_EG.utf8", "ar_SA.utf8", "en_US.utf8", "de_DE.utf8"};
+    int tried = 0;
+    for (const char* name : named) {
+        if (std::find(installed.begin(), installed.end(), name) == installed.end()) continue;
+        ++tried;
+        EXPECT_TRUE(ReadsBackWhatItWrites(name));
+    }
+    if (tried == 0) GTEST_SKIP() << "none of the locales is installed (the locales-all package)";
+    // Finnish writes its time with "." between the fields, and reads it so.
+    const TFormatSettings fi = TFormatSettings::FromLocale("fi_FI.UTF-8");
+    if (fi.DateSeparator == '.') {
+        EXPECT_EQ(fi.TimeSeparator, '.');
+        EXPECT_EQ(DateTimeToStr(EncodeDate(2024, 12, 25) + EncodeTime(14, 30, 15, 0), fi), "25.12.2024 14.30.15");
     }
     SetClockForTesting(nullptr);
 }

@@ -196,15 +196,15 @@ TEST_F(IniFiles, FailedAndInterruptedWritesKeepTheOldFile) {
     WriteText("c.ini", original);
     TIniFile ini(Path("c.ini"));
     ini.WriteString("S", "k", std::string(100000, 'n'));
-    // The write stops between writing the temporary file and renaming it.
+    // The write stops once the new content is complete, before it takes the name.
     SetAtomicWriteHookForTesting([](const std::string&) { throw EAbort("crash"); });
     EXPECT_THROW(ini.UpdateFile(), EAbort);
     SetAtomicWriteHookForTesting(nullptr);
     EXPECT_EQ(ReadText("c.ini"), original);
     int temps = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir_))
-        if (entry.path().filename().string().find(".tmp-") != std::string::npos) ++temps;
-    EXPECT_EQ(temps, 1);  // the stale temporary file is left behind and harms nothing
+        if (entry.path().filename().string() != "c.ini") ++temps;
+    EXPECT_EQ(temps, 0);  // the new content never had a name
     ini.UpdateFile();
     EXPECT_EQ(ReadText("c.ini").size(), std::string("[S]\r\nk=\r\n").size() + 100000);
 }

@@ -206,7 +206,7 @@ TEST_F(Registry, TypedReadsAndWritesRaise) {
     EXPECT_EQ(ErrorOf([&] { noRoot.CreateKey("Software"); }), "Failed to create key Software");
 }
 
-TEST_F(Registry, ACrashBetweenWriteAndRenameLeavesTheOldFileWhole) {
+TEST_F(Registry, ACrashWhileWritingLeavesTheOldFileWholeAndNothingBeside) {
     {
         TRegistry reg;
         ASSERT_TRUE(reg.OpenKey(base_, true));
@@ -232,10 +232,9 @@ TEST_F(Registry, ACrashBetweenWriteAndRenameLeavesTheOldFileWhole) {
     EXPECT_EQ(WEXITSTATUS(status), 3);  // it did die there
 
     EXPECT_EQ(FileText(file), before);
-    bool staleTemp = false;
+    // The new content never had a name: nothing (hidden) is left beside the store.
     for (const auto& entry : std::filesystem::directory_iterator(RegistryFolder()))
-        staleTemp |= entry.path().filename().string().find(".tmp-") != std::string::npos;
-    EXPECT_TRUE(staleTemp);
+        EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
     RegistryUnload();
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey(base_, false));
@@ -329,6 +328,55 @@ long StatusKiB(const std::string& field) {
 
 }  // namespace
 
+// A root's file that is no store (random bytes, a line of no kind the store writes) is kept
+// aside whole, under a name of its own each time, and the root starts empty; a file that only
+// looks odd (empty, a byte-order mark, CR LF, another comment) is read.
+TEST_F(Registry, AFileThatIsNoStoreIsKeptAsideAndTheRootStartsEmpty) {
+    std::string noise(512, '\0');
+    for (size_t i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919 + 13) % 251);
+    struct Case {
+        std::string Text;
+        bool Aside;
+        const char* Value;  // what "\K" "v" reads as when read
+    } cases[] = {{noise, true, ""},
+                 {"[K]\n\"v\"=\"x\"\njunk line\n", true, ""},
+                 {"[K]\n\"v\"=dword:zz\n", true, ""},
+                 {"[K]\n\"v\"=\"unterminated\n", true, ""},
+                 {"", false, ""},
+                 {"\xEF\xBB\xBF; edited\n[K]\n\"v\"=\"x\"\n", false, "x"},
+                 {"; planted\r\n\r\n[K]\r\n\"v\"=\"y\"\r\n", false, "y"}};
+    const std::string file = RegistryFileName(HKEY_CLASSES_ROOT);
+    std::vector<std::string> kept;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text.substr(0, 20));
+        RegistryUnload();
+        std::filesystem::create_directories(RegistryFolder());
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.Text;
+        TRegistry reg;
+        reg.SetRootKey(HKEY_CLASSES_ROOT);
+        const std::vector<std::string> aside = RegistryTakeSetAsideFiles();
+        EXPECT_EQ(reg.OpenKeyReadOnly("\\K") ? reg.ReadString("v") : std::string(), c.Value);
+        reg.CloseKey();
+        if (!c.Aside) {
+            EXPECT_TRUE(aside.empty());
+            continue;
+        }
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(aside[0], file + ".bad" + (kept.empty() ? std::string() : "." + std::to_string(kept.size() + 1)));
+        EXPECT_EQ(FileText(aside[0]), c.Text);
+        kept.push_back(aside[0]);
+        // The next write makes a new store and leaves the kept file alone.
+        ASSERT_TRUE(reg.OpenKey("\\K", true));
+        reg.WriteString("v", "new");
+        reg.CloseKey();
+        EXPECT_NE(FileText(file).find("\"v\"=\"new\""), std::string::npos);
+        EXPECT_EQ(FileText(aside[0]), c.Text);
+    }
+    RegistryUnload();
+    for (const std::string& name : kept) ::unlink(name.c_str());
+    ::unlink(file.c_str());
+}
+
 TEST_F(Registry, AKeyPathOfAnyDepthNeitherCrashesNorGrowsTheStore) {
     // A store planted with one key path Depth levels deep next to an ordinary key; the program
     // then writes a value and the store is saved. Keys up to the limit stay; deeper ones are
@@ -384,4 +432,51 @@ TEST_F(Registry, AKeyPathOfAnyDepthNeitherCrashesNorGrowsTheStore) {
         ::unlink(file.c_str());
         RegistryUnload();
     }
+}
+
+TEST_F(Registry, AKeyOfManyValuesLoadsInATimeInProportionToThem) {
+    // One key holding 150,000 values (a planted store, or one the program grew). Loading it looks
+    // every value up among those read before; a lookup through the whole list makes that minutes
+    // of work, where a second will do. The child's processor time is limited to 20 seconds, so
+    // such a load ends it; its usage is the measure, as /usr/bin/time -v would report it.
+    RegistryUnload();
+    const std::string file = RegistryFileName(HKEY_CLASSES_ROOT);
+    const int count = 150000;
+    std::string planted = "; planted\n\n[Software\\Many]\n";
+    for (int i = 0; i < count; ++i) planted += "\"v" + std::to_string(i) + "\"=\"" + std::to_string(i) + "\"\n";
+    // A name read twice keeps the later value.
+    planted += "\"V17\"=\"again\"\n";
+    std::filesystem::create_directories(RegistryFolder());
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << planted;
+    }
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit limit{20, 20};
+        setrlimit(RLIMIT_CPU, &limit);
+        TRegistry reg;
+        reg.SetRootKey(HKEY_CLASSES_ROOT);
+        if (!reg.OpenKey("\\Software\\Many", false)) _exit(10);
+        TStringList names;
+        reg.GetValueNames(&names);
+        if (names.GetCount() != count) _exit(11);
+        for (int i = 0; i < count; i += 997)
+            if (reg.ReadString("v" + std::to_string(i)) != (i == 17 ? "again" : std::to_string(i))) _exit(12);
+        // A value renamed, deleted and written again is found under its new name only.
+        reg.RenameValue("v5", "Renamed");
+        if (reg.ValueExists("v5") || reg.ReadString("renamed") != "5") _exit(13);
+        if (!reg.DeleteValue("v6") || reg.ValueExists("v6") || reg.ReadString("v7") != "7") _exit(14);
+        reg.WriteString("v6", "new");
+        if (reg.ReadString("V6") != "new" || reg.ReadString("v149999") != "149999") _exit(15);
+        _exit(0);
+    }
+    int status = 0;
+    rusage usage{};
+    ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_LT(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec, 20);
+    ::unlink(file.c_str());
+    RegistryUnload();
 }

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "framework/dib_reader.h"
 #include "framework/math_utils.h"
 #include "imaging/bitmap_routines.h"
 #include "imaging/formats/codec_support.h"
+#include "imaging/formats/codec_table.h"
 #include "imaging/img_utils.h"
 #include "imaging/quantizer.h"
 
@@ -39,6 +41,50 @@ private:
     const TImgPaletteTable& FPalette;
     TProgressRec& FProgress;
 };
+
+// The sentence a file the reader does not read fails with: what of it is not read.
+std::string UnreadBMP(const TDibHeader& Info, TDibError Error) {
+    switch (Error) {
+        case TDibError::BadMasks: return "This BMP file's colour masks are not valid.";
+        case TDibError::Unsupported: break;
+        default: return "This BMP file's header is not valid.";
+    }
+    const std::string bits = std::to_string(Info.BitCount) + (Info.BitCount == 1 ? " bit" : " bits");
+    switch (Info.Compression) {
+        case BI_RGB: return "BMP files of " + bits + " a pixel are not read.";
+        case BI_BITFIELDS:
+            if (Info.BitCount == 1) return "BMP files with Huffman compression are not read.";
+            break;
+        case BI_JPEG:
+            // OS/2 files use the code for runs of 24-bit pixels.
+            if (Info.BitCount == 24) return "BMP files with 24-bit run-length compression are not read.";
+            return "This BMP file's JPEG data is not a JPEG picture.";
+        case BI_PNG: return "This BMP file's PNG data is not a PNG picture.";
+        default: break;
+    }
+    if (Info.RunLength() && Info.TopDown) return "Top-down BMP files with run-length compression are not read.";
+    const char* names[] = {"no compression", "RLE8 compression", "RLE4 compression", "colour masks"};
+    const std::string compression =
+        Info.Compression < 4 ? names[Info.Compression] : "compression " + std::to_string(Info.Compression);
+    return "BMP files with " + compression + " at " + bits + " a pixel are not read.";
+}
+
+// A picture stored whole as a JPEG or PNG file after the headers goes to that format's reader,
+// which fills the parameters and the bitmap; false when the data is no such file.
+bool DecodeEmbedded(TStream* Stream, const TDibHeader& Info, TBitmap* Bitmap, TIOParamsVals& Params,
+                    TProgressRec& Progress, bool ParamsOnly) {
+    const TImgCodecTable& codecs = ImgCodecs();
+    const Int64 at = Stream->GetPosition();
+    const bool jpeg = Info.Compression == BI_JPEG && codecs.IsJPEGStream(Stream);
+    Stream->SetPosition(at);
+    const bool png = Info.Compression == BI_PNG && codecs.IsPNGStream(Stream);
+    Stream->SetPosition(at);
+    if (jpeg)
+        codecs.JPEGDecodeStream(Stream, ParamsOnly ? nullptr : Bitmap, Params, Progress, ParamsOnly);
+    else if (png)
+        codecs.PNGDecodeStream(Stream, ParamsOnly ? nullptr : Bitmap, Params, Progress, ParamsOnly);
+    return jpeg || png;
+}
 
 void DecodeBMP(TStream* Stream, TBitmap* Bitmap, Int64 Length, TIOParamsVals& Params,
                TProgressRec& Progress, bool ParamsOnly) {
@@ -74,6 +120,10 @@ void DecodeBMP(TStream* Stream, TBitmap* Bitmap, Int64 Length, TIOParamsVals& Pa
 
     switch (info.BitCount) {
     case 1: Params.BitsPerSample = 1; Params.SamplesPerPixel = 1; break;
+    case 2:
+        Params.BitsPerSample = 2;
+        Params.SamplesPerPixel = 1;
+        break;
     case 4: Params.BitsPerSample = 4; Params.SamplesPerPixel = 1; break;
     case 8: Params.BitsPerSample = 8; Params.SamplesPerPixel = 1; break;
     case 16: Params.BitsPerSample = 5; Params.SamplesPerPixel = 3; break;
@@ -92,10 +142,18 @@ void DecodeBMP(TStream* Stream, TBitmap* Bitmap, Int64 Length, TIOParamsVals& Pa
         return;
     }
     Stream->SetPosition(start + Int64(pixelsAt));
+    if ((info.Compression == BI_JPEG || info.Compression == BI_PNG) &&
+        DecodeEmbedded(Stream, info, Bitmap, Params, Progress, ParamsOnly))
+        return;
     const Int64 position = Stream->GetPosition();
     Int64 compressed = Length > 0 ? Length - (position - start) : info.ImageSize;
     compressed = std::clamp<Int64>(compressed, 0, ImgBytesLeft(Stream));
     if (ParamsOnly) return;
+    // A bit count, compression or masks that are not read are refused rather than shown blank.
+    if (error != TDibError::None) {
+        Progress.Fail(UnreadBMP(info, error));
+        return;
+    }
     if (!Bitmap || !ImgCodecSizeOK(info.Width, info.Height)) {
         Progress.Abort();
         return;
@@ -110,8 +168,6 @@ void DecodeBMP(TStream* Stream, TBitmap* Bitmap, Int64 Length, TIOParamsVals& Pa
                       (whiteBlack || (colours[0] == black && colours[1] == white));
     const Integer w = Integer(info.Width), h = Integer(info.Height);
     ImgNewBlankBitmap(Bitmap, mono ? pf1bit : pf24bit, w, h);
-    // A bit count, compression or masks that are not read leave the bitmap blank.
-    if (error != TDibError::None) return;
     Progress.Done = 0;
     Progress.Factor = 100.0 / h;
 
@@ -130,7 +186,11 @@ void DecodeBMP(TStream* Stream, TBitmap* Bitmap, Int64 Length, TIOParamsVals& Pa
         Progress.Report();
         if (Progress.IsAborting()) break;
         const Byte* src = rows.Next();
-        if (!src) break;
+        if (!src) {
+            // The rows read stay.
+            Progress.Fail(ImgCutShortText);
+            break;
+        }
         void* dest = Bitmap->ScanLine(info.TopDown ? k : h - 1 - k);
         if (mono)
             std::memcpy(dest, src, size_t((w + 7) / 8));

@@ -7,6 +7,33 @@
 #include "imaging/bitmap_routines.h"
 #include "imaging/quantizer.h"
 
+namespace {
+
+// A 1-bit copy of a 24-bit bitmap whose pixels all have one colour, else null. A light colour is
+// held by set bits and a dark one by clear bits, so a white picture stays white and a black one
+// black also where only the bits are written; Colour0 and Colour1 are the palette that shows it
+// (the other entry black or white).
+TBitmap* OneColourTo1Bit(TBitmap* Bitmap, TImgRGB& Colour0, TImgRGB& Colour1) {
+    if (Bitmap->GetPixelFormat() != pf24bit) return nullptr;
+    const Integer w = Bitmap->GetWidth(), h = Bitmap->GetHeight();
+    if (w <= 0 || h <= 0) return nullptr;
+    const TImgRGB colour = static_cast<const TImgRGB*>(Bitmap->ScanLine(0))[0];
+    for (Integer y = 0; y < h; ++y) {
+        const auto* row = static_cast<const TImgRGB*>(Bitmap->ScanLine(y));
+        for (Integer x = 0; x < w; ++x)
+            if (!(row[x] == colour)) return nullptr;
+    }
+    const bool light = ImgRGBGrayLevel(colour) >= 128;
+    Colour0 = light ? TImgRGB{0, 0, 0} : colour;
+    Colour1 = light ? colour : TImgRGB{255, 255, 255};
+    auto bits = std::make_unique<TBitmap>();
+    ImgPrepareBitmap(bits.get(), pf1bit, w, h);
+    for (Integer y = 0; y < h; ++y) std::memset(bits->ScanLine(y), light ? 0xFF : 0, size_t((w + 7) / 8));
+    return bits.release();
+}
+
+}  // namespace
+
 TImgWriteSource::TImgWriteSource(TBitmap* Source, Integer Depth) : Bitmap(Source) {
     const bool mono = Source->GetPixelFormat() == pf1bit;
     if (Depth == 1) {
@@ -14,6 +41,7 @@ TImgWriteSource::TImgWriteSource(TBitmap* Source, Integer Depth) : Bitmap(Source
         if (mono) return;
         TImgRGB c0, c1;
         FOwn.reset(TryConvertTo1Bit(Source, c0, c1));
+        if (!FOwn) FOwn.reset(OneColourTo1Bit(Source, c0, c1));
         if (FOwn) {
             Palette = {c0, c1};
         } else {

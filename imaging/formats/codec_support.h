@@ -36,6 +36,10 @@ inline Int64 ImgBytesLeft(TStream* Stream) {
     return left > 0 ? left : 0;
 }
 
+// What a reader fails with when the data ends before the picture does; the rows read stay in the
+// bitmap.
+inline constexpr const char* ImgCutShortText = "The file ends before the picture does.";
+
 // Tells the progress handler how far a reader or writer has come, in percent.
 inline void ReportPercent(const TProgressRec& Progress, Integer Percent) {
     if (Progress.OnProgress) Progress.OnProgress(Progress.Sender, Percent);
@@ -101,8 +105,9 @@ private:
 
 // The pixels a writer writes at Depth bits (1, 4, 8 or 24) and their palette. At 1 bit: a 1-bit
 // bitmap as it is with the colours black, white; a 24-bit bitmap of exactly two colours as the
-// 1-bit image of those colours, the darker first; any other bitmap as a copy dithered to black and
-// white. Deeper: a 24-bit bitmap as it is, a 1-bit one expanded; at 2 to 8 bits a quantizer over
+// 1-bit image of those colours, the darker first; one of a single colour as set bits (a light
+// colour, after black) or clear bits (a dark one, before white), so that it is written exactly;
+// any other bitmap as a copy dithered to black and white. Deeper: a 24-bit bitmap as it is, a 1-bit one expanded; at 2 to 8 bits a quantizer over
 // it fills a palette of 2^Depth entries (entries it does not fill are black).
 class TImgWriteSource {
 public:

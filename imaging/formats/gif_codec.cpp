@@ -102,6 +102,13 @@ void IndexesToBitmap(const std::vector<Byte>& Indexes, Integer Width, Integer He
     }
 }
 
+// Whether a frame's palette (as the reader puts it into the parameters) is exactly black, white:
+// the frame is then read into a 1-bit bitmap.
+bool BlackAndWhite(const TIOParamsFields& Params) {
+    return Params.BitsPerSample == 1 && Params.Palette.size() >= 2 && Params.Palette[0] == ImgRGB(0, 0, 0) &&
+           Params.Palette[1] == ImgRGB(255, 255, 255);
+}
+
 // What the reader keeps of the graphic control extension of the wanted frame.
 struct TGraphicControl {
     Byte Packed = 0;
@@ -334,7 +341,8 @@ bool CopyHeader(TImgStreamReader& In, TStream* Out) {
 
 namespace {
 
-void DecodeGIF(TStream* Stream, TBitmap* Bitmap, Integer& FrameCount, TIOParamsVals& Params,
+// Reads the wanted frame into Bitmap, or with Indexes set into its colour indexes instead.
+void DecodeGIF(TStream* Stream, TBitmap* Bitmap, TGIFFrameIndexes* Indexes, Integer& FrameCount, TIOParamsVals& Params,
                TProgressRec& Progress, bool ParamsOnly) {
     FrameCount = 0;
     ReportPercent(Progress, 0);
@@ -431,9 +439,14 @@ void DecodeGIF(TStream* Stream, TBitmap* Bitmap, Integer& FrameCount, TIOParamsV
 
         Params.BitsPerSample = bits;
         palette.resize(size_t(1) << bits);
-        const bool blackWhite = bits == 1 && palette[0] == ImgRGB(0, 0, 0) && palette[1] == ImgRGB(255, 255, 255);
         Params.Palette = palette;
-        if (!ParamsOnly) IndexesToBitmap(indexes, width, height, palette, blackWhite, Bitmap);
+        const bool blackWhite = BlackAndWhite(Params);
+        if (Indexes) {
+            Indexes->Indexes = std::move(indexes);
+            Indexes->Transparent = Params.GIFTransparent ? control.Transparent : -1;
+        } else if (!ParamsOnly) {
+            IndexesToBitmap(indexes, width, height, palette, blackWhite, Bitmap);
+        }
         ++FrameCount;
         return true;
     };
@@ -447,10 +460,32 @@ void DecodeGIF(TStream* Stream, TBitmap* Bitmap, Integer& FrameCount, TIOParamsV
 void GIFDecodeStream(TStream* Stream, TBitmap* Bitmap, Integer& FrameCount, TIOParamsVals& Params,
                      TProgressRec& Progress, bool ParamsOnly) {
     try {
-        DecodeGIF(Stream, Bitmap, FrameCount, Params, Progress, ParamsOnly);
+        DecodeGIF(Stream, Bitmap, nullptr, FrameCount, Params, Progress, ParamsOnly);
     } catch (...) {
         Progress.Abort();
     }
+}
+
+void GIFDecodeIndexes(TStream* Stream, TGIFFrameIndexes& Frame, Integer& FrameCount, TIOParamsVals& Params,
+                      TProgressRec& Progress) {
+    Frame = TGIFFrameIndexes();
+    try {
+        DecodeGIF(Stream, nullptr, &Frame, FrameCount, Params, Progress, false);
+    } catch (...) {
+        Progress.Abort();
+    }
+}
+
+void GIFIndexesToBitmap(const TGIFFrameIndexes& Frame, const TIOParamsFields& Params, TBitmap* Bitmap) {
+    const Integer width = Params.Width > 0 ? Params.Width : 0, height = Params.Height > 0 ? Params.Height : 0;
+    const size_t pixels = size_t(width) * size_t(height);
+    if (Frame.Indexes.size() >= pixels) {
+        IndexesToBitmap(Frame.Indexes, width, height, Params.Palette, BlackAndWhite(Params), Bitmap);
+        return;
+    }
+    std::vector<Byte> indexes = Frame.Indexes;  // (rows the frame lacks give its first colour)
+    indexes.resize(pixels, 0);
+    IndexesToBitmap(indexes, width, height, Params.Palette, BlackAndWhite(Params), Bitmap);
 }
 
 void GIFDecodeFile(const std::string& FileName, TBitmap* Bitmap, Integer& FrameCount,

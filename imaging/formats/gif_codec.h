@@ -20,6 +20,20 @@
 // last frame leaves the bitmap as it is and the flag clear.
 void GIFDecodeStream(TStream* Stream, TBitmap* Bitmap, Integer& FrameCount, TIOParamsVals& Params,
                      TProgressRec& Progress, bool ParamsOnly);
+// A frame's colour indexes as the file holds them, for whoever draws frames themselves: Width x
+// Height indexes (rows top first) into the palette GIFDecodeIndexes puts into the parameters, and
+// the index that stands for transparent pixels (-1 when the frame has none).
+struct TGIFFrameIndexes {
+    std::vector<Byte> Indexes;
+    Integer Transparent = -1;
+};
+// Reads frame Params.GIFImageIndex as GIFDecodeStream does, with the same parameters and frame
+// count, into its colour indexes instead of a bitmap.
+void GIFDecodeIndexes(TStream* Stream, TGIFFrameIndexes& Frame, Integer& FrameCount, TIOParamsVals& Params,
+                      TProgressRec& Progress);
+// The bitmap GIFDecodeStream makes of a frame: Frame's indexes through Params' palette, at Params'
+// Width x Height.
+void GIFIndexesToBitmap(const TGIFFrameIndexes& Frame, const TIOParamsFields& Params, TBitmap* Bitmap);
 // Opens the file for reading and calls GIFDecodeStream.
 void GIFDecodeFile(const std::string& FileName, TBitmap* Bitmap, Integer& FrameCount,
                    TIOParamsVals& Params, TProgressRec& Progress);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "framework/dib_reader.h"
@@ -127,23 +128,41 @@ void DecodeIconImage(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bo
         return;
     }
 
+    // Other depths and compressed colour rows are refused rather than shown blank.
+    const char* kind = Cursor ? "Cursors" : "Icons";
+    if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
+        Progress.Fail(std::string(kind) + " of " + std::to_string(bits) + " bits a pixel are not read.");
+        return;
+    }
+    if (info.Compression != BI_RGB) {
+        Progress.Fail(std::string(kind) + " with compression " + std::to_string(info.Compression) + " are not read.");
+        return;
+    }
+
     const Integer w = Integer(width), h = Integer(height);
     const bool twoColour = bits == 1 && colours == 2;
     ImgNewBlankBitmap(Bitmap, twoColour ? pf1bit : pf24bit, w, h);
-    // Other depths (and 24 bits in cursors) stay blank.
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 32 && (Cursor || bits != 24)) return;
 
     TDibHeader layout = info;
     layout.BitCount = bits;
     layout.Width = w;
-    const TDibRowFormat format = palette.RowFormat(layout);
+    TDibRowFormat format = palette.RowFormat(layout);
+    if (bits == 16) {
+        // Five bits a channel, spread over 0..255 as the other readers of icons spread them.
+        const uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};
+        std::copy(masks, masks + 3, format.Masks);
+        format.FullRange = true;
+    }
     const Integer rowBytes = Integer(layout.RowBytes());
     const Integer maskBytes = ImgBitmapRowLen(w, 1);
     if (bits == 24) {
         TImgRowReader rows(Stream, rowBytes, h);
         for (Integer k = 0; k < h; ++k) {
             const Byte* src = rows.Next();
-            if (!src) break;
+            if (!src) {
+                Progress.Fail(ImgCutShortText);
+                break;
+            }
             std::memcpy(Bitmap->ScanLine(h - 1 - k), src, size_t(w) * 3);
         }
         return;
@@ -171,7 +190,10 @@ void DecodeIconImage(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bo
     auto over = [](Byte c, Byte a, Byte b) { return Byte((c * a + b * (255 - a)) / 255); };
     for (Integer k = 0; k < h; ++k) {
         const Byte* src = colourRow(k);
-        if (!src) break;
+        if (!src) {
+            Progress.Fail(ImgCutShortText);
+            break;
+        }
         const Byte* mask = maskRow(k);
         void* dest = Bitmap->ScanLine(h - 1 - k);
         if (twoColour) {

@@ -11,6 +11,7 @@
 #include "imaging/bitmap_routines.h"
 #include "imaging/formats/codec_table.h"
 #include "imaging/formats/format_registry.h"
+#include "imaging/formats/gif_animation.h"
 #include "imaging/formats/save_formats.h"
 #include "imaging/img_view.h"
 
@@ -176,6 +177,7 @@ TProgressRec TImagoIO::MakeProgress() {
     rec.OnProgress = OnProgress;
     rec.Sender = this;
     rec.Aborting = &FAborting;
+    rec.Failure = &FLoadFailure;
     return rec;
 }
 
@@ -281,6 +283,7 @@ void TImagoIO::LoadFromFile(const std::string& FileName) {
     else {
         FParams->FileName.clear();
         FParams->FileType = ioUnknown;
+        FLoadFailure.clear();
         const TImgFileFormatInfo* info = FindFormatByExt(RegistryExt(FileName));
         if (!info || !info->Reader) {
             FAborting = true;
@@ -310,6 +313,7 @@ void TImagoIO::LoadFromStream(TStream* Stream) {
     }
     FParams->FileName.clear();
     FParams->FileType = ioUnknown;
+    FLoadFailure.clear();
     const TImgFileFormatInfo* info = FindFormatByType(code);
     if (!info || !info->Reader) {
         FAborting = true;
@@ -328,6 +332,7 @@ void TImagoIO::LoadFromStream(TStream* Stream) {
 // updated, also when the reader failed.
 bool TImagoIO::BeginLoad() {
     FAborting = false;
+    FLoadFailure.clear();
     RefreshTarget();
     return FTarget != nullptr;
 }
@@ -348,6 +353,7 @@ void TImagoIO::TakeLoadFrom(TImagoIO* Source) {
     }
     FTarget->ExchangePixels(loaded);
     FAborting = Source->GetAborting();
+    FLoadFailure = Source->GetLoadFailure();
     const TIOParamsVals* params = Source->GetParams();
     FParams->Assign(params);
     FinishLoad(params->FileName, params->FileType, true);
@@ -361,6 +367,7 @@ void TImagoIO::ShareLoadOf(TImagoIO* Source) {
         return;
     }
     FAborting = false;
+    FLoadFailure.clear();
     FTarget->SharePixels(shown);
     const TIOParamsVals* params = Source->GetParams();
     FParams->Assign(params);
@@ -405,6 +412,15 @@ Integer TImagoIO::LoadFromStreamGIF(TStream* Stream) {
     BackgroundFromGIF();
     FinishLoad("", ioGIF, false);
     return frames;
+}
+
+Integer TImagoIO::LoadFromGIFAnimation(TGIFAnimation& Animation, Integer Index) {
+    if (!BeginLoad()) return 0;
+    TProgressRec progress = MakeProgress();
+    Animation.Compose(Index, FTarget, *FParams, progress);
+    BackgroundFromGIF();
+    FinishLoad(Animation.GetFileName(), ioGIF, true);
+    return Animation.GetFrameCount();
 }
 
 Integer TImagoIO::LoadFromFileTIFF(const std::string& FileName) {
@@ -633,8 +649,10 @@ void ReplaceFile(const std::string& FileName, const bool& Aborting, Encode&& Enc
     EncodeImage(static_cast<TStream*>(&data));
     if (Aborting) return;
     const std::string_view bytes(static_cast<const char*>(data.GetMemory()), static_cast<size_t>(data.GetSize()));
-    if (!WriteFileAtomically(FileName, bytes))
+    if (!WriteFileAtomically(FileName, bytes)) {
+        SetLastOSError(errno);
         throw EFCreateError(Format("Cannot create file \"%s\". %s", {FileName, std::strerror(errno)}));
+    }
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "imaging/formats/io_params.h"
 #include "imaging/img_types.h"
 
+class TGIFAnimation;
 class TImage;
 class TImgView;
 class TfIOPreviews;
@@ -79,6 +80,9 @@ public:
     bool GetAborting() const { return FAborting; }
     // Setting the flag while a codec runs stops it at its next progress point.
     void SetAborting(bool Value) { FAborting = Value; }
+    // Why the last load failed, a sentence for the user, when its reader said (a variant it does
+    // not read, data that ends before the picture); empty otherwise, and after a load that worked.
+    const std::string& GetLoadFailure() const { return FLoadFailure; }
 
     TProgressEvent OnProgress;
     TImgIOPreviewEvent OnIOPreview;
@@ -114,6 +118,11 @@ public:
     // loaders the number of pages.
     Integer LoadFromFileGIF(const std::string& FileName);
     Integer LoadFromStreamGIF(TStream* Stream);
+    // The picture Animation shows at frame Index (its frames drawn on the logical screen,
+    // gif_animation.h), loaded as LoadFromFileGIF loads a frame alone. Returns the number of
+    // frames; the aborting flag is set, and the target left as it was, when the frame could not
+    // be read.
+    Integer LoadFromGIFAnimation(TGIFAnimation& Animation, Integer Index);
     Integer LoadFromFileTIFF(const std::string& FileName);
     Integer LoadFromStreamTIFF(TStream* Stream);
     void LoadFromFileJPEG(const std::string& FileName);
@@ -205,6 +214,7 @@ private:
     TFont* FPreviewFont = nullptr;
     TIOParamsVals* FParams = nullptr;
     bool FAborting = false;
+    std::string FLoadFailure;
 };
 
 // The file type code of the image at the stream's position (0 when not recognised), from the

@@ -120,7 +120,13 @@ struct TIOParamsFields {
     TGIFLZWCompress GIFLZWCompress = nullptr;
 
     Byte JPEGColorSpace = ioJPEG_YCbCr;
+    // Reading a JPEG sets the quality and the chroma sampling to the file's own (the quality
+    // estimated from its quantisation tables), so that it is written again as it came.
     Integer JPEGQuality = 50;
+    // The luminance's horizontal and vertical sampling factors against the colours' in YCbCr
+    // files: 2 and 2 is 4:2:0 (the library's), 2 and 1 is 4:2:2, 1 and 1 is 4:4:4.
+    Integer JPEGSamplingH = 2;
+    Integer JPEGSamplingV = 2;
     Byte JPEGDCTMethod = ioJPEG_ISLOW;
     bool JPEGOptimalHuffman = false;
     Integer JPEGSmooth = 0;

@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <jerror.h>
@@ -347,6 +349,68 @@ void TakeDensity(const jpeg_decompress_struct& Info, TIOParamsVals& Params) {
     }
 }
 
+// The JPEG standard's example quantisation tables (natural order), which libjpeg scales by its
+// quality setting.
+constexpr Byte kStandardLuminance[DCTSIZE2] = {16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
+                                               14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
+                                               18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
+                                               49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+constexpr Byte kStandardChrominance[DCTSIZE2] = {17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99,
+                                                 24, 26, 56, 99, 99, 99, 99, 99, 47, 66, 99, 99, 99, 99, 99, 99,
+                                                 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
+                                                 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
+
+// How far a table is from the standard one scaled for Quality as libjpeg scales it (baseline
+// values, at most 255).
+long TableDistance(const JQUANT_TBL* Table, const Byte* Standard, Integer Quality) {
+    const long scale = Quality < 50 ? 5000 / Quality : 200 - 2 * Quality;
+    long distance = 0;
+    for (int i = 0; i < DCTSIZE2; ++i) {
+        const long scaled = std::clamp<long>((Standard[i] * scale + 50) / 100, 1, 255);
+        distance += std::abs(scaled - long(Table->quantval[i]));
+    }
+    return distance;
+}
+
+// The file's quality: the setting whose scaled standard tables come nearest to the file's
+// luminance table (and its colour table, when it has one); -1 without tables.
+Integer EstimateQuality(const jpeg_decompress_struct& Info) {
+    auto tableOf = [&](int Component) -> const JQUANT_TBL* {
+        if (Component >= Info.num_components) return nullptr;
+        const int n = Info.comp_info[Component].quant_tbl_no;
+        return n >= 0 && n < NUM_QUANT_TBLS ? Info.quant_tbl_ptrs[n] : nullptr;
+    };
+    const JQUANT_TBL* luminance = tableOf(0);
+    const JQUANT_TBL* chrominance = Info.jpeg_color_space == JCS_YCbCr ? tableOf(1) : nullptr;
+    if (!luminance) return -1;
+    Integer best = -1;
+    long bestDistance = 0;
+    for (Integer q = 1; q <= 100; ++q) {
+        long d = TableDistance(luminance, kStandardLuminance, q);
+        if (chrominance) d += TableDistance(chrominance, kStandardChrominance, q);
+        if (best < 0 || d < bestDistance) {
+            best = q;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+// The file's chroma sampling as JPEGSamplingH and JPEGSamplingV; other colour spaces keep the
+// library's.
+void TakeSampling(const jpeg_decompress_struct& Info, TIOParamsVals& Params) {
+    Params.JPEGSamplingH = 2;
+    Params.JPEGSamplingV = 2;
+    if (Info.jpeg_color_space != JCS_YCbCr || Info.num_components != 3) return;
+    const jpeg_component_info& y = Info.comp_info[0];
+    const jpeg_component_info& c = Info.comp_info[1];
+    if (c.h_samp_factor < 1 || c.v_samp_factor < 1 || y.h_samp_factor % c.h_samp_factor != 0 ||
+        y.v_samp_factor % c.v_samp_factor != 0)
+        return;
+    Params.JPEGSamplingH = y.h_samp_factor / c.h_samp_factor;
+    Params.JPEGSamplingV = y.v_samp_factor / c.v_samp_factor;
+}
+
 // Decodes the rows into the bitmap, a batch at a time, counting each row; stops when the aborting
 // flag is set. False when the library failed.
 bool ReadRows(TJpegReader& R, TBitmap* Bitmap, TProgressRec& Progress) {
@@ -415,6 +479,8 @@ void JPEGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
         Params.SamplesPerPixel = 3;
         Params.FreePalette();
         Params.JPEGProgressive = info.progressive_mode != 0;
+        if (const Integer quality = EstimateQuality(info); quality > 0) Params.JPEGQuality = quality;
+        TakeSampling(info, Params);
         if (const unsigned d = ScaleDenominator(Params, info.image_width, info.image_height)) {
             info.scale_num = 1;
             info.scale_denom = d;
@@ -428,8 +494,13 @@ void JPEGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
     }
     // Colour spaces that cannot be shown, images larger than any bitmap a reader makes and headers
     // that declare more than the data holds are refused before decoding starts.
-    if (ok && (!shown || (!ParamsOnly &&
-                          (!ImgCodecSizeOK(info.output_width, info.output_height) || !DataHoldsImage(info, bytes))))) {
+    if (ok && !shown) {
+        Progress.Fail(info.jpeg_color_space == JCS_UNKNOWN
+                          ? "JPEG files of " + std::to_string(info.num_components) + " colour components are not read."
+                          : "JPEG files in colour space " + std::to_string(int(info.jpeg_color_space)) +
+                                " are not read.");
+    } else if (ok && !ParamsOnly &&
+               (!ImgCodecSizeOK(info.output_width, info.output_height) || !DataHoldsImage(info, bytes))) {
         Progress.Abort();
         shown = false;
     }
@@ -507,6 +578,18 @@ void JPEGEncodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, T
         info.optimize_coding = Params.JPEGOptimalHuffman ? TRUE : FALSE;
         info.smoothing_factor = ImgIntLimit(Params.JPEGSmooth, 0, 100);
         jpeg_set_quality(&info, Params.JPEGQuality, TRUE);
+        // The luminance's sampling against the colours' (which the library samples once a block);
+        // a factor the library refuses, or one that makes too many blocks, keeps its own.
+        const Integer h = Params.JPEGSamplingH, v = Params.JPEGSamplingV;
+        if ((fileSpace == JCS_YCbCr || fileSpace == JCS_YCCK) && h >= 1 && h <= MAX_SAMP_FACTOR && v >= 1 &&
+            v <= MAX_SAMP_FACTOR && h * v <= 4) {
+            info.comp_info[0].h_samp_factor = int(h);
+            info.comp_info[0].v_samp_factor = int(v);
+            if (fileSpace == JCS_YCCK) {
+                info.comp_info[3].h_samp_factor = int(h);
+                info.comp_info[3].v_samp_factor = int(v);
+            }
+        }
         if (Params.JPEGProgressive) jpeg_simple_progression(&info);
         jpeg_start_compress(&info, TRUE);
     });

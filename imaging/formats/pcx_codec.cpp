@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "imaging/formats/codec_support.h"
@@ -21,11 +22,12 @@ std::vector<TImgRGB> PaletteFromRGB(const Byte* Data, size_t Count) {
 }
 
 // The plane lines of the data, one after the other. A run that passes the end of a line goes on
-// at the start of the next one; data that ends early leaves the rest of the line zero.
+// at the start of the next one; data that ends early leaves the rest of the line zero and the
+// decoder short.
 class TLineDecoder {
 public:
     TLineDecoder(const Byte* Data, size_t Size, bool Encoded, Integer BytesPerLine)
-        : FData(Data), FEnd(Data + Size), FEncoded(Encoded), FLength(BytesPerLine) {}
+        : FData(Data), FStart(Data), FEnd(Data + Size), FEncoded(Encoded), FLength(BytesPerLine) {}
 
     void Read(Byte* Line) {
         Integer filled = 0;
@@ -58,17 +60,35 @@ public:
                 }
             }
         }
-        if (filled < FLength) std::memset(Line + filled, 0, size_t(FLength - filled));
+        if (filled < FLength) {
+            std::memset(Line + filled, 0, size_t(FLength - filled));
+            FShort = true;
+        }
     }
+    // Whether a line has been cut by the end of the data.
+    bool Short() const { return FShort; }
+    // The bytes taken so far.
+    size_t Used() const { return size_t(FData - FStart); }
 
 private:
     const Byte* FData;
+    const Byte* FStart;
     const Byte* FEnd;
     bool FEncoded;
     Integer FLength;
     Integer FPending = 0;
     Byte FValue = 0;
+    bool FShort = false;
 };
+
+// The layouts read: one plane of 1, 2, 4 or 8 bits; 2 to 4 planes of 1 bit, each giving one bit of
+// a pixel's index into the header's colours; 2 to 4 planes of 8 bits, read as ImageMagick reads
+// them: the planes' bytes taken in turn, pixel by pixel, three bytes a pixel (red, green, blue;
+// with 4 planes a fourth, which is not read).
+bool ReadsLayout(Integer Bits, Integer Planes) {
+    if (Planes == 1) return Bits == 1 || Bits == 2 || Bits == 4 || Bits == 8;
+    return Planes >= 2 && Planes <= 4 && (Bits == 1 || Bits == 8);
+}
 
 void DecodePCX(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, Int64 Length,
                TProgressRec& Progress, bool ParamsOnly) {
@@ -91,25 +111,19 @@ void DecodePCX(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, Int64 Le
         dpiY = ImgDefaultDpiY();
     }
     const std::vector<TImgRGB> palette16 = PaletteFromRGB(h + 16, 16);
-    // The 256-colour palette takes the last 768 bytes of the data, when the data has them.
+    const bool palette256Wanted = planes == 1 && bits == 8;
+    // The 256 colours without a colour table: the header's 16, then black, as ImageMagick has them.
     std::vector<TImgRGB> palette256(256);
-    if (planes == 1 && bits > 4 && Length >= kHeaderSize + kPaletteSize) {
-        Byte raw[kPaletteSize] = {};
-        Stream->SetPosition(start + Length - kPaletteSize);
-        Stream->Read(raw, kPaletteSize);
-        Stream->SetPosition(start + kHeaderSize);
-        palette256 = PaletteFromRGB(raw, 256);
-    }
+    std::copy(palette16.begin(), palette16.end(), palette256.begin());
+    const Int64 dataSize = std::max<Int64>(Length - kHeaderSize, 0);
 
     Params.FreePalette();
     Params.BitsPerSample = bits;
     Params.SamplesPerPixel = planes;
-    if (planes == 4 && bits == 1) {
-        Params.BitsPerSample = 4;
+    if (planes >= 2 && planes <= 4 && bits == 1) {
+        Params.BitsPerSample = planes;
         Params.SamplesPerPixel = 1;
-        Params.Palette = palette16;
-    } else if (planes == 1 && bits == 8) {
-        Params.Palette = palette256;
+        Params.Palette.assign(palette16.begin(), palette16.begin() + (1 << planes));
     } else if (bits < 8) {
         // The header holds 16 colours, which 5 to 7 bits would pass.
         Params.Palette.assign(palette16.begin(), palette16.begin() + std::min(1 << bits, 16));
@@ -119,7 +133,27 @@ void DecodePCX(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, Int64 Le
     Params.Height = Integer(height);
     Params.DpiX = dpiX;
     Params.DpiY = dpiY;
-    if (ParamsOnly) return;
+    if (ParamsOnly) {
+        // The colour table of the parameters: the last 768 bytes of the data, when it has them.
+        if (palette256Wanted && dataSize >= kPaletteSize) {
+            Byte raw[kPaletteSize] = {};
+            Stream->SetPosition(start + Length - kPaletteSize);
+            Stream->Read(raw, kPaletteSize);
+            Params.Palette = PaletteFromRGB(raw, 256);
+        } else if (palette256Wanted) {
+            Params.Palette = palette256;
+        }
+        return;
+    }
+    if (!ReadsLayout(bits, planes)) {
+        Progress.Fail("PCX files of " + std::to_string(planes) + (planes == 1 ? " plane of " : " planes of ") +
+                      std::to_string(bits) + (bits == 1 ? " bit" : " bits") + " are not read.");
+        return;
+    }
+    if (bytesPerLine == 0) {
+        Progress.Fail("This PCX file's header is not valid.");
+        return;
+    }
     if (!Bitmap || !ImgCodecSizeOK(width, height)) {
         Progress.Abort();
         return;
@@ -127,18 +161,19 @@ void DecodePCX(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, Int64 Le
 
     const Integer w = Integer(width), ht = Integer(height);
     ImgNewBlankBitmap(Bitmap, planes == 1 && bits == 1 ? pf1bit : pf24bit, w, ht);
-    const bool decoded = (planes == 1 && (bits == 1 || bits == 4 || bits == 8)) || (planes == 3 && bits == 8) ||
-                         (planes == 4 && bits == 1);
-    if (!decoded) return;
-
-    std::vector<Byte> data(size_t(std::max<Int64>(Length - kHeaderSize, 0)));
+    std::vector<Byte> data(static_cast<size_t>(dataSize));
     const Int64 dataBytes = Stream->Read(data.data(), Int64(data.size()));
     TLineDecoder lines(data.data(), size_t(dataBytes), encoded, bytesPerLine);
     // Room for what a row needs even when the header's line length is shorter.
     const size_t lineSize = size_t(std::max(bytesPerLine, w)) + 8;
     std::vector<Byte> buffers(lineSize * size_t(planes), 0);
     auto line = [&](Integer p) { return buffers.data() + lineSize * size_t(p); };
+    // Planes of 8 bits taken in turn, and the bytes after them zero, as ImageMagick reads them.
+    std::vector<Byte> interleaved(bits == 8 && planes > 1 ? std::max(size_t(w) * 3, lineSize * size_t(planes)) : 0);
 
+    // The rows are decoded into indexes first when a colour table after them gives their colours.
+    std::vector<Byte> indexes(palette256Wanted ? size_t(w) * size_t(ht) : 0);
+    Integer rowsRead = 0;
     Progress.Done = 0;
     Progress.Factor = 100.0 / ht;
     for (Integer y = 0; y < ht; ++y) {
@@ -146,28 +181,66 @@ void DecodePCX(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, Int64 Le
         Progress.Report();
         if (Progress.IsAborting()) break;
         for (Integer p = 0; p < planes; ++p) lines.Read(line(p));
+        if (lines.Short()) {
+            // A row whose data the file does not hold whole is not shown.
+            break;
+        }
+        rowsRead = y + 1;
         void* dest = Bitmap->ScanLine(y);
         auto* out = static_cast<TImgRGB*>(dest);
         if (planes == 1) {
             const Byte* s = line(0);
             if (bits == 8)
-                for (Integer x = 0; x < w; ++x) out[x] = palette256[s[x]];
+                std::memcpy(indexes.data() + size_t(y) * size_t(w), s, size_t(w));
             else if (bits == 4)
                 for (Integer x = 0; x < w; ++x) out[x] = palette16[(x & 1) ? (s[x >> 1] & 0x0F) : (s[x >> 1] >> 4)];
+            else if (bits == 2)
+                for (Integer x = 0; x < w; ++x) out[x] = palette16[(s[x >> 2] >> (6 - 2 * (x & 3))) & 3];
             else
                 std::memcpy(dest, s, size_t((w + 7) / 8));
-        } else if (planes == 3) {
-            const Byte *r = line(0), *g = line(1), *b = line(2);
-            for (Integer x = 0; x < w; ++x) out[x] = TImgRGB{b[x], g[x], r[x]};
+        } else if (bits == 8) {
+            const size_t n = size_t(std::min(bytesPerLine, w));
+            for (Integer p = 0; p < planes; ++p)
+                for (size_t x = 0; x < n; ++x) interleaved[x * size_t(planes) + size_t(p)] = line(p)[x];
+            const Integer step = planes == 4 ? 4 : 3;
+            for (Integer x = 0; x < w; ++x) {
+                const Byte* px = interleaved.data() + size_t(x) * size_t(step);
+                out[x] = ImgRGB(px[0], px[1], px[2]);
+            }
         } else {
             for (Integer x = 0; x < w; ++x) {
                 const Integer shift = 7 - (x & 7), at = x >> 3;
-                const Integer index = ((line(0)[at] >> shift) & 1) | (((line(1)[at] >> shift) & 1) << 1) |
-                                      (((line(2)[at] >> shift) & 1) << 2) | (((line(3)[at] >> shift) & 1) << 3);
+                Integer index = 0;
+                for (Integer p = 0; p < planes; ++p) index |= ((line(p)[at] >> shift) & 1) << p;
                 out[x] = palette16[size_t(index)];
             }
         }
     }
+    bool cut = rowsRead < ht && !Progress.IsAborting();
+    if (palette256Wanted) {
+        // The colour table follows the rows after its marker byte, as far as the file holds it;
+        // without the marker it is the last 768 bytes of the data.
+        const size_t after = lines.Used();
+        if (!cut && after < size_t(dataBytes) && data[after] == 0x0C) {
+            const size_t n = std::min<size_t>(size_t(dataBytes) - after - 1, kPaletteSize);
+            Byte raw[kPaletteSize] = {};
+            std::memcpy(raw, data.data() + after + 1, n);
+            const std::vector<TImgRGB> read = PaletteFromRGB(raw, n / 3);
+            std::copy(read.begin(), read.end(), palette256.begin());
+            cut = n < size_t(kPaletteSize);
+        } else if (!cut && dataBytes - Int64(after) >= kPaletteSize) {
+            palette256 = PaletteFromRGB(data.data() + dataBytes - kPaletteSize, 256);
+        } else {
+            cut = true;
+        }
+        Params.Palette = palette256;
+        for (Integer y = 0; y < rowsRead; ++y) {
+            auto* out = static_cast<TImgRGB*>(Bitmap->ScanLine(y));
+            const Byte* s = indexes.data() + size_t(y) * size_t(w);
+            for (Integer x = 0; x < w; ++x) out[x] = palette256[s[x]];
+        }
+    }
+    if (cut) Progress.Fail(ImgCutShortText);
 }
 
 void EncodePCX(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress) {

@@ -127,8 +127,16 @@ void DecodeTGA(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bool Par
     Params.TGAXPos = LoadLE16(h + 8);
     Params.TGAYPos = LoadLE16(h + 10);
     const Byte type = h[2], bits = h[16], descriptor = h[17];
-    if (in.Short() || !AcceptedType(type) || !AcceptedDepth(bits)) {
+    if (in.Short()) {
         Progress.Abort();
+        return;
+    }
+    if (!AcceptedType(type)) {
+        Progress.Fail("Targa files of image type " + std::to_string(type) + " are not read.");
+        return;
+    }
+    if (!AcceptedDepth(bits)) {
+        Progress.Fail("Targa files of " + std::to_string(bits) + " bits a pixel are not read.");
         return;
     }
     std::string id(h[0], '\0');
@@ -147,11 +155,14 @@ void DecodeTGA(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bool Par
     const Integer mapFirst = LoadLE16(h + 3), mapCount = LoadLE16(h + 5), mapBits = h[7];
     if (h[1] == 1) {
         const Integer entryBytes = (mapBits + 7) / 8;
-        if (mapBits == 15 || mapBits == 16 || mapBits == 24 || mapBits == 32) {
+        if (mapBits == 8 || mapBits == 15 || mapBits == 16 || mapBits == 24 || mapBits == 32) {
+            // Entries of one byte are grey levels, as other readers take them.
             Byte entry[4];
             for (Integer i = 0; i < mapCount; ++i) {
                 in.ReadBytes(entry, entryBytes);
-                if (mapFirst + i < 256) work[mapFirst + i] = TrueColour(entry, entryBytes);
+                if (mapFirst + i < 256)
+                    work[mapFirst + i] =
+                        entryBytes == 1 ? TImgRGB{entry[0], entry[0], entry[0]} : TrueColour(entry, entryBytes);
             }
         } else {
             in.Skip(Int64(mapCount) * entryBytes);
@@ -184,6 +195,26 @@ void DecodeTGA(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bool Par
     default: break;
     }
     if (ParamsOnly) return;
+    // Depths that do not go with the image type, and colours the file does not give, are refused
+    // rather than shown in colours of no one's making.
+    const Integer kind = type & 3;  // 1 colour-mapped, 2 true-colour, 3 grey
+    const char* kindName = kind == 1 ? "Colour-mapped" : kind == 2 ? "True-colour" : "Grey";
+    const bool fits = kind == 1   ? bits == 4 || bits == 8
+                      : kind == 2 ? bits >= 16
+                                  : bits == 1 || bits == 8 || bits == 16;
+    if (!fits) {
+        Progress.Fail(std::string(kindName) + " Targa files of " + std::to_string(bits) +
+                      " bits a pixel are not read.");
+        return;
+    }
+    if (kind == 1 && h[1] != 1) {
+        Progress.Fail("Colour-mapped Targa files without a colour map are not read.");
+        return;
+    }
+    if (kind == 1 && mapBits != 8 && mapBits != 15 && mapBits != 16 && mapBits != 24 && mapBits != 32) {
+        Progress.Fail("Targa files whose colour map has entries of " + std::to_string(mapBits) + " bits are not read.");
+        return;
+    }
     if (!Bitmap || !ImgCodecSizeOK(w, ht)) {
         Progress.Abort();
         return;
@@ -228,7 +259,11 @@ void DecodeTGA(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bool Par
                 packetLeft -= n;
             }
         }
-        if (in.Short()) break;
+        if (in.Short()) {
+            // The rows read stay.
+            Progress.Fail(ImgCutShortText);
+            break;
+        }
         void* row = Bitmap->ScanLine(topFirst ? k : ht - 1 - k);
         if (bits == 1) {
             if (mirror) {

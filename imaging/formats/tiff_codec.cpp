@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "imaging/bitmap_rows.h"
 #include "imaging/formats/ccitt_codec.h"
 #include "imaging/formats/codec_support.h"
@@ -47,6 +49,7 @@ enum : Word {
     tagColorMap = 320,
     tagTileWidth = 322,
     tagTileLength = 323,
+    tagSampleFormat = 339,
 };
 
 enum : Word { ftByte = 1, ftAscii = 2, ftShort = 3, ftLong = 4, ftRational = 5 };
@@ -57,8 +60,12 @@ enum : Integer {
     cmGroup3 = 3,
     cmGroup4 = 4,
     cmLZW = 5,
+    cmDeflate = 8,
+    cmDeflateOld = 32946,
     cmPackBits = 32773,
 };
+
+enum : Integer { sfUnsigned = 1, sfSigned = 2, sfFloat = 3 };
 
 enum : Integer { phWhiteIsZero = 0, phBlackIsZero = 1, phRGB = 2, phPalette = 3, phCMYK = 5, phCIELab = 8 };
 
@@ -182,6 +189,7 @@ struct TTiffVars {
     Integer Planar = 1;
     Integer Compression = cmNone;
     Integer Predictor = 1;
+    Integer SampleFormat = sfUnsigned;
     Integer ResolutionUnit = 2;
     double XResolution = 0;
     double YResolution = 0;
@@ -227,6 +235,7 @@ TTiffVars ReadVars(TTiffFile& File, const std::vector<TEntry>& Entries) {
         case tagPlanarConfiguration: v.Planar = Integer(r.Number(e, 1)); break;
         case tagCompression: v.Compression = Integer(r.Number(e, cmNone)); break;
         case tagPredictor: v.Predictor = Integer(r.Number(e, 1)); break;
+        case tagSampleFormat: v.SampleFormat = Integer(r.Number(e, sfUnsigned)); break;
         case tagResolutionUnit: v.ResolutionUnit = Integer(r.Number(e, 2)); break;
         case tagXResolution: v.XResolution = r.Rational(e, 0); break;
         case tagYResolution: v.YResolution = r.Rational(e, 0); break;
@@ -279,6 +288,8 @@ Int64 MostDecoded(Integer Compression, Int64 Bytes) {
     switch (Compression) {
     case cmPackBits: return Bytes * 64;
     case cmLZW: return Bytes * 8 / 9 * 4096 + 4096;
+    case cmDeflate:
+    case cmDeflateOld: return Bytes * 1032 + 4096;  // Deflate's largest ratio, with a header's slack
     default: return Bytes;
     }
 }
@@ -287,14 +298,40 @@ bool IsFaxCompression(Integer Compression) {
     return Compression == cmHuffman || Compression == cmGroup3 || Compression == cmGroup4;
 }
 
-// The compressions whose rows are decoded; a page in another (Deflate, the JPEG ones) is refused.
-bool DecodesCompression(Integer Compression) {
-    return Compression == cmNone || Compression == cmLZW || Compression == cmPackBits || IsFaxCompression(Compression);
+bool IsDeflate(Integer Compression) {
+    return Compression == cmDeflate || Compression == cmDeflateOld;
 }
 
-// Horizontal differencing is undone for 8-bit LZW rows only; the other codings ignore the tag.
+// The compressions whose rows are decoded; a page in another (the JPEG ones) is refused.
+bool DecodesCompression(Integer Compression) {
+    return Compression == cmNone || Compression == cmLZW || Compression == cmPackBits || IsDeflate(Compression) ||
+           IsFaxCompression(Compression);
+}
+
+// Whether rows of the compression carry horizontal differencing (the other codings ignore the tag).
+bool Predicts(const TTiffVars& V) {
+    return V.Compression == cmLZW || IsDeflate(V.Compression);
+}
+
+// Horizontal differencing is undone for 8 and 16-bit samples.
 bool UndoesPredictor(const TTiffVars& V) {
-    return V.Compression != cmLZW || V.Predictor == 1 || (V.Predictor == 2 && V.Bits == 8);
+    return !Predicts(V) || V.Predictor == 1 || (V.Predictor == 2 && (V.Bits == 8 || V.Bits == 16));
+}
+
+// The inflated bytes of a Deflate strip, at most Most of them: as many as the data gives before it
+// ends or goes wrong.
+std::vector<Byte> Inflate(const std::vector<Byte>& Data, size_t Size, Int64 Most) {
+    std::vector<Byte> out(static_cast<size_t>(std::max<Int64>(Most, 0)));
+    z_stream z{};
+    if (out.empty() || inflateInit(&z) != Z_OK) return {};
+    z.next_in = const_cast<Byte*>(Data.data());
+    z.avail_in = uInt(std::min<size_t>(Size, 0xFFFFFFFFu));
+    z.next_out = out.data();
+    z.avail_out = uInt(std::min<size_t>(out.size(), 0xFFFFFFFFu));
+    while (z.avail_out > 0 && inflate(&z, Z_NO_FLUSH) == Z_OK) {}
+    out.resize(size_t(z.total_out));
+    inflateEnd(&z);
+    return out;
 }
 
 // PackBits data read across rows: a run or literal block may go on into the next row.
@@ -352,8 +389,10 @@ private:
 // The rows of one strip (or one strip of a plane), decoded one at a time.
 class TStripRows {
 public:
-    TStripRows(const TTiffVars& V, std::vector<Byte> Data, Int64 RowLength, TTIFFLZWDecompress LZW)
+    TStripRows(const TTiffVars& V, std::vector<Byte> Data, Int64 RowLength, Int64 Rows, TTIFFLZWDecompress LZW)
         : FVars(V), FData(std::move(Data)), FRowLength(RowLength), FLZW(LZW), FPackBits(nullptr, 0) {
+        // Deflate data is inflated whole (as far as the strip's rows go) and read as rows of bytes.
+        if (IsDeflate(V.Compression)) FData = Inflate(FData, FData.size(), Rows * RowLength);
         FDataSize = FData.size();
         FData.push_back(0);  // never an empty buffer: the LZW decoder takes its address
         // Fill order 2 stores the bits of each byte least significant first; the fax decoders
@@ -373,13 +412,15 @@ public:
     bool Next(Byte* Out) {
         const Integer width = Integer(FVars.Width);
         switch (FVars.Compression) {
-        case cmNone: {
-            const size_t n = FPos < FDataSize ? size_t(std::min<Int64>(FRowLength, Int64(FDataSize - FPos))) : 0;
-            if (n) std::memcpy(Out, FData.data() + FPos, n);
-            std::memset(Out + n, 0, size_t(FRowLength) - n);
-            FPos += size_t(FRowLength);
-            return true;
-        }
+            case cmNone:
+            case cmDeflate:
+            case cmDeflateOld: {
+                const size_t n = FPos < FDataSize ? size_t(std::min<Int64>(FRowLength, Int64(FDataSize - FPos))) : 0;
+                if (n) std::memcpy(Out, FData.data() + FPos, n);
+                std::memset(Out + n, 0, size_t(FRowLength) - n);
+                FPos += size_t(FRowLength);
+                return true;
+            }
         case cmPackBits: FPackBits.Read(Out, size_t(FRowLength)); return true;
         case cmHuffman: {
             const size_t at = std::min(FPos, FDataSize);
@@ -417,6 +458,8 @@ public:
     bool Exhausted() const {
         switch (FVars.Compression) {
         case cmNone:
+        case cmDeflate:
+        case cmDeflateOld:
         case cmHuffman: return FPos >= FDataSize;
         case cmPackBits: return FPackBits.Ended();
         case cmGroup3:
@@ -527,9 +570,17 @@ public:
             if (bits == 16 && FBigEndian)
                 for (Int64 i = 0; i + 1 < count * 2; i += 2) std::swap(Out[i], Out[i + 1]);
         }
-        if (FVars.Predictor == 2 && FVars.Compression == cmLZW && bits == 8) {
+        if (FVars.Predictor == 2 && Predicts(FVars) && bits == 8) {
             for (Int64 i = Samples; i < count; ++i) Out[i] = Byte(Out[i] + Out[i - Samples]);
+        } else if (FVars.Predictor == 2 && Predicts(FVars) && bits == 16) {
+            for (Int64 i = Samples; i < count; ++i)
+                StoreLE16(Out + 2 * i, Word(LoadLE16(Out + 2 * i) + LoadLE16(Out + 2 * (i - Samples))));
         }
+        // Signed 16-bit samples start from the middle of the range: their top bit turned round,
+        // they read as unsigned ones (an index is never signed). Signed bytes are taken as they
+        // are stored, as ImageMagick takes them.
+        if (FVars.SampleFormat == sfSigned && FVars.Photometric != phPalette && bits == 16)
+            for (Int64 i = 0; i < count; ++i) Out[2 * i + 1] ^= 0x80;
         // Grey samples of fewer bits spread over 0..255, so the largest value is white.
         if (Unpacks() && (FVars.Photometric == phWhiteIsZero || FVars.Photometric == phBlackIsZero)) {
             const Cardinal top = (1u << bits) - 1;
@@ -543,10 +594,10 @@ public:
         const Integer s = v.Samples, bits = v.Bits, ph = v.Photometric;
         const bool grey = ph == phWhiteIsZero || ph == phBlackIsZero;
         if (FMono) return grey || ph == phPalette;
-        return (ph == phRGB && (s == 3 || s == 4) && bits == 8) || (ph == phRGB && s == 1 && bits == 16) ||
-               (ph == phPalette && s >= 1 && bits <= 8) || (grey && s == 1 && (bits == 8 || bits == 4 || bits == 2)) ||
-               (grey && s == 1 && bits == 16 && v.Compression == cmNone) || (ph == phCMYK && s == 4 && bits == 8) ||
-               (ph == phCIELab && s == 3 && bits == 8);
+        return (ph == phRGB && (s == 3 || s == 4) && (bits == 8 || bits == 16)) ||
+               (ph == phRGB && s == 1 && bits == 16) || (ph == phPalette && s >= 1 && bits <= 8) ||
+               (grey && s == 1 && (bits == 8 || bits == 4 || bits == 2)) || (grey && s == 1 && bits == 16) ||
+               (ph == phCMYK && s == 4 && (bits == 8 || bits == 16)) || (ph == phCIELab && s == 3 && bits == 8);
     }
 
     // Converts an unpacked chunky row into bitmap row Dest (a layout Converts answers for).
@@ -572,6 +623,9 @@ public:
         }
         if (ph == phRGB && (s == 3 || s == 4) && bits == 8) {
             for (Integer x = 0; x < w; ++x, Row += s) rgb[x] = ImgRGB(Row[0], Row[1], Row[2]);
+        } else if (ph == phRGB && (s == 3 || s == 4) && bits == 16) {
+            // 16-bit samples (in little-endian order by now) keep their high byte.
+            for (Integer x = 0; x < w; ++x, Row += 2 * s) rgb[x] = ImgRGB(Row[1], Row[3], Row[5]);
         } else if (ph == phRGB && s == 1 && bits == 16) {
             for (Integer x = 0; x < w; ++x) {
                 const Word p = LoadLE16(Row + 2 * x);
@@ -585,7 +639,7 @@ public:
                 const Byte g = ph == phBlackIsZero ? Row[x] : Byte(255 - Row[x]);
                 rgb[x] = ImgRGB(g, g, g);
             }
-        } else if (grey && s == 1 && bits == 16 && v.Compression == cmNone) {
+        } else if (grey && s == 1 && bits == 16) {
             const Integer shift = FLookAtDarra ? 4 : 8;
             for (Integer x = 0; x < w; ++x) {
                 Cardinal p = LoadLE16(Row + 2 * x);
@@ -598,6 +652,14 @@ public:
                 const Integer k = 255 - Row[3];
                 rgb[x] = ImgRGB(Byte((255 - Row[0]) * k / 255), Byte((255 - Row[1]) * k / 255),
                                 Byte((255 - Row[2]) * k / 255));
+            }
+        } else if (ph == phCMYK && s == 4 && bits == 16) {
+            // Worked out in 16 bits and rounded to 8 (little-endian samples by now).
+            auto channel = [](Cardinal ink, Cardinal k) { return Byte(((65535 - ink) * k / 65535 + 128) / 257); };
+            for (Integer x = 0; x < w; ++x, Row += 8) {
+                const Cardinal k = 65535 - LoadLE16(Row + 6);
+                rgb[x] =
+                    ImgRGB(channel(LoadLE16(Row), k), channel(LoadLE16(Row + 2), k), channel(LoadLE16(Row + 4), k));
             }
         } else if (ph == phCIELab && s == 3 && bits == 8) {
             for (Integer x = 0; x < w; ++x, Row += 3) CIELabPixel(Row[0], Row[1], Row[2], rgb[x]);
@@ -685,12 +747,67 @@ std::vector<TEntry> ReadDirectory(TTiffFile& File, Int64 Directory) {
     return entries;
 }
 
+// The name of a compression a page may have.
+std::string CompressionName(Integer Compression) {
+    switch (Compression) {
+        case 6: return "old-style JPEG compression";
+        case 7: return "JPEG compression";
+        case 34712: return "JPEG 2000 compression";
+        case 34925: return "LZMA compression";
+        case 50000: return "Zstandard compression";
+        case 50001: return "WebP compression";
+        default: return "compression " + std::to_string(Compression);
+    }
+}
+
+// The sentence a page the reader does not read fails with: what of it is not read; empty for a
+// page that is read.
+std::string UnreadTIFF(const TTiffVars& V, bool Converts, bool PlanesDecoded) {
+    const std::string bits = std::to_string(V.Bits) + (V.Bits == 1 ? " bit" : " bits");
+    if (V.TileWidth > 0 || V.TileLength > 0) return "Tiled TIFF pages are not read.";
+    if (!DecodesCompression(V.Compression))
+        return "TIFF pages with " + CompressionName(V.Compression) + " are not read.";
+    if (V.SampleFormat == sfFloat) return "TIFF pages of floating-point samples are not read.";
+    if (V.SampleFormat == sfSigned && V.Photometric != phPalette && V.Bits != 8 && V.Bits != 16)
+        return "TIFF pages of signed samples of " + bits + " are not read.";
+    if (V.SampleFormat != sfUnsigned && V.SampleFormat != sfSigned)
+        return "TIFF pages of sample format " + std::to_string(V.SampleFormat) + " are not read.";
+    if (!UndoesPredictor(V)) {
+        if (V.Predictor == 3) return "TIFF pages with floating-point prediction are not read.";
+        if (V.Predictor == 2) return "TIFF pages with horizontal differencing of samples of " + bits + " are not read.";
+        return "TIFF pages with predictor " + std::to_string(V.Predictor) + " are not read.";
+    }
+    if (!Converts) {
+        std::string kind;
+        switch (V.Photometric) {
+            case phWhiteIsZero: kind = "white-is-zero grey"; break;
+            case phBlackIsZero: kind = "grey"; break;
+            case phRGB: kind = "RGB"; break;
+            case phPalette: kind = "palette colours"; break;
+            case 4: kind = "a transparency mask"; break;
+            case phCMYK: kind = "CMYK"; break;
+            case 6: kind = "YCbCr"; break;
+            case phCIELab: kind = "CIELab"; break;
+            default: kind = "photometric interpretation " + std::to_string(V.Photometric); break;
+        }
+        return "TIFF pages of " + kind + " in " + std::to_string(V.Samples) +
+               (V.Samples == 1 ? " sample" : " samples") + " of " + bits + " are not read.";
+    }
+    if (!PlanesDecoded) return "TIFF pages in separate planes of " + bits + " are not read.";
+    if (V.StripOffsets.empty()) return "TIFF pages without strips are not read.";
+    return "";
+}
+
 // The page whose directory is at Directory.
 void DecodePage(TBitmap* Bitmap, TTiffFile& file, Int64 Directory, TIOParamsVals& p, TProgressRec& Progress,
                 bool ParamsOnly) {
     const TTiffVars v = ReadVars(file, ReadDirectory(file, Directory));
-    if (v.UnequalBits || v.CountTooLarge) {
+    if (v.CountTooLarge) {
         Progress.Abort();
+        return;
+    }
+    if (v.UnequalBits) {
+        Progress.Fail("TIFF pages whose samples differ in depth are not read.");
         return;
     }
     p.BitsPerSample = v.Bits;
@@ -745,15 +862,14 @@ void DecodePage(TBitmap* Bitmap, TTiffFile& file, Int64 Directory, TIOParamsVals
         return;
     }
     const Integer width = Integer(v.Width), height = Integer(v.Height);
-    ImgNewBlankBitmap(Bitmap, convert.Mono() ? pf1bit : pf24bit, width, height);
     // Planes are decoded only with 8-bit samples (one sample a pixel is laid out as a chunky row).
     const bool planar = v.Planar == 2 && v.Samples > 1;
     const bool planesDecoded = v.Planar == 1 || (planar && v.Bits == 8) || (v.Planar == 2 && v.Samples == 1);
     // A page whose pixels would not be the file's picture is refused rather than shown blank or
-    // in wrong colours: tiles, a layout without a conversion, a coding not decoded, no strips.
-    if (v.TileWidth > 0 || v.TileLength > 0 || v.StripOffsets.empty() || !convert.Converts() ||
-        !DecodesCompression(v.Compression) || !UndoesPredictor(v) || !planesDecoded) {
-        Progress.Abort();
+    // in wrong colours, with what of it is not read.
+    const std::string unread = UnreadTIFF(v, convert.Converts(), planesDecoded);
+    if (!unread.empty()) {
+        Progress.Fail(unread);
         return;
     }
     const bool fax = IsFaxCompression(v.Compression);
@@ -765,6 +881,7 @@ void DecodePage(TBitmap* Bitmap, TTiffFile& file, Int64 Directory, TIOParamsVals
         Progress.Abort();
         return;
     }
+    ImgNewBlankBitmap(Bitmap, convert.Mono() ? pf1bit : pf24bit, width, height);
     const Int64 rowsPerStrip = v.RowsPerStrip > 0 ? std::min<Int64>(v.RowsPerStrip, v.Height) : v.Height;
     const Int64 stripsPerPlane = (v.Height + rowsPerStrip - 1) / rowsPerStrip;
     const Integer planes = planar ? v.Samples : 1;
@@ -782,7 +899,7 @@ void DecodePage(TBitmap* Bitmap, TTiffFile& file, Int64 Directory, TIOParamsVals
             const size_t index = size_t(plane * stripsPerPlane + strip);
             if (index >= v.StripOffsets.size()) return;  // the rows left have no data
             sources.push_back(
-                std::make_unique<TStripRows>(v, StripData(file, v, index, rows * rowLength), rowLength, lzw));
+                std::make_unique<TStripRows>(v, StripData(file, v, index, rows * rowLength), rowLength, rows, lzw));
         }
         for (Int64 r = 0; r < rows; ++r) {
             // Rows the strip's data does not reach stay blank.

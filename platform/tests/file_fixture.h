@@ -33,9 +33,9 @@ inline std::string MakeOtherFileSystemFolder(const std::string& Near) {
 }
 
 // Runs Body in a child process that has its own mounts and a tmpfs of SizeKiB at Folder (made
-// here). Answers Body's result, 128 plus the signal when the child was killed, or -1 when the
-// system refuses a private mount.
-inline int WithTmpfs(const std::string& Folder, int SizeKiB, const std::function<int()>& Body) {
+// here), read-only with ReadOnly. Answers Body's result, 128 plus the signal when the child was
+// killed, or -1 when the system refuses a private mount.
+inline int WithTmpfs(const std::string& Folder, int SizeKiB, const std::function<int()>& Body, bool ReadOnly = false) {
     std::filesystem::create_directories(Folder);
     uid_t uid = geteuid();
     gid_t gid = getegid();
@@ -49,7 +49,7 @@ inline int WithTmpfs(const std::string& Folder, int SizeKiB, const std::function
         }
         std::string options = "size=" + std::to_string(SizeKiB) + "k";
         if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tmpfs", Folder.c_str(), "tmpfs", 0, options.c_str()) != 0)
+            mount("tmpfs", Folder.c_str(), "tmpfs", ReadOnly ? MS_RDONLY : 0, options.c_str()) != 0)
             _exit(77);
         _exit(Body());
     }
@@ -61,12 +61,13 @@ inline int WithTmpfs(const std::string& Folder, int SizeKiB, const std::function
 }
 
 // Runs the tests Filter of this very program again in a child process with a private tmpfs of
-// SizeKiB at Folder, mounted before the program starts, and Variable=Folder in its environment.
+// SizeKiB at Folder (read-only with ReadOnly), mounted before the program starts, and
+// Variable=Folder in its environment.
 // A test that has started the toolkit cannot go on in a forked copy (its threads are not there),
 // so the child only mounts and starts the program afresh. Answers the program's exit status as
 // WithTmpfs does.
 inline int RunTestsWithTmpfs(const std::string& Folder, int SizeKiB, const std::string& Filter,
-                             const std::string& Variable) {
+                             const std::string& Variable, bool ReadOnly = false) {
     // Everything the child needs is made before the fork.
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string filter = "--gtest_filter=" + Filter;
@@ -76,10 +77,13 @@ inline int RunTestsWithTmpfs(const std::string& Folder, int SizeKiB, const std::
     environment.push_back(const_cast<char*>(setting.c_str()));
     environment.push_back(nullptr);
     char* args[] = {const_cast<char*>(self.c_str()), const_cast<char*>(filter.c_str()), nullptr};
-    return WithTmpfs(Folder, SizeKiB, [&] {
-        execve(self.c_str(), args, environment.data());
-        return 127;
-    });
+    return WithTmpfs(
+        Folder, SizeKiB,
+        [&] {
+            execve(self.c_str(), args, environment.data());
+            return 127;
+        },
+        ReadOnly);
 }
 
 class FileTest : public ScratchFolderTest {

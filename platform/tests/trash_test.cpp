@@ -68,6 +68,42 @@ TEST_F(TrashTest, HomeTrashRecordsEachFileAndTrashCliRestoresIt) {
     EXPECT_TRUE(Exists(dir_ + name) || Exists(dir_ + "c.txt")) << Run("trash-list");
 }
 
+TEST_F(TrashTest, ANameOfAnyLengthIsTrashedAndTrashCliRestoresItUnderItsOwnName) {
+    // 255 bytes, the longest a name can be: with ".trashinfo" its record's name would be too
+    // long, so the entry is shortened (at a character, keeping ".jpg"), and numbered for a second
+    // file of the name.
+    std::string trash = UserDataFolder() + "Trash/";
+    std::string name = "x";
+    while (name.size() + 2 <= 251) name += "\xc3\xa9";
+    name += std::string(251 - name.size(), 'y') + ".jpg";
+    ASSERT_EQ(name.size(), 255u);
+    Make(dir_ + name, "first");
+    ASSERT_TRUE(MoveToTrash(dir_ + name));
+    Make(dir_ + name, "second");
+    ASSERT_TRUE(MoveToTrash(dir_ + name));
+    EXPECT_FALSE(Exists(dir_ + name));
+    std::vector<std::string> records;
+    for (const std::string& n : Names(trash + "info")) {
+        const std::string info = Read(trash + "info/" + n);
+        if (info.find("Path=" + dir_ + "x%C3%A9") == std::string::npos) continue;
+        records.push_back(n);
+        EXPECT_LE(n.size(), 255u);
+        const std::string entry = n.substr(0, n.size() - 10);
+        EXPECT_EQ(entry.substr(entry.size() - 4), ".jpg");
+        EXPECT_TRUE(Read(trash + "files/" + entry) == "first" || Read(trash + "files/" + entry) == "second");
+        trashed_.push_back(trash + "files/" + entry);
+    }
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_NE(records[0], records[1]);
+
+    if (!HaveTool("trash-restore")) GTEST_SKIP() << "trash-cli is not installed";
+    const std::string listed = Run("trash-list");
+    EXPECT_NE(listed.find(dir_ + name), std::string::npos) << listed;
+    EXPECT_NE(listed.find(dir_ + name), listed.rfind(dir_ + name)) << "both files are listed under the name";
+    RestoreFirst(dir_);
+    EXPECT_TRUE(Read(dir_ + name) == "first" || Read(dir_ + name) == "second") << Run("trash-list");
+}
+
 TEST_F(TrashTest, AFileOnAnotherFileSystemGoesToItsTopFolderTrash) {
     std::string other = OtherFileSystem();
     if (other.empty()) GTEST_SKIP() << "no second file system";

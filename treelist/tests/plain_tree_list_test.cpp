@@ -181,6 +181,26 @@ TEST_F(PlainList, ADeepTreeReadsWithoutRecursion) {
     EXPECT_EQ(Bytes(s), w.b);
 }
 
+TEST_F(PlainList, ADeepTreeIsFreedWithoutRecursion) {
+    // Deeper than a stack holds frames of a recursive free, in any of the three ways a tree goes:
+    // a node deleted with its children, the nodes cleared by reading another stream, the list
+    // freed with its owner.
+    Writer w;
+    w.Int(1);
+    const int depth = 200000;
+    for (int i = 0; i < depth; ++i) w.Record(i + 1 < depth ? 1 : 0, {});
+    Load(list, w.b);
+    TgxTreeListNode* top = list->GetItem(0);
+    top->GetItem(0)->Free();
+    EXPECT_EQ(top->GetCount(), 0);
+    EXPECT_FALSE(top->GetHasChildren());
+    Load(list, w.b);
+    Load(list, Writer().Int(1).Record(0, {}).b);
+    EXPECT_EQ(list->GetCount(), 1);
+    EXPECT_EQ(list->GetItem(0)->GetCount(), 0);
+    Load(list, w.b);
+}
+
 TEST_F(PlainList, TheSelectionKeepsEachNodeOnceInAddressOrder) {
     AddColumns(1);
     std::vector<TgxTreeListNode*> nodes;

@@ -158,16 +158,16 @@ TEST_F(ImagoMIOTest, TIFFPagesRoundTripAt100Milliseconds) {
     }
 }
 
-// A page in a compression the reader refuses (Deflate, made by tiffcp) is still counted; loading
+// A page in a compression the reader refuses (JPEG, made by tiffcp) is still counted; loading
 // the pages stops there with the load error, as for any page that fails, keeping those before it.
 TEST_F(ImagoMIOTest, ARefusedTIFFPageIsCountedAndEndsTheLoading) {
     if (!oracle::HaveTool("tiffcp")) GTEST_SKIP() << "libtiff-tools are not installed";
     Add(1);
     IO->SaveToFile(File("one.tif"));
     ASSERT_FALSE(IO->GetAborting());
-    const std::string one = File("one.tif"), zip = File("zip.tif"), pages = File("mixed.tif");
-    ASSERT_EQ(std::system(("tiffcp -c zip '" + one + "' '" + zip + "' && tiffcp '" + one + "' '" + zip + "' '" + one +
-                           "' '" + pages + "'")
+    const std::string one = File("one.tif"), jpeg = File("jpeg.tif"), pages = File("mixed.tif");
+    ASSERT_EQ(std::system(("tiffcp -r 16 -c jpeg '" + one + "' '" + jpeg + "' && tiffcp '" + one + "' '" + jpeg +
+                           "' '" + one + "' '" + pages + "'")
                               .c_str()),
               0);
     TImagoIO* counter = new TImagoIO(nullptr);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "framework/byte_order.h"
@@ -17,6 +18,8 @@
 #include "imaging/tests/image_fixture.h"
 
 namespace {
+
+using oracle::MaxDifference;
 
 constexpr TImgRGB kWhite{255, 255, 255};
 constexpr TImgRGB kBlack{0, 0, 0};
@@ -224,6 +227,111 @@ TEST(FormatsBmpConformance, AnOffsetInsideTheColourTableMeansTheRowsAfterIt) {
     graphic.LoadFromBytes(broken.data(), broken.size());
     graphic.SetPixelFormat(pf24bit);
     EXPECT_TRUE(oracle::FromBitmap(&graphic) == magick);
+}
+
+// The bytes of a file ImageMagick makes with Options (written as Name, after the format prefix
+// Prefix when given).
+Bytes MagickFile(const std::string& Options, const std::string& Name, const std::string& Prefix = "") {
+    const std::string path = ::testing::TempDir() + "lumora-" + std::to_string(getpid()) + "-" + Name;
+    EXPECT_EQ(std::system(("convert " + Options + " '" + Prefix + path + "'").c_str()), 0) << Options;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    Bytes data;
+    for (int c; f && (c = std::fgetc(f)) != EOF;) data.push_back(Byte(c));
+    if (f) std::fclose(f);
+    std::remove(path.c_str());
+    return data;
+}
+
+// Bitmap variants whose format is defined are read where the project has what they need: 2-bit
+// palettes (as their 4-bit twin reads in ImageMagick), a PNG or JPEG file stored whole as the
+// pixels (as ImageMagick reads that file). Every other variant is refused with its reason, which
+// ImageMagick refuses too, and data that ends before the picture keeps the rows it holds and says
+// it was cut short.
+TEST(FormatsBmpConformance, VariantsAreReadOrRefusedWithTheirReason) {
+    if (!oracle::HaveTool("convert")) GTEST_SKIP() << "needs ImageMagick";
+    const std::vector<TImgRGB> four = {ImgRGB(200, 20, 10), ImgRGB(10, 180, 40), ImgRGB(30, 60, 220),
+                                       ImgRGB(250, 250, 240)};
+    auto index = [](int x, int y) { return (x * 3 + y * 5 + x * y) % 4; };
+    Bytes rows2, rows4;
+    for (int y = 6; y >= 0; --y) {  // bottom row first
+        Bytes r2(4, 0), r4(8, 0);
+        for (int x = 0; x < 13; ++x) {
+            r2[size_t(x / 4)] |= Byte(index(x, y) << (6 - 2 * (x % 4)));
+            r4[size_t(x / 2)] |= Byte(index(x, y) << (x % 2 ? 0 : 4));
+        }
+        rows2.insert(rows2.end(), r2.begin(), r2.end());
+        rows4.insert(rows4.end(), r4.begin(), r4.end());
+    }
+    const Bytes png = MagickFile("rose: -resize 13x7!", "rose.png");
+    const Bytes jpeg = MagickFile("rose: -resize 13x7! -quality 90", "rose.jpg");
+    // A 24-bit run-length file under a 64-byte header: a run of three red pixels, then the end.
+    TBytesBuilder rle24;
+    rle24.Text("BM").U32(0).U32(0).U32(14 + 64).U32(64).U32(3).U32(1).U16(1).U16(24).U32(4).Zeros(44);
+    rle24.Raw({3, 0, 0, 255, 0, 1});
+    const Bytes whole24 = MagickFile("rose: -resize 13x7!", "rose.bmp", "BMP3:");
+    struct TCase {
+        const char* Name;
+        Bytes File;
+        Bytes Theirs;  // the file ImageMagick reads for the expected picture; empty: refused
+        const char* Failure;
+        int Tolerance = 0;
+    };
+    const TCase cases[] = {
+        {"2 bits", MakeBMP(13, 7, 2, BI_RGB, four, rows2), MakeBMP(13, 7, 4, BI_RGB, four, rows4, 4), ""},
+        {"PNG inside", MakeBMP(13, 7, 0, BI_PNG, {}, png), png, ""},
+        {"JPEG inside", MakeBMP(13, 7, 0, BI_JPEG, {}, jpeg), jpeg, "", 1},
+        {"24-bit run-length", rle24.B, {}, "BMP files with 24-bit run-length compression are not read."},
+        {"PNG compression, other data",
+         MakeBMP(13, 7, 0, BI_PNG, {}, jpeg),
+         {},
+         "This BMP file's PNG data is not a PNG picture."},
+        {"64 bits", MakeBMP(1, 1, 64, BI_RGB, {}, Bytes(8, 0)), {}, "BMP files of 64 bits a pixel are not read."},
+        {"1-bit run-length",
+         MakeBMP(8, 1, 1, BI_RLE8, {kBlack, kWhite}, {8, 1, 0, 1}),
+         {},
+         "BMP files with RLE8 compression at 1 bit a pixel are not read."},
+        {"Huffman",
+         MakeBMP(8, 1, 1, BI_BITFIELDS, {kBlack, kWhite}, Bytes(4, 0)),
+         {},
+         "BMP files with Huffman compression are not read."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = TempFile("lumora-variant-" + std::to_string(getpid()) + ".bmp", c.File);
+        const oracle::TLoad ours = oracle::LoadAny(path);
+        oracle::TImage magick;
+        const bool magickReads = oracle::Magick(path, magick);
+        std::remove(path.c_str());
+        if (c.Theirs.empty()) {
+            EXPECT_FALSE(ours.Ok);
+            EXPECT_EQ(ours.Failure, c.Failure);
+            EXPECT_EQ(ours.Image.Width, 0);  // nothing of a picture
+            EXPECT_FALSE(magickReads);
+            continue;
+        }
+        EXPECT_TRUE(ours.Ok) << ours.Failure;
+        const std::string theirs = TempFile("lumora-twin-" + std::to_string(getpid()), c.Theirs);
+        ASSERT_TRUE(oracle::Magick(theirs, magick));
+        std::remove(theirs.c_str());
+        EXPECT_LE(MaxDifference(ours.Image, magick), c.Tolerance);
+    }
+    // Cut short in its third row from the bottom: the two rows read show as ImageMagick shows
+    // them in the whole file, the rest stays blank, and the load says why it failed.
+    const Cardinal at = LoadLE32(&whole24[10]);
+    const size_t row = ((13 * 3 + 3) / 4) * 4;
+    const Bytes cut(whole24.begin(), whole24.begin() + at + 2 * row + 5);
+    const std::string path = TempFile("lumora-cut-" + std::to_string(getpid()) + ".bmp", cut);
+    const oracle::TLoad ours = oracle::LoadAny(path);
+    std::remove(path.c_str());
+    const std::string whole = TempFile("lumora-whole-" + std::to_string(getpid()) + ".bmp", whole24);
+    oracle::TImage magick;
+    ASSERT_TRUE(oracle::Magick(whole, magick));
+    std::remove(whole.c_str());
+    EXPECT_FALSE(ours.Ok);
+    EXPECT_EQ(ours.Failure, "The file ends before the picture does.");
+    ASSERT_EQ(ours.Image.Height, 7);
+    const size_t bytes = 13 * 3;
+    EXPECT_TRUE(std::equal(magick.RGB.end() - 2 * bytes, magick.RGB.end(), ours.Image.RGB.end() - 2 * bytes));
 }
 
 TEST(FormatsBmp, OneBitPalettes) {
@@ -560,6 +668,107 @@ TEST(FormatsIco, PNGEntriesGoToThePNGCodec) {
     EXPECT_FALSE(DecodeIcon(pngIcon(0x0A1A0A0D, 0x0A1A0A0D), &b, p));
     EXPECT_EQ(p.Width, 0);
     ImgCodecs() = saved;
+}
+
+// An icon (type 1) or cursor (type 2) file of one entry of w x h pixels at the bit count, with its
+// colour table, colour rows and mask rows as stored (bottom row first).
+Bytes IconFile(int Type, int W, int H, int Bits, const std::vector<TImgRGB>& Palette, const Bytes& Rows,
+               const Bytes& Mask) {
+    TBytesBuilder b;
+    const size_t size = 40 + Palette.size() * 4 + Rows.size() + Mask.size();
+    const unsigned colours = unsigned(Palette.size());
+    b.U16(0).U16(unsigned(Type)).U16(1).U8(unsigned(W)).U8(unsigned(H)).U8(colours).U8(0).U16(1).U16(unsigned(Bits));
+    b.U32(Cardinal(size)).U32(22);
+    b.U32(40).U32(Cardinal(W)).U32(Cardinal(H * 2)).U16(1).U16(unsigned(Bits)).Zeros(16).U32(colours).U32(0);
+    for (const TImgRGB& c : Palette) b.U8(c.b).U8(c.g).U8(c.r).U8(0);
+    return b.Raw(Rows).Raw(Mask).B;
+}
+
+// Icons and cursors of every depth their format defines are read, transparent pixels showing the
+// background: 16-bit icons as Pillow reads them, 2-bit ones as their 4-bit twin reads in
+// ImageMagick, 24-bit cursors as their icon twin. Other depths are refused with their reason, and
+// an entry whose rows end early keeps those read and says it was cut short.
+TEST(FormatsIco, EveryDefinedDepthIsReadAndTheRestRefused) {
+    if (!oracle::HaveTool("convert") || oracle::PillowPython().empty()) GTEST_SKIP() << "needs ImageMagick and Pillow";
+    const int w = 5, h = 3;
+    // The mask: pixel (1, 0) of the top row transparent, the rest opaque; rows of 4 bytes.
+    Bytes mask(12, 0);
+    mask[8] = 0x40;
+    Bytes rows16, rows2, rows4, rows24;
+    const std::vector<TImgRGB> four = {ImgRGB(200, 20, 10), ImgRGB(10, 180, 40), ImgRGB(30, 60, 220), ImgRGB(0, 0, 0)};
+    for (int y = h - 1; y >= 0; --y) {
+        Bytes r16(12, 0), r2(4, 0), r4(4, 0), r24(16, 0);
+        for (int x = 0; x < w; ++x) {
+            const Word v = Word(((x * 7 + y) % 32) << 10 | ((x * 3 + y * 11) % 32) << 5 | (x * 13 + y * 5) % 32);
+            StoreLE16(&r16[size_t(x) * 2], v);
+            const int i = (x + 2 * y) % 4;
+            r2[size_t(x / 4)] |= Byte(i << (6 - 2 * (x % 4)));
+            r4[size_t(x / 2)] |= Byte(i << (x % 2 ? 0 : 4));
+            r24[size_t(x) * 3] = Byte(x * 50);
+            r24[size_t(x) * 3 + 1] = Byte(y * 90);
+            r24[size_t(x) * 3 + 2] = Byte(200 - x * 10);
+        }
+        rows16.insert(rows16.end(), r16.begin(), r16.end());
+        rows2.insert(rows2.end(), r2.begin(), r2.end());
+        rows4.insert(rows4.end(), r4.begin(), r4.end());
+        rows24.insert(rows24.end(), r24.begin(), r24.end());
+    }
+    const Bytes opaque(12, 0);
+    auto loaded = [](const char* Ext, const Bytes& File) {
+        const std::string path = TempFile("lumora-icon-" + std::to_string(getpid()) + Ext, File);
+        oracle::TLoad load = oracle::LoadAny(path);
+        std::remove(path.c_str());
+        return load;
+    };
+    auto read = [](bool UsePillow, const Bytes& File) {
+        const std::string path = TempFile("lumora-theirs-" + std::to_string(getpid()) + ".ico", File);
+        oracle::TImage theirs;
+        EXPECT_TRUE(UsePillow ? oracle::Pillow(path, theirs) : oracle::Magick(path, theirs));
+        std::remove(path.c_str());
+        return theirs;
+    };
+    {
+        SCOPED_TRACE("16 bits");
+        const Bytes icon = IconFile(1, w, h, 16, {}, rows16, mask);
+        const oracle::TLoad ours = loaded(".ico", icon);
+        EXPECT_TRUE(ours.Ok) << ours.Failure;
+        EXPECT_LE(MaxDifference(ours.Image, read(true, icon)), 1);
+    }
+    {
+        SCOPED_TRACE("2 bits");
+        const oracle::TLoad ours = loaded(".ico", IconFile(1, w, h, 2, four, rows2, mask));
+        EXPECT_TRUE(ours.Ok) << ours.Failure;
+        EXPECT_EQ(MaxDifference(ours.Image, read(false, IconFile(1, w, h, 4, four, rows4, mask))), 0);
+    }
+    {
+        SCOPED_TRACE("24-bit cursor");
+        const oracle::TLoad ours = loaded(".cur", IconFile(2, w, h, 24, {}, rows24, opaque));
+        EXPECT_TRUE(ours.Ok) << ours.Failure;
+        EXPECT_EQ(MaxDifference(ours.Image, read(false, IconFile(1, w, h, 24, {}, rows24, opaque))), 0);
+    }
+    {
+        SCOPED_TRACE("64 bits");
+        const Bytes icon = IconFile(1, w, h, 64, {}, Bytes(120, 0), mask);
+        const oracle::TLoad ours = loaded(".ico", icon);
+        EXPECT_FALSE(ours.Ok);
+        EXPECT_EQ(ours.Failure, "Icons of 64 bits a pixel are not read.");
+        oracle::TImage theirs;
+        const std::string path = TempFile("lumora-theirs-" + std::to_string(getpid()) + ".ico", icon);
+        EXPECT_FALSE(oracle::Magick(path, theirs));
+        std::remove(path.c_str());
+    }
+    {
+        SCOPED_TRACE("cut short");
+        const Bytes whole = IconFile(1, w, h, 4, four, rows4, mask);
+        const oracle::TLoad ours = loaded(".ico", Bytes(whole.begin(), whole.begin() + 22 + 40 + 16 + 4 + 2));
+        EXPECT_FALSE(ours.Ok);
+        EXPECT_EQ(ours.Failure, "The file ends before the picture does.");
+        const oracle::TImage theirs = read(false, whole);
+        ASSERT_EQ(ours.Image.Height, h);
+        // The bottom row was read (the mask was not: none of it shows the background).
+        const size_t row = size_t(w) * 3;
+        EXPECT_TRUE(std::equal(theirs.RGB.end() - row, theirs.RGB.end(), ours.Image.RGB.end() - row));
+    }
 }
 
 TEST(FormatsIco, ContentTests) {

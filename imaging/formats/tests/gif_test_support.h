@@ -1,13 +1,17 @@
 #pragma once
 // Helpers for the GIF tests: a builder for GIF files block by block (with the library's own LZW
-// encoder for the image data) and small readers of what the codec wrote.
+// encoder for the image data), small readers of what the codec wrote, and ImageMagick's coalescing
+// of an animation to hold composed frames against.
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "framework/graphics.h"
 #include "framework/stream.h"
+#include "framework/testing/tool_run.h"
 #include "imaging/formats/gif_codec.h"
 #include "imaging/formats/lzw_coders.h"
 #include "imaging/formats/lzw_engine.h"
@@ -201,6 +205,40 @@ inline std::string Blocks(const std::vector<Byte>& g) {
         return out + "!";
     }
     return out + "!";
+}
+
+// ImageMagick's -coalesce of a file: every frame on the logical screen, as red, green, blue and
+// alpha bytes (no frames when convert cannot run).
+struct TCoalesced {
+    int Width = 0, Height = 0;
+    std::vector<std::vector<Byte>> Frames;
+};
+inline TCoalesced MagickCoalesce(const std::string& File) {
+    TCoalesced c;
+    const std::string size =
+        testtools::RunTool("convert '" + File + "' -coalesce -format '%w %h\\n' info: 2>/dev/null").Output;
+    if (std::sscanf(size.c_str(), "%d %d", &c.Width, &c.Height) != 2) return c;
+    const std::string rgba = testtools::RunTool("convert '" + File + "' -coalesce -depth 8 rgba:- 2>/dev/null").Output;
+    const size_t frame = size_t(c.Width) * size_t(c.Height) * 4;
+    for (size_t at = 0; frame > 0 && at + frame <= rgba.size(); at += frame)
+        c.Frames.emplace_back(rgba.begin() + long(at), rgba.begin() + long(at + frame));
+    return c;
+}
+
+// The pixels where a composed 24-bit picture differs from ImageMagick's frame Theirs (its size
+// already checked): opaque pixels by their colour; where ImageMagick leaves the screen transparent
+// ours shows Clear. FirstWrong gets where the first difference is.
+inline int CoalescedDifferences(const std::vector<Byte>& Theirs, TBitmap* Picture, TImgRGB Clear,
+                                std::string& FirstWrong) {
+    int wrong = 0;
+    for (Integer y = 0; y < Picture->GetHeight(); ++y)
+        for (Integer x = 0; x < Picture->GetWidth(); ++x) {
+            const Byte* t = &Theirs[(size_t(y) * size_t(Picture->GetWidth()) + size_t(x)) * 4];
+            const TImgRGB o = Px(Picture, x, y);
+            const bool same = t[3] == 0 ? o == Clear : o == ImgRGB(t[0], t[1], t[2]);
+            if (!same && wrong++ == 0) FirstWrong = "at (" + std::to_string(x) + "," + std::to_string(y) + ")";
+        }
+    return wrong;
 }
 
 }  // namespace giftest

@@ -295,6 +295,37 @@ TEST(JpegEncode, SettingsReachTheFile) {
     EXPECT_LE(Px(&bitmap, 12, 2).g, 25);
 }
 
+// Reading a JPEG takes its quality (as identify estimates it from the quantisation tables) and
+// its chroma sampling, and writing with those parameters gives a file of the same quality and
+// sampling: a photo is saved as it came.
+TEST(JpegDecode, AFilesQualityAndSamplingAreReadAndWrittenAgain) {
+    if (!oracle::HaveTool("convert") || !oracle::HaveTool("identify")) GTEST_SKIP() << "ImageMagick is missing";
+    struct Case {
+        int Quality;
+        const char* Sampling;  // ImageMagick's -sampling-factor
+        const char* Expected;  // identify's %[jpeg:sampling-factor]
+    } cases[] = {{95, "1x1", "1x1,1x1,1x1"}, {95, "2x2", "2x2,1x1,1x1"}, {75, "2x1", "2x1,1x1,1x1"},
+                 {50, "2x2", "2x2,1x1,1x1"}, {30, "1x1", "1x1,1x1,1x1"}, {100, "1x2", "1x2,1x1,1x1"}};
+    auto identify = [](const std::string& Path) {
+        return RunTool("identify -format '%Q %[jpeg:sampling-factor]' '" + Path + "' 2>&1").Output;
+    };
+    const std::string made = TempPath("made.jpg"), written = TempPath("written.jpg");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Quality) + " " + c.Sampling);
+        ASSERT_EQ(reftools::Run("convert -size 48x40 gradient:red-blue -quality " + std::to_string(c.Quality) +
+                                " -sampling-factor " + c.Sampling + " '" + made + "'"),
+                  0);
+        const std::string expected = std::to_string(c.Quality) + " " + c.Expected;
+        ASSERT_EQ(identify(made), expected);
+        TIOParamsVals params;
+        TBitmap bitmap;
+        ASSERT_TRUE(Decode(ReadFile(made), &bitmap, params));
+        EXPECT_EQ(params.JPEGQuality, c.Quality);
+        WriteFile(written, Encode(&bitmap, params));
+        EXPECT_EQ(identify(written), expected);
+    }
+}
+
 // Damaged data: wrong signatures, truncation and flipped bits stop the reader through the
 // aborting flag, never with a crash. A file cut inside its compressed data is completed by the
 // library (a warning only): it decodes to its full size.
@@ -339,6 +370,36 @@ TEST(JpegDecode, DamagedInput) {
                 EXPECT_EQ(b.GetWidth(), p.Width);
             }
         }
+    }
+}
+
+// A file of colour components the reader cannot show (two, taken from a grey file whose frame
+// header is given a second component) is refused with its reason, as djpeg and ImageMagick refuse
+// it.
+TEST(JpegDecode, ComponentsThatCannotBeShownAreRefusedWithTheirReason) {
+    Bytes file = Fixture("jpeg_grey.jpg");
+    size_t frame = 0;
+    for (size_t i = 2; i + 1 < file.size() && !frame; ++i)
+        if (file[i] == 0xFF && (file[i + 1] == 0xC0 || file[i + 1] == 0xC2)) frame = i;
+    ASSERT_GT(frame, 0u);
+    ASSERT_EQ(file[frame + 9], 1);
+    file[frame + 3] = Byte(file[frame + 3] + 3);
+    file[frame + 9] = 2;
+    const Byte second[] = {2, 0x11, 0};
+    file.insert(file.begin() + Integer(frame + 10 + 3), second, second + 3);
+    auto s = StreamOf(file);
+    TRun run;
+    std::string failure;
+    run.Progress.Failure = &failure;
+    TBitmap bitmap;
+    TIOParamsVals params;
+    JPEGDecodeStream(s.get(), &bitmap, params, run.Progress, false);
+    EXPECT_TRUE(run.Aborting);
+    EXPECT_EQ(failure, "JPEG files of 2 colour components are not read.");
+    if (oracle::HaveTool("djpeg")) {
+        const std::string path = TempPath("two_components.jpg");
+        WriteFile(path, file);
+        EXPECT_NE(reftools::Run("djpeg '" + path + "' >/dev/null 2>&1"), 0);
     }
 }
 

@@ -4,10 +4,12 @@
 // scripts/packages/formats-bmp-pcx-tga.txt, so CI has them; where one is missing locally the test
 // that needs it is skipped.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/graphics.h"
@@ -106,6 +108,36 @@ inline bool Magick(const std::string& File, TImage& Out, int Frame = 0) {
                   Out);
 }
 
+// The largest difference of any sample, or -1 when the sizes differ.
+inline int MaxDifference(const TImage& A, const TImage& B) {
+    if (A.Width != B.Width || A.Height != B.Height || A.RGB.size() != B.RGB.size()) return -1;
+    int worst = 0;
+    for (size_t i = 0; i < A.RGB.size(); ++i) worst = std::max(worst, std::abs(int(A.RGB[i]) - int(B.RGB[i])));
+    return worst;
+}
+
+// A Python that has Pillow: "python3" when it does, else the system's own where that does; empty
+// when neither has it.
+inline std::string PillowPython() {
+    static const std::string python = [] {
+        for (const char* p : {"python3", "/usr/bin/python3"})
+            if (std::system((std::string(p) + " -c 'import PIL' >/dev/null 2>&1").c_str()) == 0) return std::string(p);
+        return std::string();
+    }();
+    return python;
+}
+
+// Pillow's reading of frame 0 of the file, transparent parts on white.
+inline bool Pillow(const std::string& File, TImage& Out) {
+    if (PillowPython().empty()) return false;
+    return RunPNM(PillowPython() +
+                      " -c 'import sys; from PIL import Image; i = Image.open(sys.argv[1]).convert(\"RGBA\"); "
+                      "b = Image.new(\"RGBA\", i.size, \"white\"); b.alpha_composite(i); i = b.convert(\"RGB\"); "
+                      "sys.stdout.buffer.write(b\"P6 %d %d 255\\n\" % i.size + i.tobytes())' '" +
+                      File + "'",
+                  Out);
+}
+
 // The image as our bitmap holds it (a set bit of a 1-bit bitmap white, a clear one black).
 inline TImage FromBitmap(TBitmap* Bitmap) {
     TImage out;
@@ -127,19 +159,36 @@ inline TImage FromBitmap(TBitmap* Bitmap) {
     return out;
 }
 
-// Loads the file through the I/O component, which picks the codec by the file's extension. False
-// when the load failed.
-inline bool LoadOurs(const std::string& File, TImage& Out, int ImageIndex = 0) {
+// What a load through the I/O component (the codec chosen by the file's extension) left: whether
+// it worked, the reason the reader gave when it failed, and the picture the bitmap holds (also
+// after a failure: the rows read before it).
+struct TLoad {
+    bool Ok = false;
+    std::string Failure;
+    TImage Image;
+};
+
+inline TLoad LoadAny(const std::string& File, int ImageIndex = 0) {
+    TLoad load;
     TBitmap bitmap;
     TImagoIO* io = new TImagoIO(nullptr);
     io->SetAttachedBitmap(&bitmap);
     io->GetParams()->ICOImageIndex = ImageIndex;
     io->GetParams()->CURImageIndex = ImageIndex;
     io->LoadFromFile(File);
-    const bool ok = !io->GetAborting();
+    load.Ok = !io->GetAborting();
+    load.Failure = io->GetLoadFailure();
     io->Free();
-    if (ok) Out = FromBitmap(&bitmap);
-    return ok;
+    load.Image = FromBitmap(&bitmap);
+    return load;
+}
+
+// Loads the file through the I/O component, which picks the codec by the file's extension. False
+// when the load failed.
+inline bool LoadOurs(const std::string& File, TImage& Out, int ImageIndex = 0) {
+    TLoad load = LoadAny(File, ImageIndex);
+    if (load.Ok) Out = std::move(load.Image);
+    return load.Ok;
 }
 
 }  // namespace oracle

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+
 #include "framework/date_time.h"
 #include "imaging/formats/pcx_codec.h"
 #include "imaging/formats/tga_codec.h"
@@ -127,15 +132,112 @@ TEST(FormatsPcx, RunsCrossLinesAndHeaderFields) {
     EXPECT_EQ(Px(&b, 0, 0), ImgRGB(15 * 16, 0, 255 - 15 * 16));
     EXPECT_EQ(Px(&b, 1, 0), ImgRGB(0, 0, 255));
     // A header whose line is shorter than the width: the rest of the row is index 0, and an
-    // 8-bit file too short to hold a palette gets none read from before its start.
+    // 8-bit file too short to hold a palette gets none read from before its start: it is cut
+    // short, its rows shown with the header's colours.
     file = PCXHeader(8, 1, 2, 0, 0, 3, 0).Raw({5, 6}).B;
-    ASSERT_TRUE(DecodePCX(file, &b, p));
-    EXPECT_EQ(Px(&b, 3, 0), TImgRGB{});
+    EXPECT_FALSE(DecodePCX(file, &b, p));
+    EXPECT_EQ(Px(&b, 3, 0), ImgRGB(0, 0, 255));
     // Refused headers.
     for (int at : {0, 2, 3}) {
         Bytes bad = PCXHeader(8, 1, 2, 0, 0, 1, 0).Raw({1, 2}).B;
         bad[size_t(at)] = 9;
         EXPECT_FALSE(DecodePCX(bad, &b, p)) << at;
+    }
+}
+
+// A PCX file of w x h pixels: the header, then for each row the plane lines Line(y, plane) gives
+// (bytes per line long), run-length coded, then Tail.
+Bytes PCXFile(int Bits, int Planes, int BytesPerLine, int W, int H, const std::function<Bytes(int, int)>& Line,
+              const Bytes& Tail = {}) {
+    TBytesBuilder b = PCXHeader(Bits, Planes, BytesPerLine, 0, 0, W - 1, H - 1);
+    for (int y = 0; y < H; ++y)
+        for (int p = 0; p < Planes; ++p) {
+            const Bytes line = Line(y, p);
+            Bytes coded(line.size() * 2 + 2);
+            coded.resize(size_t(PCXEncodeLine(coded.data(), line.data(), Integer(line.size()), 1, 0)));
+            b.Raw(coded);
+        }
+    return b.Raw(Tail).B;
+}
+
+// Layouts ImageMagick reads are read as it reads them: one plane of 2 bits and 2 or 3 planes of
+// 1 bit through the header's colours, 2 or 4 planes of 8 bits with the planes' bytes taken in
+// turn, three a pixel (four with 4 planes, the fourth an alpha not read). Other layouts are
+// refused with their reason. An 8-bit file cut short keeps the rows it holds and the colours of
+// its table that are there, as ImageMagick shows them, and says it was cut short.
+TEST(FormatsPcxTgaConformance, PCXLayoutsAreReadAsImageMagickReadsThem) {
+    if (!oracle::HaveTool("convert")) GTEST_SKIP() << "needs ImageMagick";
+    const int w = 11, h = 5;
+    auto index = [](int x, int y) { return (x * 5 + y * 3 + x * y) % 16; };
+    auto bitPlane = [&](int y, int p) {
+        Bytes line(2, 0);
+        for (int x = 0; x < w; ++x)
+            if ((index(x, y) >> p) & 1) line[size_t(x / 8)] |= Byte(0x80 >> (x % 8));
+        return line;
+    };
+    auto twoBits = [&](int y, int) {
+        Bytes line(4, 0);
+        for (int x = 0; x < w; ++x) line[size_t(x / 4)] |= Byte((index(x, y) & 3) << (6 - 2 * (x % 4)));
+        return line;
+    };
+    auto bytePlane = [&](int y, int p) {
+        Bytes line(12, 0);
+        for (int x = 0; x < w; ++x) line[size_t(x)] = p == 3 ? 255 : Byte(x * 23 + y * 41 + p * 70);
+        return line;
+    };
+    // An 8-bit picture whose indexes stay below 16, with a table whose first 16 colours are the
+    // header's: the rows read before a cut show the same colours with the table or without.
+    Bytes table = {0x0C};
+    for (int i = 0; i < 256; ++i) table.insert(table.end(), {Byte(i * 16), 0, Byte(255 - i * 16)});
+    const Bytes indexed = PCXFile(
+        8, 1, 12, w, h,
+        [&](int y, int) {
+            Bytes line(12, 0);
+            for (int x = 0; x < w; ++x) line[size_t(x)] = Byte(index(x, y));
+            return line;
+        },
+        table);
+    struct TCase {
+        const char* Name;
+        Bytes File;
+        const char* Failure;
+        size_t ImageMagickFrom = 0;  // ImageMagick's picture: of the file cut at this length (0: whole)
+        int RowsShown = h;
+    };
+    const TCase cases[] = {
+        {"1 plane of 2 bits", PCXFile(2, 1, 4, w, h, twoBits), ""},
+        {"2 planes of 1 bit", PCXFile(1, 2, 2, w, h, bitPlane), ""},
+        {"3 planes of 1 bit", PCXFile(1, 3, 2, w, h, bitPlane), ""},
+        {"2 planes of 8 bits", PCXFile(8, 2, 12, w, h, bytePlane), ""},
+        {"4 planes of 8 bits", PCXFile(8, 4, 12, w, h, bytePlane), ""},
+        {"2 planes of 4 bits", PCXFile(4, 2, 6, w, h, bitPlane), "PCX files of 2 planes of 4 bits are not read."},
+        {"5 planes of 1 bit", PCXFile(1, 5, 2, w, h, bitPlane), "PCX files of 5 planes of 1 bit are not read."},
+        {"1 plane of 7 bits", PCXFile(7, 1, 12, w, h, bytePlane), "PCX files of 1 plane of 7 bits are not read."},
+        {"cut in the colour table", Bytes(indexed.begin(), indexed.end() - 700),
+         "The file ends before the picture does.", indexed.size() - 700},
+        {"cut in the rows", Bytes(indexed.begin(), indexed.begin() + 128 + 30),
+         "The file ends before the picture does.", indexed.size(), 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = TempFile("lumora-pcx-" + std::to_string(getpid()) + ".pcx", c.File);
+        const oracle::TLoad ours = oracle::LoadAny(path);
+        std::remove(path.c_str());
+        EXPECT_EQ(ours.Ok, !*c.Failure);
+        EXPECT_EQ(ours.Failure, c.Failure);
+        if (std::string(c.Failure).find("not read") != std::string::npos) {
+            EXPECT_EQ(ours.Image.Width, 0);
+            continue;
+        }
+        const Bytes theirsFile =
+            c.ImageMagickFrom ? Bytes(indexed.begin(), indexed.begin() + c.ImageMagickFrom) : c.File;
+        const std::string theirsPath = TempFile("lumora-pcx-theirs-" + std::to_string(getpid()) + ".pcx", theirsFile);
+        oracle::TImage theirs;
+        ASSERT_TRUE(oracle::Magick(theirsPath, theirs));
+        std::remove(theirsPath.c_str());
+        ASSERT_EQ(ours.Image.Height, h);
+        const size_t shown = size_t(c.RowsShown) * size_t(w) * 3;
+        EXPECT_TRUE(std::equal(theirs.RGB.begin(), theirs.RGB.begin() + shown, ours.Image.RGB.begin()));
     }
 }
 
@@ -195,6 +297,65 @@ TEST(FormatsPcxTgaConformance, TargaFixturesDecodeAsTheReferenceDecodersDo) {
                          {"tga_16bit_own.tga", "tgatoppm", true, 555},
                          {"tga_32bit_topdown_own.tga", "tgatoppm"},
                          {"tga_cmap_rle_crossing_own.tga", "tgatoppm"}});
+}
+
+// Targa variants: a colour map of one-byte entries is read as grey levels, as ImageMagick reads
+// it (Pillow too, in the first row); a colour-mapped image without a map, grey pixels of 24 bits and colour-map
+// indexes of 16 bits are refused with their reason, as a reference decoder refuses each; rows cut
+// short stay as read, as ImageMagick shows them in the whole file, and the load says so.
+TEST(FormatsPcxTgaConformance, TargaVariantsAreReadOrRefusedWithTheirReason) {
+    if (!oracle::HaveTool("convert") || oracle::PillowPython().empty()) GTEST_SKIP() << "needs ImageMagick and Pillow";
+    const int w = 5, h = 3;
+    Bytes indexes, rgb;
+    for (int i = 0; i < w * h; ++i) {
+        indexes.push_back(Byte(i % 4));
+        rgb.insert(rgb.end(), {Byte(i * 17), Byte(255 - i * 9), Byte(i * 5)});
+    }
+    Bytes wide;
+    for (const Byte i : indexes) wide.insert(wide.end(), {i, 0});
+    const Bytes truecolour = TGAHeader(2, 24, w, h, 0x20).Raw(rgb).B;
+    struct TCase {
+        const char* Name;
+        Bytes File;
+        const char* Failure;
+        bool PillowRefuses = false;
+    };
+    const TCase cases[] = {
+        {"map of grey bytes", TGAHeader(1, 8, w, h, 0x20, 1, 0, 4, 8).Raw({0, 90, 180, 255}).Raw(indexes).B, ""},
+        {"colour-mapped without a map", TGAHeader(1, 8, w, h, 0x20).Raw(indexes).B,
+         "Colour-mapped Targa files without a colour map are not read."},
+        {"grey of 24 bits", TGAHeader(3, 24, w, h, 0x20).Raw(rgb).B,
+         "Grey Targa files of 24 bits a pixel are not read.", true},
+        {"16-bit indexes", TGAHeader(1, 16, w, h, 0x20, 1, 0, 4, 24).Zeros(12).Raw(wide).B,
+         "Colour-mapped Targa files of 16 bits a pixel are not read.", true},
+        {"cut short", Bytes(truecolour.begin(), truecolour.end() - 20), "The file ends before the picture does."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = TempFile("lumora-tga-" + std::to_string(getpid()) + ".tga", c.File);
+        const oracle::TLoad ours = oracle::LoadAny(path);
+        oracle::TImage magick, pillow;
+        const bool magickReads = oracle::Magick(path, magick);
+        const bool pillowReads = oracle::Pillow(path, pillow);
+        std::remove(path.c_str());
+        EXPECT_EQ(ours.Ok, !*c.Failure);
+        EXPECT_EQ(ours.Failure, c.Failure);
+        if (ours.Ok) {
+            EXPECT_TRUE(magickReads && ours.Image == magick);
+            EXPECT_TRUE(pillowReads &&
+                        std::equal(pillow.RGB.begin(), pillow.RGB.begin() + w * 3, ours.Image.RGB.begin()));
+        } else if (std::string(c.Failure).find("not read") != std::string::npos) {
+            EXPECT_EQ(ours.Image.Width, 0);
+            EXPECT_FALSE(c.PillowRefuses ? pillowReads : magickReads);
+        } else {
+            const std::string whole = TempFile("lumora-tga-whole-" + std::to_string(getpid()) + ".tga", truecolour);
+            ASSERT_TRUE(oracle::Magick(whole, magick));
+            std::remove(whole.c_str());
+            const size_t rows = size_t((rgb.size() - 20) / (w * 3)) * w * 3;
+            ASSERT_EQ(ours.Image.Height, h);
+            EXPECT_TRUE(std::equal(magick.RGB.begin(), magick.RGB.begin() + rows, ours.Image.RGB.begin()));
+        }
+    }
 }
 
 TEST(FormatsPcxTgaConformance, GreyPixelsWithAlphaShowTheirGrey) {
@@ -299,11 +460,15 @@ TEST(FormatsTga, ColourMapsAndOrientation) {
     ASSERT_TRUE(DecodeTGA(over.B, &b, p));
     EXPECT_EQ(Px(&b, 0, 0), ImgRGB(0, 0, 5));
     EXPECT_EQ(p.GetPaletteCount(), 20);
-    // A map of an entry size that is not read is skipped, not taken for pixels.
-    TBytesBuilder skipped = TGAHeader(1, 8, 1, 1, 0, 1, 0, 2, 8);
-    skipped.U8(1).U8(2).U8(0);
-    ASSERT_TRUE(DecodeTGA(skipped.B, &b, p));
-    EXPECT_EQ(Px(&b, 0, 0), ImgRGB(28, 28, 60));
+    // A map of one-byte entries holds grey levels; a map of an entry size that is not read is
+    // refused rather than shown in the working palette's colours.
+    TBytesBuilder greyMap = TGAHeader(1, 8, 1, 1, 0, 1, 0, 2, 8);
+    greyMap.U8(90).U8(200).U8(1);
+    ASSERT_TRUE(DecodeTGA(greyMap.B, &b, p));
+    EXPECT_EQ(Px(&b, 0, 0), ImgRGB(200, 200, 200));
+    TBytesBuilder skipped = TGAHeader(1, 8, 1, 1, 0, 1, 0, 2, 12);
+    skipped.U8(1).U8(2).U8(3).U8(4).U8(0);
+    EXPECT_FALSE(DecodeTGA(skipped.B, &b, p));
     // Descriptor 0x10: right to left, and (bit 5 clear) read top row first; 24 and 8 bits.
     TBytesBuilder mirrored = TGAHeader(2, 24, 2, 2, 0x10);
     mirrored.Raw({1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4});

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "imaging/formats/bmp_codec.h"
 #include "imaging/formats/imago_io.h"
 #include "imaging/formats/png_codec.h"
+#include "imaging/formats/tests/gif_test_support.h"
 #include "imaging/formats/tests/reference_tools.h"
 #include "imaging/resample.h"
 #include "imaging/tests/image_fixture.h"
@@ -253,14 +255,59 @@ TEST(PngDecode, PaletteImagesShowTheirColours) {
         TBitmap thumb;
         ASSERT_TRUE(Decode(file, &thumb, boxed));
         EXPECT_TRUE(oracle::FromBitmap(&thumb) == theirs);
-        // A writer asked for one bit a pixel keeps two colours (one colour alone is dithered).
-        if (std::string(c.Name) == "red") continue;
+        // A writer asked for one bit a pixel keeps two colours, or one.
         const std::string bmp = TempPath(std::string("palette_") + c.Name + ".bmp");
         WriteFile(bmp, EncodeWith(BMPEncodeStream, &bitmap, params));
         oracle::TImage saved;
         ASSERT_TRUE(oracle::Magick(bmp, saved));
         EXPECT_TRUE(saved == theirs);
     }
+}
+
+// A picture of one colour saved at one bit a pixel is written exactly, as one of two colours is,
+// not dithered: white and black by every writer of one bit, another colour where the file holds
+// a palette (elsewhere the nearer of black and white). ImageMagick reads a 1-bit PCX without its
+// palette and no 1-bit Targa at all: netpbm and Pillow read those.
+TEST(OneBitWriters, APictureOfOneColourIsWrittenExactly) {
+    if (!oracle::HaveTool("convert") || !oracle::HaveTool("pcxtoppm") || oracle::PillowPython().empty())
+        GTEST_SKIP() << "needs ImageMagick, netpbm and Pillow";
+    const giftest::TInstalledCoders coders;
+    const struct {
+        const char* Ext;
+        bool Palette;
+        std::function<bool(const std::string&, oracle::TImage&)> Read;
+    } writers[] = {
+        {"bmp", true, [](const std::string& f, oracle::TImage& o) { return oracle::Magick(f, o); }},
+        {"pcx", true,
+         [](const std::string& f, oracle::TImage& o) { return oracle::RunPNM("pcxtoppm '" + f + "'", o); }},
+        {"png", false, [](const std::string& f, oracle::TImage& o) { return oracle::Magick(f, o); }},
+        {"gif", false, [](const std::string& f, oracle::TImage& o) { return oracle::Magick(f, o); }},
+        {"tif", false, [](const std::string& f, oracle::TImage& o) { return oracle::Magick(f, o); }},
+        {"tga", false, oracle::Pillow},
+    };
+    const TImgRGB white = ImgRGB(255, 255, 255), black = ImgRGB(0, 0, 0);
+    const TImgRGB colours[] = {white, black, ImgRGB(200, 30, 20), ImgRGB(250, 240, 100)};
+    for (const auto& w : writers)
+        for (const TImgRGB& colour : colours) {
+            SCOPED_TRACE(std::string(w.Ext) + " " + Hex(colour));
+            Bmp picture(Make24(19, 9, [&](Integer, Integer) { return colour; }));
+            const std::string path = TempPath(std::string("one_colour.") + w.Ext);
+            TImagoIO* io = new TImagoIO(nullptr);
+            io->SetAttachedBitmap(picture.get());
+            io->GetParams()->BitsPerSample = 1;
+            io->GetParams()->SamplesPerPixel = 1;
+            io->SaveToFile(path);
+            const bool saved = !io->GetAborting();
+            io->Free();
+            ASSERT_TRUE(saved);
+            const TImgRGB expected = w.Palette || colour == white || colour == black ? colour
+                                     : ImgRGBGrayLevel(colour) >= 128                ? white
+                                                                                     : black;
+            oracle::TImage theirs;
+            ASSERT_TRUE(w.Read(path, theirs));
+            Bmp plain(Make24(19, 9, [&](Integer, Integer) { return expected; }));
+            EXPECT_EQ(MaxDifference(theirs, oracle::FromBitmap(plain.get())), 0);
+        }
 }
 
 // The reader keeps only the chunks it uses: any other chunk is skipped as it is read, whatever

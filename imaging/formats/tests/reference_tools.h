@@ -108,13 +108,7 @@ inline oracle::TImage Shown(TBitmap* Bitmap, const std::vector<TImgRGB>& Palette
     return img;
 }
 
-// The largest difference of any sample, or -1 when the sizes differ.
-inline int MaxDifference(const oracle::TImage& A, const oracle::TImage& B) {
-    if (A.Width != B.Width || A.Height != B.Height || A.RGB.size() != B.RGB.size()) return -1;
-    int worst = 0;
-    for (size_t i = 0; i < A.RGB.size(); ++i) worst = std::max(worst, std::abs(int(A.RGB[i]) - int(B.RGB[i])));
-    return worst;
-}
+using oracle::MaxDifference;
 
 // The mean absolute difference of the samples (for lossy round trips), or -1 when the sizes
 // differ.

@@ -24,6 +24,7 @@ using tifftest::TTiffBuilder;
 struct TRead {
     bool Ok = false;
     Integer Pages = 0;
+    std::string Failure;  // the reason the reader gave for a failure
 };
 
 // Reads page Index of the bytes with the LZW coders installed in the parameters.
@@ -33,6 +34,7 @@ TRead ReadTiff(const Bytes& Data, TBitmap* Bitmap, TIOParamsVals& Params, Intege
     Params.TIFFImageIndex = Index;
     Params.TIFFLZWDecompress = &TiffLZWDecode;
     TRead r;
+    run.Progress.Failure = &r.Failure;
     TIFFDecodeStream(Bitmap, s.get(), r.Pages, &Params, run.Progress, ParamsOnly);
     r.Ok = !run.Aborting;
     return r;
@@ -156,8 +158,9 @@ TEST(TIFFCodec, FixturesDecodeToLibtiffsPixels) {
 }
 
 // Files other programs write, in every compression and layout they offer: each page reads as
-// ImageMagick shows it, or is refused when its compression (Deflate, JPEG) or its samples (16-bit
-// colour, grey with alpha, YCbCr) are not ours to convert; no page reads blank.
+// ImageMagick shows it (Deflate and 16-bit samples too), or is refused with its reason when its
+// compression (JPEG) or its samples (grey with alpha, YCbCr) are not ours to convert; no page reads
+// blank.
 TEST(TIFFCodec, ToolMadeFilesEqualImageMagickOrAreRefused) {
     if (!HaveTools() || !oracle::HaveTool("convert")) GTEST_SKIP() << "needs libtiff-tools and ImageMagick";
     struct TSource {
@@ -171,19 +174,19 @@ TEST(TIFFCodec, ToolMadeFilesEqualImageMagickOrAreRefused) {
         {"rgb8", "-depth 8", 2, 3, 8, true, false},
         {"rgba8", "-alpha set -depth 8", 2, 4, 8, true, false},
         {"rgb8_planes", "-depth 8 -interlace plane", 2, 3, 8, true, false},
-        {"rgb16", "-depth 16", 2, 3, 16, false, false},
-        {"rgba16", "-alpha set -depth 16", 2, 4, 16, false, false},
+        {"rgb16", "-depth 16", 2, 3, 16, true, false},
+        {"rgba16", "-alpha set -depth 16", 2, 4, 16, true, false},
         {"grey8", "-colorspace gray -depth 8", 1, 1, 8, true, false},
         {"grey8_white", "-colorspace gray -depth 8 -define quantum:polarity=min-is-white", 0, 1, 8, true, false},
         {"grey4", "-colorspace gray -depth 4", 1, 1, 4, true, false},
-        {"grey16", "-colorspace gray -depth 16", 1, 1, 16, true, true},
+        {"grey16", "-colorspace gray -depth 16", 1, 1, 16, true, false},
         {"grey8_alpha", "-colorspace gray -alpha set -depth 8", 1, 2, 8, false, false},
         {"bw", "-monochrome -depth 1", 1, 1, 1, true, false},
         {"bw_white", "-monochrome -depth 1 -define quantum:polarity=min-is-white", 0, 1, 1, true, false},
         {"pal8", "-colors 200 -type palette", 3, 1, 8, true, false},
         {"pal4", "-colors 16 -type palette -depth 4", 3, 1, 4, true, false},
         {"cmyk8", "-colorspace cmyk -depth 8", 5, 4, 8, true, false},
-        {"cmyk16", "-colorspace cmyk -depth 16", 5, 4, 16, false, false},
+        {"cmyk16", "-colorspace cmyk -depth 16", 5, 4, 16, true, false},
         {"ycbcr", "-colorspace YCbCr -depth 8", 6, 3, 8, false, false},
     };
     struct TCoding {
@@ -197,10 +200,10 @@ TEST(TIFFCodec, ToolMadeFilesEqualImageMagickOrAreRefused) {
         {"lzw2", "tiffcp -c lzw:2 %s %d", true},
         {"packbits", "tiffcp -c packbits %s %d", true},
         {"be_lzw", "tiffcp -B -c lzw %s %d", true},
-        {"zip", "tiffcp -c zip %s %d", false},
-        {"zip2", "tiffcp -c zip:2 %s %d", false},
+        {"zip", "tiffcp -c zip %s %d", true},
+        {"zip2", "tiffcp -c zip:2 %s %d", true},
         {"jpeg", "tiffcp -r 16 -c jpeg %s %d", false},
-        {"magick_zip", "convert %s -compress zip %d", false},
+        {"magick_zip", "convert %s -compress zip %d", true},
         {"magick_jpeg", "convert %s -compress jpeg %d", false},
         {"magick_lzw", "convert %s -compress lzw %d", true},
         {"magick_rle", "convert %s -compress rle %d", true},
@@ -236,6 +239,12 @@ TEST(TIFFCodec, ToolMadeFilesEqualImageMagickOrAreRefused) {
             ASSERT_EQ(r.Ok, loads) << "compression " << compression;
             if (!loads) {
                 ++refused;
+                EXPECT_FALSE(r.Failure.empty());
+                if (compression == 7) {
+                    EXPECT_EQ(r.Failure, "TIFF pages with JPEG compression are not read.");
+                } else if (src.Photometric == 6) {
+                    EXPECT_EQ(r.Failure, "TIFF pages of YCbCr in 3 samples of 8 bits are not read.");
+                }
                 // The parameters alone still read.
                 TIOParamsVals only;
                 EXPECT_TRUE(ReadTiff(data, nullptr, only, 0, true).Ok);
@@ -248,12 +257,13 @@ TEST(TIFFCodec, ToolMadeFilesEqualImageMagickOrAreRefused) {
             EXPECT_LE(reftools::MaxDifference(oracle::FromBitmap(&bitmap), theirs), 1);
         }
     }
-    EXPECT_GE(loaded, 60);
-    EXPECT_GE(refused, 60);
+    EXPECT_GE(loaded, 100);
+    EXPECT_GE(refused, 40);
 
-    // Deflate under its older number, and a page of another compression among readable ones: the
-    // pages are all counted, the others still read.
+    // Deflate under its older number reads as under its own, and a page of a compression not read
+    // among readable ones: the pages are all counted, the others still read.
     const std::string rgb = reftools::TempPath("rgb8.tif"), zip = reftools::TempPath("rgb8_zip.tif");
+    const std::string jpeg = reftools::TempPath("rgb8_jpeg.tif");
     Bytes old = reftools::ReadFile(zip);
     const tifftest::TDirectory d = tifftest::Parse(old).Pages.at(0);
     const auto at = std::find(d.Order.begin(), d.Order.end(), 259) - d.Order.begin();
@@ -261,11 +271,13 @@ TEST(TIFFCodec, ToolMadeFilesEqualImageMagickOrAreRefused) {
     ASSERT_EQ(old.at(value), 8);
     old[value] = Byte(32946 & 0xFF);
     old[value + 1] = Byte(32946 >> 8);
-    TBitmap bitmap;
+    TBitmap bitmap, current;
     TIOParamsVals params;
-    EXPECT_FALSE(ReadTiff(old, &bitmap, params).Ok);
+    EXPECT_TRUE(ReadTiff(old, &bitmap, params).Ok);
+    EXPECT_TRUE(ReadTiff(reftools::ReadFile(zip), &current, params).Ok);
+    EXPECT_TRUE(oracle::FromBitmap(&bitmap) == oracle::FromBitmap(&current));
     const std::string pages = reftools::TempPath("mixed_pages.tif");
-    ASSERT_EQ(reftools::Run("tiffcp '" + rgb + "' '" + zip + "' '" + rgb + "' '" + pages + "'"), 0);
+    ASSERT_EQ(reftools::Run("tiffcp '" + rgb + "' '" + jpeg + "' '" + rgb + "' '" + pages + "'"), 0);
     const Bytes mixed = reftools::ReadFile(pages);
     auto s = reftools::StreamOf(mixed);
     EXPECT_EQ(TIFFCountPages(s.get()), 3);
@@ -275,6 +287,56 @@ TEST(TIFFCodec, ToolMadeFilesEqualImageMagickOrAreRefused) {
         const TRead r = ReadTiff(mixed, &bitmap, p, page);
         EXPECT_EQ(r.Pages, 3);
         EXPECT_EQ(r.Ok, page != 1);
+    }
+}
+
+// Signed samples start from the middle of their range: a signed 16-bit grey page of zeros with a
+// line of the largest value and a block of the smallest shows mid-grey with a white line and black,
+// in either byte order, as ImageMagick shows it; signed bytes read as stored, as ImageMagick reads
+// them. Floating-point samples and prediction are refused with their reason.
+TEST(TIFFCodec, SignedSamplesReadAsImageMagickReadsThem) {
+    if (!oracle::HaveTool("convert")) GTEST_SKIP() << "needs ImageMagick";
+    const int w = 6, h = 4;
+    for (const int bits : {16, 8})
+        for (const bool bigEndian : {false, true}) {
+            SCOPED_TRACE(std::to_string(bits) + (bigEndian ? " MM" : " II"));
+            TTiffBuilder b;
+            b.BigEndian = bigEndian;
+            const uint32_t top = bits == 16 ? 0x7FFF : 0x7F, bottom = bits == 16 ? 0x8000 : 0x80;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) b.Put(b.Pixels, y == 1 ? top : (x >= 3 && y > 1 ? bottom : 0), bits / 8);
+            b.Image(w, h, {uint32_t(bits)}, 1, 1).Short(339, {2});
+            const Bytes file = b.Build();
+            TBitmap bitmap;
+            TIOParamsVals params;
+            ASSERT_TRUE(ReadTiff(file, &bitmap, params).Ok);
+            const std::string path = reftools::TempPath("signed.tif");
+            reftools::WriteFile(path, file);
+            oracle::TImage theirs;
+            ASSERT_TRUE(oracle::Magick(path, theirs));
+            EXPECT_LE(reftools::MaxDifference(oracle::FromBitmap(&bitmap), theirs), 1);
+            if (bits == 16) {
+                EXPECT_NEAR(Px(&bitmap, 0, 0).g, 128, 1);
+                EXPECT_EQ(Px(&bitmap, 0, 1).g, 255);
+                EXPECT_EQ(Px(&bitmap, 5, 3).g, 0);
+            }
+        }
+    const struct {
+        int SampleFormat, Predictor;
+        const char* Failure;
+    } refused[] = {
+        {3, 1, "TIFF pages of floating-point samples are not read."},
+        {1, 3, "TIFF pages with floating-point prediction are not read."},
+    };
+    for (const auto& r : refused) {
+        TTiffBuilder b;
+        b.Pixels = Bytes(8, 0);
+        b.Image(2, 1, {32}, 8, 1).Short(339, {uint32_t(r.SampleFormat)}).Short(317, {uint32_t(r.Predictor)});
+        TBitmap bitmap;
+        TIOParamsVals params;
+        const TRead read = ReadTiff(b.Build(), &bitmap, params);
+        EXPECT_FALSE(read.Ok);
+        EXPECT_EQ(read.Failure, r.Failure);
     }
 }
 

@@ -1,0 +1,26 @@
+#include "app/file_error_rules.h"
+
+#include "framework/file_utils.h"
+#include "imaging/formats/codec_support.h"
+
+std::string SaveFileErrorText(const std::string& FileName, int Error) {
+    const std::string failed = "An error was encountered saving the file, " + FileName;
+    if (IsDiskFullError(Error)) return failed + ", please ensure you have sufficient disk space!";
+    if (IsWriteAccessError(Error)) return failed + ", please ensure you have write access to this folder!";
+    if (Error != 0) return failed + "!  " + SysErrorMessage(Error) + ".";
+    return failed + ", please ensure you have sufficient disk space and write access to this folder!";
+}
+
+std::string SavePromptErrorText(const std::string& FileName, int Error) {
+    return "An error was encountered saving the file, " + FileName + "!  " +
+           FailureCause(Error, "Please ensure you have sufficient disk space.", IsDiskFullError);
+}
+
+std::string LoadErrorText(int Error, Int64 Width, Int64 Height) {
+    const std::string failed = "Error encountered whilst loading this file.";
+    if (Error != 0) return failed + "  " + SysErrorMessage(Error) + ".";
+    if (Width > 0 && Height > 0 && !ImgCodecSizeOK(Width, Height))
+        return failed + "  Its picture of " + std::to_string(Width) + " x " + std::to_string(Height) +
+               " pixels is too large to be shown.";
+    return failed;
+}

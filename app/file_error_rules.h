@@ -1,0 +1,20 @@
+#pragma once
+// The main window's messages about a file that could not be saved or shown. Each names the cause
+// where the system gave one (an errno; 0 when none is known): its own advice where that is the
+// cause (a full drive, no write access), else the system's text for it.
+
+#include <string>
+
+#include "framework/types.h"
+
+// "An error was encountered saving the file, F, please ensure you have sufficient disk space and
+// write access to this folder!", asking only about the space or only about the access when that
+// is the cause, and "An error was encountered saving the file, F!  <cause>." for another one.
+std::string SaveFileErrorText(const std::string& FileName, int Error);
+// The save prompt's "An error was encountered saving the file, F!  Please ensure you have
+// sufficient disk space.", the advice replaced by the cause when that is another one.
+std::string SavePromptErrorText(const std::string& FileName, int Error);
+// "Error encountered whilst loading this file.", followed by the cause: the system's text for
+// Error, or, for a picture of Width x Height pixels larger than the readers take, that it is too
+// large to be shown.
+std::string LoadErrorText(int Error, Int64 Width = 0, Int64 Height = 0);

@@ -1,0 +1,437 @@
+// Which window is active and has the keyboard, on a real X server with a window manager: the test
+// program runs itself again on a virtual display (xvfb-run) under openbox, where xprop reads the
+// window manager's active window and xdotool clicks and types. Skipped when those tools are
+// missing (scripts/packages/viewer.txt and components.txt install them).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/tests/program_test.h"
+#include "components/tests/x11_check.h"
+#include "components/toolbar.h"
+#include "dialogs/batch_conversion.h"
+#include "dialogs/warning.h"
+#include "framework/dialog_service.h"
+#include "framework/edit_controls.h"
+#include "framework/menus.h"
+#include "framework/std_controls.h"
+#include "framework/system_metrics.h"
+#include "framework/testing/tool_run.h"
+#include "framework/timer.h"
+#include "framework/window_backend.h"
+
+namespace {
+
+const char* const kStartChild = "LUMORA_ACTIVATION_START_X11_CHILD";
+const char* const kToolKeysChild = "LUMORA_ACTIVATION_TOOL_KEYS_X11_CHILD";
+const char* const kDialogsChild = "LUMORA_ACTIVATION_DIALOGS_X11_CHILD";
+
+bool HaveTools(std::initializer_list<const char*> Tools, std::string& Missing) {
+    for (const char* tool : Tools)
+        if (!x11check::HaveTool(tool)) {
+            Missing = tool;
+            return false;
+        }
+    return true;
+}
+
+bool Viewable(TWinControl* W) {
+    if (!W->HandleAllocated() || uitest::NativeWindowId(W) == 0) return false;
+    return testtools::RunTool("xwininfo -id " + x11check::WindowId(W) + " 2>&1").Output.find("IsViewable") !=
+           std::string::npos;
+}
+
+// The window manager's active window, as xprop reads it from the root window.
+std::string ActiveWindow() {
+    return x11check::After(testtools::RunTool("xprop -root _NET_ACTIVE_WINDOW 2>&1").Output, "window id #");
+}
+
+// Runs the program's loop, idle turns included, for about Milliseconds while nobody touches
+// anything, and answers how often the window manager's active window changed meanwhile.
+int ActivationChangesWhileIdle(int Milliseconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Milliseconds);
+    std::string last = ActiveWindow();
+    int changes = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        uitest::IdleTurns(1);
+        uitest::Wait(20);
+        const std::string now = ActiveWindow();
+        if (now != last) ++changes;
+        last = now;
+    }
+    return changes;
+}
+
+TCustomForm* FindForm(const std::string& ClassName) {
+    for (int i = 0; i < Screen->GetCustomFormCount(); ++i)
+        if (Screen->GetCustomForm(i)->ClassName() == ClassName) return Screen->GetCustomForm(i);
+    return nullptr;
+}
+
+// A click in the middle of the control, through the X server.
+void Click(TControl* C) {
+    const TPoint p = C->ClientToScreen({C->GetWidth() / 2, C->GetHeight() / 2});
+    // (A move to where the pointer already is would wait for a motion that never comes.)
+    x11check::XDoTool("mousemove 0 0 mousemove --sync " + IntToStr(p.X) + " " + IntToStr(p.Y) + " click 1");
+}
+
+// The X window ids of the window manager's managed windows, bottom first, and what it knows of one.
+std::vector<std::string> Stacking() {
+    const std::string out = testtools::RunTool("xprop -root _NET_CLIENT_LIST_STACKING 2>&1").Output;
+    std::vector<std::string> ids;
+    for (size_t at = out.find("0x"); at != std::string::npos; at = out.find("0x", at + 2))
+        ids.push_back(out.substr(at, out.find_first_not_of("0123456789abcdefx", at) - at));
+    return ids;
+}
+std::string NameOf(const std::string& Id) {
+    return Trim(testtools::RunTool("xdotool getwindowname " + Id + " 2>&1").Output);
+}
+std::string TransientFor(const std::string& Id) {
+    return x11check::After(testtools::RunTool("xprop -id " + Id + " WM_TRANSIENT_FOR 2>&1").Output, "window id #");
+}
+// The window with the keyboard as xdotool names it (decimal), and a window's id written so.
+std::string KeyboardWindow() {
+    return Trim(testtools::RunTool("xdotool getwindowfocus 2>&1").Output);
+}
+std::string Decimal(TWinControl* W) {
+    return std::to_string(uitest::NativeWindowId(W));
+}
+
+// The names of the managed windows, bottom first.
+std::string StackingNames() {
+    std::string names;
+    for (const std::string& id : Stacking()) names += (names.empty() ? "" : ", ") + NameOf(id);
+    return names;
+}
+
+// Steps of a user at the screen, taken one after the other by a timer while the program runs
+// (inside the loops of its modal dialogs too): each acts once its condition holds.
+class TUserScript {
+public:
+    struct Step {
+        std::string Name;
+        std::function<bool()> Ready;
+        std::function<void()> Act;
+    };
+    explicit TUserScript(std::vector<Step> Steps) : FSteps(std::move(Steps)), FTimer(nullptr) {
+        FTimer.SetInterval(100);
+        FTimer.OnTimer = [this](TObject*) {
+            if (FBusy || Done()) return;
+            FBusy = true;
+            Step& s = FSteps[FNext];
+            if (s.Ready()) {
+                ++FNext;
+                s.Act();
+            }
+            FBusy = false;
+        };
+        FTimer.SetEnabled(true);
+    }
+    bool Done() const { return FNext >= FSteps.size(); }
+    std::string Waiting() const { return Done() ? "(done)" : FSteps[FNext].Name; }
+
+private:
+    std::vector<Step> FSteps;
+    size_t FNext = 0;
+    bool FBusy = false;
+    TTimer FTimer;
+};
+
+// The program on the virtual display: its loop, the keyboard, and a folder of pictures.
+class ActivationX11 : public ProgramTest {
+protected:
+    // The program's own loop, idle turns included, until Condition holds.
+    static bool RunUntil(const std::function<bool()>& Condition) {
+        return uitest::WaitUntil(
+            [&] {
+                uitest::IdleTurns(1);
+                return Condition();
+            },
+            15000);
+    }
+    // The window the program counts active has the keyboard for the window system too.
+    static bool HasKeyboard(TWinControl* W) { return GetActiveWindow() == W && KeyboardWindow() == Decimal(W); }
+    // A folder of small pictures of these colours, listed by the program as a click in the tree
+    // lists it, on a store where a first run has happened (without the start-up windows unless
+    // asked for).
+    void StartWithPictures(const std::vector<std::string>& Colours, bool GettingStarted = false) {
+        const std::string folder = dir_ + "Pictures/";
+        ASSERT_TRUE(ForceDirectories(folder));
+        for (const std::string& c : Colours)
+            ASSERT_EQ(testtools::RunTool("convert -size 80x60 xc:" + c + " '" + folder + c + ".png'").Status, 0);
+        RunOnce();
+        Store(MainSettingsKey, {{"ImageFormat", "*.png;#3#3#0#"},
+                                {"TipsOnStart", "False"},
+                                {"GetStarted", GettingStarted ? "True" : "False"}});
+        StartListing(folder);
+    }
+};
+class StartActivationX11 : public ActivationX11 {};
+class ToolWindowKeysX11 : public ActivationX11 {};
+class DialogsAboveX11 : public ActivationX11 {
+protected:
+    // The window is the window manager's active window and stands above all the others.
+    static void ExpectActiveOnTop(TWinControl* W) {
+        const std::string id = x11check::WindowId(W);
+        const std::vector<std::string> stack = Stacking();
+        EXPECT_EQ(stack.empty() ? "" : stack.back(), id) << NameOf(stack.empty() ? "" : stack.back());
+        EXPECT_EQ(ActiveWindow(), id);
+    }
+    // The names of the listed files in the list's order.
+    static std::vector<std::string> ListOrder() {
+        std::vector<std::string> names;
+        for (Integer i = 0, n = frmMain->GridControl->PrepareAllList(); i < n; ++i) {
+            TFileRecord rec;
+            frmMain->GridControl->GetListFileRecord(i, rec);
+            names.push_back(rec.Name);
+        }
+        return names;
+    }
+};
+
+}  // namespace
+
+TEST(StartActivationOnX11, TheStartUpWindowsNeverPassTheActivationBackAndForth) {
+    std::string missing;
+    if (!HaveTools({"xvfb-run", "xdotool", "xprop", "xwininfo"}, missing))
+        GTEST_SKIP() << missing << " is not installed";
+    x11check::RunChildOnDisplay("StartActivationX11", kStartChild, true);
+}
+
+// Runs on the virtual display under openbox only.
+TEST_F(StartActivationX11, ChildOnTheDisplay) {
+    if (!std::getenv(kStartChild)) GTEST_SKIP() << "runs inside the X11 check";
+    // Ten starts with the tip of the day and the getting-started form, as a new user has them: once
+    // both are on the screen the active window stays put without input and is the one the program
+    // counts active, and a click on the Close button of each (the one in front first) closes it.
+    for (int start = 1; start <= 10; ++start) {
+        SCOPED_TRACE("start " + IntToStr(start));
+        Start();
+        std::vector<std::pair<TCustomForm*, const char*>> forms{{FindForm("TdlgQuickTips"), "BitBtn1"},
+                                                                {FindForm("Tdlggettingstarted_LM"), "btnClose"}};
+        for (const auto& [form, closeName] : forms) ASSERT_NE(form, nullptr) << closeName;
+        ASSERT_TRUE(RunUntil([&] { return Viewable(forms[0].first) && Viewable(forms[1].first); }));
+        EXPECT_LE(ActivationChangesWhileIdle(2000), 1);
+        TWinControl* active = GetActiveWindow();
+        EXPECT_EQ(active ? x11check::WindowId(active) : "(none)", ActiveWindow()) << NameOf(ActiveWindow());
+        while (!forms.empty()) {
+            const std::vector<std::string> stack = Stacking();
+            auto height = [&](TCustomForm* F) {
+                return std::find(stack.begin(), stack.end(), x11check::WindowId(F)) - stack.begin();
+            };
+            auto front = std::max_element(forms.begin(), forms.end(), [&](const auto& A, const auto& B) {
+                return height(A.first) < height(B.first);
+            });
+            const std::string name = front->first->ClassName();
+            Click(dynamic_cast<TControl*>(front->first->FindComponent(front->second)));
+            forms.erase(front);
+            EXPECT_TRUE(RunUntil([&] { return !FindForm(name); }))
+                << name << " is still open; windows bottom first: " << StackingNames();
+        }
+        Close();
+        ASSERT_TRUE(quit_);
+        FreeProgramForms();
+        if (HasFailure()) break;
+    }
+}
+
+TEST(ToolWindowKeysOnX11, AClickAnywhereOnTheDescriptionWindowGivesItTheKeyboard) {
+    std::string missing;
+    if (!HaveTools({"xvfb-run", "xdotool", "xprop", "xwininfo", "convert"}, missing))
+        GTEST_SKIP() << missing << " is not installed";
+    x11check::RunChildOnDisplay("ToolWindowKeysX11", kToolKeysChild, true);
+}
+
+// Runs on the virtual display under openbox only.
+TEST_F(ToolWindowKeysX11, ChildOnTheDisplay) {
+    if (!std::getenv(kToolKeysChild)) GTEST_SKIP() << "runs inside the X11 check";
+    StartWithPictures({"red", "green"});
+    TCustomToolWindowX* bar = frmMain->tbrDescription;
+    TMemo* memo = frmMain->memDescription;
+    ASSERT_TRUE(RunUntil([&] { return Viewable(bar); }));
+
+    // Where the user clicks: the caption, the left border and the top row of the memo.
+    const TRect r = x11check::ServerRect(bar);
+    const TPoint memoTop = memo->ClientToScreen({memo->GetWidth() / 2, 2});
+    const std::pair<const char*, TPoint> places[] = {
+        {"caption", {r.Left + r.Width() / 3, r.Top + GetSystemMetrics(SM_CYSIZEFRAME) + 3}},
+        {"border", {r.Left + 1, r.Top + r.Height() / 2}},
+        {"memo's top row", memoTop},
+    };
+    for (const auto& [where, at] : places) {
+        SCOPED_TRACE(where);
+        // The keyboard is with the main window first.
+        Click(frmMain->FileGrid);
+        ASSERT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
+        memo->SetText("");
+        x11check::XDoTool("mousemove 0 0 mousemove --sync " + IntToStr(at.X) + " " + IntToStr(at.Y) + " click 1");
+        EXPECT_TRUE(RunUntil([&] { return GetFocus() == memo && KeyboardWindow() == Decimal(bar); }))
+            << "focus on " << (GetFocus() ? GetFocus()->GetName() : "nothing") << " (" << KeyboardWindow() << ")";
+        // Letters typed there are the memo's, never the window's commands (A: everything but the
+        // viewer hidden; S: the slideshow).
+        x11check::XDoTool("type --delay 40 'as'");
+        EXPECT_TRUE(RunUntil([&] { return memo->GetText() == "as"; })) << memo->GetText();
+        EXPECT_FALSE(frmMain->HideAll);
+        EXPECT_FALSE(frmMain->State.SlideshowActive);
+        if (frmMain->HideAll) frmMain->SetHideAll(false);
+        if (frmMain->State.SlideshowActive) frmMain->ActivateSlideshow(0);
+    }
+    memo->SetText("");
+    Close();
+}
+
+TEST(DialogsAboveOnX11, EachDialogStandsAboveItsWindowHasTheKeyboardAndGivesItBack) {
+    std::string missing;
+    if (!HaveTools({"xvfb-run", "xdotool", "xprop", "xwininfo", "convert"}, missing))
+        GTEST_SKIP() << missing << " is not installed";
+    x11check::RunChildOnDisplay("DialogsAboveX11", kDialogsChild, true);
+}
+
+// Runs on the virtual display under openbox only.
+TEST_F(DialogsAboveX11, ChildOnTheDisplay) {
+    if (!std::getenv(kDialogsChild)) GTEST_SKIP() << "runs inside the X11 check";
+    StartWithPictures({"red", "green", "blue", "yellow"}, true);
+    ASSERT_TRUE(CopyFileVerified(std::string(std::getenv("LUMORA_TEST_SOURCE_DIR")) + "/app/data/Warning.res",
+                                 program_ + "Warning.res"));
+    // The hints met on the way stay away, but for the full-screen one and the one raised below.
+    for (bool& visible : frmMain->Settings.WarningVisible) visible = false;
+    frmMain->Settings.WarningVisible[18] = true;
+    frmMain->Settings.WarningVisible[15] = true;
+    TCustomForm* started = FindForm("Tdlggettingstarted_LM");
+    ASSERT_NE(started, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return Viewable(started); }));
+    const std::vector<std::string> files = ListOrder();
+    ASSERT_EQ(files.size(), 4u);
+    TDialogService* scripted = SetDialogService(nullptr);
+    const std::string mainId = x11check::WindowId(frmMain);
+
+    // Esc asks whether to reset the view settings: the question stands above Getting Started,
+    // has the keyboard (Esc answers No) and gives it back to the window.
+    Click(frmMain->FileGrid);
+    ASSERT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
+    {
+        TUserScript user({{"the question shows",
+                           [&] { return Application->ModalLevel() > 0 && NameOf(ActiveWindow()) == "Confirm"; },
+                           [&] {
+                               const std::string question = ActiveWindow();
+                               const std::vector<std::string> stack = Stacking();
+                               EXPECT_EQ(stack.back(), question) << NameOf(stack.back());
+                               EXPECT_EQ(TransientFor(question), mainId);
+                               x11check::XDoTool("key Escape");
+                           }}});
+        x11check::XDoTool("key Escape");
+        EXPECT_TRUE(RunUntil([&] { return user.Done() && Application->ModalLevel() == 0; })) << user.Waiting();
+    }
+    EXPECT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
+    // Getting Started stands above the window again.
+    EXPECT_TRUE(RunUntil([&] { return Stacking().back() == x11check::WindowId(started); }));
+    Click(dynamic_cast<TControl*>(started->FindComponent("btnClose")));
+    ASSERT_TRUE(RunUntil([&] { return !FindForm("Tdlggettingstarted_LM"); }));
+
+    // The maximized window showing the viewer only (A): the Copy Files dialog (C) stands above it.
+    frmMain->SetWindowState(wsMaximized);
+    Click(frmMain->FileGrid);
+    ASSERT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
+    x11check::XDoTool("key a");
+    ASSERT_TRUE(RunUntil([&] { return frmMain->HideAll && HasKeyboard(frmMain); }));
+    {
+        TUserScript user({{"Copy Files shows",
+                           [&] {
+                               TCustomForm* copy = FindForm("TdlgMove");
+                               return copy && Viewable(copy) && ActiveWindow() == x11check::WindowId(copy);
+                           },
+                           [&] {
+                               TCustomForm* copy = FindForm("TdlgMove");
+                               EXPECT_EQ(copy->GetCaption(), "Copy Files");
+                               EXPECT_EQ(TransientFor(x11check::WindowId(copy)), mainId);
+                               ExpectActiveOnTop(copy);
+                               x11check::XDoTool("key Escape");
+                           }}});
+        x11check::XDoTool("key c");
+        EXPECT_TRUE(RunUntil([&] { return user.Done() && Application->ModalLevel() == 0; })) << user.Waiting();
+    }
+    EXPECT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
+    x11check::XDoTool("key a");
+    ASSERT_TRUE(RunUntil([&] { return !frmMain->HideAll && !frmMain->FullScreen; }));
+    frmMain->SetWindowState(wsNormal);
+
+    // Full screen (F11) with its hint, closed by a click, and Esc back to the window: the keys
+    // move through the files without a click in the list.
+    Click(frmMain->FileGrid);
+    ASSERT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
+    x11check::XDoTool("key Home");
+    ASSERT_TRUE(RunUntil([&] { return frmMain->CurrentFile.Name == files[0]; }));
+    {
+        TUserScript user({{"the hint shows",
+                           [&] {
+                               auto* hint = dynamic_cast<TdlgWarning*>(lumora_detail::ModalForm());
+                               return hint && Viewable(hint) && ActiveWindow() == x11check::WindowId(hint);
+                           },
+                           [&] {
+                               auto* hint = dynamic_cast<TdlgWarning*>(lumora_detail::ModalForm());
+                               EXPECT_EQ(TransientFor(x11check::WindowId(hint)), mainId);
+                               ExpectActiveOnTop(hint);
+                               Click(hint->btnok);
+                           }}});
+        x11check::XDoTool("key F11");
+        EXPECT_TRUE(RunUntil([&] { return user.Done() && Application->ModalLevel() == 0 && frmMain->FullScreen; }))
+            << user.Waiting();
+    }
+    EXPECT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
+    x11check::XDoTool("key Escape");
+    ASSERT_TRUE(RunUntil([&] { return !frmMain->FullScreen; }));
+    const std::pair<const char*, size_t> keys[] = {{"Right", 1}, {"Down", 2}, {"End", 3}, {"Left", 2},
+                                                   {"Up", 1},    {"Home", 0}, {"Next", 3}};
+    for (const auto& [key, index] : keys) {
+        x11check::XDoTool(std::string("key ") + key);
+        EXPECT_TRUE(RunUntil([&] { return frmMain->CurrentFile.Name == files[index]; }))
+            << key << ": " << frmMain->CurrentFile.Name;
+    }
+
+    // A hint raised while Batch Conversion is open stands above it and takes a click; then the
+    // dialog has the keyboard again (Esc closes it), and then the window.
+    {
+        TdlgBatchConversion* batch = nullptr;
+        TUserScript user({{"Batch Conversion shows",
+                           [&] {
+                               batch = dynamic_cast<TdlgBatchConversion*>(lumora_detail::ModalForm());
+                               return batch && Viewable(batch) && HasKeyboard(batch);
+                           },
+                           [&] {
+                               Click(batch->rdbAddPrefix);
+                               uitest::RunLater(300, [] { frmMain->showwarning(15, false, true, 0); });
+                           }},
+                          {"the hint shows",
+                           [&] {
+                               auto* hint = dynamic_cast<TdlgWarning*>(lumora_detail::ModalForm());
+                               return hint && Viewable(hint);
+                           },
+                           [&] {
+                               auto* hint = dynamic_cast<TdlgWarning*>(lumora_detail::ModalForm());
+                               EXPECT_EQ(TransientFor(x11check::WindowId(hint)), x11check::WindowId(batch));
+                               const std::vector<std::string> stack = Stacking();
+                               EXPECT_EQ(stack.back(), x11check::WindowId(hint)) << NameOf(stack.back());
+                               Click(hint->btnok);
+                           }},
+                          {"the dialog has the keyboard again",
+                           [&] { return lumora_detail::ModalForm() == batch && HasKeyboard(batch); },
+                           [&] { x11check::XDoTool("key Escape"); }}});
+        uitest::WhenMenuOpens([] { uitest::ChooseMenuItem("Batch Conversion.."); });
+        std::string image;
+        for (const uitest::TShownMenuItem& top : uitest::MenuBarItems(frmMain))
+            if (StripHotkey(top.Caption) == "Image") image = top.Caption;
+        uitest::ClickMenuBar(frmMain, image);
+        EXPECT_TRUE(RunUntil([&] { return user.Done() && Application->ModalLevel() == 0; })) << user.Waiting();
+        uitest::WhenMenuOpens(nullptr);
+    }
+    EXPECT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
+
+    SetDialogService(scripted);
+    Close();
+}

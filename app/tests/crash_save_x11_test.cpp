@@ -1,0 +1,195 @@
+// A save that dies while it writes a big picture leaves the picture whole and nothing beside it:
+// the real program on a virtual display (xvfb-run) shows a quality-95 photo, Alt+comma turns it
+// and Ctrl+S typed into its window saves it; the program is killed (kill -9, then kill -TERM) as
+// soon as it has the new picture open for writing, and started again. sha256sum and identify read
+// the picture back. Skipped when those tools are missing.
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "components/tests/x11_check.h"
+#include "framework/file_utils.h"
+#include "framework/testing/tool_run.h"
+
+extern char** environ;
+
+namespace {
+
+const char* const kChildVariable = "LUMORA_CRASH_SAVE_X11_CHILD";
+
+using testtools::RunTool;
+
+std::vector<std::string> Entries(const std::string& Folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(Folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Whether the process has a file of Folder open other than Except: the new picture being written
+// (a file without a name shows as "#inode (deleted)", a temporary one under its name).
+bool WritingIn(pid_t Pid, const std::string& Folder, const std::string& Except) {
+    const std::string fds = "/proc/" + std::to_string(Pid) + "/fd/";
+    DIR* dir = opendir(fds.c_str());
+    if (!dir) return false;
+    bool writing = false;
+    char target[4096];
+    while (dirent* e = readdir(dir)) {
+        const ssize_t n = readlink((fds + e->d_name).c_str(), target, sizeof target - 1);
+        if (n <= 0) continue;
+        const std::string path(target, size_t(n));
+        if (path.rfind(Folder, 0) == 0 && path != Except) writing = true;
+    }
+    closedir(dir);
+    return writing;
+}
+
+ino_t InodeOf(const std::string& Path) {
+    struct stat st {};
+    return stat(Path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+pid_t StartProgram(const std::vector<std::string>& Argv) {
+    std::vector<char*> argv;
+    for (const std::string& a : Argv) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    return posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+}
+
+// Waits for the program to end; kills it when it does not within a minute.
+void Reap(pid_t Pid) {
+    if (Pid <= 0) return;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    int status = 0;
+    while (waitpid(Pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > end) {
+            kill(Pid, SIGKILL);
+            waitpid(Pid, &status, 0);
+            return;
+        }
+        usleep(10000);
+    }
+}
+
+// The program started, ended however the test ends.
+struct TRunning {
+    pid_t Pid = -1;
+    ~TRunning() {
+        if (Pid > 0) kill(Pid, SIGKILL);
+        Reap(Pid);
+    }
+};
+
+}  // namespace
+
+TEST(CrashSaveOnX11, AKilledSaveLeavesThePictureWholeAndNothingBeside) {
+    for (const char* tool : {"xvfb-run", "xdotool", "convert", "identify", "sha256sum"})
+        if (!x11check::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+    x11check::RunChildOnDisplay("CrashSaveX11", kChildVariable);
+}
+
+// Runs on the virtual display only.
+TEST(CrashSaveX11, ChildOnTheDisplay) {
+    if (!std::getenv(kChildVariable)) GTEST_SKIP() << "runs inside the X11 check";
+    const std::string program = std::string(LUMORA_PROGRAM_DIR) + "/lumora";
+    ASSERT_TRUE(FileExists(program)) << program;
+    // The program's own store and folders.
+    const std::string base = IncludeTrailingPathDelimiter(GetTempPath()) + "crash-save/";
+    const std::string folder = base + "Photos/";
+    ASSERT_TRUE(ForceDirectories(folder));
+    ASSERT_TRUE(ForceDirectories(base + "runtime"));
+    ASSERT_EQ(chmod((base + "runtime").c_str(), 0700), 0);
+    for (const auto& [name, value] : {std::pair<const char*, std::string>{"LUMORA_REGISTRY_DIR", base + "store"},
+                                      {"XDG_DATA_HOME", base + "data"},
+                                      {"XDG_CACHE_HOME", base + "cache"},
+                                      {"XDG_CONFIG_HOME", base + "config"},
+                                      {"XDG_RUNTIME_DIR", base + "runtime"},
+                                      {"HOME", base}})
+        setenv(name, value.c_str(), 1);
+    // A first start, unattended, sets up the store; without the tips and the warnings the starts
+    // below ask nothing.
+    RunTool("QT_QPA_PLATFORM=offscreen LUMORA_QUIT_WHEN_READY=1 '" + program + "' >/dev/null 2>&1");
+    ASSERT_EQ(RunTool("sed -i 's/\"TipsOnStart\"=\"True\"/\"TipsOnStart\"=\"False\"/; "
+                      "s/\"GetStarted\"=\"True\"/\"GetStarted\"=\"False\"/; "
+                      "s/_Visible\"=\"True\"/_Visible\"=\"False\"/' '" +
+                      base + "store/HKEY_LOCAL_MACHINE.reg'")
+                  .Status,
+              0);
+
+    // A photo of a few megabytes, whose writing takes a moment.
+    const std::string photo = folder + "photo.jpg";
+    ASSERT_EQ(
+        RunTool("convert -size 1200x900 xc:red +noise Random -quality 95 -sampling-factor 1x1 '" + photo + "'").Status,
+        0);
+    auto identify = [&] {
+        return RunTool("identify -format '%Q %[jpeg:sampling-factor]' '" + photo + "' 2>&1").Output;
+    };
+    const std::string original = RunTool("sha256sum < '" + photo + "'").Output;
+
+    // Killed outright while writing, ended by kill -TERM while writing, and ended by kill -TERM
+    // once the save is done.
+    struct Round {
+        int Signal;
+        bool WhileWriting;
+    };
+    for (const Round round : {Round{SIGKILL, true}, Round{SIGTERM, true}, Round{SIGTERM, false}}) {
+        SCOPED_TRACE(std::to_string(round.Signal) + (round.WhileWriting ? " while writing" : " after saving"));
+        TRunning running;
+        const pid_t pid = running.Pid = StartProgram({program, photo});
+        ASSERT_GT(pid, 0);
+        const testtools::TToolRun found =
+            RunTool("timeout 120 xdotool search --sync --onlyvisible --name '^Lumora - photo.jpg' 2>/dev/null");
+        const std::string id = found.Output.substr(0, found.Output.find('\n'));
+        ASSERT_TRUE(found.Status == 0 && !id.empty()) << "the program never showed the photo";
+        const std::string keys =
+            "xdotool windowactivate --sync " + id + " 2>/dev/null; xdotool windowfocus --sync " + id + " keydown ";
+        bool caught = false;
+        // A save the poll below did not see in time is made again.
+        for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+            const ino_t before = InodeOf(photo);
+            ASSERT_EQ(RunTool(keys + "alt keydown comma keyup comma keyup alt").Status, 0);
+            ASSERT_EQ(RunTool(keys + "ctrl keydown s keyup s keyup ctrl").Status, 0);
+            const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+            while (std::chrono::steady_clock::now() < end) {
+                if (round.WhileWriting && (WritingIn(pid, folder, photo) || Entries(folder).size() > 1)) {
+                    kill(pid, round.Signal);
+                    caught = true;
+                    break;
+                }
+                if (InodeOf(photo) != before && !WritingIn(pid, folder, photo)) break;  // saved
+            }
+            if (!round.WhileWriting) {
+                ASSERT_NE(InodeOf(photo), before) << "the photo was not saved";
+                kill(pid, round.Signal);
+                caught = true;
+            }
+        }
+        Reap(pid);
+        running.Pid = -1;
+        ASSERT_TRUE(caught) << "no save was seen writing";
+        // The picture is whole: the old one, or the new one complete.
+        const std::string now = RunTool("sha256sum < '" + photo + "'").Output;
+        if (now != original) {
+            EXPECT_EQ(identify(), "95 1x1,1x1,1x1");
+        }
+    }
+    // Nothing of the killed saves lives on beside the picture.
+    EXPECT_EQ(Entries(folder), std::vector<std::string>{"photo.jpg"});
+    EXPECT_EQ(identify(), "95 1x1,1x1,1x1");
+    std::error_code ec;
+    std::filesystem::remove_all(base, ec);
+}

@@ -1,0 +1,117 @@
+#!/bin/sh
+# Later starts hand their files to one running copy on a virtual screen under openbox, as a file
+# manager starts them, each read back from the running copy's window title:
+# - one while the running copy asks a first start's question for 15 s: the later start ends at
+#   once, no second copy comes up, and the file is shown once the questions are answered;
+# - one while the folders-mode hint is open: shown when the hint closes;
+# - two started at the same moment: both shown, one after the other;
+# - a folder, named relative to the later start's working folder, while the reset question is
+#   open: that folder opens once the question is answered.
+# One copy runs at the end. Exits 77 (skipped) without xvfb-run, xdotool, xprop, ss or openbox.
+set -e
+program="$1"
+picture="$2"
+for tool in xvfb-run xdotool xprop ss openbox; do
+    command -v $tool >/dev/null 2>&1 || { echo "$tool is not installed"; exit 77; }
+done
+store=$(mktemp -d)
+trap 'rm -rf "$store"' EXIT
+trap 'exit 1' INT TERM HUP
+mkdir -m 700 "$store/runtime"
+mkdir "$store/first" "$store/a" "$store/b" "$store/c"
+for name in a/one a/two a/three b/four c/five; do cp "$picture" "$store/$name.bmp"; done
+# A store of a first start with the tip of the day and the getting-started form switched off: the
+# first start asks its questions, and the windows on the screen are the ones the test answers.
+printf '%s\n' '; Lumora registry store: HKEY_LOCAL_MACHINE' '' '[SOFTWARE\Qorvex\Lumora]' \
+    '"TipsOnStart"="False"' '"GetStarted"="False"' >"$store/HKEY_LOCAL_MACHINE.reg"
+export LUMORA_REGISTRY_DIR="$store" XDG_DATA_HOME="$store/data" XDG_CONFIG_HOME="$store/config" HOME="$store" XDG_RUNTIME_DIR="$store/runtime"
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
+    program="$1"; store="$2"; socket="$XDG_RUNTIME_DIR/$(basename "$program").sock"
+    openbox --sm-disable >/dev/null 2>&1 &
+    for i in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
+    first=""
+    fail() { echo "$1"; [ -z "$first" ] || kill $first 2>/dev/null; exit 1; }
+    listening() { ss -xl | grep -c "$socket" || true; }
+    windows() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
+    title() { xdotool search --onlyvisible --name "^Lumora - " getwindowname %@ 2>/dev/null || true; }
+    # Waits up to 30 s for a window whose title matches.
+    appears() {
+        tries=0
+        until xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; do
+            tries=$((tries + 1))
+            [ $tries -lt 150 ] || fail "no window \"$1\" came (the title is \"$(title)\")"
+            sleep 0.2
+        done
+    }
+    # Answers the window whose title matches with a key, as the user does.
+    answer() {
+        appears "$1"
+        xdotool windowactivate --sync "$(xdotool search --onlyvisible --name "$1" | head -1)"
+        xdotool key --clearmodifiers "$2"
+    }
+    # A later start from the given folder; it must hand over at once and end with status 0.
+    hand_over() {
+        status=0
+        (cd "$1" && timeout 60 "$program" "$2" >/dev/null 2>&1) || status=$?
+        [ $status = 0 ] || fail "the start with $2 ended with $status"
+    }
+    hint="^Information: Folders Mode\$"
+
+    # A first start: it asks whether to make a Send To link. A later start meanwhile ends at once,
+    # however long the question stands, and no second copy asks it again.
+    (cd "$store/first" && exec "$program" >/dev/null 2>&1) &
+    first=$!
+    appears "^Confirm\$"
+    [ "$(listening)" = 1 ] || fail "the first copy does not listen"
+    began=$(date +%s)
+    hand_over "$store" "$store/a/one.bmp"
+    while [ $(($(date +%s) - began)) -lt 15 ]; do sleep 0.5; done
+    [ "$(windows "^Confirm\$")" = 1 ] || fail "$(windows "^Confirm\$") copies ask the first start question"
+    [ "$(listening)" = 1 ] || fail "$(listening) copies listen"
+    case "$(title)" in *one.bmp) fail "the file was shown while start-up asked" ;; esac
+    answer "^Confirm\$" alt+n
+    answer "^Choose Formats\$" Escape
+    appears "^Lumora - one.bmp\$"
+
+    # The hint that comes with it: a file handed over meanwhile waits for it to close.
+    appears "$hint"
+    hand_over "$store" "$store/a/two.bmp"
+    [ "$(title)" = "Lumora - one.bmp" ] || fail "the file came over the hint: $(title)"
+    answer "$hint" Return
+    appears "^Lumora - two.bmp\$"
+
+    # Two starts at the same moment: each is shown, the second after the hint of the first.
+    appears "$hint"
+    (cd "$store" && timeout 60 "$program" "$store/a/three.bmp" >/dev/null 2>&1) &
+    three=$!
+    (cd "$store" && timeout 60 "$program" "$store/b/four.bmp" >/dev/null 2>&1) &
+    four=$!
+    wait $three || fail "the start with three.bmp ended with $?"
+    wait $four || fail "the start with four.bmp ended with $?"
+    answer "$hint" Return
+    tries=0
+    until [ "$(title)" = "Lumora - three.bmp" ] || [ "$(title)" = "Lumora - four.bmp" ]; do
+        tries=$((tries + 1))
+        [ $tries -lt 150 ] || fail "neither start at the same moment was shown: $(title)"
+        sleep 0.2
+    done
+    case "$(title)" in *three.bmp) other=four.bmp ;; *) other=three.bmp ;; esac
+    answer "$hint" Return
+    appears "^Lumora - $other\$"
+
+    # A folder, named from another working folder, while the reset question is open.
+    answer "$hint" Return
+    answer "^Lumora - $other\$" Escape
+    appears "^Confirm\$"
+    hand_over "$store" c
+    [ "$(title)" = "Lumora - $other" ] || fail "the folder opened under the question: $(title)"
+    answer "^Confirm\$" alt+n
+    appears "^Lumora - five.bmp\$"
+
+    [ "$(windows "^Lumora - ")" = 1 ] || fail "$(windows "^Lumora - ") main windows at the end"
+    [ "$(listening)" = 1 ] || fail "$(listening) copies listen at the end"
+    kill -0 $first || fail "the running copy ended"
+    kill $first
+    wait $first 2>/dev/null || true
+' hand_overs "$program" "$store"

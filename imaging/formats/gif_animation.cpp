@@ -1,0 +1,87 @@
+#include "imaging/formats/gif_animation.h"
+
+#include <sys/stat.h>
+
+#include <utility>
+
+#include "framework/stream.h"
+#include "imaging/formats/gif_codec.h"
+
+TGIFAnimation::TGIFAnimation(std::string FileName) : FFileName(std::move(FileName)) {}
+
+TGIFAnimation::TStamp TGIFAnimation::StampOf(const std::string& FileName) {
+    struct stat st {};
+    if (stat(FileName.c_str(), &st) != 0) return {};
+    return {Int64(st.st_size), Int64(st.st_mtim.tv_sec), Int64(st.st_mtim.tv_nsec), Int64(st.st_ino)};
+}
+
+bool TGIFAnimation::ReadLayout(const TStamp& Stamp) {
+    FHeader.clear();
+    FBounds.clear();
+    FLoopCount = -1;
+    FCompositor.Reset();
+    FStamp = Stamp;
+    TFileStream file(FFileName, fmOpenRead | fmShareDenyWrite);
+    Int64 headerEnd = 0;
+    std::vector<Int64> bounds;
+    if (!GIFFrameLayout(&file, headerEnd, bounds) || bounds.size() < 2) return false;
+    FHeader.resize(size_t(headerEnd));
+    file.SetPosition(0);
+    file.ReadBuffer(FHeader.data(), headerEnd);
+    FBounds = std::move(bounds);
+    return true;
+}
+
+bool TGIFAnimation::Compose(Integer Index, TBitmap* Picture, TIOParamsVals& Params, TProgressRec& Progress) {
+    try {
+        const TStamp stamp = StampOf(FFileName);
+        if ((FBounds.empty() || !(stamp == FStamp)) && !ReadLayout(stamp)) FBounds.clear();
+        if (Index < 0 || Index >= GetFrameCount()) {
+            Progress.Abort();
+            return false;
+        }
+        // A frame before the one shown last is drawn from the first frame on.
+        if (Index < FCompositor.GetFramesDrawn() - 1) FCompositor.Reset();
+        TFileStream file(FFileName, fmOpenRead | fmShareDenyWrite);
+        for (Integer i = FCompositor.GetFramesDrawn(); i <= Index; ++i)
+            if (!DrawFrame(file, i, Params, Progress)) {
+                FCompositor.Reset();
+                Progress.Abort();
+                return false;
+            }
+        FCompositor.Picture(Picture, Params);
+        Params.GIFImageIndex = Index;
+        Params.GIFLoopCount = FLoopCount;
+        return true;
+    } catch (...) {
+        FCompositor.Reset();
+        Progress.Abort();
+        return false;
+    }
+}
+
+bool TGIFAnimation::DrawFrame(TStream& File, Integer Index, TIOParamsVals& Params, TProgressRec& Progress) {
+    // The frame alone: the file's header, the frame's blocks and a trailer.
+    const Int64 length = FBounds[size_t(Index) + 1] - FBounds[size_t(Index)];
+    if (length <= 0) return false;
+    TMemoryStream frame;
+    frame.WriteBuffer(FHeader.data(), Int64(FHeader.size()));
+    File.SetPosition(FBounds[size_t(Index)]);
+    frame.CopyFrom(&File, length);
+    const Byte trailer = 0x3B;
+    frame.WriteBuffer(&trailer, 1);
+    frame.SetPosition(0);
+
+    TIOParamsVals params;
+    params.Assign(&Params);
+    params.GIFImageIndex = 0;
+    // A file without a global colour table names no background: black, not what was read before.
+    params.GIFBackground = TImgRGB{};
+    TGIFFrameIndexes indexes;
+    Integer frames = 0;
+    GIFDecodeIndexes(&frame, indexes, frames, params, Progress);
+    if (Progress.IsAborting() || frames < 1) return false;
+    if (Index == 0) FLoopCount = params.GIFLoopCount;
+    FCompositor.Draw(std::move(indexes), params);
+    return true;
+}

@@ -1,0 +1,303 @@
+// Animated GIFs drawn frame by frame on their logical screen (TGIFAnimation over TGIFCompositor).
+// The fixtures made by fixtures/make_gif_animation_fixtures.sh (ImageMagick's and gifsicle's
+// optimised animations, every disposal method) compose as ImageMagick's -coalesce shows them;
+// GIFs built here block by block pin what the tools do not show: transparency by index, the
+// disposal table, the canvas's size, the first frame as the codec reads it alone, and frames asked
+// for out of order or from a file that changed.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/graphics.h"
+#include "imaging/formats/gif_animation.h"
+#include "imaging/formats/gif_codec.h"
+#include "imaging/formats/gif_compositor.h"
+#include "imaging/formats/tests/gif_test_support.h"
+#include "imaging/formats/tests/oracle.h"
+#include "imaging/formats/tests/reference_tools.h"
+#include "imaging/tests/image_fixture.h"
+
+namespace {
+
+using giftest::TGifBuilder;
+using giftest::TRGB;
+
+// A progress record with its own aborting flag.
+struct TRun {
+    bool Aborting = false;
+    TProgressRec Progress;
+    TRun() { Progress.Aborting = &Aborting; }
+};
+
+// The picture of frame Index and the parameters describing it.
+struct TComposed {
+    bool Ok = false;
+    bool Aborted = false;
+    TBitmap Picture;
+    TIOParamsVals Params;
+};
+void Compose(TGIFAnimation& Animation, Integer Index, TComposed& Out) {
+    TRun run;
+    Out.Ok = Animation.Compose(Index, &Out.Picture, Out.Params, run.Progress);
+    Out.Aborted = run.Aborting;
+}
+
+// The frame the codec reads alone.
+void DecodeAlone(const std::string& File, Integer Index, TBitmap& Bitmap, TIOParamsVals& Params) {
+    TRun run;
+    Integer frames = 0;
+    Params.GIFImageIndex = Index;
+    GIFDecodeFile(File, &Bitmap, frames, Params, run.Progress);
+    ASSERT_FALSE(run.Aborting) << File;
+}
+
+std::string WriteGif(const std::string& Name, const TGifBuilder& Gif) {
+    const std::string path = reftools::TempPath(Name);
+    reftools::WriteFile(path, Gif.Bytes);
+    return path;
+}
+
+// The colours of a row of a composed picture, "rgb" letters by the table below (? for others).
+std::string Row(TBitmap& Picture, Integer Y) {
+    std::string out;
+    for (Integer x = 0; x < Picture.GetWidth(); ++x) {
+        const TImgRGB p = Px(&Picture, x, Y);
+        out += p == ImgRGB(255, 0, 0)       ? 'r'
+               : p == ImgRGB(0, 255, 0)     ? 'g'
+               : p == ImgRGB(0, 0, 255)     ? 'b'
+               : p == ImgRGB(0, 0, 0)       ? 'k'
+               : p == ImgRGB(255, 255, 255) ? 'w'
+               : p == ImgRGB(255, 255, 0)   ? 'y'
+                                            : '?';
+    }
+    return out;
+}
+
+// Red, green, blue, black, white, yellow, then black.
+const std::vector<TRGB> kColours = {{255, 0, 0},     {0, 255, 0},   {0, 0, 255}, {0, 0, 0},
+                                    {255, 255, 255}, {255, 255, 0}, {0, 0, 0},   {0, 0, 0}};
+constexpr int kRed = 0, kGreen = 1, kBlue = 2, kBlack = 3, kWhite = 4, kYellow = 5, kBlackToo = 6;
+
+// The graphic control packed byte for a disposal method, with the transparency flag.
+int Packed(int Disposal, bool Transparent = false) {
+    return (Disposal << 2) | (Transparent ? 1 : 0);
+}
+
+class GifCompositorTest : public ::testing::Test {
+protected:
+    giftest::TInstalledCoders coders_;
+};
+
+}  // namespace
+
+TEST_F(GifCompositorTest, OptimisedAnimationsComposeAsImageMagickCoalescesThem) {
+    if (!oracle::HaveTool("convert")) GTEST_SKIP() << "needs imagemagick";
+    for (const char* name :
+         {"anim_im_optimize.gif", "anim_im_optimize_plus.gif", "anim_gifsicle_o2.gif", "anim_im_sprites_optimize.gif",
+          "anim_gifsicle_sprites_o2.gif", "anim_im_disposals.gif", "gb_frames.gif", "im_anim.gif"}) {
+        SCOPED_TRACE(name);
+        const std::string file = oracle::FixturePath(name);
+        const giftest::TCoalesced theirs = giftest::MagickCoalesce(file);
+        ASSERT_GT(theirs.Frames.size(), 1u);
+        // Where ImageMagick leaves the screen transparent (nothing drawn, or cleared by a
+        // disposal) ours shows the clearing colour: the first frame's transparent colour, else
+        // the screen's background colour.
+        TBitmap first;
+        TIOParamsVals firstParams;
+        DecodeAlone(file, 0, first, firstParams);
+        const TImgRGB clear = firstParams.GIFTransparent ? firstParams.GIFTranspColor : firstParams.GIFBackground;
+
+        TGIFAnimation animation(file);
+        TComposed ours;
+        for (size_t i = 0; i < theirs.Frames.size(); ++i) {
+            SCOPED_TRACE("frame " + std::to_string(i));
+            Compose(animation, Integer(i), ours);
+            ASSERT_TRUE(ours.Ok);
+            EXPECT_EQ(animation.GetFrameCount(), Integer(theirs.Frames.size()));
+            ASSERT_EQ(ours.Picture.GetWidth(), theirs.Width);
+            ASSERT_EQ(ours.Picture.GetHeight(), theirs.Height);
+            ASSERT_EQ(ours.Picture.GetPixelFormat(), pf24bit);
+            EXPECT_EQ(ours.Params.Width, theirs.Width);
+            EXPECT_EQ(ours.Params.Height, theirs.Height);
+            EXPECT_EQ(ours.Params.GIFXPos, 0);
+            EXPECT_EQ(ours.Params.GIFYPos, 0);
+            std::string firstWrong;
+            const int wrong = giftest::CoalescedDifferences(theirs.Frames[i], &ours.Picture, clear, firstWrong);
+            EXPECT_EQ(wrong, 0) << firstWrong;
+        }
+    }
+}
+
+// A first frame that fills the screen is the picture the codec reads alone: the same format (a
+// black-and-white frame stays 1-bit), pixels (transparent ones in their own colour) and
+// transparency, so that nearly every GIF's first picture is what it was.
+TEST_F(GifCompositorTest, AFirstFrameFillingTheScreenIsTheFrameAsReadAlone) {
+    for (const char* name : {"gb_bw87a.gif", "gb_redblue.gif", "gb_depth3.gif", "gb_depth8.gif", "gb_frames.gif",
+                             "im_transparent.gif", "im_interlaced.gif", "anim_im_optimize.gif"}) {
+        SCOPED_TRACE(name);
+        const std::string file = oracle::FixturePath(name);
+        TBitmap alone;
+        TIOParamsVals aloneParams;
+        DecodeAlone(file, 0, alone, aloneParams);
+        TGIFAnimation animation(file);
+        TComposed ours;
+        Compose(animation, 0, ours);
+        ASSERT_TRUE(ours.Ok);
+        EXPECT_EQ(ours.Picture.GetPixelFormat(), alone.GetPixelFormat());
+        EXPECT_EQ(oracle::FromBitmap(&ours.Picture), oracle::FromBitmap(&alone));
+        EXPECT_EQ(ours.Params.Width, aloneParams.Width);
+        EXPECT_EQ(ours.Params.BitsPerSample, aloneParams.BitsPerSample);
+        EXPECT_EQ(ours.Params.GIFTransparent, aloneParams.GIFTransparent);
+        EXPECT_EQ(ours.Params.GIFTranspColor, aloneParams.GIFTranspColor);
+        EXPECT_EQ(ours.Params.GIFDelayTime, aloneParams.GIFDelayTime);
+        EXPECT_EQ(ours.Params.GIFLoopCount, aloneParams.GIFLoopCount);
+    }
+}
+
+// Transparency is the frame's transparent index: another entry of the same colour is drawn.
+TEST_F(GifCompositorTest, TransparencyIsTheIndexNotItsColour) {
+    TGifBuilder gif("GIF89a", 4, 1, 3, kColours);
+    gif.Image(0, 0, 4, 1, {kRed, kRed, kRed, kRed}, 3);
+    gif.Control(Packed(1, true), 5, kBlack).Image(0, 0, 4, 1, {kBlack, kBlackToo, kBlack, kWhite}, 3).Trailer();
+    TGIFAnimation animation(WriteGif("same_colour.gif", gif));
+    TComposed ours;
+    Compose(animation, 1, ours);
+    ASSERT_TRUE(ours.Ok);
+    EXPECT_EQ(Row(ours.Picture, 0), "rkrw");
+}
+
+// The second frame covers the middle of a red screen; after it a third frame is drawn in a
+// corner. What the middle shows then follows the second frame's disposal method.
+TEST_F(GifCompositorTest, EachDisposalMethodLeavesClearsOrRestoresTheFramesRectangle) {
+    const struct {
+        int Disposal;
+        const char* Shown;  // after the third frame
+    } cases[] = {
+        {0, "rggy"}, {1, "rggy"}, {2, "rbby"},  // cleared to the screen's background colour (blue)
+        {3, "rrry"}, {4, "rrry"},  // 4: the "previous" some writers give
+        {5, "rggy"}, {7, "rggy"},  // undefined: left in place
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Disposal);
+        TGifBuilder gif("GIF89a", 4, 1, 3, kColours, kBlue);
+        gif.Control(Packed(1), 5, 0).Image(0, 0, 4, 1, {kRed, kRed, kRed, kRed}, 3);
+        gif.Control(Packed(c.Disposal), 5, 0).Image(1, 0, 2, 1, {kGreen, kGreen}, 3);
+        gif.Control(Packed(1), 5, 0).Image(3, 0, 1, 1, {kYellow}, 3).Trailer();
+        TGIFAnimation animation(WriteGif("disposal.gif", gif));
+        TComposed ours;
+        Compose(animation, 1, ours);
+        EXPECT_EQ(Row(ours.Picture, 0), "rggr");
+        Compose(animation, 2, ours);
+        ASSERT_TRUE(ours.Ok);
+        EXPECT_EQ(Row(ours.Picture, 0), c.Shown);
+    }
+}
+
+// The canvas is the logical screen, widened to hold the first frame; a screen far larger than a
+// small first frame (which a file of a few bytes can declare) is not held, and the frames are
+// then shown alone.
+TEST_F(GifCompositorTest, TheCanvasIsTheScreenWidenedToTheFirstFrame) {
+    const struct {
+        Integer ScreenW, ScreenH, X, Y, W, H, CanvasW, CanvasH;
+    } cases[] = {
+        {10, 8, 2, 3, 4, 2, 10, 8},
+        {0, 0, 0, 0, 5, 4, 5, 4},  // no screen given
+        {4, 4, 1, 0, 6, 3, 7, 4},  // a first frame past the screen
+        {65535, 65535, 0, 0, 2, 2, 0, 0},  // a screen beyond what is held
+        {4096, 4096, 0, 0, 2, 2, 0, 0},  // larger than kGIFCanvasPixels around a small frame
+        {4096, 4096, 0, 0, 4096, 4096, 4096, 4096},  // ... but not when the first frame fills it
+        {2896, 2896, 0, 0, 1, 1, 2896, 2896},  // within kGIFCanvasPixels
+        {0, 0, 0, 0, 0, 0, 0, 0},  // nothing at all
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.ScreenW) + "x" + std::to_string(c.ScreenH));
+        TIOParamsVals p;
+        p.GIFWinWidth = c.ScreenW;
+        p.GIFWinHeight = c.ScreenH;
+        p.GIFXPos = c.X;
+        p.GIFYPos = c.Y;
+        p.Width = c.W;
+        p.Height = c.H;
+        const TGIFCanvasSize size = GIFCanvasSize(p);
+        EXPECT_EQ(size.Width, c.CanvasW);
+        EXPECT_EQ(size.Height, c.CanvasH);
+    }
+
+    // A first frame past the screen is kept whole; a later frame past the canvas is cut at its edge.
+    TGifBuilder wide("GIF89a", 3, 1, 3, kColours, kBlack);
+    wide.Control(Packed(1), 5, 0).Image(1, 0, 3, 1, {kRed, kGreen, kBlue}, 3);
+    wide.Control(Packed(1), 5, 0).Image(2, 0, 4, 1, {kYellow, kYellow, kYellow, kYellow}, 3).Trailer();
+    TGIFAnimation animation(WriteGif("wide.gif", wide));
+    TComposed ours;
+    Compose(animation, 0, ours);
+    EXPECT_EQ(Row(ours.Picture, 0), "krgb");
+    Compose(animation, 1, ours);
+    ASSERT_TRUE(ours.Ok);
+    EXPECT_EQ(Row(ours.Picture, 0), "kryy");
+
+    // A screen too large to hold: each frame alone, as the codec reads it.
+    TGifBuilder huge("GIF89a", 65535, 65535, 3, kColours);
+    huge.Control(Packed(1), 5, 0).Image(7, 9, 2, 1, {kRed, kGreen}, 3);
+    huge.Control(Packed(1), 5, 0).Image(1, 1, 1, 1, {kBlue}, 3).Trailer();
+    TGIFAnimation alone(WriteGif("huge.gif", huge));
+    Compose(alone, 1, ours);
+    ASSERT_TRUE(ours.Ok);
+    EXPECT_EQ(Row(ours.Picture, 0), "b");
+    EXPECT_EQ(ours.Params.GIFXPos, 1);
+}
+
+// Frames asked for in order are drawn on; one before the last shown starts again from the first;
+// a file rewritten meanwhile is read again; a frame the file does not hold, or cannot be decoded,
+// fails with the aborting flag set.
+TEST_F(GifCompositorTest, FramesOutOfOrderAChangedFileAndMissingFrames) {
+    auto build = [](int Frames, bool Damaged) {
+        TGifBuilder gif("GIF89a", 3, 1, 3, kColours, kBlack);
+        for (int i = 0; i < Frames; ++i) {
+            gif.Control(Packed(1), 5, 0);
+            if (Damaged && i == Frames - 1)
+                gif.ImageData(i, 0, 1, 1, {3, 1, 0xFF, 0});  // a code past the table
+            else
+                gif.Image(i, 0, 1, 1, {Byte(i == 0 ? kRed : i == 1 ? kGreen : kBlue)}, 3);
+        }
+        gif.Trailer();
+        return gif;
+    };
+    const std::string file = WriteGif("steps.gif", build(3, false));
+    TGIFAnimation animation(file);
+    TComposed ours;
+    const char* const expected[] = {"r", "rg", "rgb"};
+    for (Integer i : {0, 1, 2, 1, 1, 0, 2}) {
+        Compose(animation, i, ours);
+        ASSERT_TRUE(ours.Ok) << i;
+        EXPECT_EQ(Row(ours.Picture, 0), std::string(expected[i]) + std::string(size_t(2 - i), 'k')) << i;
+    }
+    Compose(animation, 3, ours);
+    EXPECT_FALSE(ours.Ok);
+    EXPECT_TRUE(ours.Aborted);
+
+    reftools::WriteFile(file, build(2, false).Bytes);
+    Compose(animation, 2, ours);
+    EXPECT_FALSE(ours.Ok);
+    EXPECT_EQ(animation.GetFrameCount(), 2);
+    Compose(animation, 1, ours);
+    EXPECT_TRUE(ours.Ok);
+    EXPECT_EQ(Row(ours.Picture, 0), "rgk");
+
+    reftools::WriteFile(file, build(3, true).Bytes);
+    Compose(animation, 1, ours);
+    EXPECT_TRUE(ours.Ok);
+    Compose(animation, 2, ours);
+    EXPECT_FALSE(ours.Ok);
+    EXPECT_TRUE(ours.Aborted);
+
+    std::remove(file.c_str());
+    Compose(animation, 0, ours);
+    EXPECT_FALSE(ours.Ok);
+    TGIFAnimation none(reftools::TempPath("none.gif"));
+    Compose(none, 0, ours);
+    EXPECT_FALSE(ours.Ok);
+    EXPECT_TRUE(ours.Aborted);
+    EXPECT_EQ(none.GetFrameCount(), 0);
+}
