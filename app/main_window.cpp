@@ -786,6 +786,8 @@ void TfrmMain::ApplySettingEffects() {
     ApplySlideshowSettings();
     DirTree->SetReadOnly(!Settings.DirectoryRenaming);
     imgMultiView->SetVisibleSelection(Settings.ShowPositionInMultiShow);
+    // The view's background chosen in the options holds from the start.
+    SetImageBackground(Settings.BackgroundColour);
     // A background that no longer loads is left off until the user chooses another.
     if (!Settings.BackgroundImage.empty()) LoadToolbarBackground(Settings.BackgroundImage);
     DisplayToolbarTitles(Settings.ToolbarTitles);
@@ -928,7 +930,7 @@ std::string TfrmMain::GetFolder(Integer Number) {
     case 2: return DataFolder + "DB/";
     case 3: return WorkFolder + "Cache/";
     case 4: return DataFolder;
-    case 5: return IncludeTrailingPathDelimiter(GetCurrentDir());
+    case 5: return GetDirTreePath().empty() ? IncludeTrailingPathDelimiter(GetCurrentDir()) : GetDirTreePath();
     case 6: return DataFolder + "Thumbs/";
     case 9: return GetTempPath();
     default: return {};

@@ -205,7 +205,10 @@ public:
     // "" when the user cancels the question for the removable-media location.
     std::string WildcardPathToPath(const std::string& Path);
     // 0 program folder, 1 program + "DB/", 2 data + "DB/", 3 work + "Cache/", 4 data folder,
-    // 5 current folder, 6 data + "Thumbs/", 9 temporary folder; "" for other numbers.
+    // 5 current folder, 6 data + "Thumbs/", 9 temporary folder; "" for other numbers. The current
+    // folder is the one the user browses (the folder tree's), where new files go; the process's
+    // working folder, which threads share, stays as the program started (it only stands in before
+    // the tree has a folder).
     std::string GetFolder(Integer Number);
     // This system has no Windows folder: files meant for it go to the data folder.
     std::string GetWindowsDir();
@@ -287,6 +290,11 @@ public:
     // editor. Answers whether to go on with further files.
     bool LaunchFile(const TFileRecord& Rec, std::string Program, bool ProgramGiven, bool AskToContinue);
     void FileGridMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X, Integer Y);
+    // Opens the file menu at the screen point once the row a right-click was on is focused and
+    // the current file (loaded now, as a selection loads it), so that each command acts on that
+    // row; nothing opens when it could not become the current file (a load that cannot be left, a
+    // changed file the user keeps).
+    void PopupFileMenuOnRow(TgxTreeListNode* Node, TPoint At);
     // Dragging files out of the file list and the thumbnails, and a folder out of the tree
     // (app/main_window_drag_drop.cpp).
     void fileboxMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X, Integer Y);

@@ -115,6 +115,7 @@ void TfrmMain::InstallFileOpsWindow() {
     };
     w.InModalDialog = [this] { return !GetKeyPreview(); };
     w.FolderTreePath = [this] { return IncludeTrailingPathDelimiter(GetDirTreePath()); };
+    w.CurrentFolder = [this] { return GetFolder(5); };
     w.RefreshFileList = [this] { GridControl->Refresh(); };
     w.ShowWarningLater = [this](Integer Number) { showwarning(Number, true, true, 0); };
     w.SaveDialogDefaults = [this](TSaveImagoDialog* Dialog, const std::string& Title, const std::string& Name) {

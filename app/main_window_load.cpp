@@ -246,8 +246,8 @@ void TfrmMain::FileGridMouseUp(TObject* Sender, TMouseButton Button, TShiftState
     const TPoint p = FileGrid->ClientToScreen(TPoint(X, Y));
     if (hit == hcHeader || hit == hcHeaderEdge) {
         if (FileGridPresenter) FileGridPresenter->PopupHeaderMenu(FileGrid->GetColumnAt(X, Y), p.X, p.Y);
-    } else if (overRow) {
-        popFiles->Popup(p.X, p.Y);
+    } else if (TgxTreeListNode* node = overRow ? FileGrid->GetNodeAt(X, Y) : nullptr) {
+        PopupFileMenuOnRow(node, p);
     } else if (FileGridPresenter) {
         FileGridPresenter->PopFileGrid->Popup(p.X, p.Y);
     }
@@ -263,10 +263,31 @@ void TfrmMain::ThumbGridMouseUp(TObject* Sender, TMouseButton Button, TShiftStat
     doselectstatus();
     if (Sender != ThumbGrid) return;
     const TPoint p = ThumbGrid->ClientToScreen(TPoint(X, Y));
-    if (ThumbGrid->GetKeyIDAtPoint(X, Y) >= 0)
-        popFiles->Popup(p.X, p.Y);
+    const Integer key = ThumbGrid->GetKeyIDAtPoint(X, Y);
+    if (TgxTreeListNode* node = key >= 0 ? FileGrid->FindNodeByKeyValue(Variant(key)) : nullptr)
+        PopupFileMenuOnRow(node, p);
     else if (FileGridPresenter)
         FileGridPresenter->PopFileGrid->Popup(p.X, p.Y);
+}
+
+void TfrmMain::PopupFileMenuOnRow(TgxTreeListNode* Node, TPoint At) {
+    const Integer key = GridControl->GetNodeKeyID(Node);
+    if (key <= 0) return;
+    // The press may not have reached the row (a list that takes the focus only with it): the row
+    // is chosen as a press chooses it, a row of the selection keeping the selection.
+    if (!Node->GetSelected())
+        GridControl->GotoKeyID(key);
+    else if (!Node->GetFocused())
+        Node->SetFocused(true);
+    if (CurrentFile.KeyID != key || CurrentFile.FullName.empty()) {
+        // The row becomes the current file before a command of the menu acts on it.
+        if (!State.FileLoading) LoadFile("", lhSelection);
+        if (CurrentFile.KeyID != key || CurrentFile.FullName.empty()) {
+            Performbeep(true);
+            return;
+        }
+    }
+    popFiles->Popup(At.X, At.Y);
 }
 
 void TfrmMain::FileGridDblClick(TObject* Sender) { LoadFile("", lhDoubleClick); }

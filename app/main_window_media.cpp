@@ -493,13 +493,14 @@ void TfrmMain::mkCaptureVideotoThumbClick(TObject* Sender) {
 void TfrmMain::PrintVideoFrame() {
     auto* dialog = new TPrintDialog(this);
     try {
+        // Named first, so that the dialog offers the file a PDF job goes to.
+        Printer()->SetTitle(CurrentFile.Name);
         if (dialog->Execute()) {
             TBitmap bitmap;
             if (CaptureVideoFrame(&bitmap)) {
                 TBitmap dib;
                 dib.Assign(&bitmap);
                 dib.SetPixelFormat(pf24bit);
-                Printer()->SetTitle(CurrentFile.Name);
                 for (Integer copy = 0; copy < std::max(1, dialog->GetCopies()); ++copy)
                     ImgFunc->PrintBitmap(&dib, 30, false, false, 30);
                 TellPdfPrintouts();

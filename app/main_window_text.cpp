@@ -288,10 +288,12 @@ void TfrmMain::TextDocument1Click(TObject*) {
     TFlagScope loading(State.FileLoading);
     clearcurrentfile();
     ShowPanel(RTFShowPanel);
-    FileRecordFromPath(CurrentFile, IncludeTrailingPathDelimiter(GetCurrentDir()) + "NewTextDocument.txt");
+    FileRecordFromPath(CurrentFile, GetFolder(5) + "NewTextDocument.txt");
     CurrentFile.FileType = lmText;
     CurrentFile.KeyID = -1;
-    RTFPanel->SetPlainText(false);
+    // Named ".txt", it is written as plain text; formatting it first converts it to Rich Text
+    // Format under an ".rtf" name, as for any plain text.
+    RTFPanel->SetPlainText(!IsRichTextFile(CurrentFile.FullName));
     RTFPanel->SetPlainEncoding({});
     RTFPanel->Clear();
     RTFPanel->ClearUndo();

@@ -36,50 +36,45 @@ namespace {
 using D = TdlgOptions;
 using S = TLumoraSettings;
 
-// A check box that shows a setting as it is (or inverted) and gives it back on OK. ShowIt false:
-// the box is never set from the setting (the hidden database page's boxes).
+// A check box that shows a setting as it is (or inverted) and gives it back on OK. The hidden
+// database page's other boxes show nothing, so OK leaves their settings as they are.
 struct TPlainBox {
     TCheckBox* D::*Box;
     bool S::*Field;
     bool Inverted;
-    bool ShowIt;
 };
 
 // clang-format off
 const TPlainBox kPlainBoxes[] = {
-    {&D::chkmakenewwinfull, &S::NewWindowFullSize, true, true},
-    {&D::chkShowNewWindowIcon, &S::ShowNewWindowIcon, false, true},
-    {&D::chkBeepOnError, &S::BeepOnError, false, true},
-    {&D::chkBeepOnAction, &S::BeepOnAction, false, true},
-    {&D::chkShowSlideshowFilename, &S::ShowSSName, false, true},
-    {&D::chkHideAllDuringSS, &S::HideAllDuringSS, false, true},
-    {&D::ChkDefaultJPEGComp, &S::UseDefaultJPEGComp, false, true},
-    {&D::chkAlwaysSaveDefaultBookmarkFile, &S::AlwaysSaveDefaultBookmarkFile, false, true},
-    {&D::chkConfirmBookmarkSaves, &S::ConfirmBookmarkSaves, false, true},
-    {&D::chkAdvancedSave, &S::AdvancedSave, false, true},
-    {&D::chkShowShortcuts, &S::ShowShortcuts, false, true},
-    {&D::chkShowSystemFiles, &S::ShowSystemFiles, false, true},
-    {&D::chkShowTHBFiles, &S::ShowTHBFiles, false, true},
-    {&D::chkShowDlgProgress, &S::ShowDlgProgress, false, true},
-    {&D::Chkconfirmdeletefile, &S::ConfirmDeleteFile, false, true},
-    {&D::ChkMoveToRecycleBin, &S::MoveToRecycleBin, false, true},
-    {&D::chkConfirmDragDrop, &S::ConfirmDragDrop, false, true},
-    {&D::chkConfirmQuickMoveFiles, &S::ConfirmQuickMoveFiles, false, true},
-    {&D::chkfalseext, &S::SupportFalseExt, false, true},
-    {&D::chkUseWindowsMoveCopy, &S::UseWindowsMoveCopy, false, true},
-    {&D::chkLaunch16bitNames, &S::Launch16bitNames, false, true},
-    {&D::chkDoubleCheck_CDROM, &S::DoubleCheck_CDROM, false, true},
-    {&D::chkFlashAppBeforeVidCap, &S::FlashAppBeforeVidCap, false, true},
-    {&D::chkcancancel, &S::CanCancelLoading, false, true},
-    {&D::chkHideFlyoversInFS, &S::HideFlyoversInFS, false, true},
-    {&D::chkNoTextFileTitles, &S::NoTextFileTitles, false, true},
-    {&D::chkConfirmClosure, &S::ConfirmClosure, false, true},
-    {&D::chkusemousewheel, &S::UseMouseWheel, false, true},
-    {&D::chkConfirmFileInsert, &S::ConfirmFileInsert, false, true},
-    {&D::Chkdeleteblobsource, &S::Dont_Delete_DB_Inserted_Files, true, false},
-    {&D::chkCreateCheckSumOnInsertion, &S::CreateCheckSumOnInsertion, false, false},
-    {&D::chkCheckCheckSumOnInsertion, &S::CheckCheckSumOnInsertion, false, false},
-    {&D::chkDisplaySourceDirsInQuickMove, &S::DisplaySourceDirsInQuickMove, false, false},
+    {&D::chkmakenewwinfull, &S::NewWindowFullSize, true},
+    {&D::chkShowNewWindowIcon, &S::ShowNewWindowIcon, false},
+    {&D::chkBeepOnError, &S::BeepOnError, false},
+    {&D::chkBeepOnAction, &S::BeepOnAction, false},
+    {&D::chkShowSlideshowFilename, &S::ShowSSName, false},
+    {&D::chkHideAllDuringSS, &S::HideAllDuringSS, false},
+    {&D::ChkDefaultJPEGComp, &S::UseDefaultJPEGComp, false},
+    {&D::chkAlwaysSaveDefaultBookmarkFile, &S::AlwaysSaveDefaultBookmarkFile, false},
+    {&D::chkConfirmBookmarkSaves, &S::ConfirmBookmarkSaves, false},
+    {&D::chkAdvancedSave, &S::AdvancedSave, false},
+    {&D::chkShowShortcuts, &S::ShowShortcuts, false},
+    {&D::chkShowSystemFiles, &S::ShowSystemFiles, false},
+    {&D::chkShowTHBFiles, &S::ShowTHBFiles, false},
+    {&D::chkShowDlgProgress, &S::ShowDlgProgress, false},
+    {&D::Chkconfirmdeletefile, &S::ConfirmDeleteFile, false},
+    {&D::ChkMoveToRecycleBin, &S::MoveToRecycleBin, false},
+    {&D::chkConfirmDragDrop, &S::ConfirmDragDrop, false},
+    {&D::chkConfirmQuickMoveFiles, &S::ConfirmQuickMoveFiles, false},
+    {&D::chkfalseext, &S::SupportFalseExt, false},
+    {&D::chkUseWindowsMoveCopy, &S::UseWindowsMoveCopy, false},
+    {&D::chkLaunch16bitNames, &S::Launch16bitNames, false},
+    {&D::chkDoubleCheck_CDROM, &S::DoubleCheck_CDROM, false},
+    {&D::chkFlashAppBeforeVidCap, &S::FlashAppBeforeVidCap, false},
+    {&D::chkcancancel, &S::CanCancelLoading, false},
+    {&D::chkHideFlyoversInFS, &S::HideFlyoversInFS, false},
+    {&D::chkNoTextFileTitles, &S::NoTextFileTitles, false},
+    {&D::chkConfirmClosure, &S::ConfirmClosure, false},
+    {&D::chkusemousewheel, &S::UseMouseWheel, false},
+    {&D::chkConfirmFileInsert, &S::ConfirmFileInsert, false},
 };
 // clang-format on
 
@@ -399,8 +394,7 @@ void TdlgOptions::FormShow(TObject* Sender) {
     FPages[opDatabase]->SetTabVisible(false);
     pcoptions->SetActivePage(FPages[opView]);
 
-    for (const TPlainBox& row : kPlainBoxes)
-        if (row.ShowIt) (this->*row.Box)->SetChecked((s.*row.Field) != row.Inverted);
+    for (const TPlainBox& row : kPlainBoxes) (this->*row.Box)->SetChecked((s.*row.Field) != row.Inverted);
 
     // View.
     chkbgcolour->SetChecked(s.BackgroundColour != 0);

@@ -244,11 +244,13 @@ void TdlgFileList::btnOKClick(TObject* Sender) {
             if (!WriteFileAtomically(name, JoinCrLf(lines)) && FileOpsWindow().ShowSaveFileError)
                 FileOpsWindow().ShowSaveFileError(name, {mbOK}, errno);
         } else {
+            const auto& describe = ExportWindow().ModeSelectionDescription;
+            const std::string title = describe ? describe(selected) : std::string();
+            Printer()->SetTitle(TextJobTitle(title));
             TPrintDialog dialog(nullptr);
             if (dialog.Execute()) {
                 for (const std::string& line : lines) rtxFile->GetLines()->Add(line);
-                const auto& describe = ExportWindow().ModeSelectionDescription;
-                if (!PrintTextFile(rtxFile, "", dialog.GetCopies(), describe ? describe(selected) : std::string()))
+                if (!PrintTextFile(rtxFile, "", dialog.GetCopies(), title))
                     MessageDlg("An error was encountered printing the file list!", mtWarning, {mbOK}, 0);
                 TellPdfPrintouts();
             }

@@ -114,6 +114,9 @@ struct TFileOpsWindow {
     std::function<bool()> InModalDialog;
     // The folder tree's folder, with a trailing "/".
     std::function<std::string()> FolderTreePath;
+    // The current folder (the main window's folder 5, the one the user browses), with a trailing
+    // "/"; empty: the process's working folder.
+    std::function<std::string()> CurrentFolder;
     // The file-list controller refreshes the file list.
     std::function<void()> RefreshFileList;
     // Warning Number (as the window numbers them) on a later idle turn, unless switched off.
@@ -142,6 +145,8 @@ struct TFileOpsWindow {
 
 // The one record (the program's main window, or a test's).
 TFileOpsWindow& FileOpsWindow();
+// The window's current folder, or the process's working folder without a window; with "/".
+std::string CurrentFolderOf(const TFileOpsWindow& Window);
 
 // The window's DisplayMessageDlg; without one a plain message box whose All answer gives
 // AllAnswer.

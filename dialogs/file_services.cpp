@@ -56,7 +56,7 @@ std::string TdlgOpenDirectory::CheckSaveName(const std::string& Name, const std:
         if (!DefaultExt.empty() && ExtractFileExt(ExtractFileName(name)).empty())
             name += DefaultExt[0] == '.' ? DefaultExt : "." + DefaultExt;
         if (ExtractFilePath(name).empty()) {
-            const std::string current = IncludeTrailingPathDelimiter(GetCurrentDir());
+            const std::string current = CurrentFolderOf(FileOpsWindow());
             const Integer answer = AskWithAll("You have not specified a path for the file, " + name +
                                                   "!\n\nWould you like to use the current directory, " + current + "?",
                                               mtConfirmation, {mbYes, mbNo, mbAll}, mrYes);

@@ -408,7 +408,7 @@ void TdlgGIFEditor::btnsaveasClick(TObject*) {
 
 void TdlgGIFEditor::btnSaveFrameClick(TObject*) {
     if (ImagoMView1->GetSelectedImage() < 0) return;
-    const std::string defaultName = IncludeTrailingPathDelimiter(GetCurrentDir()) + "frame.jpg";
+    const std::string defaultName = CurrentFolderOf(FileOpsWindow()) + "frame.jpg";
     if (const auto& defaults = ImageDialogsWindow().SaveDialogDefaults)
         defaults(SaveImagoDialog2, "", defaultName);
     else

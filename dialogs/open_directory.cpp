@@ -34,6 +34,11 @@ TFileOpsWindow& FileOpsWindow() {
     return window;
 }
 
+std::string CurrentFolderOf(const TFileOpsWindow& Window) {
+    const std::string folder = Window.CurrentFolder ? Window.CurrentFolder() : std::string();
+    return IncludeTrailingPathDelimiter(folder.empty() ? GetCurrentDir() : folder);
+}
+
 void ResetAllStates() {
     const TFileOpsWindow& w = FileOpsWindow();
     if (w.ResetDialogAllStates)

@@ -31,10 +31,14 @@ Integer Inner(Integer Side, Integer Percent) {
 
 }  // namespace
 
+std::string TextJobTitle(const std::string& Title) {
+    return FileOpsWindow().NoTextFileTitles && FileOpsWindow().NoTextFileTitles() ? std::string() : Title;
+}
+
 bool PrintTextFile(TRichEdit* RichEdit, const std::string& FileName, Integer Copies, std::string Title) {
     try {
         if (!FileName.empty()) RichEdit->GetLines()->LoadFromFile(FileName);
-        if (FileOpsWindow().NoTextFileTitles && FileOpsWindow().NoTextFileTitles()) Title.clear();
+        Title = TextJobTitle(Title);
         for (Integer copy = 0; copy < Copies; ++copy) RichEdit->Print(Title);
         return true;
     } catch (...) {

@@ -33,6 +33,9 @@ class TSpinEdit;
 // Prints RichEdit's text Copies times, a job each named Title (none with "NoTextFileTitles"),
 // after loading the file FileName into it when one is given. False on any failure.
 bool PrintTextFile(TRichEdit* RichEdit, const std::string& FileName, Integer Copies, std::string Title);
+// The name of a text's print job titled Title: empty with "NoTextFileTitles". A command that asks
+// for the printer first gives it this title, so the dialog offers the file the job goes to.
+std::string TextJobTitle(const std::string& Title);
 
 // Tells the user where the pages of a command's print jobs went when they went to PDF files (no
 // printer, or "Print to PDF"): the file, or the folder of several. A command calls it once after

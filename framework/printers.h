@@ -1,8 +1,9 @@
 #pragma once
 // The printer: a job (BeginDoc .. EndDoc) is drawn page by page on Canvas, an image of the page
-// at the printer's resolution that goes onto the paper when the page is done. The printers of the
-// system are offered, and "Print to PDF" after them; the PDF file stands in whenever no printer
-// exists, and a FileName sends every job to that PDF file.
+// at the printer's resolution that goes onto the paper when the page is done; text drawn on it
+// reaches the paper as text. The printers of the system are offered, and "Print to PDF" after
+// them (A4 paper with an unprinted edge, as a printer leaves one); the PDF file stands in
+// whenever no printer exists, and a FileName sends every job to that PDF file.
 
 #include <string>
 #include <vector>
@@ -63,14 +64,17 @@ public:
     void Refresh();
 
     // A PDF file that every job goes to (replacing it); empty: jobs go to the chosen printer,
-    // or, for "Print to PDF", to a new file named after the title in the folder named by the
-    // environment variable LUMORA_PRINT_DIR (else the user's documents folder).
+    // or, for "Print to PDF", to the file named in the print dialog, else to a new file named
+    // after the title in the folder named by the environment variable LUMORA_PRINT_DIR (else the
+    // user's documents folder). Those never replace a file: the first free name after theirs
+    // ("NAME (2).pdf") is taken, and a name too long for the file system is shortened.
     const std::string& GetFileName() const;
     void SetFileName(const std::string& Value);
     // The PDF file the last job went to (empty when it went to a printer).
     const std::string& GetOutputFile() const;
     // The PDF files of the jobs ended since the last call, oldest first (a command that printed
-    // tells the user where its pages went); the list then starts again.
+    // tells the user where its pages went); the list then starts again, and the file named in the
+    // print dialog serves no further job.
     std::vector<std::string> TakeOutputFiles();
 
     // The Qt side's state (framework/qt/ only).

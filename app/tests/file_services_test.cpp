@@ -355,8 +355,8 @@ TEST_F(FileServicesTest, AllOverwritesOrRenamesEveryLaterClash) {
 
 TEST_F(FileServicesTest, ASaveNameGetsItsExtensionFolderAndClashAnswer) {
     Make("out/old.png", "old");
-    const std::string cwd = GetCurrentDir();
-    SetCurrentDir(dir_ + "out");
+    // The window's current folder (the one the user browses), not the process's working folder.
+    FileOpsWindow().CurrentFolder = [this] { return dir_ + "out/"; };
     struct Case {
         std::string Name, DefaultExt;
         std::vector<TModalResult> Answers;
@@ -366,7 +366,7 @@ TEST_F(FileServicesTest, ASaveNameGetsItsExtensionFolderAndClashAnswer) {
         // A final point goes, the default extension comes.
         {" " + dir_ + "out/pic. ", ".jpg", {}, dir_ + "out/pic.jpg", {}},
         {dir_ + "out/pic.gif", "jpg", {}, dir_ + "out/pic.gif", {}},
-        // No folder: the current one after asking; All counts as Yes, No cancels.
+        // No folder: the window's current one after asking; All counts as Yes, No cancels.
         {"pic.",
          "jpg",
          {mrYes},
@@ -404,7 +404,6 @@ TEST_F(FileServicesTest, ASaveNameGetsItsExtensionFolderAndClashAnswer) {
     EXPECT_TRUE(DirectoryExists(dir_ + "new/deep"));
     EXPECT_FALSE(DirectoryExists(dir_ + "none"));
     EXPECT_EQ(Read(dir_ + "out/old.png"), "old");
-    SetCurrentDir(cwd);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "app/tests/program_test.h"
+#include "app/tests/program_x11.h"
 #include "catalogue/descriptions.h"
 #include "catalogue/tests/description_oracle.h"
 #include "components/shell_tree.h"
@@ -20,7 +21,7 @@ namespace {
 
 const char* const kChild = "LUMORA_FOLDER_RENAME_X11_CHILD";
 
-class FolderRenameX11 : public ProgramTest {};
+class FolderRenameX11 : public ProgramX11 {};
 
 TEST(FolderRenameOnX11, TheDescriptionsInsideAnswerUnderTheNewName) {
     for (const char* tool : {"xvfb-run", "xdotool", "python3"})
@@ -61,7 +62,7 @@ TEST_F(FolderRenameX11, ChildOnTheDisplay) {
     Settle();
     const TRect node = tree->GetSelected()->DisplayRect(true);
     const TPoint at = tree->ClientToScreen({(node.Left + node.Right) / 2, (node.Top + node.Bottom) / 2});
-    x11check::ChooseFromRightClickMenu(IntToStr(at.X) + " " + IntToStr(at.Y), "Rename Directory");
+    ChooseByRightClick(IntToStr(at.X) + " " + IntToStr(at.Y), "Rename Directory");
     guard.SetEnabled(false);
     SetDialogService(scripted);
     ASSERT_TRUE(DirectoryExists(trip)) << "the folder was not renamed";

@@ -195,7 +195,7 @@ TEST_F(FrameEditorRowsTest, TheGIFHintShowsOncePerRequestAndNeverOverTheEditor) 
 }
 
 // Inside the program the frame save opens with the main window's save-dialog defaults at the
-// current folder, and "Use Frame as Thumb" stores the frame as the file's permanent thumbnail.
+// folder shown, and "Use Frame as Thumb" stores the frame as the file's permanent thumbnail.
 TEST_F(FrameEditorRowsTest, TheFrameToolsUseTheMainWindowsServices) {
     const std::string gif = folder_ + "anim.gif";
     WriteGIF(gif);
@@ -213,7 +213,7 @@ TEST_F(FrameEditorRowsTest, TheFrameToolsUseTheMainWindowsServices) {
     });
     Item("mkEditGIF")->Click();
     EXPECT_EQ(saveRequest.Filter, ImageSaveFilter());
-    EXPECT_EQ(saveRequest.Value, IncludeTrailingPathDelimiter(GetCurrentDir()) + "frame.jpg");
+    EXPECT_EQ(saveRequest.Value, folder_ + "frame.jpg");
     const std::string thumb = frmMain->ThumbGrid->GetPermanentThumbnailFile(gif);
     ASSERT_FALSE(thumb.empty());
     ASSERT_TRUE(FileExists(thumb));

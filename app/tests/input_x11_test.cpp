@@ -12,19 +12,22 @@
 #include <set>
 #include <utility>
 
-#include "app/tests/program_test.h"
+#include "app/tests/program_x11.h"
 #include "components/shell_tree.h"
 #include "components/tests/x11_check.h"
 #include "dbgrid/db_grid.h"
 #include "dialogs/batch_conversion.h"
+#include "dialogs/print_dialog.h"
 #include "framework/actions.h"
 #include "framework/dialog_service.h"
 #include "framework/graphics.h"
 #include "framework/list_controls.h"
 #include "framework/menus.h"
+#include "framework/printers.h"
 #include "framework/timer.h"
 #include "framework/tree_view.h"
 #include "imaging/formats/imago_io.h"
+#include "imaging/img_view.h"
 
 namespace {
 
@@ -32,29 +35,15 @@ const char* const kKeysChild = "LUMORA_MODIFIER_KEYS_X11_CHILD";
 const char* const kWheelChild = "LUMORA_WHEEL_X11_CHILD";
 const char* const kMenusChild = "LUMORA_MENUS_X11_CHILD";
 const char* const kBatchListChild = "LUMORA_BATCH_LIST_X11_CHILD";
+const char* const kFileMenuChild = "LUMORA_FILE_MENU_X11_CHILD";
 
+using programx11::ItemCaptioned;
+using programx11::MiddleOf;
+using programx11::WritePicture;
 using x11check::XDoTool;
-
-void WritePicture(const std::string& Name, Integer W, Integer H) {
-    TBitmap bitmap;
-    bitmap.SetPixelFormat(pf24bit);
-    bitmap.SetSize(W, H);
-    bitmap.GetCanvas()->GetBrush()->SetColor(clTeal);
-    bitmap.GetCanvas()->FillRect(TRect(0, 0, W, H));
-    TImagoIO io(nullptr);
-    io.SetAttachedBitmap(&bitmap);
-    io.SaveToFile(Name);
-}
 
 std::string TwoDigits(int N) {
     return std::string(1, char('0' + N / 10)) + char('0' + N % 10);
-}
-
-// The middle of a control on the screen, as xdotool takes it.
-std::string MiddleOf(TControl* C, TPoint At = {-1, -1}) {
-    if (At.X < 0) At = {C->GetClientWidth() / 2, C->GetClientHeight() / 2};
-    const TPoint p = C->ClientToScreen(At);
-    return IntToStr(p.X) + " " + IntToStr(p.Y);
 }
 
 // Whether the item leads to work of its own: a click handler, an action with one, or one of the
@@ -81,57 +70,14 @@ bool ChoosingReachesWork(TMenuItem* Item, const std::function<void()>& Choose) {
     return reached;
 }
 
-TMenuItem* ItemCaptioned(TMenuItem* Parent, const std::string& Caption) {
-    for (int i = 0; i < Parent->GetCount(); ++i)
-        if (Trim(StripHotkey(Parent->GetItem(i)->GetCaption())) == Caption) return Parent->GetItem(i);
-    return nullptr;
-}
-
-// The program on the virtual display, showing a file of a folder it lists in full details.
-class InputX11 : public ProgramTest {
-protected:
-    void ShowIn(const std::string& Folder, const std::string& Name) {
-        RunOnce();
-        Store(MainSettingsKey, {{"ImageFormat", "*.png;#3#3#0#"}, {"FileDisplayMode", "0"}});
-        StartListing(Folder);
-        ASSERT_TRUE(frmMain->LoadFile(Folder + Name, lhDirect));
-        Settle();
-    }
-    // Brings the main window to the front and types Keys (xdotool's) while the program runs on.
-    static void TypeIntoWindow(const std::string& Keys) {
-        const std::string id = std::to_string(uitest::NativeWindowId(frmMain));
-        ASSERT_EQ(std::system(("(xdotool windowactivate --sync " + id + " 2>/dev/null; xdotool windowfocus --sync " +
-                               id + " key --delay 80 " + Keys + ") &")
-                                  .c_str()),
-                  0);
-    }
-    // The items a right-click at the screen point shows, the menu closed again.
-    static std::vector<uitest::TShownMenuItem> RightClickMenu(const std::string& At) {
-        std::vector<uitest::TShownMenuItem> shown;
-        bool opened = false;
-        uitest::WhenMenuOpens([&] {
-            shown = uitest::OpenMenuItems();
-            opened = true;
-            uitest::CloseMenus();
-        });
-        // (A move to where the pointer already is would wait for a motion that never comes.)
-        XDoTool("mousemove 0 0 mousemove --sync " + At + " click 3");
-        EXPECT_TRUE(uitest::WaitUntil([&] { return opened; }, 15000)) << "no menu at " << At;
-        uitest::WhenMenuOpens(nullptr);
-        uitest::ProcessEvents();
-        return shown;
-    }
-};
+using InputX11 = ProgramX11;
 class ModifierKeysX11 : public InputX11 {};
 class WheelX11 : public InputX11 {};
 class MenusX11 : public InputX11 {};
 class BatchListX11 : public InputX11 {};
+class FileMenuX11 : public InputX11 {};
 
-bool HaveTools() {
-    for (const char* tool : {"xvfb-run", "xdotool"})
-        if (!x11check::HaveTool(tool)) return false;
-    return true;
-}
+using programx11::HaveTools;
 
 }  // namespace
 
@@ -257,7 +203,7 @@ TEST_F(MenusX11, ChildOnTheDisplay) {
             continue;
         }
         EXPECT_TRUE(HasWork(item)) << caption;
-        EXPECT_TRUE(ChoosingReachesWork(item, [&] { x11check::ChooseFromRightClickMenu(row, caption); })) << caption;
+        EXPECT_TRUE(ChoosingReachesWork(item, [&] { ChooseByRightClick(row, caption); })) << caption;
     }
 
     // The folder tree's menu over its folder.
@@ -283,7 +229,7 @@ TEST_F(MenusX11, ChildOnTheDisplay) {
         TMenuItem* item = ItemCaptioned(frmMain->PopDir->GetItems(), caption);
         ASSERT_NE(item, nullptr) << caption;
         EXPECT_TRUE(HasWork(item)) << caption;
-        EXPECT_TRUE(ChoosingReachesWork(item, [&] { x11check::ChooseFromRightClickMenu(at, caption); })) << caption;
+        EXPECT_TRUE(ChoosingReachesWork(item, [&] { ChooseByRightClick(at, caption); })) << caption;
     }
 
     // The main menu: every drop-down of the bar, each item it shows enabled unless its command
@@ -350,6 +296,85 @@ TEST_F(MenusX11, ChildOnTheDisplay) {
     EXPECT_TRUE(document->GetEnabled());
     EXPECT_TRUE(HasWork(document));
     for (const std::string& line : report) std::printf("%s\n", line.c_str());
+}
+
+TEST(FileMenuOnX11, EveryItemActsOnTheRowTheMenuWasOpenedOn) {
+    if (!HaveTools()) GTEST_SKIP() << "xvfb-run or xdotool is not installed";
+    x11check::RunChildOnDisplay("FileMenuX11", kFileMenuChild);
+}
+
+// Runs on the virtual display only: a.png is shown, the menu is opened on b.png's row, which
+// becomes the current file before the chosen command runs.
+TEST_F(FileMenuX11, ChildOnTheDisplay) {
+    if (!std::getenv(kFileMenuChild)) GTEST_SKIP() << "runs inside the X11 check";
+    const std::string folder = dir_ + "Rows/";
+    ASSERT_TRUE(ForceDirectories(folder));
+    WritePicture(folder + "a.png", 40, 30);
+    WritePicture(folder + "b.png", 52, 20);
+    env_.emplace_back("LUMORA_PRINT_DIR", dir_ + "print/");
+    TPrinter* previous = SetPrinter(new TPrinter());
+    Printer()->SetPrinterIndex(Printer()->GetPrinters()->GetCount() - 1);
+    ASSERT_NO_FATAL_FAILURE(ShowIn(folder, "a.png"));
+    auto showA = [&] {
+        ASSERT_TRUE(frmMain->LoadFile(folder + "a.png", lhDirect));
+        Settle();
+        ASSERT_EQ(frmMain->CurrentFile.FullName, folder + "a.png");
+        ASSERT_EQ(frmMain->FileGrid->GetSelectedCount(), 1);
+    };
+
+    // Each item, its work replaced by a record of what it would act on.
+    std::vector<std::vector<std::string>> paths;
+    for (const uitest::TShownMenuItem& item : RightClickMenu(ScreenPointOf(folder + "b.png"))) {
+        if (item.Separator) continue;
+        TMenuItem* menuItem = ItemCaptioned(frmMain->popFiles->GetItems(), StripHotkey(item.Caption));
+        ASSERT_NE(menuItem, nullptr) << item.Caption;
+        if (menuItem->GetCount() == 0) {
+            paths.push_back({StripHotkey(item.Caption)});
+            continue;
+        }
+        for (int i = 0; i < menuItem->GetCount(); ++i)
+            paths.push_back({StripHotkey(item.Caption), StripHotkey(menuItem->GetItem(i)->GetCaption())});
+    }
+    ASSERT_EQ(paths.size(), 14u);
+    for (const std::vector<std::string>& path : paths) {
+        SCOPED_TRACE(path.back());
+        ASSERT_NO_FATAL_FAILURE(showA());
+        TMenuItem* item = ItemCaptioned(frmMain->popFiles->GetItems(), path[0]);
+        if (path.size() > 1) item = ItemCaptioned(item, path[1]);
+        ASSERT_NE(item, nullptr);
+        std::string current;
+        Integer shownWidth = 0, selected = 0;
+        const TNotifyEvent record = [&](TObject*) {
+            current = frmMain->CurrentFile.FullName;
+            shownWidth = frmMain->imgimage->GetBitmap()->GetWidth();
+            selected = frmMain->FileGrid->GetSelectedCount();
+        };
+        TBasicAction* action = item->GetAction();
+        TNotifyEvent& work = action ? action->OnExecute : item->OnClick;
+        const TNotifyEvent kept = std::exchange(work, record);
+        ChooseByRightClick(ScreenPointOf(folder + "b.png"), path);
+        work = kept;
+        EXPECT_EQ(current, folder + "b.png");
+        EXPECT_EQ(shownWidth, 52);
+        EXPECT_EQ(selected, 1);
+    }
+
+    // Print.. from a thumbnail's menu prints the picture right-clicked.
+    ASSERT_NO_FATAL_FAILURE(showA());
+    frmMain->GridControl->SetFileDisplayMode(1);
+    Settle();
+    ASSERT_TRUE(uitest::WaitUntil([&] { return !ScreenPointOf(folder + "b.png").empty(); }, 10000));
+    dialogs_.AnswerForm(mrOk, [](TCustomForm* Form) {
+        auto* d = dynamic_cast<TdlgPrinter*>(Form);
+        ASSERT_NE(d, nullptr);
+        d->OKbtnClick(d->OKbtn);
+    });
+    dialogs_.Answer(mrOk);
+    ChooseByRightClick(ScreenPointOf(folder + "b.png"), "Print..");
+    EXPECT_TRUE(FileExists(dir_ + "print/b.png.pdf"));
+    EXPECT_FALSE(FileExists(dir_ + "print/a.png.pdf"));
+    EXPECT_EQ(frmMain->CurrentFile.FullName, folder + "b.png");
+    delete SetPrinter(previous);
 }
 
 TEST(BatchListOnX11, AClickChoosesAnItemOfTheFormatList) {

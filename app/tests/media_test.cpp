@@ -295,8 +295,10 @@ TEST_F(MediaTest, VideoFramesGoToTheClipboardTheThumbnailAndThePrinter) {
         testtools::RunTool("pdftoppm -r " + std::to_string(printer->GetPixelsPerInchX()) + " -f 1 -l 1 '" + pdf +
                            "' '" + dir_ + "page'");
         const std::string ppm = ReadFile(dir_ + "page-1.ppm");
-        EXPECT_TRUE(Near(PpmPixel(ppm, 28, 28), 0xFFFFFF)) << file;
-        EXPECT_TRUE(Near(PpmPixel(ppm, 32, 32), 0xFF0000)) << file;
+        // 30 printer pixels inside the printable area, which leaves 10 mm of the paper.
+        const int edge = int(10 / 25.4 * printer->GetPixelsPerInchX() + 0.5);
+        EXPECT_TRUE(Near(PpmPixel(ppm, edge + 28, edge + 28), 0xFFFFFF)) << file;
+        EXPECT_TRUE(Near(PpmPixel(ppm, edge + 32, edge + 32), 0xFF0000)) << file;
     }
 
     // The frame as the file's permanent thumbnail, chosen from the Thumbnails menu, which shows
@@ -319,8 +321,9 @@ TEST_F(MediaTest, VideoFramesGoToTheClipboardTheThumbnailAndThePrinter) {
     EXPECT_TRUE(captured);
     EXPECT_TRUE(dialogs_.Requests().empty());
 
-    // The frame to a file: the save prompt offers "videocap.jpg" in the current folder.
-    ASSERT_TRUE(SetCurrentDir(folder_));
+    // The frame to a file: the save prompt offers "videocap.jpg" in the folder shown (the
+    // process's working folder is another).
+    ASSERT_NE(IncludeTrailingPathDelimiter(GetCurrentDir()), folder_);
     frmMain->Settings.UseDefaultJPEGComp = true;
     dialogs_.AnswerFiles(mrOk, {folder_ + "frame.png"});
     frmMain->mkCaptureVideotoFileClick(nullptr);

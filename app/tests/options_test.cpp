@@ -150,16 +150,11 @@ TEST_F(OptionsTest, ShowThenOKLeavesTheStoreAsItWasBarTheNormalisations) {
             Click(o->btnOK);
         },
         mrCancel);
+    // OK writes what the dialog shows: the hidden database page keeps its values.
     std::string expected = before;
-    for (auto [from, to] : {std::pair{"\"DiskCacheMaxCount\"=\"300\"", "\"DiskCacheMaxCount\"=\"500\""},
-                            std::pair{"\"CheckCheckSumOnInsertion\"=\"True\"", "\"CheckCheckSumOnInsertion\"=\"False\""},
-                            std::pair{"\"CreateCheckSumOnInsertion\"=\"True\"",
-                                      "\"CreateCheckSumOnInsertion\"=\"False\""},
-                            std::pair{"\"DisplaySourceDirsInQuickMove\"=\"True\"",
-                                      "\"DisplaySourceDirsInQuickMove\"=\"False\""}}) {
-        ASSERT_NE(expected.find(from), std::string::npos) << from;
-        expected.replace(expected.find(from), std::string(from).size(), to);
-    }
+    const std::string from = "\"DiskCacheMaxCount\"=\"300\"", to = "\"DiskCacheMaxCount\"=\"500\"";
+    ASSERT_NE(expected.find(from), std::string::npos) << from;
+    expected.replace(expected.find(from), from.size(), to);
     EXPECT_EQ(StoreSnapshot(), expected);
 }
 
@@ -195,6 +190,8 @@ TEST_F(OptionsTest, TheBackgroundColourIsLiveUntilCancelAndOtherCancelledKeepsIt
     Start();
     Settle();
     TImagoView* view = frmMain->imgimage;
+    // The stored colour holds from the start.
+    EXPECT_EQ(view->GetBackground(), TColor(0x0000FF));
     Options([&](TdlgOptions* o) {
         EXPECT_TRUE(o->chkbgcolour->GetChecked());
         EXPECT_TRUE(o->cmbbgcolour->GetEnabled());

@@ -32,6 +32,8 @@ using testtools::PpmPixel;
 using testtools::RunTool;
 
 constexpr uint32_t kRed = 0xFF0000, kWhite = 0xFFFFFF;
+// The unprinted edge of a "Print to PDF" page (10 mm) at 30 pixels per inch.
+constexpr double kEdge30 = 10 / 25.4 * 30;
 
 // The program over a folder whose format records know PNG images, text and WAVE sound, printing
 // with a printer of the test's own.
@@ -133,14 +135,20 @@ TEST_F(PrintTest, ThreeCopiesOfATextFileAreThreeJobsTitledByItsNameUnlessTitlesA
         EXPECT_EQ(Info(pdf, "Title"), "notes.txt") << pdf;
         EXPECT_EQ(Info(pdf, "Pages"), "1") << pdf;
     }
-    // The two lines at the top of the page.
+    // The two lines at the top of the printable area, as text in a font: no picture of them.
     const std::string page = Render(jobs[0]);
-    int w = 0, h = 0, dark = 0;
+    int w = 0, h = 0, dark = 0, edge = 0;
     testtools::PpmSize(page, w, h);
-    for (int y = 0; y < 12; ++y)
-        for (int x = 0; x < w / 4; ++x) dark += Near(PpmPixel(page, x, y), kWhite) ? 0 : 1;
+    const int top = int(kEdge30);
+    for (int y = 0; y < top + 12; ++y)
+        for (int x = 0; x < w / 4; ++x)
+            (y < top - 1 || x < top - 1 ? edge : dark) += !Near(PpmPixel(page, x, y), kWhite);
     EXPECT_GT(dark, 10);
+    EXPECT_EQ(edge, 0);
     EXPECT_TRUE(Near(PpmPixel(page, w / 2, h / 2), kWhite));
+    EXPECT_EQ(RunTool("pdftotext '" + jobs[0] + "' -").Output.substr(0, 22), "first line\nsecond line");
+    EXPECT_NE(RunTool("pdffonts '" + jobs[0] + "'").Output.find("TrueType"), std::string::npos);
+    EXPECT_EQ(RunTool("pdfimages -list '" + jobs[0] + "' | tail -n +3 | wc -l").Output, "0\n");
 
     std::filesystem::remove_all(print_);
     ASSERT_TRUE(ForceDirectories(print_));
@@ -162,7 +170,8 @@ TEST_F(PrintTest, MarginsAreShareOfThePageAndAWidePictureTurnsThePageWithThePrev
         Integer Margin;
         bool Preview;
         const char* PageSize;
-        // Where red and white lie across the middle of the picture, as shares of the page width.
+        // Where red and white lie across the middle of the picture, as shares of the printable
+        // width.
         std::vector<std::pair<double, uint32_t>> Across;
     } cases[] = {
         {"tall.png", 0, false, "595 x 842 pts (A4)", {{0.01, kRed}, {0.99, kRed}}},
@@ -191,9 +200,13 @@ TEST_F(PrintTest, MarginsAreShareOfThePageAndAWidePictureTurnsThePageWithThePrev
         int w = 0, h = 0;
         testtools::PpmSize(page, w, h);
         ASSERT_GT(w, 0);
-        // The picture starts at the top margin.
-        const int y = int(h * c.Margin / 100.0) + 3;
-        for (auto [share, colour] : c.Across) EXPECT_TRUE(Near(PpmPixel(page, int(w * share), y), colour)) << share;
+        // The picture starts at the top margin of the printable area.
+        const double pw = w - 2 * kEdge30, ph = h - 2 * kEdge30;
+        const int y = int(kEdge30 + ph * c.Margin / 100.0) + 3;
+        for (auto [share, colour] : c.Across)
+            EXPECT_TRUE(Near(PpmPixel(page, int(kEdge30 + pw * share), y), colour)) << share;
+        // Nothing reaches the unprinted edge.
+        EXPECT_TRUE(Near(PpmPixel(page, int(kEdge30) - 2, y), kWhite));
     }
     // Cancel leaves the orientation as it was.
     Printer()->SetOrientation(poPortrait);
@@ -251,7 +264,7 @@ TEST_F(PrintTest, ThreeSelectedOfTenPrintExactlyThoseInTheListsOrder) {
         const std::string page = Render(pdf);
         int w = 0, h = 0;
         testtools::PpmSize(page, w, h);
-        EXPECT_TRUE(Near(PpmPixel(page, w / 2, h * 3 / 100 + 3), kRed)) << pdf;
+        EXPECT_TRUE(Near(PpmPixel(page, w / 2, int(kEdge30 + (h - 2 * kEdge30) * 3 / 100) + 3), kRed)) << pdf;
     }
 }
 

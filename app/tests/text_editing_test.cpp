@@ -197,22 +197,20 @@ TEST_F(TextEditingTest, TheSavedTextsRowShowsItsNewSize) {
     EXPECT_EQ(frmMain->CurrentFile.FullName, folder_ + "plain.txt");
 }
 
-TEST_F(TextEditingTest, ANewDocumentIsRichAndItsSaveMeetsTheOverwriteProtocol) {
+TEST_F(TextEditingTest, ANewDocumentIsPlainTextInTheFolderShownAndItsSaveMeetsTheOverwriteProtocol) {
     std::ofstream(folder_ + "NewTextDocument.txt") << "older";
-    ASSERT_EQ(SetCurrentDir(folder_), true);
-    // File > New.. > "Text Document".
+    // File > New.. > "Text Document": in the folder shown, not the process's working folder.
     auto* item = dynamic_cast<TMenuItem*>(frmMain->FindComponent("TextDocument1"));
     ASSERT_NE(item, nullptr);
     EXPECT_TRUE(item->GetVisible());
     EXPECT_TRUE(item->GetParent()->GetVisible());
     item->Click();
     EXPECT_EQ(frmMain->CurrentFile.FullName, folder_ + "NewTextDocument.txt");
-    EXPECT_FALSE(Text()->GetPlainText()) << "rich although its name ends in .txt";
+    EXPECT_TRUE(Text()->GetPlainText()) << "plain, as its name ends in .txt";
     EXPECT_TRUE(frmMain->CurrentFile.NewlyCreatedFile);
     EXPECT_FALSE(frmMain->CurrentFile.FileHasChanged);
     EXPECT_FALSE(frmMain->actTextUndo->GetEnabled());
     Focus();
-    Text()->GetSelAttributes()->SetStyle({fsBold});
     uitest::TypeText(Text(), "hi");
     EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
     // The existing file is not overwritten silently: the overwrite dialog asks; cancelling keeps
@@ -221,6 +219,13 @@ TEST_F(TextEditingTest, ANewDocumentIsRichAndItsSaveMeetsTheOverwriteProtocol) {
     EXPECT_FALSE(frmMain->SaveCurrentText("", true));
     EXPECT_EQ(ReadFile(folder_ + "NewTextDocument.txt"), "older");
     EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
+    // Bold asks to convert it: the text then becomes an ".rtf" of its own, saved as Rich Text.
+    dialogs_.Answer(mrYes);
+    uitest::PressKey(Text(), 'B', {ssCtrl});
+    uitest::KeyUp(Text(), VK_CONTROL);
+    EXPECT_EQ(frmMain->CurrentFile.FullName, folder_ + "NewTextDocument.rtf");
+    EXPECT_TRUE(frmMain->SaveCurrentText("", false));
+    EXPECT_TRUE(LooksLikeRtf(ReadFile(folder_ + "NewTextDocument.rtf")));
 }
 
 TEST_F(TextEditingTest, SaveAsOfRtfUnderATxtNameWritesRtf) {

@@ -224,9 +224,12 @@ TEST_F(ImgFunctionsOracleTest, APrintedPictureFillsThePageCentred) {
         const size_t i = (size_t(y) * size_t(w) + size_t(x)) * 3;
         return std::abs(Byte(px[i]) - R) <= 6 && std::abs(Byte(px[i + 1]) - G) <= 6 && std::abs(Byte(px[i + 2]) - B) <= 6;
     };
-    // A square on a portrait page: the full width, centred in height, white above and below.
+    // A square on a portrait page: the printable area's full width (the paper less 10 mm, four
+    // pixels here, on each side), centred in height, white above and below.
     EXPECT_TRUE(near(w / 2, h / 2, 255, 0, 0));
-    EXPECT_TRUE(near(2, h / 2, 255, 0, 0));
+    EXPECT_TRUE(near(2, h / 2, 255, 255, 255));
+    EXPECT_TRUE(near(5, h / 2, 255, 0, 0));
+    EXPECT_TRUE(near(w - 6, h / 2, 255, 0, 0));
     EXPECT_TRUE(near(w / 2, 1, 255, 255, 255));
     EXPECT_TRUE(near(w / 2, h - 2, 255, 255, 255));
 }

@@ -57,21 +57,6 @@ inline void XDoTool(const std::string& Arguments) {
     ASSERT_EQ(testtools::RunTool("xdotool " + Arguments + " 2>&1").Status, 0) << Arguments;
 }
 
-// Right-clicks the screen point At and chooses the item captioned Caption in the menu that opens
-// there (its work runs before this returns, a dialog it shows included).
-inline void ChooseFromRightClickMenu(const std::string& At, const std::string& Caption) {
-    bool chosen = false;
-    uitest::WhenMenuOpens([&] {
-        uitest::ChooseMenuItem(Caption);
-        chosen = true;
-    });
-    // (A move to where the pointer already is would wait for a motion that never comes.)
-    XDoTool("mousemove 0 0 mousemove --sync " + At + " click 3");
-    EXPECT_TRUE(uitest::WaitUntil([&] { return chosen; }, 15000)) << Caption;
-    uitest::WhenMenuOpens(nullptr);
-    uitest::ProcessEvents();
-}
-
 // Runs the test Suite.Child* of this program on a virtual display with ChildVariable set, and
 // expects it to pass. With WindowManager, openbox manages the display before the child starts, as
 // a user's desktop does (focus and stacking then go through it); without openbox the test skips.

@@ -252,13 +252,15 @@ bool lumora_dialogs::RunColorDialog(TColor& Color, TStrings* CustomColors) {
 
 namespace {
 
-// The printer list entry of the printer a Qt dialog chose.
-void TakePrinterChoice(QPrinter& Device) {
+// The printer list entry of the printer a Qt dialog chose, and the PDF file the user named in
+// place of the one offered (Proposed).
+void TakePrinterChoice(QPrinter& Device, const QString& Proposed = QString()) {
     TPrinter* p = Printer();
     if (Device.outputFormat() == QPrinter::PdfFormat) {
-        if (!Device.outputFileName().isEmpty()) p->SetFileName(Device.outputFileName().toStdString());
+        lumora_qt::SetChosenPdfFile(p, Device.outputFileName(), Proposed);
         p->SetPrinterIndex(p->GetPrinters()->GetCount() - 1);
     } else {
+        lumora_qt::SetChosenPdfFile(p, QString(), QString());
         int i = p->GetPrinters()->IndexOf(Device.printerName().toStdString());
         if (i >= 0) p->SetPrinterIndex(i);
     }
@@ -273,13 +275,17 @@ bool lumora_dialogs::RunPrintDialog(TPrintDialog* Dialog) {
     lumora_qt::ConfigurePrinter(device, Printer());
     if (Dialog->GetCopies() > 0) device.setCopyCount(Dialog->GetCopies());
     device.setCollateCopies(Dialog->GetCollate());
+    // The dialog offers the file the job goes to unless the user names another.
+    const QString proposed =
+        device.outputFormat() == QPrinter::PdfFormat ? lumora_qt::ProposedPdfFile(Printer()) : QString();
+    if (!proposed.isEmpty()) device.setOutputFileName(proposed);
     QPrintDialog dlg(&device, lumora_qt::DialogParent());
     if (Dialog->GetMaxPage() > 0) dlg.setMinMax(Dialog->GetMinPage(), Dialog->GetMaxPage());
     dlg.setOption(QAbstractPrintDialog::PrintPageRange, Dialog->GetOptions().Contains(poPageNums));
     dlg.setOption(QAbstractPrintDialog::PrintSelection, Dialog->GetOptions().Contains(poSelection));
     dlg.setOption(QAbstractPrintDialog::PrintToFile, !Dialog->GetOptions().Contains(poDisablePrintToFile));
     if (dlg.exec() != QDialog::Accepted) return false;
-    TakePrinterChoice(device);
+    TakePrinterChoice(device, proposed);
     Dialog->SetCopies(device.copyCount());
     Dialog->SetCollate(device.collateCopies());
     switch (dlg.printRange()) {

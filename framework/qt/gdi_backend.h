@@ -24,9 +24,11 @@
 #include <QHash>
 #include <QImage>
 #include <QRegion>
+#include <QTransform>
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -109,6 +111,13 @@ struct HDC__ {
     QRegion systemClip;
     // Pixels per inch of the device drawn on (0: the screen's), for GetDeviceCaps.
     int dpi = 0;
+    // Where text goes instead of into the pixels, when set (a printer's page, whose text reaches
+    // the paper as text): the font, the cell's placement (its top-left corner, turned with the
+    // font), the text, the part of the device it may touch, the advances when given (one per
+    // UTF-16 unit) and the colour (0xRRGGBB); answers whether it took the text.
+    std::function<bool(const lumora_gdi::FontEngine& Font, const QTransform& Cell, const QString& Text,
+                       const QRegion& Area, const int* Advances, uint32_t Colour)>
+        textSink;
 
     lumora_gdi::Surface surface();
     // Logical to device coordinates.

@@ -1,6 +1,8 @@
 // The printer on QPrinter. The canvas draws on raster images only, so each page is drawn into an
 // image at the printer's resolution (300 pixels per inch) that is placed on the paper when the
-// page is done. "Print to PDF" (and a FileName) writes a PDF file on A4 paper without margins.
+// page is done; the text drawn on the page goes onto the paper as text, over that image, and only
+// the part of the image that holds ink is placed. "Print to PDF" (and a FileName) writes a PDF file
+// on A4 paper whose printable area leaves an edge as a printer's does.
 
 #include "framework/printers.h"
 
@@ -14,6 +16,9 @@
 #include <QPrinterInfo>
 #include <QStandardPaths>
 
+#include <unistd.h>
+
+#include <climits>
 #include <cstdlib>
 #include <memory>
 
@@ -26,6 +31,8 @@ namespace {
 
 constexpr int kResolution = 300;
 const char* const kPdfPrinter = "Print to PDF";
+// The edge of the paper "Print to PDF" leaves unprinted, in millimetres.
+constexpr qreal kPdfEdge = 10;
 
 TPrinter* gPrinter = nullptr;
 
@@ -35,6 +42,34 @@ QString PdfFolder() {
     return docs.isEmpty() ? QDir::homePath() : docs;
 }
 
+// The longest name a file of Folder may have, in bytes.
+qsizetype NameMax(const QString& Folder) {
+    const long max = pathconf(QFile::encodeName(Folder).constData(), _PC_NAME_MAX);
+    return max > 0 ? qsizetype(max) : qsizetype(NAME_MAX);
+}
+
+// Text shortened at a character's end until it takes at most Bytes bytes.
+QString FitBytes(QString Text, qsizetype Bytes) {
+    while (!Text.isEmpty() && QFile::encodeName(Text).size() > Bytes) {
+        Text.chop(1);
+        if (!Text.isEmpty() && Text.back().isHighSurrogate()) Text.chop(1);
+    }
+    return Text;
+}
+
+// The first name in Folder that no file has: Base.pdf, then "Base (2).pdf" and so on, the base
+// shortened where the name would be too long for the file system.
+QString FreePdfName(const QString& Folder, const QString& Base) {
+    QDir dir(Folder);
+    dir.mkpath(".");
+    const qsizetype max = NameMax(dir.absolutePath());
+    for (int n = 1;; ++n) {
+        const QString suffix = n == 1 ? QString(".pdf") : QString(" (%1).pdf").arg(n);
+        const QString name = dir.absoluteFilePath(FitBytes(Base, max - QFile::encodeName(suffix).size()) + suffix);
+        if (!QFileInfo::exists(name)) return name;
+    }
+}
+
 // A new file in the print folder named after the job's title.
 QString NewPdfName(const std::string& Title) {
     QString base = QString::fromStdString(Title).trimmed();
@@ -42,12 +77,47 @@ QString NewPdfName(const std::string& Title) {
          {QChar('/'), QChar('\\'), QChar(':'), QChar('*'), QChar('?'), QChar('"'), QChar('<'), QChar('>'), QChar('|')})
         base.replace(bad, '_');
     if (base.isEmpty()) base = "Untitled";
-    QDir dir(PdfFolder());
-    dir.mkpath(".");
-    QString name = dir.filePath(base + ".pdf");
-    for (int n = 2; QFileInfo::exists(name); ++n) name = dir.filePath(base + QString(" (%1).pdf").arg(n));
-    return name;
+    return FreePdfName(PdfFolder(), base);
 }
+
+// A file chosen for a job, or the first free name after it when a file has that name.
+QString FreeNameFor(const QString& Chosen) {
+    const QFileInfo info(Chosen);
+    if (!info.exists()) return info.absoluteFilePath();
+    QString base = info.fileName();
+    if (base.endsWith(".pdf", Qt::CaseInsensitive)) base.chop(4);
+    return FreePdfName(info.absolutePath(), base);
+}
+
+// The part of a page that holds ink (anything not white), empty for a blank page.
+QRect InkBounds(const QImage& Page) {
+    const int w = Page.width();
+    int top = -1, bottom = -1, left = w, right = -1;
+    for (int y = 0; y < Page.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(Page.constScanLine(y));
+        int x0 = 0;
+        while (x0 < w && (row[x0] & 0xFFFFFF) == 0xFFFFFF) ++x0;
+        if (x0 == w) continue;
+        int x1 = w - 1;
+        while ((row[x1] & 0xFFFFFF) == 0xFFFFFF) --x1;
+        if (top < 0) top = y;
+        bottom = y;
+        left = std::min(left, x0);
+        right = std::max(right, x1);
+    }
+    return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// A text drawn on a page, put on the paper with the page.
+struct TPrintedText {
+    QFont Font;
+    int Ascent = 0;
+    QTransform Cell;
+    QString Text;
+    std::vector<int> Advances;
+    QRegion Area;
+    QColor Colour;
+};
 
 }  // namespace
 
@@ -63,8 +133,12 @@ struct TPrinterState {
     std::string Title;
     Integer Copies = 1;
     std::string FileName;
+    // The PDF file chosen in the print dialog, for the jobs of the command that asked (until the
+    // ended files are taken).
+    QString ChosenFile;
     std::string OutputFile;
     std::vector<std::string> EndedFiles;  // the PDF files of ended jobs, not yet taken
+    std::vector<TPrintedText> Texts;  // on the page being drawn
     bool Printing = false;
     bool Aborted = false;
     Integer PageNumber = 0;
@@ -80,8 +154,8 @@ struct TPrinterState {
         if (Pdf) {
             P.setOutputFormat(QPrinter::PdfFormat);
             P.setPageSize(QPageSize(QPageSize::A4));
-            P.setFullPage(true);
-            P.setPageMargins(QMarginsF(0, 0, 0, 0));
+            P.setFullPage(false);
+            P.setPageMargins(QMarginsF(kPdfEdge, kPdfEdge, kPdfEdge, kPdfEdge), QPageLayout::Millimeter);
         } else {
             P.setPrinterName(QString::fromStdString(Printers->Get(Self->GetPrinterIndex())));
         }
@@ -102,15 +176,56 @@ struct TPrinterState {
 
     void BindCanvas(QImage* Image) {
         lumora_qt::BindCanvasToImage(Canvas, Image);
-        if (HDC__* dc = lumora_gdi::DC(Canvas->GetHandle())) dc->dpi = Image == &Scratch ? 0 : kResolution;
+        HDC__* dc = lumora_gdi::DC(Canvas->GetHandle());
+        if (!dc) return;
+        dc->dpi = Image == &Scratch ? 0 : kResolution;
+        dc->textSink = nullptr;
+        if (Image == &Page)
+            dc->textSink = [this](const lumora_gdi::FontEngine& Font, const QTransform& Cell, const QString& Text,
+                                  const QRegion& Area, const int* Advances, uint32_t Colour) {
+                TPrintedText t{Font.font, Font.ascent, Cell, Text, {}, Area, QColor(QRgb(Colour))};
+                if (Advances) t.Advances.assign(Advances, Advances + Text.size());
+                Texts.push_back(std::move(t));
+                return true;
+            };
     }
 
     void FreshPage() {
         Page.fill(Qt::white);
+        Texts.clear();
         BindCanvas(&Page);
     }
 
-    void PutPage() { Painter.drawImage(QRect(QPoint(0, 0), Page.size()), Page); }
+    // The inked part of the page's image, then its text over it.
+    void PutPage() {
+        const QRect ink = InkBounds(Page);
+        if (!ink.isEmpty()) Painter.drawImage(ink.topLeft(), Page, ink);
+        for (const TPrintedText& t : Texts) {
+            Painter.save();
+            Painter.setClipRegion(t.Area);
+            Painter.setTransform(t.Cell);
+            Painter.setFont(t.Font);
+            Painter.setPen(t.Colour);
+            if (t.Advances.empty()) {
+                Painter.drawText(QPointF(0, t.Ascent), t.Text);
+            } else {
+                qreal at = 0;
+                for (qsizetype i = 0; i < t.Text.size(); ++i) {
+                    Painter.drawText(QPointF(at, t.Ascent), QString(t.Text[i]));
+                    at += t.Advances[size_t(i)];
+                }
+            }
+            Painter.restore();
+        }
+        Texts.clear();
+    }
+
+    // The PDF file the next job goes to.
+    QString PdfFileOfJob() {
+        if (!FileName.empty()) return QString::fromStdString(FileName);
+        if (!ChosenFile.isEmpty()) return FreeNameFor(ChosenFile);
+        return NewPdfName(Title);
+    }
 };
 
 // ---- TPrinter --------------------------------------------------------------------------------
@@ -165,7 +280,7 @@ void TPrinter::BeginDoc() {
     FState->Configure(*device, this, pdf);
     QString out;
     if (pdf) {
-        out = FState->FileName.empty() ? NewPdfName(FState->Title) : QString::fromStdString(FState->FileName);
+        out = FState->PdfFileOfJob();
         QDir().mkpath(QFileInfo(out).absolutePath());
         device->setOutputFileName(out);
     }
@@ -215,6 +330,7 @@ void TPrinter::Abort() {
     FState->Device.reset();
     if (!FState->OutputFile.empty()) QFile::remove(QString::fromStdString(FState->OutputFile));
     FState->OutputFile.clear();
+    FState->Texts.clear();
     FState->Printing = false;
     FState->Aborted = true;
     FState->BindCanvas(&FState->Scratch);
@@ -267,6 +383,7 @@ const std::string& TPrinter::GetOutputFile() const { return FState->OutputFile; 
 std::vector<std::string> TPrinter::TakeOutputFiles() {
     std::vector<std::string> files;
     files.swap(FState->EndedFiles);
+    FState->ChosenFile.clear();
     return files;
 }
 
@@ -286,4 +403,15 @@ TPrinter* SetPrinter(TPrinter* NewPrinter) {
 void lumora_qt::ConfigurePrinter(QPrinter& Device, TPrinter* Printer) {
     TPrinterState* s = Printer->State();
     s->Configure(Device, Printer, s->ToPdf(Printer));
+}
+
+QString lumora_qt::ProposedPdfFile(TPrinter* Printer) {
+    return Printer->State()->PdfFileOfJob();
+}
+
+void lumora_qt::SetChosenPdfFile(TPrinter* Printer, const QString& Chosen, const QString& Proposed) {
+    TPrinterState* s = Printer->State();
+    s->ChosenFile.clear();
+    if (!Chosen.isEmpty() && QFileInfo(Chosen).absoluteFilePath() != QFileInfo(Proposed).absoluteFilePath())
+        s->ChosenFile = QFileInfo(Chosen).absoluteFilePath();
 }

@@ -237,6 +237,11 @@ void RenderText(HDC__* dc, const FontEngine& fe, int x, int y, const std::string
     const int w = CellWidth(fe, qs, dx);
     const int margin = fe.height + 2;
     const QTransform t = CellTransform(fe, x, y);
+    if (dc->textSink) {
+        QRegion area = dc->Visible();
+        if (clip) area &= *clip;
+        if (dc->textSink(fe, t, qs, area, dx, RgbOf(dc->st.text))) return;
+    }
     QRect box = t.mapRect(QRectF(-margin, -margin, w + 2 * margin, fe.height + 2 * margin)).toAlignedRect();
     QRegion area = dc->Visible();
     if (clip) area &= *clip;

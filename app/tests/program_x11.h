@@ -1,0 +1,155 @@
+#pragma once
+// The program on a virtual display (the child half of an X11 check, components/tests/x11_check.h):
+// pictures to show, where a control lies on the screen, keys typed into the main window and the
+// menus a right-click opens, chosen as the user does.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/tests/program_test.h"
+#include "catalogue/thumb_grid.h"
+#include "components/tests/x11_check.h"
+#include "framework/graphics.h"
+#include "framework/menus.h"
+#include "imaging/formats/imago_io.h"
+
+namespace programx11 {
+
+// A teal picture of W x H in the format of its name's extension.
+inline void WritePicture(const std::string& Name, Integer W, Integer H) {
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(pf24bit);
+    bitmap.SetSize(W, H);
+    bitmap.GetCanvas()->GetBrush()->SetColor(clTeal);
+    bitmap.GetCanvas()->FillRect(TRect(0, 0, W, H));
+    TImagoIO io(nullptr);
+    io.SetAttachedBitmap(&bitmap);
+    io.SaveToFile(Name);
+}
+
+// A point of a control on the screen (its middle by default), as xdotool takes it.
+inline std::string MiddleOf(TControl* C, TPoint At = {-1, -1}) {
+    if (At.X < 0) At = {C->GetClientWidth() / 2, C->GetClientHeight() / 2};
+    const TPoint p = C->ClientToScreen(At);
+    return IntToStr(p.X) + " " + IntToStr(p.Y);
+}
+
+inline TMenuItem* ItemCaptioned(TMenuItem* Parent, const std::string& Caption) {
+    for (int i = 0; i < Parent->GetCount(); ++i)
+        if (Trim(StripHotkey(Parent->GetItem(i)->GetCaption())) == Caption) return Parent->GetItem(i);
+    return nullptr;
+}
+
+// The xdotool command that gives the window Id the keyboard: under a window manager it is made
+// the active window, without one it is focused (xdotool waits for either).
+inline std::string FocusWindow(const std::string& Id) {
+    const bool managed = testtools::RunTool("xdotool getactivewindow >/dev/null 2>&1").Status == 0;
+    return (managed ? "windowactivate --sync " : "windowfocus --sync ") + Id;
+}
+
+inline bool HaveTools() {
+    for (const char* tool : {"xvfb-run", "xdotool"})
+        if (!x11check::HaveTool(tool)) return false;
+    return true;
+}
+
+}  // namespace programx11
+
+// The program on the virtual display, showing a file of a folder it lists in full details.
+class ProgramX11 : public ProgramTest {
+protected:
+    void ShowIn(const std::string& Folder, const std::string& Name) {
+        RunOnce();
+        Store(MainSettingsKey, {{"ImageFormat", "*.png;*.gif;#3#3#0#"}, {"FileDisplayMode", "0"}});
+        StartListing(Folder);
+        ASSERT_TRUE(frmMain->LoadFile(Folder + Name, lhDirect));
+        Settle();
+    }
+    // Brings the main window to the front and types Keys (xdotool's) while the program runs on.
+    static void TypeIntoWindow(const std::string& Keys) {
+        const std::string id = std::to_string(uitest::NativeWindowId(frmMain));
+        ASSERT_EQ(std::system(("(xdotool windowactivate --sync " + id + " 2>/dev/null; xdotool windowfocus --sync " +
+                               id + " key --delay 80 " + Keys + ") &")
+                                  .c_str()),
+                  0);
+    }
+    // Types Keys into the main window: under a window manager once it has made the window the
+    // active one (asked again until it has: a request before the window is managed is lost),
+    // without one once the window has the keyboard.
+    static void PressKeys(const std::string& Keys) {
+        x11check::ServerRect(frmMain);
+        x11check::XDoTool(programx11::FocusWindow(std::to_string(uitest::NativeWindowId(frmMain))) +
+                          " key --delay 80 " + Keys);
+    }
+    // Where the file's row of the file grid, or its thumbnail, lies on the screen ("" when the file
+    // list shows neither).
+    static std::string ScreenPointOf(const std::string& FullName) {
+        if (frmMain->ThumbGrid->GetVisible()) {
+            const Integer key = dmTempDB->FindKeyIDOfFile(FullName);
+            TControl* grid = frmMain->ThumbGrid;
+            for (Integer y = 2; y < grid->GetClientHeight(); y += 4)
+                for (Integer x = 2; x < grid->GetClientWidth(); x += 4)
+                    if (frmMain->ThumbGrid->GetKeyIDAtPoint(x, y) == key)
+                        return programx11::MiddleOf(grid, {x + 8, y + 8});
+            return "";
+        }
+        TgxDBGrid* grid = frmMain->FileGrid;
+        const Integer x = grid->GetClientWidth() / 2;
+        for (Integer y = 0; y < grid->GetClientHeight(); ++y) {
+            if (grid->GetHitTestAt(x, y) != hcCell) continue;
+            TgxTreeListNode* node = grid->GetNodeAt(x, y);
+            if (!node) continue;
+            TFileRecord rec;
+            frmMain->GridControl->NodeToFileRecord(node, rec);
+            if (rec.FullName == FullName) return programx11::MiddleOf(grid, {x, y + 3});
+        }
+        return "";
+    }
+    // The items a right-click at the screen point shows, the menu closed again.
+    static std::vector<uitest::TShownMenuItem> RightClickMenu(const std::string& At) {
+        std::vector<uitest::TShownMenuItem> shown;
+        bool opened = false;
+        uitest::WhenMenuOpens([&] {
+            shown = uitest::OpenMenuItems();
+            opened = true;
+            uitest::CloseMenus();
+        });
+        // (A move to where the pointer already is would wait for a motion that never comes.)
+        x11check::XDoTool("mousemove 0 0 mousemove --sync " + At + " click 3");
+        EXPECT_TRUE(uitest::WaitUntil([&] { return opened; }, 15000)) << "no menu at " << At;
+        uitest::WhenMenuOpens(nullptr);
+        uitest::ProcessEvents();
+        return shown;
+    }
+    // Chooses the item by the path (a submenu's item after the submenu's caption) of the menu that
+    // Open opens.
+    static void ChooseInMenu(const std::vector<std::string>& Path, const std::function<void()>& Open) {
+        size_t step = 0;
+        std::function<void()> choose = [&] {
+            if (step >= Path.size()) return;
+            const std::string caption = Path[step++];
+            if (step < Path.size()) uitest::WhenMenuOpens(choose);
+            uitest::ChooseMenuItem(caption);
+        };
+        uitest::WhenMenuOpens(choose);
+        Open();
+        EXPECT_TRUE(uitest::WaitUntil([&] { return step == Path.size(); }, 15000)) << Path.back();
+        uitest::WhenMenuOpens(nullptr);
+        uitest::ProcessEvents();
+    }
+    // ... of the menu a right-click at the screen point opens.
+    static void ChooseByRightClick(const std::string& At, const std::vector<std::string>& Path) {
+        // (A move to where the pointer already is would wait for a motion that never comes.)
+        ChooseInMenu(Path, [&] { x11check::XDoTool("mousemove 0 0 mousemove --sync " + At + " click 3"); });
+    }
+    static void ChooseByRightClick(const std::string& At, const std::string& Caption) {
+        ChooseByRightClick(At, std::vector<std::string>{Caption});
+    }
+    // ... of the menu bar's drop-down captioned Top.
+    static void ChooseFromMenuBar(const std::string& Top, const std::vector<std::string>& Path) {
+        ChooseInMenu(Path, [&] { uitest::ClickMenuBar(frmMain, Top); });
+    }
+};
