@@ -8,6 +8,16 @@ bench_install() {
     $as_root apt-get install -y --no-install-recommends "$@"
 }
 
+# Installs the tools of the benchmarks that drive the real program on a virtual screen (xvfb-run,
+# xdotool, xprop) when they are missing, together with the Debian packages named.
+bench_install_x11() {
+    missing="$*"
+    command -v xvfb-run >/dev/null 2>&1 || missing="$missing xvfb xauth"
+    command -v xdotool >/dev/null 2>&1 || missing="$missing xdotool"
+    command -v xprop >/dev/null 2>&1 || missing="$missing x11-utils"
+    bench_install $missing
+}
+
 # The folder a benchmark works in: WORK when the caller names one (kept, so what it made is reused),
 # else a new private folder in the temporary folder, removed when the script ends, however it ends.
 bench_work() {

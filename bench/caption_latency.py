@@ -16,27 +16,18 @@ import sys
 import threading
 import time
 
+from real_window import click_first_thumbnail, main_window
+
 BOUND_MS = 100.0
-
-
-def run(*args):
-    return subprocess.run(list(args), capture_output=True, text=True).stdout.strip()
 
 
 def main():
     program = subprocess.Popen([sys.argv[1]], stderr=subprocess.DEVNULL)
     try:
-        window = ""
-        for _ in range(300):
-            time.sleep(0.05)
-            found = run("xdotool", "search", "--onlyvisible", "--name", "^Lumora - ").split()
-            if found:
-                window = found[0]
-                break
+        window = main_window()
         if not window:
             print("the window did not show a photograph")
             return 1
-        run("xdotool", "windowsize", "--sync", window, "1560", "940")
         time.sleep(1.0)
         names = queue.Queue()
         spy = subprocess.Popen(["xprop", "-spy", "-id", window, "WM_NAME"], stdout=subprocess.PIPE, text=True)
@@ -46,9 +37,7 @@ def main():
                 names.put((time.monotonic(), line.strip()))
 
         threading.Thread(target=read, daemon=True).start()
-        geometry = run("xdotool", "getwindowgeometry", "--shell", window)
-        pos = dict(line.split("=") for line in geometry.splitlines())
-        run("xdotool", "mousemove", str(int(pos["X"]) + 55), str(int(pos["Y"]) + 335), "click", "1")
+        click_first_thumbnail(window)
         time.sleep(1.5)
         while not names.empty():
             names.get()

@@ -8,11 +8,7 @@ set -e
 cd "$(dirname "$0")/.."
 . bench/bench_common.sh
 BUILD=${BUILD:-build-bench}
-missing=""
-command -v xvfb-run >/dev/null 2>&1 || missing="$missing xvfb xauth"
-command -v xdotool >/dev/null 2>&1 || missing="$missing xdotool"
-command -v xprop >/dev/null 2>&1 || missing="$missing x11-utils"
-bench_install $missing
+bench_install_x11
 bench_build responsiveness
 bench_build lumora
 BIN=$(cd "$BUILD/bin" && pwd)

@@ -10,22 +10,38 @@
 #include "framework/thread.h"
 #include "framework/window_backend.h"
 #include "imaging/bitmap_routines.h"
+#include "imaging/formats/imago_io.h"
 #include "imaging/resample.h"
 
 namespace {
 
-// Fits the picture into the job's box (smaller pictures are enlarged) and resamples it there.
-bool FitToBox(TImgFunctions* Img, TBitmap* Bitmap, const TThumbJob& Job) {
+// The size a Width x Height picture takes fitted into the job's box (smaller pictures are
+// enlarged).
+void FittedSize(Integer Width, Integer Height, const TThumbJob& Job, Integer& W, Integer& H) {
+    const TRect fit = FitRectInBox(Width, Height, Job.BoxWidth, Job.BoxHeight, 0, 0, true, true, false, false);
+    W = std::max<Integer>(1, fit.Right - fit.Left);
+    H = std::max<Integer>(1, fit.Bottom - fit.Top);
+}
+
+// A picture many times the box (one that cannot be decoded at a smaller size) is first averaged
+// down in whole blocks to about twice the box, so that the filter reads a few pixels per
+// thumbnail pixel rather than hundreds: the factor for a Width x Height picture, 1 for none.
+Integer BlockFactor(Integer Width, Integer Height, const TThumbJob& Job) {
+    if (!Job.HighQuality) return 1;
+    Integer w = 0, h = 0;
+    FittedSize(Width, Height, Job, w, h);
+    return std::max<Integer>(1, std::min(Width / (2 * w), Height / (2 * h)));
+}
+
+// Fits the picture into the job's box and resamples it there. Width x Height is the picture's
+// own size: the bitmap holds it, or with Shrunk holds it averaged down by BlockFactor already.
+bool FitToBox(TImgFunctions* Img, TBitmap* Bitmap, const TThumbJob& Job, Integer Width, Integer Height, bool Shrunk) {
     if (Bitmap->GetEmpty()) return false;
     if (Bitmap->GetPixelFormat() != pf24bit) Bitmap->SetPixelFormat(pf24bit);
-    const TRect fit = FitRectInBox(Bitmap->GetWidth(), Bitmap->GetHeight(), Job.BoxWidth, Job.BoxHeight, 0, 0, true,
-                                   true, false, false);
-    const Integer w = std::max<Integer>(1, fit.Right - fit.Left), h = std::max<Integer>(1, fit.Bottom - fit.Top);
-    // A picture many times the box (one that cannot be decoded at a smaller size) is first
-    // averaged down in whole blocks to about twice the box, so that the filter reads a few
-    // pixels per thumbnail pixel rather than hundreds.
-    const Integer factor = std::min(Bitmap->GetWidth() / (2 * w), Bitmap->GetHeight() / (2 * h));
-    if (Job.HighQuality && factor >= 2) {
+    Integer w = 0, h = 0;
+    FittedSize(Width, Height, Job, w, h);
+    const Integer factor = BlockFactor(Width, Height, Job);
+    if (!Shrunk && factor >= 2) {
         TBitmap shrunk;
         ShrinkByBlocks(Bitmap, &shrunk, factor);
         CopyBitmap(&shrunk, Bitmap);
@@ -33,19 +49,115 @@ bool FitToBox(TImgFunctions* Img, TBitmap* Bitmap, const TThumbJob& Job) {
     return Img->ResampleBitmap(Bitmap, w, false, false, Job.HighQuality, h);
 }
 
+bool FitToBox(TImgFunctions* Img, TBitmap* Bitmap, const TThumbJob& Job) {
+    return FitToBox(Img, Bitmap, Job, Bitmap->GetWidth(), Bitmap->GetHeight(), false);
+}
+
+// The memory of the pictures the workers decode whole (formats read only whole), shared by every
+// worker of the process: a decode waits while those under way hold so much that with it they
+// would pass the allowance, unless none is under way, so that a folder of huge pictures is
+// decoded a few at a time rather than one on every worker at once.
+class TWholeDecodes {
+public:
+    void SetAllowance(size_t Bytes) {
+        {
+            std::lock_guard<std::mutex> lock(FMutex);
+            FAllowance = Bytes;
+        }
+        FFree.notify_all();
+    }
+    void Take(size_t Bytes) {
+        std::unique_lock<std::mutex> lock(FMutex);
+        FFree.wait(lock, [&] { return FHeld == 0 || FHeld + Bytes <= FAllowance; });
+        FHeld += Bytes;
+    }
+    void Give(size_t Bytes) {
+        {
+            std::lock_guard<std::mutex> lock(FMutex);
+            FHeld -= Bytes;
+        }
+        FFree.notify_all();
+    }
+
+private:
+    std::mutex FMutex;
+    std::condition_variable FFree;
+    size_t FAllowance = TThumbWorkers::DefaultWholeDecodeBytes;
+    size_t FHeld = 0;
+};
+
+TWholeDecodes& WholeDecodes() {
+    static TWholeDecodes decodes;
+    return decodes;
+}
+
+// One decode's share of the allowance, given back when it goes.
+class TWholeDecode {
+public:
+    TWholeDecode() = default;
+    TWholeDecode(const TWholeDecode&) = delete;
+    TWholeDecode& operator=(const TWholeDecode&) = delete;
+    ~TWholeDecode() {
+        if (FBytes) WholeDecodes().Give(FBytes);
+    }
+    void Take(size_t Bytes) {
+        WholeDecodes().Take(Bytes);
+        FBytes = Bytes;
+    }
+
+private:
+    size_t FBytes = 0;
+};
+
+// The file decoded for the thumbnail: a JPEG at a reduced scale and a PNG reduced while it is read
+// (LoadGraphicAtSize), a bitmap file averaged down by BlockFactor as its rows are read, so that
+// its whole picture never exists and the blocks are those FitToBox would average; anything else
+// whole, once Whole holds its share of the memory for it (a PNG counts whole, reduced or not).
+// Width x Height becomes the picture's size to fit, Shrunk whether the bitmap holds it averaged
+// down by BlockFactor already.
+bool LoadForThumbnail(TImgFunctions* Img, TBitmap* Bitmap, const TThumbJob& Job, Integer& Width, Integer& Height,
+                      bool& Shrunk, TWholeDecode& Whole) {
+    Integer factor = 1;
+    TImageProperties props;
+    const bool known = !TImgFunctions::IsJPEGFile(Job.FullName) && Img->GetImageFileProperties(Job.FullName, props);
+    if (known && Job.HighQuality && props.FileType == ioBMP) factor = BlockFactor(props.Width, props.Height, Job);
+    if (known && factor < 2) Whole.Take(size_t(props.Width) * size_t(props.Height) * 3);
+    TIOParamsVals* params = Img->GetIO()->GetParams();
+    params->BMPShrinkFactor = factor;
+    bool ok = false;
+    try {
+        ok = Img->LoadGraphicAtSize(Bitmap, Job.FullName, false, Job.BoxWidth, Job.BoxHeight);
+    } catch (...) {
+        params->BMPShrinkFactor = 0;
+        throw;
+    }
+    params->BMPShrinkFactor = 0;
+    if (!ok) return false;
+    // Rows were averaged down unless the file held runs, or a JPEG or PNG picture.
+    Shrunk = factor >= 2 && params->Width == props.Width && params->Height == props.Height &&
+             Bitmap->GetWidth() == (props.Width + factor - 1) / factor &&
+             Bitmap->GetHeight() == (props.Height + factor - 1) / factor;
+    Width = Shrunk ? props.Width : Bitmap->GetWidth();
+    Height = Shrunk ? props.Height : Bitmap->GetHeight();
+    return true;
+}
+
 }  // namespace
 
 void MakeThumbnail(TImgFunctions* Img, TThumbResult& Result) {
     const TThumbJob& job = Result.Job;
     auto bitmap = std::make_unique<TBitmap>();
+    Integer width = 0, height = 0;
+    bool shrunk = false;
+    TWholeDecode whole;
     if (!job.PermanentFile.empty() && Img->LoadGraphic(bitmap.get(), job.PermanentFile, false) &&
         FitToBox(Img, bitmap.get(), job)) {
         Result.Source = tsPermanent;
     } else if (!job.DiskFile.empty() && ReadThumbnailFile(Img, bitmap.get(), job.DiskFile) &&
                FitToBox(Img, bitmap.get(), job)) {
         Result.Source = tsDisk;
-    } else if (Img->LoadGraphicAtSize(bitmap.get(), job.FullName, false, job.BoxWidth, job.BoxHeight) &&
-               FitToBox(Img, bitmap.get(), job)) {
+    } else if (LoadForThumbnail(Img, bitmap.get(), job, width, height, shrunk, whole) &&
+               FitToBox(Img, bitmap.get(), job, width, height, shrunk)) {
         Result.Source = tsDecoded;
         if (!job.StoreFile.empty())
             Result.Stored = WriteThumbnailFile(Img, bitmap.get(), job.StoreFile, job.StoreJPEG, 90);
@@ -62,6 +174,10 @@ struct TThumbWorkers::TShared {
     TThumbWorkers* Owner = nullptr;
     TDeliver Deliver;
 };
+
+void TThumbWorkers::SetWholeDecodeBytes(size_t Bytes) {
+    WholeDecodes().SetAllowance(Bytes);
+}
 
 Integer TThumbWorkers::DefaultCount() {
     const unsigned cores = std::thread::hardware_concurrency();
@@ -96,6 +212,11 @@ namespace {
 
 bool Contains(const std::vector<Integer>& Items, Integer Item) {
     return std::find(Items.begin(), Items.end(), Item) != Items.end();
+}
+
+size_t PixelBytes(const TThumbResult& Result) {
+    TBitmap* b = Result.Bitmap.get();
+    return b ? size_t(BytesPerScanline(b->GetWidth(), 24, 32)) * size_t(b->GetHeight()) : 0;
 }
 
 }  // namespace
@@ -150,10 +271,12 @@ Integer TThumbWorkers::Outstanding() {
 
 size_t TThumbWorkers::WaitingBytes() {
     std::lock_guard<std::mutex> lock(FMutex);
-    size_t bytes = 0;
-    for (const TThumbResult& r : FMade)
-        if (r.Bitmap) bytes += size_t(BytesPerScanline(r.Bitmap->GetWidth(), 24, 32)) * size_t(r.Bitmap->GetHeight());
-    return bytes;
+    return FMadeBytes;
+}
+
+Integer TThumbWorkers::Held() {
+    std::lock_guard<std::mutex> lock(FMutex);
+    return FHeld;
 }
 
 void TThumbWorkers::Run(TImgFunctions* Img) {
@@ -163,8 +286,16 @@ void TThumbWorkers::Run(TImgFunctions* Img) {
         TThumbResult result;
         {
             std::unique_lock<std::mutex> lock(FMutex);
-            FWake.wait(lock, [this] { return FStop || !FQueue.empty(); });
-            if (FStop) return;
+            // A worker does not run ahead of the user-interface thread: while what it has not
+            // taken yet holds MaxWaitingBytes, the next job waits until a delivery takes some.
+            for (;;) {
+                if (FStop) return;
+                if (!FQueue.empty() && FMadeBytes < MaxWaitingBytes) break;
+                const bool held = !FQueue.empty();
+                FHeld += held;
+                FWake.wait(lock);
+                FHeld -= held;
+            }
             auto first = FQueue.begin();
             result.Job = std::move(first->second);
             FQueue.erase(first);
@@ -181,6 +312,7 @@ void TThumbWorkers::Run(TImgFunctions* Img) {
             std::lock_guard<std::mutex> lock(FMutex);
             FBusy.erase(std::find(FBusy.begin(), FBusy.end(), result.Job.Item));
             if (FStop) return;
+            FMadeBytes += PixelBytes(result);
             FMade.push_back(std::move(result));
             queueDelivery = !FDeliveryQueued;
             FDeliveryQueued = true;
@@ -217,11 +349,17 @@ void TThumbWorkers::DeliverMade(const std::shared_ptr<TShared>& Shared) {
     for (; count > 0 && Shared->Owner; --count) {
         owner = Shared->Owner;
         TThumbResult result;
+        bool release = false;
         {
             std::lock_guard<std::mutex> lock(owner->FMutex);
             result = std::move(owner->FMade.front());
             owner->FMade.pop_front();
+            const size_t was = owner->FMadeBytes;
+            owner->FMadeBytes -= PixelBytes(result);
+            release = was >= MaxWaitingBytes && owner->FMadeBytes < MaxWaitingBytes;
         }
+        // Workers held back by the results waiting go on.
+        if (release) owner->FWake.notify_all();
         try {
             if (Shared->Deliver) Shared->Deliver(result);
         } catch (...) {

@@ -9,7 +9,11 @@
 // one queued call hands over the results made until it runs, so a burst of quick results (disk
 // thumbnails) costs one wake-up of the user-interface thread, not one each; a call hands over
 // results for DeliveryTurn at most and leaves the rest to a call queued behind the user's input.
-// The workers run at a lower priority than the user-interface thread.
+// The workers run at a lower priority than the user-interface thread, and not ahead of it: while
+// the results it has not taken yet hold MaxWaitingBytes of pixels, they take no new job, so a
+// window thread slowed down (a loaded machine) holds back the workers rather than a growing heap
+// of thumbnails. Pictures read only whole are decoded within a memory allowance shared by all
+// workers (DefaultWholeDecodeBytes): huge ones take turns instead of one on every worker at once.
 
 #include <chrono>
 #include <condition_variable>
@@ -67,6 +71,13 @@ public:
     static Integer DefaultCount();
     // The longest a queued call hands results over before it leaves the rest for the next.
     static constexpr std::chrono::milliseconds DeliveryTurn{4};
+    // The pixel bytes of results waiting for the user-interface thread beyond which the workers
+    // take no new job.
+    static constexpr size_t MaxWaitingBytes = size_t(4) << 20;
+    // The pixel bytes of the pictures that every worker of the process together decodes whole at
+    // once (those of formats read only whole; a larger one is decoded alone); tests change it.
+    static constexpr size_t DefaultWholeDecodeBytes = size_t(256) << 20;
+    static void SetWholeDecodeBytes(size_t Bytes);
     Integer GetCount() const { return Integer(FThreads.size()); }
 
     // Queues a job unless its item is queued, being made or waiting to be delivered.
@@ -83,6 +94,8 @@ public:
     Integer Outstanding();
     // The pixel bytes of the thumbnails made and waiting for the user-interface thread.
     size_t WaitingBytes();
+    // Workers with a job to take that wait for the user-interface thread to take results.
+    Integer Held();
 
 private:
     struct TShared;
@@ -98,6 +111,8 @@ private:
     std::map<Integer, TThumbJob> FQueue;
     std::vector<Integer> FBusy;  // being made
     std::deque<TThumbResult> FMade;  // made, waiting for the user-interface thread
+    size_t FMadeBytes = 0;  // their pixel bytes
+    Integer FHeld = 0;  // workers waiting for FMadeBytes to fall below MaxWaitingBytes
     bool FDeliveryQueued = false;  // a call to DeliverMade waits in the main-thread queue
     bool FStop = false;
     std::vector<TImgFunctions*> FImgs;

@@ -62,18 +62,28 @@ int64_t NowMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// Whether the region is one mapped for a single block larger than a usual mapping (a picture)
+// that a block of Size bytes must leave alone: such a region serves only blocks of at least half
+// its size, so that the blocks of thumbnails and the like, which come and go all the time, never
+// take the front of the room a picture left and make the next picture of that size map another.
+bool KeptForLargeBlocks(const TRegion& R, size_t Size) {
+    return R.Size > RegionSize && Size < R.Size / 2;
+}
+
 // The block of Size bytes taken from the smallest free span that holds it; null when none does.
 char* TakeFreeSpan(TArena& A, size_t Size) {
     TRegion* best = nullptr;
     char* bestBase = nullptr;
     std::map<size_t, size_t>::iterator bestSpan;
-    for (auto& [base, r] : A.Regions)
+    for (auto& [base, r] : A.Regions) {
+        if (KeptForLargeBlocks(r, Size)) continue;
         for (auto span = r.Free.begin(); span != r.Free.end(); ++span)
             if (span->second >= Size && (!best || span->second < bestSpan->second)) {
                 best = &r;
                 bestBase = base;
                 bestSpan = span;
             }
+    }
     if (!best) return nullptr;
     const size_t offset = bestSpan->first, rest = bestSpan->second - Size;
     best->Free.erase(bestSpan);
@@ -83,14 +93,15 @@ char* TakeFreeSpan(TArena& A, size_t Size) {
 }
 
 // The block of Size bytes taken from the top of the region with the least room that holds it;
-// Dirty tells how much of it was written before. A mapping kept empty serves only a block of at
-// least half its size, so that small blocks do not take the room of the picture it was made for.
-// Null when no region has room.
+// Dirty tells how much of it was written before. A picture's mapping serves only a block of at
+// least half its size (KeptForLargeBlocks), so that small blocks neither take the room of the
+// picture it was made for nor keep it from being emptied when the picture goes. Null when no
+// region has room.
 char* TakeTop(TArena& A, size_t Size, size_t& Dirty) {
     char* bestBase = nullptr;
     TRegion* best = nullptr;
     for (auto& [base, r] : A.Regions) {
-        if (r.Size - r.Top < Size || (r.Used == 0 && r.Size > RegionSize && Size < r.Size / 2)) continue;
+        if (r.Size - r.Top < Size || KeptForLargeBlocks(r, Size)) continue;
         if (!best || r.Size - r.Top < best->Size - best->Top) {
             best = &r;
             bestBase = base;

@@ -6,7 +6,9 @@
 // costs no page faults at all, nor the kernel's search for free large pages), as long as no more
 // than a few such mappings are kept; LargeBlockTrim gives kept memory back, which the application
 // does once it has been idle a while (framework/kept_memory.h), so memory follows what is held.
-// Thread-safe.
+// A mapping made for one block larger than the usual mapping (a photograph) serves only blocks of
+// at least half its size: the small blocks that come and go meanwhile (thumbnails' decodes) never
+// take the room the photograph leaves to the next one. Thread-safe.
 
 #include <cstddef>
 #include <cstdint>

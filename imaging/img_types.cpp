@@ -9,8 +9,9 @@ void TProgressRec::Report() const {
 }
 
 TProgressRec& ImgSilentProgress() {
-    static bool aborting = false;
-    static TProgressRec rec;
+    // One a thread: the thumbnail workers read headers at the same time.
+    static thread_local bool aborting = false;
+    static thread_local TProgressRec rec;
     aborting = false;
     rec.OnProgress = nullptr;
     rec.Sender = nullptr;

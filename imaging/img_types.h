@@ -66,7 +66,7 @@ struct TProgressRec {
 // The library's silent record, for work that reports nothing and cannot be cancelled from outside
 // (reading parameters only, internal conversions): no event, no Sender, counters 0, and a private
 // aborting flag. Each call hands out the record with its counters and flag cleared again, so a
-// failure of one piece of silent work does not stop the next.
+// failure of one piece of silent work does not stop the next. Each thread has its own.
 TProgressRec& ImgSilentProgress();
 
 // Where a routine that works row by row reports: an event (may be empty) and the Sender to pass.

@@ -214,9 +214,12 @@ void ShrinkByBlocks(TBitmap* Source, TBitmap* Dest, Integer Factor) {
     for (Integer r = 0; r < sh; ++r) shrinker.AddRow(static_cast<const TImgRGB*>(Source->ScanLine(r)));
 }
 
-TBlockShrinker::TBlockShrinker(TBitmap* Dest, Integer Width, Integer Height, Integer Factor)
-    : FDest(Dest), FWidth(std::max<Integer>(Width, 0)), FHeight(std::max<Integer>(Height, 0)),
-      FFactor(std::max<Integer>(Factor, 1)) {
+TBlockShrinker::TBlockShrinker(TBitmap* Dest, Integer Width, Integer Height, Integer Factor, bool BottomUp)
+    : FDest(Dest),
+      FWidth(std::max<Integer>(Width, 0)),
+      FHeight(std::max<Integer>(Height, 0)),
+      FFactor(std::max<Integer>(Factor, 1)),
+      FBottomUp(BottomUp) {
     FDestWidth = (FWidth + FFactor - 1) / FFactor;
     ImgPrepareBitmap(FDest, pf24bit, FDestWidth, (FHeight + FFactor - 1) / FFactor);
     FSums.assign(size_t(FDestWidth) * 3, 0);
@@ -232,17 +235,19 @@ void TBlockShrinker::AddRow(const TImgRGB* Row) {
             sum[2] += Row[x].r;
         }
     }
+    // The row's place from the top, and the rows of its block: the block is complete at its last
+    // row from the top down, at its first from the bottom up.
+    const Integer y = FBottomUp ? FHeight - 1 - FRow : FRow;
     ++FRow;
-    if (FRow % FFactor == 0 || FRow == FHeight) Flush();
+    const Integer block = y / FFactor, first = block * FFactor, last = std::min(FHeight, first + FFactor) - 1;
+    if (y == (FBottomUp ? first : last)) Flush(block, last - first + 1);
 }
 
-void TBlockShrinker::Flush() {
+void TBlockShrinker::Flush(Integer Block, Integer Rows) {
     if (FDestWidth == 0) return;
-    const Integer y = (FRow - 1) / FFactor;
-    const Integer rows = FRow - y * FFactor;
-    auto* dst = static_cast<TImgRGB*>(FDest->ScanLine(y));
+    auto* dst = static_cast<TImgRGB*>(FDest->ScanLine(Block));
     for (Integer x = 0; x < FDestWidth; ++x) {
-        const uint64_t count = uint64_t(rows) * uint64_t(std::min(FFactor, FWidth - x * FFactor));
+        const uint64_t count = uint64_t(Rows) * uint64_t(std::min(FFactor, FWidth - x * FFactor));
         uint64_t* sum = &FSums[size_t(x) * 3];
         dst[x].b = Byte((sum[0] + count / 2) / count);
         dst[x].g = Byte((sum[1] + count / 2) / count);

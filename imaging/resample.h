@@ -72,21 +72,24 @@ void ShrinkByBlocks(TBitmap* Source, TBitmap* Dest, Integer Factor);
 
 // ShrinkByBlocks for rows as they arrive (from a decoder), so the full-size picture never
 // exists: Dest is made 24-bit, Width x Height reduced by Factor (at least 1), and each row of
-// blocks is written once its last source row is added. Uses pixel rows only (worker threads may
-// use it).
+// blocks is written once its last source row is added. The rows come from the top down, or with
+// BottomUp from the bottom up (a bitmap file's order); either way the blocks are those of
+// ShrinkByBlocks, counted from the top left, and so are the pixels. Uses pixel rows only (worker
+// threads may use it).
 class TBlockShrinker {
 public:
-    TBlockShrinker(TBitmap* Dest, Integer Width, Integer Height, Integer Factor);
+    TBlockShrinker(TBitmap* Dest, Integer Width, Integer Height, Integer Factor, bool BottomUp = false);
     // Adds the next source row of Width pixels; rows beyond Height are ignored.
     void AddRow(const TImgRGB* Row);
     // The number of source rows added so far.
     Integer GetRowsAdded() const { return FRow; }
 
 private:
-    void Flush();
+    void Flush(Integer Block, Integer Rows);
 
     TBitmap* FDest;
     Integer FWidth, FHeight, FFactor, FDestWidth;
+    bool FBottomUp;
     Integer FRow = 0;
     std::vector<uint64_t> FSums;
 };

@@ -9,16 +9,20 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "catalogue/img_functions.h"
+#include "catalogue/lm_types.h"
 #include "catalogue/tests/thumb_fixtures.h"
 #include "catalogue/thumb_cache.h"
 #include "catalogue/thumb_workers.h"
 #include "framework/exceptions.h"
 #include "framework/file_utils.h"
 #include "framework/graphics.h"
+#include "framework/kept_memory.h"
 #include "framework/loop_timing.h"
 #include "framework/messages.h"
 #include "framework/testing/tool_run.h"
@@ -26,6 +30,7 @@
 #include "framework/tests/scratch_folder.h"
 #include "framework/thread.h"
 #include "imaging/formats/tests/gif_test_support.h"
+#include "imaging/img_types.h"
 
 namespace {
 
@@ -276,6 +281,39 @@ TEST_F(ThumbWorkersTest, ABurstOfResultsGivesWayToTheUsersInput) {
     EXPECT_GE(workerNice.load(), 10);
 }
 
+// While the user-interface thread does not turn (a loaded machine), the workers stop once the
+// results waiting for it hold the bound, instead of making every queued thumbnail into memory;
+// when it turns, they go on to the end.
+TEST_F(ThumbWorkersTest, WorkersDoNotRunAheadOfAWindowThreadThatDoesNotTurn) {
+    constexpr int Jobs = 100, Workers = 4;
+    constexpr size_t Result = size_t(512) * 512 * 3;
+    std::atomic<int> made{0};
+    int delivered = 0;
+    TThumbWorkers workers(
+        Workers, [&](TThumbResult&) { ++delivered; },
+        [&](TImgFunctions*, TThumbResult& R) {
+            R.Bitmap = std::make_unique<TBitmap>();
+            R.Bitmap->SetPixelFormat(pf24bit);
+            R.Bitmap->SetSize(512, 512);
+            R.Source = tsDecoded;
+            ++made;
+        });
+    std::vector<TThumbJob> jobs;
+    for (Integer i = 0; i < Jobs; ++i) jobs.push_back(JobFor(i));
+    workers.Enqueue(std::move(jobs));
+    // No turn of the loop meanwhile: the workers come to a stop, each held with a job to take.
+    for (int i = 0; i < 3000 && workers.Held() < Workers && made.load() < Jobs; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(workers.Held(), Workers);
+    EXPECT_LT(made.load(), Jobs);
+    EXPECT_LE(workers.WaitingBytes(), TThumbWorkers::MaxWaitingBytes + Workers * Result);
+    EXPECT_EQ(delivered, 0);
+    ASSERT_TRUE(uitest::WaitUntil([&] { return delivered == Jobs; }));
+    EXPECT_EQ(made.load(), Jobs);
+    EXPECT_EQ(workers.WaitingBytes(), 0u);
+    EXPECT_TRUE(uitest::WaitUntil([&] { return workers.Held() == 0; }));
+}
+
 TEST_F(ThumbWorkersTest, ClearedAndScrolledAwayJobsAreDropped) {
     std::atomic<bool> release{false};
     std::atomic<int> made{0};
@@ -328,5 +366,179 @@ TEST_F(ThumbWorkersTest, ThumbnailsAgreeWithALanczosResize) {
                   0);
         const auto run = RunTool("compare -metric PSNR '" + dir_ + "ours.png' '" + dir_ + "theirs.png' null: 2>&1");
         EXPECT_GT(std::atof(run.Output.c_str()), 25.0) << run.Output;
+    }
+}
+
+namespace {
+
+void PutLE(std::string& Out, uint32_t V, int Bytes) {
+    for (int i = 0; i < Bytes; ++i) Out += char((V >> (8 * i)) & 0xFF);
+}
+
+// A bitmap file of Bits a pixel (1, 8 with Palette, 24 or 32) holding Pixel(x, y), bottom-up or
+// top-down; the rows are made and written one at a time, so no picture of its size exists.
+void WriteBMP(const std::string& File, Integer W, Integer H, int Bits, bool TopDown,
+              const std::function<TImgRGB(Integer, Integer)>& Pixel, const std::vector<TImgRGB>& Palette = {}) {
+    const uint32_t rowBytes = uint32_t((Int64(W) * Bits + 31) / 32 * 4);
+    const uint32_t paletteBytes = uint32_t(Palette.size() * 4);
+    std::string head = "BM";
+    PutLE(head, 54 + paletteBytes + rowBytes * uint32_t(H), 4);
+    PutLE(head, 0, 4);
+    PutLE(head, 54 + paletteBytes, 4);
+    PutLE(head, 40, 4);
+    PutLE(head, uint32_t(W), 4);
+    PutLE(head, TopDown ? uint32_t(-H) : uint32_t(H), 4);
+    PutLE(head, 1, 2);
+    PutLE(head, uint32_t(Bits), 2);
+    for (int i = 0; i < 6; ++i) PutLE(head, i == 4 ? uint32_t(Palette.size()) : 0, 4);
+    for (const TImgRGB& c : Palette) head += {char(c.b), char(c.g), char(c.r), 0};
+    std::ofstream out(File, std::ios::binary);
+    out << head;
+    std::string row(rowBytes, '\0');
+    for (Integer k = 0; k < H; ++k) {
+        const Integer y = TopDown ? k : H - 1 - k;
+        std::fill(row.begin(), row.end(), '\0');
+        for (Integer x = 0; x < W; ++x) {
+            const TImgRGB c = Pixel(x, y);
+            if (Bits >= 24) {
+                char* p = &row[size_t(x) * size_t(Bits / 8)];
+                p[0] = char(c.b), p[1] = char(c.g), p[2] = char(c.r);
+            } else {
+                const size_t index = size_t(std::find(Palette.begin(), Palette.end(), c) - Palette.begin());
+                if (Bits == 8)
+                    row[size_t(x)] = char(index);
+                else if (index)
+                    row[size_t(x / 8)] |= char(0x80 >> (x % 8));
+            }
+        }
+        out.write(row.data(), std::streamsize(row.size()));
+    }
+}
+
+bool SamePixels(TBitmap* A, TBitmap* B) {
+    if (A->GetWidth() != B->GetWidth() || A->GetHeight() != B->GetHeight()) return false;
+    for (Integer y = 0; y < A->GetHeight(); ++y)
+        if (std::memcmp(A->ScanLine(y), B->ScanLine(y), size_t(A->GetWidth()) * 3) != 0) return false;
+    return true;
+}
+
+// Whether the resident memory is the program's own: under ThreadSanitizer every byte touched
+// brings shadow memory of several times its size, and the bounds on the peak do not hold.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool ResidentMemoryIsOurs = false;
+#else
+constexpr bool ResidentMemoryIsOurs = true;
+#endif
+
+// A line of /proc/self/status in bytes ("VmRSS", "VmHWM": the figure /usr/bin/time -v reports).
+size_t StatusBytes(const std::string& Field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(Field + ":", 0) == 0) return size_t(std::atol(line.c_str() + Field.size() + 1)) * 1024;
+    return 0;
+}
+
+}  // namespace
+
+// A bitmap file many times the box is averaged down as its rows are read, into the very
+// thumbnail that decoding it whole made: the same pixels as the same picture in a Targa file,
+// which is decoded whole, in every row order, depth and edge-block shape.
+TEST_F(ThumbWorkersTest, ABitmapFileReadInBandsMakesTheThumbnailOfTheWholePicture) {
+    std::vector<TImgRGB> colours, blackWhite = {ImgRGB(255, 255, 255), ImgRGB(0, 0, 0)};
+    for (int i = 0; i < 256; ++i) colours.push_back(ImgRGB(Byte(i * 37), Byte(255 - i), Byte(i * 11)));
+    struct Case {
+        const char* Name;
+        Integer W, H;
+        int Bits;
+        bool TopDown, HighQuality;
+        const std::vector<TImgRGB>* Palette;
+    } cases[] = {
+        {"24-bit bottom-up", 913, 377, 24, false, true, nullptr},
+        {"24-bit top-down", 913, 377, 24, true, true, nullptr},
+        {"32-bit, tall", 301, 1207, 32, false, true, nullptr},
+        {"8-bit palette", 700, 531, 8, false, true, &colours},
+        {"1-bit white and black", 517, 623, 1, true, true, &blackWhite},
+        {"a few times the box", 250, 160, 24, false, true, nullptr},
+        {"plain stretch", 913, 377, 24, false, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto pixel = [&](Integer x, Integer y) {
+            if (c.Palette) return (*c.Palette)[size_t((x * 7 + y * 3 + (x * y) % 5) % Integer(c.Palette->size()))];
+            return ImgRGB(Byte(x * 255 / c.W), Byte(y * 255 / c.H), Byte((x ^ y) & 0xFF));
+        };
+        WriteBMP(dir_ + "p.bmp", c.W, c.H, c.Bits, c.TopDown, pixel, c.Palette ? *c.Palette : std::vector<TImgRGB>{});
+        TBitmap whole;
+        whole.SetPixelFormat(pf24bit);
+        whole.SetSize(c.W, c.H);
+        for (Integer y = 0; y < c.H; ++y)
+            for (Integer x = 0; x < c.W; ++x) static_cast<TImgRGB*>(whole.ScanLine(y))[x] = pixel(x, y);
+        ASSERT_TRUE(img_->SaveBitmapToFile(&whole, dir_ + "p.tga", false, false, 0));
+        TThumbJob job;
+        job.HighQuality = c.HighQuality;
+        job.FullName = dir_ + "p.bmp";
+        const TThumbResult banded = Make(job);
+        job.FullName = dir_ + "p.tga";
+        const TThumbResult decoded = Make(job);
+        ASSERT_TRUE(banded.Bitmap && decoded.Bitmap);
+        EXPECT_EQ(banded.Source, tsDecoded);
+        EXPECT_TRUE(SamePixels(banded.Bitmap.get(), decoded.Bitmap.get()))
+            << banded.Bitmap->GetWidth() << "x" << banded.Bitmap->GetHeight();
+    }
+}
+
+// The thumbnail of a bitmap file of 52 MB costs its thumbnail, not its picture: the peak resident
+// memory rises by a small part of the picture's size.
+TEST_F(ThumbWorkersTest, AHugeBitmapFileCostsItsThumbnailNotItsPicture) {
+    constexpr Integer W = 4800, H = 3600;
+    const size_t picture = size_t(W) * H * 3;
+    WriteBMP(dir_ + "huge.bmp", W, H, 24, false,
+             [](Integer x, Integer y) { return ImgRGB(Byte(x), Byte(y), Byte(x + y)); });
+    TThumbJob job;
+    job.FullName = dir_ + "huge.bmp";
+    TrimKeptMemory();
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const size_t before = StatusBytes("VmRSS");
+    const TThumbResult r = Make(job);
+    const size_t rise = StatusBytes("VmHWM") - before;
+    ASSERT_TRUE(r.Bitmap);
+    EXPECT_EQ(r.Bitmap->GetWidth(), 90);
+    EXPECT_EQ(r.Bitmap->GetHeight(), 68);
+    if (ResidentMemoryIsOurs) {
+        EXPECT_LT(rise, picture / 8) << rise / 1024 << " KiB for a picture of " << picture / 1024 << " KiB";
+    }
+    DeleteFile(dir_ + "huge.bmp");
+}
+
+// Pictures read only whole take turns within the memory allowance of the workers together: four
+// workers on four pictures that each fill it decode them one after another, so the peak resident
+// memory rises by about one picture, not four.
+TEST_F(ThumbWorkersTest, PicturesDecodedWholeTakeTurnsWithinTheirAllowance) {
+    constexpr Integer W = 2400, H = 2400;
+    const size_t picture = size_t(W) * H * 3;
+    ASSERT_TRUE(img_->SaveBitmapToFile(SolidBitmap(W, H, clTeal).get(), dir_ + "p0.tga", false, false, 0));
+    for (int i = 1; i < 4; ++i) ASSERT_TRUE(CopyFileVerified(dir_ + "p0.tga", dir_ + "p" + std::to_string(i) + ".tga"));
+    TThumbWorkers::SetWholeDecodeBytes(picture + picture / 2);
+    TrimKeptMemory();
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const size_t before = StatusBytes("VmRSS");
+    int made = 0;
+    {
+        TThumbWorkers workers(4, [&](TThumbResult& R) { made += R.Bitmap ? 1 : 0; });
+        std::vector<TThumbJob> jobs;
+        for (Integer i = 0; i < 4; ++i) {
+            TThumbJob job = JobFor(i);
+            job.FullName = dir_ + "p" + std::to_string(i) + ".tga";
+            jobs.push_back(job);
+        }
+        workers.Enqueue(std::move(jobs));
+        EXPECT_TRUE(uitest::WaitUntil([&] { return workers.Outstanding() == 0; }));
+    }
+    const size_t rise = StatusBytes("VmHWM") - before;
+    TThumbWorkers::SetWholeDecodeBytes(TThumbWorkers::DefaultWholeDecodeBytes);
+    EXPECT_EQ(made, 4);
+    if (ResidentMemoryIsOurs) {
+        EXPECT_LT(rise, 2 * picture) << rise / 1024 << " KiB for pictures of " << picture / 1024 << " KiB";
     }
 }

@@ -119,6 +119,33 @@ TEST(LargeBlocks, AnEmptiedMappingServesTheNextPictureUntilATrim) {
     EXPECT_EQ(LargeBlockMappedBytes(), before);
 }
 
+// Small blocks that come and go while pictures follow one another (the decodes of thumbnails
+// while photographs are shown in turn) stay out of a picture's mapping: when the picture goes,
+// the next one of its size takes its place instead of a new mapping, with the small blocks alive
+// throughout (taken before the picture went and after it).
+TEST(LargeBlocks, SmallBlocksLeaveAPicturesRoomToTheNextPicture) {
+    LargeBlockTrim();
+    const size_t before = LargeBlockMappedBytes();
+    const size_t picture = 36000000, small = 600 * 1024;
+    void* first = LargeBlockAlloc(picture, false);
+    ASSERT_NE(first, nullptr);
+    std::vector<void*> smalls;
+    for (int i = 0; i < 3; ++i) smalls.push_back(LargeBlockAlloc(small, false));
+    EXPECT_TRUE(LargeBlockFree(first));
+    for (int i = 0; i < 3; ++i) smalls.push_back(LargeBlockAlloc(small, false));
+    void* second = LargeBlockAlloc(picture, false);
+    EXPECT_EQ(second, first);
+    for (void* p : smalls) {
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(static_cast<char*>(p) + small <= static_cast<char*>(first) ||
+                    static_cast<char*>(p) >= static_cast<char*>(first) + picture);
+        EXPECT_TRUE(LargeBlockFree(p));
+    }
+    EXPECT_TRUE(LargeBlockFree(second));
+    LargeBlockTrim();
+    EXPECT_EQ(LargeBlockMappedBytes(), before);
+}
+
 // Emptied mappings kept at once stay within a bound: older ones go first.
 TEST(LargeBlocks, FewEmptiedMappingsAreKept) {
     LargeBlockTrim();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "imaging/formats/codec_table.h"
 #include "imaging/img_utils.h"
 #include "imaging/quantizer.h"
+#include "imaging/resample.h"
 
 namespace {
 
@@ -167,9 +169,17 @@ void DecodeBMP(TStream* Stream, TBitmap* Bitmap, Int64 Length, TIOParamsVals& Pa
     const bool mono = info.BitCount == 1 && colours.size() == 2 &&
                       (whiteBlack || (colours[0] == black && colours[1] == white));
     const Integer w = Integer(info.Width), h = Integer(info.Height);
-    ImgNewBlankBitmap(Bitmap, mono ? pf1bit : pf24bit, w, h);
     Progress.Done = 0;
     Progress.Factor = 100.0 / h;
+    // Rows shrunk as they are read (thumbnails): only the shrunk picture and one row exist at once.
+    std::optional<TBlockShrinker> shrinker;
+    std::vector<TImgRGB> shrinking;
+    if (Params.BMPShrinkFactor >= 2 && !info.RunLength()) {
+        shrinker.emplace(Bitmap, w, h, Params.BMPShrinkFactor, !info.TopDown);
+        shrinking.resize(static_cast<size_t>(w));
+    } else {
+        ImgNewBlankBitmap(Bitmap, mono ? pf1bit : pf24bit, w, h);
+    }
 
     if (info.RunLength()) {
         std::vector<Byte> data(static_cast<size_t>(compressed));
@@ -191,6 +201,11 @@ void DecodeBMP(TStream* Stream, TBitmap* Bitmap, Int64 Length, TIOParamsVals& Pa
             Progress.Fail(ImgCutShortText);
             break;
         }
+        if (shrinker) {
+            DibDecodeRowBGR(format, src, w, reinterpret_cast<uint8_t*>(shrinking.data()));
+            shrinker->AddRow(shrinking.data());
+            continue;
+        }
         void* dest = Bitmap->ScanLine(info.TopDown ? k : h - 1 - k);
         if (mono)
             std::memcpy(dest, src, size_t((w + 7) / 8));
@@ -199,7 +214,7 @@ void DecodeBMP(TStream* Stream, TBitmap* Bitmap, Int64 Length, TIOParamsVals& Pa
     }
     // A 1-bit bitmap shows a set bit white: a file whose palette is white, black is inverted so
     // that it shows its own colours.
-    if (mono && whiteBlack) InvertBitmap1Bit(Bitmap);
+    if (mono && whiteBlack && !shrinker) InvertBitmap1Bit(Bitmap);
 }
 
 // ---- writing -----------------------------------------------------------------------------------

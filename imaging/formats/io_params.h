@@ -139,6 +139,10 @@ struct TIOParamsFields {
 
     Byte BMPVersion = ioBMP_BM3;
     Byte BMPCompression = 0;  // 0 uncompressed, 1 run-length
+    // Reading, with 2 or more: a bitmap file of rows (not run-length, nor a JPEG or PNG inside) is
+    // shrunk by this whole factor as its rows arrive, each pixel the average of its block, 24-bit
+    // (TBlockShrinker), so the full-size picture never exists; Width and Height stay the file's.
+    Integer BMPShrinkFactor = 0;
 
     Integer ICOImageIndex = 0;
     TImgRGB ICOBackground{255, 255, 255};

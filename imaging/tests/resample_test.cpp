@@ -246,6 +246,15 @@ TEST(ResampleTest, ShrinkByBlocksAveragesEachBlockAndWhatIsLeftAtTheEdges) {
         for (Integer x = 0; x < 3; ++x) EXPECT_EQ(Px(dst.get(), x, y).r, reds[y][x]) << x << "," << y;
     EXPECT_EQ(Px(dst.get(), 2, 1).g, 4);
     EXPECT_EQ(Px(dst.get(), 0, 1).b, 2);
+    // Rows that arrive from the bottom up (a bitmap file's order) make the same blocks: the short
+    // block stays at the bottom.
+    for (Integer factor : {2, 3}) {
+        Bmp whole = Blank(1, 1), upward = Blank(1, 1);
+        ShrinkByBlocks(src.get(), whole.get(), factor);
+        TBlockShrinker shrinker(upward.get(), 5, 3, factor, true);
+        for (Integer y = 2; y >= 0; --y) shrinker.AddRow(static_cast<const TImgRGB*>(src->ScanLine(y)));
+        EXPECT_TRUE(SameRGBPixels(whole.get(), upward.get())) << factor;
+    }
 
     // A factor below 2, or a picture that is not 24-bit, is copied as it is.
     Bmp same = Blank(1, 1);
