@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "components/browse_folder.h"
 #include "framework/dialog_service.h"
 #include "framework/dynlib.h"
 #include "framework/file_utils.h"
@@ -58,23 +59,20 @@ std::string GetPathInfo(const std::string& Path, bool InfoPart) {
 std::string ExpandRemovablePath(const std::string& Path, std::string& Drive) {
     if (Path.empty() || Path[0] != '%') return Path;
     if (Drive.empty()) {
-        // The name of the medium the file is on; this system has none to tell.
-        const std::string medium;
-        MessageDlg("This file is stored with a relative path and is located on the CD-ROM or removable device, " +
-                       medium +
-                       ".  You will need to enter the drive letter of this CD-ROM or removable device.  Press F1 "
-                       "for help.",
-                   mtInformation, {mbOK}, 79);
-        std::string answer;
-        while (answer.empty()) {
-            if (!InputQuery("CD-ROM Drive Specification",
-                            "Please enter the letter of the CD-ROM drive (or removable device), containing, " + medium +
-                                ".  If you are not sure, open up 'My Computer' and you will see the letter in brackets "
-                                "after the icon for your CD-ROM drive",
-                            answer))
-                return {};
-            answer = Utf8Copy(answer, 1, 250);
-        }
+        MessageDlg(
+            "This file is stored with a relative path and is located on a CD-ROM or removable device.  You "
+            "will need to choose the folder where this CD-ROM or removable device is mounted.  Press F1 for "
+            "help.",
+            mtInformation, {mbOK}, 79);
+        TBrowseFolder* chooser = new TBrowseFolder(nullptr);
+        chooser->SetTitle(
+            "Please choose the folder where the CD-ROM (or removable device) is mounted.  Removable media are "
+            "usually found under /media or /run/media.");
+        chooser->SetDirectory(DirectoryExists("/media") ? "/media" : "/");
+        const bool chosen = chooser->Execute();
+        const std::string answer = chosen ? chooser->GetDirectory() : std::string();
+        chooser->Free();
+        if (answer.empty()) return {};
         Drive = answer;
     }
     Drive = WithoutTrailingSeparator(Drive);

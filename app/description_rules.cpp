@@ -25,7 +25,7 @@ std::vector<std::string> FileInfoLines(const TFileInfoFacts& Facts) {
     if (Facts.Size >= 0) add("File Size", FileSizeToStr(Facts.Size, 3));
     if (Facts.Date != 0) add("File Date", DateTimeToStr(Facts.Date));
     add("Folder", Facts.Folder);
-    add("Windows File Type", Facts.WindowsType);
+    add("File Type", Facts.WindowsType);
     if (Facts.Kind != lmnone) add("Lumora File Type", LMFileTypeToStr(Facts.Kind));
     switch (Facts.Kind) {
         case lmImage:

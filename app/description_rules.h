@@ -42,7 +42,7 @@ struct TFileInfoFacts {
 };
 
 // The lines "Caption:  value" of the information text, in order: "File Size" (detail level 3),
-// "File Date", "Folder", "Windows File Type", "Lumora File Type", then by kind "Image Type",
+// "File Date", "Folder", "File Type" (the description of its MIME type), "Lumora File Type", then by kind "Image Type",
 // "Dimensions" and "# of Colors" (images), "Lines" and "Characters" (text), "Dimensions" and
 // "Length" (sound and video).
 std::vector<std::string> FileInfoLines(const TFileInfoFacts& Facts);

@@ -226,6 +226,7 @@ void TfrmMain::BuildStatusBar() {
 
     lblfile = new TLabel(this);
     lblfile->SetName("lblfile");
+    lblfile->SetShowAccelChar(false);  // file names are shown as they are, "&" and all
     lblfile->SetParent(Statusbar);
     lblfile->SetAutoSize(false);
     lblfile->SetLayout(tlCenter);

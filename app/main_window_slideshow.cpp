@@ -43,6 +43,7 @@ void TfrmMain::BuildSlideshowControls() {
     imgMultiViewIO->SetAttachedImago(imgMultiView);
 
     lblssname = new TLabel(this);
+    lblssname->SetShowAccelChar(false);
     lblssname->SetName("lblssname");
     lblssname->SetVisible(false);
     lblssname->SetAutoSize(false);

@@ -89,6 +89,7 @@ void TfrmNewWindow::BuildControls() {
     Statusbar->SetParent(this);
     Statusbar->SetAlign(alBottom);
     lblfile = new TLabel(this);
+    lblfile->SetShowAccelChar(false);  // file names are shown as they are, "&" and all
     lblfile->SetName("lblfile");
     lblfile->SetAutoSize(false);
     lblfile->SetLayout(tlCenter);

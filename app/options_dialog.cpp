@@ -184,7 +184,7 @@ void TdlgOptions::BuildForm() {
     // ---- Interface
     p = FPages[opInterface];
     check(p, &D::chkmakenewwinfull, "chkmakenewwinfull", "Resize new image windows to fit image", 10, y = 10);
-    check(p, &D::chkShowNewWindowIcon, "chkShowNewWindowIcon", "Show icon in Windows task bar for each new window", 10,
+    check(p, &D::chkShowNewWindowIcon, "chkShowNewWindowIcon", "Show icon in the task bar for each new window", 10,
           y += kRowStep);
     btnresetwarnings = b.Button(p, "btnresetwarnings", ResetWarningsCaption, 10, y += 34, 200, 25);
     btnHideAllWarnings = b.Button(p, "btnHideAllWarnings", "Cancel All Warnings", 220, y, 200, 25);
@@ -299,8 +299,7 @@ void TdlgOptions::BuildForm() {
     // ---- File Functions
     p = FPages[opFileFunctions];
     check(p, &D::Chkconfirmdeletefile, "Chkconfirmdeletefile", "Confirm deletion of files", 10, y = 8);
-    check(p, &D::ChkMoveToRecycleBin, "ChkMoveToRecycleBin", "Move files to the Recycle Bin on deletion", 10,
-          y += kRowStep);
+    check(p, &D::ChkMoveToRecycleBin, "ChkMoveToRecycleBin", "Move files to the trash on deletion", 10, y += kRowStep);
     check(p, &D::chkConfirmDragDrop, "chkConfirmDragDrop", "Confirm all file drag and drop actions", 10, y += kRowStep);
     check(p, &D::chkdirectoryrename, "chkdirectoryrename", "Allow in-place directory renaming", 10, y += kRowStep);
     check(p, &D::chkConfirmQuickMoveFiles, "chkConfirmQuickMoveFiles",

@@ -21,7 +21,7 @@ constexpr TBracketEnd RelistLoadRefresh{true, true, true, true, false};
 constexpr TBracketEnd Load{false, false, true, false, false};
 constexpr TBracketEnd RefreshRestore{false, false, false, true, true};
 
-constexpr const char* Twain = "Lumora encountered an error with your Twain Support driver";
+constexpr const char* Twain = "Lumora encountered an error with your scanner support (SANE)";
 constexpr const char* Watch = "Error encountered whilst loading the directory monitor tool";
 
 }  // namespace

@@ -41,7 +41,7 @@ const TColumnRow ColumnTable[] = {
     {&TFileGridColumns::Size, "FileGridSize", "File Size", "FileSize", true, 70},
     {&TFileGridColumns::LMType, "FileGridLMType", "LM Type", "LMFileType", true, 70, fGroupCount | fFooterCount,
      FilesCount},
-    {&TFileGridColumns::FileType, "FileGridFileType", "Windows Type", "OriginalExtension", true, 70, fFooterCount},
+    {&TFileGridColumns::FileType, "FileGridFileType", "Type", "OriginalExtension", true, 70, fFooterCount},
     {&TFileGridColumns::Date, "FileGridDate", "File Date", "FileDate", true, 70},
     {&TFileGridColumns::Attributes, "FileGridAttributes", "Attributes", "OriginalExtension", false, 50, fNotGroupable},
     {&TFileGridColumns::Description, "FileGridDescription", "", "Description", false, 120},

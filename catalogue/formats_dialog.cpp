@@ -399,23 +399,23 @@ void TdlgFormats::btnAssocImagesClick(TObject* Sender) {
 void TdlgFormats::AddBookmarkIcon() { RegisterFileClass(BookmarkAssociationKey(), "*.bkmk"); }
 
 void TdlgFormats::createsendto() {
-    if (MessageDlg("Do you want a shortcut created for Lumora in your Send to.. folder?  If you choose yes then you "
-                   "will be able to right-click an image in the file manager and display it by selecting 'Send to.. "
+    if (MessageDlg("Do you want Lumora added to the Scripts menu of your file manager?  If you choose yes then you "
+                   "will be able to right-click an image in the file manager and display it by selecting 'Scripts > "
                    "Lumora'.  This will have no effect on your existing image viewers.",
                    mtConfirmation, {mbYes, mbNo}) != mrYes)
         return;
     try {
         const std::string folder = SendToFolder();
         if (!DirectoryExists(folder) && !ForceDirectories(folder)) throw Exception("no folder");
-        if (!CreateShellLink(FormatServices().ProgramFile(), folder + "Lumora" + ".exe")) throw Exception("no link");
+        if (!CreateShellLink(FormatServices().ProgramFile(), folder + "Lumora", "")) throw Exception("no link");
     } catch (const Exception&) {
-        MessageDlg("Unable to add icon to your send to list!", mtWarning, {mbOK});
+        MessageDlg("Unable to add Lumora to the Scripts menu of your file manager!", mtWarning, {mbOK});
     }
 }
 
 void TdlgFormats::btnBuildExtensionsClick(TObject*) {
-    if (MessageDlg("This process will poll the formats support by MS MediaPlayer and add any extensions that are not "
-                   "presently registered.",
+    if (MessageDlg("This process will ask the installed GStreamer plug-ins which media formats they play and add any "
+                   "extensions that are not presently registered.",
                    mtInformation, {mbOK, mbCancel}) != mrOk)
         return;
     std::vector<std::string> playable;
@@ -437,9 +437,8 @@ void TdlgFormats::btnBuildExtensionsClick(TObject*) {
     }
     const std::string result =
         count > 0 ? "Support for " + IntToStr(count) + " was updated!" : "No multimedia formats needed updating!";
-    if (MessageDlg(result + "\n\nYou may be able to further expand the supported formats of Lumora by installing an "
-                            "updated version of Microsoft Mediaplayer.  Would you like to veiw more information on "
-                            "this now?",
+    if (MessageDlg(result + "\n\nYou may be able to further expand the supported formats of Lumora by installing "
+                            "more GStreamer plug-ins.  Would you like to veiw more information on this now?",
                    mtConfirmation, {mbYes, mbNo}) == mrYes)
         Application->HelpContext(127);
 }

@@ -148,10 +148,10 @@ std::string GetLongPath(const std::string& Path) {
     }
 }
 
-bool CreateShellLink(const std::string& Target, const std::string& LinkName) {
+bool CreateShellLink(const std::string& Target, const std::string& LinkName, const std::string& Extension) {
     const std::string base = ChangeFileExt(LinkName, "");
-    std::string name = base + ".lnk";
-    for (Integer n = 1; NameTaken(name) && n <= kMostNumbers; ++n) name = base + "(" + IntToStr(n) + ").lnk";
+    std::string name = base + Extension;
+    for (Integer n = 1; NameTaken(name) && n <= kMostNumbers; ++n) name = base + "(" + IntToStr(n) + ")" + Extension;
     return symlink(Target.c_str(), name.c_str()) == 0;
 }
 

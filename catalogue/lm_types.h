@@ -132,9 +132,9 @@ bool ForceDirectoriesPrompt(const std::string& Dir, bool Ask);
 std::string GetShortPath(const std::string& Path);
 // The expanded path (without a final "/") when every level of it exists as named, else Path.
 std::string GetLongPath(const std::string& Path);
-// Makes a symbolic link to Target named LinkName with the extension ".lnk", or base + "(N).lnk"
-// (N from 1) when that exists. False when it cannot be made.
-bool CreateShellLink(const std::string& Target, const std::string& LinkName);
+// Makes a symbolic link to Target named LinkName with Extension in place of its own, or
+// base + "(N)" + Extension (N from 1) when that exists. False when it cannot be made.
+bool CreateShellLink(const std::string& Target, const std::string& LinkName, const std::string& Extension = ".lnk");
 
 // Shortens a path to fit a width as measured by Measure: leading folder levels become ".../"
 // until it fits or only the name is left. A text that is not a path (no leading "/") loses its

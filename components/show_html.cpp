@@ -76,7 +76,10 @@ void TShowHTML::OpenLink(const std::string& URL) {
         ShowMessage("The link \"" + URL + "\" was not opened.");
         return;
     }
-    if (!FileExists(path) && !DirectoryExists(path)) return;
+    if (!FileExists(path) && !DirectoryExists(path)) {
+        ShowMessage("The file \"" + path + "\" was not found.");
+        return;
+    }
     if (!StartsAProgram(path)) {
         // The name is absolute, so it is never taken for an option.
         StartDetached({"xdg-open", path}, "");

@@ -16,12 +16,12 @@ const TGettingStartedFeature GettingStartedFeatures[GettingStartedFeatureCount] 
      "Select View|Multishow to commence a Multishow of images in the current mode"},
     {124, " Batch Image Conversion and Manipulation",
      "Batch conversion features allow you to automatically change the size, format, colour depth and/or orientation "
-     "of your images.  Select your files and click Images|Batch Conversion to commence conversion"},
+     "of your images.  Select your files and click Image|Batch Conversion to commence conversion"},
     {139, " HTML Creation Wizard allows you to rapidly create web sites with image indexes",
-     "Click Thumbnail|HTML Creation Wizard to build your site"},
+     "Click Thumbnails|HTML Creation Wizard to build your site"},
     {138, " Create Thumbnail Sheets and File Lists",
      "Full support for the printing or saving of thumbnail sheets and file descriptions lists.  Select the relevant "
-     "option under the Thumbnail menu"},
+     "option under the Thumbnails menu"},
     {129, " Limit access to your images with False Extensions and Password Protection",
      "Lumora provides a tool to automatically rename your images to false extensions to hide them from other "
      "users.   You can also password protect Lumora to limit access to the files.  See the Security tab under "
@@ -30,7 +30,7 @@ const TGettingStartedFeature GettingStartedFeatures[GettingStartedFeatureCount] 
      "Display the Description Toolbar with View|Flyover Tools|Description.  Then type the descriptions for your "
      "files"},
     {140, " Thumbnails, Icons and Full File Detail Display Modes",
-     "Lumora support four distinct file display modes, select View|File Display Modes to select your preference"},
+     "Lumora support four distinct file display modes, select View|File Display to select your preference"},
     {62, " Bookmark your files for later viewing",
      "If you come to a file you want to return to later, click File|Bookmark to add it to your current bookmark "
      "list.  Click the Bookmark tab to view all of your bookmarked files"},

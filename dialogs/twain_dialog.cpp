@@ -62,7 +62,7 @@ TdlgTwain::TdlgTwain(TComponent* AOwner) : TForm(AOwner) {
         Chkinsert->SetCaption("Insert file into database");
         btnscan = b.Button(this, "btnscan", "Acquire..", 12, 168, 86, 27);
         btnscan->SetDefault(true);
-        btnselect = b.Button(this, "btnselect", "Select Twain Source", 104, 168, 130, 27);
+        btnselect = b.Button(this, "btnselect", "Select Scanner", 104, 168, 130, 27);
         BitBtn2 = b.Button(this, "BitBtn2", "&Help", 258, 168, 72, 27);
         BitBtn1 = b.Button(this, "BitBtn1", "Close", 336, 168, 72, 27);
         BitBtn1->SetCancel(true);

@@ -2,7 +2,7 @@
 // Window messages: the message record, the message ids with their Windows names, the key codes
 // and shift states, and the helpers that pack and unpack message parameters.
 //
-// WM_* ids keep their Windows values (Parts post WM_APP + n and compare ids), CM_* ids are the
+// WM_* ids keep their Windows values (the program posts WM_APP + n and compares ids), CM_* ids are the
 // framework's own notifications, numbered from CM_BASE. Virtual key codes and shortcuts keep
 // their Windows values because settings store them.
 

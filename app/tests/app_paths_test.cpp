@@ -5,6 +5,8 @@
 #include <string>
 
 #include "app/app_paths.h"
+#include "components/browse_folder.h"
+#include "components/shell_tree.h"
 #include "framework/dialog_service.h"
 #include "framework/file_utils.h"
 #include "framework/string_list.h"
@@ -81,32 +83,39 @@ TEST(Paths, RemovableMediaPathsTakeTheStoredLocation) {
     EXPECT_EQ(ExpandRemovablePath("/home/a.jpg", drive), "/home/a.jpg");
 }
 
-TEST(Paths, AnUnknownRemovableLocationIsAskedForUntilGivenOrCancelled) {
+TEST(Paths, AnUnknownRemovableLocationIsChosenWithTheFolderChooserOrCancelled) {
     TScriptedDialogs dialogs;
-    // Told, then asked: an empty answer asks again.
-    dialogs.Answer(mrOk).Answer(mrOk, "").Answer(mrOk, "/media/cdrom/");
+    const std::string mount = ExpandFileName("mount-" + std::to_string(getpid()));
+    ASSERT_TRUE(ForceDirectories(mount));
+    // Told, then the folder where the medium is mounted is chosen.
+    dialogs.Answer(mrOk).AnswerForm(mrOk, [&](TCustomForm* Form) {
+        auto* browse = dynamic_cast<TBrowseFolderForm*>(Form);
+        ASSERT_NE(browse, nullptr);
+        EXPECT_NE(browse->lblTitle->GetCaption().find("where the CD-ROM (or removable device) is mounted"),
+                  std::string::npos);
+        browse->FolderTree->SetPath(mount);
+    });
     std::string drive;
-    EXPECT_EQ(ExpandRemovablePath("%/Pics/a.jpg", drive), "/media/cdrom/Pics/a.jpg");
-    EXPECT_EQ(drive, "/media/cdrom");
-    ASSERT_EQ(dialogs.Requests().size(), 3u);
+    EXPECT_EQ(ExpandRemovablePath("%/Pics/a.jpg", drive), mount + "/Pics/a.jpg");
+    EXPECT_EQ(drive, mount);
+    ASSERT_EQ(dialogs.Requests().size(), 2u);
     EXPECT_EQ(dialogs.Requests()[0].Kind, dkMessage);
     EXPECT_EQ(dialogs.Requests()[0].HelpContext, 79);
-    EXPECT_EQ(dialogs.Requests()[0].Text.rfind("This file is stored with a relative path and is located on the "
-                                               "CD-ROM or removable device, .  You will need to enter",
-                                               0),
-              0u);
-    EXPECT_EQ(dialogs.Requests()[1].Kind, dkInput);
-    EXPECT_EQ(dialogs.Requests()[1].Caption, "CD-ROM Drive Specification");
+    EXPECT_EQ(dialogs.Requests()[0].Text,
+              "This file is stored with a relative path and is located on a CD-ROM or removable device.  You will "
+              "need to choose the folder where this CD-ROM or removable device is mounted.  Press F1 for help.");
+    EXPECT_EQ(dialogs.Requests()[1].Kind, dkForm);
 
     // Cancelling gives up: no path and no setting (the question is not asked forever).
     dialogs.Clear();
-    dialogs.Answer(mrOk).Answer(mrCancel);
+    dialogs.Answer(mrOk).AnswerForm(mrCancel);
     drive.clear();
     EXPECT_EQ(ExpandRemovablePath("%/Pics/a.jpg", drive), "");
     EXPECT_EQ(drive, "");
     EXPECT_EQ(dialogs.Pending(), 0u);
-    dialogs.Answer(mrOk).Answer(mrCancel);
+    dialogs.Answer(mrOk).AnswerForm(mrCancel);
     EXPECT_EQ(Fix("%/Pics", true, ""), "");
+    RemoveDir(mount);
 }
 
 TEST(Paths, SmallHelpers) {

@@ -392,6 +392,27 @@ TEST_F(BrowseTest, AFileHiddenByTheFilterWidensItToAllFiles) {
     EXPECT_EQ(frmMain->lblfile->GetHint(), "No File");
 }
 
+TEST_F(BrowseTest, TheStatusLineShowsAFileNamesAmpersands) {
+    Start();
+    Settle();
+    // The columns a text inks on the file label: an "&" of a file name is drawn, not taken for
+    // the underline of the letter after it.
+    auto inked = [](const std::string& Text) {
+        frmMain->SetStatusLabelText(frmMain->lblfile, Text);
+        const uitest::TCapture shot = uitest::Capture(frmMain->lblfile);
+        const TColor background = shot.Pixel(0, 0);
+        int columns = 0;
+        for (Integer x = 0; x < shot.Width; ++x)
+            for (Integer y = 0; y < shot.Height; ++y)
+                if (shot.Pixel(x, y) != background) {
+                    ++columns;
+                    break;
+                }
+        return columns;
+    };
+    EXPECT_GT(inked("W&W.jpg"), inked("WW.jpg") + 3);
+}
+
 TEST_F(BrowseTest, LeavingAChangedFileAsksAndOnlyASuccessfulSaveOrNoLetsGo) {
     Start();
     Settle();

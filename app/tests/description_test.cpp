@@ -67,7 +67,7 @@ TEST(DescriptionRules, TheInformationTextHasALinePerKnownFact) {
         "File Size:  " + FileSizeToStr(2'500'000, 3),
         "File Date:  " + DateTimeToStr(image.Date),
         "Folder:  /home/me/Pictures/",
-        "Windows File Type:  JPEG image",
+        "File Type:  JPEG image",
         "Lumora File Type:  " + LMFileTypeToStr(lmImage),
         "Image Type:  JPEG Image",
         "Dimensions:  640 (w) x 480 (h)",

@@ -468,8 +468,8 @@ TEST_F(FileGridPresenterTest, SortMenuListsTheColumnsAndSorts) {
     auto* menu = new TMenuItem(form);
     presenter->GenerateSortMenuItems(menu);
     EXPECT_EQ(Captions(menu),
-              (std::vector<std::string>{"Sort by Filename", "Sort by File Size", "Sort by LM Type",
-                                        "Sort by Windows Type", "Sort by File Date", "No Sorting", "-", "Ascending"}));
+              (std::vector<std::string>{"Sort by Filename", "Sort by File Size", "Sort by LM Type", "Sort by Type",
+                                        "Sort by File Date", "No Sorting", "-", "Ascending"}));
     EXPECT_TRUE(ItemOf(menu, "Sort by Filename")->GetChecked());
     EXPECT_FALSE(ItemOf(menu, "No Sorting")->GetChecked());
     EXPECT_FALSE(ItemOf(menu, "Ascending")->GetChecked());

@@ -591,7 +591,7 @@ TEST(ProgramFiles, HoldEveryWarningTipAndHelpPage) {
     const Integer count = tips.ReadInteger("Tips", "Number", 0);
     EXPECT_GT(count, 1);
     for (int n = 1; n <= count; ++n) EXPECT_NE(tips.ReadString("Tips", "Tip_" + IntToStr(n), ""), "") << n;
-    for (Integer context : {10, 18, 19, 21, 30, 31, 39, 62, 69, 70, 87, 112, 123, 124})
+    for (Integer context : {10, 15, 18, 19, 21, 30, 31, 39, 62, 69, 70, 87, 112, 123, 124})
         EXPECT_EQ(HelpPageFor(data + "lumora.hlp", context), data + "help/" + IntToStr(context) + ".html");
     EXPECT_EQ(HelpPageFor(data + "lumora.hlp", 0), data + "help/index.html");
     TIcon missing;

@@ -90,7 +90,7 @@ TEST_F(WatchScanCommands, TheScanCommandShowsTheLastPageOrTellsOfTheDriver) {
     dialogs_.Answer(mrOk);
     Command("mkAcquire")->Click();
     ASSERT_EQ(dialogs_.Requests().size(), 1u);
-    EXPECT_EQ(dialogs_.Requests()[0].Text, "Lumora encountered an error with your Twain Support driver");
+    EXPECT_EQ(dialogs_.Requests()[0].Text, "Lumora encountered an error with your scanner support (SANE)");
     EXPECT_EQ(dialogs_.Requests()[0].DlgType, mtInformation);
 
     TSaneTestDevice device;

@@ -202,8 +202,8 @@ TEST_F(FileAssociationsTest, ClassesAreValidEntriesAndBookmarkListsOpenWithTheir
 
 TEST_F(FileAssociationsTest, SendToLinksAreNumberedAndFailuresTold) {
     const std::string question =
-        "Do you want a shortcut created for Lumora in your Send to.. folder?  If you choose yes then you will be able "
-        "to right-click an image in the file manager and display it by selecting 'Send to.. Lumora'.  This will have "
+        "Do you want Lumora added to the Scripts menu of your file manager?  If you choose yes then you will be able "
+        "to right-click an image in the file manager and display it by selecting 'Scripts > Lumora'.  This will have "
         "no effect on your existing image viewers.";
     TdlgFormats* dialog = new TdlgFormats(nullptr);
     // Without a Send To folder in the store: the file manager's scripts.
@@ -216,8 +216,8 @@ TEST_F(FileAssociationsTest, SendToLinksAreNumberedAndFailuresTold) {
     dialog->createsendto();
     ASSERT_EQ(dialogs_.Requests().size(), 3u);
     EXPECT_EQ(dialogs_.Requests()[0].Text, question);
-    EXPECT_EQ(std::filesystem::read_symlink(scripts + "Lumora.lnk").string(), program_ + "lumora");
-    EXPECT_EQ(std::filesystem::read_symlink(scripts + "Lumora(1).lnk").string(), program_ + "lumora");
+    EXPECT_EQ(std::filesystem::read_symlink(scripts + "Lumora").string(), program_ + "lumora");
+    EXPECT_EQ(std::filesystem::read_symlink(scripts + "Lumora(1)").string(), program_ + "lumora");
 
     // The store's folder, where nothing can be made.
     WriteText(desk_ + "afile", "");
@@ -230,7 +230,7 @@ TEST_F(FileAssociationsTest, SendToLinksAreNumberedAndFailuresTold) {
     EXPECT_EQ(SendToFolder(), desk_ + "afile/SendTo/");
     dialogs_.Answer(mrYes).Answer(mrOk);
     dialog->createsendto();
-    EXPECT_EQ(dialogs_.Requests().back().Text, "Unable to add icon to your send to list!");
+    EXPECT_EQ(dialogs_.Requests().back().Text, "Unable to add Lumora to the Scripts menu of your file manager!");
     dialog->Free();
 }
 

@@ -496,14 +496,14 @@ TEST_F(FormatsDialogTest, ExpandFormatSupportAddsTheUnsupportedFormatsTheEngineP
     };
     Open();
     const std::string tail =
-        "\n\nYou may be able to further expand the supported formats of Lumora by installing an updated version of "
-        "Microsoft Mediaplayer.  Would you like to veiw more information on this now?";
+        "\n\nYou may be able to further expand the supported formats of Lumora by installing more GStreamer "
+        "plug-ins.  Would you like to veiw more information on this now?";
     dialogs_.Answer(mrCancel);
     dlg_->btnExtImagesClick(nullptr);  // no kind: nothing
     dlg_->btnBuildExtensionsClick(nullptr);
     EXPECT_EQ(dialogs_.Requests().back().Text,
-              "This process will poll the formats support by MS MediaPlayer and add any extensions that are not "
-              "presently registered.");
+              "This process will ask the installed GStreamer plug-ins which media formats they play and add any "
+              "extensions that are not presently registered.");
     dialogs_.Answer(mrOk).Answer(mrYes);
     dlg_->btnBuildExtensionsClick(nullptr);
     EXPECT_EQ(dialogs_.Requests().back().Text, "Support for 2 was updated!" + tail);

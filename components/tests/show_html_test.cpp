@@ -136,7 +136,8 @@ TEST_F(ShowHtmlTest, ALinkOpensAddressesAndDocumentsButNeverStartsAProgram) {
         {dir_ + "entry.desktop", dir_ + "entry.desktop", ""},
         {"file://" + dir_ + "prog#start", dir_ + "entry.desktop", "\"prog\" is a program; it was not started."},
         {"smb://server/share/run.sh", dir_ + "entry.desktop", "The link \"smb://server/share/run.sh\" was not opened."},
-        {"file://" + dir_ + "missing.pdf", dir_ + "entry.desktop", ""},
+        {"file://" + dir_ + "missing.pdf", dir_ + "entry.desktop",
+         "The file \"" + dir_ + "missing.pdf\" was not found."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.URL);

@@ -20,8 +20,8 @@
 
 namespace {
 
-const char* const kLoadFailed = "Unable to load Source Manager (TWAIN_32.DLL)";
-const char* const kOpenFailed = "Unable to open Source Manager (TWAIN_32.DLL)";
+const char* const kLoadFailed = "Unable to load the scanner module (TWAIN_32.DLL)";
+const char* const kOpenFailed = "Unable to open the scanner module (TWAIN_32.DLL)";
 
 // Failure codes of the first-failure record.
 enum : Integer {

@@ -371,7 +371,8 @@ TEST_F(TwainEngine, FailuresAreShownAndTheEngineEndsInStateOne) {
         Cardinal Mask = 0;
     };
     const Case cases[] = {
-        {"manager", [](TScript& s) { s.OpenDsm = TWRC_FAILURE; }, "Unable to open Source Manager (TWAIN_32.DLL)", 0},
+        {"manager", [](TScript& s) { s.OpenDsm = TWRC_FAILURE; }, "Unable to open the scanner module (TWAIN_32.DLL)",
+         0},
         {"source", [](TScript& s) { s.OpenDs = TWRC_FAILURE, s.Condition = TWCC_NODS; },
          "Unable to open default Data Source.", 4},
         {"enable", [](TScript& s) { s.Enable = TWRC_FAILURE; }, "Failed to enable Data Source.", 5},
@@ -514,7 +515,7 @@ TEST(TwainEngineAlone, AMissingSourceManagerIsReportedAndRemembered) {
     EXPECT_EQ(TWAIN_AcquireImages(nullptr, 0), nullptr);
     EXPECT_EQ(TWAIN_SelectImageSource(nullptr), 0);
     ASSERT_EQ(dialogs.Requests().size(), 2u);
-    for (const auto& r : dialogs.Requests()) EXPECT_EQ(r.Text, "Unable to load Source Manager (TWAIN_32.DLL)");
+    for (const auto& r : dialogs.Requests()) EXPECT_EQ(r.Text, "Unable to load the scanner module (TWAIN_32.DLL)");
     EXPECT_FALSE(TWAIN_IsAvailable());
     // A file that is no library is no source manager either; and once unavailable, it stays so.
     { std::ofstream(folder + "/TWAIN_32.DLL") << "not a library"; }
