@@ -45,6 +45,15 @@ bool HaveTools(std::initializer_list<const char*> Tools, std::string& Missing) {
     return true;
 }
 
+// Runs Suite's ChildOnTheDisplay as a child on a virtual display under openbox, with Variable set;
+// skipped where a tool the checks use is not installed.
+void RunUnderOpenbox(const char* Suite, const char* Variable) {
+    std::string missing;
+    if (!HaveTools({"xvfb-run", "xdotool", "xprop", "xwininfo", "convert"}, missing))
+        GTEST_SKIP() << missing << " is not installed";
+    x11check::RunChildOnDisplay(Suite, Variable, true);
+}
+
 bool Viewable(TWinControl* W) {
     if (!W->HandleAllocated() || uitest::NativeWindowId(W) == 0) return false;
     return testtools::RunTool("xwininfo -id " + x11check::WindowId(W) + " 2>&1").Output.find("IsViewable") !=
@@ -224,10 +233,7 @@ protected:
 }  // namespace
 
 TEST(StartActivationOnX11, TheStartUpWindowsNeverPassTheActivationBackAndForth) {
-    std::string missing;
-    if (!HaveTools({"xvfb-run", "xdotool", "xprop", "xwininfo"}, missing))
-        GTEST_SKIP() << missing << " is not installed";
-    x11check::RunChildOnDisplay("StartActivationX11", kStartChild, true);
+    RunUnderOpenbox("StartActivationX11", kStartChild);
 }
 
 // Runs on the virtual display under openbox only.
@@ -268,10 +274,7 @@ TEST_F(StartActivationX11, ChildOnTheDisplay) {
 }
 
 TEST(ToolWindowKeysOnX11, AClickAnywhereOnTheDescriptionWindowGivesItTheKeyboard) {
-    std::string missing;
-    if (!HaveTools({"xvfb-run", "xdotool", "xprop", "xwininfo", "convert"}, missing))
-        GTEST_SKIP() << missing << " is not installed";
-    x11check::RunChildOnDisplay("ToolWindowKeysX11", kToolKeysChild, true);
+    RunUnderOpenbox("ToolWindowKeysX11", kToolKeysChild);
 }
 
 // Runs on the virtual display under openbox only.
@@ -313,10 +316,7 @@ TEST_F(ToolWindowKeysX11, ChildOnTheDisplay) {
 }
 
 TEST(StalledActivationOnX11, AClickOnTheDescriptionWindowWhileTheProgramLagsKeepsTheKeyboardThere) {
-    std::string missing;
-    if (!HaveTools({"xvfb-run", "xdotool", "xprop", "xwininfo", "convert"}, missing))
-        GTEST_SKIP() << missing << " is not installed";
-    x11check::RunChildOnDisplay("StalledActivationX11", kStalledChild, true);
+    RunUnderOpenbox("StalledActivationX11", kStalledChild);
 }
 
 // Runs on the virtual display under openbox only.
@@ -362,10 +362,7 @@ TEST_F(StalledActivationX11, ChildOnTheDisplay) {
 }
 
 TEST(DialogsAboveOnX11, EachDialogStandsAboveItsWindowHasTheKeyboardAndGivesItBack) {
-    std::string missing;
-    if (!HaveTools({"xvfb-run", "xdotool", "xprop", "xwininfo", "convert"}, missing))
-        GTEST_SKIP() << missing << " is not installed";
-    x11check::RunChildOnDisplay("DialogsAboveX11", kDialogsChild, true);
+    RunUnderOpenbox("DialogsAboveX11", kDialogsChild);
 }
 
 // Runs on the virtual display under openbox only.
@@ -512,10 +509,7 @@ TEST_F(DialogsAboveX11, ChildOnTheDisplay) {
 }
 
 TEST(EscapeKeysOnX11, AKeyThatClosesADialogRunsNothingElseAndNoQuestionComesByItself) {
-    std::string missing;
-    if (!HaveTools({"xvfb-run", "xdotool", "xprop", "xwininfo", "convert"}, missing))
-        GTEST_SKIP() << missing << " is not installed";
-    x11check::RunChildOnDisplay("EscapeKeysX11", kEscapeChild, true);
+    RunUnderOpenbox("EscapeKeysX11", kEscapeChild);
 }
 
 // Runs on the virtual display under openbox only.
