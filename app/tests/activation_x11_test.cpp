@@ -249,7 +249,7 @@ TEST_F(StartActivationX11, ChildOnTheDisplay) {
                                                                 {FindForm("Tdlggettingstarted_LM"), "btnClose"}};
         for (const auto& [form, closeName] : forms) ASSERT_NE(form, nullptr) << closeName;
         ASSERT_TRUE(RunUntil([&] { return Viewable(forms[0].first) && Viewable(forms[1].first); }));
-        EXPECT_LE(ActivationChangesWhileIdle(2000), 1);
+        EXPECT_LE(ActivationChangesWhileIdle(5000), 1);
         TWinControl* active = GetActiveWindow();
         EXPECT_EQ(active ? x11check::WindowId(active) : "(none)", ActiveWindow()) << NameOf(ActiveWindow());
         while (!forms.empty()) {
