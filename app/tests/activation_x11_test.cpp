@@ -207,8 +207,24 @@ protected:
         Application->OnMessage = before;
     }
 };
-class ToolWindowKeysX11 : public ActivationX11 {};
-class StalledActivationX11 : public ActivationX11 {};
+// A click on the description window: its memo gets the keyboard, and letters typed then are the
+// memo's, never the window's commands (A: everything but the viewer hidden; S: the slideshow).
+class DescriptionClickX11 : public ActivationX11 {
+protected:
+    static void ExpectTheMemoTakesTheTyping() {
+        TMemo* memo = frmMain->memDescription;
+        EXPECT_TRUE(RunUntil([&] {
+            return GetFocus() == memo && KeyboardWindow() == Decimal(frmMain->tbrDescription);
+        })) << "focus on "
+            << (GetFocus() ? GetFocus()->GetName() : "nothing") << " (" << KeyboardWindow() << ")";
+        x11check::XDoTool("type --delay 40 'as'");
+        EXPECT_TRUE(RunUntil([&] { return memo->GetText() == "as"; })) << memo->GetText();
+        EXPECT_FALSE(frmMain->HideAll);
+        EXPECT_FALSE(frmMain->State.SlideshowActive);
+    }
+};
+class ToolWindowKeysX11 : public DescriptionClickX11 {};
+class StalledActivationX11 : public DescriptionClickX11 {};
 class DialogsAboveX11 : public ActivationX11 {
 protected:
     // The window is the window manager's active window and stands above all the others.
@@ -300,14 +316,7 @@ TEST_F(ToolWindowKeysX11, ChildOnTheDisplay) {
         ASSERT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
         memo->SetText("");
         x11check::XDoTool("mousemove 0 0 mousemove --sync " + IntToStr(at.X) + " " + IntToStr(at.Y) + " click 1");
-        EXPECT_TRUE(RunUntil([&] { return GetFocus() == memo && KeyboardWindow() == Decimal(bar); }))
-            << "focus on " << (GetFocus() ? GetFocus()->GetName() : "nothing") << " (" << KeyboardWindow() << ")";
-        // Letters typed there are the memo's, never the window's commands (A: everything but the
-        // viewer hidden; S: the slideshow).
-        x11check::XDoTool("type --delay 40 'as'");
-        EXPECT_TRUE(RunUntil([&] { return memo->GetText() == "as"; })) << memo->GetText();
-        EXPECT_FALSE(frmMain->HideAll);
-        EXPECT_FALSE(frmMain->State.SlideshowActive);
+        ExpectTheMemoTakesTheTyping();
         if (frmMain->HideAll) frmMain->SetHideAll(false);
         if (frmMain->State.SlideshowActive) frmMain->ActivateSlideshow(0);
     }
@@ -351,12 +360,7 @@ TEST_F(StalledActivationX11, ChildOnTheDisplay) {
     Application->OnMessage = nullptr;
     // The memo keeps the keyboard: the window the window manager had active before the click is
     // not taken for its answer.
-    EXPECT_TRUE(RunUntil([&] { return GetFocus() == memo && KeyboardWindow() == Decimal(bar); }))
-        << "focus on " << (GetFocus() ? GetFocus()->GetName() : "nothing") << " (" << KeyboardWindow() << ")";
-    x11check::XDoTool("type --delay 40 'as'");
-    EXPECT_TRUE(RunUntil([&] { return memo->GetText() == "as"; })) << memo->GetText();
-    EXPECT_FALSE(frmMain->HideAll);
-    EXPECT_FALSE(frmMain->State.SlideshowActive);
+    ExpectTheMemoTakesTheTyping();
     memo->SetText("");
     Close();
 }
