@@ -354,21 +354,25 @@ TEST_F(FrameEditorTest, SavingKeepsTheLoopingAndEachFramesDisposal) {
 
 // An optimised animation (each frame after the first only the rectangle that changed) opens as
 // its frames alone, each at its own size with its position in its frame settings, and a save
-// writes them as they were: sizes, positions, disposals, delays and the looping.
+// writes them as they were: the logical screen, sizes, positions, disposals, delays and the
+// looping.
 TEST_F(FrameEditorTest, AnOptimisedGIFsFramesStayAloneAndAreSavedAsTheyWere) {
     if (!HaveTools({"gifsicle"})) GTEST_SKIP() << "needs gifsicle";
     ASSERT_TRUE(CopyFileVerified(oracle::FixturePath("anim_im_disposals.gif"), gif_));
-    // gifsicle's lines of each frame's size, position, disposal and delay, and of the looping.
+    // gifsicle's lines of the logical screen, of each frame's size, position, disposal and delay,
+    // and of the looping.
     auto layout = [this] {
         std::string lines;
         std::istringstream info(RunTool("gifsicle --info '" + gif_ + "' 2>&1").Output);
         for (std::string line; std::getline(info, line);)
-            if (line.find("+ image #") != std::string::npos || line.find("disposal") != std::string::npos ||
+            if (line.find("logical screen") != std::string::npos || line.find("+ image #") != std::string::npos ||
+                line.find("disposal") != std::string::npos ||
                 line.find("delay") != std::string::npos || line.rfind("  loop", 0) == 0)
                 lines += line.substr(0, line.find(" transparent")) + "\n";
         return lines;
     };
     const std::string before = layout();
+    ASSERT_NE(before.find("logical screen 50x36"), std::string::npos) << before;
     ASSERT_NE(before.find("+ image #5 16x10 at 2,20"), std::string::npos) << before;
     ASSERT_TRUE(editor_->LoadFile(gif_));
     ASSERT_EQ(View()->ImageCount(), 6);

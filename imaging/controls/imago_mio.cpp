@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "framework/atomic_file.h"
+#include "framework/byte_order.h"
 #include "framework/exceptions.h"
 #include "framework/file_utils.h"
 #include "framework/memory_limits.h"
@@ -331,16 +332,27 @@ void TImagoMIO::SaveFrames(TStream* Stream, Encode&& EncodeFrame) {
 
 // Every frame after the first is inserted by the codec into a GIF that holds only the file's
 // header, and its blocks then take the place of the file's trailer: the frames the codec would
-// insert into the whole file, written in time in step with the number of frames.
+// insert into the whole file, written in time in step with the number of frames. The logical
+// screen is the one the frames were read with, widened to hold every frame where it stands.
 void TImagoMIO::SaveGIFFramesToStream(TStream* Stream) {
     constexpr Byte trailer = 0x3B;
     // The file's header with its global colour table, and where the file's trailer stands.
     std::vector<Byte> header;
     Int64 end = 0;
+    Integer screenWidth = 0, screenHeight = 0;
     SaveFrames(Stream, [&](TStream* s, TBitmap* b, TIOParamsVals& p, Integer n, TProgressRec& progress) {
         const Int64 start = s->GetPosition();
         Int64 headerEnd = 0;
         std::vector<Int64> bounds;
+        if (n == 0) {
+            screenWidth = p.GIFWinWidth;
+            screenHeight = p.GIFWinHeight;
+        }
+        screenWidth = std::max(screenWidth, std::max(p.GIFXPos, 0) + b->GetWidth());
+        screenHeight = std::max(screenHeight, std::max(p.GIFYPos, 0) + b->GetHeight());
+        Byte screen[4];
+        StoreLE16(screen, uint16_t(std::min(screenWidth, 0xFFFF)));
+        StoreLE16(screen + 2, uint16_t(std::min(screenHeight, 0xFFFF)));
         if (n == 0) {
             ImgCodecs().GIFEncodeStream(s, b, p, progress);
             end = s->GetPosition() - 1;
@@ -348,6 +360,8 @@ void TImagoMIO::SaveGIFFramesToStream(TStream* Stream) {
             if (FAborting || !GIFFrameLayout(s, headerEnd, bounds)) return false;
             header.resize(size_t(headerEnd - start));
             s->ReadBuffer(header.data(), Int64(header.size()));
+            s->SetPosition(start + 6);
+            s->WriteBuffer(screen, 4);
             return true;
         }
         TMemoryStream alone;
@@ -359,6 +373,7 @@ void TImagoMIO::SaveGIFFramesToStream(TStream* Stream) {
         if (!GIFFrameLayout(&alone, headerEnd, bounds) || bounds.size() < 2) return false;
         s->SetPosition(start + 3);
         s->WriteBuffer("89a", 3);
+        s->WriteBuffer(screen, 4);
         s->SetPosition(end);
         alone.SetPosition(bounds[0]);
         s->CopyFrom(&alone, bounds[1] - bounds[0]);

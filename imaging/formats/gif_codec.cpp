@@ -1,5 +1,6 @@
 #include "imaging/formats/gif_codec.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -544,8 +545,9 @@ void EncodeGIF(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, TProgres
     // The version read last (a name that is no GIF version writes as "GIF89a").
     const bool known = Params.GIFVersion.size() >= 6 && Params.GIFVersion.compare(0, 3, "GIF") == 0;
     std::memcpy(head, known ? Params.GIFVersion.data() : "GIF89a", 6);
-    StoreField(head + 6, Bitmap->GetWidth());
-    StoreField(head + 8, Bitmap->GetHeight());
+    // The logical screen holds the picture where it stands.
+    StoreField(head + 6, std::max(Params.GIFXPos, 0) + Bitmap->GetWidth());
+    StoreField(head + 8, std::max(Params.GIFYPos, 0) + Bitmap->GetHeight());
     head[10] = Byte(0x80 + (b - 1) * 16 + (b - 1));
     head[11] = Byte(image.IndexOf(Params.GIFBackground));
     head[12] = 0;
