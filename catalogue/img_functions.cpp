@@ -22,6 +22,7 @@
 #include "framework/window_backend.h"
 #include "imaging/dialogs/img_file_dialogs.h"
 #include "imaging/formats/gif_animation.h"
+#include "imaging/formats/gif_compositor.h"
 #include "imaging/formats/imago_io.h"
 #include "imaging/formats/save_formats.h"
 #include "imaging/img_proc.h"
@@ -555,6 +556,14 @@ bool TImgFunctions::GetImageFileProperties(const std::string& FileName, TImagePr
         // A header that says nothing about the size is no picture (a file cut short).
         if (params->FileType == ioUnknown || params->Width < 1 || params->Height < 1) return false;
         GetIOImageProperties(&io, Props);
+        // A GIF's picture is its first frame on its logical screen, the size it is shown at.
+        if (params->FileType == ioGIF) {
+            const TGIFCanvasSize canvas = GIFCanvasSize(*params);
+            if (!canvas.Empty()) {
+                Props.Width = canvas.Width;
+                Props.Height = canvas.Height;
+            }
+        }
         return true;
     } catch (...) {
         ClearImageProperties(Props);

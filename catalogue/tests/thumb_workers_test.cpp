@@ -99,7 +99,8 @@ TEST_F(ThumbWorkersTest, PermanentThenDiskThenTheFileFittedIntoTheBox) {
 
 // An animated GIF's thumbnail is its first frame drawn on its logical screen: a dot at an offset
 // of a 50 x 36 screen (an optimised animation ImageMagick made for the codec tests) gives a
-// thumbnail of the screen's shape with the dot where it stands.
+// thumbnail of the screen's shape with the dot where it stands, and the file measures as the
+// screen (the file list's Dimensions).
 TEST_F(ThumbWorkersTest, AnAnimatedGIFsThumbnailIsItsFirstFrameOnItsScreen) {
     giftest::TInstalledCoders coders;  // (as the thumbnail grid installs them)
     TThumbJob job;
@@ -114,6 +115,10 @@ TEST_F(ThumbWorkersTest, AnAnimatedGIFsThumbnailIsItsFirstFrameOnItsScreen) {
     // The dot's centre, (10, 9) on the screen.
     EXPECT_TRUE(NearColour(r.Bitmap->GetCanvas()->GetPixels(20, 18), clBlue));
     EXPECT_FALSE(NearColour(r.Bitmap->GetCanvas()->GetPixels(70, 50), clBlue));
+    TImageProperties props;
+    ASSERT_TRUE(img_->GetImageFileProperties(job.FullName, props));
+    EXPECT_EQ(props.Width, 50);
+    EXPECT_EQ(props.Height, 36);
 }
 
 TEST_F(ThumbWorkersTest, BadInputFailsWithoutBlocking) {
