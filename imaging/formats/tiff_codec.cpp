@@ -702,6 +702,12 @@ std::vector<Byte> StripData(TTiffFile& File, const TTiffVars& V, size_t Index, I
     return File.ReadUpTo(offset, count, 1);  // room for the end byte TStripRows adds
 }
 
+// True when the strip's bytes, as its byte count gives them, go past the end of the file.
+bool StripCutShort(const TTiffFile& File, const TTiffVars& V, size_t Index) {
+    if (Index >= V.StripOffsets.size() || Index >= V.StripByteCounts.size()) return false;
+    return Int64(V.StripOffsets[Index]) + Int64(V.StripByteCounts[Index]) > File.Size();
+}
+
 // Opens the TIFF at the stream's position: false when its header is no TIFF header.
 bool OpenTIFF(TTiffFile& File, Cardinal& FirstDirectory) {
     Byte head[8];
@@ -895,20 +901,28 @@ void DecodePage(TBitmap* Bitmap, TTiffFile& file, Int64 Directory, TIOParamsVals
         const Int64 first = strip * rowsPerStrip;
         const Int64 rows = std::min(rowsPerStrip, v.Height - first);
         std::vector<std::unique_ptr<TStripRows>> sources;
+        // A strip the file's end cuts off: the rows it does not reach end the picture, and the
+        // load says why (the rows read stay).
+        bool cut = false;
         for (Integer plane = 0; plane < planes; ++plane) {
             const size_t index = size_t(plane * stripsPerPlane + strip);
             if (index >= v.StripOffsets.size()) return;  // the rows left have no data
+            cut = cut || StripCutShort(file, v, index);
             sources.push_back(
                 std::make_unique<TStripRows>(v, StripData(file, v, index, rows * rowLength), rowLength, rows, lzw));
         }
+        auto stop = [&] { cut ? Progress.Fail(ImgCutShortText) : Progress.Abort(); };
         for (Int64 r = 0; r < rows; ++r) {
             // Rows the strip's data does not reach stay blank.
-            if (std::all_of(sources.begin(), sources.end(), [](const auto& s) { return s->Exhausted(); })) break;
+            if (std::all_of(sources.begin(), sources.end(), [](const auto& s) { return s->Exhausted(); })) {
+                if (cut) Progress.Fail(ImgCutShortText);
+                break;
+            }
             const Byte* row = nullptr;
             if (planar) {
                 for (Integer plane = 0; plane < planes; ++plane) {
                     if (!sources[size_t(plane)]->Next(raw.data())) {
-                        Progress.Abort();
+                        stop();
                         return;
                     }
                     convert.Unpack(raw.data(), unpacked.data(), 1);
@@ -917,7 +931,7 @@ void DecodePage(TBitmap* Bitmap, TTiffFile& file, Int64 Directory, TIOParamsVals
                 row = chunky.data();
             } else {
                 if (!sources[0]->Next(raw.data())) {
-                    Progress.Abort();
+                    stop();
                     return;
                 }
                 convert.Unpack(raw.data(), unpacked.data(), rowSamples);

@@ -557,6 +557,38 @@ TEST(TIFFCodec, WrittenFilesPassLibtiffAndReadBack) {
     }
 }
 
+// A file that ends inside its pixel data (its directory before the data, as many scanners lay it
+// out) keeps the rows the data holds and the load says it was cut short; the rows past the end
+// stay blank.
+TEST(TIFFCodec, AFileEndingInsideItsDataKeepsItsRowsAndSaysSo) {
+    const Integer w = 10, h = 8;
+    Bytes pixels;
+    for (Integer i = 0; i < w * h; ++i) pixels.insert(pixels.end(), {Byte(i), Byte(200 - i), Byte(i * 3)});
+    // The directory first, its strip after it at the end of the file.
+    auto build = [&](uint32_t StripAt) {
+        TTiffBuilder b;
+        b.Long(256, {uint32_t(w)}).Long(257, {uint32_t(h)}).Short(258, {8, 8, 8}).Short(259, {1}).Short(262, {2});
+        b.Long(273, {StripAt}).Short(277, {3}).Long(278, {uint32_t(h)}).Long(279, {uint32_t(pixels.size())});
+        return b.Build();
+    };
+    Bytes file = build(uint32_t(build(0).size()));
+    file.insert(file.end(), pixels.begin(), pixels.end());
+    TBitmap whole, cut;
+    TIOParamsVals p;
+    ASSERT_TRUE(ReadTiff(file, &whole, p).Ok);
+    const TRead r = ReadTiff(Bytes(file.begin(), file.end() - long(pixels.size() / 2)), &cut, p);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(r.Failure, "The file ends before the picture does.");
+    ASSERT_EQ(cut.GetWidth(), w);
+    ASSERT_EQ(cut.GetHeight(), h);
+    for (Integer y = 0; y < h; ++y)
+        for (Integer x = 0; x < w; ++x) {
+            const TImgRGB shown = static_cast<const TImgRGB*>(cut.ScanLine(y))[x];
+            const TImgRGB expected = y < h / 2 ? static_cast<const TImgRGB*>(whole.ScanLine(y))[x] : ImgRGB(255, 255, 255);
+            EXPECT_TRUE(shown == expected) << x << "," << y;
+        }
+}
+
 TEST(TIFFCodec, WrittenEntriesComeInTheirOrder) {
     Bmp source = Colour(5, 3);
     TIOParamsVals params;
@@ -783,7 +815,7 @@ TEST(TIFFCodec, MalformedInputs) {
         {"absurd size", with(grey(2, 2), setLong(257, {70000})), false},
         {"absurd samples", with(grey(2, 2), setLong(277, {65535}, 3)), false},
         {"LZW data that is no LZW", with(grey(2, 2), setLong(259, {5}, 3)), true},
-        {"strip past the file", with(grey(2, 2), setLong(273, {0x7FFFFFF0})), true},
+        {"strip past the file", with(grey(2, 2), setLong(273, {0x7FFFFFF0})), false},
         {"byte count past the file", with(grey(2, 2), setLong(279, {0xFFFFFFF0})), true},
         {"fewer offsets than strips", with(grey(4, 4), [&](TTiffBuilder& b) { setLong(278, {1})(b); }), true},
         {"no byte counts", with(grey(4, 4), drop(279)), true},
