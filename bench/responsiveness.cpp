@@ -213,8 +213,8 @@ int main(int argc, char** argv) {
         argc > 1 ? argv[1]
                  : (std::filesystem::canonical("/proc/self/exe").parent_path() / "responsiveness-bench").string());
     bench::GiveProgramNoArguments(argv[0]);
-    std::filesystem::remove_all(work + "program");
-    std::filesystem::remove_all(work + "store");
+    // A cold start: no settings, no data and no thumbnail caches from an earlier run.
+    for (const char* made : {"program", "store", "data", "cache"}) std::filesystem::remove_all(work + made);
     std::filesystem::create_directories(work + "program");
     std::filesystem::create_directories(work + "store");
     setenv("LUMORA_REGISTRY_DIR", (work + "store").c_str(), 1);
