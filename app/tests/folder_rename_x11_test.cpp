@@ -47,13 +47,7 @@ TEST_F(FolderRenameX11, ChildOnTheDisplay) {
     // The real question, answered by typing; one nobody answers is cancelled after 20 s.
     TDialogService* scripted = SetDialogService(nullptr);
     TTimer guard(nullptr);
-    guard.SetInterval(20000);
-    guard.OnTimer = [](TObject*) {
-        for (int i = 0; i < Screen->GetCustomFormCount(); ++i)
-            if (Screen->GetCustomForm(i)->GetFormState().Contains(fsModal))
-                Screen->GetCustomForm(i)->SetModalResult(mrCancel);
-    };
-    guard.SetEnabled(true);
+    programx11::AnswerForgottenDialogs(guard, 20000, mrCancel);
     ASSERT_EQ(std::system("(id=$(timeout 20 xdotool search --sync --onlyvisible --name '^Rename Directory$' | "
                           "head -n 1); xdotool windowfocus --sync $id key --delay 50 ctrl+a BackSpace; "
                           "xdotool type --delay 50 Trip; xdotool key Return) >/dev/null 2>&1 &"),

@@ -14,16 +14,17 @@
 #include "components/tests/x11_check.h"
 #include "framework/graphics.h"
 #include "framework/menus.h"
+#include "framework/timer.h"
 #include "imaging/formats/imago_io.h"
 
 namespace programx11 {
 
-// A teal picture of W x H in the format of its name's extension.
-inline void WritePicture(const std::string& Name, Integer W, Integer H) {
+// A picture of W x H in one colour (teal by default), in the format of its name's extension.
+inline void WritePicture(const std::string& Name, Integer W, Integer H, TColor Colour = clTeal) {
     TBitmap bitmap;
     bitmap.SetPixelFormat(pf24bit);
     bitmap.SetSize(W, H);
-    bitmap.GetCanvas()->GetBrush()->SetColor(clTeal);
+    bitmap.GetCanvas()->GetBrush()->SetColor(Colour);
     bitmap.GetCanvas()->FillRect(TRect(0, 0, W, H));
     TImagoIO io(nullptr);
     io.SetAttachedBitmap(&bitmap);
@@ -36,6 +37,18 @@ struct TSpot {
     TPoint At{-1, -1};
     explicit operator bool() const { return Control != nullptr; }
 };
+
+// Arms Guard to give every modal form still open After milliseconds from now the answer Result:
+// a question the check's keys never reach would otherwise hold the check for ever.
+inline void AnswerForgottenDialogs(TTimer& Guard, Integer After, TModalResult Result) {
+    Guard.SetInterval(After);
+    Guard.OnTimer = [Result](TObject*) {
+        for (int i = 0; i < Screen->GetCustomFormCount(); ++i)
+            if (Screen->GetCustomForm(i)->GetFormState().Contains(fsModal))
+                Screen->GetCustomForm(i)->SetModalResult(Result);
+    };
+    Guard.SetEnabled(true);
+}
 
 inline TMenuItem* ItemCaptioned(TMenuItem* Parent, const std::string& Caption) {
     for (int i = 0; i < Parent->GetCount(); ++i)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/tests/program_test.h"
+#include "app/tests/program_x11.h"
 #include "catalogue/file_list.h"
 #include "components/shell_tree.h"
 #include "components/tests/x11_check.h"
@@ -29,17 +30,6 @@ const char* const kChildVariable = "LUMORA_VIEWER_X11_CHILD";
 const char* const kDeleteChildVariable = "LUMORA_DELETE_X11_CHILD";
 const char* const kNewWindowChildVariable = "LUMORA_NEW_WINDOW_X11_CHILD";
 const char* const kSaveChildVariable = "LUMORA_SAVE_X11_CHILD";
-
-void WriteImage(const std::string& Name, Integer W, Integer H) {
-    TBitmap bitmap;
-    bitmap.SetPixelFormat(pf24bit);
-    bitmap.SetSize(W, H);
-    bitmap.GetCanvas()->GetBrush()->SetColor(clRed);
-    bitmap.GetCanvas()->FillRect(TRect(0, 0, W, H));
-    TImagoIO io(nullptr);
-    io.SetAttachedBitmap(&bitmap);
-    io.SaveToFile(Name);
-}
 
 // The program on the virtual display, showing a file of a folder it lists.
 class KeysX11 : public ProgramTest {
@@ -76,12 +66,12 @@ TEST_F(ViewerKeysX11, ChildOnTheDisplay) {
     if (!std::getenv(kChildVariable)) GTEST_SKIP() << "runs inside the X11 check";
     const std::string folder = dir_ + "Keys/";
     ASSERT_TRUE(ForceDirectories(folder));
-    WriteImage(folder + "red.png", 40, 30);
+    programx11::WritePicture(folder + "red.png", 40, 30, clRed);
     ASSERT_NO_FATAL_FAILURE(ShowFile(
         folder + "red.png", {{"ImageFormat", "*.png;#3#3#0#"}, {"ImageStretch", "False"}, {"ImageShrink", "False"}}));
     ASSERT_EQ(frmMain->imgimage->GetBitmap()->GetWidth(), 40);
     // Keypad 0 reloads: the file on disk is wider now.
-    WriteImage(folder + "red.png", 50, 30);
+    programx11::WritePicture(folder + "red.png", 50, 30, clRed);
 
     // The keys the map gets, and the zoom shown when each came.
     std::vector<Word> seen;
@@ -119,8 +109,8 @@ TEST_F(DeleteKeysX11, ChildOnTheDisplay) {
     if (!std::getenv(kDeleteChildVariable)) GTEST_SKIP() << "runs inside the X11 check";
     const std::string folder = dir_ + "Delete/";
     ASSERT_TRUE(ForceDirectories(folder));
-    WriteImage(folder + "sea.png", 40, 30);
-    WriteImage(folder + "hill.png", 40, 30);
+    programx11::WritePicture(folder + "sea.png", 40, 30, clRed);
+    programx11::WritePicture(folder + "hill.png", 40, 30, clRed);
     ASSERT_NO_FATAL_FAILURE(
         ShowFile(folder + "sea.png", {{"ImageFormat", "*.png;#3#3#0#"}, {"MoveToRecycleBin", "True"}}));
     frmMain->FileGrid->SetFocus();
@@ -129,13 +119,7 @@ TEST_F(DeleteKeysX11, ChildOnTheDisplay) {
     TDialogService* scripted = SetDialogService(nullptr);
     // A question nobody answers would hold the test: after 20 s any open one is answered No.
     TTimer guard(nullptr);
-    guard.SetInterval(20000);
-    guard.OnTimer = [](TObject*) {
-        for (int i = 0; i < Screen->GetCustomFormCount(); ++i)
-            if (Screen->GetCustomForm(i)->GetFormState().Contains(fsModal))
-                Screen->GetCustomForm(i)->SetModalResult(mrNo);
-    };
-    guard.SetEnabled(true);
+    programx11::AnswerForgottenDialogs(guard, 20000, mrNo);
     ASSERT_EQ(std::system(("(" + TypeIntoWindow("Delete") + "; sleep 2; xdotool key Return) &").c_str()), 0);
     const bool gone = uitest::WaitUntil([&] { return !FileExists(folder + "sea.png"); }, 30000);
     guard.SetEnabled(false);
@@ -158,7 +142,7 @@ TEST_F(NewWindowKeysX11, ChildOnTheDisplay) {
     if (!std::getenv(kNewWindowChildVariable)) GTEST_SKIP() << "runs inside the X11 check";
     const std::string folder = dir_ + "Windows/";
     ASSERT_TRUE(ForceDirectories(folder));
-    WriteImage(folder + "harbour.png", 40, 30);
+    programx11::WritePicture(folder + "harbour.png", 40, 30, clRed);
     ASSERT_NO_FATAL_FAILURE(ShowFile(folder + "harbour.png", {{"ImageFormat", "*.png;#3#3#0#"}}));
     frmMain->FileGrid->SetFocus();
     uitest::ProcessEvents();
