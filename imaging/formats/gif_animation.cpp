@@ -9,6 +9,13 @@
 
 TGIFAnimation::TGIFAnimation(std::string FileName) : FFileName(std::move(FileName)) {}
 
+void TGIFAnimation::SetScreenColour(std::optional<TImgRGB> Colour) {
+    if (Colour == FScreenColour) return;
+    FScreenColour = Colour;
+    FCompositor.Reset();
+    FCompositor.SetScreenColour(Colour);
+}
+
 TGIFAnimation::TStamp TGIFAnimation::StampOf(const std::string& FileName) {
     struct stat st {};
     if (stat(FileName.c_str(), &st) != 0) return {};
