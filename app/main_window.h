@@ -732,6 +732,10 @@ public:
     // The media panel shows a picture; play or pause is checked.
     bool MediaHasPicture();
     bool MediaPlayingOrPaused();
+    // What plays holds still while a hint is read: pauses the media playing (true when it did),
+    // and lets it go on from there (Held: what HoldMedia answered).
+    bool HoldMedia();
+    void ReleaseMedia(bool Held);
 
     // ---- Bookmark lists (main_window_bookmarks.cpp) -----------------------------------------
     // The bookmarks page: the "Bookmark File" box with `cmbBookmarkFile` (owner-drawn; full paths
@@ -1406,7 +1410,7 @@ private:
     TDateTime FDecodedAge = 0;
     // The last percentage the image load reported (-1 before the first of a load).
     Integer FLoadPercent = -1;
-    // The file the hint of its kind ("Animated GIF", "Media Files", "AVI Files") was last raised
+    // The file the hint of its kind ("Animated GIF", "Media Files", "Video Files") was last raised
     // for, as long as it is the file shown: showing it again (after the frame editor, a save, a
     // cancelled load, a Play after Stop) repeats nothing.
     std::string FHintedFile;
