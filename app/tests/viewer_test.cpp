@@ -308,6 +308,12 @@ TEST_F(ViewerTest, AVanishedFileAndABrokenImageFailAndATruncatedJPEGShowsWhatDec
     EXPECT_EQ(frmMain->lblfile->GetCaption(), "  Unable to locate file " + folder_ + "red.png.");
     EXPECT_EQ(frmMain->lblfile->GetHint(), "");
     EXPECT_FALSE(frmMain->State.FileLoading);
+    // A link that leads round in a circle is there, but cannot be reached: the cause is named.
+    ASSERT_EQ(symlink("loop.png", (folder_ + "loop.png").c_str()), 0);
+    EXPECT_TRUE(Show("loop.png"));
+    EXPECT_TRUE(frmMain->State.LastLoadFailed);
+    EXPECT_EQ(frmMain->lblfile->GetCaption(),
+              "  Unable to locate file " + folder_ + "loop.png.  Too many levels of symbolic links.");
 
     std::ofstream(folder_ + "photo.jpg", std::ios::trunc) << "not a picture";
     Show("photo.jpg");
