@@ -161,6 +161,26 @@ void TfrmMain::ReloadFavouriteAndRecentDirectories() {
     nodes->EndUpdate();
 }
 
+bool TfrmMain::FolderListsFollowFolder(const std::string& OldFolder, const std::string& NewFolder) {
+    bool changed = false;
+    if (TTreeNode* favourites = QuickMoveRoot(kFavouritesRoot))
+        for (TTreeNode* child = favourites->GetFirstChild(); child; child = child->getNextSibling()) {
+            std::string folder = child->GetText();
+            if (!MovePathWithFolder(folder, OldFolder, NewFolder)) continue;
+            child->SetText(folder);
+            changed = true;
+        }
+    // A recent folder that now reads as another one there is kept once, in the place of the first.
+    std::vector<std::string> recent;
+    for (std::string folder : RecentDirectories) {
+        changed = MovePathWithFolder(folder, OldFolder, NewFolder) || changed;
+        if (std::find(recent.begin(), recent.end(), folder) == recent.end()) recent.push_back(folder);
+    }
+    RecentDirectories = std::move(recent);
+    MovePathWithFolder(LastRecentDestination, OldFolder, NewFolder);
+    return changed;
+}
+
 void TfrmMain::RebuildFavouriteAndRecentDirectories() {
     SaveFavouriteDirs();
     SaveRecentDirectories();
