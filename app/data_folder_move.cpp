@@ -49,20 +49,13 @@ bool IsFolder(const std::string& Path) {
     return lstat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool IsDataFile(const std::string& Name) {
-    for (const char* name : kDataFiles)
+// Whether Name is one of Names or ends in one of Extensions (in any letter case).
+template <size_t N, size_t M>
+bool NameIn(const std::string& Name, const char* const (&Names)[N], const char* const (&Extensions)[M]) {
+    for (const char* name : Names)
         if (Name == name) return true;
     const std::string ext = UpperCase(ExtractFileExt(Name));
-    for (const char* e : kDataExtensions)
-        if (ext == e) return true;
-    return false;
-}
-
-bool IsListFile(const std::string& Name) {
-    for (const char* name : kListFiles)
-        if (Name == name) return true;
-    const std::string ext = UpperCase(ExtractFileExt(Name));
-    for (const char* e : kListExtensions)
+    for (const char* e : Extensions)
         if (ext == e) return true;
     return false;
 }
@@ -167,7 +160,7 @@ public:
                 return;
             }
             const std::string name = ExtractFileName(Source);
-            if (IsListFile(name)) {
+            if (NameIn(name, kListFiles, kListExtensions)) {
                 MergeLists(Source, Dest);
                 Done(Source, Dest, TEntry::Merged);
             } else if (name == "descrip.dat" || name == "win.ini") {
@@ -251,7 +244,8 @@ TDataFolderMove MoveDataFromProgramFolder(const std::string& ProgramFolder, cons
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     for (const std::string& name : names)
-        if (IsDataFile(name) && IsRegular(program + name)) mover.Move(program + name, Folders.DataFolder + name);
+        if (NameIn(name, kDataFiles, kDataExtensions) && IsRegular(program + name))
+            mover.Move(program + name, Folders.DataFolder + name);
     mover.MoveFolder(program + kThumbsFolder, Folders.DataFolder + kThumbsFolder, false);
     mover.MoveFolder(program + kCacheFolder, Folders.WorkFolder + kCacheFolder, true);
     if (moved.Entries.empty()) return moved;

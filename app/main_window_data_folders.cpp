@@ -2,11 +2,12 @@
 // that runs which died left there go, what an earlier run kept beside the program moves in
 // (app/data_folder_move.cpp), and the user is told once what moved where.
 
+#include <utility>
+
 #include "app/app_paths.h"
 #include "app/main_window.h"
 #include "framework/atomic_file.h"
 #include "framework/dialog_service.h"
-#include "framework/exceptions.h"
 #include "framework/forms.h"
 
 void TfrmMain::TakeOverDataFolders(const TAppFolders& Folders) {
@@ -15,7 +16,9 @@ void TfrmMain::TakeOverDataFolders(const TAppFolders& Folders) {
     try {
         State.DataFolderReport =
             DataFolderMoveText(MoveDataFromProgramFolder(ProgramFolder, Folders), ProgramFolder, Folders);
-    } catch (const Exception&) {}
+    } catch (...) {
+        // Nothing moved is nothing lost: what stays beside the program is tried again next time.
+    }
     for (const std::string& folder :
          {Folders.DataFolder, Folders.DataFolder + "Thumbs/", Folders.WorkFolder, Folders.WorkFolder + "Cache/"})
         RemoveStaleTemporaryFilesOnce(folder);
