@@ -54,7 +54,7 @@ struct TWritableAgain {
 
 // Run as a user other than root, for whom the modes count.
 TEST_F(DataFilesAsAnotherUser, ReadOnlyDataFilesStayAsTheyAreAndTheUserIsToldWhichAndWhy) {
-    if (!otheruser::Available()) GTEST_SKIP() << "no user other than root to run as";
+    if (!otheruser::CanRunAsNonRoot()) GTEST_SKIP() << "no user other than root to run as";
     const testtools::TToolRun run =
         otheruser::RunTestsAs("DataFilesTest.ReadOnlyDataFilesAsAnotherUser", kChildVariable, dir_);
     EXPECT_EQ(run.Status, 0) << run.Output;

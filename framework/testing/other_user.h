@@ -30,8 +30,13 @@ inline std::string Name() {
     return name;
 }
 
-inline bool Available() {
+// Whether tests can run as a user other than root: this one, or the one root becomes.
+inline bool CanRunAsNonRoot() {
     return geteuid() != 0 || !Name().empty();
+}
+// Whether another user than this one can be asked to read a file (only root can become one).
+inline bool CanAskAnotherUser() {
+    return geteuid() == 0 && !Name().empty();
 }
 
 inline std::string Quoted(const std::string& Text) {
@@ -70,7 +75,8 @@ inline std::string As(const std::string& Command) {
     return "runuser -u " + Name() + " -- sh -c " + Quoted(Command);
 }
 
-// Whether the other user can read File (cat as that user). Through: the test's own folder that
+// Whether the other user can read File (cat as that user; CanAskAnotherUser). Through: the test's
+// own folder that
 // holds it (a home folder, say), which with every folder above it is made passable meanwhile;
 // the folders between it and File keep their modes.
 inline bool CanRead(const std::string& File, const std::string& Through) {
