@@ -151,7 +151,7 @@ public:
             if (!S_ISREG(st.st_mode)) throw EFCreateError(FileFailureMessage("Cannot create file", Dest, EEXIST));
             if (Cache || FileSize(Source) == 0 || SameContent(Source, Dest)) {
                 DeleteOrRaise(Source);
-                if (!Cache) Report.Entries.push_back({Source, Dest, TEntry::Merged});
+                if (!Cache) Report.Entries.push_back({Source, Dest, TEntry::Merged, {}});
                 return;
             }
             if (st.st_size == 0) {
@@ -204,7 +204,7 @@ public:
 private:
     void Done(const std::string& Source, const std::string& Dest, TEntry::TWay Way) {
         MakeOwn(Dest);
-        Report.Entries.push_back({Source, Dest, Way});
+        Report.Entries.push_back({Source, Dest, Way, {}});
     }
     static void DeleteOrRaise(const std::string& File) {
         if (!DeleteFile(File) && FileExists(File))
