@@ -517,7 +517,9 @@ TEST_F(StartupTest, EveryFileTheProgramWritesForItsUserIsTheirsAlone) {
         const std::string file = entry.path().string();
         EXPECT_EQ(RunTool("stat -c %a '" + file + "'").Output, "600\n") << file;
         EXPECT_EQ(RunTool("stat -c %a '" + entry.path().parent_path().string() + "'").Output, "700\n") << file;
-        if (otheruser::CanAskAnotherUser()) EXPECT_FALSE(otheruser::CanRead(file, home)) << file;
+        if (otheruser::CanAskAnotherUser()) {
+            EXPECT_FALSE(otheruser::CanRead(file, home)) << file;
+        }
     }
     EXPECT_GT(files, 0);
 }

@@ -57,7 +57,9 @@ TEST_F(ToolkitSettings, TheFileDialogsHistoryIsTheUsersAlone) {
         const std::string file = entry.path().string();
         EXPECT_EQ(ModeOf(file), "600") << file;
         EXPECT_EQ(ModeOf(entry.path().parent_path().string()), "700") << file;
-        if (otheruser::CanAskAnotherUser()) EXPECT_FALSE(otheruser::CanRead(file, home)) << file;
+        if (otheruser::CanAskAnotherUser()) {
+            EXPECT_FALSE(otheruser::CanRead(file, home)) << file;
+        }
     }
     EXPECT_GT(files, 0);
 }
