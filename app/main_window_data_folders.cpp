@@ -12,7 +12,7 @@
 
 void TfrmMain::TakeOverDataFolders(const TAppFolders& Folders) {
     // Beside the program first: an earlier run's leftovers there name the files about to move.
-    if (!ProgramFolder.empty() && FolderIsOwnAndWritable(ProgramFolder)) RemoveStaleTemporaryFilesOnce(ProgramFolder);
+    if (!ProgramFolder.empty() && FolderIsOwnAndWritable(ProgramFolder)) RemoveStaleTemporaryFiles(ProgramFolder);
     try {
         State.DataFolderReport =
             DataFolderMoveText(MoveDataFromProgramFolder(ProgramFolder, Folders), ProgramFolder, Folders);
@@ -21,7 +21,7 @@ void TfrmMain::TakeOverDataFolders(const TAppFolders& Folders) {
     }
     for (const std::string& folder :
          {Folders.DataFolder, Folders.DataFolder + "Thumbs/", Folders.WorkFolder, Folders.WorkFolder + "Cache/"})
-        RemoveStaleTemporaryFilesOnce(folder);
+        RemoveStaleTemporaryFiles(folder);
 }
 
 bool TfrmMain::DataFolderReportDue() {

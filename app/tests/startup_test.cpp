@@ -498,6 +498,8 @@ TEST_F(StartupTest, EveryFileTheProgramWritesForItsUserIsTheirsAlone) {
     const std::string program = std::string(LUMORA_PROGRAM_DIR) + "/lumora";
     if (RunTool("command -v stat >/dev/null").Status != 0) GTEST_SKIP() << "stat is not installed";
     const std::string home = dir_ + "user", runtime = dir_ + "runtime";
+    const char* source = std::getenv("LUMORA_TEST_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
     ASSERT_TRUE(ForceDirectories(home));
     ASSERT_TRUE(ForceDirectories(runtime));
     ASSERT_EQ(chmod(home.c_str(), 0755), 0);
@@ -506,8 +508,8 @@ TEST_F(StartupTest, EveryFileTheProgramWritesForItsUserIsTheirsAlone) {
         const testtools::TToolRun started = RunTool(
             "cd '" + home +
             "' && env -u LUMORA_REGISTRY_DIR -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME HOME='" + home +
-            "' XDG_RUNTIME_DIR='" + runtime +
-            "' QT_QPA_PLATFORM=offscreen LUMORA_QUIT_WHEN_READY=1 sh -c \"umask 022; exec '" + program + "'\" 2>&1");
+            "' XDG_RUNTIME_DIR='" + runtime + "' LSAN_OPTIONS=suppressions='" + source +
+            "/.ci/lsan.supp' QT_QPA_PLATFORM=offscreen LUMORA_QUIT_WHEN_READY=1 sh -c \"umask 022; exec '" + program + "'\" 2>&1");
         ASSERT_EQ(started.Status, 0) << started.Output;
     }
     int files = 0;
