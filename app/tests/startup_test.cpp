@@ -492,8 +492,11 @@ TEST_F(StartupTest, TemporaryFilesOfDeadRunsGoAtTheNextStart) {
 
 // Every file the program writes for its user is theirs alone, whatever the file mode mask: the
 // real program, started twice in a home folder of its own (mode 0755, mask 022) with its folders
-// where they are by default, leaves only files of mode 0600 in folders of 0700 there (stat), and
-// another user (runuser) reads none of them.
+// where they are by default, leaves only files of mode 0600 in folders of 0700 in its settings,
+// data and cache folders, Qt's settings among them (stat), and another user (runuser) reads none
+// of them; nothing is left in the shared configuration folder. (The desktop's own databases that a
+// first run registers the bookmark lists and the Send To entry with, and GStreamer's registry of
+// its plugins, hold nothing of the user's and keep the modes their programs give them.)
 TEST_F(StartupTest, EveryFileTheProgramWritesForItsUserIsTheirsAlone) {
     const std::string program = std::string(LUMORA_PROGRAM_DIR) + "/lumora";
     if (RunTool("command -v stat >/dev/null").Status != 0) GTEST_SKIP() << "stat is not installed";
@@ -513,17 +516,23 @@ TEST_F(StartupTest, EveryFileTheProgramWritesForItsUserIsTheirsAlone) {
         ASSERT_EQ(started.Status, 0) << started.Output;
     }
     int files = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
-        if (!entry.is_regular_file()) continue;
-        ++files;
-        const std::string file = entry.path().string();
-        EXPECT_EQ(RunTool("stat -c %a '" + file + "'").Output, "600\n") << file;
-        EXPECT_EQ(RunTool("stat -c %a '" + entry.path().parent_path().string() + "'").Output, "700\n") << file;
-        if (otheruser::CanAskAnotherUser()) {
-            EXPECT_FALSE(otheruser::CanRead(file, home)) << file;
+    for (const std::string folder : {"/.config/Qorvex", "/.local/share/Lumora", "/.cache/Lumora"}) {
+        ASSERT_TRUE(DirectoryExists(home + folder)) << folder;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(home + folder)) {
+            if (!entry.is_regular_file()) continue;
+            ++files;
+            const std::string file = entry.path().string();
+            EXPECT_EQ(RunTool("stat -c %a '" + file + "'").Output, "600\n") << file;
+            EXPECT_EQ(RunTool("stat -c %a '" + entry.path().parent_path().string() + "'").Output, "700\n") << file;
+            if (otheruser::CanAskAnotherUser()) {
+                EXPECT_FALSE(otheruser::CanRead(file, home)) << file;
+            }
         }
     }
-    EXPECT_GT(files, 0);
+    EXPECT_TRUE(FileExists(home + "/.config/Qorvex/QtProject.conf"));
+    EXPECT_GE(files, 5);
+    for (const auto& entry : std::filesystem::directory_iterator(home + "/.config"))
+        EXPECT_TRUE(entry.is_directory()) << entry.path();
 }
 
 TEST_F(StartupTest, TheAccessPasswordDecidesWhetherStartUpGoesOn) {
