@@ -574,7 +574,8 @@ public:
     // The shown GIF's frame and frame count.
     Integer GIFFrameIndex = 0;
     Integer GIFFrameCount = 0;
-    // The shown GIF's frames drawn on its logical screen, made by the first step of its animation.
+    // The shown GIF's frames drawn on its logical screen, where nothing and transparent frames
+    // show the view's background.
     std::unique_ptr<TGIFAnimation> GIFAnimation;
     bool MultishowActive() const { return State.SlideshowActive && MultishowMode; }
     // Starts or stops the slideshow (or multishow, after MultishowMode). Starting needs files;
@@ -598,9 +599,12 @@ public:
     void hidemultiss();
     // Loads the current file into the next multishow cell, wrapping after the last.
     void LoadMultiShow();
-    // Schedules the next GIF frame after the shown frame's delay (a delay of 0 stops).
+    // Schedules the next GIF frame after the shown frame's delay (GIFFrameInterval).
     void setnextGIFDELAY();
     void GIFTimerTimer(TObject* Sender);
+    // Loads the picture of frame Index of the shown animated GIF into the view, its transparent
+    // parts in the view's background colour; false when the file no longer holds the frame.
+    bool LoadGIFFrame(Integer Index);
     // The first, previous, random, next and last file buttons (Sender tells which).
     void btnFirstFileClick(TObject* Sender);
     // The delay text and the slideshow timer's interval follow the delay bar.
@@ -738,6 +742,10 @@ public:
     // The media panel shows a picture; play or pause is checked.
     bool MediaHasPicture();
     bool MediaPlayingOrPaused();
+    // What plays holds still while a hint is read: pauses the media playing (true when it did),
+    // and lets it go on from there (Held: what HoldMedia answered).
+    bool HoldMedia();
+    void ReleaseMedia(bool Held);
 
     // ---- Bookmark lists (main_window_bookmarks.cpp) -----------------------------------------
     // The bookmarks page: the "Bookmark File" box with `cmbBookmarkFile` (owner-drawn; full paths
@@ -1420,9 +1428,10 @@ private:
     TDateTime FDecodedAge = 0;
     // The last percentage the image load reported (-1 before the first of a load).
     Integer FLoadPercent = -1;
-    // The animated GIF the "Animated GIF" hint was last raised for, as long as it is the file
-    // shown: showing it again (after the frame editor, a save, a cancelled load) repeats nothing.
-    std::string FGIFHintFile;
+    // The file the hint of its kind ("Animated GIF", "Media Files", "Video Files") was last raised
+    // for, as long as it is the file shown: showing it again (after the frame editor, a save, a
+    // cancelled load, a Play after Stop) repeats nothing.
+    std::string FHintedFile;
     // Whether the cancellable progress is to be painted and its messages handled now; when it
     // was last.
     bool ProgressTurnDue();

@@ -105,6 +105,10 @@ void TfrmMain::BuildFileList() {
     GridControl->SetName("GridControl");
     GridControl->SetAttachedGXDBGrid(FileGrid);
     GridControl->SetAttachedGXThumbGrid(ThumbGrid);
+    // The count on the status line follows the rows wherever they change.
+    GridControl->OnItemsChanged = [this](TObject*) {
+        if (!StartupIncomplete) doselectstatus();
+    };
     BindFileGridColumns(FileGridColumns, GridControl, ThumbGrid);
     // The presentation works through the grid, the controller, the thumbnails and the
     // image-utility component: it is set up once they all exist.

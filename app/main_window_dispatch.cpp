@@ -203,12 +203,17 @@ void TfrmMain::showwarning(Integer Number, bool Defer, bool AllowSwitchOff, Inte
     try {
         form->Fill(warning, AllowSwitchOff, HelpContext);
         if (bracket) BeginDialogDisplay(false, false, false);
+        // A hint changes nothing of what plays: a video behind it neither runs on unseen nor
+        // ends meanwhile, and goes on from where it was.
+        const bool held = HoldMedia();
         try {
             result = form->ShowModal();
         } catch (...) {
+            ReleaseMedia(held);
             if (bracket) EndDialogDisplay(false, false, false, false, false);
             throw;
         }
+        ReleaseMedia(held);
         if (bracket) EndDialogDisplay(false, false, false, false, false);
         remind = form->chkdontremind->GetChecked();
     } catch (...) {
