@@ -336,7 +336,7 @@ TRead ReadRunCode(TBitReader& In, bool White, Integer& Run) {
 }
 
 // One-dimensional row coding from the reader's position. Damaged is set when the row holds a
-// code no run has.
+// code no run has, runs past the row's end, or an end of line before it.
 void Decode1DRow(TBitReader& In, Byte* Row, Integer Width, bool& Damaged) {
     const Int64 start = In.Position();
     Integer colour = 1;  // white
@@ -352,10 +352,12 @@ void Decode1DRow(TBitReader& In, Byte* Row, Integer Width, bool& Damaged) {
             return;
         case TRead::EndOfLine:
             if (at == start) continue;
+            Damaged = true;
             FillPixels(Row, x, Width, colour);
             return;
         case TRead::Terminating:
         case TRead::MakeUp: {
+            Damaged = Damaged || Int64(x) + run > Width;
             const Integer end = Integer(std::min<Int64>(Int64(x) + run, Width));
             FillPixels(Row, x, end, colour);
             x = end;
@@ -448,7 +450,8 @@ TMode ReadMode(TBitReader& In, Integer& Offset, Integer& EolLength) {
 
 // Two-dimensional row coding against Ref from the reader's position; an end-of-line code at the
 // start is consumed with its tag bit, which may switch to one-dimensional coding. Damaged is set
-// when the row holds a code no mode has, or changes that go back.
+// when the row holds a code no mode has, changes that go back or past the row's end, or an end of
+// line before it.
 void Decode2DRow(TBitReader& In, Byte* Row, const Byte* Ref, Integer Width, bool& Damaged) {
     const Int64 start = In.Position();
     Integer a0 = -1;
@@ -462,6 +465,7 @@ void Decode2DRow(TBitReader& In, Byte* Row, const Byte* Ref, Integer Width, bool
             return;
         case TMode::EndOfLine:
             if (In.Position() != start) {  // left for the next row
+                Damaged = true;
                 FillPixels(Row, from, Width, colour);
                 return;
             }
@@ -482,6 +486,7 @@ void Decode2DRow(TBitReader& In, Byte* Row, const Byte* Ref, Integer Width, bool
         case TMode::Horizontal: {
             Integer r1 = 0, r2 = 0;
             const bool ok1 = ReadRun(In, colour == 1, r1, Damaged);
+            Damaged = Damaged || Int64(from) + r1 > Width;
             const Integer end1 = Integer(std::min<Int64>(Int64(from) + r1, Width));
             FillPixels(Row, from, end1, colour);
             if (!ok1) {
@@ -489,6 +494,7 @@ void Decode2DRow(TBitReader& In, Byte* Row, const Byte* Ref, Integer Width, bool
                 return;
             }
             const bool ok2 = ReadRun(In, colour == 0, r2, Damaged);
+            Damaged = Damaged || Int64(end1) + r2 > Width;
             const Integer end2 = Integer(std::min<Int64>(Int64(end1) + r2, Width));
             FillPixels(Row, end1, end2, 1 - colour);
             if (!ok2) {
@@ -501,6 +507,7 @@ void Decode2DRow(TBitReader& In, Byte* Row, const Byte* Ref, Integer Width, bool
         case TMode::Vertical: {
             Integer b1, b2;
             FindB1B2(Ref, a0, colour, 1, Width, b1, b2);
+            Damaged = Damaged || b1 + offset > Width;
             const Integer a1 = std::min(b1 + offset, Width);
             if (a1 < from || (a0 >= 0 && a1 <= a0)) {
                 // In a sound row a1 lies right of a0: the rest keeps the colour.

@@ -689,6 +689,49 @@ TEST(TIFFCodec, StripsThatDoNotMatchTheirRowsPerStrip) {
     EXPECT_EQ(Px(&bitmap, 1, 40).g, 255);
 }
 
+// Fax pages read as ImageMagick reads them; one whose data is damaged in its middle keeps the
+// rows before the damage, as ImageMagick shows them in the sound file, shows nothing of the
+// garbled rows after it and says its data is damaged.
+TEST(TIFFCodec, DamagedFaxDataKeepsTheRowsBeforeItAndSaysSo) {
+    if (!HaveTools() || !oracle::HaveTool("convert")) GTEST_SKIP() << "needs libtiff-tools and ImageMagick";
+    const std::string source = reftools::TempPath("fax_source.tif");
+    ASSERT_EQ(reftools::Run("convert rose: -resize 283x96! -monochrome -depth 1 -compress none '" + source + "'"), 0);
+    for (const std::string coding : {"g4", "g3:2d", "g3:1d", "g3:1d:fill"}) {
+        SCOPED_TRACE(coding);
+        const std::string file = reftools::TempPath("fax.tif");
+        ASSERT_EQ(reftools::Run("tiffcp -c " + coding + " '" + source + "' '" + file + "'"), 0);
+        const Bytes sound = reftools::ReadFile(file);
+        oracle::TImage magick;
+        ASSERT_TRUE(oracle::Magick(file, magick));
+        TBitmap bitmap;
+        TIOParamsVals params;
+        ASSERT_TRUE(ReadTiff(sound, &bitmap, params).Ok);
+        EXPECT_TRUE(oracle::FromBitmap(&bitmap) == magick);
+        // Zero bits, which read as an end of line in the middle of a row, and bits of no code.
+        const tifftest::TDirectory d = tifftest::Parse(sound).Pages.at(0);
+        const size_t at = size_t(d.Get(273) + d.Get(279) / 2);
+        Bytes damaged = sound;
+        const Bytes junk = {0x00, 0x00, 0x5A, 0xC3, 0x00, 0x00, 0x3C, 0x00};
+        std::copy(junk.begin(), junk.end(), damaged.begin() + long(at));
+        TBitmap broken;
+        TIOParamsVals again;
+        const TRead r = ReadTiff(damaged, &broken, again);
+        EXPECT_FALSE(r.Ok);
+        EXPECT_EQ(r.Failure, "This TIFF file's picture data is damaged.");
+        const oracle::TImage ours = oracle::FromBitmap(&broken);
+        ASSERT_EQ(ours.RGB.size(), magick.RGB.size());
+        const size_t row = size_t(magick.Width) * 3;
+        size_t kept = 0;
+        while (kept < size_t(magick.Height) &&
+               std::equal(magick.RGB.begin() + long(kept * row), magick.RGB.begin() + long((kept + 1) * row),
+                          ours.RGB.begin() + long(kept * row)))
+            ++kept;
+        EXPECT_GT(kept, 10u);
+        EXPECT_LT(kept, size_t(magick.Height));
+        EXPECT_TRUE(std::all_of(ours.RGB.begin() + long(kept * row), ours.RGB.end(), [](Byte v) { return v == 255; }));
+    }
+}
+
 TEST(TIFFCodec, WrittenEntriesComeInTheirOrder) {
     Bmp source = Colour(5, 3);
     TIOParamsVals params;
