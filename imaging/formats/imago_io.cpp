@@ -613,13 +613,23 @@ void TImagoIO::LoadFromFileMetafile(const std::string& FileName, Integer Width, 
     if (!BeginLoad()) return;
     if (Width == 0 || Height == 0) {
         FAborting = true;
+        FLoadFailure = "The picture has no pixels: its width or height is not above 0.";
         return;
     }
     TMetafile metafile;
-    metafile.LoadFromFile(FileName);
+    try {
+        metafile.LoadFromFile(FileName);
+    } catch (const EInvalidGraphic&) {
+        // A file that opens but holds no metafile the player draws: the caller gets the error,
+        // and the reason is kept for the user.
+        FAborting = true;
+        FLoadFailure = "This file is neither a Windows metafile nor an enhanced metafile.";
+        throw;
+    }
     Integer w = 0, h = 0;
     if (!ImgMetafileDrawSize(metafile.GetWidth(), metafile.GetHeight(), Width, Height, w, h)) {
         FAborting = true;
+        FLoadFailure = "This metafile gives its picture no size.";
         return;
     }
     metafile.SetWidth(w);
