@@ -83,9 +83,13 @@ bool ImgCheckDataFills(const TProgressRec& Progress, Int64 Width, Int64 Height, 
     // Small pictures are let through whatever their data: they cost little.
     constexpr Int64 kSmall = Int64(1) << 16;
     if (Needed <= 16 * std::max<Int64>(Have, 0) || Width * Height <= kSmall) return true;
-    Progress.Fail("The file is far too small for a picture of " + std::to_string(Width) + " x " +
-                  std::to_string(Height) + " pixels: it is damaged.");
+    Progress.Fail(ImgFarTooSmallText(Width, Height));
     return false;
+}
+
+std::string ImgFarTooSmallText(Int64 Width, Int64 Height) {
+    return "The file is far too small for a picture of " + std::to_string(Width) + " x " + std::to_string(Height) +
+           " pixels: it is damaged.";
 }
 
 void ImgFailOnException(const TProgressRec& Progress) {

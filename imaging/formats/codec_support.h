@@ -3,6 +3,7 @@
 // the largest image a reader accepts, a fresh blank bitmap to decode into, and progress reports.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "framework/byte_order.h"
@@ -33,6 +34,9 @@ bool ImgCheckCodecSize(const TProgressRec& Progress, Int64 Width, Int64 Height);
 // a sixteenth of is refused with the reason (false), unless the picture is small (65,536 pixels
 // at most), which costs little whatever its data.
 bool ImgCheckDataFills(const TProgressRec& Progress, Int64 Width, Int64 Height, Int64 Needed, Int64 Have);
+
+// The reason a picture of Width x Height is refused when its file could not hold it.
+std::string ImgFarTooSmallText(Int64 Width, Int64 Height);
 
 // Makes the bitmap Width x Height in the format with every pixel blank (the canvas brush colour):
 // nothing of the picture it held before survives.

@@ -953,8 +953,7 @@ void DecodePage(TBitmap* Bitmap, TTiffFile& file, Int64 Directory, TIOParamsVals
         return;
     }
     if (!fax && rowLength > most) {
-        Progress.Fail("The file is far too small for a picture of " + std::to_string(width) + " x " +
-                      std::to_string(height) + " pixels: it is damaged.");
+        Progress.Fail(ImgFarTooSmallText(width, height));
         return;
     }
     if (!ImgCheckDataFills(Progress, width, height, rowLength * planes * v.Height, most)) return;
