@@ -103,6 +103,7 @@ class TTreeView;
 bool LeftRightToPanVolume(Integer Left, Integer Right, Integer H, Integer& Pan, Integer& Volume);
 void PanVolumeToLeftRight(Integer Pan, Integer Volume, Integer H, Integer& Left, Integer& Right);
 
+struct TAppFolders;
 class TdlgFileList;
 class TdlgHTMLWizard;
 class TdlgThumbSheet;
@@ -128,6 +129,13 @@ public:
     // would offer).
     void SaveChangedBookmarkListUnasked();
     void Setup();
+    // The data and work folders at creation (main_window_data_folders.cpp): the temporary files
+    // dead runs left in them (and beside the program) go, and what an earlier run kept beside the
+    // program moves into them; what moved where is told once start-up is through
+    // (ShowDataFolderReport, on a free idle turn).
+    void TakeOverDataFolders(const TAppFolders& Folders);
+    bool DataFolderReportDue();
+    void ShowDataFolderReport();
     void SetupApplicationDisplay();
     void SetupVolume();
     void showTipsOnStart();
@@ -658,8 +666,10 @@ public:
     // permanent thumbnail.
     bool FileTransferred(const TFileRecord& Rec, const std::string& NewName, bool Move, bool TransferDescription);
     bool FileRenamed(const TFileRecord& Rec, const std::string& NewName, bool NameWasFree);
-    // What follows a folder that was renamed or moved: the descriptions and the rows of the files
-    // inside, the folder listed and the shown file.
+    // What follows a folder that was renamed or moved: the descriptions, the rows and the
+    // permanent thumbnails of the files inside, every list the program keeps (the bookmark lists,
+    // open or not, the bookmark-file list, the favourite and recent folders), the folder listed
+    // and the shown file.
     void FolderMoved(const std::string& OldFolder, const std::string& NewFolder);
     // The folder listed is gone (deleted or unmounted by another program): the list empties and
     // says so; true when it was.
@@ -760,6 +770,11 @@ public:
     std::string GetCurrentBookmarkListFilename();
     // File becomes the chosen first item (without a change event).
     void AddtoBookmarkListAndPosition(const std::string& File);
+    // The folder OldFolder is now NewFolder: the lists in the box that lay inside it take their
+    // new names (the caller writes the box's list), and every list's file (the open one's too)
+    // names the files that were inside by their new names; a file that cannot be written says
+    // so. True when the box changed.
+    bool BookmarkListsFollowFolder(const std::string& OldFolder, const std::string& NewFolder);
     // Opens a list: first in the box, then switched to; false when the user kept the shown
     // changed file (nothing changed then).
     bool LoadBookmarkFile(const std::string& FileName);
@@ -872,6 +887,9 @@ public:
     void RemoveDirectoryFromFavourites(const std::string& Folder);
     // Folder becomes the most recent destination (at most 15 are kept).
     void AddToRecentDestinationDirectories(const std::string& Folder);
+    // The folder OldFolder is now NewFolder: the favourite and recent folders that were it or lay
+    // inside it take their new names (the caller writes the lists). True when a list changed.
+    bool FolderListsFollowFolder(const std::string& OldFolder, const std::string& NewFolder);
     // Fills Menu with the favourite folders (or a line saying there are none) and a submenu of
     // the recent ones; each item's hint is its folder, which a click hands to Chosen.
     void AddDirstoPopup(TMenuItem* Menu, const std::function<void(const std::string& Folder)>& Chosen);

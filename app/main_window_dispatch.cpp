@@ -75,6 +75,10 @@ void TfrmMain::doidle(TObject* Sender, bool& Done) {
                 showwarning(s.DeferredWarning, false, true, s.DeferredWarningArg);
                 return;
             }
+            if (DataFolderReportDue()) {
+                ShowDataFolderReport();
+                return;
+            }
             if (s.TreeResyncPending) {
                 s.TreeResyncPending = false;
                 if (!s.FolderChangePending && !s.TreeResyncPath.empty() && GetDirTreePath() != s.TreeResyncPath)
@@ -101,7 +105,7 @@ bool TfrmMain::IdleWorkPending() {
         return true;
     if (s.SlideshowActive) return false;
     if ((s.ReloadPending || s.LoadPending) && s.DisplayReady && !IsBusy()) return true;
-    return s.MediaStatusPending || DeferredWarningDue() || s.TreeResyncPending;
+    return s.MediaStatusPending || DeferredWarningDue() || DataFolderReportDue() || s.TreeResyncPending;
 }
 
 bool TfrmMain::DeferredWarningDue() {

@@ -235,7 +235,7 @@ bool TfrmMain::ShowFile(bool Display) {
             // The caption names the file at once, as the label does, not only once it is shown.
             ShowFileCaption();
             if (!FileExists(CurrentFile.FullName)) {
-                ShowLoadError("");
+                ShowLoadError(MissingFileText(CurrentFile.FullName, FileReadError(CurrentFile.FullName)));
                 State.LastLoadFailed = true;
                 EndFailedLoad();
                 return;

@@ -141,6 +141,9 @@ public:
     bool GetFromPermanentCache(TBitmap* Graphic, const std::string& FullName);
     void StorePermanentThumbnail(TBitmap* Bitmap, const std::string& FullName);
     void DeletePermanentThumbnail(const std::string& FullName) { FPermanent.Delete(FullName); }
+    void MovePermanentThumbnailsOfFolder(const std::string& OldFolder, const std::string& NewFolder) {
+        FPermanent.MoveFolder(OldFolder, NewFolder);
+    }
     void MovePermanentThumbnail(const std::string& OldName, const std::string& NewName) {
         FPermanent.Move(OldName, NewName);
     }
