@@ -16,6 +16,7 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <tuple>
 #include <utility>
 
 #include "framework/exceptions.h"
@@ -117,9 +118,10 @@ bool IsEarlierLeftover(int FolderFd, std::string_view Name, const struct stat& S
     return St.st_mtime < time(nullptr) - kEarlierLeftoverAge;
 }
 
-// Folders looked at in this run, by device and inode.
+// Folders looked at in this run, by device, inode and name: a folder removed and made again
+// under another name may get the inode of one looked at, and is looked at again.
 std::mutex g_sweptMutex;
-std::set<std::pair<dev_t, ino_t>> g_swept;
+std::set<std::tuple<dev_t, ino_t, std::string>> g_swept;
 
 int Sweep(const std::string& Folder) {
     DIR* dir = opendir(Folder.empty() ? "." : Folder.c_str());
@@ -146,7 +148,7 @@ void SweepOnce(const std::string& Folder) {
     if (stat(Folder.empty() ? "." : Folder.c_str(), &st) != 0) return;
     {
         std::lock_guard<std::mutex> lock(g_sweptMutex);
-        if (!g_swept.insert({st.st_dev, st.st_ino}).second) return;
+        if (!g_swept.insert({st.st_dev, st.st_ino, Folder}).second) return;
     }
     Sweep(Folder);
 }
