@@ -600,8 +600,9 @@ void TfrmMain::SetupApplicationDisplay() {
         ShowMessage("Error encountered setting initial display");
     }
     try {
-        // The argument is used as it was given; the reset switch is not a file to show.
-        const std::string argument = ParamStr(1);
+        // A name is the shell's, relative to the folder the program was started in; the reset
+        // switch is not a file to show.
+        const std::string argument = ParamFileName(1);
         if (!argument.empty() && UpperCase(argument) != "/RESET") directshow(argument, false);
     } catch (...) {
         ShowMessage("Error encountered processing parameters");
@@ -643,8 +644,10 @@ void TfrmMain::directshow(const std::string& FileName, bool BringToFront) {
 void TfrmMain::OneInstance1InstanceStarted(TObject* Sender, TStringList* Params) {
     try {
         if (!Params || Params->GetCount() == 0) return;
+        // A later start sends the names of what exists where it was started absolute: a relative
+        // name named nothing there, whatever it may name in this copy's working folder.
         const std::string name = Params->Get(0);
-        if (FileExists(name) || DirectoryExists(name)) State.HandOvers.push_back(name);
+        if (!name.empty() && name[0] == '/' && (FileExists(name) || DirectoryExists(name))) State.HandOvers.push_back(name);
     } catch (...) {
         WarningBox("An file was launched but cannot be displayed");
     }
