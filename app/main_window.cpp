@@ -98,6 +98,7 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {
     OnCloseQuery = [this](TObject* Sender, bool& CanClose) { FormCloseQuery(Sender, CanClose); };
     OnClose = [this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); };
     OnDestroy = [this](TObject* Sender) { FormDestroy(Sender); };
+    OnResize = [this](TObject*) { FitPanelsToWindow(); };
 }
 
 TfrmMain::~TfrmMain() {
@@ -574,6 +575,8 @@ void TfrmMain::CreateDescriptionsFile() {
 
 void TfrmMain::SetupApplicationDisplay() {
     StartupIncomplete = false;
+    // At the stored size (a maximized window is fitted once the window manager has sized it).
+    if (GetWindowState() != wsMaximized) FitPanelsToWindow();
     try {
         auto afterwards = [this] {
             SuppressChangeEvents = false;

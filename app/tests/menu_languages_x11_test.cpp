@@ -17,9 +17,9 @@
 
 namespace {
 
-const char* const kMenusChild = "LUMORA_MENUS_X11_CHILD";
+const char* const kMenusChild = "LUMORA_MENU_LANGUAGES_X11_CHILD";
 
-class MenusX11 : public ProgramTest {};
+class MenuLanguagesX11 : public ProgramTest {};
 
 // Whether the system has the locale and a font for its language.
 bool HaveLocale(const std::string& Locale, const std::string& Language) {
@@ -30,7 +30,7 @@ bool HaveLocale(const std::string& Locale, const std::string& Language) {
 
 }  // namespace
 
-TEST(MenusOnX11, EveryMenuShowsOnTheBarAndOpensInLanguagesWithTallerFonts) {
+TEST(MenuLanguagesOnX11, EveryMenuShowsOnTheBarAndOpensInLanguagesWithTallerFonts) {
     for (const char* tool : {"xvfb-run", "xdotool", "xwininfo", "openbox", "locale", "fc-list"})
         if (!x11check::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
     const struct {
@@ -42,30 +42,33 @@ TEST(MenusOnX11, EveryMenuShowsOnTheBarAndOpensInLanguagesWithTallerFonts) {
         SCOPED_TRACE(l.Locale);
         if (!HaveLocale(l.Locale, l.Language)) continue;
         ++tried;
-        x11check::RunChildOnDisplay("MenusX11", kMenusChild, true, "1600x1200x24",
+        x11check::RunChildOnDisplay("MenuLanguagesX11", kMenusChild, true, "1600x1200x24",
                                     std::string("LANG=") + l.Locale + " LC_ALL=" + l.Locale + " LANGUAGE=");
     }
     if (tried == 0) GTEST_SKIP() << "none of the locales, or none of their fonts, is installed";
 }
 
 // Runs on the virtual display under openbox only.
-TEST_F(MenusX11, ChildOnTheDisplay) {
+TEST_F(MenuLanguagesX11, ChildOnTheDisplay) {
     if (!std::getenv(kMenusChild)) GTEST_SKIP() << "runs inside the X11 check";
     RunOnce();
     Store(MainSettingsKey, {{"TipsOnStart", "False"}, {"GetStarted", "False"}});
     Start();
     Settle();
-    std::vector<std::string> captions;
+    std::vector<TMenuItem*> items;
     TMenuItem* root = frmMain->GetMenu()->GetItems();
     for (int i = 0; i < root->GetCount(); ++i)
-        if (root->GetItem(i)->GetVisible()) captions.push_back(Trim(StripHotkey(root->GetItem(i)->GetCaption())));
-    ASSERT_GE(captions.size(), 8u);
+        if (root->GetItem(i)->GetVisible()) items.push_back(root->GetItem(i));
+    ASSERT_GE(items.size(), 8u);
     const std::string window = x11check::TopLevelId(frmMain);
-    for (const std::string& caption : captions) {
+    for (TMenuItem* item : items) {
+        const std::string caption = Trim(StripHotkey(item->GetCaption()));
         SCOPED_TRACE(caption);
-        // On the bar, where the user sees it, and opened by a click on it.
+        // On the bar, where the user sees it, and opened by a click on it (a menu of commands
+        // that do not apply now, such as Multimedia without a sound or video, shows disabled).
         const TRect at = uitest::MenuBarItemRect(frmMain, caption);
         ASSERT_GT(at.Width(), 0) << "not on the bar";
+        if (!item->GetEnabled()) continue;
         std::vector<uitest::TShownMenuItem> shown;
         bool opened = false;
         uitest::WhenMenuOpens([&] {
