@@ -650,7 +650,8 @@ void TfrmMain::OneInstance1InstanceStarted(TObject* Sender, TStringList* Params)
         // A later start sends the names of what exists where it was started absolute: a relative
         // name named nothing there, whatever it may name in this copy's working folder.
         const std::string name = Params->Get(0);
-        if (!name.empty() && name[0] == '/' && (FileExists(name) || DirectoryExists(name))) State.HandOvers.push_back(name);
+        if (!name.empty() && name[0] == '/' && (FileExists(name) || DirectoryExists(name)))
+            State.HandOvers.push_back(name);
     } catch (...) {
         WarningBox("An file was launched but cannot be displayed");
     }

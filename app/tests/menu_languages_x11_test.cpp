@@ -75,7 +75,9 @@ TEST_F(MenuLanguagesX11, ChildOnTheDisplay) {
             shown = uitest::OpenMenuItems();
             opened = true;
         });
-        ASSERT_TRUE(x11check::PointAt(window, [&] { return TPoint{at.Left + at.Width() / 2, at.Top + at.Height() / 2}; }));
+        ASSERT_TRUE(x11check::PointAt(window, [&] {
+            return TPoint{at.Left + at.Width() / 2, at.Top + at.Height() / 2};
+        }));
         x11check::XDoTool("click 1");
         EXPECT_TRUE(uitest::WaitUntil([&] { return opened; }, 15000)) << "no menu opened";
         uitest::WhenMenuOpens(nullptr);

@@ -51,8 +51,7 @@ protected:
         const size_t at = extents.find('=');
         ASSERT_NE(at, std::string::npos) << extents;
         int left = 0, right = 0, top = 0, bottom = 0;
-        ASSERT_EQ(std::sscanf(extents.c_str() + at + 1, " %d, %d, %d, %d", &left, &right, &top, &bottom), 4)
-            << extents;
+        ASSERT_EQ(std::sscanf(extents.c_str() + at + 1, " %d, %d, %d, %d", &left, &right, &top, &bottom), 4) << extents;
         const TRect r = x11check::ServerRect(frmMain);
         const TPoint title{r.Left + r.Width() / 2, r.Top - top / 2};
         ASSERT_TRUE(x11check::PointAt(x11check::TopLevelId(frmMain), [&] { return title; }));
@@ -123,13 +122,15 @@ TEST_F(WindowStateX11, ChildOnTheDisplay) {
     const std::string id = x11check::WindowId(frmMain);
     x11check::XDoTool("windowmove --sync " + id + " 100 80");
     x11check::XDoTool("windowsize --sync " + id + " 600 450");
+    TRect shown;
     ASSERT_TRUE(uitest::WaitUntil(
-        [] {
+        [&] {
             uitest::IdleTurns(1);
-            return frmMain->GetClientWidth() == 600 && frmMain->GetClientHeight() == 450;
+            shown = x11check::ServerRect(frmMain);
+            return shown.Width() == 600 && shown.Height() == 450 && frmMain->GetClientWidth() == 600;
         },
         15000))
-        << frmMain->GetClientWidth() << "x" << frmMain->GetClientHeight();
+        << shown.Width() << "x" << shown.Height();
     ExpectPanelsFit();
     const TRect placed = frmMain->GetBoundsRect();
     Close();
