@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -270,14 +271,23 @@ void TOneInstance::StartProtocol() {
     }
     // A running copy that is alive keeps its socket: this copy waits for its answer (it may be
     // busy with a question) up to the answer time, and takes the socket over only when nobody
-    // listens there.
+    // listens there. One that lives but does not answer is not run beside.
+    auto giveUp = [this] {
+        FNoAnswer = true;
+        Application->SetShowMainForm(false);
+    };
     for (int attempt = 0; attempt < kHandOverAttempts; ++attempt) {
         TStartLock lock(FLockPath);
         TFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
         if (fd.Get() < 0) return;
+        // A copy that has not accepted for long has a full queue of starts, where a connection
+        // would wait for ever: it waits no longer than the answer time.
+        const timeval limit{gAnswerWaitTime / 1000, (gAnswerWaitTime % 1000) * 1000};
+        setsockopt(fd.Get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
         if (connect(fd.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
             const int error = errno;
             if (error == EINTR) continue;
+            if (error == EAGAIN) return giveUp();
             // No socket, or one that a copy killed outright left behind: this copy serves.
             if (error == ENOENT || error == ECONNREFUSED) Listen();
             return;
@@ -292,11 +302,7 @@ void TOneInstance::StartProtocol() {
                 return;
             case THandOverResult::Refused:
                 return;  // not a copy of this user's: this copy runs alone and leaves the socket be
-            case THandOverResult::NoAnswer:
-                // The copy that owns the socket lives: this one must not run beside it.
-                FNoAnswer = true;
-                Application->SetShowMainForm(false);
-                return;
+            case THandOverResult::NoAnswer: return giveUp();
             case THandOverResult::Ended: break;  // the running copy ended before it took them: start over
         }
     }

@@ -8,12 +8,15 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -303,6 +306,37 @@ TEST_F(OneInstanceTest, ALaterCopyGivesUpOnAStoppedCopyAndDoesNotRunBesideIt) {
     if (Listening() >= 0) {
         EXPECT_EQ(Listening(), 1);
     }
+    // Nor when so many starts came meanwhile that its queue of connections is full.
+    std::string socketPath;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+        if (entry.path().extension() == ".sock") socketPath = entry.path();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path) << socketPath;
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size());
+    // Connections nobody accepts, closed at the end whatever happens.
+    struct TQueued {
+        std::vector<int> Fds;
+        ~TQueued() { Clear(); }
+        void Clear() {
+            for (int fd : Fds) close(fd);
+            Fds.clear();
+        }
+    } queued;
+    for (int i = 0; i < 1000; ++i) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        queued.Fds.push_back(fd);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ASSERT_EQ(errno, EAGAIN);
+            break;
+        }
+    }
+    ASSERT_LT(queued.Fds.size(), 1000u);
+    TChild crowded({"x"}, Env({"LUMORA_INSTANCE_ANSWER=200"}), Out("crowded"));
+    EXPECT_EQ(crowded.Wait(), 0);
+    EXPECT_EQ(crowded.Output(), "no-answer\n");
+    queued.Clear();
     first.Signal(SIGCONT);
     TChild next({"z"}, env_, Out("next"));
     EXPECT_EQ(next.Wait(), 0);
