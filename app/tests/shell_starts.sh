@@ -4,29 +4,18 @@
 # - a later start while that copy hangs (stopped with SIGSTOP, as one stuck in a long task) waits
 #   no longer than its answer time (LUMORA_HAND_OVER_WAIT: 1 s here instead of 20 s; a stopped copy
 #   never answers, so no load on the machine changes the outcome), then says so in a message box
-#   and on standard error and ends with status 1, without a window of its own, a setting written
+#   and on standard error and ends with status 1, without a main window, a setting written
 #   or a socket of its own; the stopped copy, once it goes on, takes the next start's picture.
 # Exits 77 (skipped) without xvfb-run, xdotool, xprop, ss or openbox.
 set -e
 program="$1"
 picture="$2"
-for tool in xvfb-run xdotool xprop ss openbox; do
-    command -v $tool >/dev/null 2>&1 || { echo "$tool is not installed"; exit 77; }
-done
-store=$(mktemp -d)
-trap 'rm -rf "$store"' EXIT
-trap 'exit 1' INT TERM HUP
-mkdir -m 700 "$store/runtime"
+. "$(dirname "$0")/desktop_store.sh"
 mkdir -p "$store/shell/photos" "$store/elsewhere"
 cp "$picture" "$store/shell/photos/beach.bmp"
 cp "$picture" "$store/elsewhere/harbour.bmp"
 cp "$picture" "$store/elsewhere/pier.bmp"
-# A store without the tip of the day and the getting-started form, set up by an unattended first
-# start: the starts below ask nothing.
-printf '%s\n' '; Lumora registry store: HKEY_LOCAL_MACHINE' '' '[SOFTWARE\Qorvex\Lumora]' \
-    '"TipsOnStart"="False"' '"GetStarted"="False"' >"$store/HKEY_LOCAL_MACHINE.reg"
-export LUMORA_REGISTRY_DIR="$store" XDG_DATA_HOME="$store/data" XDG_CONFIG_HOME="$store/config" HOME="$store" XDG_RUNTIME_DIR="$store/runtime"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+# The store set up by an unattended first start: the starts below ask nothing.
 QT_QPA_PLATFORM=offscreen LUMORA_QUIT_WHEN_READY=1 "$program" >/dev/null 2>&1
 xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
     program="$1"; store="$2"; socket="$XDG_RUNTIME_DIR/$(basename "$program").sock"
