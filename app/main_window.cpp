@@ -98,6 +98,7 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {
     OnCloseQuery = [this](TObject* Sender, bool& CanClose) { FormCloseQuery(Sender, CanClose); };
     OnClose = [this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); };
     OnDestroy = [this](TObject* Sender) { FormDestroy(Sender); };
+    OnResize = [this](TObject*) { FitPanelsToWindow(); };
 }
 
 TfrmMain::~TfrmMain() {
@@ -573,6 +574,8 @@ void TfrmMain::CreateDescriptionsFile() {
 
 void TfrmMain::SetupApplicationDisplay() {
     StartupIncomplete = false;
+    // At the stored size (a maximized window is fitted once the window manager has sized it).
+    if (GetWindowState() != wsMaximized) FitPanelsToWindow();
     try {
         auto afterwards = [this] {
             SuppressChangeEvents = false;
@@ -599,8 +602,9 @@ void TfrmMain::SetupApplicationDisplay() {
         ShowMessage("Error encountered setting initial display");
     }
     try {
-        // The argument is used as it was given; the reset switch is not a file to show.
-        const std::string argument = ParamStr(1);
+        // A name is the shell's, relative to the folder the program was started in; the reset
+        // switch is not a file to show.
+        const std::string argument = ParamFileName(1);
         if (!argument.empty() && UpperCase(argument) != "/RESET") directshow(argument, false);
     } catch (...) {
         ShowMessage("Error encountered processing parameters");
@@ -642,8 +646,11 @@ void TfrmMain::directshow(const std::string& FileName, bool BringToFront) {
 void TfrmMain::OneInstance1InstanceStarted(TObject* Sender, TStringList* Params) {
     try {
         if (!Params || Params->GetCount() == 0) return;
+        // A later start sends the names of what exists where it was started absolute: a relative
+        // name named nothing there, whatever it may name in this copy's working folder.
         const std::string name = Params->Get(0);
-        if (FileExists(name) || DirectoryExists(name)) State.HandOvers.push_back(name);
+        if (!name.empty() && name[0] == '/' && (FileExists(name) || DirectoryExists(name)))
+            State.HandOvers.push_back(name);
     } catch (...) {
         WarningBox("An file was launched but cannot be displayed");
     }

@@ -496,8 +496,10 @@ public:
     // Everything but the viewer hidden (full screen without the toolbars), or shown again.
     void SetHideAll(bool Hide);
     bool HideAll = false;
-    // The window's bounds when full screen was entered.
+    // The window's bounds when full screen was entered (a maximized window's bounds before it was
+    // maximized), and whether it was maximized: it is maximized again when full screen ends.
     TRect BoundsBeforeFullScreen;
+    bool MaximizedBeforeFullScreen = false;
     // The file view or folder tree that had the keyboard when full screen hid it (nullptr when
     // none of them had it): it has it again when full screen ends.
     TWinControl* FocusBeforeFullScreen = nullptr;
@@ -1277,6 +1279,10 @@ protected:
     void HideDatabaseFeatures();
     // The bookmark panel's widths follow its boxes (bookmarks mode only).
     void FixPanelWidths();
+    // The left panel beside the viewer and the folder tree above the file list give way where
+    // the window has grown too small for them (panel_rules.h): on every size the window takes
+    // once start-up is through.
+    void FitPanelsToWindow();
     // With the file grid: its layout as the store sees it (false while there is no grid), and
     // applying a stored one.
     bool FileGridLayout(TGridLayout& Layout);

@@ -344,10 +344,11 @@ void TfrmMain::PlaceToolWindows() {
             if (!c->GetVisible()) return false;
         return C != nullptr;
     };
-    // What the user looks at: the file list and the viewer.
+    // What the user looks at: the folder tree (or the bookmarks) on the mode pages, the file list
+    // and the viewer.
     std::vector<TRect> busy;
-    for (TControl* c :
-         std::initializer_list<TControl*>{FileGrid, ThumbGrid, imgimage, imgMultiView, MMPanel, RTFShowPanel, ShowWeb})
+    for (TControl* c : std::initializer_list<TControl*>{pgcModes, FileGrid, ThumbGrid, imgimage, imgMultiView, MMPanel,
+                                                        RTFShowPanel, ShowWeb})
         if (shown(c)) busy.push_back(onScreen(c));
     const TPoint origin = GetClientOrigin();
     const TRect window = GetBoundsRect();
@@ -355,8 +356,16 @@ void TfrmMain::PlaceToolWindows() {
     if (maximized) SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
     std::vector<TPoint> sizes;
     for (TToolWindowX* bar : bars) sizes.push_back({bar->GetWidth(), bar->GetHeight()});
-    const std::vector<TPoint> places = ToolWindowPlaces(window, client, area, sizes, busy);
-    for (size_t i = 0; i < bars.size(); ++i) bars[i]->SetFloatingPosition(places[i]);
+    const std::vector<std::optional<TPoint>> places = ToolWindowPlaces(window, client, area, sizes, busy);
+    // One that would hide part of them floating starts on the right dock, beside the viewer (and
+    // floats, when the user takes it off, in the window's top right corner).
+    for (size_t i = 0; i < bars.size(); ++i)
+        if (places[i]) {
+            bars[i]->SetFloatingPosition(*places[i]);
+        } else {
+            bars[i]->SetFloatingPosition({std::max(client.Left, client.Right - sizes[i].X), client.Top});
+            bars[i]->SetDockedTo(dckRight);
+        }
 }
 
 void TfrmMain::BuildToolbarTable() {

@@ -398,9 +398,13 @@ bool TfrmMain::SetFullScreenMode(Integer AMode) {
 void TfrmMain::SetWindowFS(bool On) {
     if (!On) {
         SetBoundsRect(BoundsBeforeFullScreen);
+        if (std::exchange(MaximizedBeforeFullScreen, false)) SetWindowState(wsMaximized);
         return;
     }
-    BoundsBeforeFullScreen = GetBoundsRect();
+    // A maximized window is maximized no more while its client area covers the screen: the
+    // window manager and the window agree on that, and on what it is when full screen ends.
+    MaximizedBeforeFullScreen = GetWindowState() == wsMaximized;
+    BoundsBeforeFullScreen = GetNormalBounds();
     // The client area covers the screen exactly.
     const TPoint origin = GetClientOrigin();
     SetBounds(GetLeft() - origin.X, GetTop() - origin.Y, GetWidth() + Screen->GetWidth() - GetClientWidth(),

@@ -1,5 +1,7 @@
 #include "app/program.h"
 
+#include <cstdio>
+
 #include "app/app_paths.h"
 #include "app/main_window.h"
 #include "catalogue/file_list.h"
@@ -15,6 +17,7 @@
 #include "framework/dialog_service.h"
 #include "framework/forms.h"
 #include "framework/session_end.h"
+#include "framework/sysutils.h"
 
 namespace {
 
@@ -77,6 +80,18 @@ void InstallTempDBHooks() {
     };
 }
 
+// A start that found a running copy which took its connection but never answered: the user is
+// told, on the screen and on standard error, since nothing else shows.
+void ReportUnansweredStart() {
+    const Integer seconds = (TOneInstance::GetAnswerWaitTime() + 999) / 1000;
+    const std::string text = "Lumora is running already, but it has not answered for " + IntToStr(seconds) +
+                             (seconds == 1 ? " second" : " seconds") +
+                             ". It may be busy with a long task, or it has stopped responding: wait for it, or end "
+                             "it, and then start Lumora again.";
+    std::fprintf(stderr, "lumora: %s\n", text.c_str());
+    MessageDlg(text, mtError, {mbOK});
+}
+
 }  // namespace
 
 void CreateProgramForms() {
@@ -86,9 +101,10 @@ void CreateProgramForms() {
     InstallFormatRecordHooks();
     frmMain->InstallSmallFormsWindow();
     Application->CreateForm(dlgSplash_LM);
-    // A copy that handed its parameters to the running one ends without showing anything; a
-    // start that asks for the access password shows the question first.
-    if (!frmMain->OneInstance1->GetHandedOver() && !frmMain->AccessPasswordStored()) {
+    // A copy that handed its parameters to the running one, or that must not run beside it, ends
+    // without showing anything; a start that asks for the access password shows the question first.
+    if (!frmMain->OneInstance1->GetHandedOver() && !frmMain->OneInstance1->GetNoAnswer() &&
+        !frmMain->AccessPasswordStored()) {
         dlgSplash_LM->Show();
         dlgSplash_LM->Update();
     }
@@ -112,6 +128,11 @@ void FreeProgramForms() {
 
 int RunProgram() {
     CreateProgramForms();
+    if (frmMain->OneInstance1->GetNoAnswer()) {
+        ReportUnansweredStart();
+        FreeProgramForms();
+        return 1;
+    }
     SetSessionEndHandler([] {
         if (frmMain) frmMain->EndSession();
     });

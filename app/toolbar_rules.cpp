@@ -252,25 +252,18 @@ int64_t Overlap(const TRect& A, const TRect& B) {
     return w > 0 && h > 0 ? w * h : 0;
 }
 
-// R moved the least way into Area (its left and top edges win when it is larger).
-TRect Inside(TRect R, const TRect& Area) {
-    const Integer dx = std::max(Area.Left - R.Left, std::min(0, Area.Right - R.Right));
-    const Integer dy = std::max(Area.Top - R.Top, std::min(0, Area.Bottom - R.Bottom));
-    return {R.Left + dx, R.Top + dy, R.Right + dx, R.Bottom + dy};
-}
-
 }  // namespace
 
-std::vector<TPoint> ToolWindowPlaces(const TRect& Window, const TRect& Client, const TRect& Area,
-                                     const std::vector<TPoint>& Sizes, const std::vector<TRect>& Busy) {
+std::vector<std::optional<TPoint>> ToolWindowPlaces(const TRect& Window, const TRect& Client, const TRect& Area,
+                                                    const std::vector<TPoint>& Sizes, const std::vector<TRect>& Busy) {
     constexpr Integer Gap = 8;
     // The next free top of the columns right and left of the window.
     Integer columnTop[2] = {std::max(Window.Top, Area.Top), std::max(Window.Top, Area.Top)};
-    // What shows the files and the viewer is kept a gap away from, which also covers a few
-    // pixels of difference between the layout weighed and the one the window gets.
+    // What shows the folders, the files and the viewer is kept a gap away from, which also covers
+    // a few pixels of difference between the layout weighed and the one the window gets.
     std::vector<TRect> taken;
     for (const TRect& b : Busy) taken.push_back({b.Left - Gap, b.Top - Gap, b.Right + Gap, b.Bottom + Gap});
-    std::vector<TPoint> places;
+    std::vector<std::optional<TPoint>> places;
     for (const TPoint& size : Sizes) {
         const Integer w = size.X, h = size.Y;
         std::optional<TRect> place;
@@ -283,25 +276,20 @@ std::vector<TPoint> ToolWindowPlaces(const TRect& Window, const TRect& Client, c
             }
         }
         if (!place) {
-            // Over the window: every place on a grid of a few pixels is weighed.
+            // Over the window: every place on a grid of a few pixels is weighed, the first that
+            // hides nothing taken.
             constexpr Integer Step = 4;
             const TRect within{std::max(Client.Left, Area.Left), std::max(Client.Top, Area.Top),
                                std::min(Client.Right, Area.Right), std::min(Client.Bottom, Area.Bottom)};
-            int64_t best = -1;
-            for (Integer top = within.Top; top + h <= within.Bottom; top += Step)
-                for (Integer left = within.Right - w; left >= within.Left; left -= Step) {
+            for (Integer top = within.Top; top + h <= within.Bottom && !place; top += Step)
+                for (Integer left = within.Right - w; left >= within.Left && !place; left -= Step) {
                     const TRect r = Bounds(left, top, w, h);
-                    int64_t covered = 0;
-                    for (const TRect& t : taken) covered += Overlap(r, t);
-                    if (best < 0 || covered < best) {
-                        best = covered;
+                    if (std::none_of(taken.begin(), taken.end(), [&](const TRect& t) { return Overlap(r, t) > 0; }))
                         place = r;
-                    }
                 }
-            if (!place) place = Inside(Bounds(within.Left, within.Top, w, h), Area);
         }
-        taken.push_back(*place);
-        places.push_back(place->TopLeft());
+        if (place) taken.push_back(*place);
+        places.push_back(place ? std::optional<TPoint>(place->TopLeft()) : std::nullopt);
     }
     return places;
 }

@@ -150,11 +150,12 @@ std::vector<TToolbarMenuEntry> ToolbarMenuEntries(const TToolbarTable& Table, co
 // Where a floating bar that became visible goes so that it stays on a ScreenW x ScreenH screen.
 TPoint ClampFloatingBar(const TRect& Bar, Integer ScreenW, Integer ScreenH);
 
-// Where the floating tool windows of Sizes (in order) start for a main window whose bounds are
-// Window and whose client area is Client (screen coordinates), in the work area Area: beside
-// the window where the area has room (right of it, else left of it, each side filled from the
-// window's top down), else over the part of the client area that covers the least of Busy (the
-// file list and the viewer, with a gap around them) and of the windows placed before, the
-// highest such place first, then the rightmost; always inside the work area.
-std::vector<TPoint> ToolWindowPlaces(const TRect& Window, const TRect& Client, const TRect& Area,
-                                     const std::vector<TPoint>& Sizes, const std::vector<TRect>& Busy);
+// Where the tool windows of Sizes (in order) start for a main window whose bounds are Window and
+// whose client area is Client (screen coordinates), in the work area Area: floating beside the
+// window where the area has room (right of it, else left of it, each side filled from the
+// window's top down), else floating over a part of the client area that hides nothing of Busy
+// (the folder tree, the file list and the viewer, with a gap around them) nor of the windows
+// placed before, the highest such place first, then the rightmost; else docked (no place): over
+// the window, it would hide what the user came to see.
+std::vector<std::optional<TPoint>> ToolWindowPlaces(const TRect& Window, const TRect& Client, const TRect& Area,
+                                                    const std::vector<TPoint>& Sizes, const std::vector<TRect>& Busy);

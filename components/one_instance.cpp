@@ -5,9 +5,11 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -25,6 +27,7 @@ namespace {
 
 TOneInstance* gInstance = nullptr;
 Integer gWaitTime = 10000;
+Integer gAnswerWaitTime = 20000;
 
 constexpr char kReady = 'R';
 constexpr char kDone = 'D';
@@ -34,15 +37,12 @@ constexpr size_t kMaxMessage = 4 + kHandOverMaxParams * (4 + kHandOverMaxParamBy
 
 using TClock = std::chrono::steady_clock;
 
-// Waits that end only with the connection.
-constexpr TClock::time_point kNoDeadline = TClock::time_point::max();
 // A later copy starts over at most this often when the running copy ends before taking its
 // parameters.
 constexpr int kHandOverAttempts = 3;
 
-// The time left for poll: -1 (none) without a deadline.
+// The time left for poll.
 Integer MillisecondsLeft(TClock::time_point Deadline) {
-    if (Deadline == kNoDeadline) return -1;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(Deadline - TClock::now()).count();
     return left > 0 ? Integer(left) : 0;
 }
@@ -85,22 +85,29 @@ bool ReadAll(int Fd, char* Data, size_t Size, TClock::time_point Deadline) {
     return true;
 }
 
-bool WriteAll(int Fd, const std::string& Data) {
+// Data before the deadline; false on an error or the time running out.
+bool WriteAll(int Fd, const std::string& Data, TClock::time_point Deadline) {
     size_t done = 0;
     while (done < Data.size()) {
-        ssize_t n = send(Fd, Data.data() + done, Data.size() - done, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
+        pollfd p{Fd, POLLOUT, 0};
+        int r = poll(&p, 1, MillisecondsLeft(Deadline));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        ssize_t n = send(Fd, Data.data() + done, Data.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) return false;
         done += size_t(n);
     }
     return true;
 }
 
-// One byte from the running copy, however long it takes: the wait ends when it answers or when
-// the connection ends (the running copy closed it or ended).
-bool WaitForByte(int Fd, char Expected) {
-    char c = 0;
-    return ReadAll(Fd, &c, 1, kNoDeadline) && c == Expected;
+// Whether the connection has ended: the peer closed it, or the peer is gone.
+bool ConnectionEnded(int Fd) {
+    pollfd p{Fd, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0) return false;
+    if (p.revents & (POLLHUP | POLLERR)) return true;
+    char c;
+    return recv(Fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
 }
 
 bool SameUser(int Fd) {
@@ -213,6 +220,14 @@ void TOneInstance::SetWaitTimeForTesting(Integer Milliseconds) {
     gWaitTime = Milliseconds;
 }
 
+void TOneInstance::SetAnswerWaitTime(Integer Milliseconds) {
+    gAnswerWaitTime = std::max<Integer>(Milliseconds, 1);
+}
+
+Integer TOneInstance::GetAnswerWaitTime() {
+    return gAnswerWaitTime;
+}
+
 std::string TOneInstance::RuntimeFolder() {
     const char* runtime = getenv("XDG_RUNTIME_DIR");
     if (runtime && runtime[0] == '/' && PrivateFolder(runtime)) {
@@ -232,14 +247,9 @@ std::string TOneInstance::InstanceName() const {
     return ExtractFileName(exe);
 }
 
-std::string HandOverParam(const std::string& Param) {
-    if (Param.empty() || Param[0] == '/' || !(FileExists(Param) || DirectoryExists(Param))) return Param;
-    return ExpandFileName(Param);
-}
-
 std::vector<std::string> TOneInstance::CommandLineParams() const {
     std::vector<std::string> params;
-    for (Integer i = 1; i <= ParamCount(); ++i) params.push_back(HandOverParam(ParamStr(i)));
+    for (Integer i = 1; i <= ParamCount(); ++i) params.push_back(ParamFileName(i));
     return params;
 }
 
@@ -259,15 +269,25 @@ void TOneInstance::StartProtocol() {
         FSocketPath.clear();
         return;
     }
-    // A running copy that is alive keeps its socket: this copy waits for it as long as it takes
-    // (it may be busy with a question) and takes the socket over only when nobody listens there.
+    // A running copy that is alive keeps its socket: this copy waits for its answer (it may be
+    // busy with a question) up to the answer time, and takes the socket over only when nobody
+    // listens there. One that lives but does not answer is not run beside.
+    auto giveUp = [this] {
+        FNoAnswer = true;
+        Application->SetShowMainForm(false);
+    };
     for (int attempt = 0; attempt < kHandOverAttempts; ++attempt) {
         TStartLock lock(FLockPath);
         TFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
         if (fd.Get() < 0) return;
+        // A copy that has not accepted for long has a full queue of starts, where a connection
+        // would wait for ever: it waits no longer than the answer time.
+        const timeval limit{gAnswerWaitTime / 1000, (gAnswerWaitTime % 1000) * 1000};
+        setsockopt(fd.Get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
         if (connect(fd.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
             const int error = errno;
             if (error == EINTR) continue;
+            if (error == EAGAIN) return giveUp();
             // No socket, or one that a copy killed outright left behind: this copy serves.
             if (error == ENOENT || error == ECONNREFUSED) Listen();
             return;
@@ -282,6 +302,7 @@ void TOneInstance::StartProtocol() {
                 return;
             case THandOverResult::Refused:
                 return;  // not a copy of this user's: this copy runs alone and leaves the socket be
+            case THandOverResult::NoAnswer: return giveUp();
             case THandOverResult::Ended: break;  // the running copy ended before it took them: start over
         }
     }
@@ -289,9 +310,17 @@ void TOneInstance::StartProtocol() {
 
 TOneInstance::THandOverResult TOneInstance::HandOver(int Fd) {
     if (!SameUser(Fd)) return THandOverResult::Refused;
-    if (!WaitForByte(Fd, kReady)) return THandOverResult::Ended;
-    if (!WriteAll(Fd, EncodeHandOver(CommandLineParams()))) return THandOverResult::Ended;
-    return WaitForByte(Fd, kDone) ? THandOverResult::Taken : THandOverResult::Ended;
+    // A running copy answers from its loop, also while it asks a question; one held up longer
+    // (stuck, or stopped) is waited for no longer than the answer time.
+    const auto deadline = TClock::now() + std::chrono::milliseconds(gAnswerWaitTime);
+    auto failed = [&] {
+        return TClock::now() >= deadline && !ConnectionEnded(Fd) ? THandOverResult::NoAnswer : THandOverResult::Ended;
+    };
+    char answer = 0;
+    if (!ReadAll(Fd, &answer, 1, deadline) || answer != kReady) return failed();
+    if (!WriteAll(Fd, EncodeHandOver(CommandLineParams()), deadline)) return failed();
+    if (!ReadAll(Fd, &answer, 1, deadline) || answer != kDone) return failed();
+    return THandOverResult::Taken;
 }
 
 bool TOneInstance::Listen() {
@@ -315,9 +344,9 @@ void TOneInstance::ServeOne() {
     TFd fd(accept4(FListenFd, nullptr, nullptr, SOCK_CLOEXEC));
     if (fd.Get() < 0) return;
     if (!SameUser(fd.Get())) return;  // another user's: closed unread
-    if (!WriteAll(fd.Get(), std::string(1, kReady))) return;
     // The parameters, within the size and time limits.
     const auto deadline = TClock::now() + std::chrono::milliseconds(kReadLimit);
+    if (!WriteAll(fd.Get(), std::string(1, kReady), deadline)) return;
     std::string message(4, '\0');
     if (!ReadAll(fd.Get(), message.data(), 4, deadline)) return;
     uint32_t count = GetUint32(message, 0);
@@ -336,7 +365,7 @@ void TOneInstance::ServeOne() {
     if (!DecodeHandOver(message, params)) return;
     // The later copy is let go once its parameters are here: what the handler does with them
     // (it may ask a question first) is no longer its business.
-    WriteAll(fd.Get(), std::string(1, kDone));
+    WriteAll(fd.Get(), std::string(1, kDone), deadline);
     fd.Reset();
     TStringList list;
     for (const std::string& p : params) list.Add(p);

@@ -10,9 +10,11 @@
 // A hand-over: the running copy sends a "ready" byte when it takes the connection, the later copy
 // sends its parameters (at most 10, each cut to 4096 bytes on a character boundary), the running
 // copy answers a "done" byte once it has them and then fires OnInstanceStarted. A running copy
-// that is alive keeps its socket: a later copy waits for its answers however long it is busy,
-// and starts over when it ends first. A copy killed outright leaves a socket nobody answers, which
-// the next start replaces at once.
+// that is alive keeps its socket: a later copy waits for its answers while it is busy (with a
+// question, say) up to the answer time (20 s), and starts over when it ends first. One that is
+// alive but has not answered by then (stuck, or stopped) is not replaced either: the later copy
+// neither hands over nor serves (GetNoAnswer), and its owner tells the user and ends. A copy
+// killed outright leaves a socket nobody answers, which the next start replaces at once.
 
 #include <functional>
 #include <memory>
@@ -32,10 +34,6 @@ constexpr size_t kHandOverMaxParamBytes = 4096;
 
 // Text cut to at most MaxBytes without splitting a UTF-8 character.
 std::string CutOnCharacterBoundary(const std::string& Text, size_t MaxBytes);
-// A parameter as it is handed over: one naming an existing file or folder relative to this
-// copy's current folder becomes absolute, since the running copy has a current folder of its own;
-// anything else goes as it is.
-std::string HandOverParam(const std::string& Param);
 // A hand-over message and its checked reader: false for anything malformed or over the limits.
 std::string EncodeHandOver(const std::vector<std::string>& Params);
 bool DecodeHandOver(const std::string& Message, std::vector<std::string>& Params);
@@ -56,6 +54,9 @@ public:
     bool IsFirstInstance() const { return FListenFd >= 0; }
     // True when this copy handed its parameters to a running copy and is ending.
     bool GetHandedOver() const { return FHandedOver; }
+    // True when a running copy took this copy's connection but did not answer within the answer
+    // time: this copy must not run (its main form is not shown); its owner says so and ends.
+    bool GetNoAnswer() const { return FNoAnswer; }
     // The socket this copy listens on ("" when it serves none).
     const std::string& GetSocketPath() const { return FSocketPath; }
 
@@ -64,6 +65,9 @@ public:
     static std::string RuntimeFolder();
     // The wait for the lock file another start holds (10000 ms); tests shorten it.
     static void SetWaitTimeForTesting(Integer Milliseconds);
+    // The longest wait for a running copy's answers (20000 ms).
+    static void SetAnswerWaitTime(Integer Milliseconds);
+    static Integer GetAnswerWaitTime();
 
     TOnInstanceStarted OnInstanceStarted;
 
@@ -73,14 +77,15 @@ protected:
     // The name of the socket: the executable's file name.
     virtual std::string InstanceName() const;
     // The parameters handed over: the command line's, without the program, each as
-    // HandOverParam makes it.
+    // ParamFileName makes it (the running copy has a working folder of its own).
     virtual std::vector<std::string> CommandLineParams() const;
 
 private:
-    enum class THandOverResult { Taken, Ended, Refused };
+    enum class THandOverResult { Taken, Ended, Refused, NoAnswer };
     void StartProtocol();
     // Hands this copy's parameters over on a connection to the running copy: Taken once it has
-    // them, Ended when the connection ends first, Refused when another user answers.
+    // them, Ended when the connection ends first, Refused when another user answers, NoAnswer
+    // when the answer time runs out with the connection still open.
     THandOverResult HandOver(int Fd);
     bool Listen();
     void ServeOne();
@@ -88,6 +93,7 @@ private:
     bool FShowOnNewInstance = true;
     bool FUseHaltToExit = false;
     bool FHandedOver = false;
+    bool FNoAnswer = false;
     int FListenFd = -1;
     std::string FSocketPath;
     std::string FLockPath;

@@ -792,6 +792,8 @@ struct CommandLine {
     std::mutex Mutex;
     bool Loaded = false;
     std::vector<std::string> Args;
+    // The working folder when the command line was taken: names on it are relative to that.
+    std::string Folder;
 };
 
 CommandLine& TheCommandLine() {
@@ -804,6 +806,7 @@ std::vector<std::string> Arguments() {
     std::lock_guard<std::mutex> lock(cl.Mutex);
     if (!cl.Loaded) {
         cl.Loaded = true;
+        cl.Folder = GetCurrentDir();
         std::ifstream in("/proc/self/cmdline", std::ios::binary);
         std::string arg;
         while (std::getline(in, arg, '\0')) cl.Args.push_back(arg);
@@ -817,8 +820,23 @@ void SetCommandLine(int argc, const char* const* argv) {
     CommandLine& cl = TheCommandLine();
     std::lock_guard<std::mutex> lock(cl.Mutex);
     cl.Loaded = true;
+    cl.Folder = GetCurrentDir();
     cl.Args.clear();
     for (int i = 0; i < argc; ++i) cl.Args.emplace_back(argv[i] ? argv[i] : "");
+}
+
+std::string ParamFileName(Integer Index) {
+    const std::string param = ParamStr(Index);
+    if (Index < 1 || param.empty() || param[0] == '/') return param;
+    std::string folder;
+    {
+        CommandLine& cl = TheCommandLine();
+        std::lock_guard<std::mutex> lock(cl.Mutex);
+        folder = cl.Folder;
+    }
+    if (folder.empty()) return param;
+    const std::string full = IncludeTrailingPathDelimiter(folder) + param;
+    return FileExists(full) || DirectoryExists(full) ? ExpandFileName(full) : param;
 }
 
 Integer ParamCount() {

@@ -304,6 +304,7 @@ void TCustomForm::SetFormStyle(TFormStyle Value) {
 
 void TCustomForm::SetWindowState(TWindowState Value) {
     if (FWindowState == Value) return;
+    if (FWindowState == wsNormal) FNormalBounds = GetBoundsRect();
     FWindowState = Value;
     if (HandleAllocated()) {
         TWindowBackend::SetWindowState(this, int(Value));

@@ -105,6 +105,9 @@ public:
     TPosition GetPosition() const { return FPosition; }
     void SetPosition(TPosition Value) { FPosition = Value; }
     TWindowState GetWindowState() const { return FWindowState; }
+    // The bounds of the window as it is, or as it was before it was maximized or minimized: what
+    // the window manager gives it again when it is restored.
+    TRect GetNormalBounds() const { return FWindowState == wsNormal ? GetBoundsRect() : FNormalBounds; }
     void SetWindowState(TWindowState Value);
     // The client area covers a whole monitor.
     bool GetFullScreen();

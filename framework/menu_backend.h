@@ -25,5 +25,8 @@ void PopupMenu(TPopupMenu* Menu, TPoint ScreenPos);
 // Opens the drop-down of Item, a top item of the form's menu bar. False when the bar does not
 // show it.
 bool OpenMenuBarItem(TCustomForm* Form, TMenuItem* Item);
+// The height a menu bar needs to show Menu's top items whole in the font the system gives it
+// (taller than the classic bar in some languages, such as Japanese); 0 when it cannot tell.
+Integer MenuBarItemsHeight(TMainMenu* Menu);
 
 }  // namespace lumora_menus

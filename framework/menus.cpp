@@ -98,9 +98,12 @@ void EnsureMenuHooks() {
         return true;
     };
     TCustomForm::MenuChangedHook = [](TCustomForm* Form, TMainMenu*) { lumora_menus::FormMenuChanged(Form); };
+    // The classic height, or more where the system's menu font is taller: a bar too low for its
+    // items would show none of them.
     TCustomForm::MenuBarHeightHook = [](TCustomForm* Form) -> Integer {
         TMainMenu* menu = Form->GetMenu();
-        return menu && lumora_menus::IsLiveMenu(menu) && menu->HasVisibleItems() ? GetSystemMetrics(SM_CYMENU) : 0;
+        if (!menu || !lumora_menus::IsLiveMenu(menu) || !menu->HasVisibleItems()) return 0;
+        return std::max(GetSystemMetrics(SM_CYMENU), lumora_menus::MenuBarItemsHeight(menu));
     };
     TCustomForm::MenuAcceleratorHook = MenuAccelerator;
     TCustomForm::AddShortCutHandler(MenuShortCut);

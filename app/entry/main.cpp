@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "app/program.h"
 #include "app/unattended_dialogs.h"
+#include "components/one_instance.h"
 #include "framework/dialog_service.h"
 #include "framework/file_utils.h"
 #include "framework/forms.h"
@@ -46,5 +47,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     CloseWhenReadyIfAsked();
+    // LUMORA_HAND_OVER_WAIT (tests): the milliseconds a later start waits for a running copy's
+    // answer, instead of 20 s.
+    if (const char* wait = std::getenv("LUMORA_HAND_OVER_WAIT"); wait && *wait)
+        TOneInstance::SetAnswerWaitTime(std::atoi(wait));
     return RunProgram();
 }

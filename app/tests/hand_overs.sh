@@ -11,21 +11,11 @@
 set -e
 program="$1"
 picture="$2"
-for tool in xvfb-run xdotool xprop ss openbox; do
-    command -v $tool >/dev/null 2>&1 || { echo "$tool is not installed"; exit 77; }
-done
-store=$(mktemp -d)
-trap 'rm -rf "$store"' EXIT
-trap 'exit 1' INT TERM HUP
-mkdir -m 700 "$store/runtime"
-mkdir "$store/first" "$store/a" "$store/b" "$store/c"
-for name in a/one a/two a/three b/four c/five; do cp "$picture" "$store/$name.bmp"; done
 # A store of a first start with the tip of the day and the getting-started form switched off: the
 # first start asks its questions, and the windows on the screen are the ones the test answers.
-printf '%s\n' '; Lumora registry store: HKEY_LOCAL_MACHINE' '' '[SOFTWARE\Qorvex\Lumora]' \
-    '"TipsOnStart"="False"' '"GetStarted"="False"' >"$store/HKEY_LOCAL_MACHINE.reg"
-export LUMORA_REGISTRY_DIR="$store" XDG_DATA_HOME="$store/data" XDG_CONFIG_HOME="$store/config" HOME="$store" XDG_RUNTIME_DIR="$store/runtime"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+. "$(dirname "$0")/desktop_store.sh"
+mkdir "$store/first" "$store/a" "$store/b" "$store/c"
+for name in a/one a/two a/three b/four c/five; do cp "$picture" "$store/$name.bmp"; done
 xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
     program="$1"; store="$2"; socket="$XDG_RUNTIME_DIR/$(basename "$program").sock"
     openbox --sm-disable >/dev/null 2>&1 &

@@ -667,9 +667,13 @@ TEST_F(StartupTest, HandedOverFilesWaitTheirTurnAndAreEachShown) {
     };
     ASSERT_TRUE(frmMain->Settings.WarningVisible[11]);
 
-    // A missing file, or none, is no hand-over.
+    // A missing file, or none, is no hand-over; nor is a relative name, which named nothing where
+    // the later start was (a name there comes absolute), whatever it names here.
     handOver({dir_ + "missing.jpg"});
     handOver({});
+    ASSERT_TRUE(SetCurrentDir(folder));
+    handOver({"a.jpg"});
+    EXPECT_TRUE(frmMain->State.HandOvers.empty());
     handOver({folder + "a.jpg", folder + "b.jpg"});  // the first parameter only
     handOver({folder + "b.jpg"});
     EXPECT_EQ(shown(), "");

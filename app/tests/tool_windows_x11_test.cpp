@@ -349,7 +349,7 @@ std::string Text(const TRect& R) {
 }
 }  // namespace
 
-TEST(ToolWindowPlacesOnX11, TheyStartBesideTheWindowOrOverNeitherTheFilesNorThePhoto) {
+TEST(ToolWindowPlacesOnX11, TheyStartBesideTheWindowElseDockedHidingNeitherFoldersFilesNorPhoto) {
     for (const char* tool : {"xvfb-run", "xwininfo"})
         if (!x11check::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
     x11check::RunChildOnDisplay("ToolWindowPlacesX11", kPlacesChild, true);
@@ -374,22 +374,24 @@ TEST_F(ToolWindowPlacesX11, ChildOnTheDisplay) {
         if (maximized) {
             ASSERT_TRUE(uitest::WaitUntil([] { return frmMain->GetWidth() >= Screen->GetWidth(); }, 10000));
         }
-        // What the user looks at: the file list and the photo, where the window has them now.
+        const std::vector<TCustomToolWindowX*> bars{frmMain->tbrDescription, frmMain->tbrquickmove};
+        for (TCustomToolWindowX* bar : bars) ASSERT_TRUE(WaitViewable(bar, true)) << bar->GetName();
+        // What the user looks at: the folder tree, the file list and the photo, where the window
+        // has them now.
         std::vector<TRect> busy;
-        for (TControl* c : std::initializer_list<TControl*>{frmMain->FileGrid, frmMain->ThumbGrid, frmMain->imgimage})
+        for (TControl* c : std::initializer_list<TControl*>{frmMain->DirTree, frmMain->FileGrid, frmMain->ThumbGrid,
+                                                            frmMain->imgimage})
             if (c->GetVisible() && c->GetParent()->GetVisible()) {
                 const TPoint p = c->ClientToScreen({0, 0});
                 busy.push_back(Bounds(p.X, p.Y, c->GetWidth(), c->GetHeight()));
             }
-        ASSERT_GE(busy.size(), 2u);
+        ASSERT_GE(busy.size(), 3u);
         const TRect window = x11check::ServerRect(frmMain);
-        // The screen has room beside the window in its first size for both; over the maximized
-        // window the description (placed first) finds a part that shows neither.
-        std::vector<TCustomToolWindowX*> bars{frmMain->tbrDescription};
-        if (!maximized) bars.push_back(frmMain->tbrquickmove);
+        // The screen has room beside the window in its first size for both; the maximized window
+        // has no part that shows none of them, so they start docked beside the photo.
         for (TCustomToolWindowX* bar : bars) {
-            ASSERT_TRUE(WaitViewable(bar, true)) << bar->GetName();
             const TRect r = x11check::ServerRect(bar);
+            EXPECT_EQ(bar->GetDocked(), maximized) << bar->GetName();
             if (!maximized) {
                 EXPECT_FALSE(Meet(r, window)) << bar->GetName() << " at " << Text(r) << " over " << Text(window);
             }

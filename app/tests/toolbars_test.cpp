@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -308,15 +309,17 @@ TEST(FloatingBars, AreKeptOnTheScreen) {
     }
 }
 
-TEST(FloatingBars, ToolWindowsStartBesideTheWindowElseOverWhatShowsNoFiles) {
+TEST(FloatingBars, ToolWindowsStartBesideTheWindowElseOverWhatShowsNothingElseDocked) {
     const TRect area{0, 0, 1024, 768};
     const std::vector<TPoint> twoBars{{200, 150}, {220, 260}};
+    using TPlace = std::optional<TPoint>;
+    const TPlace docked;
     struct Case {
         const char* Name;
         TRect Window, Client, Area;
         std::vector<TPoint> Sizes;
         std::vector<TRect> Busy;
-        std::vector<TPoint> Expected;
+        std::vector<TPlace> Expected;
     };
     const Case cases[] = {
         {"room on the right: one under the other from the window's top",
@@ -325,46 +328,64 @@ TEST(FloatingBars, ToolWindowsStartBesideTheWindowElseOverWhatShowsNoFiles) {
          area,
          twoBars,
          {},
-         {{608, 100}, {608, 258}}},
+         {TPoint{608, 100}, TPoint{608, 258}}},
         {"room on the left only",
          {400, 50, 1020, 700},
          {404, 74, 1016, 696},
          area,
          twoBars,
          {},
-         {{192, 50}, {172, 208}}},
+         {TPoint{192, 50}, TPoint{172, 208}}},
         {"the right side full: the next goes left",
          {300, 100, 800, 700},
          {304, 124, 796, 696},
          area,
          {{200, 500}, {200, 300}},
          {},
-         {{808, 100}, {92, 100}}},
-        // A window filling the screen: the free part above the file list, left of the viewer,
-        // 8 pixels away from both, the highest place first, then the rightmost; the second under
-        // the first.
-        {"no room beside: over neither the file list nor the viewer",
+         {TPoint{808, 100}, TPoint{92, 100}}},
+        // A window filling the screen whose folder tree leaves room above the file list, left of
+        // the viewer: there, 8 pixels away from both, the highest place first, then the
+        // rightmost; the second under the first.
+        {"no room beside: over a part that shows nothing",
          area,
          {0, 20, 1024, 768},
          area,
          {{208, 144}, {228, 200}},
          {{0, 400, 344, 748}, {350, 60, 1024, 748}},
-         {{132, 20}, {112, 164}}},
-        {"a bar larger than the client area: kept in the work area",
+         {TPoint{132, 20}, TPoint{112, 164}}},
+        // The folder tree, the file list and the viewer fill the window: any place over it would
+        // hide some of them.
+        {"no room beside nor over the window: docked",
+         area,
+         {0, 20, 1024, 768},
+         area,
+         {{208, 144}, {228, 264}},
+         {{0, 20, 344, 236}, {0, 240, 344, 748}, {350, 20, 1024, 748}},
+         {docked, docked}},
+        {"room over the window for the first only",
+         area,
+         {0, 20, 1024, 768},
+         area,
+         {{208, 144}, {228, 264}},
+         {{0, 400, 344, 748}, {350, 60, 1024, 748}},
+         {TPoint{132, 20}, docked}},
+        {"a bar larger than the client area: docked",
          {0, 0, 100, 100},
          {4, 24, 96, 96},
          {0, 0, 150, 120},
          {{200, 150}},
          {},
-         {{0, 0}}},
+         {docked}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        const std::vector<TPoint> places = ToolWindowPlaces(c.Window, c.Client, c.Area, c.Sizes, c.Busy);
+        const std::vector<TPlace> places = ToolWindowPlaces(c.Window, c.Client, c.Area, c.Sizes, c.Busy);
         ASSERT_EQ(places.size(), c.Expected.size());
         for (size_t i = 0; i < places.size(); ++i) {
-            EXPECT_EQ(places[i].X, c.Expected[i].X) << i;
-            EXPECT_EQ(places[i].Y, c.Expected[i].Y) << i;
+            ASSERT_EQ(places[i].has_value(), c.Expected[i].has_value()) << i;
+            if (!places[i]) continue;
+            EXPECT_EQ(places[i]->X, c.Expected[i]->X) << i;
+            EXPECT_EQ(places[i]->Y, c.Expected[i]->Y) << i;
         }
     }
 }

@@ -8,12 +8,14 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -72,28 +74,6 @@ TEST(OneInstanceMessage, TheReaderTakesWhatTheWriterWritesAndRefusesTheRest) {
         EXPECT_FALSE(DecodeHandOver(bad, got)) << bad.size();
 }
 
-TEST(OneInstanceMessage, NamesOfExistingFilesAndFoldersGoOverAbsolute) {
-    // The test environment puts the current folder back after the test.
-    const std::string dir = IncludeTrailingPathDelimiter(GetTempPath()) + "handover-" + std::to_string(getpid()) + "/";
-    ASSERT_TRUE(ForceDirectories(dir + "sub"));
-    std::ofstream(dir + "photo 1.jpg") << "x";
-    ASSERT_EQ(chdir(dir.c_str()), 0);
-    const struct {
-        std::string Param, HandedOver;
-    } cases[] = {
-        {"photo 1.jpg", dir + "photo 1.jpg"},
-        {"./sub/../photo 1.jpg", dir + "photo 1.jpg"},
-        {"sub", dir + "sub"},
-        {"sub/", dir + "sub/"},
-        {"missing.jpg", "missing.jpg"},
-        {"/RESET", "/RESET"},
-        {dir + "photo 1.jpg", dir + "photo 1.jpg"},
-        {"", ""},
-    };
-    for (const auto& c : cases) EXPECT_EQ(HandOverParam(c.Param), c.HandedOver) << c.Param;
-    std::filesystem::remove_all(dir);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Child copies
 
@@ -119,7 +99,7 @@ protected:
     }
 };
 
-// Reports (lines starting with "@") "handed-over" or "serving", then, per hand-over it serves,
+// Reports (lines starting with "@") "handed-over", "no-answer" or "serving", then, per hand-over it serves,
 // "got N" and one line per parameter ("<bytes> <text>"); it works in LUMORA_INSTANCE_RUNTIME and serves LUMORA_INSTANCE_SERVE hand-overs (default 1) or 20 s.
 // With LUMORA_INSTANCE_HOLD its handler stays busy (as with a question) after the first
 // hand-over until the file that variable names exists, and reports "released".
@@ -128,6 +108,7 @@ TEST(OneInstanceChild, Run) {
     uitest::Start();
     if (const char* runtime = std::getenv("LUMORA_INSTANCE_RUNTIME")) setenv("XDG_RUNTIME_DIR", runtime, 1);
     if (const char* wait = std::getenv("LUMORA_INSTANCE_WAIT")) TOneInstance::SetWaitTimeForTesting(std::atoi(wait));
+    if (const char* wait = std::getenv("LUMORA_INSTANCE_ANSWER")) TOneInstance::SetAnswerWaitTime(std::atoi(wait));
     const int serve = std::getenv("LUMORA_INSTANCE_SERVE") ? std::atoi(std::getenv("LUMORA_INSTANCE_SERVE")) : 1;
     int served = 0;
     TChildInstance instance(nullptr);
@@ -147,6 +128,10 @@ TEST(OneInstanceChild, Run) {
     instance.Loaded();
     if (instance.GetHandedOver()) {
         std::printf("@handed-over\n");
+        return;
+    }
+    if (instance.GetNoAnswer()) {
+        std::printf("@no-answer\n");
         return;
     }
     ASSERT_TRUE(instance.IsFirstInstance());
@@ -288,17 +273,17 @@ TEST_F(OneInstanceTest, AKilledCopyDelaysNoStartAndABusyOneKeepsItsSocket) {
     }
 
     // A running copy that is alive but does not answer (stopped, as one stuck in a long task)
-    // keeps its socket: the later copy neither serves nor runs on, however long it waits, and
-    // hands over once the running copy answers.
+    // keeps its socket: the later copy neither serves nor runs on while it waits, and hands over
+    // once the running copy answers within the answer time (made far longer than the test).
     next.Signal(SIGSTOP);
-    TChild later({"y"}, Env({"LUMORA_INSTANCE_WAIT=100"}), Out("later"));
+    TChild later({"y"}, Env({"LUMORA_INSTANCE_WAIT=100", "LUMORA_INSTANCE_ANSWER=600000"}), Out("later"));
     EXPECT_FALSE(later.Says("serving", 3000)) << later.Output();
     next.Signal(SIGCONT);
     EXPECT_EQ(later.Wait(), 0);
     EXPECT_EQ(later.Output(), "handed-over\n");
     // And when the running copy ends before it answers, the waiting copy serves in its place.
     next.Signal(SIGSTOP);
-    TChild after({"z"}, Env({"LUMORA_INSTANCE_SERVE=1"}), Out("after"));
+    TChild after({"z"}, Env({"LUMORA_INSTANCE_SERVE=1", "LUMORA_INSTANCE_ANSWER=600000"}), Out("after"));
     next.Signal(SIGKILL);
     next.Wait();
     ASSERT_TRUE(after.Says("serving"));
@@ -306,6 +291,58 @@ TEST_F(OneInstanceTest, AKilledCopyDelaysNoStartAndABusyOneKeepsItsSocket) {
     if (Listening() >= 0) {
         EXPECT_EQ(Listening(), 1);
     }
+}
+
+// A running copy that stays stopped is waited for no longer than the answer time: the later copy
+// then neither hands over nor serves beside it, and the running copy, once it goes on, still
+// serves the next start. (Stopped, it cannot answer however slow the machine is.)
+TEST_F(OneInstanceTest, ALaterCopyGivesUpOnAStoppedCopyAndDoesNotRunBesideIt) {
+    TChild first({}, Env({"LUMORA_INSTANCE_SERVE=1"}), Out("first"));
+    ASSERT_TRUE(first.Says("serving"));
+    first.Signal(SIGSTOP);
+    TChild later({"y"}, Env({"LUMORA_INSTANCE_ANSWER=200"}), Out("later"));
+    EXPECT_EQ(later.Wait(), 0);
+    EXPECT_EQ(later.Output(), "no-answer\n");
+    if (Listening() >= 0) {
+        EXPECT_EQ(Listening(), 1);
+    }
+    // Nor when so many starts came meanwhile that its queue of connections is full.
+    std::string socketPath;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+        if (entry.path().extension() == ".sock") socketPath = entry.path();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path) << socketPath;
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size());
+    // Connections nobody accepts, closed at the end whatever happens.
+    struct TQueued {
+        std::vector<int> Fds;
+        ~TQueued() { Clear(); }
+        void Clear() {
+            for (int fd : Fds) close(fd);
+            Fds.clear();
+        }
+    } queued;
+    for (int i = 0; i < 1000; ++i) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        queued.Fds.push_back(fd);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ASSERT_EQ(errno, EAGAIN);
+            break;
+        }
+    }
+    ASSERT_LT(queued.Fds.size(), 1000u);
+    TChild crowded({"x"}, Env({"LUMORA_INSTANCE_ANSWER=200"}), Out("crowded"));
+    EXPECT_EQ(crowded.Wait(), 0);
+    EXPECT_EQ(crowded.Output(), "no-answer\n");
+    queued.Clear();
+    first.Signal(SIGCONT);
+    TChild next({"z"}, env_, Out("next"));
+    EXPECT_EQ(next.Wait(), 0);
+    EXPECT_EQ(next.Output(), "handed-over\n");
+    EXPECT_EQ(first.Wait(), 0);
+    EXPECT_EQ(first.Output(), "serving\ngot 1\n1 z\n");
 }
 
 // The later copy is let go as soon as its parameters are taken, while the running copy's handler

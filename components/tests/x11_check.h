@@ -125,10 +125,13 @@ inline void Click(TControl* C, TPoint P = {-1, -1}, int Button = 1) {
 // Runs the test Suite.Child* of this program on a virtual display with ChildVariable set, and
 // expects it to pass. With WindowManager, openbox manages the display before the child starts, as
 // a user's desktop does (focus and stacking then go through it); without openbox the test skips.
-inline void RunChildOnDisplay(const std::string& Suite, const std::string& ChildVariable, bool WindowManager = false) {
+// The screen is 1024 x 768 unless Screen names another ("1600x1200x24"); Environment adds
+// variables to the child's ("LANG=ja_JP.UTF-8").
+inline void RunChildOnDisplay(const std::string& Suite, const std::string& ChildVariable, bool WindowManager = false,
+                              const std::string& Screen = "1024x768x24", const std::string& Environment = "") {
     const std::string self = "/proc/" + std::to_string(getpid()) + "/exe";
-    const std::string child =
-        "env QT_QPA_PLATFORM=xcb " + ChildVariable + "=1 " + self + " --gtest_filter='" + Suite + ".Child*'";
+    const std::string child = "env QT_QPA_PLATFORM=xcb " + Environment + " " + ChildVariable + "=1 " + self +
+                              " --gtest_filter='" + Suite + ".Child*'";
     std::string command = child;
     if (WindowManager) {
         if (!HaveTool("openbox")) GTEST_SKIP() << "openbox is not installed";
@@ -140,7 +143,7 @@ inline void RunChildOnDisplay(const std::string& Suite, const std::string& Child
                   child + "\"";
     }
     const testtools::TToolRun run =
-        testtools::RunTool("xvfb-run -a -s '-screen 0 1024x768x24' " + command + " 2>&1");
+        testtools::RunTool("xvfb-run -a -s '-screen 0 " + Screen + "' " + command + " 2>&1");
     EXPECT_EQ(run.Status, 0) << run.Output;
     EXPECT_NE(run.Output.find("[  PASSED  ] 1 test"), std::string::npos) << run.Output;
 }

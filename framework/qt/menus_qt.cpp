@@ -305,6 +305,27 @@ bool OpenMenuBarItem(TCustomForm* Form, TMenuItem* Item) {
     return false;
 }
 
+Integer MenuBarItemsHeight(TMainMenu* Menu) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || !IsLiveMenu(Menu)) return 0;
+    TMenuItem* root = Menu->GetItems();
+    QStringList captions;
+    for (int i = 0; i < root->GetCount(); ++i)
+        if (root->GetItem(i)->GetVisible() && !root->GetItem(i)->IsLine())
+            captions << QString::fromStdString(root->GetItem(i)->GetCaption());
+    // Measured once for each set of captions on a bar that is never shown: the font and the style
+    // stay for the program's run.
+    static QHash<QString, Integer> heights;
+    const QString key = captions.join(QChar(0));
+    auto known = heights.constFind(key);
+    if (known != heights.constEnd()) return *known;
+    QMenuBar probe;
+    probe.setNativeMenuBar(false);
+    for (const QString& caption : captions) probe.addAction(caption);
+    const Integer height = probe.heightForWidth(QWIDGETSIZE_MAX);
+    heights.insert(key, height);
+    return height;
+}
+
 }  // namespace lumora_menus
 
 // ---- Qt side ---------------------------------------------------------------------------------

@@ -126,6 +126,17 @@ std::vector<TShownMenuItem> MenuBarItems(TCustomForm* Form) {
     return DescribeAll(bar);
 }
 
+TRect MenuBarItemRect(TCustomForm* Form, const std::string& Caption) {
+    QMenuBar* bar = lumora_qt::MenuBarOf(Form);
+    QAction* a = bar && bar->isVisible() ? FindAction(bar, Caption) : nullptr;
+    if (!a) return {};
+    const QRect r = bar->actionGeometry(a);
+    // An item the bar has no room for is behind its extension button.
+    if (!r.isValid() || !bar->rect().contains(r)) return {};
+    const QPoint at = bar->mapToGlobal(r.topLeft());
+    return {at.x(), at.y(), at.x() + r.width(), at.y() + r.height()};
+}
+
 void ClickMenuBar(TCustomForm* Form, const std::string& Caption) {
     Start();
     QMenuBar* bar = lumora_qt::MenuBarOf(Form);

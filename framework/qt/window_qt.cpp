@@ -196,6 +196,8 @@ void TWindowBackend::WindowStateChangedByUser(TWinControl* Control, int State) {
     auto* form = dynamic_cast<TCustomForm*>(Control);
     if (!form) return;
     if (form->FWindowState == TWindowState(State)) return;
+    // (The window system reports the new state before the new size.)
+    if (form->FWindowState == wsNormal) form->FNormalBounds = form->GetBoundsRect();
     form->FWindowState = TWindowState(State);
     TRect cr = form->GetClientRect();
     WPARAM kind = State == wsMinimized ? SIZE_MINIMIZED : State == wsMaximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
@@ -459,6 +461,10 @@ void TWindowBackend::SyncGeometry(TWinControl* Control) {
             if (!(w->windowState() & Qt::WindowFullScreen)) w->showFullScreen();
         } else {
             if ((w->windowState() & Qt::WindowFullScreen) && w->isVisible()) w->showNormal();
+            // A maximized window the program moves or sizes is maximized no more: the window
+            // manager is told, and the form follows (Qt would drop the state without a word).
+            if ((w->windowState() & Qt::WindowMaximized) && w->isVisible() && w->geometry() != r)
+                w->setWindowState(w->windowState() & ~Qt::WindowMaximized);
             w->setGeometry(r);
         }
     } else {

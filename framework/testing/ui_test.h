@@ -130,6 +130,9 @@ void CloseMenus();
 // drop-down opens, or a command is chosen.
 std::vector<TShownMenuItem> MenuBarItems(TCustomForm* Form);
 void ClickMenuBar(TCustomForm* Form, const std::string& Caption);
+// Where the bar shows that item on the screen; empty when it does not show it (also when the bar
+// has no room for it and keeps it behind its extension button).
+TRect MenuBarItemRect(TCustomForm* Form, const std::string& Caption);
 
 // Real modal dialogs (shown when no dialog script is installed): Action runs once the next one
 // is open. AcceptFileDialog types Name into the open file dialog's name box and accepts it as its

@@ -351,6 +351,43 @@ TEST(CommandLine, ProgramAndParameters) {
     SetCommandLine(static_cast<int>(restore.size()), restore.data());
 }
 
+// Names on the command line are the shell's: relative to the folder the program started in, also
+// once the working folder is another (the test environment puts it back after the test).
+TEST_F(FileSystemTest, CommandLineNamesAreTakenInTheFolderTheProgramStartedIn) {
+    std::vector<std::string> saved = {ParamStr(0)};
+    for (Integer i = 1; i <= ParamCount(); ++i) saved.push_back(ParamStr(i));
+    ASSERT_TRUE(ForceDirectories(dir_ + "shell/sub"));
+    ASSERT_TRUE(ForceDirectories(dir_ + "elsewhere"));
+    std::ofstream(dir_ + "shell/photo 1.jpg") << "x";
+    std::ofstream(dir_ + "elsewhere/only here.jpg") << "x";
+    const std::string shell = ExpandFileName(dir_ + "shell/");
+    const struct {
+        std::string Param, FileName;
+    } cases[] = {
+        {"photo 1.jpg", shell + "photo 1.jpg"},
+        {"./sub/../photo 1.jpg", shell + "photo 1.jpg"},
+        {"sub", shell + "sub"},
+        {"sub/", shell + "sub/"},
+        {"missing.jpg", "missing.jpg"},
+        {"only here.jpg", "only here.jpg"},
+        {"/RESET", "/RESET"},
+        {shell + "photo 1.jpg", shell + "photo 1.jpg"},
+        {"", ""},
+    };
+    std::vector<const char*> argv{"prog"};
+    for (const auto& c : cases) argv.push_back(c.Param.c_str());
+    ASSERT_TRUE(SetCurrentDir(shell));
+    SetCommandLine(static_cast<int>(argv.size()), argv.data());
+    ASSERT_TRUE(SetCurrentDir(dir_ + "elsewhere"));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(ParamFileName(Integer(i + 1)), cases[i].FileName) << cases[i].Param;
+    EXPECT_EQ(ParamFileName(0), ProgramFileName());
+
+    std::vector<const char*> restore;
+    for (const std::string& a : saved) restore.push_back(a.c_str());
+    SetCommandLine(static_cast<int>(restore.size()), restore.data());
+}
+
 TEST(FileURL, PercentEncodesEveryByteButUnreservedOnes) {
     struct Case {
         const char* Path;

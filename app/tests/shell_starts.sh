@@ -1,0 +1,94 @@
+#!/bin/sh
+# Starts from a shell on a virtual screen under openbox, as a user types them:
+# - a first start given a picture by a name relative to the shell's folder shows that picture;
+# - a later start while that copy hangs (stopped with SIGSTOP, as one stuck in a long task) waits
+#   no longer than its answer time (LUMORA_HAND_OVER_WAIT: 1 s here instead of 20 s; a stopped copy
+#   never answers, so no load on the machine changes the outcome), then says so in a message box
+#   and on standard error and ends with status 1, without a main window, a setting written
+#   or a socket of its own; the stopped copy, once it goes on, takes the next start's picture.
+# Exits 77 (skipped) without xvfb-run, xdotool, xprop, ss or openbox.
+set -e
+program="$1"
+picture="$2"
+. "$(dirname "$0")/desktop_store.sh"
+mkdir -p "$store/shell/photos" "$store/elsewhere"
+cp "$picture" "$store/shell/photos/beach.bmp"
+cp "$picture" "$store/elsewhere/harbour.bmp"
+cp "$picture" "$store/elsewhere/pier.bmp"
+# The store set up by an unattended first start: the starts below ask nothing.
+QT_QPA_PLATFORM=offscreen LUMORA_QUIT_WHEN_READY=1 "$program" >/dev/null 2>&1
+xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
+    program="$1"; store="$2"; socket="$XDG_RUNTIME_DIR/$(basename "$program").sock"
+    openbox --sm-disable >/dev/null 2>&1 &
+    for i in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
+    first=""; later=""
+    fail() {
+        echo "$1"
+        [ -z "$first" ] || { kill -CONT $first; kill $first; } 2>/dev/null
+        [ -z "$later" ] || kill $later 2>/dev/null
+        exit 1
+    }
+    listening() { ss -xl | grep -c "$socket" || true; }
+    # Whether the process runs (an ended child waits as a zombie until it is waited for).
+    running() { [ -e /proc/$1 ] && ! grep -q "^[0-9]* ([^)]*) Z" /proc/$1/stat 2>/dev/null; }
+    title() { xdotool search --onlyvisible --name "^Lumora" getwindowname %@ 2>/dev/null | tr "\n" " " || true; }
+    # Waits up to 30 s for a window whose title matches.
+    appears() {
+        tries=0
+        until xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; do
+            tries=$((tries + 1))
+            [ $tries -lt 150 ] || fail "no window \"$1\" came (the titles are \"$(title)\")"
+            sleep 0.2
+        done
+    }
+
+    # The first start, from the shell folder, with a name relative to it.
+    (cd "$store/shell" && exec "$program" photos/beach.bmp >/dev/null 2>&1) &
+    first=$!
+    appears "^Lumora - beach.bmp\$"
+    tries=0
+    until [ "$(listening)" = 1 ]; do
+        tries=$((tries + 1))
+        [ $tries -lt 150 ] || fail "the first copy does not listen"
+        sleep 0.2
+    done
+
+    # It hangs; a later start gives up on it after its answer time and says so.
+    kill -STOP $first
+    before=$(cat "$store"/*.reg | md5sum)
+    (cd "$store/elsewhere" && exec env LUMORA_HAND_OVER_WAIT=1000 "$program" harbour.bmp >/dev/null 2>"$store/later.err") &
+    later=$!
+    tries=0
+    until box=$(xdotool search --onlyvisible --pid $later 2>/dev/null | head -1) && [ -n "$box" ]; do
+        tries=$((tries + 1))
+        [ $tries -lt 150 ] || fail "the later start showed nothing (it says \"$(cat "$store/later.err")\")"
+        sleep 0.2
+    done
+    windows=$(xdotool search --onlyvisible --pid $later | wc -l)
+    [ "$windows" = 1 ] || fail "the later start shows $windows windows"
+    grep -q "Lumora is running already, but it has not answered for 1 second\." "$store/later.err" ||
+        fail "standard error says \"$(cat "$store/later.err")\""
+    [ "$(listening)" = 1 ] || fail "$(listening) sockets listen"
+    xdotool windowactivate --sync "$box" key --clearmodifiers Return
+    tries=0
+    while running $later; do
+        tries=$((tries + 1))
+        [ $tries -lt 150 ] || fail "the later start did not end once its message was answered"
+        sleep 0.2
+    done
+    status=0
+    wait $later || status=$?
+    later=""
+    [ $status = 1 ] || fail "the later start ended with $status"
+    [ "$(cat "$store"/*.reg | md5sum)" = "$before" ] || fail "the later start wrote settings"
+    [ "$(listening)" = 1 ] || fail "$(listening) sockets listen after the later start"
+
+    # The stopped copy goes on and takes the next start.
+    kill -CONT $first
+    status=0
+    (cd "$store/elsewhere" && timeout 60 "$program" pier.bmp >/dev/null 2>&1) || status=$?
+    [ $status = 0 ] || fail "the next start ended with $status"
+    appears "^Lumora - pier.bmp\$"
+    kill $first
+    wait $first 2>/dev/null || true
+' shell "$program" "$store"
