@@ -397,8 +397,8 @@ TEST_F(ImgFunctionsTest, ColourDepthsPrepareThePictureAndTheSaveParameters) {
         Integer Level, Bits, Samples;
         TPixelFormat Format;
     };
-    for (const Case& c : {Case{0, 2, 1, pf1bit}, Case{1, 4, 1, pf24bit}, Case{2, 8, 1, pf24bit},
-                          Case{3, 8, 2, pf24bit}}) {
+    for (const Case& c :
+         {Case{0, 1, 1, pf1bit}, Case{1, 4, 1, pf24bit}, Case{2, 8, 1, pf24bit}, Case{3, 8, 2, pf24bit}}) {
         auto b = Picture(40, 40);
         f->GetProc()->SetAttachedBitmap(b.get());
         EXPECT_TRUE(f->ReduceColourDepth(f->GetProc(), f->GetIO(), c.Level));
