@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "framework/testing/tool_run.h"
+#include "imaging/formats/gif_codec.h"
 #include "imaging/formats/imago_io.h"
 #include "imaging/formats/io_params.h"
 #include "imaging/formats/lzw_coders.h"
+#include "imaging/formats/tiff_codec.h"
 #include "imaging/formats/tests/oracle.h"
 #include "imaging/formats/tests/reference_tools.h"
 #include "imaging/tests/image_fixture.h"
@@ -64,6 +66,14 @@ struct TWriteCase {
     TQuirk Quirk = qNone;
 };
 
+// The two pictures are of one size and differ by at most 1 in any sample (MaxDifference gives
+// -1 for pictures of two sizes).
+::testing::AssertionResult Within1(const oracle::TImage& A, const oracle::TImage& B) {
+    const int d = oracle::MaxDifference(A, B);
+    if (d >= 0 && d <= 1) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << (d < 0 ? "of another size" : "samples differ by " + std::to_string(d));
+}
+
 // Pillow's reading of each file with every warning an error, in one run: per file a line "ok"
 // with the picture saved beside it as FILE.pil.ppm, or the warning or error it gave.
 std::vector<std::string> PillowStrict(const std::vector<std::string>& Files) {
@@ -107,7 +117,7 @@ void Write(const TWriteCase& c, TBitmap* Source, const std::string& Path, oracle
     ASSERT_FALSE(failed) << "not written";
     ASSERT_TRUE(oracle::LoadOurs(Path, Ours)) << "our reader refuses it";
     if (c.Exact) {
-        EXPECT_LE(oracle::MaxDifference(Ours, oracle::FromBitmap(Source)), 1) << "our reader reads other colours";
+        EXPECT_TRUE(Within1(Ours, oracle::FromBitmap(Source))) << "our reader reads other colours";
     }
 }
 
@@ -123,13 +133,13 @@ void CheckOracles(const TWriteCase& c, const std::string& Path, const oracle::TI
         if (c.Quirk == qMagickInverts)
             for (unsigned char& v : im.RGB) v = (unsigned char)(255 - v);
         if (c.Quirk != qMagickWrongTable) {
-            EXPECT_LE(oracle::MaxDifference(im, Ours), 1) << "ImageMagick reads other pixels";
+            EXPECT_TRUE(Within1(im, Ours)) << "ImageMagick reads other pixels";
         }
     }
     EXPECT_EQ(PillowAnswer, "ok") << "Pillow warns or refuses";
     oracle::TImage pil;
     if (c.Quirk != qPillowPaddedPlanes && oracle::RunPNM("cat '" + Path + ".pil.ppm'", pil)) {
-        EXPECT_LE(oracle::MaxDifference(pil, Ours), 1) << "Pillow reads other pixels";
+        EXPECT_TRUE(Within1(pil, Ours)) << "Pillow reads other pixels";
     }
 }
 
@@ -262,6 +272,93 @@ TEST(WrittenFilesConformance, EveryWriterAndDepthIsReadByImageMagickAndPillowWit
     for (size_t i = 0; i < n; ++i) {
         SCOPED_TRACE(cases[i].Name);
         CheckOracles(cases[i], paths[i], ours[i], pillow[i]);
+    }
+}
+
+// Files of several pictures: TIFF pages appended to a file and GIF frames inserted into one (as a
+// multi-frame save writes them) are read by both whole, every page and frame without a warning, to
+// the pixels our reader reads.
+TEST(WrittenFilesConformance, AppendedPagesAndInsertedFramesAreReadWithoutWarnings) {
+    if (!oracle::HaveTool("convert") || oracle::PillowPython().empty()) GTEST_SKIP() << "needs ImageMagick and Pillow";
+    InstallLZWCoders();
+    // Pages of their own sizes; frames of the screen's, each covering the one before.
+    const Bmp pages[] = {FewColours(), ManyColours(), TwoColours()};
+    const Bmp frames[] = {FewColours(20),
+                          Make24(20, 9, [](Integer x, Integer y) { return ImgRGB(Byte(x * 12), Byte(y * 28), 90); }),
+                          Make24(20, 9, [](Integer x, Integer y) {
+                              return (x + y) % 3 ? ImgRGB(255, 255, 255) : ImgRGB(0, 0, 0);
+                          })};
+    bool aborting = false;
+    TProgressRec progress;
+    progress.Aborting = &aborting;
+    const struct {
+        const char* Name;
+        const Bmp* Pictures;  // three
+        std::function<Integer(TStream*, TBitmap*, Integer)> Add;  // returns the pictures now held
+    } kinds[] = {
+        {"pages.tif", pages,
+         [&](TStream* s, TBitmap* b, Integer n) {
+             TIOParamsVals p;
+             p.TIFFCompression = n == 1 ? ioTIFF_LZW : ioTIFF_UNCOMPRESSED;
+             p.TIFFImageIndex = n;
+             s->SetPosition(0);
+             return TIFFEncodeStream(s, n > 0, b, p, progress);
+         }},
+        {"frames.gif", frames,
+         [&](TStream* s, TBitmap* b, Integer n) -> Integer {
+             TIOParamsVals p;
+             p.BitsPerSample = 8;
+             p.GIFImageIndex = n;
+             s->SetPosition(0);
+             if (n == 0) {
+                 GIFEncodeStream(s, b, p, progress);
+                 return 1;
+             }
+             return GIFInsertFrame(s, b, p, progress);
+         }},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.Name);
+        TMemoryStream s;
+        for (Integer n = 0; n < 3; ++n) ASSERT_EQ(k.Add(&s, k.Pictures[n].get(), n), n + 1);
+        ASSERT_FALSE(aborting);
+        const std::string path = reftools::TempPath(std::string("written-") + k.Name);
+        reftools::WriteFile(path, reftools::BytesOf(s));
+        const testtools::TToolRun magick = testtools::RunTool("convert -regard-warnings '" + path + "' -depth 8 '" +
+                                                              path + "-%d.ppm' 2>&1");
+        EXPECT_EQ(magick.Status, 0) << magick.Output;
+        EXPECT_EQ(magick.Output, "") << "ImageMagick warns";
+        const std::string pillow =
+            testtools::RunTool(oracle::PillowPython() +
+                               " -c 'import sys, warnings\n"
+                               "warnings.simplefilter(\"error\")\n"
+                               "from PIL import Image, ImageSequence\n"
+                               "with Image.open(sys.argv[1]) as f:\n"
+                               "    for n, i in enumerate(ImageSequence.Iterator(f)):\n"
+                               "        i.convert(\"RGB\").save(\"%s-pil-%d.ppm\" % (sys.argv[1], n), \"PPM\")\n"
+                               "    print(n + 1)\n"
+                               "' '" + path + "' 2>&1")
+                .Output;
+        EXPECT_EQ(pillow, "3\n") << "Pillow warns or refuses";
+        for (int n = 0; n < 3; ++n) {
+            SCOPED_TRACE(n);
+            TBitmap read;
+            TImagoIO* io = new TImagoIO(nullptr);
+            io->SetAttachedBitmap(&read);
+            io->GetParams()->TIFFImageIndex = io->GetParams()->GIFImageIndex = n;
+            io->LoadFromFile(path);
+            const bool failed = io->GetAborting();
+            io->Free();
+            ASSERT_FALSE(failed) << "our reader refuses it";
+            const oracle::TImage ours = oracle::FromBitmap(&read);
+            oracle::TImage im, pil;
+            const std::string at = path + "-" + std::to_string(n) + ".ppm";
+            const std::string pilAt = path + "-pil-" + std::to_string(n) + ".ppm";
+            ASSERT_TRUE(oracle::RunPNM("cat '" + at + "'", im));
+            ASSERT_TRUE(oracle::RunPNM("cat '" + pilAt + "'", pil));
+            EXPECT_TRUE(Within1(im, ours)) << "ImageMagick reads other pixels";
+            EXPECT_TRUE(Within1(pil, ours)) << "Pillow reads other pixels";
+        }
     }
 }
 
