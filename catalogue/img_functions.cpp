@@ -467,8 +467,10 @@ bool TImgFunctions::ReduceColourDepth(TImagoProc* Proc, TImagoIO* IO, Integer Le
         };
         switch (Level) {
         case 0:
+            // One bit of one sample: what the writers write as black and white, and what the
+            // attributes show as "Monochrome" again.
             Proc->ConvertToBlackWhite();
-            depth(2, 1);
+            depth(1, 1);
             break;
         case 1:
             if (Proc->CountColors() > 16) Proc->ReduceColors(16);
@@ -478,7 +480,10 @@ bool TImgFunctions::ReduceColourDepth(TImagoProc* Proc, TImagoIO* IO, Integer Le
             if (Proc->CountColors() > 256) Proc->ReduceColors(256);
             depth(8, 1);
             break;
-        case 3: depth(8, 2); break;
+        case 3:
+            Proc->ReduceTo16BitColour();
+            depth(8, 2);
+            break;
         case 4:
             Proc->ConvertTo24Bit();
             depth(8, 3);

@@ -123,9 +123,10 @@ public:
     bool ConvertImageFile(const std::string& Source, const std::string& Dest, bool Notify, Integer Quality);
     void CreateThumbnailFile(const std::string& Source, const std::string& Dest, bool Notify, bool HighQuality,
                              Integer Quality, Integer W, Integer H);
-    // Prepares the picture and the save parameters for a colour depth: 0 black and white
-    // (ordered dither), 1 at most 16 colours, 2 at most 256, 3 at most 65,536, 4 a 1-bit picture
-    // made 24-bit.
+    // Prepares the picture and the save parameters (bits per sample x samples) for a colour depth:
+    // 0 black and white by ordered dither (1 x 1), 1 at most 16 colours (4 x 1), 2 at most 256
+    // (8 x 1), 3 the colours of 16-bit pixels, 5-6-5, held in 24-bit rows (8 x 2), 4 a 1-bit
+    // picture made 24-bit (8 x 3). A picture already within a depth keeps its colours.
     bool ReduceColourDepth(TImagoProc* Proc, TImagoIO* IO, Integer Level);
 
     // ---- Processing ------------------------------------------------------------------------

@@ -160,6 +160,7 @@ bool TScriptedDialogs::ExecuteDialog(const TDialogRequest& Request, TDialogAnswe
     FNameBox = &nameBox;
     if (session) {
         session->SetFileNameBox = [&nameBox](const std::string& Text) { nameBox = Text; };
+        session->GetFileNameBox = [&nameBox] { return nameBox; };
         session->Shown();
     }
     struct EndSession {
@@ -167,7 +168,10 @@ bool TScriptedDialogs::ExecuteDialog(const TDialogRequest& Request, TDialogAnswe
         std::string*& NameBox;
         std::string* Outer;
         ~EndSession() {
-            if (Session) Session->SetFileNameBox = nullptr;
+            if (Session) {
+                Session->SetFileNameBox = nullptr;
+                Session->GetFileNameBox = nullptr;
+            }
             NameBox = Outer;
         }
     } end{session, FNameBox, outerNameBox};

@@ -69,8 +69,10 @@ public:
     // more questions; false keeps the dialog open.
     virtual bool CanClose(TDialogAnswer& Answer) { return true; }
     virtual void Closed() {}
-    // Set by whoever runs the dialog while it is open: puts a text into its file name box.
+    // Set by whoever runs the dialog while it is open: puts a text into its file name box, and
+    // reads the name the box holds now (typed, chosen or put there; empty when it holds none).
     std::function<void(const std::string& Text)> SetFileNameBox;
+    std::function<std::string()> GetFileNameBox;
 };
 
 struct TDialogRequest {

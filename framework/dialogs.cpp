@@ -121,6 +121,11 @@ void TOpenDialog::SetFileNameText(const std::string& Text) {
     if (FSession && FSession->SetFileNameBox) FSession->SetFileNameBox(Text);
 }
 
+std::string TOpenDialog::GetFileNameText() const {
+    const std::string text = FSession && FSession->GetFileNameBox ? FSession->GetFileNameBox() : std::string();
+    return text.empty() ? FFileName : CompleteName(text);
+}
+
 bool TOpenDialog::DoCanClose() {
     bool can = true;
     if (OnCanClose) OnCanClose(this, can);

@@ -115,6 +115,9 @@ public:
     const std::string& GetFolder() const { return FFolder; }
     // While the dialog is shown: puts Text into its file name box.
     void SetFileNameText(const std::string& Text);
+    // While the dialog is shown: the full name its file name box holds now (what the user typed,
+    // or what a choice put there), else GetFileName().
+    std::string GetFileNameText() const;
 
     // A pane shown beside the file list while the dialog runs (the picture dialogs put their
     // preview there). The dialog does not own it; its size at Execute is the pane's size.

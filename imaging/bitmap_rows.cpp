@@ -95,7 +95,7 @@ void DitherRowOrdered(const TImgRGB* Source, Byte* Dest, Integer Width, Integer 
         Byte b = 0;
         const Integer n = std::min<Integer>(8, Width - x);
         for (Integer k = 0; k < n; ++k, ++x)
-            if ((ImgRGBGrayLevel(Source[x]) >> 2) > threshold[k]) b |= Byte(0x80u >> k);
+            if (ImgRGBGreyValue(Source[x]) * 64 / 255 > threshold[k]) b |= Byte(0x80u >> k);
         Dest[i] = b;
     }
 }

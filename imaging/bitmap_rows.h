@@ -30,8 +30,10 @@ void Expand1BitRow(const Byte* Source, TImgRGB* Dest, Integer Width);
 
 // The 8 x 8 ordered-dither matrix, indexed [x mod 8][y mod 8].
 extern const Byte ImgDitherMatrix[8][8];
-// Row Y of a 24-bit image dithered to 1 bit: pixel x is set (white) when its grey level shr 2 is
-// above ImgDitherMatrix[x mod 8][Y mod 8]. Writes the (Width + 7) div 8 bytes of the row.
+// Row Y of a 24-bit image dithered to 1 bit: pixel x is set (white) when its grey (0..255) scaled
+// to 0..64 is above ImgDitherMatrix[x mod 8][Y mod 8], so white is white and black black
+// everywhere and only the tones between are dithered. Writes the (Width + 7) div 8 bytes of the
+// row.
 void DitherRowOrdered(const TImgRGB* Source, Byte* Dest, Integer Width, Integer Y);
 
 // The X that separates one polygon of a vertex list from the next.

@@ -20,7 +20,7 @@ void GrayscaleRect(TBitmap* Bitmap, Integer x1, Integer y1, Integer x2, Integer 
                    const TImgProgressTarget& Progress) {
     ForRows24(Bitmap, x1, y1, x2, y2, Progress, [](TImgRGB* p, Integer n) {
         for (Integer i = 0; i < n; ++i) {
-            const Byte g = Byte(ImgRGBGrayLevel(p[i]));
+            const Byte g = Byte(ImgRGBGreyValue(p[i]));
             p[i] = TImgRGB{g, g, g};
         }
     });
@@ -309,3 +309,11 @@ void TImagoProc::ReduceTo(Integer N, TImgRGB* Palette) {
 void TImagoProc::ReduceColors(Integer N) { ReduceTo(N, nullptr); }
 
 void TImagoProc::ReduceColorsGetPalette(Integer N, TImgRGB* Palette) { ReduceTo(N, Palette); }
+
+void TImagoProc::ReduceTo16BitColour() {
+    SyncImage();
+    if (!FBitmap || FBitmap->GetPixelFormat() != pf24bit) return;
+    if (FAutoUndo) SaveUndo();
+    ReduceBitmapTo16BitColour(FBitmap, Progress());
+    UpdateTarget();
+}

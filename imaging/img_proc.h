@@ -26,7 +26,8 @@ struct TImgHistogramTable;
 // bitmap). They work on 24-bit bitmaps (NegativeRect on 1-bit ones too) and do nothing on other
 // formats. After each row the progress event gets Trunc((row - y1 + 1) * (100 / (y2 - y1 + 0.5))).
 //
-// Every pixel becomes its grey level (R*21 + G*71 + B*7) div 100 in all three channels.
+// Every pixel becomes its grey (R*21 + G*71 + B*7) / 99, rounded, in all three channels: a grey
+// keeps its level.
 void GrayscaleRect(TBitmap* Bitmap, Integer x1, Integer y1, Integer x2, Integer y2,
                    const TImgProgressTarget& Progress = {});
 // 24-bit: each byte becomes 255 - byte. 1-bit: the bits of the columns are inverted, silently.
@@ -121,6 +122,9 @@ public:
     void ReduceColors(Integer N);
     // As ReduceColors, filling Palette (room for N entries; black and white for N <= 2).
     void ReduceColorsGetPalette(Integer N, TImgRGB* Palette);
+    // 24-bit only: the colours 16-bit pixels hold (ReduceBitmapTo16BitColour); the picture stays
+    // 24-bit.
+    void ReduceTo16BitColour();
 
     // The clipboard, as device-independent bitmaps (see img_clipboard.cpp). None of them raises:
     // without a working bitmap, or without an image on the clipboard, nothing happens.

@@ -112,6 +112,11 @@ constexpr TImgRGB ImgRGB(Byte red, Byte green, Byte blue) { return TImgRGB{blue,
 constexpr Integer ImgRGBGrayLevel(const TImgRGB& c) {
     return Integer((unsigned(c.r) * 21u + unsigned(c.g) * 71u + unsigned(c.b) * 7u) / 100u);
 }
+// The grey a colour turns into (0..255): the same weights over their sum, rounded, so that a grey
+// keeps its level and white stays white.
+constexpr Integer ImgRGBGreyValue(const TImgRGB& c) {
+    return Integer((unsigned(c.r) * 21u + unsigned(c.g) * 71u + unsigned(c.b) * 7u + 49u) / 99u);
+}
 constexpr TColor ImgRGBToColor(const TImgRGB& c) { return TColor(c.r + c.g * 256 + c.b * 65536); }
 constexpr TColor MakeColorRGB(Byte red, Byte green, Byte blue) {
     return TColor(red + green * 256 + blue * 65536);

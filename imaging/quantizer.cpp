@@ -460,20 +460,58 @@ Integer TImgNeuQuant::RGBToIndex(Cardinal Color) const {
 
 // ---- TImgQuantizer ---------------------------------------------------------------------------
 
+// ---- Exact palette ---------------------------------------------------------------------------
+
+std::unique_ptr<TImgExactPalette> TImgExactPalette::Find(TBitmap* Bitmap, TImgRGB* Palette, Integer Colours) {
+    if (!Usable(Bitmap) || Colours < 1) return nullptr;
+    auto exact = std::unique_ptr<TImgExactPalette>(new TImgExactPalette());
+    THash1 seen(10);
+    const Integer w = Bitmap->GetWidth(), h = Bitmap->GetHeight();
+    for (Integer y = 0; y < h; ++y) {
+        const auto* row = static_cast<const TImgRGB*>(Bitmap->ScanLine(y));
+        Cardinal last = 0xFFFFFFFFu;  // no colour packs to this
+        for (Integer x = 0; x < w; ++x) {
+            const Cardinal c = ImgPackRGB(row[x]);
+            if (c == last) continue;
+            last = c;
+            if (!seen.Insert(c)) continue;
+            if (seen.GetCount() > Colours) return nullptr;
+            exact->FSorted.emplace_back(c, Integer(exact->FPalette.size()));
+            exact->FPalette.push_back(row[x]);
+        }
+    }
+    std::sort(exact->FSorted.begin(), exact->FSorted.end());
+    std::copy(exact->FPalette.begin(), exact->FPalette.end(), Palette);
+    return exact;
+}
+
+Integer TImgExactPalette::RGBToIndex(Cardinal Color) const {
+    Color &= 0xFFFFFF;
+    const auto at = std::lower_bound(FSorted.begin(), FSorted.end(), std::pair<Cardinal, Integer>(Color, 0));
+    if (at != FSorted.end() && at->first == Color) return at->second;
+    return NearestPaletteIndex(FPalette.data(), GetColorCount(), Color);
+}
+
+// ---- Quantizer -------------------------------------------------------------------------------
+
 TImgQuantizer::TImgQuantizer(TBitmap* Bitmap, TImgRGB* Palette, Integer Colours, Integer Quality) {
-    if (Colours <= 256)
-        FBox = std::make_unique<TImgBoxQuantizer>(Bitmap, Palette, Colours);
-    else
+    if (Colours <= 256) {
+        FExact = TImgExactPalette::Find(Bitmap, Palette, Colours);
+        if (!FExact) FBox = std::make_unique<TImgBoxQuantizer>(Bitmap, Palette, Colours);
+    } else {
         FNeu = std::make_unique<TImgNeuQuant>(Bitmap, Palette, Colours, Quality);
+    }
 }
 
 TImgQuantizer::~TImgQuantizer() = default;
 
 Integer TImgQuantizer::RGBToIndex(Cardinal Color) const {
-    return FNeu ? FNeu->RGBToIndex(Color) : FBox->RGBToIndex(Color);
+    return FExact ? FExact->RGBToIndex(Color) : FNeu ? FNeu->RGBToIndex(Color) : FBox->RGBToIndex(Color);
 }
 
-Integer TImgQuantizer::GetColorCount() const { return FNeu ? FNeu->GetColorCount() : FBox->GetColorCount(); }
+Integer TImgQuantizer::GetColorCount() const {
+    return FExact ? FExact->GetColorCount() : FNeu ? FNeu->GetColorCount() : FBox->GetColorCount();
+}
 
 // ---- Routines --------------------------------------------------------------------------------
 
@@ -500,6 +538,33 @@ void QuantizeBitmap(TBitmap* Bitmap, Integer N, TImgRGB* Palette, const TImgProg
             row[x] = mapped;
         }
         if (Progress.OnProgress) Progress.OnProgress(Progress.Sender, Integer(Trunc((100 / (h + 0.5)) * (y + 1))));
+    }
+}
+
+void ReduceBitmapTo16BitColour(TBitmap* Bitmap, const TImgProgressTarget& Progress) {
+    if (!Usable(Bitmap)) return;
+    // For each 8-bit value the nearest widened level of 5 and of 6 bits.
+    static const auto nearest = [] {
+        std::array<std::array<Byte, 256>, 2> t{};
+        for (int k = 0; k < 2; ++k) {
+            const int bits = k ? 6 : 5, top = (1 << bits) - 1;
+            for (int v = 0; v < 256; ++v) {
+                int best = 0;
+                for (int l = 0; l <= top; ++l) {
+                    const int widened = (l << (8 - bits)) | (l >> (2 * bits - 8));
+                    if (std::abs(widened - v) < std::abs(best - v)) best = widened;
+                }
+                t[size_t(k)][size_t(v)] = Byte(best);
+            }
+        }
+        return t;
+    }();
+    const Integer w = Bitmap->GetWidth(), h = Bitmap->GetHeight();
+    for (Integer y = 0; y < h; ++y) {
+        auto* row = static_cast<TImgRGB*>(Bitmap->ScanLine(y));
+        for (Integer x = 0; x < w; ++x)
+            row[x] = ImgRGB(nearest[0][row[x].r], nearest[1][row[x].g], nearest[0][row[x].b]);
+        Progress.ReportRows(y + 1, h);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "framework/graphics.h"
@@ -87,13 +88,30 @@ private:
     std::array<Integer, 256> FNetIndex{};
 };
 
+// The colours of a picture that holds no more of them than the palette has room for: each is an
+// entry of its own, so nothing is merged.
+class TImgExactPalette {
+public:
+    // Null unless the 24-bit Bitmap holds at most Colours colours; those fill Palette from entry 0
+    // in the order first met.
+    static std::unique_ptr<TImgExactPalette> Find(TBitmap* Bitmap, TImgRGB* Palette, Integer Colours);
+    Integer GetColorCount() const { return Integer(FPalette.size()); }
+    // A colour of the picture gives its own entry; any other the nearest (NearestPaletteIndex).
+    Integer RGBToIndex(Cardinal Color) const;
+
+private:
+    std::vector<TImgRGB> FPalette;
+    std::vector<std::pair<Cardinal, Integer>> FSorted;  // packed colour, entry
+};
+
 class TImgQuantizer : public TObject {
     LUMORA_CLASS(TImgQuantizer, TObject)
 public:
     // Bitmap must be 24-bit (another format gives an empty palette and index 0 for every
-    // colour). Colours <= 256 chooses box splitting, more chooses NeuQuant with Colours neurons;
-    // Quality applies to NeuQuant only. Palette has room for Colours entries; the colours found
-    // are written from entry 0 on and the rest are left as they are.
+    // colour). Colours <= 256 takes the picture's own colours when it holds no more than that
+    // (TImgExactPalette), else splits boxes; more chooses NeuQuant with Colours neurons; Quality
+    // applies to NeuQuant only. Palette has room for Colours entries; the colours found are
+    // written from entry 0 on and the rest are left as they are.
     TImgQuantizer(TBitmap* Bitmap, TImgRGB* Palette, Integer Colours, Integer Quality = -1);
     ~TImgQuantizer() override;
 
@@ -103,6 +121,7 @@ public:
     bool GetUsesNeuQuant() const { return FNeu != nullptr; }
 
 private:
+    std::unique_ptr<TImgExactPalette> FExact;
     std::unique_ptr<TImgBoxQuantizer> FBox;
     std::unique_ptr<TImgNeuQuant> FNeu;
 };
@@ -112,6 +131,10 @@ constexpr Cardinal ImgPackRGB(const TImgRGB& c) { return (Cardinal(c.r) << 16) |
 // Replaces every pixel of a 24-bit bitmap by its palette colour, with a quantizer of N colours
 // (Quality -1). Palette may be null: a buffer of N entries is used then. Reports per row.
 void QuantizeBitmap(TBitmap* Bitmap, Integer N, TImgRGB* Palette, const TImgProgressTarget& Progress = {});
+// Every pixel of a 24-bit bitmap takes the nearest colour a 16-bit pixel holds: 5 bits of red and
+// blue and 6 of green, each widened to 8 bits with its top bits repeated (31 is 255, 16 is 132), so
+// black, white and every colour of that set stay as they are. Reports per row.
+void ReduceBitmapTo16BitColour(TBitmap* Bitmap, const TImgProgressTarget& Progress = {});
 // A new 1-bit bitmap (the caller owns it) when the 24-bit bitmap holds exactly two colours, else
 // null. A clear bit stands for Colour0, the darker of the two.
 TBitmap* TryConvertTo1Bit(TBitmap* Bitmap, TImgRGB& Colour0, TImgRGB& Colour1);

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <set>
 
 #include "app/tests/image_test_support.h"
 #include "app/tests/program_test.h"
@@ -253,7 +254,7 @@ TEST_F(ImageDialogsTest, AttributesChangeTheCanvasAndTheDepthAndStartANewImage) 
 
     dialogs_.AnswerForm(mrOk, [](TCustomForm* Form) { dynamic_cast<TdlgAttributes*>(Form)->cmbDepth->SetItemIndex(0); });
     dynamic_cast<TMenuItem*>(frmMain->FindComponent("mkattributes"))->Click();
-    EXPECT_EQ(frmMain->imgimageio->GetParams()->SamplesPerPixel * frmMain->imgimageio->GetParams()->BitsPerSample, 2);
+    EXPECT_EQ(frmMain->imgimageio->GetParams()->SamplesPerPixel * frmMain->imgimageio->GetParams()->BitsPerSample, 1);
 
     // A new image: 50 x 50 offered, then white at the size chosen, named NewImage.jpg.
     ASSERT_TRUE(SetCurrentDir(folder_));
@@ -276,6 +277,58 @@ TEST_F(ImageDialogsTest, AttributesChangeTheCanvasAndTheDepthAndStartANewImage) 
     EXPECT_EQ(RunTool("identify -format '%w x %h %m' '" + folder_ + "NewImage.jpg'").Output, "30 x 20 JPEG");
     EXPECT_FALSE(frmMain->CurrentFile.NewlyCreatedFile);
     EXPECT_EQ(frmMain->GridControl->GetFocusedKeyID(), dmTempDB->FindKeyIDOfFile(folder_ + "NewImage.jpg"));
+}
+
+// The colours ImageMagick reads from a file, each once, as "r,g,b" texts.
+std::set<std::string> MagickColours(const std::string& Path) {
+    const auto run = RunTool("convert '" + Path + "' -depth 8 -unique-colors txt:- 2>&1");
+    std::set<std::string> colours;
+    for (size_t at = run.Output.find(": ("); at != std::string::npos; at = run.Output.find(": (", at + 1))
+        colours.insert(run.Output.substr(at + 3, run.Output.find(')', at) - at - 3));
+    return colours;
+}
+
+// "Image Attributes" changes the depth and keeps what the depth holds: a one-colour picture stays
+// its colour wherever the depth has it (black and white at "Monochrome", which dithers only the
+// tones between; any colour at 16 and 256 colours), and "16-Bit Colour Image" takes every colour
+// to the nearest one 5-6-5 pixels hold. What Save writes is read by ImageMagick.
+TEST_F(ImageDialogsTest, ColourDepthsKeepTheColoursTheyHold) {
+    const struct {
+        TImgRGB Colour;
+        Integer Depth;
+        const char* Shown;
+    } cases[] = {
+        {ImgRGB(255, 255, 255), 0, "255,255,255"}, {ImgRGB(0, 0, 0), 0, "0,0,0"},
+        {ImgRGB(200, 13, 77), 1, "200,13,77"},     {ImgRGB(250, 250, 250), 2, "250,250,250"},
+        {ImgRGB(255, 0, 255), 3, "255,0,255"},     {ImgRGB(0, 255, 0), 3, "0,255,0"},
+        {ImgRGB(128, 128, 128), 3, "132,130,132"}, {ImgRGB(30, 200, 90), 3, "33,199,90"},
+    };
+    const std::string file = folder_ + "one.png";
+    imagetest::WritePicture(file, 21, 13, [](Integer, Integer) { return ImgRGB(0, 0, 0); });
+    StartListing(ExcludeTrailingPathDelimiter(folder_));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Shown) + " at " + std::to_string(c.Depth));
+        imagetest::WritePicture(file, 21, 13, [&](Integer, Integer) { return c.Colour; });
+        ASSERT_TRUE(frmMain->LoadFile(file, 1));
+        dialogs_.AnswerForm(mrOk, [&](TCustomForm* Form) {
+            auto* d = dynamic_cast<TdlgAttributes*>(Form);
+            EXPECT_EQ(d->cmbDepth->GetItemIndex(), 4);
+            d->cmbDepth->SetItemIndex(c.Depth);
+        });
+        dynamic_cast<TMenuItem*>(frmMain->FindComponent("mkattributes"))->Click();
+        frmMain->actSaveFile->Execute();
+        EXPECT_FALSE(frmMain->CurrentFile.FileHasChanged);
+        EXPECT_EQ(MagickColours(file), std::set<std::string>{c.Shown});
+        if (c.Depth == 0) {
+            // Black and white is written as 1 bit, and the attributes show "Monochrome" again.
+            EXPECT_EQ(RunTool("identify -format '%[png:IHDR.bit-depth-orig] %[type]' '" + file + "'").Output,
+                      "1 Bilevel");
+            dialogs_.AnswerForm(mrCancel, [](TCustomForm* Form) {
+                EXPECT_EQ(dynamic_cast<TdlgAttributes*>(Form)->cmbDepth->GetItemIndex(), 0);
+            });
+            dynamic_cast<TMenuItem*>(frmMain->FindComponent("mkattributes"))->Click();
+        }
+    }
 }
 
 // The merge: OK waits for a source; the preview follows the track bar once its timer fires;

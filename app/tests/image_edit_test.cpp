@@ -387,7 +387,8 @@ TEST_F(ImageSaveTest, GreyScaleUndoAndTheClipboardMakeANewImage) {
     const std::string source = folder_ + "p.png";
     const std::string original = Shown();
     dynamic_cast<TMenuItem*>(frmMain->FindComponent("mkGreyScale"))->Click();
-    EXPECT_EQ(Shown(), Convert(source, "-fx 'floor((r*255*21+g*255*71+b*255*7)/100+0.000001)/255'"));
+    // Each grey is the weighted mean (weights 21, 71, 7), rounded: a grey keeps its level.
+    EXPECT_EQ(Shown(), Convert(source, "-fx 'floor((r*255*21+g*255*71+b*255*7+49)/99+0.000001)/255'"));
     EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
 
     frmMain->UpdateButtonDisplay();

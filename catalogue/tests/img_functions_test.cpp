@@ -397,8 +397,8 @@ TEST_F(ImgFunctionsTest, ColourDepthsPrepareThePictureAndTheSaveParameters) {
         Integer Level, Bits, Samples;
         TPixelFormat Format;
     };
-    for (const Case& c : {Case{0, 2, 1, pf1bit}, Case{1, 4, 1, pf24bit}, Case{2, 8, 1, pf24bit},
-                          Case{3, 8, 2, pf24bit}}) {
+    for (const Case& c :
+         {Case{0, 1, 1, pf1bit}, Case{1, 4, 1, pf24bit}, Case{2, 8, 1, pf24bit}, Case{3, 8, 2, pf24bit}}) {
         auto b = Picture(40, 40);
         f->GetProc()->SetAttachedBitmap(b.get());
         EXPECT_TRUE(f->ReduceColourDepth(f->GetProc(), f->GetIO(), c.Level));
@@ -407,6 +407,16 @@ TEST_F(ImgFunctionsTest, ColourDepthsPrepareThePictureAndTheSaveParameters) {
         EXPECT_EQ(b->GetPixelFormat(), c.Format);
         if (c.Level == 1) {
             EXPECT_LE(f->GetProc()->CountColors(), 16);
+        }
+        if (c.Level == 3) {
+            // Every channel holds a level of 5 bits (green: 6) widened with its top bits repeated.
+            auto level = [](Byte v, int bits) {
+                const int l = v >> (8 - bits);
+                return v == ((l << (8 - bits)) | (l >> (2 * bits - 8)));
+            };
+            const std::vector<Byte> px = Pixels(b.get());
+            for (size_t i = 0; i < px.size(); ++i) EXPECT_TRUE(level(px[i], i % 3 == 1 ? 6 : 5)) << i;
+            EXPECT_NE(px, Pixels(Picture(40, 40).get()));
         }
         if (c.Level == 0) {
             EXPECT_TRUE(f->ReduceColourDepth(f->GetProc(), f->GetIO(), 4));

@@ -64,8 +64,11 @@ public:
     PaneTracker(TPaneHost* Host, QWidget* Widget) : QObject(Widget), FHost(Host), FWidget(Widget) {}
 
 protected:
+    // The pane's place on the screen changes with its place in the dialog and with the dialog's
+    // own place, which the window manager gives it once it shows (and the user may change).
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (o == FWidget && (e->type() == QEvent::Resize || e->type() == QEvent::Move || e->type() == QEvent::Show)) {
+        if ((o == FWidget || o == FWidget->window()) &&
+            (e->type() == QEvent::Resize || e->type() == QEvent::Move || e->type() == QEvent::Show)) {
             QPoint g = FWidget->mapToGlobal(QPoint(0, 0));
             TPaneHost* host = FHost;
             Application->Guard(host, [&] { host->SetBounds(g.x(), g.y(), FWidget->width(), FWidget->height()); });
@@ -97,7 +100,9 @@ public:
         QWidget* w = h->Widget;
         w->setParent(Dialog, Qt::Widget);
         w->setMinimumWidth(Pane->GetWidth());
-        w->installEventFilter(new PaneTracker(FHost, w));
+        auto* tracker = new PaneTracker(FHost, w);
+        w->installEventFilter(tracker);
+        Dialog->installEventFilter(tracker);
         if (auto* grid = qobject_cast<QGridLayout*>(Dialog->layout()))
             grid->addWidget(w, 0, grid->columnCount(), grid->rowCount(), 1);
         else if (Dialog->layout())
@@ -190,6 +195,12 @@ bool lumora_dialogs::RunFileDialog(const TFileDialogSpec& Spec, TDialogAnswer& A
             Application->Guard(Application, [&] { session->TypeChanged(index); });
         });
         session->SetFileNameBox = [&dlg](const std::string& Text) { dlg.selectFile(QString::fromStdString(Text)); };
+        // The file the name box names (the dialog's folder when it names none).
+        session->GetFileNameBox = [&dlg]() -> std::string {
+            const QStringList files = dlg.selectedFiles();
+            if (files.isEmpty() || QFileInfo(files.front()).isDir()) return {};
+            return files.front().toStdString();
+        };
     }
     EmbeddedPane pane(Spec.ExtraPane, &dlg);
     if (session) session->Shown();
@@ -204,6 +215,7 @@ bool lumora_dialogs::RunFileDialog(const TFileDialogSpec& Spec, TDialogAnswer& A
     bool ok = dlg.exec() == QDialog::Accepted;
     if (session) {
         session->SetFileNameBox = nullptr;
+        session->GetFileNameBox = nullptr;
         session->Closed();
     }
     return ok;

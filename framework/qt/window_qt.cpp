@@ -638,6 +638,11 @@ void TWindowBackend::SetOwner(TWinControl* Control, TWinControl* Owner) {
     TWindowHandle* oh = Owner ? HandleOf(Owner) : nullptr;
     QWidget* owner = oh && oh->Widget ? oh->Widget->window() : nullptr;
     QWidget* w = h->Widget;
+    // While a window system dialog runs modally (a file dialog, whose pane may open a form), it
+    // blocks every window it does not own: a window given an owner then belongs to that dialog,
+    // above it and taking the user's input, as it would to the active dialog on Windows.
+    QWidget* modal = Owner ? QApplication::activeModalWidget() : nullptr;
+    if (modal && modal != owner && modal != w->window() && !lumora_qt::ControlOf(modal)) owner = modal;
     if (w->parentWidget() == owner) return;
     // Qt hides a widget given a new parent: show it again the way it was shown.
     const bool visible = w->isVisible();

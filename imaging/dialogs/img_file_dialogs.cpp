@@ -12,8 +12,10 @@
 #include "imaging/controls/imago_mio.h"
 #include "imaging/controls/imago_mview.h"
 #include "imaging/dialogs/dialog_building.h"
+#include "imaging/dialogs/io_previews_form.h"
 #include "imaging/formats/format_registry.h"
 #include "imaging/formats/imago_io.h"
+#include "imaging/formats/save_formats.h"
 #include "imaging/img_utils.h"
 #include "imaging/img_view.h"
 #include "imaging/img_words.h"
@@ -167,6 +169,10 @@ void TOpenImagoDialog::SetInitialDir(const std::string& Value) {
 
 std::string TOpenImagoDialog::GetFileName() const {
     return FDialog && FDialog->GetShowing() ? FDialog->GetFileName() : FFileName;
+}
+
+std::string TOpenImagoDialog::GetNameBoxFile() const {
+    return FDialog && FDialog->GetShowing() ? FDialog->GetFileNameText() : FFileName;
 }
 
 Integer TOpenImagoDialog::GetFilterIndex() const {
@@ -495,23 +501,13 @@ bool TSaveImagoDialog::Execute() {
 }
 
 void TSaveImagoDialog::AdvancedClick() {
-    auto pageOf = [](std::string ext) -> Word {
-        ext = LowerCase(ext);
-        if (ext == "jpg" || ext == "jpeg" || ext == "jpe") return 4;
-        if (ext == "tif" || ext == "tiff") return 8;
-        if (ext == "gif") return 16;
-        if (ext == "bmp") return 32;
-        if (ext == "pcx") return 64;
-        if (ext == "png") return 128;
-        return 0;
-    };
-    std::string ext = ExtractFileExt(GetFileName());
-    if (!ext.empty()) ext = ext.substr(1);
-    Word pages = pageOf(ext);
+    // The options of the writer that the name in the name box chooses (as the save will), else
+    // of the default extension's.
+    Word pages = IOPreviewPageOfFileType(SaveFileTypeOfName(GetNameBoxFile()));
     if (!pages) {
         std::string def = GetDefaultExt();
         if (!def.empty() && def.front() == '.') def = def.substr(1);
-        pages = pageOf(def);
+        pages = IOPreviewPageOfFileType(SaveFileTypeOfName("x." + def));
     }
     if (!pages) return;
     if (auto* io = dynamic_cast<TImagoIO*>(FAttachedImagoIO))
@@ -521,7 +517,7 @@ void TSaveImagoDialog::AdvancedClick() {
 }
 
 void TSaveImagoDialog::ApplyTypeExtension() {
-    std::string name = ExtractFileName(GetFileName());
+    std::string name = ExtractFileName(GetNameBoxFile());
     const size_t dot = name.find('.');
     if (dot != std::string::npos) name = name.substr(0, dot);
     if (name.empty()) return;

@@ -83,6 +83,9 @@ public:
     void SetDefaultExt(const std::string& Value) { FDefaultExt = Value; }
     // While the dialog is shown: the current selection's full path.
     std::string GetFileName() const;
+    // While the dialog is shown: the full path of the name its file name box holds (what the user
+    // typed, or what choosing a file or a type put there); the file name otherwise.
+    std::string GetNameBoxFile() const;
     void SetFileName(const std::string& Value) { FFileName = Value; }
     const std::string& GetFilter() const { return FFilter; }
     void SetFilter(const std::string& Value) { FFilter = Value; }

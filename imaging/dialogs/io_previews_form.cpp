@@ -302,20 +302,22 @@ void TfIOPreviews::BuildOtherPages() {
 
 // ---- Pages and language ----------------------------------------------------------------------
 
+Word IOPreviewPageOfFileType(Integer FileType) {
+    switch (FileType) {
+        case ioTIFF: return IOPreviewTIFF;
+        case ioGIF: return IOPreviewGIF;
+        case ioJPEG: return IOPreviewJPEG;
+        case ioPCX: return IOPreviewPCX;
+        case ioBMP: return IOPreviewBMP;
+        case ioPNG: return IOPreviewPNG;
+        case ioTGA: return IOPreviewTGA;
+        default: return 0;
+    }
+}
+
 bool TfIOPreviews::SetPages(Word Pages) {
     FPages = Pages;
-    if ((Pages & IOPreviewFileTypePage) && Params) {
-        switch (Params->FileType) {
-            case ioTIFF: FPages |= IOPreviewTIFF; break;
-            case ioGIF: FPages |= IOPreviewGIF; break;
-            case ioJPEG: FPages |= IOPreviewJPEG; break;
-            case ioPCX: FPages |= IOPreviewPCX; break;
-            case ioBMP: FPages |= IOPreviewBMP; break;
-            case ioPNG: FPages |= IOPreviewPNG; break;
-            case ioTGA: FPages |= IOPreviewTGA; break;
-            default: break;
-        }
-    }
+    if ((Pages & IOPreviewFileTypePage) && Params) FPages |= IOPreviewPageOfFileType(Params->FileType);
     return FPages != IOPreviewFileTypePage;
 }
 

@@ -32,6 +32,8 @@ class TUpDown;
 // The page-set bits (1: every page; 2: the page of Params.FileType).
 constexpr Word IOPreviewAllPages = 1, IOPreviewFileTypePage = 2, IOPreviewJPEG = 4, IOPreviewTIFF = 8,
                IOPreviewGIF = 16, IOPreviewBMP = 32, IOPreviewPCX = 64, IOPreviewPNG = 128, IOPreviewTGA = 256;
+// The page of a writer's file type (ioTIFF ... ioTGA); 0 for a type without one.
+Word IOPreviewPageOfFileType(Integer FileType);
 
 class TfIOPreviews : public TForm {
     LUMORA_CLASS(TfIOPreviews, TForm)

@@ -260,19 +260,24 @@ void EncodePCX(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, TProgres
     // Depths PCX files do not hold are written as 24-bit.
     if (depth != 1 && depth != 4 && depth != 8) depth = 24;
     const Integer w = Bitmap->GetWidth(), h = Bitmap->GetHeight();
+    // PCX defines run-length coded lines only (other readers take every line so): without
+    // compression each byte is written alone, runs of one where the coding needs it.
     const bool encoded = Params.PCXCompression != 0;
 
     const TImgWriteSource source(Bitmap, depth);
     const std::vector<TImgRGB>& palette = source.Palette;
     Byte header[kHeaderSize] = {};
-    Integer bytesPerLine = depth == 1 ? (w + 7) / 8 : depth == 4 ? (w + 1) / 2 : w;
+    // 16 colours are four planes of one bit (bit 1 of the index in the first plane, 8 in the
+    // fourth): the layout every reader takes for them.
+    const Integer planes = depth == 24 ? 3 : depth == 4 ? 4 : 1;
+    Integer bytesPerLine = depth == 1 || depth == 4 ? (w + 7) / 8 : w;
     const Integer rowBytes = bytesPerLine;
     if (bytesPerLine & 1) ++bytesPerLine;
 
     header[0] = 0x0A;
     header[1] = Byte(Params.PCXVersion);
-    header[2] = encoded ? 1 : 0;
-    header[3] = Byte(depth == 24 ? 8 : depth);
+    header[2] = 1;
+    header[3] = Byte(depth == 24 || depth == 8 ? 8 : 1);
     StoreLE16(header + 8, Word(w - 1));
     StoreLE16(header + 10, Word(h - 1));
     StoreLE16(header + 12, Word(Params.DpiX));
@@ -283,7 +288,7 @@ void EncodePCX(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, TProgres
             header[17 + 3 * i] = palette[i].g;
             header[18 + 3 * i] = palette[i].b;
         }
-    header[65] = depth == 24 ? 3 : 1;
+    header[65] = Byte(planes);
     StoreLE16(header + 66, Word(bytesPerLine));
     StoreLE16(header + 68, depth == 24 ? 0 : 1);
     TImgBlockWriter out(Stream);
@@ -292,15 +297,20 @@ void EncodePCX(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, TProgres
     std::vector<Byte> indexes(size_t(w) + 1);
     std::vector<Byte> packed(size_t(bytesPerLine) + 1);
     std::vector<Byte> coded(2 * size_t(std::max(w, bytesPerLine)) + 2);
-    // One plane line: Count bytes from Source[Offset + i x Stride], coded or padded.
+    // One plane line: Count bytes from Source[Offset + i x Stride], coded with runs or byte by
+    // byte, padded to the bytes per line.
     auto putLine = [&](const Byte* Source, Integer Count, Integer Stride, Integer Offset) {
         if (encoded) {
             out.Put(coded.data(), size_t(PCXEncodeLine(coded.data(), Source, Count, Stride, Offset)));
             return;
         }
-        std::fill(coded.begin(), coded.begin() + bytesPerLine, 0);
-        for (Integer i = 0; i < Count; ++i) coded[size_t(i)] = Source[Offset + i * Stride];
-        out.Put(coded.data(), size_t(bytesPerLine));
+        size_t o = 0;
+        for (Integer i = 0; i < bytesPerLine; ++i) {
+            const Byte v = i < Count ? Source[Offset + i * Stride] : 0;
+            if (v >= 0xC0) coded[o++] = 0xC1;
+            coded[o++] = v;
+        }
+        out.Put(coded.data(), o);
     };
     Progress.Done = 0;
     Progress.Factor = h > 0 ? 100.0 / h : 0;
@@ -318,9 +328,13 @@ void EncodePCX(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, TProgres
             putLine(indexes.data(), w, 1, 0);
             break;
         case 4:
-            std::fill(packed.begin(), packed.end(), 0);
-            ConvertRowDepth(row, packed.data(), 24, 4, w, nullptr, source.Quantizer.get());
-            putLine(packed.data(), rowBytes, 1, 0);
+            ConvertRowDepth(row, indexes.data(), 24, 8, w, nullptr, source.Quantizer.get());
+            for (Integer plane = 0; plane < 4; ++plane) {
+                std::fill(packed.begin(), packed.end(), 0);
+                for (Integer x = 0; x < w; ++x)
+                    if ((indexes[size_t(x)] >> plane) & 1) packed[size_t(x >> 3)] |= Byte(0x80u >> (x & 7));
+                putLine(packed.data(), rowBytes, 1, 0);
+            }
             break;
         default: putLine(row, rowBytes, 1, 0); break;
         }

@@ -319,6 +319,9 @@ void EncodeTGA(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, TProgres
     const bool grey = depth == 8 && Params.TGAGrayLevel;
     const bool mapped = (depth == 4 || depth == 8) && !grey;
     const bool encoded = Params.TGACompressed && (depth == 8 || depth == 24);
+    // Targa holds pixels in whole bytes, as every other reader expects: 16 colours are an 8-bit
+    // image with a colour map of 16 entries, black and white an 8-bit grey image of 0 and 255.
+    const Integer bits = depth == 4 || depth == 1 ? 8 : depth;
 
     const std::string id = Params.TGADescriptor.substr(0, 254);
     Byte h18[kHeaderSize] = {};
@@ -333,7 +336,7 @@ void EncodeTGA(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, TProgres
     StoreLE16(h18 + 10, Word(Params.TGAYPos));
     StoreLE16(h18 + 12, Word(w));
     StoreLE16(h18 + 14, Word(h));
-    h18[16] = Byte(depth);
+    h18[16] = Byte(bits);
     h18[17] = 0x20;
     const Int64 start = Stream->GetPosition();
     TImgBlockWriter out(Stream);
@@ -342,16 +345,19 @@ void EncodeTGA(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, TProgres
     if (mapped)
         for (const TImgRGB& c : palette) out.Put(&c, 3);
 
-    const Integer pixelBytes = depth == 24 ? 3 : 1;
-    const Integer rowBytes = depth == 24 ? w * 3 : depth == 8 ? w : depth == 4 ? (w + 1) / 2 : (w + 7) / 8;
+    const Integer pixelBytes = bits == 24 ? 3 : 1;
+    const Integer rowBytes = bits == 24 ? w * 3 : bits == 8 ? w : (w + 7) / 8;
     std::vector<Byte> row(size_t(rowBytes) + 1);
     std::vector<Byte> coded(size_t(w) * size_t(pixelBytes + 1) + 1);
     for (Integer y = 0; y < h; ++y) {
         std::fill(row.begin(), row.end(), 0);
-        ConvertRowDepth(source.Bitmap->ScanLine(y), row.data(), depth == 1 ? 1 : 24, depth, w, nullptr,
+        ConvertRowDepth(source.Bitmap->ScanLine(y), row.data(), depth == 1 ? 1 : 24, bits, w, nullptr,
                         source.Quantizer.get());
+        if (depth == 1)
+            for (Integer x = 0; x < w; ++x) row[size_t(x)] = row[size_t(x)] ? 255 : 0;
+        // Grey levels as a grey keeps them: white stays 255.
         if (grey)
-            for (Integer x = 0; x < w; ++x) row[size_t(x)] = Byte(ImgRGBGrayLevel(palette[row[size_t(x)]]));
+            for (Integer x = 0; x < w; ++x) row[size_t(x)] = Byte(ImgRGBGreyValue(palette[row[size_t(x)]]));
         if (encoded)
             out.Put(coded.data(), size_t(TGAEncodeRLERow(row.data(), w, pixelBytes, coded.data())));
         else

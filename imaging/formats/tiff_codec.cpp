@@ -1,6 +1,7 @@
 #include "imaging/formats/tiff_codec.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -1076,8 +1077,9 @@ void PackBitsRow(const Byte* Row, size_t Length, std::vector<Byte>& Out) {
     flush(Length);
 }
 
-// The directory under construction: entries in the order they are collected; values longer than
-// four bytes are written to the stream at once and the entry holds their offset.
+// The directory under construction: values longer than four bytes are written to the stream at
+// once and the entry holds their offset; the entries are written in ascending order of their tags,
+// as TIFF requires (readers warn about a directory out of order).
 class TDirectoryWriter {
 public:
     TDirectoryWriter(TStream* Stream, Int64 Base) : FStream(Stream), FBase(Base) {}
@@ -1124,12 +1126,16 @@ public:
         Add(Tag, ftAscii, Cardinal(d.size()), d);
     }
 
-    // Writes the entry count, the entries and the next-directory pointer.
+    // Writes the entry count, the entries by tag and the next-directory pointer.
     void Write(Cardinal Next) {
         Byte n[2];
         StoreLE16(n, Word(FCount));
         FStream->WriteBuffer(n, 2);
-        FStream->WriteBuffer(FEntries.data(), Int64(FEntries.size()));
+        std::vector<std::array<Byte, 12>> entries(static_cast<size_t>(FCount));
+        std::memcpy(entries.data(), FEntries.data(), FEntries.size());
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const auto& a, const auto& b) { return LoadLE16(a.data()) < LoadLE16(b.data()); });
+        FStream->WriteBuffer(entries.data(), Int64(FEntries.size()));
         Byte next[4];
         StoreLE32(next, Next);
         FStream->WriteBuffer(next, 4);

@@ -131,7 +131,7 @@ TEST(IeBitmapRoutines, OrderedDither) {
     int set = 0;
     for (Integer y = 0; y < 32; ++y)
         for (Integer x = 0; x < 64; ++x) set += Bit(grey.get(), x, y);
-    EXPECT_EQ(set, 64 * 32 * 31 / 64);  // thresholds 0..30 of 0..63 pass
+    EXPECT_EQ(set, 64 * 32 * 32 / 64);  // grey 128 scales to 32: thresholds 0..31 of 0..63 pass
     ASSERT_EQ(per.size(), 32u);
     EXPECT_EQ(per.back(), 98);
 

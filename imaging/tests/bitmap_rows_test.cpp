@@ -70,27 +70,37 @@ TEST(IeBitmapRoutines, ExpandAndDitherRows) {
     }
     EXPECT_EQ(out[10].b, 0x77);  // nothing written past the width
 
-    // Mid grey: grey level 126, shr 2 = 31, set where the threshold is below 31: half the matrix.
-    std::vector<TImgRGB> grey(8, ImgRGB(128, 128, 128));
-    int set = 0;
-    for (Integer y = 0; y < 8; ++y) {
-        Byte b = 0;
-        DitherRowOrdered(grey.data(), &b, 8, y);
-        for (int x = 0; x < 8; ++x) {
-            const bool on = b & (0x80 >> x);
-            EXPECT_EQ(on, ImgDitherMatrix[x][y] < 31) << x << "," << y;
-            set += on;
+    // A grey g is set where the threshold is below g scaled to 0..64: of the 64 cells of the
+    // matrix, white sets all, black none, mid grey half; only the tones between are dithered.
+    const struct {
+        TImgRGB Colour;
+        int Set;
+    } levels[] = {{ImgRGB(255, 255, 255), 64}, {ImgRGB(0, 0, 0), 0},   {ImgRGB(128, 128, 128), 32},
+                  {ImgRGB(254, 254, 254), 63}, {ImgRGB(4, 4, 4), 1},   {ImgRGB(3, 3, 3), 0},
+                  {ImgRGB(255, 255, 0), 59},   {ImgRGB(255, 0, 0), 13}};
+    for (const auto& l : levels) {
+        std::vector<TImgRGB> tone(8, l.Colour);
+        const Integer scaled = ImgRGBGreyValue(l.Colour) * 64 / 255;
+        int set = 0;
+        for (Integer y = 0; y < 8; ++y) {
+            Byte b = 0;
+            DitherRowOrdered(tone.data(), &b, 8, y);
+            for (int x = 0; x < 8; ++x) {
+                const bool on = b & (0x80 >> x);
+                EXPECT_EQ(on, ImgDitherMatrix[x][y] < scaled) << x << "," << y;
+                set += on;
+            }
         }
+        EXPECT_EQ(set, l.Set) << int(l.Colour.r) << "," << int(l.Colour.g) << "," << int(l.Colour.b);
     }
-    EXPECT_EQ(set, 31);
 
-    // White never passes the top threshold 63 (252 shr 2 = 63 is not above it); black stays
-    // black; a partial last byte is written with clear padding bits.
+    // White passes even the top threshold 63; black stays black; a partial last byte is written
+    // with clear padding bits.
     std::vector<TImgRGB> row(8, ImgRGB(255, 255, 255));
     row[2] = ImgRGB(0, 0, 0);
     Byte bits[2] = {0, 0x55};
     DitherRowOrdered(row.data(), bits, 8, 0);  // thresholds 0 48 12 60 3 51 15 63
-    EXPECT_EQ(bits[0], 0b11011110);
+    EXPECT_EQ(bits[0], 0b11011111);
     EXPECT_EQ(bits[1], 0x55);
     DitherRowOrdered(row.data(), bits, 2, 0);
     EXPECT_EQ(bits[0], 0b11000000);

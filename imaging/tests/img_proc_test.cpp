@@ -137,7 +137,7 @@ TEST_F(ProcTest, GreyAndNegativeStayInsideTheSelection) {
                     const TImgRGB was = Px(before.get(), x, y), now = Px(Bitmap(), x, y);
                     TImgRGB expect = was;
                     if (c.inside(x, y)) {
-                        const Byte g = Byte(ImgRGBGrayLevel(was));
+                        const Byte g = Byte(ImgRGBGreyValue(was));
                         expect =
                             grey ? TImgRGB{g, g, g} : TImgRGB{Byte(255 - was.b), Byte(255 - was.g), Byte(255 - was.r)};
                     }
@@ -145,10 +145,13 @@ TEST_F(ProcTest, GreyAndNegativeStayInsideTheSelection) {
                 }
         }
     }
-    Fill(Bitmap(), 2, 2, [&](Integer, Integer) { return white; });
-    View->Update();
-    Proc->ConvertToGrayscale();
-    EXPECT_EQ(Px(Bitmap(), 1, 1), ImgRGB(252, 252, 252));
+    // A grey picture keeps its greys: white stays white, not the 252 of the grey level.
+    for (const Byte level : {255, 254, 128, 1, 0}) {
+        Fill(Bitmap(), 2, 2, [&](Integer, Integer) { return ImgRGB(level, level, level); });
+        View->Update();
+        Proc->ConvertToGrayscale();
+        EXPECT_EQ(Px(Bitmap(), 1, 1), ImgRGB(level, level, level)) << int(level);
+    }
 }
 
 TEST_F(ProcTest, KernelsReportPerRowAndClipTheRectangle) {

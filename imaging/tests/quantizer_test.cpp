@@ -87,6 +87,29 @@ TEST(QuantizerBoxes, NeverMoreBoxesThanAskedAndErrorShrinksWithMore) {
     EXPECT_LE(previous, 12.5);
 }
 
+// A picture of no more colours than the palette holds keeps every one of them, also those that
+// share a cell of the 5-bit cube (white and 250 grey, black and 5 grey), which boxes would merge;
+// one colour more and the boxes merge them.
+TEST(QuantizerBoxes, APictureWithinThePaletteKeepsItsColours) {
+    const TImgRGB colours[] = {ImgRGB(255, 255, 255), ImgRGB(250, 250, 250), ImgRGB(0, 0, 0), ImgRGB(5, 5, 5),
+                               ImgRGB(200, 13, 77)};
+    for (const Integer n : {5, 16, 256}) {
+        SCOPED_TRACE(n);
+        Bmp b = Make24(10, 3, [&](Integer x, Integer y) { return colours[size_t((x + y) % 5)]; });
+        std::vector<TImgRGB> palette(size_t(n), kMarker);
+        TImgQuantizer q(b.get(), palette.data(), n);
+        ASSERT_EQ(q.GetColorCount(), 5);
+        EXPECT_EQ(WorstError(b.get(), q, palette), 0);
+        // A colour the picture does not hold maps to the nearest entry.
+        EXPECT_EQ(palette[size_t(q.RGBToIndex(ImgPackRGB(ImgRGB(252, 251, 249))))], ImgRGB(250, 250, 250));
+    }
+    Bmp b = Make24(10, 3, [&](Integer x, Integer y) { return colours[size_t((x + y) % 5)]; });
+    std::vector<TImgRGB> palette(4, kMarker);
+    TImgQuantizer q(b.get(), palette.data(), 4);
+    EXPECT_LE(q.GetColorCount(), 4);
+    EXPECT_GT(WorstError(b.get(), q, palette), 0);
+}
+
 TEST(QuantizerNeuQuant, LearnsFromATinyImage) {
     // 5 x 5 pixels: fewer than 100 samples, so the learning steps shrink after every sample.
     Bmp b = Make24(5, 5, [](Integer x, Integer y) { return (x + y) % 2 ? ImgRGB(250, 20, 20) : ImgRGB(10, 10, 240); });

@@ -308,6 +308,39 @@ TEST_F(ImageDialogsTest, SaveDialogFollowsTheTypeAndRestoresParametersOnCancel) 
     EXPECT_EQ(d->GetFilterIndex(), 5);
 }
 
+// Advanced opens the options of the writer that the name in the name box chooses, as the save
+// will: the name offered, the name a type chosen puts there, and every name a writer takes
+// (Targa's too).
+TEST_F(ImageDialogsTest, AdvancedOpensTheOptionsOfTheNameInTheBox) {
+    Bmp picture = Make24(8, 8, [](Integer x, Integer y) { return ImgRGB(Byte(x * 30), Byte(y * 30), 0); });
+    auto* io = new TImagoIO(Owner);
+    io->SetAttachedBitmap(picture.get());
+    auto* d = Dialog<TSaveImagoDialog>();
+    d->SetAttachedImagoIO(io);
+    d->SetAutoSetFilter(false);
+    const struct {
+        const char* Offered;
+        Integer Type;  // the type chosen first (0: none)
+        Integer Page;  // of JPEG, TIFF, GIF, BMP, PCX, PNG, TGA
+    } cases[] = {{"photo.jpg", 0, 0},   {"photo.jpg", 2, 2}, {"photo.tif", 5, 5}, {"photo.tga", 0, 6},
+                 {"photo.targa", 0, 6}, {"photo.jpe", 0, 0}, {"photo.rle", 0, 3}, {"photo.PCX", 0, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Offered) + " " + std::to_string(c.Type));
+        d->SetFileName(dir_ + c.Offered);
+        d->SetFilterIndex(1);
+        TScriptedDialogs dialogs;
+        if (c.Type) dialogs.ChooseType(c.Type);
+        dialogs.InDialog([d](TObject*) { d->AdvancedClick(); });
+        dialogs.AnswerForm(mrCancel, [&](TCustomForm* form) {
+            auto* f = static_cast<TfIOPreviews*>(form);
+            EXPECT_EQ(f->PageControl1->GetActivePage(), f->TabSheets[size_t(c.Page)]);
+        });
+        dialogs.Answer(mrCancel);
+        EXPECT_FALSE(d->Execute());
+        EXPECT_EQ(dialogs.Pending(), 0u);
+    }
+}
+
 // The save dialog over a multi-frame component: Advanced edits the first frame, Cancel undoes
 // it, and the file saved afterwards holds every frame.
 TEST_F(ImageDialogsTest, SaveDialogEditsTheFirstFrameOfAMultiFrameComponent) {

@@ -81,9 +81,11 @@ TEST(FormatsPcxTgaConformance, WrittenPCXFilesReadTheSameInTheReferenceDecoders)
         if (c.Bits == 8 && c.Samples == 1) {
             EXPECT_EQ(read.GetPaletteCount(), 256);
         }
-        // pcxtoppm reads run-length coded files only; ImageMagick shows 1-bit files inverted against
-        // their palette (as it does netpbm's own).
-        ExpectOraclesAgree(c.Name, file, ours, c.Compression ? "pcxtoppm" : "", c.Bits != 1);
+        // Every line is run-length coded, also without compression (bytes alone), so pcxtoppm
+        // reads each file; ImageMagick shows 1-bit files inverted against their palette (as it
+        // does netpbm's own).
+        EXPECT_EQ(file[2], 1);
+        ExpectOraclesAgree(c.Name, file, ours, "pcxtoppm", c.Bits != 1);
     }
 }
 
@@ -446,8 +448,12 @@ TEST(FormatsPcxTgaConformance, WrittenTargaFilesReadTheSameInTheReferenceDecoder
         if (c.Samples == 3) {
             EXPECT_TRUE(ours == oracle::FromBitmap(colour.get()));
         }
-        // Our 4-bit files are read by our reader only: the reference decoders take no 4-bit Targa.
-        if (c.Bits != 4) ExpectOraclesAgree(c.Name, file, ours, "tgatoppm");
+        // 16 colours are written as 8-bit indexes into a map of 16 entries.
+        if (c.Bits == 4) {
+            EXPECT_EQ(file[16], 8);
+            EXPECT_EQ(LoadLE16(&file[5]), 16);
+        }
+        ExpectOraclesAgree(c.Name, file, ours, "tgatoppm");
     }
 }
 
@@ -618,20 +624,24 @@ TEST(FormatsTga, RowCoderAndOneBit) {
         }
         EXPECT_EQ(heads, c.Packets);
     }
-    // A 1-bit source asked for compression is written uncompressed and the choice is dropped.
+    // Black and white is an 8-bit grey image of 0 and 255, which every reader takes (none reads
+    // 1-bit pixels); asked for compression it is written uncompressed and the choice is dropped.
     Bmp mono = Mono();
     TIOParamsVals p;
     p.BitsPerSample = 1;
     p.SamplesPerPixel = 1;
     p.TGACompressed = true;
     const Bytes file = EncodeTGA(mono.get(), p);
+    EXPECT_EQ(file[1], 0);
     EXPECT_EQ(file[2], 3);
+    EXPECT_EQ(file[16], 8);
     EXPECT_FALSE(p.TGACompressed);
     TBitmap back;
     TIOParamsVals read;
     ASSERT_TRUE(DecodeTGA(file, &back, read));
     EXPECT_TRUE(oracle::FromBitmap(&back) == oracle::FromBitmap(mono.get()));
-    EXPECT_EQ(read.BitsPerSample, 1);
+    EXPECT_EQ(read.BitsPerSample, 8);
+    EXPECT_TRUE(read.TGAGrayLevel);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The TIFF codec: libtiff-made fixtures of every layout and compression decode to libtiff's pixels
 // (tiff2rgba); pages, parameters and the special sample layouts; files and pages we write pass
-// tiffinfo, read back in libtiff and in ours to the same pixels, with the tags in their order;
+// tiffinfo, read back in libtiff and in ours to the same pixels, with the tags in ascending order;
 // appending into a page chain; damaged and hostile files.
 
 #include <gtest/gtest.h>
@@ -732,7 +732,9 @@ TEST(TIFFCodec, DamagedFaxDataKeepsTheRowsBeforeItAndSaysSo) {
     }
 }
 
-TEST(TIFFCodec, WrittenEntriesComeInTheirOrder) {
+// Entries come by their tags, as TIFF asks (libtiff warns of a directory out of order, as one
+// with the Predictor before the resolutions).
+TEST(TIFFCodec, WrittenEntriesComeInTheOrderOfTheirTags) {
     Bmp source = Colour(5, 3);
     TIOParamsVals params;
     params.TIFFCompression = ioTIFF_LZW;
@@ -744,8 +746,8 @@ TEST(TIFFCodec, WrittenEntriesComeInTheirOrder) {
     const tifftest::TFile f = tifftest::Parse(WriteTiff(source.get(), params));
     ASSERT_EQ(f.Pages.size(), 1u);
     const tifftest::TDirectory& d = f.Pages[0];
-    EXPECT_EQ(d.Order, (std::vector<int>{256, 257, 258, 259, 262, 269, 273, 277, 278, 279, 317, 282, 283, 285, 286,
-                                         287, 296, 297}));
+    EXPECT_EQ(d.Order, (std::vector<int>{256, 257, 258, 259, 262, 269, 273, 277, 278, 279, 282, 283, 285, 286, 287, 296,
+                                         297, 317}));
     EXPECT_EQ(d.Types.at(258), 4);  // BitsPerSample as LONGs
     EXPECT_EQ(d.Get(297, 0, 0), 2u);
     EXPECT_EQ(d.Get(297, 0, 1), 7u);
