@@ -425,7 +425,9 @@ TEST_F(TwainEngine, SourceSelectionUsesAProxyOrRefusesABadWindow) {
     script_ = TScript{};
     dialogs_.Answer(mrOk);
     EXPECT_EQ(TWAIN_SelectImageSource(reinterpret_cast<HWND>(uintptr_t(0x40))), 0);
-    EXPECT_EQ(Boxes(), std::vector<std::string>{"Scanner Error: Select Scanner: the window to show the list of scanners over is no longer there"});
+    EXPECT_EQ(Boxes(),
+              std::vector<std::string>{
+                  "Scanner Error: Select Scanner: the window to show the list of scanners over is no longer there"});
     EXPECT_TRUE(script_.Calls.empty());
 }
 
