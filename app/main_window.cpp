@@ -892,7 +892,7 @@ void TfrmMain::writereg() {
         if (reg.OpenKey("\\" + std::string(WarningSettingsKey), true)) WriteWarningSettings(reg, Settings);
         if (reg.OpenKey("\\" + std::string(ToolbarSettingsKey), true)) WriteToolbarSettings(reg, Settings);
         reg.CloseKey();
-        if (!RegistryFlush()) throw ERegistryException("Failed to write the registry");
+        if (!RegistryFlush()) throw ERegistryException("Failed to write the settings file");
     } catch (...) {
         WarningBox(SettingsFileMessage("Error encountered writing your settings to", RegistryWriteError()));
     }

@@ -273,7 +273,7 @@ void TdlgOptions::BuildForm() {
 
     // ---- File Display
     p = FPages[opFileDisplay];
-    check(p, &D::chkShowShortcuts, "chkShowShortcuts", "Show Shortcut Files", 10, y = 8);
+    check(p, &D::chkShowShortcuts, "chkShowShortcuts", "Show Shortcut Files (*.lnk)", 10, y = 8);
     check(p, &D::chkShowHiddenFiles, "chkShowHiddenFiles", "Show Hidden Files", 10, y += kRowStep);
     check(p, &D::chkShowSystemFiles, "chkShowSystemFiles", "Show System Files", 10, y += kRowStep);
     check(p, &D::chkShowTHBFiles, "chkShowTHBFiles", "Show Thumbnail Files (*_thb.*)", 10, y += kRowStep);
@@ -339,11 +339,18 @@ void TdlgOptions::BuildForm() {
     // ---- Other
     p = FPages[opOther];
     y = 6;
+    // Three settings with nothing to act on here: files have no short names, moving and copying
+    // have one way, and removable drives report their errors once. They are kept in the settings
+    // file and shown greyed, so that a user sees they are not forgotten but do nothing.
     check(p, &D::chkUseWindowsMoveCopy, "chkUseWindowsMoveCopy",
-          "Use default Windows code for moving/copying of files (slower)", 10, y);
-    check(p, &D::chkLaunch16bitNames, "chkLaunch16bitNames", "Use short (8.3) filenames when launching", 10,
-          y += kRowStep);
-    check(p, &D::chkDoubleCheck_CDROM, "chkDoubleCheck_CDROM", "Double check CD-ROM Errors", 10, y += kRowStep);
+          "Use the system's own copying for moving/copying of files (not available)", 10, y)
+        ->SetEnabled(false);
+    check(p, &D::chkLaunch16bitNames, "chkLaunch16bitNames", "Use short (8.3) filenames when launching (not available)",
+          10, y += kRowStep)
+        ->SetEnabled(false);
+    check(p, &D::chkDoubleCheck_CDROM, "chkDoubleCheck_CDROM", "Double check CD/DVD drive errors (not available)", 10,
+          y += kRowStep)
+        ->SetEnabled(false);
     check(p, &D::chkFlashAppBeforeVidCap, "chkFlashAppBeforeVidCap", "Flash application before Video Capture", 10,
           y += kRowStep);
     check(p, &D::chkcancancel, "chkcancancel", "Selecting new image cancels loading of current image", 10,

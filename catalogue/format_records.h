@@ -15,7 +15,7 @@
 // Action codes of SelectAction and DoubleClickAction.
 enum TFormatAction : Byte {
     faIgnore = 0,             // "Ignore (do not display)"
-    faWindowsDefault = 1,     // "Use Windows Default Program"
+    faWindowsDefault = 1,     // "Use the Desktop's Default Program"
     faSpecifiedEditor = 2,    // "Display with Specified Editor"
     faShowInLumora = 3,       // "Display with Lumora"
     faFullScreenInLumora = 4, // "Display Full-Screen in Lumora"

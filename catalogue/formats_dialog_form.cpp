@@ -77,7 +77,7 @@ constexpr Integer kRowStep = 30;
 std::vector<std::string> FormatComboItems(Integer Tag) {
     std::vector<std::string> items;
     if (Tag >= 1 && Tag <= 3) {
-        items = {"Ignore (do not display)", "Use Windows Default Program", "Display with Specified Editor"};
+        items = {"Ignore (do not display)", "Use the Desktop's Default Program", "Display with Specified Editor"};
         if (Tag >= 2) items.push_back("Display with Lumora");
         if (Tag == 3) items.push_back("Display Full-Screen in Lumora");
     } else if (Tag == 11 || Tag == 12) {

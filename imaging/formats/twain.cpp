@@ -84,7 +84,7 @@ TTwainEngine& Engine() {
 }
 
 void ErrorBox(const std::string& Text) {
-    MessageBox(nullptr, Text, "TWAIN Error", MB_ICONWARNING | MB_OK);
+    MessageBox(nullptr, Text, "Scanner Error", MB_ICONWARNING | MB_OK);
 }
 
 void CheckAssertion(bool Condition) {
@@ -593,12 +593,12 @@ Integer TWAIN_SelectImageSource(HWND Wnd) {
     TForm* proxy = nullptr;
     if (!IsWindow(Wnd)) {
         if (Wnd) {
-            ErrorBox("TWAIN_SelectImageSource: window handle is invalid");
+            ErrorBox("Select Scanner: the window to show the list of scanners over is no longer there");
             return 0;
         }
         proxy = CreateProxyWindow();
         if (!proxy) {
-            ErrorBox("TWAIN_SelectImageSource: Unable to create proxy window");
+            ErrorBox("Select Scanner: unable to create a window for the list of scanners");
             return 0;
         }
         Wnd = proxy;
@@ -630,7 +630,7 @@ HGLOBAL TWAIN_AcquireImages(HWND Wnd, Cardinal PixelTypeMask) {
     }
     bool ready = false;
     if (!Wnd)
-        ErrorBox("Unable to create proxy window");
+        ErrorBox("Acquire: unable to create a window for the scanner");
     else if (!TWAIN_LoadSourceManager())
         ErrorBox(kLoadFailed);
     else if (!TWAIN_OpenSourceManager(Wnd))

@@ -5,7 +5,7 @@
 // its DSM_Entry. Acquired images are packed device-independent bitmaps in global memory blocks
 // (DIB handles); whoever receives one frees it with TWAIN_ReleaseDIB.
 //
-// Failures are shown in "TWAIN Error" boxes through the dialog service.
+// Failures are shown in "Scanner Error" boxes through the dialog service.
 
 #include <string>
 
@@ -83,7 +83,7 @@ Integer TWAIN_SetCapOneValue(TW_UINT16 Cap, TW_UINT16 ItemType, TW_UINT32 Value)
 
 Integer TWAIN_GetResultCode();
 Integer TWAIN_GetConditionCode();
-// Shows Text, the step that failed, in a "TWAIN Error" box.
+// Shows Text, the step that failed, in a "Scanner Error" box.
 void TWAIN_ReportLastError(const std::string& Text);
 
 // The engine's steps, for callers that drive a session themselves.

@@ -359,7 +359,7 @@ TEST_F(TwainEngine, PixelTypesAreFilteredByTheMask) {
         }
     }
     EXPECT_EQ(dialogs_.Requests().size(), 6u);
-    EXPECT_EQ(Boxes().back(), "TWAIN Error: Failed to negotiate Pixel Type.");
+    EXPECT_EQ(Boxes().back(), "Scanner Error: Failed to negotiate Pixel Type.");
 }
 
 TEST_F(TwainEngine, FailuresAreShownAndTheEngineEndsInStateOne) {
@@ -390,7 +390,7 @@ TEST_F(TwainEngine, FailuresAreShownAndTheEngineEndsInStateOne) {
         dialogs_.Clear();
         dialogs_.Answer(mrOk);
         EXPECT_EQ(TWAIN_AcquireImages(nullptr, c.Mask), nullptr);
-        EXPECT_EQ(Boxes(), std::vector<std::string>{"TWAIN Error: " + c.Box});
+        EXPECT_EQ(Boxes(), std::vector<std::string>{"Scanner Error: " + c.Box});
         EXPECT_EQ(dialogs_.Requests()[0].DlgType, mtWarning);
         EXPECT_EQ(TWAIN_LastFailure().Code, c.Failure);
         EXPECT_EQ(TWAIN_GetState(), 1);
@@ -425,7 +425,9 @@ TEST_F(TwainEngine, SourceSelectionUsesAProxyOrRefusesABadWindow) {
     script_ = TScript{};
     dialogs_.Answer(mrOk);
     EXPECT_EQ(TWAIN_SelectImageSource(reinterpret_cast<HWND>(uintptr_t(0x40))), 0);
-    EXPECT_EQ(Boxes(), std::vector<std::string>{"TWAIN Error: TWAIN_SelectImageSource: window handle is invalid"});
+    EXPECT_EQ(Boxes(),
+              std::vector<std::string>{
+                  "Scanner Error: Select Scanner: the window to show the list of scanners over is no longer there"});
     EXPECT_TRUE(script_.Calls.empty());
 }
 
@@ -460,8 +462,8 @@ TEST_F(TwainEngine, CapabilitiesOfTheOpenSource) {
     dialogs_.Answer(mrOk).Answer(mrOk);
     EXPECT_EQ(TWAIN_SetXferCount(1), 0);
     EXPECT_EQ(TWAIN_GetBitDepth(), 0);
-    EXPECT_EQ(Boxes(), (std::vector<std::string>{"TWAIN Error: Attempt to set capability outside State 4.",
-                                                 "TWAIN Error: Attempt to get capability value below State 4."}));
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"Scanner Error: Attempt to set capability outside State 4.",
+                                                 "Scanner Error: Attempt to get capability value below State 4."}));
     EXPECT_EQ(TWAIN_GetConditionCode(), TWCC_SEQERROR);
 
     // An enumeration answers its current item, a one-value container its value; a mismatched
