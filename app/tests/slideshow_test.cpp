@@ -471,6 +471,10 @@ protected:
                                      folder_ + "screen.gif"));
         StartIn(folder_);
         ASSERT_NE(frmMain->imgimageio, nullptr);
+        // The tests tick the animation themselves (Tick): the timer keeps the interval and the
+        // state the program gives it, but its firing no longer moves the frame on, which on a
+        // loaded machine it would between a test's steps.
+        frmMain->GIFTimer->OnTimer = nullptr;
     }
     // What the viewer does when it shows a GIF: the first frame and its frame count, then the
     // animation starts.
