@@ -1,21 +1,23 @@
 # Helpers shared by every folder.
 #
 # lumora_library(NAME <target> [DEPS <targets>...] [PRIVATE_DEPS <targets>...] [SUBDIRS <dirs>...]
-#                [THREAD_TESTS <filter>])
+#                [THREAD_TESTS <filter>] [SHARD_SIZE <tests>])
 #   One static library from every .cpp of the calling folder (not its subfolders, except the
 #   SUBDIRS named, whose sources join the same library). Sources are globbed, so adding a file
 #   needs no edit here. Tests in tests/ become <target>_tests; THREAD_TESTS names (a GoogleTest
-#   filter) those of them that run worker threads.
+#   filter) those of them that run worker threads, SHARD_SIZE how many tests a shard of them runs.
 #
 # lumora_program_files([FROM <subfolder>] <files>...)
 #   Copies data files of the calling folder (or of its subfolder FROM, keeping their relative
 #   paths) into the program folder, beside the program, where it reads them; a changed file is
 #   copied again by the next build. They all hang below the target lumora_program_files.
 #
-# lumora_tests(NAME <target> [DEPS <targets>...] [THREAD_TESTS <filter>] [ENVIRONMENT <entries>...])
+# lumora_tests(NAME <target> [DEPS <targets>...] [THREAD_TESTS <filter>] [SHARD_SIZE <tests>]
+#              [ENVIRONMENT <entries>...])
 #   One GoogleTest program from every .cpp in the calling folder's tests/, registered with CTest:
-#   in shards of about 50 tests (CTest tests named <target>/<shard>), or one CTest test per
-#   test with -DLUMORA_TESTS_PER_CASE=ON (handy with ctest -R while working on a few tests).
+#   in shards of SHARD_SIZE tests (50 by default; fewer for a program whose tests are slow, so that
+#   a shard stays well within its time limit), CTest tests named <target>/<shard>, or one CTest
+#   test per test with -DLUMORA_TESTS_PER_CASE=ON (handy with ctest -R while working on a few tests).
 #   Tests run headless with a private registry and config folder, with the time limit of every
 #   test (lumora_add_test); ENVIRONMENT adds to (or overrides) their environment. In the
 #   ThreadSanitizer build (LUMORA_TSAN) only the tests THREAD_TESTS names are registered, as
@@ -29,7 +31,7 @@
 #   set_tests_properties, the time limit only here.
 
 function(lumora_library)
-  cmake_parse_arguments(L "" "NAME;THREAD_TESTS" "DEPS;PRIVATE_DEPS;SUBDIRS" ${ARGN})
+  cmake_parse_arguments(L "" "NAME;THREAD_TESTS;SHARD_SIZE" "DEPS;PRIVATE_DEPS;SUBDIRS" ${ARGN})
   file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(_sub IN LISTS L_SUBDIRS)
     file(GLOB _subsrc CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${_sub}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${_sub}/*.h)
@@ -46,7 +48,8 @@ function(lumora_library)
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests AND LUMORA_TESTS)
     file(GLOB _tsrc CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
     if(_tsrc)
-      lumora_tests(NAME ${L_NAME}_tests SOURCES ${_tsrc} DEPS ${L_NAME} THREAD_TESTS "${L_THREAD_TESTS}")
+      lumora_tests(NAME ${L_NAME}_tests SOURCES ${_tsrc} DEPS ${L_NAME} THREAD_TESTS "${L_THREAD_TESTS}"
+        SHARD_SIZE "${L_SHARD_SIZE}")
     endif()
   endif()
 endfunction()
@@ -121,7 +124,10 @@ function(lumora_add_test)
 endfunction()
 
 function(lumora_tests)
-  cmake_parse_arguments(T "" "NAME;THREAD_TESTS" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;THREAD_TESTS;SHARD_SIZE" "SOURCES;DEPS;ENVIRONMENT" ${ARGN})
+  if(NOT T_SHARD_SIZE)
+    set(T_SHARD_SIZE 50)
+  endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} lumora_test_support GTest::gtest)
   # Under the sanitizers most of the test build's time went into optimising the test programs' own
@@ -157,18 +163,16 @@ function(lumora_tests)
   else()
     # One process per test cost about a second of start-up each (the sanitizers' shadow memory,
     # the toolkit, fonts): more than the tests themselves. The program runs its tests in shards
-    # of about 50 instead (GoogleTest's sharding protocol), a CTest test each.
+    # instead (GoogleTest's sharding protocol), a CTest test each.
     set(_count 0)
     foreach(_source IN LISTS T_SOURCES)
       file(STRINGS ${_source} _cases REGEX "^TEST(_F|_P)?\\(")
       list(LENGTH _cases _n)
       math(EXPR _count "${_count} + ${_n}")
     endforeach()
-    math(EXPR _shards "(${_count} + 49) / 50")
+    math(EXPR _shards "(${_count} + ${T_SHARD_SIZE} - 1) / ${T_SHARD_SIZE}")
     if(_shards LESS 1)
       set(_shards 1)
-    elseif(_shards GREATER 8)
-      set(_shards 8)
     endif()
     math(EXPR _last "${_shards} - 1")
     foreach(_index RANGE ${_last})
