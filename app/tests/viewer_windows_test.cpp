@@ -327,8 +327,10 @@ TEST_F(ViewerWindowsTest, AnAnimatedGIFOpensOnItsLogicalScreen) {
         folder_ + "screen.gif"));
     StartIn({{"ImageFormat", "*.png;*.gif;#3#3#0#"}});
     frmMain->Settings.WarningVisible[25] = false;
+    // The animation stays on its first frame: its timer, which a loaded machine lets fire while
+    // the file loads or the window opens, no longer moves the frame on.
+    frmMain->GIFTimer->OnTimer = nullptr;
     ASSERT_TRUE(Show("screen.gif"));
-    frmMain->GIFTimer->SetEnabled(false);
     TfrmNewWindow* viewer = OpenNew();
     ASSERT_NE(viewer, nullptr);
     TBitmap* shown = viewer->imgNewImage->GetBitmap();
