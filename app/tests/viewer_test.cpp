@@ -318,7 +318,7 @@ TEST_F(ViewerTest, AVanishedFileAndABrokenImageFailAndATruncatedJPEGShowsWhatDec
     std::ofstream(folder_ + "photo.jpg", std::ios::trunc) << "not a picture";
     Show("photo.jpg");
     EXPECT_TRUE(frmMain->State.LastLoadFailed);
-    EXPECT_EQ(frmMain->lblfile->GetCaption(), "  Error encountered whilst loading this file.");
+    EXPECT_EQ(frmMain->lblfile->GetCaption(), "  Error encountered whilst loading this file.  This file is not a JPEG file.");
 
     // A JPEG cut in half: its upper part shows.
     WriteImage(folder_ + "photo.jpg", 256, 256, clGreen);
