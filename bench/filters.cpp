@@ -1,7 +1,12 @@
 // The colour adjustments, filters and the Fourier transform on a 12-megapixel photograph, against
-// ImageMagick's nearest operations on the same picture, on one thread. The peer's time is that of
-// the convert run with the operation minus that of the same run without it (reading and writing
-// the file). The transform is also timed against FFTW's single-precision two-dimensional
+// ImageMagick's nearest operations on the same picture, on one thread each. Times are processor
+// times: on an idle machine the wall times, and on a busy one still what the work costs. The peer's
+// time for an operation is measured inside one convert run that reads the photo once and applies
+// the operation K times in a row, K chosen so that they take seconds; the same run without the
+// operation is taken off (reading and writing the file) and the rest divided by K, so that what the
+// file costs to read and write is no longer large beside a cheap operation. (Each operation costs
+// about the same on its own result as on the photo; -wave makes the picture 20 rows, under 1 %,
+// taller each time.) The transform is also timed against FFTW's single-precision two-dimensional
 // transforms (estimate planning, one thread) of planes of the same size, three forward and three
 // back, run in this program; the peak memory of our transform is reported.
 //
@@ -11,6 +16,7 @@
 #include <fftw3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -54,26 +60,40 @@ int main(int argc, char** argv) {
 
     const std::string head = convert + " -limit thread 1 '" + photoName + "'";
     const std::string tail = " -type TrueColor BMP3:'" + work + "/imagemagick-out.bmp'";
-    // The peer's time for an operation: best of Runs, less the best of as many runs without it,
-    // taken in turn so that both see the same load.
-    auto peer = [&](const std::string& Operation, int Runs) {
-        double best = 1e300, plain = 1e300;
-        for (int r = 0; r < std::max(Runs, 2); ++r) {
-            plain = std::min(plain, RunOnce(head + tail));
-            if (r >= Runs) continue;
-            const double t = RunOnce(head + " " + Operation + tail);
+    // The run applying Operation Times times in a row to the photo. (Not to clones of it: making a
+    // clone's pixels its own costs convert more than a cheap operation does.)
+    auto peerRun = [&](const std::string& Operation, int Times) {
+        std::string operations;
+        for (int i = 0; i < Times; ++i) operations += " " + Operation;
+        return RunOnceCpu(head + operations + tail);
+    };
+    // The peer's time for one operation: the best of three runs applying it K times less the best
+    // of those without it, taken in turn so that both see the same machine, divided by K.
+    auto peer = [&](const std::string& Operation) {
+        const double plain = peerRun("", 0), one = peerRun(Operation, 1);
+        if (plain < 0 || one < 0) return -1.0;
+        const int times = int(std::clamp(std::ceil(3000 / std::max(one - plain, 10.0)), 1.0, 30.0));
+        // (An operation that takes seconds by itself is taken once more.)
+        double best = times == 1 ? one : 1e300, bestPlain = plain;
+        for (int r = 0; r < (times == 1 ? 1 : 3); ++r) {
+            bestPlain = std::min(bestPlain, peerRun("", 0));
+            const double t = peerRun(Operation, times);
             if (t < 0) return -1.0;
             best = std::min(best, t);
         }
-        return std::max(best - plain, 1.0);
+        return std::max(best - bestPlain, 0.0) / times;
     };
-    auto ours = [&](int Runs, const std::function<void(TBitmap*)>& Kernel) {
-        double best = 1e300;
-        for (int r = 0; r < Runs; ++r) {
+    // Our time for an operation: the best of runs that take about two seconds together (at least
+    // five), as a busy machine's other work slows a run now and then.
+    auto ours = [&](const std::function<void(TBitmap*)>& Kernel) {
+        double best = 1e300, total = 0;
+        for (int r = 0; r < 50 && (r < 5 || total < 2000); ++r) {
             CopyBitmap(photo.get(), image.get());
-            const auto t0 = Clock::now();
+            const double t0 = ThreadCpuMs();
             Kernel(image.get());
-            best = std::min(best, Ms(t0, Clock::now()));
+            const double t = ThreadCpuMs() - t0;
+            best = std::min(best, t);
+            total += t;
         }
         return best;
     };
@@ -85,33 +105,32 @@ int main(int argc, char** argv) {
     sharpen.Coef[4] = 9;
     struct Case {
         std::string name, peerName, operation;
-        int peerRuns;
         std::function<void(TBitmap*)> kernel;
     };
     const std::vector<Case> cases = {
-        {"AdjustContrast", "-brightness-contrast", "-brightness-contrast 10x20", 3,
+        {"AdjustContrast", "-brightness-contrast", "-brightness-contrast 10x20",
          [&](TBitmap* b) {
              AdjustContrast(b, 20, ar, ag, ab, 0, 0, w - 1, h - 1);
              AdjustRGB(b, 25, 25, 25, 0, 0, w - 1, h - 1);
          }},
-        {"AdjustHSL", "-modulate", "-modulate 110,120,150", 3,
+        {"AdjustHSL", "-modulate", "-modulate 110,120,150",
          [&](TBitmap* b) { AdjustHSL(b, 90, 20, 10, 0, 0, w - 1, h - 1); }},
-        {"ApplyUserFilter", "-morphology Convolve", "-morphology Convolve '3x3: -1,-1,-1 -1,9,-1 -1,-1,-1'", 3,
+        {"ApplyUserFilter", "-morphology Convolve", "-morphology Convolve '3x3: -1,-1,-1 -1,9,-1 -1,-1,-1'",
          [&](TBitmap* b) { ApplyUserFilter(b, sharpen, 0, 0, w - 1, h - 1); }},
-        {"EqualizeHistogram", "-equalize", "-equalize", 3,
+        {"EqualizeHistogram", "-equalize", "-equalize",
          [&](TBitmap* b) { EqualizeHistogram(b, 0, 0, w - 1, h - 1); }},
-        {"MorphFilter radius 1", "-morphology Dilate Square:1", "-morphology Dilate Square:1", 3,
+        {"MorphFilter radius 1", "-morphology Dilate Square:1", "-morphology Dilate Square:1",
          [&](TBitmap* b) { MorphFilter(b, 1, mkMaximum, 0, 0, w - 1, h - 1); }},
-        {"MorphFilter radius 5", "-morphology Dilate Square:5", "-morphology Dilate Square:5", 1,
+        {"MorphFilter radius 5", "-morphology Dilate Square:5", "-morphology Dilate Square:5",
          [&](TBitmap* b) { MorphFilter(b, 5, mkMaximum, 0, 0, w - 1, h - 1); }},
-        {"MorphFilter radius 32", "-morphology Dilate Square:32", "-morphology Dilate Square:32", 1,
+        {"MorphFilter radius 32", "-morphology Dilate Square:32", "-morphology Dilate Square:32",
          [&](TBitmap* b) { MorphFilter(b, 32, mkMaximum, 0, 0, w - 1, h - 1); }},
-        {"WaveEffect", "-wave", "-wave 10x60", 3, [&](TBitmap* b) { WaveEffect(b, 10, 60, 0, false); }},
+        {"WaveEffect", "-wave", "-wave 10x60", [&](TBitmap* b) { WaveEffect(b, 10, 60, 0, false); }},
     };
     for (const Case& c : cases) {
         if (c.name.find(only) == std::string::npos) continue;
-        const double o = ours(3, c.kernel);
-        Report(c.name, o, "ImageMagick " + c.peerName, peer(c.operation, c.peerRuns));
+        const double o = ours(c.kernel);
+        Report(c.name, o, "ImageMagick " + c.peerName, peer(c.operation));
         std::fflush(stdout);
     }
 
@@ -120,21 +139,26 @@ int main(int argc, char** argv) {
     std::unique_ptr<TBitmap> back(new TBitmap());
     Integer N = 0;
     double peak = 0;
-    const double ft = Best(2, [&] {
+    double ft = 1e300;
+    for (int r = 0; r < 2; ++r) {
         ResetPeak();
+        const double t0 = ThreadCpuMs();
         TImgFtImage t;
         t.BuildFT(photo.get(), TImgFtImage::ftColour);
         t.GetInverse(back.get());
+        ft = std::min(ft, ThreadCpuMs() - t0);
         N = t.GetN();
         peak = std::max(peak, PeakMiB());
-    });
-    Report("BuildFT + GetInverse colour N=" + std::to_string(N), ft, "ImageMagick -fft -ift", peer("-fft -ift", 1));
+    }
+    Report("BuildFT + GetInverse colour N=" + std::to_string(N), ft, "ImageMagick -fft -ift", peer("-fft -ift"));
 
     // FFTW on three planes of the same layout: N rows of N real parts followed by N imaginary.
     std::vector<float> planes[3];
     for (auto& p : planes) p.assign(size_t(N) * N * 2, 0.5f);
     fftwf_iodim dims[2] = {{N, 2 * N, 2 * N}, {N, 1, 1}};
-    const double fftw = Best(2, [&] {
+    double fftw = 1e300;
+    for (int r = 0; r < 2; ++r) {
+        const double t0 = ThreadCpuMs();
         for (int dir = 0; dir < 2; ++dir)
             for (auto& p : planes) {
                 float* re = p.data();
@@ -146,7 +170,8 @@ int main(int argc, char** argv) {
                 fftwf_execute(plan);
                 fftwf_destroy_plan(plan);
             }
-    });
+        fftw = std::min(fftw, ThreadCpuMs() - t0);
+    }
     Report("BuildFT + GetInverse colour N=" + std::to_string(N), ft, "FFTW 2-D single precision", fftw);
     std::printf("  peak memory of BuildFT + GetInverse: %.0f MiB (three planes of %.0f MiB)\n", peak,
                 double(N) * N * 8 / (1024 * 1024));

@@ -3,6 +3,9 @@
 // of a peer program's command, a file's size and the one-line report
 // "NAME: ours X ms, PEER Y ms, ratio R" or the scaling line of 100,000 against 10,000.
 
+#include <sys/resource.h>
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -46,6 +49,27 @@ inline double RunBest(const std::string& Command) {
         best = std::min(best, Ms(t0, Clock::now()));
     }
     return best;
+}
+
+// Processor time in ms (user and system): of the calling thread, and of the commands this program
+// has run so far (what one command took is the difference around it). On an idle machine it is the
+// wall time of work on one thread; on a busy one it stays what the work costs.
+inline double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+inline double CommandsCpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// Processor time of one run of a command in ms (negative when it failed).
+inline double RunOnceCpu(const std::string& Command) {
+    const double before = CommandsCpuMs();
+    if (std::system(Command.c_str()) != 0) return -1;
+    return CommandsCpuMs() - before;
 }
 
 inline void Report(const std::string& What, double Ours, const std::string& Peer, double PeerMs) {

@@ -191,7 +191,8 @@ protected:
     // Runs xdotool with Arguments while the program's loop goes on (a key held down meanwhile is
     // repeated by the X server), and creates the file Done once it has finished.
     static void XDoToolMeanwhile(const std::string& Arguments, const std::string& Done) {
-        ASSERT_EQ(std::system(("(xdotool " + Arguments + "; touch '" + Done + "') >/dev/null 2>&1 &").c_str()), 0);
+        ASSERT_EQ(
+            std::system(("(timeout 60 xdotool " + Arguments + "; touch '" + Done + "') >/dev/null 2>&1 &").c_str()), 0);
     }
     // Runs the loop until the keys the X server sent so far are handled: a Shift sent to the main
     // window after them has come through.

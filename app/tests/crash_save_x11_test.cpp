@@ -185,8 +185,8 @@ TEST(CrashSaveX11, ChildOnTheDisplay) {
             RunTool("timeout 120 xdotool search --sync --onlyvisible --name '^Lumora - photo.jpg' 2>/dev/null");
         const std::string id = found.Output.substr(0, found.Output.find('\n'));
         ASSERT_TRUE(found.Status == 0 && !id.empty()) << "the program never showed the photo";
-        const std::string keys =
-            "xdotool windowactivate --sync " + id + " 2>/dev/null; xdotool windowfocus --sync " + id + " keydown ";
+        const std::string keys = "timeout 60 xdotool windowactivate --sync " + id +
+                                 " 2>/dev/null; timeout 60 xdotool windowfocus --sync " + id + " keydown ";
         bool caught = false;
         // A save the poll below did not see in time is made again.
         for (int attempt = 0; attempt < 5 && !caught; ++attempt) {

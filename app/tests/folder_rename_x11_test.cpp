@@ -89,7 +89,7 @@ TEST_F(FolderRenameX11, ChildOnTheDisplay) {
     TTimer guard(nullptr);
     programx11::AnswerForgottenDialogs(guard, 20000, mrCancel);
     ASSERT_EQ(std::system("(id=$(timeout 20 xdotool search --sync --onlyvisible --name '^Rename Directory$' | "
-                          "head -n 1); xdotool windowfocus --sync $id key --delay 50 ctrl+a BackSpace; "
+                          "head -n 1); timeout 60 xdotool windowfocus --sync $id key --delay 50 ctrl+a BackSpace; "
                           "xdotool type --delay 50 Trip; xdotool key Return) >/dev/null 2>&1 &"),
               0);
     TShellTree* tree = frmMain->DirTree;

@@ -52,7 +52,10 @@ protected:
     }
     void StartHere() {
         StartInFolder();
-        frmMain->GIFTimer->SetEnabled(false);
+        // The test ticks the animation itself (Tick): the timer keeps the interval and the state
+        // the program gives it, but its firing, which on a loaded machine could come while a file
+        // loads, no longer moves the frame on.
+        frmMain->GIFTimer->OnTimer = nullptr;
         frmMain->Settings.WarningVisible[25] = false;
         frmMain->Settings.BackgroundColour = TColor(0x336699);
     }

@@ -16,34 +16,34 @@ picture="$2"
 . "$(dirname "$0")/desktop_store.sh"
 mkdir "$store/first" "$store/a" "$store/b" "$store/c"
 for name in a/one a/two a/three b/four c/five; do cp "$picture" "$store/$name.bmp"; done
+LUMORA_X11_STEPS="$(cd "$(dirname "$0")" && pwd)/x11_steps.sh"
+export LUMORA_X11_STEPS
 xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
     program="$1"; store="$2"; socket="$XDG_RUNTIME_DIR/$(basename "$program").sock"
+    . "$LUMORA_X11_STEPS"
     openbox --sm-disable >/dev/null 2>&1 &
     for i in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
     first=""
-    fail() { echo "$1"; [ -z "$first" ] || kill $first 2>/dev/null; exit 1; }
+    fail() { echo "$1"; stacks "$first"; [ -z "$first" ] || kill $first 2>/dev/null; exit 1; }
     listening() { ss -xl | grep -c "$socket" || true; }
     windows() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
     title() { xdotool search --onlyvisible --name "^Lumora - " getwindowname %@ 2>/dev/null || true; }
-    # Waits up to 30 s for a window whose title matches.
+    shown() { [ -n "$(window "$1")" ]; }
+    # Waits for a window whose title matches.
     appears() {
-        tries=0
-        until xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; do
-            tries=$((tries + 1))
-            [ $tries -lt 150 ] || fail "no window \"$1\" came (the title is \"$(title)\")"
-            sleep 0.2
-        done
+        await shown "$1" || fail "no window \"$1\" came (the title is \"$(title)\")"
     }
-    # Answers the window whose title matches with a key, as the user does.
+    # Answers the window whose title matches with a key, as the user does, once it is the active
+    # window (a question still open over it would take the key).
     answer() {
         appears "$1"
-        xdotool windowactivate --sync "$(xdotool search --onlyvisible --name "$1" | head -1)"
+        activate "$(window "$1")" || fail "the window \"$1\" never became the active one"
         xdotool key --clearmodifiers "$2"
     }
     # A later start from the given folder; it must hand over at once and end with status 0.
     hand_over() {
         status=0
-        (cd "$1" && timeout 60 "$program" "$2" >/dev/null 2>&1) || status=$?
+        (cd "$1" && timeout $steps_seconds "$program" "$2" >/dev/null 2>&1) || status=$?
         [ $status = 0 ] || fail "the start with $2 ended with $status"
     }
     hint="^Information: Folders Mode\$"
@@ -73,19 +73,15 @@ xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
 
     # Two starts at the same moment: each is shown, the second after the hint of the first.
     appears "$hint"
-    (cd "$store" && timeout 60 "$program" "$store/a/three.bmp" >/dev/null 2>&1) &
+    (cd "$store" && timeout $steps_seconds "$program" "$store/a/three.bmp" >/dev/null 2>&1) &
     three=$!
-    (cd "$store" && timeout 60 "$program" "$store/b/four.bmp" >/dev/null 2>&1) &
+    (cd "$store" && timeout $steps_seconds "$program" "$store/b/four.bmp" >/dev/null 2>&1) &
     four=$!
     wait $three || fail "the start with three.bmp ended with $?"
     wait $four || fail "the start with four.bmp ended with $?"
     answer "$hint" Return
-    tries=0
-    until [ "$(title)" = "Lumora - three.bmp" ] || [ "$(title)" = "Lumora - four.bmp" ]; do
-        tries=$((tries + 1))
-        [ $tries -lt 150 ] || fail "neither start at the same moment was shown: $(title)"
-        sleep 0.2
-    done
+    either() { [ "$(title)" = "Lumora - three.bmp" ] || [ "$(title)" = "Lumora - four.bmp" ]; }
+    await either || fail "neither start at the same moment was shown: $(title)"
     case "$(title)" in *three.bmp) other=four.bmp ;; *) other=three.bmp ;; esac
     answer "$hint" Return
     appears "^Lumora - $other\$"

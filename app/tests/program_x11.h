@@ -89,8 +89,9 @@ protected:
     // Brings the main window to the front and types Keys (xdotool's) while the program runs on.
     static void TypeIntoWindow(const std::string& Keys) {
         const std::string id = std::to_string(uitest::NativeWindowId(frmMain));
-        ASSERT_EQ(std::system(("(xdotool windowactivate --sync " + id + " 2>/dev/null; xdotool windowfocus --sync " +
-                               id + " key --delay 80 " + Keys + ") &")
+        const std::string bound = "timeout " + std::to_string(x11check::kXDoToolSeconds) + " ";
+        ASSERT_EQ(std::system(("(" + bound + "xdotool windowactivate --sync " + id + " 2>/dev/null; " + bound +
+                               "xdotool windowfocus --sync " + id + " key --delay 80 " + Keys + ") &")
                                   .c_str()),
                   0);
     }

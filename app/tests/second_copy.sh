@@ -18,52 +18,46 @@ mkdir "$store/first" "$store/elsewhere"
 cp "$picture" "$store/second.bmp"
 cp "$picture" "$store/elsewhere/relative.bmp"
 export LUMORA_REGISTRY_DIR="$store" XDG_DATA_HOME="$store/data" XDG_CONFIG_HOME="$store/config" HOME="$store" XDG_RUNTIME_DIR="$store/runtime"
+LUMORA_X11_STEPS="$(cd "$(dirname "$0")" && pwd)/x11_steps.sh"
+export LUMORA_X11_STEPS
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+# Minutes for the running copy's answer, not 20 s: a busy machine slows the sanitized program.
+export LUMORA_HAND_OVER_WAIT=240000
 # A first start, unattended, sets up the store: the start below asks nothing of a new user.
 QT_QPA_PLATFORM=offscreen LUMORA_QUIT_WHEN_READY=1 "$program" >/dev/null 2>&1
 xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
     program="$1"; file="$2"; socket="$XDG_RUNTIME_DIR/$(basename "$program").sock"
+    . "$LUMORA_X11_STEPS"
+    running=""
+    fail() { echo "$1"; stacks "$running"; [ -z "$running" ] || kill $running 2>/dev/null; exit 1; }
     listening() { ss -xl | grep -c "$socket" || true; }
+    shown() { [ -n "$(window "$1")" ]; }
     (cd "$LUMORA_REGISTRY_DIR/first" && exec "$program" >/dev/null 2>&1) &
-    first=$!
-    xdotool search --sync --onlyvisible --name "^Lumora" >/dev/null
-    [ "$(listening)" = 1 ] || { echo "the first copy does not listen"; kill $first; exit 1; }
+    running=$!
+    await shown "^Lumora" || fail "the first copy shows no window"
+    [ "$(listening)" = 1 ] || fail "the first copy does not listen"
     before=$(cat "$LUMORA_REGISTRY_DIR"/* 2>/dev/null | md5sum)
     status=0
-    timeout 60 "$program" "$file" >/dev/null 2>&1 || status=$?
-    [ "$(cat "$LUMORA_REGISTRY_DIR"/* 2>/dev/null | md5sum)" = "$before" ] || { echo "the second copy wrote settings"; kill $first; exit 1; }
-    [ $status = 0 ] || { echo "the second copy ended with $status"; kill $first; exit 1; }
-    [ "$(listening)" = 1 ] || { echo "the second copy listens"; kill $first; exit 1; }
-    tries=0
-    until xdotool search --onlyvisible --name "^Lumora - $(basename "$file")" >/dev/null 2>&1; do
-        tries=$((tries + 1))
-        [ $tries -lt 150 ] || { echo "the first copy never showed the file"; kill $first; exit 1; }
-        sleep 0.2
-    done
+    timeout $steps_seconds "$program" "$file" >/dev/null 2>&1 || status=$?
+    [ "$(cat "$LUMORA_REGISTRY_DIR"/* 2>/dev/null | md5sum)" = "$before" ] || fail "the second copy wrote settings"
+    [ $status = 0 ] || fail "the second copy ended with $status"
+    [ "$(listening)" = 1 ] || fail "the second copy listens"
+    await shown "^Lumora - $(basename "$file")" || fail "the first copy never showed the file"
     windows=$(xdotool search --onlyvisible --name "^Lumora" | wc -l)
-    [ "$windows" = 1 ] || { echo "$windows windows named Lumora"; kill $first; exit 1; }
-    kill -9 $first
-    wait $first 2>/dev/null || true
-    # The socket left behind answers nobody: the next copy listens at once.
+    [ "$windows" = 1 ] || fail "$windows windows named Lumora"
+    kill -9 $running
+    wait $running 2>/dev/null || true
+    # The socket left behind answers nobody: the next copy listens at once, before its window
+    # shows.
     (cd "$LUMORA_REGISTRY_DIR/first" && exec "$program" >/dev/null 2>&1) &
-    next=$!
-    tries=0
-    until [ "$(listening)" = 1 ]; do
-        tries=$((tries + 1))
-        [ $tries -lt 100 ] || { echo "the next copy does not listen"; kill $next; exit 1; }
-        sleep 0.1
-    done
+    running=$!
+    await shown "^Lumora" || fail "the next copy shows no window"
+    [ "$(listening)" = 1 ] || fail "the next copy does not listen"
     # A name relative to the working folder of the copy that hands it over.
-    xdotool search --sync --onlyvisible --name "^Lumora" >/dev/null
     status=0
-    (cd "$LUMORA_REGISTRY_DIR/elsewhere" && timeout 60 "$program" relative.bmp >/dev/null 2>&1) || status=$?
-    [ $status = 0 ] || { echo "the copy started elsewhere ended with $status"; kill $next; exit 1; }
-    tries=0
-    until xdotool search --onlyvisible --name "^Lumora - relative.bmp" >/dev/null 2>&1; do
-        tries=$((tries + 1))
-        [ $tries -lt 150 ] || { echo "the running copy never showed the file named from elsewhere"; kill $next; exit 1; }
-        sleep 0.2
-    done
-    kill $next
-    wait $next 2>/dev/null || true
+    (cd "$LUMORA_REGISTRY_DIR/elsewhere" && timeout $steps_seconds "$program" relative.bmp >/dev/null 2>&1) || status=$?
+    [ $status = 0 ] || fail "the copy started elsewhere ended with $status"
+    await shown "^Lumora - relative.bmp" || fail "the running copy never showed the file named from elsewhere"
+    kill $running
+    wait $running 2>/dev/null || true
 ' second "$program" "$store/second.bmp"

@@ -26,12 +26,15 @@ for file in FAQ.txt lmtips.ini; do cp "$(dirname "$program")/$file" "$store/prog
 cp "$picture" "$store/pics/a.bmp"
 export LUMORA_REGISTRY_DIR="$store" XDG_DATA_HOME="$store/data" XDG_CONFIG_HOME="$store/config" \
     XDG_CACHE_HOME="$store/cache" HOME="$store" XDG_RUNTIME_DIR="$store/runtime"
+LUMORA_X11_STEPS="$(cd "$(dirname "$0")" && pwd)/x11_steps.sh"
+export LUMORA_X11_STEPS
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 # A first start, unattended, sets up the store: the starts below ask nothing of a new user.
 QT_QPA_PLATFORM=offscreen LUMORA_QUIT_WHEN_READY=1 "$store/program/lumora" >/dev/null 2>&1
 xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
     program="$1"; picture="$2"; store="$LUMORA_REGISTRY_DIR"
-    fail() { echo "$1"; [ -n "$pid" ] && kill -9 $pid 2>/dev/null; exit 1; }
+    . "$LUMORA_X11_STEPS"
+    fail() { echo "$1"; stacks "$pid"; [ -n "$pid" ] && kill -9 $pid 2>/dev/null; exit 1; }
     lists() { find "$store/program" "$XDG_DATA_HOME" -maxdepth 2 -type f \( -name bkmks.lst -o -name favdir.txt -o -name dirs.lst \) 2>/dev/null; }
     # Everything the program keeps, as sha256sum sees it.
     kept() { find "$store" -path "$store/runtime" -prune -o -type f ! -name lumora -print | sort | xargs sha256sum; }
@@ -40,22 +43,18 @@ xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
     start() {
         "$program" "$picture" >/dev/null 2>&1 &
         pid=$!
-        window=$(timeout 60 xdotool search --sync --onlyvisible --name "^Lumora - a.bmp" | head -n 1)
+        window=$(timeout $steps_seconds xdotool search --sync --onlyvisible --name "^Lumora - a.bmp" | head -n 1)
         [ -n "$window" ] || fail "the window never showed the picture"
     }
     keys() {
-        xdotool windowactivate --sync $window 2>/dev/null || true
-        xdotool windowfocus --sync $window keydown alt keydown "$1" keyup "$1" keyup alt
+        timeout 60 xdotool windowactivate --sync $window 2>/dev/null || true
+        timeout 60 xdotool windowfocus --sync $window keydown alt keydown "$1" keyup "$1" keyup alt || fail "the window never took the keys"
     }
     # Ends the program with a signal: it must end by itself, with status 0.
+    ended() { ! kill -0 $pid 2>/dev/null || [ "$(cut -d" " -f3 /proc/$pid/stat 2>/dev/null)" = Z ]; }
     end() {
         kill -$1 $pid
-        tries=0
-        while kill -0 $pid 2>/dev/null; do
-            tries=$((tries + 1))
-            [ $tries -lt 300 ] || fail "SIG$1 did not end the program"
-            sleep 0.1
-        done
+        await ended || fail "SIG$1 did not end the program"
         status=0
         wait $pid || status=$?
         pid=
@@ -78,7 +77,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
     # Alt+comma turns the picture; the first change of a run tells about changes in a dialog,
     # which stays open.
     keys comma
-    timeout 30 xdotool search --sync --onlyvisible --name "Image Changes" >/dev/null || fail "no dialog open"
+    timeout $steps_seconds xdotool search --sync --onlyvisible --name "Image Changes" >/dev/null || fail "no dialog open"
     end TERM
     written TERM
 

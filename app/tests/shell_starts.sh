@@ -17,8 +17,11 @@ cp "$picture" "$store/elsewhere/harbour.bmp"
 cp "$picture" "$store/elsewhere/pier.bmp"
 # The store set up by an unattended first start: the starts below ask nothing.
 QT_QPA_PLATFORM=offscreen LUMORA_QUIT_WHEN_READY=1 "$program" >/dev/null 2>&1
+LUMORA_X11_STEPS="$(cd "$(dirname "$0")" && pwd)/x11_steps.sh"
+export LUMORA_X11_STEPS
 xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
     program="$1"; store="$2"; socket="$XDG_RUNTIME_DIR/$(basename "$program").sock"
+    . "$LUMORA_X11_STEPS"
     openbox --sm-disable >/dev/null 2>&1 &
     for i in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
     first=""; later=""
@@ -32,12 +35,12 @@ xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
     # Whether the process runs (an ended child waits as a zombie until it is waited for).
     running() { [ -e /proc/$1 ] && ! grep -q "^[0-9]* ([^)]*) Z" /proc/$1/stat 2>/dev/null; }
     title() { xdotool search --onlyvisible --name "^Lumora" getwindowname %@ 2>/dev/null | tr "\n" " " || true; }
-    # Waits up to 30 s for a window whose title matches.
+    # Waits up to 4 minutes (a start on a busy machine) for a window whose title matches.
     appears() {
         tries=0
         until xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; do
             tries=$((tries + 1))
-            [ $tries -lt 150 ] || fail "no window \"$1\" came (the titles are \"$(title)\")"
+            [ $tries -lt 1200 ] || fail "no window \"$1\" came (the titles are \"$(title)\")"
             sleep 0.2
         done
     }
@@ -49,7 +52,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
     tries=0
     until [ "$(listening)" = 1 ]; do
         tries=$((tries + 1))
-        [ $tries -lt 150 ] || fail "the first copy does not listen"
+        [ $tries -lt 1200 ] || fail "the first copy does not listen"
         sleep 0.2
     done
 
@@ -61,7 +64,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
     tries=0
     until box=$(xdotool search --onlyvisible --pid $later 2>/dev/null | head -1) && [ -n "$box" ]; do
         tries=$((tries + 1))
-        [ $tries -lt 150 ] || fail "the later start showed nothing (it says \"$(cat "$store/later.err")\")"
+        [ $tries -lt 1200 ] || fail "the later start showed nothing (it says \"$(cat "$store/later.err")\")"
         sleep 0.2
     done
     windows=$(xdotool search --onlyvisible --pid $later | wc -l)
@@ -69,11 +72,12 @@ xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
     grep -q "Lumora is running already, but it has not answered for 1 second\." "$store/later.err" ||
         fail "standard error says \"$(cat "$store/later.err")\""
     [ "$(listening)" = 1 ] || fail "$(listening) sockets listen"
-    xdotool windowactivate --sync "$box" key --clearmodifiers Return
+    activate "$box" || fail "the message of the later start never became the active window"
+    timeout 60 xdotool key --clearmodifiers Return
     tries=0
     while running $later; do
         tries=$((tries + 1))
-        [ $tries -lt 150 ] || fail "the later start did not end once its message was answered"
+        [ $tries -lt 1200 ] || fail "the later start did not end once its message was answered"
         sleep 0.2
     done
     status=0
@@ -86,7 +90,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
     # The stopped copy goes on and takes the next start.
     kill -CONT $first
     status=0
-    (cd "$store/elsewhere" && timeout 60 "$program" pier.bmp >/dev/null 2>&1) || status=$?
+    (cd "$store/elsewhere" && timeout 240 "$program" pier.bmp >/dev/null 2>&1) || status=$?
     [ $status = 0 ] || fail "the next start ended with $status"
     appears "^Lumora - pier.bmp\$"
     kill $first

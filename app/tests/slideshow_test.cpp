@@ -471,6 +471,10 @@ protected:
                                      folder_ + "screen.gif"));
         StartIn(folder_);
         ASSERT_NE(frmMain->imgimageio, nullptr);
+        // The tests tick the animation themselves (Tick): the timer keeps the interval and the
+        // state the program gives it, but its firing no longer moves the frame on, which on a
+        // loaded machine it would between a test's steps.
+        frmMain->GIFTimer->OnTimer = nullptr;
     }
     // What the viewer does when it shows a GIF: the first frame and its frame count, then the
     // animation starts.
@@ -496,7 +500,8 @@ protected:
 TEST_F(GIFAnimationTest, ABigAnimationRunsThroughEveryFrameWithItsOwnDelays) {
     const std::string name = folder_ + "many.gif";
     std::vector<int> delays;
-    for (int i = 0; i < 200; ++i) delays.push_back(i % 9 + 1);
+    // (Delays of 2 to 10 hundredths: frames of 0 or 1 play at a tenth of a second, gif_view_test.cpp.)
+    for (int i = 0; i < 200; ++i) delays.push_back(i % 9 + 2);
     WriteGIF(name, delays);
 
     // The frame count and the delays agree with other programs' reading of the file.

@@ -51,7 +51,7 @@ void WritePicture(const std::string& Name) {
 
 // Runs xdotool in the background: the program handles what it causes meanwhile.
 void XDoTool(const std::string& Arguments) {
-    ASSERT_EQ(std::system(("xdotool " + Arguments + " >/dev/null 2>&1 &").c_str()), 0) << Arguments;
+    ASSERT_EQ(std::system(("timeout 60 xdotool " + Arguments + " >/dev/null 2>&1 &").c_str()), 0) << Arguments;
 }
 
 // What xwininfo reports of the window ("" when it has none).

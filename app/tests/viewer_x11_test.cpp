@@ -44,8 +44,8 @@ protected:
     // Command).
     static std::string TypeIntoWindow(const std::string& Keys, const std::string& Command = "key") {
         const std::string id = std::to_string(uitest::NativeWindowId(frmMain));
-        return "xdotool windowactivate --sync " + id + " 2>/dev/null; xdotool windowfocus --sync " + id + " " +
-               Command + " " + Keys;
+        return "timeout 60 xdotool windowactivate --sync " + id +
+               " 2>/dev/null; timeout 60 xdotool windowfocus --sync " + id + " " + Command + " " + Keys;
     }
 };
 class ViewerKeysX11 : public KeysX11 {};
@@ -180,8 +180,8 @@ TEST_F(NewWindowKeysX11, ChildOnTheDisplay) {
     EXPECT_TRUE(print->GetVisible());
     EXPECT_TRUE(print->GetEnabled());
     dialogs_.AnswerForm(mrCancel);
-    ASSERT_EQ(std::system(("xdotool windowactivate --sync " + id + " 2>/dev/null; xdotool windowfocus --sync " + id +
-                           " key ctrl+p &")
+    ASSERT_EQ(std::system(("timeout 60 xdotool windowactivate --sync " + id +
+                           " 2>/dev/null; timeout 60 xdotool windowfocus --sync " + id + " key ctrl+p &")
                               .c_str()),
               0);
     EXPECT_TRUE(uitest::WaitUntil(

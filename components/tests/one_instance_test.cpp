@@ -32,6 +32,9 @@ extern char** environ;
 namespace {
 
 constexpr const char* kChildVariable = "LUMORA_INSTANCE_CHILD";
+// What a child copy waits for (the test's next step), and the test for a child copy's answer, at
+// most: a start of a sanitized test program takes seconds, and many times that on a loaded machine.
+constexpr int kChildSeconds = 300;
 
 TEST(OneInstanceMessage, ParametersAreCutOnACharacterBoundary) {
     const std::string e = "\xC3\xA9";  // two bytes
@@ -99,10 +102,12 @@ protected:
     }
 };
 
-// Reports (lines starting with "@") "handed-over", "no-answer" or "serving", then, per hand-over it serves,
-// "got N" and one line per parameter ("<bytes> <text>"); it works in LUMORA_INSTANCE_RUNTIME and serves LUMORA_INSTANCE_SERVE hand-overs (default 1) or 20 s.
-// With LUMORA_INSTANCE_HOLD its handler stays busy (as with a question) after the first
-// hand-over until the file that variable names exists, and reports "released".
+// Reports (lines starting with "@") "handed-over", "no-answer" or "serving", then, per hand-over it
+// serves, "got N" and one line per parameter ("<bytes> <text>"); it works in
+// LUMORA_INSTANCE_RUNTIME and serves LUMORA_INSTANCE_SERVE hand-overs (default 1), or until the
+// test ends it. With LUMORA_INSTANCE_HOLD its handler stays busy (as with a question) after the
+// first hand-over until the file that variable names exists, and reports "released". (Its waits
+// end after minutes, far beyond what the test's steps take on a loaded machine.)
 TEST(OneInstanceChild, Run) {
     if (!std::getenv(kChildVariable)) GTEST_SKIP() << "runs as a child copy of the hand-over tests";
     uitest::Start();
@@ -120,7 +125,7 @@ TEST(OneInstanceChild, Run) {
         std::fflush(stdout);
         ++served;
         if (hold && served == 1) {
-            uitest::WaitUntil([&] { return FileExists(hold); }, 20000);
+            uitest::WaitUntil([&] { return FileExists(hold); }, kChildSeconds * 1000);
             std::printf("@released\n");
             std::fflush(stdout);
         }
@@ -137,7 +142,7 @@ TEST(OneInstanceChild, Run) {
     ASSERT_TRUE(instance.IsFirstInstance());
     std::printf("@serving\n");
     std::fflush(stdout);
-    uitest::WaitUntil([&] { return served >= serve; }, 20000);
+    uitest::WaitUntil([&] { return served >= serve; }, kChildSeconds * 1000);
 }
 
 // A child copy running in the background; its output goes to a file.
@@ -179,14 +184,14 @@ public:
         return out;
     }
     // Waits for a text in the output.
-    bool Says(const std::string& Text, int Milliseconds = 30000) const {
+    bool Says(const std::string& Text, int Milliseconds = kChildSeconds * 1000) const {
         for (auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Milliseconds);
              std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(std::chrono::milliseconds(10)))
             if (Output().find(Text) != std::string::npos) return true;
         return false;
     }
     // The exit status; -1 when it has not ended within the time.
-    int Wait(int Milliseconds = 30000) {
+    int Wait(int Milliseconds = kChildSeconds * 1000) {
         for (auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Milliseconds);
              std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(std::chrono::milliseconds(10))) {
             int status;

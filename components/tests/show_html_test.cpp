@@ -100,12 +100,15 @@ TEST_F(ShowHtmlTest, ShowsLocalPagesTextAndPicturesOnly) {
 }
 
 TEST_F(ShowHtmlTest, ALinkOpensAddressesAndDocumentsButNeverStartsAProgram) {
-    // A recording xdg-open first on PATH: each call leaves a file with its arguments, a line each.
-    const std::string bin = dir_ + "bin/", calls = dir_ + "calls/";
+    // A recording xdg-open first on PATH: each call leaves a file with its arguments, a line each,
+    // written beside the folder the test reads and renamed into it once complete.
+    const std::string bin = dir_ + "bin/", calls = dir_ + "calls/", writing = dir_ + "writing/";
     fs::create_directories(bin);
     fs::create_directories(calls);
-    std::ofstream(bin + "xdg-open") << "#!/bin/sh\nf=$(mktemp '" << calls
-                                    << "call.XXXXXX')\nprintf '%s\\n' \"$@\" > \"$f\"\n";
+    fs::create_directories(writing);
+    std::ofstream(bin + "xdg-open") << "#!/bin/sh\nf=$(mktemp '" << writing
+                                    << "call.XXXXXX')\nprintf '%s\\n' \"$@\" > \"$f\"\nmv \"$f\" '" << calls
+                                    << "'\n";
     fs::permissions(bin + "xdg-open", fs::perms::owner_all);
     const std::string oldPath = std::getenv("PATH");
     setenv("PATH", (bin + ":" + oldPath).c_str(), 1);

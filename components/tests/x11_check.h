@@ -54,9 +54,15 @@ inline TRect ServerRect(TWinControl* W) {
             y + std::atoi(After(info, "Height:").c_str()) + 2 * border};
 }
 
+// What one xdotool command may take, in seconds: a --sync step waits for the X server or the
+// window manager to do what it asked, which on a loaded machine takes a second or two; one that
+// is never done (a window manager that declines an activation) fails the test.
+inline constexpr int kXDoToolSeconds = 60;
+
 // Runs an xdotool command line (the program takes what it caused on its next turns).
 inline void XDoTool(const std::string& Arguments) {
-    ASSERT_EQ(testtools::RunTool("xdotool " + Arguments + " 2>&1").Status, 0) << Arguments;
+    const testtools::TToolRun run = testtools::RunTool("xdotool " + Arguments + " 2>&1", kXDoToolSeconds);
+    ASSERT_EQ(run.Status, 0) << Arguments << "\n" << run.Output;
 }
 
 // The X window id of the top-level window that shows C.
@@ -96,7 +102,8 @@ inline testing::AssertionResult PointAt(const std::string& Window, const std::fu
         pointer = Pointer();
         if (!(pointer.At == to)) {
             // (A move to where the pointer already is would wait for a motion that never comes.)
-            testtools::RunTool("xdotool mousemove --sync " + std::to_string(to.X) + " " + std::to_string(to.Y));
+            testtools::RunTool("xdotool mousemove --sync " + std::to_string(to.X) + " " + std::to_string(to.Y),
+                               kXDoToolSeconds);
             pointer = Pointer();
         }
         return pointer.At == to && pointer.Tree.find(" " + Window + " ") != std::string::npos;

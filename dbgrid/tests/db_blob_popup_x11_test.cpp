@@ -22,7 +22,7 @@ const char* const kChildVariable = "LUMORA_BLOB_POPUP_X11_CHILD";
 
 // Runs an xdotool command while the loop runs.
 void Xdotool(const std::string& Command) {
-    ASSERT_EQ(std::system(("xdotool " + Command + " >/dev/null 2>&1 &").c_str()), 0);
+    ASSERT_EQ(std::system(("timeout 60 xdotool " + Command + " >/dev/null 2>&1 &").c_str()), 0);
 }
 
 }  // namespace
@@ -45,7 +45,9 @@ TEST_F(DbBlobPopupX11, ChildOnTheDisplay) {
     grid->GetItem(0)->SetFocused(true);
     grid->SetFocusedColumn(grid->AbsoluteToVisibleIndex(blob->GetIndex()));
     // No window manager runs: the form takes the X input focus itself.
-    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + x11check::WindowId(form) + " >/dev/null 2>&1").c_str()), 0);
+    ASSERT_EQ(
+        std::system(("timeout 60 xdotool windowfocus --sync " + x11check::WindowId(form) + " >/dev/null 2>&1").c_str()),
+        0);
     grid->ShowEditor();
     auto* editor = dynamic_cast<TgxInplaceDBTreeListBlobEdit*>(grid->GetInplaceEditor());
     ASSERT_NE(editor, nullptr);

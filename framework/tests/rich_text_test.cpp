@@ -273,10 +273,10 @@ TEST(RichTextWrite, LibreOfficeReadsOursAndWeReadItsExport) {
         std::ofstream out(dir + "ours.rtf", std::ios::binary);
         out << WriteRtf(doc, f);
     }
-    const std::string soffice = "cd '" + dir + "' && timeout 180 soffice -env:UserInstallation=file://" + dir +
-                                "profile --headless ";
-    testtools::RunTool(soffice + "--convert-to fodt --outdir flat ours.rtf > /dev/null 2>&1");
-    testtools::RunTool(soffice + "--convert-to rtf --outdir back flat/ours.fodt > /dev/null 2>&1");
+    // A start of LibreOffice takes seconds on an idle machine and minutes on a busy one.
+    const std::string soffice = "cd '" + dir + "' && soffice -env:UserInstallation=file://" + dir + "profile --headless ";
+    testtools::RunTool(soffice + "--convert-to fodt --outdir flat ours.rtf > /dev/null 2>&1", 420);
+    testtools::RunTool(soffice + "--convert-to rtf --outdir back flat/ours.fodt > /dev/null 2>&1", 420);
     std::ifstream flatIn(dir + "flat/ours.fodt"), backIn(dir + "back/ours.rtf", std::ios::binary);
     const std::string flat((std::istreambuf_iterator<char>(flatIn)), std::istreambuf_iterator<char>());
     const std::string back((std::istreambuf_iterator<char>(backIn)), std::istreambuf_iterator<char>());

@@ -23,6 +23,7 @@ protected:
         uitest::ShowForm(Form);
     }
     void TearDown() override {
+        Application->OnMessage = nullptr;
         Form->Free();
         uitest::ProcessEvents();
     }
@@ -133,6 +134,15 @@ TEST_F(RulerBoxTest, PressingAGripOrTheRuler) {
 }
 
 TEST_F(RulerBoxTest, DraggingBeyondAnEndScrollsByTheTimerUntilRelease) {
+    // The test ticks the scroll timer itself: the real timer's ticks are counted and kept from the
+    // ruler, which on a loaded machine they would reach between the test's steps.
+    int realTicks = 0;
+    Application->OnMessage = [&](TMsg& Msg, bool& Handled) {
+        if (Msg.message != WM_TIMER || Msg.hwnd != Ruler) return;
+        ++realTicks;
+        Handled = true;
+    };
+    auto tick = [&] { Ruler->Perform(WM_TIMER, 1, 0); };
     Ruler->SetViewMax(1000);
     Ruler->SetViewPos(500);
     Ruler->SetGripsPos(0, 550);
@@ -140,12 +150,19 @@ TEST_F(RulerBoxTest, DraggingBeyondAnEndScrollsByTheTimerUntilRelease) {
     uitest::MouseMove(Ruler, -5, 38, {ssLeft});
     EXPECT_EQ(Ruler->GetViewPos(), 499.0);  // one pixel at once
     EXPECT_EQ(Ruler->GetGripsPos(0), 499.0);
-    ASSERT_TRUE(uitest::WaitUntil([&] { return Ruler->GetViewPos() <= 495; }));
+    // The timer runs, and each tick scrolls a pixel more.
+    EXPECT_TRUE(uitest::WaitUntil([&] { return realTicks > 0; }));
+    for (int i = 0; i < 4; ++i) tick();
+    EXPECT_EQ(Ruler->GetViewPos(), 495.0);
+    EXPECT_EQ(Ruler->GetGripsPos(0), 495.0);
+    // The release stops it: no tick comes any more, and one would change nothing.
     uitest::MouseUp(Ruler, -5, 38);
-    const double stopped = Ruler->GetViewPos();
+    realTicks = 0;
     uitest::Wait(60);
-    EXPECT_EQ(Ruler->GetViewPos(), stopped);
-    EXPECT_EQ(Ruler->GetGripsPos(0), stopped);
+    EXPECT_EQ(realTicks, 0);
+    tick();
+    EXPECT_EQ(Ruler->GetViewPos(), 495.0);
+    EXPECT_EQ(Ruler->GetGripsPos(0), 495.0);
 
     // To the right, in a vertical ruler too, and never past the range.
     Ruler->SetRulerDir(rdVertical);
@@ -154,8 +171,7 @@ TEST_F(RulerBoxTest, DraggingBeyondAnEndScrollsByTheTimerUntilRelease) {
     Ruler->SetGripsPos(0, 700);
     uitest::MouseDown(Ruler, 38, 10);
     uitest::MouseMove(Ruler, 38, 305, {ssLeft});
-    ASSERT_TRUE(uitest::WaitUntil([&] { return Ruler->GetViewPos() == 700; }));
-    uitest::Wait(40);
+    for (int i = 0; i < 20; ++i) tick();
     uitest::MouseUp(Ruler, 38, 305);
     EXPECT_EQ(Ruler->GetViewPos(), 700.0);  // 1000 less the 300 units in view
     EXPECT_EQ(Ruler->GetGripsPos(0), 1000.0);

@@ -67,7 +67,9 @@ TEST(DropDownEditorsX11, ChildOnTheDisplay) {
     }
     uitest::ShowForm(form);
     // No window manager runs: the form takes the X input focus itself.
-    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + x11check::WindowId(form) + " >/dev/null 2>&1").c_str()), 0);
+    ASSERT_EQ(
+        std::system(("timeout 60 xdotool windowfocus --sync " + x11check::WindowId(form) + " >/dev/null 2>&1").c_str()),
+        0);
     auto open = [&](TgxInplaceEdit* Editor, const std::string& Text, Integer Top) {
         host->Text = Text;
         Editor->LoadContainerSettings();

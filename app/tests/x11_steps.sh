@@ -1,0 +1,45 @@
+# Steps for the scripts that drive the program on a virtual screen (hand_overs.sh, second_copy.sh,
+# session_end.sh), sourced inside xvfb-run with LUMORA_X11_STEPS naming this file. Every wait ends:
+# a step that runs out answers false, and `stacks PID` prints what the program was doing meanwhile.
+
+# What one step may take, in seconds: a start of the sanitized program takes five seconds on an
+# idle machine and over half a minute on a busy one.
+steps_seconds=240
+
+steps_watch="$(dirname "$LUMORA_X11_STEPS")/../../framework/testing/watch.sh"
+
+# Prints (to standard error) the stacks of every thread of the program $1 and of what it runs.
+stacks() {
+    [ -n "$1" ] && kill -0 "$1" 2>/dev/null || return 0
+    echo "the stacks of the program (process $1):" >&2
+    sh "$steps_watch" --stacks "$1"
+}
+
+# Waits until the command "$@" succeeds, polling, for $steps_seconds at most.
+await() {
+    steps_deadline=$(($(date +%s) + steps_seconds))
+    until "$@"; do
+        [ "$(date +%s)" -lt $steps_deadline ] || return 1
+        sleep 0.2
+    done
+}
+
+# The visible window whose title matches $1 (its first), or nothing.
+window() {
+    xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1
+}
+
+# Whether the window $steps_id is the active one; if not, asks the window manager to make it so.
+steps_active() {
+    [ "$(xdotool getactivewindow 2>/dev/null)" = "$steps_id" ] && return 0
+    xdotool windowactivate "$steps_id" 2>/dev/null
+    return 1
+}
+
+# Makes the window $1 the active one, as a click on it would: asked again until the window manager
+# has done it (a request before it manages the window is lost, and one while a question stands
+# over it activates the question; xdotool's --sync would wait for ever).
+activate() {
+    steps_id=$1
+    await steps_active
+}
