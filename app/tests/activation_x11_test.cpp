@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/tests/program_test.h"
+#include "app/tests/program_x11.h"
 #include "components/tests/x11_check.h"
 #include "components/toolbar.h"
 #include "dialogs/batch_conversion.h"
@@ -35,6 +36,8 @@ const char* const kToolKeysChild = "LUMORA_ACTIVATION_TOOL_KEYS_X11_CHILD";
 const char* const kDialogsChild = "LUMORA_ACTIVATION_DIALOGS_X11_CHILD";
 const char* const kEscapeChild = "LUMORA_ACTIVATION_ESCAPE_X11_CHILD";
 const char* const kStalledChild = "LUMORA_ACTIVATION_STALLED_X11_CHILD";
+const char* const kDialogClickChild = "LUMORA_ACTIVATION_DIALOG_CLICK_X11_CHILD";
+const char* const kTextBoxKeysChild = "LUMORA_ACTIVATION_TEXT_BOX_KEYS_X11_CHILD";
 
 bool HaveTools(std::initializer_list<const char*> Tools, std::string& Missing) {
     for (const char* tool : Tools)
@@ -114,6 +117,25 @@ std::string KeyboardWindow() {
 }
 std::string Decimal(TWinControl* W) {
     return std::to_string(uitest::NativeWindowId(W));
+}
+
+// Where the X server shows the window with the frame the window manager drew around it.
+TRect FramedRect(TWinControl* W) {
+    const TRect r = x11check::ServerRect(W);
+    const std::string out = testtools::RunTool("xprop -id " + x11check::WindowId(W) + " _NET_FRAME_EXTENTS 2>&1").Output;
+    int left = 0, right = 0, top = 0, bottom = 0;
+    const size_t at = out.find(" = ");
+    if (at != std::string::npos) std::sscanf(out.c_str() + at + 3, "%d, %d, %d, %d", &left, &right, &top, &bottom);
+    return {r.Left - left, r.Top - top, r.Right + right, r.Bottom + bottom};
+}
+
+// The window manager holds the window modal over the window Owner (an X window id).
+void ExpectModalOver(TWinControl* Dialog, const std::string& Owner) {
+    const std::string id = x11check::WindowId(Dialog);
+    EXPECT_NE(testtools::RunTool("xprop -id " + id + " _NET_WM_STATE 2>&1").Output.find("_NET_WM_STATE_MODAL"),
+              std::string::npos)
+        << NameOf(id);
+    EXPECT_EQ(TransientFor(id), Owner) << NameOf(id);
 }
 
 // The names of the managed windows, bottom first.
@@ -225,6 +247,31 @@ protected:
 };
 class ToolWindowKeysX11 : public DescriptionClickX11 {};
 class StalledActivationX11 : public DescriptionClickX11 {};
+// A click on the window behind a dialog, where the dialog leaves the file list uncovered, and the
+// moment a user takes to look at the screen after it; the dialog keeps the keyboard meanwhile.
+class DialogClickX11 : public ActivationX11 {
+protected:
+    static void ClickBehind(TCustomForm* Dialog) {
+        TRect dialog = FramedRect(Dialog);
+        dialog = {dialog.Left - 10, dialog.Top - 10, dialog.Right + 10, dialog.Bottom + 10};
+        TControl* list = frmMain->FileGrid;
+        TPoint at{-1, -1};
+        for (int y = 1; y < 10 && at.X < 0; ++y)
+            for (int x = 1; x < 10 && at.X < 0; ++x) {
+                const TPoint p{list->GetClientWidth() * x / 10, list->GetClientHeight() * y / 10};
+                const TPoint screen = list->ClientToScreen(p);
+                if (!PtInRect(&dialog, screen)) at = p;
+            }
+        ASSERT_GE(at.X, 0) << Dialog->GetCaption() << " covers the file list";
+        x11check::Click(list, at);
+        EXPECT_LE(ActivationChangesWhileIdle(1500), 2) << NameOf(ActiveWindow());
+        EXPECT_TRUE(RunUntil([&] { return HasKeyboard(Dialog); }))
+            << Dialog->GetCaption() << " lost the keyboard to " << NameOf(ActiveWindow());
+    }
+};
+// Keys typed into the Description window's memo, one step after the other, and the text each
+// leaves there.
+class TextBoxKeysX11 : public DescriptionClickX11 {};
 class DialogsAboveX11 : public ActivationX11 {
 protected:
     // The window is the window manager's active window and stands above all the others.
@@ -640,5 +687,140 @@ TEST_F(EscapeKeysX11, ChildOnTheDisplay) {
     watch.SetEnabled(false);
     Application->OnModalBegin = nullptr;
     SetDialogService(scripted);
+    Close();
+}
+
+TEST(DialogClickOnX11, AClickOnTheWindowBehindADialogLeavesTheDialogTheKeyboard) {
+    RunUnderOpenbox("DialogClickX11", kDialogClickChild);
+}
+
+// Runs on the virtual display under openbox only.
+TEST_F(DialogClickX11, ChildOnTheDisplay) {
+    if (!std::getenv(kDialogClickChild)) GTEST_SKIP() << "runs inside the X11 check";
+    StartWithPictures({"red", "green"});
+    ASSERT_TRUE(CopyFileVerified(std::string(std::getenv("LUMORA_TEST_SOURCE_DIR")) + "/app/data/Warning.res",
+                                 program_ + "Warning.res"));
+    // The hint on renaming files, and no other.
+    for (bool& visible : frmMain->Settings.WarningVisible) visible = false;
+    frmMain->Settings.WarningVisible[2] = true;
+    TDialogService* scripted = SetDialogService(nullptr);
+    // A dialog the keys never reach is cancelled after a while, so that it cannot hold the check.
+    TTimer guard(nullptr);
+    programx11::AnswerForgottenDialogs(guard, 120000, mrCancel);
+    guard.OnTimer = [answer = guard.OnTimer](TObject* Sender) {
+        answer(Sender);
+        CancelOpenDialogs();
+    };
+    const std::string mainId = x11check::WindowId(frmMain);
+    Click(frmMain->FileGrid);
+    ASSERT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
+    x11check::XDoTool("key Home");
+    ASSERT_TRUE(RunUntil([&] { return !frmMain->CurrentFile.Name.empty(); }));
+    const std::string old = frmMain->CurrentFile.FullName;
+
+    // F2: "Information: Renaming Files"; Escape closes it after a click behind it. Then Rename File,
+    // clicked behind too, takes the new name typed and Return.
+    TCustomForm* rename = nullptr;
+    TUserScript user({{"the hint shows",
+                       [&] {
+                           auto* hint = dynamic_cast<TdlgWarning*>(lumora_detail::ModalForm());
+                           return hint && Viewable(hint) && HasKeyboard(hint);
+                       },
+                       [&] {
+                           TCustomForm* hint = lumora_detail::ModalForm();
+                           EXPECT_EQ(hint->GetCaption(), "Information: Renaming Files");
+                           ExpectModalOver(hint, mainId);
+                           ClickBehind(hint);
+                           x11check::XDoTool("key Escape");
+                       }},
+                      {"Rename File shows",
+                       [&] {
+                           rename = FindForm("TdlgRename");
+                           return rename && lumora_detail::ModalForm() == rename && Viewable(rename) &&
+                                  HasKeyboard(rename);
+                       },
+                       [&] {
+                           ExpectModalOver(rename, mainId);
+                           ClickBehind(rename);
+                           x11check::XDoTool("type --delay 40 renamed");
+                           x11check::XDoTool("key Return");
+                       }}});
+    x11check::XDoTool("key F2");
+    EXPECT_TRUE(RunUntil([&] { return user.Done() && Application->ModalLevel() == 0; })) << user.Waiting();
+    EXPECT_TRUE(RunUntil([&] { return FileExists(ExtractFilePath(old) + "renamed.png"); })) << old;
+    EXPECT_FALSE(FileExists(old));
+    EXPECT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
+
+    // A question: Escape asks whether to reset the view settings; after a click behind it, Escape
+    // answers No.
+    {
+        TUserScript user({{"the question shows",
+                           [&] { return Application->ModalLevel() > 0 && NameOf(ActiveWindow()) == "Confirm"; },
+                           [&] {
+                               const std::string question = ActiveWindow();
+                               EXPECT_NE(testtools::RunTool("xprop -id " + question + " _NET_WM_STATE 2>&1")
+                                             .Output.find("_NET_WM_STATE_MODAL"),
+                                         std::string::npos);
+                               x11check::Click(frmMain->FileGrid, {4, frmMain->FileGrid->GetClientHeight() - 4});
+                               EXPECT_LE(ActivationChangesWhileIdle(1500), 2);
+                               EXPECT_TRUE(RunUntil([&] { return ActiveWindow() == question; }))
+                                   << NameOf(ActiveWindow());
+                               x11check::XDoTool("key Escape");
+                           }}});
+        x11check::XDoTool("key Escape");
+        EXPECT_TRUE(RunUntil([&] { return user.Done() && Application->ModalLevel() == 0; })) << user.Waiting();
+    }
+    EXPECT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
+    guard.SetEnabled(false);
+    SetDialogService(scripted);
+    Close();
+}
+
+TEST(TextBoxKeysOnX11, TheEditingKeysOfTheDescriptionMemoActOnItsTextNotOnTheFiles) {
+    RunUnderOpenbox("TextBoxKeysX11", kTextBoxKeysChild);
+}
+
+// Runs on the virtual display under openbox only.
+TEST_F(TextBoxKeysX11, ChildOnTheDisplay) {
+    if (!std::getenv(kTextBoxKeysChild)) GTEST_SKIP() << "runs inside the X11 check";
+    StartWithPictures({"red", "green", "blue"});
+    TCustomToolWindowX* bar = frmMain->tbrDescription;
+    TMemo* memo = frmMain->memDescription;
+    ASSERT_TRUE(RunUntil([&] { return Viewable(bar); }));
+    Click(frmMain->FileGrid);
+    ASSERT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
+    x11check::XDoTool("key Home");
+    ASSERT_TRUE(RunUntil([&] { return !frmMain->CurrentFile.Name.empty(); }));
+    const TFileRecord shown = frmMain->CurrentFile;
+    memo->SetText("");
+    x11check::Click(memo);
+    ASSERT_TRUE(RunUntil([&] { return GetFocus() == memo && KeyboardWindow() == Decimal(bar); }));
+
+    // The main window's commands hold Ctrl+A (select all files), Ctrl+C, Ctrl+V, Ctrl+X, Ctrl+Z
+    // (the picture's selection) and Shift+Delete (delete the file for good).
+    const std::pair<const char*, const char*> steps[] = {
+        {"type --delay 40 'red square'", "red square"},
+        {"key --delay 60 ctrl+a ctrl+c End ctrl+v", "red squarered square"},
+        {"key ctrl+z", "red square"},
+        {"key --delay 60 ctrl+a ctrl+x", ""},
+        {"key ctrl+v", "red square"},
+        {"key Home type 'A '", "A red square"},
+        {"key End type !", "A red square!"},
+        {"key --delay 60 Left Left type _", "A red squar_e!"},
+        {"key Right type -", "A red squar_e-!"},
+        {"key --delay 60 shift+Home shift+Delete", "!"},
+        {"key shift+Insert", "A red squar_e-!"},
+        {"key --delay 60 ctrl+a type x", "x"},
+    };
+    for (const auto& [keys, text] : steps) {
+        x11check::XDoTool(keys);
+        EXPECT_TRUE(RunUntil([&] { return memo->GetText() == text; })) << keys << ": " << memo->GetText();
+    }
+    EXPECT_EQ(frmMain->GridControl->PrepareSelectedList(), 1);
+    EXPECT_EQ(frmMain->CurrentFile.FullName, shown.FullName);
+    EXPECT_FALSE(frmMain->CurrentFile.FileHasChanged);
+    EXPECT_TRUE(FileExists(shown.FullName));
+    EXPECT_EQ(GetFocus(), memo);
+    memo->SetText("");
     Close();
 }

@@ -546,6 +546,9 @@ void TWindowBackend::ShowWindow(TWinControl* Control, bool Show, bool Activate) 
             Raise(Control);
             if (Activate) ++h->ExpectedActivations;
             auto* form = dynamic_cast<TCustomForm*>(Control);
+            // A form a modal loop shows is modal for the window system too: the window manager
+            // then keeps the keyboard with it, not with a window it blocks that the user clicks.
+            if (form) w->setWindowModality(IsModalForm(form) ? Qt::ApplicationModal : Qt::NonModal);
             if (form && form->GetWindowState() == wsMinimized)
                 w->showMinimized();
             else if (form && form->GetWindowState() == wsMaximized)
@@ -753,6 +756,8 @@ namespace {
 void TakeActivation(TWinControl* Control) {
     TWindowHandle* h = B::HandleOf(Control);
     if (!h || !h->Widget || lumora_detail::NeverActivates(Control) || !h->Widget->isVisible()) return;
+    // A window a modal form blocks is not made active: the form is, as a click on it would.
+    if (lumora_detail::GiveActivationToModalForm(Control)) return;
     h->ExpectedActivations = 0;
     lumora_detail::TakeReportedActivation(Control);
 }
@@ -994,7 +999,11 @@ bool lumora_qt::RouteMouseEvent(TWinControl* Window, QMouseEvent* Event, QWidget
         if (press && lumora_detail::AnyPopupOpen()) lumora_detail::ReportOutsideClick(global, Window);
         if (!IsLiveControl(Window)) return;
         if (!lumora_detail::AcceptsInput(Window)) {
-            if (press) MessageBeep(0);
+            if (press) {
+                MessageBeep(0);
+                // The form that blocks the window clicked stands for it: it gets the activation.
+                lumora_detail::GiveActivationToModalForm(TopLevelOf(Window));
+            }
             return;
         }
         // A drag in progress gets the mouse first.
