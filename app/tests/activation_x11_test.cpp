@@ -344,28 +344,61 @@ TEST(ToolWindowKeysOnX11, AClickAnywhereOnTheDescriptionWindowGivesItTheKeyboard
 TEST_F(ToolWindowKeysX11, ChildOnTheDisplay) {
     if (!std::getenv(kToolKeysChild)) GTEST_SKIP() << "runs inside the X11 check";
     StartWithPictures({"red", "green"});
-    TCustomToolWindowX* bar = frmMain->tbrDescription;
+    TCustomToolWindowX* description = frmMain->tbrDescription;
+    TCustomToolWindowX* quickMove = frmMain->tbrquickmove;
     TMemo* memo = frmMain->memDescription;
-    ASSERT_TRUE(RunUntil([&] { return Viewable(bar); }));
+    ASSERT_TRUE(RunUntil([&] { return Viewable(description) && Viewable(quickMove); }));
 
-    // Where the user clicks: the caption, the left border and the top row of the memo.
-    const TRect r = x11check::ServerRect(bar);
-    const TPoint memoTop = memo->ClientToScreen({memo->GetWidth() / 2, 2});
-    const std::pair<const char*, TPoint> places[] = {
-        {"caption", {r.Left + r.Width() / 3, r.Top + GetSystemMetrics(SM_CYSIZEFRAME) + 3}},
-        {"border", {r.Left + 1, r.Top + r.Height() / 2}},
-        {"memo's top row", memoTop},
+    // Where the user clicks once the window manager shows the tool window there (its frame, if it
+    // drew one, included): the caption's centre and left part, the left border, and the top row
+    // of its first control; with the main window as it is and maximised beneath the tool windows.
+    auto places = [](TCustomToolWindowX* Bar, TControl* Inside) {
+        const TRect r = FramedRect(Bar);
+        const TPoint client = Bar->ClientToScreen({0, 0});
+        const Integer frame = client.X - r.Left;
+        const Integer caption = (r.Top + frame + client.Y) / 2;
+        return std::vector<std::pair<std::string, TPoint>>{
+            {"the caption's centre", {r.Left + r.Width() / 2, caption}},
+            {"the caption's left part", {r.Left + r.Width() / 3, r.Top + frame + 1}},
+            {"the left border", {r.Left + 1, r.Top + r.Height() / 2}},
+            {"the top row of " + Inside->GetName(), Inside->ClientToScreen({Inside->GetWidth() / 2, 2})},
+        };
     };
-    for (const auto& [where, at] : places) {
-        SCOPED_TRACE(where);
-        // The keyboard is with the main window first.
-        Click(frmMain->FileGrid);
-        ASSERT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
-        memo->SetText("");
-        x11check::XDoTool("mousemove 0 0 mousemove --sync " + IntToStr(at.X) + " " + IntToStr(at.Y) + " click 1");
-        ExpectTheMemoTakesTheTyping();
-        if (frmMain->HideAll) frmMain->SetHideAll(false);
-        if (frmMain->State.SlideshowActive) frmMain->ActivateSlideshow(0);
+    for (TWindowState state : {wsNormal, wsMaximized}) {
+        frmMain->SetWindowState(state);
+        ASSERT_TRUE(RunUntil([&] { return (x11check::ServerRect(frmMain).Width() > 1000) == (state == wsMaximized); }));
+        for (TCustomToolWindowX* bar : {description, quickMove}) {
+            TControl* first = bar == description ? static_cast<TControl*>(memo) : frmMain->trvQuickMove;
+            for (const auto& [where, at] : places(bar, first)) {
+                SCOPED_TRACE(bar->GetCaption() + ", " + where + (state == wsMaximized ? ", maximised" : ""));
+                // The keyboard is with the main window first.
+                Click(frmMain->FileGrid);
+                ASSERT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
+                memo->SetText("");
+                ASSERT_TRUE(x11check::PointAt(x11check::WindowId(bar), [&] { return at; }));
+                x11check::XDoTool("click 1");
+                if (bar == description) {
+                    ExpectTheMemoTakesTheTyping();
+                } else {
+                    EXPECT_TRUE(RunUntil([&] {
+                        return GetFocus() && bar->ContainsControl(GetFocus()) && KeyboardWindow() == Decimal(bar);
+                    })) << "focus on "
+                        << (GetFocus() ? GetFocus()->GetName() : "nothing") << " (" << KeyboardWindow() << ")";
+                    // The letters reach the program (the last one's release is seen) and run nothing.
+                    bool typed = false;
+                    Application->OnMessage = [&](TMsg& Msg, bool&) {
+                        if (Msg.message == WM_KEYUP && Msg.wParam == 'S') typed = true;
+                    };
+                    x11check::XDoTool("type --delay 40 'as'");
+                    EXPECT_TRUE(RunUntil([&] { return typed; }));
+                    Application->OnMessage = nullptr;
+                    EXPECT_FALSE(frmMain->HideAll);
+                    EXPECT_FALSE(frmMain->State.SlideshowActive);
+                }
+                if (frmMain->HideAll) frmMain->SetHideAll(false);
+                if (frmMain->State.SlideshowActive) frmMain->ActivateSlideshow(0);
+            }
+        }
     }
     memo->SetText("");
     Close();

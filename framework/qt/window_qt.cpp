@@ -69,6 +69,19 @@ struct LastPress {
 };
 LastPress gLastPress;
 
+// The key event last handed on to a native widget. When the widget leaves it (an edit box's Up),
+// the toolkit offers the same event to the widget's parents, where it is no new key.
+struct PassedKey {
+    const QKeyEvent* Event = nullptr;
+    QEvent::Type Type = QEvent::None;
+    ulong Time = 0;
+    int Key = 0;
+    bool Is(const QKeyEvent* E) const {
+        return E == Event && E->type() == Type && E->timestamp() == Time && E->key() == Key;
+    }
+};
+PassedKey gPassedKey;
+
 void Raise(TWinControl* c) {
     auto it = std::find(gTopLevels.begin(), gTopLevels.end(), c);
     if (it != gTopLevels.end()) gTopLevels.erase(it);
@@ -1290,6 +1303,7 @@ void lumora_qt::NoteKeyReleased(QKeyEvent* Event) {
 }
 
 bool lumora_qt::RouteKeyEvent(TWinControl* Window, QKeyEvent* Event) {
+    if (gPassedKey.Is(Event)) return true;
     bool pressed = Event->type() == QEvent::KeyPress;
     Qt::KeyboardModifiers mods = Event->modifiers();
     Word vk = VirtualKeyOf(Event->key(), mods);
@@ -1337,5 +1351,6 @@ bool lumora_qt::RouteKeyEvent(TWinControl* Window, QKeyEvent* Event) {
         bool charToWidget = DispatchRouted(cm).PassToWidget;
         taken = !(pass && charToWidget);
     });
+    if (!taken) gPassedKey = {Event, Event->type(), Event->timestamp(), Event->key()};
     return taken;
 }

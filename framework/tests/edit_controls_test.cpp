@@ -301,6 +301,7 @@ TEST_F(EditTest, AnEditKeepsTheKeysThatEditItsTextAndTheFormsOtherShortcutsStill
     // And the keys act on the text: Ctrl+V pastes, Ctrl+A selects it all, and a letter typed over
     // the selection replaces it.
     action->SetShortCut(ShortCut('V', {ssCtrl}));
+    runs = 0;
     Clipboard()->SetAsText("pasted");
     Edit->SetText("");
     Focus(Edit);
