@@ -122,7 +122,8 @@ std::string Decimal(TWinControl* W) {
 // Where the X server shows the window with the frame the window manager drew around it.
 TRect FramedRect(TWinControl* W) {
     const TRect r = x11check::ServerRect(W);
-    const std::string out = testtools::RunTool("xprop -id " + x11check::WindowId(W) + " _NET_FRAME_EXTENTS 2>&1").Output;
+    const std::string out =
+        testtools::RunTool("xprop -id " + x11check::WindowId(W) + " _NET_FRAME_EXTENTS 2>&1").Output;
     int left = 0, right = 0, top = 0, bottom = 0;
     const size_t at = out.find(" = ");
     if (at != std::string::npos) std::sscanf(out.c_str() + at + 3, "%d, %d, %d, %d", &left, &right, &top, &bottom);

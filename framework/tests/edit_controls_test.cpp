@@ -271,15 +271,13 @@ TEST_F(EditTest, AnEditKeepsTheKeysThatEditItsTextAndTheFormsOtherShortcutsStill
         bool Runs;
     };
     const Case cases[] = {
-        {'A', {ssCtrl}, false},          {'C', {ssCtrl}, false},        {'V', {ssCtrl}, false},
-        {'X', {ssCtrl}, false},          {'Z', {ssCtrl}, false},        {VK_HOME, {}, false},
-        {VK_END, {ssShift}, false},      {VK_LEFT, {ssCtrl}, false},    {VK_RIGHT, {}, false},
-        {VK_UP, {}, false},              {VK_DOWN, {ssShift}, false},   {VK_DELETE, {ssShift}, false},
-        {VK_DELETE, {}, false},          {VK_BACK, {}, false},          {VK_INSERT, {ssShift}, false},
-        {VK_INSERT, {ssCtrl}, false},    {'Q', {}, false},              {'7', {ssShift}, false},
-        {VK_SPACE, {}, false},           {VK_OEM_COMMA, {}, false},     {VK_F5, {}, true},
-        {'S', {ssCtrl}, true},           {'V', {ssCtrl, ssShift}, true}, {VK_LEFT, {ssAlt}, true},
-        {'A', {ssAlt}, true},            {VK_ESCAPE, {}, true},         {VK_RETURN, {ssAlt}, true},
+        {'A', {ssCtrl}, false}, {'C', {ssCtrl}, false},  {'V', {ssCtrl}, false},         {'X', {ssCtrl}, false},
+        {'Z', {ssCtrl}, false}, {VK_HOME, {}, false},    {VK_END, {ssShift}, false},     {VK_LEFT, {ssCtrl}, false},
+        {VK_RIGHT, {}, false},  {VK_UP, {}, false},      {VK_DOWN, {ssShift}, false},    {VK_DELETE, {ssShift}, false},
+        {VK_DELETE, {}, false}, {VK_BACK, {}, false},    {VK_INSERT, {ssShift}, false},  {VK_INSERT, {ssCtrl}, false},
+        {'Q', {}, false},       {'7', {ssShift}, false}, {VK_SPACE, {}, false},          {VK_OEM_COMMA, {}, false},
+        {VK_F5, {}, true},      {'S', {ssCtrl}, true},   {'V', {ssCtrl, ssShift}, true}, {VK_LEFT, {ssAlt}, true},
+        {'A', {ssAlt}, true},   {VK_ESCAPE, {}, true},   {VK_RETURN, {ssAlt}, true},
     };
     for (TWinControl* box : std::initializer_list<TWinControl*>{Edit, memo}) {
         for (const Case& c : cases) {
