@@ -810,7 +810,7 @@ TEST_F(DialogClickX11, ChildOnTheDisplay) {
     Close();
 }
 
-TEST(TextBoxKeysOnX11, TheEditingKeysOfTheDescriptionMemoActOnItsTextNotOnTheFiles) {
+TEST(TextBoxKeysOnX11, TheEditingKeysOfTheDescriptionMemoActOnItsTextNotOnTheFilesAndEscapeLeavesIt) {
     RunUnderOpenbox("TextBoxKeysX11", kTextBoxKeysChild);
 }
 
@@ -854,7 +854,11 @@ TEST_F(TextBoxKeysX11, ChildOnTheDisplay) {
     EXPECT_EQ(frmMain->CurrentFile.FullName, shown.FullName);
     EXPECT_FALSE(frmMain->CurrentFile.FileHasChanged);
     EXPECT_TRUE(FileExists(shown.FullName));
-    EXPECT_EQ(GetFocus(), memo);
+    // Escape gives the keyboard back to the window (the window's own Escape would ask whether to
+    // reset the view).
+    x11check::XDoTool("key Escape");
+    EXPECT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
+    EXPECT_EQ(memo->GetText(), "x");
     memo->SetText("");
     Close();
 }
