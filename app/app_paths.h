@@ -44,14 +44,35 @@ TAppFolders ChooseAppFolders();
 // and work folder, moves to Folders: the descriptions, the folder and bookmark-file lists, the
 // media list ("win.ini"), the bookmark lists, the pictures it wrote there (the wallpaper, the
 // toolbar background) and the permanent thumbnails to the data folder, the disk cache to the work
-// folder, each made the user's alone (group and others lose their access). A file whose name the
-// destination holds already stays where it is, made the user's alone too; nothing is replaced.
-// The lists and settings that name a moved file (the bookmark-file list, "BackgroundImage", the
+// folder, each made the user's alone (group and others lose their access). Where the destination
+// holds a file of the name already, nothing of either is lost or hidden: what can be merged is
+// merged into it (descriptions and the media list by entry, the lists and bookmark lists by line,
+// without duplicates; an empty file yields to a full one, and an empty or identical one beside the
+// program simply goes), and the rest is kept beside it under a name of its own
+// ("descrip.earlier.dat", "wall.earlier.bmp"). A disk-cache file of a taken name goes (the cache
+// makes it again). A file that cannot be moved stays where it is, made the user's alone. The
+// lists and settings that name a moved file (the bookmark-file list, "BackgroundImage", the
 // desktop's wallpaper) are made to name its new place, and a link at the wallpaper's old place
-// keeps the desktop showing it. The files the program ships stay. Answers the files moved, old
-// name and new.
-std::vector<std::pair<std::string, std::string>> MoveDataFromProgramFolder(const std::string& ProgramFolder,
-                                                                           const TAppFolders& Folders);
+// keeps the desktop showing it. The files the program ships stay. Answers what went where.
+struct TDataFolderMove {
+    struct TEntry {
+        // Moved whole; merged into a file of its name (also when nothing of it was new); the part
+        // that could not be merged, kept under a name of its own; kept whole under a name of its
+        // own; left where it was.
+        enum TWay { Moved, Merged, Remainder, KeptAside, Failed };
+        std::string From, To;
+        TWay Way = Moved;
+        // Why a move failed.
+        std::string Why;
+    };
+    std::vector<TEntry> Entries;
+};
+TDataFolderMove MoveDataFromProgramFolder(const std::string& ProgramFolder, const TAppFolders& Folders);
+// The message that tells the user once, in the window, what was moved where (the files beside the
+// program one by one, the thumbnails and the cache by count), and what stayed and why; "" when
+// nothing was there.
+std::string DataFolderMoveText(const TDataFolderMove& Move, const std::string& ProgramFolder,
+                               const TAppFolders& Folders);
 
 // For a path "!info!path": the info part (InfoPart) or the path part. For any other path: ""
 // (InfoPart) or the path itself.

@@ -4,15 +4,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <vector>
 
 #include "app/app_paths.h"
 #include "app/settings.h"
 #include "catalogue/list_files.h"
+#include "catalogue/lm_types.h"
 #include "framework/exceptions.h"
 #include "framework/file_utils.h"
+#include "framework/ini_file.h"
 #include "framework/registry.h"
+#include "framework/string_list.h"
 #include "framework/sysutils.h"
 #include "platform/file_copy.h"
 
@@ -23,11 +30,14 @@ namespace {
 // it writes: the wallpaper and the toolbar background).
 const char* const kDataFiles[] = {"descrip.dat", "bkmks.lst", "favdir.txt", "dirs.lst", "recent.lst", "win.ini"};
 const char* const kDataExtensions[] = {".BKMK", ".BMK", ".M3U", ".PPL", ".BMP"};
+// Of those, the lists of one entry a line, merged entry by entry.
+const char* const kListFiles[] = {"bkmks.lst", "favdir.txt", "dirs.lst", "recent.lst"};
+const char* const kListExtensions[] = {".BKMK", ".BMK"};
 // Its folders: the permanent thumbnails in the data folder, the disk cache in the work folder.
 const char* const kThumbsFolder = "Thumbs";
 const char* const kCacheFolder = "Cache";
 
-using TMoved = std::vector<std::pair<std::string, std::string>>;
+using TEntry = TDataFolderMove::TEntry;
 
 bool IsRegular(const std::string& Path) {
     struct stat st {};
@@ -39,11 +49,13 @@ bool IsFolder(const std::string& Path) {
     return lstat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool IsDataFile(const std::string& Name) {
-    for (const char* name : kDataFiles)
+// Whether Name is one of Names or ends in one of Extensions (in any letter case).
+template <size_t N, size_t M>
+bool NameIn(const std::string& Name, const char* const (&Names)[N], const char* const (&Extensions)[M]) {
+    for (const char* name : Names)
         if (Name == name) return true;
     const std::string ext = UpperCase(ExtractFileExt(Name));
-    for (const char* e : kDataExtensions)
+    for (const char* e : Extensions)
         if (ext == e) return true;
     return false;
 }
@@ -54,65 +66,174 @@ void MakeOwn(const std::string& Path) {
     if (lstat(Path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) chmod(Path.c_str(), st.st_mode & 0700);
 }
 
-// Moves one file, made the user's alone; a taken name, or a move that fails, keeps it where it
-// is, made the user's alone there.
-void MoveDataFile(const std::string& Source, const std::string& Dest, TMoved& Moved) {
-    struct stat st {};
-    if (lstat(Dest.c_str(), &st) != 0) {
-        try {
-            MoveFileTo(Source, Dest);
-            MakeOwn(Dest);
-            Moved.emplace_back(Source, Dest);
-            return;
-        } catch (const Exception& e) {
-            std::fprintf(stderr, "lumora: %s stays where it is: %s\n", Source.c_str(), e.Message.c_str());
+bool SameContent(const std::string& A, const std::string& B) {
+    if (FileSize(A) != FileSize(B)) return false;
+    std::ifstream a(A, std::ios::binary), b(B, std::ios::binary);
+    if (!a || !b) return false;
+    std::vector<char> x(1 << 16), y(1 << 16);
+    while (a && b) {
+        a.read(x.data(), std::streamsize(x.size()));
+        b.read(y.data(), std::streamsize(y.size()));
+        if (a.gcount() != b.gcount() || !std::equal(x.begin(), x.begin() + a.gcount(), y.begin())) return false;
+    }
+    return a.eof() && b.eof();
+}
+
+// A name of its own in Dest's folder for what of Source could not be merged into Dest:
+// "descrip.earlier.dat", "descrip.earlier_2.dat" ...
+std::string AsideName(const std::string& Dest) {
+    return UniqueFileName(ChangeFileExt(Dest, ".earlier" + ExtractFileExt(Dest)));
+}
+
+// The entries of Source not in Dest are added after Dest's own; Source then goes.
+void MergeLists(const std::string& Source, const std::string& Dest) {
+    std::vector<std::string> lines, added;
+    if (!ReadListFile(Dest, lines) || !ReadListFile(Source, added))
+        throw EInOutError(FileFailureMessage("Cannot read file", Source, errno));
+    for (const std::string& line : added)
+        if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
+    if (!WriteListFile(Dest, lines)) throw EWriteError(FileFailureMessage("Cannot write file", Dest, errno));
+}
+
+// Every value of Source that Dest lacks goes into Dest (KeyNames as the program reads the file);
+// a value Dest holds otherwise goes into a file of its own beside Dest, whose name is answered
+// ("" when there was none).
+std::string MergeIniFiles(const std::string& Source, const std::string& Dest, TIniKeyNames KeyNames) {
+    TIniFile from(Source, KeyNames), into(Dest, KeyNames);
+    std::unique_ptr<TIniFile> aside;
+    std::string asideName;
+    TStringList sections, keys;
+    from.ReadSections(&sections);
+    for (int i = 0; i < sections.GetCount(); ++i) {
+        const std::string section = sections.Get(i);
+        from.ReadSection(section, &keys);
+        for (int k = 0; k < keys.GetCount(); ++k) {
+            const std::string key = keys.Get(k), value = from.ReadString(section, key, "");
+            if (!into.ValueExists(section, key)) {
+                into.WriteString(section, key, value);
+            } else if (into.ReadString(section, key, "") != value) {
+                if (!aside) aside = std::make_unique<TIniFile>(asideName = AsideName(Dest), KeyNames);
+                aside->WriteString(section, key, value);
+            }
         }
-    } else {
-        std::fprintf(stderr, "lumora: %s stays where it is: %s is there already\n", Source.c_str(), Dest.c_str());
     }
-    MakeOwn(Source);
+    try {
+        into.UpdateFile();
+        if (aside) aside->UpdateFile();
+    } catch (...) {
+        into.DiscardChanges();
+        if (aside) {
+            aside->DiscardChanges();
+            DeleteFile(asideName);
+        }
+        throw;
+    }
+    return asideName;
 }
 
-// Moves the files of a folder (and of the folders in it) into Dest, which is made private; the
-// folder goes once it is empty, else it is made the user's alone.
-void MoveFolder(const std::string& Source, const std::string& Dest, TMoved& Moved) {
-    if (!IsFolder(Source) || !(DirectoryExists(Dest) || ForceDirectories(Dest))) return;
-    chmod(Dest.c_str(), 0700);
-    std::error_code ec;
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(Source, ec))
-        names.push_back(entry.path().filename().string());
-    for (const std::string& name : names) {
-        const std::string from = IncludeTrailingPathDelimiter(Source) + name;
-        const std::string to = IncludeTrailingPathDelimiter(Dest) + name;
-        if (IsFolder(from))
-            MoveFolder(from, to, Moved);
-        else if (IsRegular(from))
-            MoveDataFile(from, to, Moved);
-    }
-    if (rmdir(Source.c_str()) != 0) MakeOwn(Source);
-}
+class TMover {
+public:
+    TDataFolderMove Report;
 
-std::string NewNameOf(const std::string& Name, const TMoved& Moved) {
-    for (const auto& [from, to] : Moved)
-        if (from == Name) return to;
+    // Moves one file; where Dest is taken, what can be merged is merged into it (descriptions by
+    // file, list entries without duplicates, an empty file yields to a full one, a copy is a
+    // copy) and the rest is kept under a name of its own beside it. A cache file whose name is
+    // taken goes: the cache makes it again. A move that fails keeps the file where it is, made the
+    // user's alone there.
+    void Move(const std::string& Source, const std::string& Dest, bool Cache = false) {
+        try {
+            struct stat st {};
+            if (lstat(Dest.c_str(), &st) != 0) {
+                MoveFileTo(Source, Dest);
+                Done(Source, Dest, TEntry::Moved);
+                return;
+            }
+            if (!S_ISREG(st.st_mode)) throw EFCreateError(FileFailureMessage("Cannot create file", Dest, EEXIST));
+            if (Cache || FileSize(Source) == 0 || SameContent(Source, Dest)) {
+                DeleteOrRaise(Source);
+                if (!Cache) Report.Entries.push_back({Source, Dest, TEntry::Merged, {}});
+                return;
+            }
+            if (st.st_size == 0) {
+                MoveFileReplacing(Source, Dest);
+                Done(Source, Dest, TEntry::Moved);
+                return;
+            }
+            const std::string name = ExtractFileName(Source);
+            if (NameIn(name, kListFiles, kListExtensions)) {
+                MergeLists(Source, Dest);
+                Done(Source, Dest, TEntry::Merged);
+            } else if (name == "descrip.dat" || name == "win.ini") {
+                const std::string aside = MergeIniFiles(Source, Dest, name == "descrip.dat" ? iknExact : iknCaseless);
+                Done(Source, Dest, TEntry::Merged);
+                if (!aside.empty()) Done(Source, aside, TEntry::Remainder);
+            } else {
+                const std::string aside = AsideName(Dest);
+                MoveFileTo(Source, aside);
+                Done(Source, aside, TEntry::KeptAside);
+                return;
+            }
+            DeleteOrRaise(Source);
+        } catch (const Exception& e) {
+            MakeOwn(Source);
+            Report.Entries.push_back({Source, Dest, TEntry::Failed, e.Message});
+        }
+    }
+
+    // Moves the files of a folder (and of the folders in it) into Dest, which is made private;
+    // the folder goes once it is empty, else it is made the user's alone.
+    void MoveFolder(const std::string& Source, const std::string& Dest, bool Cache) {
+        if (!IsFolder(Source) || !(DirectoryExists(Dest) || ForceDirectories(Dest))) return;
+        chmod(Dest.c_str(), 0700);
+        std::error_code ec;
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(Source, ec))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            const std::string from = IncludeTrailingPathDelimiter(Source) + name;
+            const std::string to = IncludeTrailingPathDelimiter(Dest) + name;
+            if (IsFolder(from))
+                MoveFolder(from, to, Cache);
+            else if (IsRegular(from))
+                Move(from, to, Cache);
+        }
+        if (rmdir(Source.c_str()) != 0) MakeOwn(Source);
+    }
+
+private:
+    void Done(const std::string& Source, const std::string& Dest, TEntry::TWay Way) {
+        MakeOwn(Dest);
+        Report.Entries.push_back({Source, Dest, Way, {}});
+    }
+    static void DeleteOrRaise(const std::string& File) {
+        if (!DeleteFile(File) && FileExists(File))
+            throw EInOutError(FileFailureMessage("Cannot delete file", File, GetLastOSError()));
+    }
+};
+
+// Where the content of a file that was beside the program is now ("" when it stayed).
+std::string NewNameOf(const std::string& Name, const TDataFolderMove& Move) {
+    for (const TEntry& e : Move.Entries)
+        if (e.From == Name && (e.Way == TEntry::Moved || e.Way == TEntry::Merged || e.Way == TEntry::KeptAside))
+            return e.To;
     return {};
 }
 
 // A setting naming a moved file is made to name its new place.
-void RenameSetting(HKEY Root, const std::string& Key, const std::string& Value, const TMoved& Moved) {
+void RenameSetting(HKEY Root, const std::string& Key, const std::string& Value, const TDataFolderMove& Move) {
     TRegistry reg;
     reg.SetRootKey(Root);
     if (!reg.OpenKey(Key, false) || !reg.ValueExists(Value)) return;
-    const std::string name = NewNameOf(reg.ReadString(Value), Moved);
+    const std::string name = NewNameOf(reg.ReadString(Value), Move);
     if (!name.empty()) reg.WriteString(Value, name);
 }
 
 }  // namespace
 
-std::vector<std::pair<std::string, std::string>> MoveDataFromProgramFolder(const std::string& ProgramFolder,
-                                                                           const TAppFolders& Folders) {
-    TMoved moved;
+TDataFolderMove MoveDataFromProgramFolder(const std::string& ProgramFolder, const TAppFolders& Folders) {
+    TMover mover;
+    const TDataFolderMove& moved = mover.Report;
     const std::string program = IncludeTrailingPathDelimiter(ProgramFolder);
     if (ProgramFolder.empty() || !FolderIsOwnAndWritable(program) || SameFile(program, Folders.DataFolder) ||
         SameFile(program, Folders.WorkFolder))
@@ -121,24 +242,25 @@ std::vector<std::pair<std::string, std::string>> MoveDataFromProgramFolder(const
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(program, ec))
         names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
     for (const std::string& name : names)
-        if (IsDataFile(name) && IsRegular(program + name))
-            MoveDataFile(program + name, Folders.DataFolder + name, moved);
-    MoveFolder(program + kThumbsFolder, Folders.DataFolder + kThumbsFolder, moved);
-    MoveFolder(program + kCacheFolder, Folders.WorkFolder + kCacheFolder, moved);
-    if (moved.empty()) return moved;
+        if (NameIn(name, kDataFiles, kDataExtensions) && IsRegular(program + name))
+            mover.Move(program + name, Folders.DataFolder + name);
+    mover.MoveFolder(program + kThumbsFolder, Folders.DataFolder + kThumbsFolder, false);
+    mover.MoveFolder(program + kCacheFolder, Folders.WorkFolder + kCacheFolder, true);
+    if (moved.Entries.empty()) return moved;
 
-    // The bookmark-file list names bookmark lists of the folder.
+    // The bookmark-file list names bookmark lists of the folder (once each).
     const std::string listFile = Folders.DataFolder + "bkmks.lst";
     std::vector<std::string> lines;
     if (ReadListFile(listFile, lines)) {
-        bool changed = false;
-        for (std::string& line : lines)
-            if (std::string name = NewNameOf(line, moved); !name.empty()) {
-                line = name;
-                changed = true;
-            }
-        if (changed) WriteListFile(listFile, lines);
+        std::vector<std::string> renamed;
+        for (const std::string& line : lines) {
+            const std::string name = NewNameOf(line, moved);
+            const std::string& now = name.empty() ? line : name;
+            if (std::find(renamed.begin(), renamed.end(), now) == renamed.end()) renamed.push_back(now);
+        }
+        if (renamed != lines) WriteListFile(listFile, renamed);
     }
     RenameSetting(HKEY_LOCAL_MACHINE, MainSettingsKey, "BackgroundImage", moved);
     // The desktop shows its wallpaper from where it was set: a link there keeps it showing.
@@ -153,4 +275,44 @@ std::vector<std::pair<std::string, std::string>> MoveDataFromProgramFolder(const
     }
     RenameSetting(HKEY_CURRENT_USER, "Control Panel\\Desktop", "Wallpaper", moved);
     return moved;
+}
+
+std::string DataFolderMoveText(const TDataFolderMove& Move, const std::string& ProgramFolder,
+                               const TAppFolders& Folders) {
+    if (Move.Entries.empty()) return {};
+    const std::string program = IncludeTrailingPathDelimiter(ProgramFolder);
+    // The thumbnails and the cache are counted a folder at a time; the files beside the program
+    // are named one by one.
+    std::map<std::string, int> movedIn;
+    std::vector<std::string> lines;
+    for (const TEntry& e : Move.Entries) {
+        const std::string folder = ExtractFilePath(e.From);
+        if (folder != program && (e.Way == TEntry::Moved || e.Way == TEntry::Merged)) {
+            ++movedIn[folder];
+            continue;
+        }
+        switch (e.Way) {
+            case TEntry::Moved: lines.push_back(e.From + " was moved to " + e.To + "."); break;
+            case TEntry::Merged: lines.push_back(e.From + " was merged into " + e.To + "."); break;
+            case TEntry::Remainder:
+                lines.push_back("What of " + e.From + " could not be merged is kept as " + e.To + ".");
+                break;
+            case TEntry::KeptAside:
+                lines.push_back(e.From + " was kept as " + e.To + ", beside the file of its name.");
+                break;
+            case TEntry::Failed: lines.push_back(e.From + " stays where it is: " + e.Why); break;
+        }
+    }
+    for (const auto& [folder, count] : movedIn) {
+        std::string to = folder;
+        MovePathWithFolder(to, program + kThumbsFolder, Folders.DataFolder + kThumbsFolder);
+        MovePathWithFolder(to, program + kCacheFolder, Folders.WorkFolder + kCacheFolder);
+        lines.push_back(IntToStr(count) + (count == 1 ? " file" : " files") + " of " + folder + " moved to " + to +
+                        ".");
+    }
+    std::string text = "Lumora now keeps your data in your own folders, " + Folders.DataFolder + " and " +
+                       Folders.WorkFolder + ".  What an earlier run kept beside the program, in " + program +
+                       ", has moved there:\n";
+    for (const std::string& line : lines) text += "\n" + line;
+    return text;
 }

@@ -1,10 +1,13 @@
 #include "app/file_error_rules.h"
 
+#include <cerrno>
+
 #include "framework/file_utils.h"
 #include "imaging/formats/codec_support.h"
 
 std::string SaveFileErrorText(const std::string& FileName, int Error) {
     const std::string failed = "An error was encountered saving the file, " + FileName;
+    if (IsReadOnlyFileError(FileName, Error)) return failed + "!  " + WriteFailureCause(FileName, Error);
     if (IsDiskFullError(Error)) return failed + ", please ensure you have sufficient disk space!";
     if (IsWriteAccessError(Error)) return failed + ", please ensure you have write access to this folder!";
     if (Error != 0) return failed + "!  " + SysErrorMessage(Error) + ".";
@@ -14,6 +17,12 @@ std::string SaveFileErrorText(const std::string& FileName, int Error) {
 std::string SavePromptErrorText(const std::string& FileName, int Error) {
     return "An error was encountered saving the file, " + FileName + "!  " +
            FailureCause(Error, "Please ensure you have sufficient disk space.", IsDiskFullError);
+}
+
+std::string MissingFileText(const std::string& FileName, int Error) {
+    const std::string missing = "Unable to locate file " + FileName + ".";
+    if (Error == 0 || Error == ENOENT) return missing;
+    return missing + "  " + SysErrorMessage(Error) + ".";
 }
 
 std::string LoadErrorText(int Error, Int64 Width, Int64 Height) {

@@ -9,11 +9,16 @@
 
 // "An error was encountered saving the file, F, please ensure you have sufficient disk space and
 // write access to this folder!", asking only about the space or only about the access when that
-// is the cause, and "An error was encountered saving the file, F!  <cause>." for another one.
+// is the cause, "An error was encountered saving the file, F!  The file is read-only." when the
+// user made F so, and "An error was encountered saving the file, F!  <cause>." for another cause.
 std::string SaveFileErrorText(const std::string& FileName, int Error);
 // The save prompt's "An error was encountered saving the file, F!  Please ensure you have
 // sufficient disk space.", the advice replaced by the cause when that is another one.
 std::string SavePromptErrorText(const std::string& FileName, int Error);
+// The viewer's "Unable to locate file F." for a file it cannot find, followed by the cause when
+// F is there but cannot be reached (a link that leads round in a circle, a folder the user may
+// not enter): the system's text for Error (0 or ENOENT: none).
+std::string MissingFileText(const std::string& FileName, int Error);
 // "Error encountered whilst loading this file.", followed by the cause: the system's text for
 // Error, or, for a picture of Width x Height pixels larger than the readers take, that it is too
 // large to be shown.

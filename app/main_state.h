@@ -39,6 +39,9 @@ struct TMainState {
     // A warning to show on a free idle turn (-1: none) and its help context.
     Integer DeferredWarning = -1;
     Integer DeferredWarningArg = 0;
+    // What start-up moved from beside the program into the data folders, told once start-up is
+    // through ("" when nothing moved).
+    std::string DataFolderReport;
     // After a dialog the folder tree goes back to the folder last listed, unless it moved.
     bool TreeResyncPending = true;
     std::string TreeResyncPath;

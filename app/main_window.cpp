@@ -306,10 +306,8 @@ void TfrmMain::FormCreate(TObject* Sender) {
         const TAppFolders folders = ChooseAppFolders();
         DataFolder = folders.DataFolder;
         WorkFolder = folders.WorkFolder;
-        // An earlier run may have kept them beside the program.
-        try {
-            MoveDataFromProgramFolder(ProgramFolder, folders);
-        } catch (const Exception&) {}
+        // An earlier run may have kept them beside the program, or left temporary files there.
+        TakeOverDataFolders(folders);
         ThumbGrid->SetAttachedgxDBGrid(FileGrid);
         ThumbGrid->SetBlockCellDrawing(true);
     } catch (...) {
@@ -403,8 +401,9 @@ void TfrmMain::Setup() {
         }
 
         // 8. Preferences.
-        Guarded("Lumora encountered an error loading your preferences from the registry, if this problem should "
-                "continue please delete the registry key; 'HKEY_LOCAL_MACHINE\\Software\\Qorvex\\Lumora.",
+        Guarded(("Lumora encountered an error loading your preferences from your settings file, " + SettingsFileName() +
+                 ", if this problem should continue please delete that file.")
+                    .c_str(),
                 [&] {
                     if (FirstRun) {
                         Settings.LastDir = FirstRunFolder();
@@ -495,7 +494,7 @@ void TfrmMain::ResetIfAsked() {
     try {
         resetregistry(false);
     } catch (...) {
-        ShowMessage("Error resetting registry");
+        ShowMessage(SettingsFileMessage("Error resetting", RegistryWriteError()));
     }
     try {
         TRegistry reg;
@@ -849,7 +848,7 @@ void TfrmMain::readreg() {
             ReadFormatRecords(reg);
             ApplySettingEffects();
         } else {
-            ShowMessage("Error encountered opening your registry file");
+            ShowMessage(SettingsFileMessage("Error encountered opening"));
         }
         reg.CloseKey();
         if (FirstRun) resetregistry(true);
@@ -867,7 +866,7 @@ void TfrmMain::readreg() {
         }
         UpdateToolbarDisplay();
     } catch (...) {
-        WarningBox("Error encountered loading user settings from registry!");
+        WarningBox(SettingsFileMessage("Error encountered loading user settings from"));
     }
 }
 
@@ -881,14 +880,14 @@ void TfrmMain::writereg() {
             WriteFormatRecordSettings(reg);
             SaveToolbarPositions();
         } else {
-            WarningBox("Registry Update Failed");
+            WarningBox(SettingsFileMessage("Error encountered updating"));
         }
         if (reg.OpenKey("\\" + std::string(WarningSettingsKey), true)) WriteWarningSettings(reg, Settings);
         if (reg.OpenKey("\\" + std::string(ToolbarSettingsKey), true)) WriteToolbarSettings(reg, Settings);
         reg.CloseKey();
         if (!RegistryFlush()) throw ERegistryException("Failed to write the registry");
     } catch (...) {
-        WarningBox("Error encountered writing your settings to the registry!");
+        WarningBox(SettingsFileMessage("Error encountered writing your settings to", RegistryWriteError()));
     }
 }
 

@@ -103,6 +103,7 @@ class TTreeView;
 bool LeftRightToPanVolume(Integer Left, Integer Right, Integer H, Integer& Pan, Integer& Volume);
 void PanVolumeToLeftRight(Integer Pan, Integer Volume, Integer H, Integer& Left, Integer& Right);
 
+struct TAppFolders;
 class TdlgFileList;
 class TdlgHTMLWizard;
 class TdlgThumbSheet;
@@ -128,6 +129,13 @@ public:
     // would offer).
     void SaveChangedBookmarkListUnasked();
     void Setup();
+    // The data and work folders at creation (main_window_data_folders.cpp): the temporary files
+    // dead runs left in them (and beside the program) go, and what an earlier run kept beside the
+    // program moves into them; what moved where is told once start-up is through
+    // (ShowDataFolderReport, on a free idle turn).
+    void TakeOverDataFolders(const TAppFolders& Folders);
+    bool DataFolderReportDue();
+    void ShowDataFolderReport();
     void SetupApplicationDisplay();
     void SetupVolume();
     void showTipsOnStart();
@@ -568,7 +576,8 @@ public:
     // The shown GIF's frame and frame count.
     Integer GIFFrameIndex = 0;
     Integer GIFFrameCount = 0;
-    // The shown GIF's frames drawn on its logical screen, made by the first step of its animation.
+    // The shown GIF's frames drawn on its logical screen, where nothing and transparent frames
+    // show the view's background.
     std::unique_ptr<TGIFAnimation> GIFAnimation;
     bool MultishowActive() const { return State.SlideshowActive && MultishowMode; }
     // Starts or stops the slideshow (or multishow, after MultishowMode). Starting needs files;
@@ -592,9 +601,12 @@ public:
     void hidemultiss();
     // Loads the current file into the next multishow cell, wrapping after the last.
     void LoadMultiShow();
-    // Schedules the next GIF frame after the shown frame's delay (a delay of 0 stops).
+    // Schedules the next GIF frame after the shown frame's delay (GIFFrameInterval).
     void setnextGIFDELAY();
     void GIFTimerTimer(TObject* Sender);
+    // Loads the picture of frame Index of the shown animated GIF into the view, its transparent
+    // parts in the view's background colour; false when the file no longer holds the frame.
+    bool LoadGIFFrame(Integer Index);
     // The first, previous, random, next and last file buttons (Sender tells which).
     void btnFirstFileClick(TObject* Sender);
     // The delay text and the slideshow timer's interval follow the delay bar.
@@ -660,8 +672,10 @@ public:
     // permanent thumbnail.
     bool FileTransferred(const TFileRecord& Rec, const std::string& NewName, bool Move, bool TransferDescription);
     bool FileRenamed(const TFileRecord& Rec, const std::string& NewName, bool NameWasFree);
-    // What follows a folder that was renamed or moved: the descriptions and the rows of the files
-    // inside, the folder listed and the shown file.
+    // What follows a folder that was renamed or moved: the descriptions, the rows and the
+    // permanent thumbnails of the files inside, every list the program keeps (the bookmark lists,
+    // open or not, the bookmark-file list, the favourite and recent folders), the folder listed
+    // and the shown file.
     void FolderMoved(const std::string& OldFolder, const std::string& NewFolder);
     // The folder listed is gone (deleted or unmounted by another program): the list empties and
     // says so; true when it was.
@@ -730,6 +744,10 @@ public:
     // The media panel shows a picture; play or pause is checked.
     bool MediaHasPicture();
     bool MediaPlayingOrPaused();
+    // What plays holds still while a hint is read: pauses the media playing (true when it did),
+    // and lets it go on from there (Held: what HoldMedia answered).
+    bool HoldMedia();
+    void ReleaseMedia(bool Held);
 
     // ---- Bookmark lists (main_window_bookmarks.cpp) -----------------------------------------
     // The bookmarks page: the "Bookmark File" box with `cmbBookmarkFile` (owner-drawn; full paths
@@ -762,6 +780,11 @@ public:
     std::string GetCurrentBookmarkListFilename();
     // File becomes the chosen first item (without a change event).
     void AddtoBookmarkListAndPosition(const std::string& File);
+    // The folder OldFolder is now NewFolder: the lists in the box that lay inside it take their
+    // new names (the caller writes the box's list), and every list's file (the open one's too)
+    // names the files that were inside by their new names; a file that cannot be written says
+    // so. True when the box changed.
+    bool BookmarkListsFollowFolder(const std::string& OldFolder, const std::string& NewFolder);
     // Opens a list: first in the box, then switched to; false when the user kept the shown
     // changed file (nothing changed then).
     bool LoadBookmarkFile(const std::string& FileName);
@@ -874,6 +897,9 @@ public:
     void RemoveDirectoryFromFavourites(const std::string& Folder);
     // Folder becomes the most recent destination (at most 15 are kept).
     void AddToRecentDestinationDirectories(const std::string& Folder);
+    // The folder OldFolder is now NewFolder: the favourite and recent folders that were it or lay
+    // inside it take their new names (the caller writes the lists). True when a list changed.
+    bool FolderListsFollowFolder(const std::string& OldFolder, const std::string& NewFolder);
     // Fills Menu with the favourite folders (or a line saying there are none) and a submenu of
     // the recent ones; each item's hint is its folder, which a click hands to Chosen.
     void AddDirstoPopup(TMenuItem* Menu, const std::function<void(const std::string& Folder)>& Chosen);
@@ -1404,9 +1430,10 @@ private:
     TDateTime FDecodedAge = 0;
     // The last percentage the image load reported (-1 before the first of a load).
     Integer FLoadPercent = -1;
-    // The animated GIF the "Animated GIF" hint was last raised for, as long as it is the file
-    // shown: showing it again (after the frame editor, a save, a cancelled load) repeats nothing.
-    std::string FGIFHintFile;
+    // The file the hint of its kind ("Animated GIF", "Media Files", "Video Files") was last raised
+    // for, as long as it is the file shown: showing it again (after the frame editor, a save, a
+    // cancelled load, a Play after Stop) repeats nothing.
+    std::string FHintedFile;
     // Whether the cancellable progress is to be painted and its messages handled now; when it
     // was last.
     bool ProgressTurnDue();

@@ -203,6 +203,34 @@ void TfrmMain::AddtoBookmarkListAndPosition(const std::string& File) {
     cmbBookmarkFile->SetItemIndex(0);
 }
 
+bool TfrmMain::BookmarkListsFollowFolder(const std::string& OldFolder, const std::string& NewFolder) {
+    std::vector<std::string> items = ItemsOf(cmbBookmarkFile);
+    bool boxChanged = false;
+    for (std::string& item : items) boxChanged = MovePathWithFolder(item, OldFolder, NewFolder) || boxChanged;
+    if (boxChanged) {
+        TSuppress suppress(SuppressChangeEvents);
+        const Integer index = cmbBookmarkFile->GetItemIndex();
+        SetItems(cmbBookmarkFile, items);
+        cmbBookmarkFile->SetItemIndex(index);
+    }
+    MovePathWithFolder(ChangedBookmarkList, OldFolder, NewFolder);
+    std::vector<std::string> files{DefaultBookmarkList(DataFolder)};
+    for (const std::string& item : items)
+        if (item != kNewBookmarkItem) files.push_back(BookmarkListFileOfItem(item, DataFolder));
+    std::sort(files.begin(), files.end());
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    for (const std::string& file : files) {
+        int error = 0;
+        if (TdmTempDB::MoveFolderInBookmarkFile(file, OldFolder, NewFolder, error)) continue;
+        const std::string cause = WriteFailureCause(file, error);
+        MessageDlg("An error was encountered changing the bookmark file, " + file +
+                       ", to the new name of the folder, " + NewFolder + "!" +
+                       (cause.empty() ? std::string() : "  " + cause),
+                   mtWarning, {mbOK}, 0);
+    }
+    return boxChanged;
+}
+
 bool TfrmMain::LoadBookmarkFile(const std::string& FileName) {
     // Asked before the box changes, so that Cancel leaves it as it was.
     if (!ShownBookmarkMayLeave()) return false;

@@ -14,6 +14,7 @@
 #include "dbgrid/db_grid.h"
 #include "dbgrid/mem_data.h"
 #include "dialogs/open_directory.h"
+#include "framework/atomic_file.h"
 #include "framework/comctrls.h"
 #include "framework/data_source.h"
 #include "framework/dialog_service.h"
@@ -104,6 +105,10 @@ void TfrmMain::BuildFileList() {
     GridControl->SetName("GridControl");
     GridControl->SetAttachedGXDBGrid(FileGrid);
     GridControl->SetAttachedGXThumbGrid(ThumbGrid);
+    // The count on the status line follows the rows wherever they change.
+    GridControl->OnItemsChanged = [this](TObject*) {
+        if (!StartupIncomplete) doselectstatus();
+    };
     BindFileGridColumns(FileGridColumns, GridControl, ThumbGrid);
     // The presentation works through the grid, the controller, the thumbnails and the
     // image-utility component: it is set up once they all exist.
@@ -233,6 +238,8 @@ void TfrmMain::SetDirectory(const std::string& Folder, bool NewFolder) {
     GridControl->BeginBulkUpdate();
     try {
         dmTempDB->ReopenTable(dmTempDB->memMode3);
+        // What a run that died while it saved here left behind goes first (once per run).
+        if (!Folder.empty()) RemoveStaleTemporaryFilesOnce(Folder);
         if (!Folder.empty()) dmTempDB->ListDirectory(Folder, "*.*");
     } catch (...) {
         afterwards();

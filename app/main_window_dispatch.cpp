@@ -75,6 +75,10 @@ void TfrmMain::doidle(TObject* Sender, bool& Done) {
                 showwarning(s.DeferredWarning, false, true, s.DeferredWarningArg);
                 return;
             }
+            if (DataFolderReportDue()) {
+                ShowDataFolderReport();
+                return;
+            }
             if (s.TreeResyncPending) {
                 s.TreeResyncPending = false;
                 if (!s.FolderChangePending && !s.TreeResyncPath.empty() && GetDirTreePath() != s.TreeResyncPath)
@@ -101,7 +105,7 @@ bool TfrmMain::IdleWorkPending() {
         return true;
     if (s.SlideshowActive) return false;
     if ((s.ReloadPending || s.LoadPending) && s.DisplayReady && !IsBusy()) return true;
-    return s.MediaStatusPending || DeferredWarningDue() || s.TreeResyncPending;
+    return s.MediaStatusPending || DeferredWarningDue() || DataFolderReportDue() || s.TreeResyncPending;
 }
 
 bool TfrmMain::DeferredWarningDue() {
@@ -199,12 +203,17 @@ void TfrmMain::showwarning(Integer Number, bool Defer, bool AllowSwitchOff, Inte
     try {
         form->Fill(warning, AllowSwitchOff, HelpContext);
         if (bracket) BeginDialogDisplay(false, false, false);
+        // A hint changes nothing of what plays: a video behind it neither runs on unseen nor
+        // ends meanwhile, and goes on from where it was.
+        const bool held = HoldMedia();
         try {
             result = form->ShowModal();
         } catch (...) {
+            ReleaseMedia(held);
             if (bracket) EndDialogDisplay(false, false, false, false, false);
             throw;
         }
+        ReleaseMedia(held);
         if (bracket) EndDialogDisplay(false, false, false, false, false);
         remind = form->chkdontremind->GetChecked();
     } catch (...) {

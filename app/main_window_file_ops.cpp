@@ -274,6 +274,12 @@ bool TfrmMain::FileRenamed(const TFileRecord& Rec, const std::string& NewName, b
 void TfrmMain::FolderMoved(const std::string& OldFolder, const std::string& NewFolder) {
     MoveFolderDescriptions(OldFolder, NewFolder);
     if (dmTempDB->MoveFolderRows(dmTempDB->memMode4, OldFolder, NewFolder) > 0) BookmarkListChanged();
+    // The lists kept in files follow as well: a list not open would name files that are gone.
+    const bool boxChanged = BookmarkListsFollowFolder(OldFolder, NewFolder);
+    const bool foldersChanged = FolderListsFollowFolder(OldFolder, NewFolder);
+    if (boxChanged || foldersChanged) SaveDataFolderLists();
+    if (foldersChanged) ReloadFavouriteAndRecentDirectories();
+    if (ThumbGrid) ThumbGrid->MovePermanentThumbnailsOfFolder(OldFolder, NewFolder);
     // The listing keeps its rows, under the folder's new name: the tree may stand elsewhere
     // until the command that moved the folder takes it there.
     dmTempDB->MoveFolderRows(dmTempDB->memMode3, OldFolder, NewFolder);

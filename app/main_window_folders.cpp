@@ -3,6 +3,7 @@
 // and "recent.lst" in the data folder.
 
 #include <algorithm>
+#include <vector>
 
 #include "app/folder_list_rules.h"
 #include "app/main_window.h"
@@ -159,6 +160,30 @@ void TfrmMain::ReloadFavouriteAndRecentDirectories() {
         throw;
     }
     nodes->EndUpdate();
+}
+
+bool TfrmMain::FolderListsFollowFolder(const std::string& OldFolder, const std::string& NewFolder) {
+    bool changed = false;
+    // The tree sorts a renamed node into its place: every favourite is taken before any is renamed.
+    std::vector<TTreeNode*> favourites;
+    if (TTreeNode* root = QuickMoveRoot(kFavouritesRoot))
+        for (TTreeNode* child = root->GetFirstChild(); child; child = child->getNextSibling())
+            favourites.push_back(child);
+    for (TTreeNode* child : favourites) {
+        std::string folder = child->GetText();
+        if (!MovePathWithFolder(folder, OldFolder, NewFolder)) continue;
+        child->SetText(folder);
+        changed = true;
+    }
+    // A recent folder that now reads as another one there is kept once, in the place of the first.
+    std::vector<std::string> recent;
+    for (std::string folder : RecentDirectories) {
+        changed = MovePathWithFolder(folder, OldFolder, NewFolder) || changed;
+        if (std::find(recent.begin(), recent.end(), folder) == recent.end()) recent.push_back(folder);
+    }
+    RecentDirectories = std::move(recent);
+    MovePathWithFolder(LastRecentDestination, OldFolder, NewFolder);
+    return changed;
 }
 
 void TfrmMain::RebuildFavouriteAndRecentDirectories() {

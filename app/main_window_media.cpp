@@ -234,7 +234,10 @@ bool TfrmMain::LoadMediaFile(bool IsVideo) {
     const std::string ext = UpperCase(ExtractFileExt(CurrentFile.FullName));
     FMediaWidth = FMediaHeight = 0;
     FMediaLengthText.clear();
-    showwarning(ext == ".AVI" ? 24 : 27, true, true, 0);
+    // Once for each time the user asks for the file: a Play after Stop shows it again, and
+    // brings no hint.
+    if (CurrentFile.FullName != FHintedFile) showwarning(ext == ".AVI" ? 24 : 27, true, true, 0);
+    FHintedFile = CurrentFile.FullName;
     try {
         ShowPanel(MMPanel);
         {
@@ -273,6 +276,18 @@ bool TfrmMain::MediaHasPicture() {
 
 bool TfrmMain::MediaPlayingOrPaused() {
     return actMMPlay->GetChecked() || actMMPause->GetChecked();
+}
+
+bool TfrmMain::HoldMedia() {
+    TMediaPlayer* player = MMPanel ? MMPanel->GetPlayer() : nullptr;
+    if (!player || !ShowingMediaPanel() || player->GetMode() != mpPlaying) return false;
+    MMPanel->Pause();
+    return true;
+}
+
+void TfrmMain::ReleaseMedia(bool Held) {
+    TMediaPlayer* player = Held && MMPanel ? MMPanel->GetPlayer() : nullptr;
+    if (player && player->GetMode() == mpPaused) MMPanel->TogglePause();
 }
 
 void TfrmMain::RefreshMediaStatus() {

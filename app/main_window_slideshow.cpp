@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/main_window.h"
+#include "app/viewer_rules.h"
 #include "catalogue/file_list.h"
 #include "catalogue/img_functions.h"
 #include "components/toolbar_button.h"
@@ -18,6 +19,7 @@
 #include "imaging/controls/imago_mview.h"
 #include "imaging/formats/gif_animation.h"
 #include "imaging/formats/imago_io.h"
+#include "imaging/img_types.h"
 #include "imaging/img_view.h"
 
 namespace {
@@ -341,8 +343,7 @@ void TfrmMain::setnextGIFDELAY() {
     if (GIFFrameCount > 1 && !State.LoadCancelRequested) {
         try {
             if (!imgimageio) throw Exception("No image I/O");
-            // Hundredths of a second; 0 leaves the timer without an interval, so it stops.
-            GIFTimer->SetInterval(Cardinal(std::max<Integer>(0, imgimageio->GetParams()->GIFDelayTime)) * 10);
+            GIFTimer->SetInterval(GIFFrameInterval(imgimageio->GetParams()->GIFDelayTime));
         } catch (...) {
             GIFFrameCount = 1;
         }
@@ -358,26 +359,32 @@ void TfrmMain::GIFTimerTimer(TObject* Sender) {
         imgimageio->GetParams()->GIFImageIndex = GIFFrameIndex;
         // The frame loads without the progress display and without starting another load.
         State.FileLoading = State.GIFFrameLoading = true;
-        bool failed;
-        try {
-            // The frame is drawn over what the frames before it left on the logical screen. A file
-            // that changed since it was shown is read again, and may no longer hold the frame.
-            if (!GIFAnimation || GIFAnimation->GetFileName() != CurrentFile.FullName)
-                GIFAnimation = std::make_unique<TGIFAnimation>(CurrentFile.FullName);
-            // Around the picture the view keeps the background the GIF was shown with, which the
-            // I/O component's GIF loads would give the file's colour.
-            const TColor background = imgimage->GetBackground();
-            const Integer frames = imgimageio->LoadFromGIFAnimation(*GIFAnimation, GIFFrameIndex);
-            if (imgimage->GetBackground() != background) imgimage->SetBackground(background);
-            failed = imgimageio->GetAborting() || frames <= GIFFrameIndex;
-        } catch (...) {
-            failed = true;
-        }
+        const bool loaded = LoadGIFFrame(GIFFrameIndex);
         State.FileLoading = State.GIFFrameLoading = false;
-        if (failed) throw Exception("GIF frame failed");
+        if (!loaded) throw Exception("GIF frame failed");
         setnextGIFDELAY();
     } catch (...) {
         GIFFrameCount = 1;
+    }
+}
+
+bool TfrmMain::LoadGIFFrame(Integer Index) {
+    try {
+        // The frame is drawn over what the frames before it left on the logical screen. A file
+        // that changed since it was shown is read again, and may no longer hold the frame.
+        if (!GIFAnimation || GIFAnimation->GetFileName() != CurrentFile.FullName)
+            GIFAnimation = std::make_unique<TGIFAnimation>(CurrentFile.FullName);
+        // Around the picture the view keeps the background the GIF was shown with, which the I/O
+        // component's GIF loads would give the file's colour; where the screen is left bare or a
+        // frame is transparent the picture shows that background too, as a page shows its own
+        // through an animation.
+        const TColor background = imgimage->GetBackground();
+        GIFAnimation->SetScreenColour(ColorToImgRGB(background));
+        const Integer frames = imgimageio->LoadFromGIFAnimation(*GIFAnimation, Index);
+        if (imgimage->GetBackground() != background) imgimage->SetBackground(background);
+        return !imgimageio->GetAborting() && frames > Index;
+    } catch (...) {
+        return false;
     }
 }
 

@@ -231,11 +231,11 @@ bool TfrmMain::ShowFile(bool Display) {
                 return;
             }
             lblfile->SetCaption("  " + CurrentFile.FullName);
-            if (CurrentFile.FullName != FGIFHintFile) FGIFHintFile.clear();
+            if (CurrentFile.FullName != FHintedFile) FHintedFile.clear();
             // The caption names the file at once, as the label does, not only once it is shown.
             ShowFileCaption();
             if (!FileExists(CurrentFile.FullName)) {
-                ShowLoadError("");
+                ShowLoadError(MissingFileText(CurrentFile.FullName, FileReadError(CurrentFile.FullName)));
                 State.LastLoadFailed = true;
                 EndFailedLoad();
                 return;
@@ -333,8 +333,11 @@ bool TfrmMain::LoadImageFile() {
     actImageDraggerExecute(nullptr);
     if (GIFFrameCount > 1) {
         // Once for each time the user asks for the GIF.
-        if (name != FGIFHintFile) showwarning(25, true, true, 112);
-        FGIFHintFile = name;
+        if (name != FHintedFile) showwarning(25, true, true, 112);
+        FHintedFile = name;
+        // An animation's first picture shows the view's background where it is transparent, as
+        // the frames after it do.
+        if (imgimageio->GetParams()->GIFTransparent) LoadGIFFrame(GIFFrameIndex);
         imgimageio->GetParams()->GIFImageIndex = GIFFrameIndex;
         setnextGIFDELAY();
     }

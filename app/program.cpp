@@ -67,8 +67,8 @@ void InstallTempDBHooks() {
         else
             frmMain->SetCurrentFilter(true);
     };
-    hooks.ShowSaveFileError = [](const std::string& FileName) {
-        if (frmMain) frmMain->ShowSaveFileError(FileName, {mbOK});
+    hooks.ShowSaveFileError = [](const std::string& FileName, int Error) {
+        if (frmMain) frmMain->ShowSaveFileError(FileName, {mbOK}, Error);
     };
     hooks.DataFolder = [] { return frmMain ? frmMain->GetFolder(4) : std::string(); };
     hooks.DeleteUserFile = [](const std::string& FileName) { return frmMain && frmMain->DeleteListFile(FileName); };

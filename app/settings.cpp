@@ -7,6 +7,7 @@
 #include "catalogue/lm_types.h"
 #include "framework/dialog_service.h"
 #include "framework/exceptions.h"
+#include "framework/file_utils.h"
 #include "framework/registry.h"
 #include "framework/sysutils.h"
 
@@ -337,7 +338,7 @@ namespace {
 bool OpenGridKey(TRegistry& Reg, const std::string& Key) {
     Reg.SetRootKey(HKEY_LOCAL_MACHINE);
     if (Reg.OpenKey(Key, true)) return true;
-    ShowMessage("Registry Read File");
+    ShowMessage(SettingsFileMessage("Error encountered opening the file grid's layout in"));
     return false;
 }
 
@@ -375,4 +376,14 @@ bool SaveGridLayout(const std::string& Key, const TGridLayout& Layout) {
         reg.WriteString(c.Name + "_Sorted", IntToStr(c.Sorted));
     }
     return true;
+}
+
+std::string SettingsFileName() {
+    return RegistryFileName(HKEY_LOCAL_MACHINE);
+}
+
+std::string SettingsFileMessage(const std::string& What, int Error) {
+    const std::string file = SettingsFileName();
+    const std::string cause = WriteFailureCause(file, Error);
+    return What + " your settings file, " + file + "!" + (cause.empty() ? std::string() : "  " + cause);
 }

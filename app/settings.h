@@ -238,6 +238,14 @@ struct TGridLayout {
 };
 // Reads the layout stored under Key (HKEY_LOCAL_MACHINE) over Layout, which holds the grid's
 // current state: what is not stored keeps its current value, except AutoPreview (default off).
-// Answers false, with "Registry Read File" shown, when the key can neither be opened nor created.
+// Answers false, with "Error encountered opening the file grid's layout in your settings file,
+// F!" shown, when the key can neither be opened nor created.
 bool LoadGridLayout(const std::string& Key, TGridLayout& Layout);
 bool SaveGridLayout(const std::string& Key, const TGridLayout& Layout);
+
+// The file the settings are kept in (the store's file of HKEY_LOCAL_MACHINE): the messages about
+// the settings name it, where the system they were written for spoke of "the registry".
+std::string SettingsFileName();
+// What + " your settings file, " + the file + "!", then, when Error (an errno, 0 when none is
+// known) tells why, the cause ("The file is read-only.", "No space left on device.").
+std::string SettingsFileMessage(const std::string& What, int Error = 0);

@@ -51,6 +51,10 @@ std::string ZoomLabelText(Integer Zoom) {
     return Zoom <= MaxLabelledZoom ? "Zoom: " + IntToStr(Zoom) + "%" : std::string();
 }
 
+Cardinal GIFFrameInterval(Integer DelayHundredths) {
+    return DelayHundredths <= 1 ? 100 : Cardinal(DelayHundredths) * 10;
+}
+
 TFileLabel FileLabelFor(const TFileFacts& F) {
     TFileLabel l;
     l.Text = "  " + F.FullName;

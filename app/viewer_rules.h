@@ -27,6 +27,11 @@ Integer FileKindToDisplayMode(TLMFileTypes Kind);
 // "Zoom: N%", or "" above MaxLabelledZoom.
 std::string ZoomLabelText(Integer Zoom);
 
+// The milliseconds an animated GIF's frame stays, from its delay in hundredths of a second: a
+// delay of 0 or 1 (what many writers leave when they mean none) is taken as 100 ms, as browsers
+// take it, so that such a GIF plays instead of standing at its first frame.
+Cardinal GIFFrameInterval(Integer DelayHundredths);
+
 // What the file label says about the shown file.
 struct TFileFacts {
     TLMFileTypes Kind = lmnone;

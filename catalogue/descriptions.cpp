@@ -15,9 +15,6 @@ const char kSection[] = "Descriptions";
 const char kUnavailable[] =
     "Your description cannot be changed because your description storage file 'descrip.dat' cannot be located.  "
     "You should reinstall Lumora.";
-const char kWriteFailed[] =
-    "An error was encounted whilst trying to save your description.  Lumora's data path may be located on a "
-    "read-only drive.";
 
 enum TWriteKind { wkAssign, wkMove, wkDelete };
 
@@ -33,7 +30,6 @@ struct TStore {
     int BatchDepth = 0;
     std::unique_ptr<TIniFile> BatchFile;
     bool BatchWarns = false;
-    bool BatchDisables = false;
     bool BatchToldUnavailable = false;
 };
 
@@ -42,8 +38,16 @@ TStore& Store() {
     return store;
 }
 
-void Warn(const char* Text) {
+void Warn(const std::string& Text) {
     MessageDlg(Text, mtWarning, {mbOK}, 0);
+}
+
+// A write of the store's file that failed, for the cause Error (an errno, 0 when none is known).
+void WarnWriteFailed(int Error) {
+    const std::string& file = Store().File;
+    const std::string cause = WriteFailureCause(file, Error);
+    Warn("An error was encountered whilst trying to save your description in the file, " + file + "!" +
+         (cause.empty() ? std::string() : "  " + cause));
 }
 
 // The store is there; otherwise the warning (once per batch) and false.
@@ -51,10 +55,9 @@ bool Available() {
     TStore& s = Store();
     if (!s.File.empty()) return true;
     if (s.BatchDepth == 0 || !s.BatchToldUnavailable) {
-        if (s.UnusableError != 0)
-            MessageDlg("Your description cannot be changed because your description storage file, " + s.UnusableFile +
-                           ", cannot be used.  " + SysErrorMessage(s.UnusableError) + ".",
-                       mtWarning, {mbOK}, 0);
+        if (!s.UnusableFile.empty())
+            Warn("Your description cannot be changed because your description storage file, " + s.UnusableFile +
+                 ", cannot be used." + (s.UnusableError ? "  " + SysErrorMessage(s.UnusableError) + "." : ""));
         else
             Warn(kUnavailable);
     }
@@ -63,22 +66,26 @@ bool Available() {
 }
 
 // Makes Change on the store's file and writes it, unless a batch holds the writes. False when
-// the file could not be written; it is then read again as the disk has it.
-bool Write(TWriteKind Kind, const std::function<void(TIniFile&)>& Change) {
+// the file could not be written (Error then holds the cause); it is then read again as the disk
+// has it.
+bool Write(TWriteKind Kind, const std::function<void(TIniFile&)>& Change, int& Error) {
     TStore& s = Store();
+    Error = 0;
     if (s.BatchDepth > 0) {
         if (!s.BatchFile) s.BatchFile = std::make_unique<TIniFile>(s.File, iknExact);
         Change(*s.BatchFile);
         s.BatchWarns = s.BatchWarns || Kind != wkDelete;
-        s.BatchDisables = s.BatchDisables || Kind == wkAssign;
         return true;
     }
     TIniFile ini(s.File, iknExact);
+    SetLastOSError(0);
     try {
         Change(ini);
         ini.UpdateFile();
         return true;
-    } catch (...) {}
+    } catch (...) {
+        Error = GetLastOSError();
+    }
     try {
         ini.DiscardChanges();
     } catch (...) {}
@@ -127,50 +134,63 @@ const std::string& DescriptionStoreFile() {
 bool assigninidescription(const std::string& FileName, const std::string& CommaText) {
     if (!Available()) return false;
     const std::string value = CommaText.empty() ? std::string() : ">" + OneLineCommaText(CommaText) + "<";
-    const bool written = Write(wkAssign, [&](TIniFile& Ini) {
-        if (value.empty())
-            Ini.DeleteKey(kSection, FileName);
-        else
-            Ini.WriteString(kSection, FileName, value);
-    });
+    int error = 0;
+    const bool written = Write(
+        wkAssign,
+        [&](TIniFile& Ini) {
+            if (value.empty())
+                Ini.DeleteKey(kSection, FileName);
+            else
+                Ini.WriteString(kSection, FileName, value);
+        },
+        error);
     if (written) return true;
-    Warn(kWriteFailed);
-    SetDescriptionStoreFile("");
+    WarnWriteFailed(error);
     return false;
 }
 
 bool moveinidescription(const std::string& OldName, const std::string& NewName) {
     if (!Available()) return false;
-    const bool written = Write(wkMove, [&](TIniFile& Ini) {
-        std::string value;
-        if (!NewName.empty()) value = Ini.ReadString(kSection, OldName, "");
-        Ini.DeleteKey(kSection, OldName);
-        if (!NewName.empty() && !value.empty()) Ini.WriteString(kSection, NewName, value);
-    });
-    if (!written) Warn(kWriteFailed);
+    int error = 0;
+    const bool written = Write(
+        wkMove,
+        [&](TIniFile& Ini) {
+            std::string value;
+            if (!NewName.empty()) value = Ini.ReadString(kSection, OldName, "");
+            Ini.DeleteKey(kSection, OldName);
+            if (!NewName.empty() && !value.empty()) Ini.WriteString(kSection, NewName, value);
+        },
+        error);
+    if (!written) WarnWriteFailed(error);
     return true;
 }
 
 bool MoveFolderDescriptions(const std::string& OldFolder, const std::string& NewFolder) {
     if (Store().File.empty()) return true;
-    const bool written = Write(wkMove, [&](TIniFile& Ini) {
-        TStringList keys;
-        Ini.ReadSection(kSection, &keys);
-        for (int i = 0; i < keys.GetCount(); ++i) {
-            std::string moved = keys.Get(i);
-            if (!MovePathWithFolder(moved, OldFolder, NewFolder)) continue;
-            const std::string value = Ini.ReadString(kSection, keys.Get(i), "");
-            Ini.DeleteKey(kSection, keys.Get(i));
-            if (!value.empty()) Ini.WriteString(kSection, moved, value);
-        }
-    });
-    if (!written) Warn(kWriteFailed);
+    int error = 0;
+    const bool written = Write(
+        wkMove,
+        [&](TIniFile& Ini) {
+            TStringList keys;
+            Ini.ReadSection(kSection, &keys);
+            for (int i = 0; i < keys.GetCount(); ++i) {
+                std::string moved = keys.Get(i);
+                if (!MovePathWithFolder(moved, OldFolder, NewFolder)) continue;
+                const std::string value = Ini.ReadString(kSection, keys.Get(i), "");
+                Ini.DeleteKey(kSection, keys.Get(i));
+                if (!value.empty()) Ini.WriteString(kSection, moved, value);
+            }
+        },
+        error);
+    if (!written) WarnWriteFailed(error);
     return true;
 }
 
 bool DeleteStoredDescription(const std::string& FullName) {
     if (Store().File.empty()) return true;
-    return Write(wkDelete, [&](TIniFile& Ini) { Ini.DeleteKey(kSection, FullName); });
+    int error = 0;
+    return Write(
+        wkDelete, [&](TIniFile& Ini) { Ini.DeleteKey(kSection, FullName); }, error);
 }
 
 std::string ReadStoredDescription(const std::string& FullName) {
@@ -218,7 +238,7 @@ std::string LinesToCommaText(const std::string& Text) {
 TDescriptionBatch::TDescriptionBatch() {
     TStore& s = Store();
     if (s.BatchDepth++ == 0) {
-        s.BatchWarns = s.BatchDisables = s.BatchToldUnavailable = false;
+        s.BatchWarns = s.BatchToldUnavailable = false;
     }
 }
 
@@ -235,14 +255,17 @@ bool TDescriptionBatch::End() {
     if (--s.BatchDepth > 0) return true;
     std::unique_ptr<TIniFile> ini = std::move(s.BatchFile);
     if (!ini) return true;
+    SetLastOSError(0);
+    int error = 0;
     try {
         ini->UpdateFile();
         return true;
-    } catch (...) {}
+    } catch (...) {
+        error = GetLastOSError();
+    }
     try {
         ini->DiscardChanges();
     } catch (...) {}
-    if (s.BatchWarns) Warn(kWriteFailed);
-    if (s.BatchDisables) SetDescriptionStoreFile("");
+    if (s.BatchWarns) WarnWriteFailed(error);
     return false;
 }

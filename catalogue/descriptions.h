@@ -7,8 +7,9 @@
 //
 // The store needs no dialog: the data module, the file information dialog, the file operations
 // and the main window call it directly. Its only state is its file's name, set once at start-up;
-// an empty name means the store is unavailable. The first write that fails warns and switches an
-// assignment's store off for the rest of the run.
+// an empty name means the store is unavailable. A write that fails warns, naming the file and
+// the cause ("The file is read-only.", or the system's text for the errno), every time: the store
+// stays on, so its descriptions stay shown and the next change tries again.
 //
 // Each write goes to the disk at once, unless a TDescriptionBatch is open: then the file is
 // written once, when the batch ends, however many files it touched.
@@ -23,18 +24,18 @@ class TIniFile;
 // The store's file ("" leaves the store unavailable).
 void SetDescriptionStoreFile(const std::string& FileName);
 // Leaves the store unavailable because FileName could not be made or used, for the reason Error
-// (an errno, say EISDIR for a folder of that name): the warning of a change then names both.
+// (an errno, say EISDIR for a folder of that name; 0 when none is known): the warning of a change
+// then names both.
 void SetDescriptionStoreUnavailable(const std::string& FileName, int Error);
 const std::string& DescriptionStoreFile();
 
 // Stores CommaText as FileName's description (an empty one deletes the entry). An unavailable
-// store warns and answers false; a write that fails warns, switches the store off and answers
-// false. A comma text whose items hold line breaks is stored as the comma text of all their
-// lines, so the file keeps one line per entry.
+// store warns and answers false; a write that fails warns and answers false. A comma text whose
+// items hold line breaks is stored as the comma text of all their lines, so the file keeps one
+// line per entry.
 bool assigninidescription(const std::string& FileName, const std::string& CommaText);
 // The description of OldName becomes NewName's; an empty NewName only deletes OldName's. An
-// unavailable store warns and answers false; a write that fails warns and answers true (the store
-// stays on).
+// unavailable store warns and answers false; a write that fails warns and answers true.
 bool moveinidescription(const std::string& OldName, const std::string& NewName);
 // Every description of a file in OldFolder or below it becomes that of the same file under
 // NewFolder, in one write. Without a store nothing happens (true); a write that fails warns and
@@ -56,8 +57,7 @@ void commatexttostring(const std::string& CommaText, std::string& Text);
 std::string LinesToCommaText(const std::string& Text);
 
 // Holds the store's writes until the outermost batch ends, then writes the file once. A write
-// that fails then warns once (unless the batch only deleted), switches the store off when the
-// batch assigned descriptions, and leaves the file as it was.
+// that fails then warns once (unless the batch only deleted) and leaves the file as it was.
 class TDescriptionBatch {
 public:
     TDescriptionBatch();

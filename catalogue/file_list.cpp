@@ -38,7 +38,10 @@ Integer ColumnInteger(TgxTreeListNode* Node, TgxDBGridColumn* Column) {
 
 TLMFileList2::TLMFileList2(TComponent* AOwner) : TComponent(AOwner), Reseed(Randomize) {}
 
-TLMFileList2::~TLMFileList2() { ConnectTempDB(nullptr); }
+TLMFileList2::~TLMFileList2() {
+    ConnectTempDB(nullptr);
+    if (FGrid) FGrid->OnNodesChanged = nullptr;
+}
 
 void TLMFileList2::Notification(TComponent* AComponent, TOperation Operation) {
     TComponent::Notification(AComponent, Operation);
@@ -53,9 +56,22 @@ void TLMFileList2::Notification(TComponent* AComponent, TOperation Operation) {
 }
 
 void TLMFileList2::SetAttachedGXDBGrid(TgxDBGrid* Value) {
+    if (FGrid && FGrid != Value) FGrid->OnNodesChanged = nullptr;
     FGrid = Value;
-    if (Value) Value->FreeNotification(this);
+    if (Value) {
+        Value->FreeNotification(this);
+        // Whatever changes the rows (a file saved, deleted, renamed or moved, a listing) shows
+        // in every view at once, not at the next change of the view.
+        Value->OnNodesChanged = [this](TObject*) { GridNodesChanged(); };
+    }
     FStale = true;
+}
+
+void TLMFileList2::GridNodesChanged() {
+    // Inside a bulk update the grid holds the rows as they were; its end refreshes the views.
+    if (FBulkDepth > 0) return;
+    if (InThumbMode() && FThumbs) FThumbs->NodesChanged();
+    if (OnItemsChanged) OnItemsChanged(this);
 }
 
 void TLMFileList2::SetAttachedGXThumbGrid(TgxThumbGrid2* Value) {

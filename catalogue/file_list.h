@@ -71,6 +71,10 @@ public:
     TgxDBGridColumn* NodeStorageMethod = nullptr;
 
     TNotifyItemChanged OnItemChanged;
+    // The file grid's rows were added, deleted or put in another order (outside a bulk update,
+    // whose end refreshes): the thumbnail grid has followed, and whoever shows their count
+    // follows too.
+    TNotifyEvent OnItemsChanged;
     TNotifyBeforeFileDisplayModeChange BeforeFileDisplayModeChange;
     TNotifyAfterFileDisplayModeChange AfterDisplayModeChange;
     // Reseeds the random source before each random order; tests replace it to fix the sequence.
@@ -192,6 +196,8 @@ private:
     Integer SetList(const std::function<std::vector<Integer>()>& Keys);
     void EnsureList();
     TgxTreeListNode* NodeOfKey(Integer KeyID);
+    // The grid's nodes changed: the views and the count follow.
+    void GridNodesChanged();
 
     TgxDBGrid* FGrid = nullptr;
     TgxThumbGrid2* FThumbs = nullptr;

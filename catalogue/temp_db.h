@@ -72,14 +72,15 @@ struct TTempDBHooks {
 
     // What the bookmark lists reach in the main window: the list's changed state, the error
     // beep, whether a file is of a supported kind, the type filter applied again (the view
-    // reloaded and thumbnail drawing unblocked), the save-error message, the data folder (with a
+    // reloaded and thumbnail drawing unblocked), the save-error message (with the errno of the
+    // failed write), the data folder (with a
     // trailing "/"), deleting a file the user owns (true when it is gone) and whether a file lies
     // on a CD-ROM or a removable medium.
     std::function<void(bool Changed)> SetBookmarkFileChanged;
     std::function<void()> ErrorBeep;
     std::function<bool(const std::string& FullName)> FormatSupported;
     std::function<void()> ApplyCurrentFilter;
-    std::function<void(const std::string& FileName)> ShowSaveFileError;
+    std::function<void(const std::string& FileName, int Error)> ShowSaveFileError;
     std::function<std::string()> DataFolder;
     std::function<bool(const std::string& FileName)> DeleteUserFile;
     std::function<bool(const std::string& FullName)> OnRemovableDrive;
@@ -189,6 +190,12 @@ public:
     // state; a failed write shows the save error and answers false. An empty table offers to
     // delete an existing file.
     bool SaveBookmarkFile(const std::string& FileName);
+    // The list file FileName, open or not, names the files in the folder OldFolder (and below it)
+    // by their names under NewFolder: such entries become full names, every other line stays as
+    // it is. True when there was nothing to change (or no such file); false when the file could
+    // not be written, Error then holding the errno.
+    static bool MoveFolderInBookmarkFile(const std::string& FileName, const std::string& OldFolder,
+                                         const std::string& NewFolder, int& Error);
     // One line of a list into memMode4: a database line is dropped, a blank one a missing file
     // with no name, any other a file row (AddFileByName).
     void AddBookmarkLine(const std::string& Line, bool Append);

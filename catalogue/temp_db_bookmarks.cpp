@@ -1,6 +1,7 @@
 // The data module's bookmark lists: reading and writing list files, adding, removing, renaming,
 // moving and purging the rows of memMode4.
 
+#include <cerrno>
 #include <vector>
 
 #include "catalogue/format_records.h"
@@ -99,7 +100,8 @@ bool TdmTempDB::SaveBookmarkFile(const std::string& FileName) {
     }
     if (!lines.empty()) {
         if (!WriteListFile(FileName, lines)) {
-            if (Hooks.ShowSaveFileError) Hooks.ShowSaveFileError(FileName);
+            const int error = errno;
+            if (Hooks.ShowSaveFileError) Hooks.ShowSaveFileError(FileName, error);
             return false;
         }
         BookmarkFileChanged(false);
@@ -119,6 +121,26 @@ bool TdmTempDB::SaveBookmarkFile(const std::string& FileName) {
     }
     BookmarkFileChanged(false);
     return true;
+}
+
+bool TdmTempDB::MoveFolderInBookmarkFile(const std::string& FileName, const std::string& OldFolder,
+                                         const std::string& NewFolder, int& Error) {
+    Error = 0;
+    std::vector<std::string> lines;
+    if (!ReadListFile(FileName, lines)) return true;
+    const bool playList = UpperCase(ExtractFileExt(FileName)) == ".M3U";
+    const std::string folder = ExtractFilePath(ExpandFileName(FileName));
+    bool changed = false;
+    for (std::string& line : lines) {
+        if (line.empty() || IsBlobLine(line) || (playList && (Trim(line).empty() || line[0] == '#'))) continue;
+        std::string name = ListEntryName(line, folder);
+        if (!MovePathWithFolder(name, OldFolder, NewFolder)) continue;
+        line = name;
+        changed = true;
+    }
+    if (!changed || WriteListFile(FileName, lines)) return true;
+    Error = errno;
+    return false;
 }
 
 void TdmTempDB::AddBookmarkLine(const std::string& Line, bool Append) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string_view>
 
 #include "catalogue/img_functions.h"
@@ -440,4 +441,23 @@ void TPermanentThumbs::Move(const std::string& OldName, const std::string& NewNa
     try {
         MoveFileTo(file, NameFor(NewName, true));
     } catch (...) {}
+}
+
+void TPermanentThumbs::MoveFolder(const std::string& OldFolder, const std::string& NewFolder) {
+    if (!FPresent || OldFolder.empty() || NewFolder.empty()) return;
+    std::set<std::string> kept;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(FFolder, ec))
+        if (const std::string name = entry.path().filename().string(); name != InfoName) kept.insert(name);
+    if (kept.empty()) return;
+    const std::string from = IncludeTrailingPathDelimiter(OldFolder), to = IncludeTrailingPathDelimiter(NewFolder);
+    // Links to folders are not followed: what they hold is not in the folder that moved.
+    for (auto it = std::filesystem::recursive_directory_iterator(
+             to, std::filesystem::directory_options::skip_permission_denied, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_directory(ec)) continue;
+        const std::string now = it->path().string();
+        const std::string before = from + now.substr(to.size());
+        if (kept.count(NameFor(before, false))) Move(before, now);
+    }
 }

@@ -142,6 +142,10 @@ public:
     bool Store(TImgFunctions* Img, TBitmap* Bitmap, const std::string& FullName);
     void Delete(const std::string& FullName);
     void Move(const std::string& OldName, const std::string& NewName);
+    // The folder OldFolder is now NewFolder: the thumbnails of the files in it and below it take
+    // the files' new names (the names are keys of the full names, so the files found under
+    // NewFolder are looked up under their old names; nothing is walked when no thumbnail is kept).
+    void MoveFolder(const std::string& OldFolder, const std::string& NewFolder);
 
 private:
     std::string FFolder;

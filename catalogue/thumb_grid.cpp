@@ -183,8 +183,8 @@ void TgxThumbGrid2::UpdateLayout(bool SyncFocus, bool Repaint) {
         FFailed.clear();
         if (GetWidth() > 3)
             SetColCount(std::max<Integer>(1, (GetWidth() - LayoutMargin) / std::max<Integer>(1, FColWidth)));
-        if (TDataSet* data = FGrid->GetDataSet(); data && FGrid->GetDataSource()) {
-            FItemCount = data->GetActive() ? std::min(data->GetRecordCount(), FGrid->GetCount()) : 0;
+        if (FGrid->GetDataSet() && FGrid->GetDataSource()) {
+            FItemCount = CountItems();
             const Integer cols = GetColCount();
             const Integer screenRows = (GetHeight() - LayoutMargin) / std::max<Integer>(1, FRowHeight);
             Integer rows = std::max(FItemCount / cols, screenRows);
@@ -210,6 +210,20 @@ void TgxThumbGrid2::UpdateLayout(bool SyncFocus, bool Repaint) {
     FLayoutSincePress = true;
     if (SyncFocus) SyncWithFocusedNode();
     if (Repaint) Invalidate();
+}
+
+Integer TgxThumbGrid2::CountItems() {
+    TDataSet* data = FGrid ? FGrid->GetDataSet() : nullptr;
+    if (!data || !FGrid->GetDataSource() || !data->GetActive()) return 0;
+    return std::min(data->GetRecordCount(), FGrid->GetCount());
+}
+
+void TgxThumbGrid2::NodesChanged() {
+    if (!FGrid || FLayoutBusy) return;
+    if (CountItems() != FItemCount)
+        UpdateLayout(true, true);
+    else
+        Invalidate();
 }
 
 void TgxThumbGrid2::WMSize(TMessage& Message) {

@@ -92,6 +92,9 @@ public:
 
     // ---- layout and selection ------------------------------------------------------------------
     void UpdateLayout(bool SyncFocus, bool Repaint);
+    // The attached grid's nodes may have changed: a changed number of items lays the grid out
+    // again, anything else repaints it.
+    void NodesChanged();
     void SyncWithFocusedNode();
     void SelectAll();
     void ClearSelection();
@@ -141,6 +144,9 @@ public:
     bool GetFromPermanentCache(TBitmap* Graphic, const std::string& FullName);
     void StorePermanentThumbnail(TBitmap* Bitmap, const std::string& FullName);
     void DeletePermanentThumbnail(const std::string& FullName) { FPermanent.Delete(FullName); }
+    void MovePermanentThumbnailsOfFolder(const std::string& OldFolder, const std::string& NewFolder) {
+        FPermanent.MoveFolder(OldFolder, NewFolder);
+    }
     void MovePermanentThumbnail(const std::string& OldName, const std::string& NewName) {
         FPermanent.Move(OldName, NewName);
     }
@@ -185,6 +191,8 @@ private:
     Integer Pad() const { return FDisplayType == tdtLargeIcon ? FCellPadding : 1; }
     Integer TextHeightOrZero();
     void UpdateCellSize(bool Relayout);
+    // The items the attached grid holds now: its dataset's records that have their nodes.
+    Integer CountItems();
     void SetThumbnailBox(Integer W, Integer H);
     // The item under a client point, -1 on padding or outside any item.
     Integer ItemAtPoint(Integer X, Integer Y);

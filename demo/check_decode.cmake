@@ -1,8 +1,8 @@
-# Runs decode on INPUT and checks its exit status (STATUS) and, for a success, that the PAM file it
-# wrote equals EXPECTED.
-#     cmake -DDECODE=... -DINPUT=... -DOUTPUT=... -DSTATUS=... [-DEXPECTED=...] -P check_decode.cmake
+# Runs decode on INPUT and checks its exit status (STATUS), for a success that the PAM file it
+# wrote equals EXPECTED, and for a failure that it printed REASON when one is given.
+#     cmake -DDECODE=... -DINPUT=... -DOUTPUT=... -DSTATUS=... [-DEXPECTED=...] [-DREASON=...] -P check_decode.cmake
 file(REMOVE ${OUTPUT})
-execute_process(COMMAND ${DECODE} ${INPUT} ${OUTPUT} RESULT_VARIABLE status)
+execute_process(COMMAND ${DECODE} ${INPUT} ${OUTPUT} RESULT_VARIABLE status ERROR_VARIABLE printed)
 if(NOT status EQUAL STATUS)
   message(FATAL_ERROR "decode ${INPUT} ended with ${status}, expected ${STATUS}")
 endif()
@@ -10,5 +10,11 @@ if(DEFINED EXPECTED)
   execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUTPUT} ${EXPECTED} RESULT_VARIABLE differ)
   if(differ)
     message(FATAL_ERROR "decode ${INPUT} wrote other pixels than ${EXPECTED}")
+  endif()
+endif()
+if(DEFINED REASON)
+  string(FIND "${printed}" "${REASON}" found)
+  if(found EQUAL -1)
+    message(FATAL_ERROR "decode ${INPUT} printed \"${printed}\", not the reason \"${REASON}\"")
   endif()
 endif()

@@ -5,8 +5,8 @@
 //     decode FILE OUT.pam
 //
 // Exit status: 0 when the image was decoded and written, 1 for wrong arguments, 2 when the load
-// failed (the aborting flag was set, or the file could not be read) or the output could not be
-// written.
+// failed (the aborting flag was set, or the file could not be read; the reader's reason is
+// printed) or the output could not be written.
 
 #include <cstdio>
 #include <string>
@@ -64,7 +64,12 @@ int main(int argc, char** argv) {
         TFileStream stream(argv[1], fmOpenRead | fmShareDenyWrite);
         io->LoadFromStream(&stream);
         loaded = !io->GetAborting();
-        if (!loaded) std::fprintf(stderr, "decode: %s could not be decoded\n", argv[1]);
+        if (!loaded) {
+            // The reader's reason, as the program shows it.
+            const std::string& why = io->GetLoadFailure();
+            std::fprintf(stderr, "decode: %s could not be decoded%s%s\n", argv[1], why.empty() ? "" : ": ",
+                         why.c_str());
+        }
     } catch (const Exception& e) {
         std::fprintf(stderr, "decode: %s: %s\n", argv[1], e.what());
     }

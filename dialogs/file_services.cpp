@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -31,8 +32,9 @@ std::string RealPath(const std::string& Name) {
 std::string DecodeLabel(const std::string& Name) {
     std::string label;
     for (size_t i = 0; i < Name.size(); ++i) {
-        if (Name[i] == '\\' && i + 3 < Name.size() && Name[i + 1] == 'x' && isxdigit(Name[i + 2]) &&
-            isxdigit(Name[i + 3])) {
+        if (Name[i] == '\\' && i + 3 < Name.size() && Name[i + 1] == 'x' &&
+            std::isxdigit(static_cast<unsigned char>(Name[i + 2])) &&
+            std::isxdigit(static_cast<unsigned char>(Name[i + 3]))) {
             label += char(std::strtol(Name.substr(i + 2, 2).c_str(), nullptr, 16));
             i += 3;
         } else {

@@ -29,6 +29,53 @@ Integer Inner(Integer Side, Integer Percent) {
     return Side - Side * Percent / 100;
 }
 
+// The orientation the user chose for the printer, while the one chosen automatically for a
+// picture holds another: the printer it was chosen on (none while the printer has the user's)
+// and the orientation chosen for the picture.
+struct TUsersOrientation {
+    TPrinter* Printer = nullptr;
+    TPrinterOrientation Users = poPortrait;
+    TPrinterOrientation Automatic = poPortrait;
+};
+TUsersOrientation& UsersChoice() {
+    static TUsersOrientation choice;
+    return choice;
+}
+
+// The orientation the user chose: the printer's, unless a picture turned the page since and it
+// has not been turned again.
+TPrinterOrientation UsersOrientation() {
+    const TUsersOrientation& choice = UsersChoice();
+    const TPrinterOrientation now = Printer()->GetOrientation();
+    return choice.Printer == Printer() && now == choice.Automatic ? choice.Users : now;
+}
+
+// The printer takes Value as the user's own choice.
+void SetUsersOrientation(TPrinterOrientation Value) {
+    UsersChoice() = {};
+    Printer()->SetOrientation(Value);
+}
+
+// Holds the printer in the user's orientation for a text's job, then puts back the one a picture
+// chose.
+class TTextOrientation {
+public:
+    TTextOrientation() : FPrinter(Printer()), FKept(FPrinter->GetOrientation()) {
+        if (UsersOrientation() != FKept) FPrinter->SetOrientation(UsersOrientation());
+    }
+    ~TTextOrientation() {
+        try {
+            if (Printer() == FPrinter && FPrinter->GetOrientation() != FKept) FPrinter->SetOrientation(FKept);
+        } catch (...) {}
+    }
+    TTextOrientation(const TTextOrientation&) = delete;
+    TTextOrientation& operator=(const TTextOrientation&) = delete;
+
+private:
+    TPrinter* FPrinter;
+    TPrinterOrientation FKept;
+};
+
 }  // namespace
 
 std::string TextJobTitle(const std::string& Title) {
@@ -39,6 +86,8 @@ bool PrintTextFile(TRichEdit* RichEdit, const std::string& FileName, Integer Cop
     try {
         if (!FileName.empty()) RichEdit->GetLines()->LoadFromFile(FileName);
         Title = TextJobTitle(Title);
+        // Text prints upright, or as the user turned the page; never as a picture turned it.
+        TTextOrientation orientation;
         for (Integer copy = 0; copy < Copies; ++copy) RichEdit->Print(Title);
         return true;
     } catch (...) {
@@ -180,7 +229,8 @@ Integer TdlgPrinter::MarginY() {
 }
 
 void TdlgPrinter::FormShow(TObject* Sender) {
-    FOrientation = Printer()->GetOrientation();
+    // What the automatic choice gives back is the user's orientation, not one a picture chose.
+    FOrientation = UsersOrientation();
     PrintersCombo->GetItems()->Assign(Printer()->GetPrinters());
     PrintersCombo->SetItemIndex(Printer()->GetPrinterIndex());
     chkpreview->SetEnabled(!CurrentIsText());
@@ -203,7 +253,11 @@ void TdlgPrinter::PrintersComboChange(TObject* Sender) {
 }
 
 void TdlgPrinter::setupbtnClick(TObject* Sender) {
-    PrinterSetupDlg->Execute();
+    // The orientation set up here is the user's choice.
+    if (PrinterSetupDlg->Execute()) {
+        FOrientation = Printer()->GetOrientation();
+        SetUsersOrientation(FOrientation);
+    }
     PrintersCombo->GetItems()->Assign(Printer()->GetPrinters());
     PrintersCombo->SetItemIndex(Printer()->GetPrinterIndex());
     UpdatePrintPosition();
@@ -239,7 +293,7 @@ void TdlgPrinter::chkpreviewClick(TObject* Sender) {
 void TdlgPrinter::chkAUtoOrientClick(TObject* Sender) {
     if (!chkAUtoOrient->GetChecked()) {
         try {
-            Printer()->SetOrientation(FOrientation);
+            SetUsersOrientation(FOrientation);
         } catch (...) {}
     }
     UpdatePrintPosition();
@@ -251,7 +305,7 @@ void TdlgPrinter::chkCentreImageClick(TObject* Sender) {
 
 void TdlgPrinter::CancelbtnClick(TObject* Sender) {
     try {
-        Printer()->SetOrientation(FOrientation);
+        SetUsersOrientation(FOrientation);
     } catch (...) {}
     SetModalResult(mrCancel);
 }
@@ -266,8 +320,12 @@ void TdlgPrinter::SetBestLayout() {
     TPrinter* printer = Printer();
     Integer pw = printer->GetPageWidth(), ph = printer->GetPageHeight();
     if (printer->GetOrientation() == poLandscape) std::swap(pw, ph);
-    printer->SetOrientation(BestOrientation(bitmap->GetWidth(), bitmap->GetHeight(), pw, ph, spnHorzBorder->GetValue(),
-                                            spnVertBorder->GetValue()));
+    const TPrinterOrientation users = UsersOrientation();
+    const TPrinterOrientation best = BestOrientation(bitmap->GetWidth(), bitmap->GetHeight(), pw, ph,
+                                                     spnHorzBorder->GetValue(), spnVertBorder->GetValue());
+    printer->SetOrientation(best);
+    // The user's choice is kept for what is not a picture.
+    UsersChoice() = best == users ? TUsersOrientation{} : TUsersOrientation{printer, users, best};
 }
 
 void TdlgPrinter::UpdatePrintPosition() {

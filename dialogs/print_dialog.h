@@ -1,7 +1,8 @@
 #pragma once
 // The print dialog, "Print Image": prints the current image or text file, or every selected
 // file, on the application's printer, with margins in percent of the page, centring, the
-// orientation chosen for the picture and a small page preview. The caller hands over the view
+// orientation chosen for the picture and a small page preview. Text prints in the orientation the
+// user chose (portrait unless they turned the page), not in one chosen for a picture. The caller hands over the view
 // whose picture is printed (PrintView), the text control holding the current text
 // (PrintRichEdit) and the file (PrintFileRecord), enables "Print All Selected Files" when several
 // files are selected, and shows the dialog modally.

@@ -5,7 +5,8 @@
 // new one, never a mixture, and nothing that lives on. Where the file system cannot make files
 // without a name, the content is written under a temporary name of the program's own instead:
 // hidden, after the target, and naming the process that made it, so that a name a crash left
-// behind is recognised and removed when the program next writes in that folder.
+// behind is recognised and removed: at the program's next start for the folders it knows (its
+// data folders, the folder it shows), and at the first write into any other.
 //
 // Used by the INI files, the registry store, the caches, and everything that rewrites a user's
 // file. A file the user cannot write (read-only) is never replaced: the write fails and the file
@@ -74,9 +75,14 @@ private:
 };
 
 // Removes from Folder the temporary files this program's writes left behind: those of a process
-// of this machine that no longer runs, owned by this user. Each folder is looked at once per run,
-// at the first write into it; this call looks again. Answers how many it removed.
+// of this machine that no longer runs, owned by this user, and those of its earlier versions
+// (".NAME.tmp-XXXXXX", a regular file of the user's beside a file NAME, not written for an
+// hour). Each folder is looked at once per run, at the first write into it; this call looks
+// again. Answers how many it removed.
 int RemoveStaleTemporaryFiles(const std::string& Folder);
+// The same, unless this run looked at Folder already: for the folders the program knows (its
+// data folders, the folder it shows), looked at when it first meets them.
+void RemoveStaleTemporaryFilesOnce(const std::string& Folder);
 
 // What tells whether a file was replaced or changed since it was last looked at.
 struct TFileStamp {

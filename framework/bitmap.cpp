@@ -107,7 +107,7 @@ HBITMAP DecodeDib(const uint8_t* dib, size_t dibSize, const uint8_t* pix, size_t
     try {
         if (h.RunLength()) {
             TBlockRuns runs(s, f);
-            if (!DibDecodeRunLength(d.Pixels, d.PixelBytes, w, ht, h.Compression == BI_RLE4, false, runs))
+            if (DibDecodeRunLength(d.Pixels, d.PixelBytes, w, ht, h.Compression == BI_RLE4, runs) == TDibRunEnd::CutInside)
                 InvalidBitmap();
             return out;
         }

@@ -25,14 +25,7 @@ struct TChannel {
         Shift = std::countr_zero(m);
         Width = std::countr_one(m >> Shift);
     }
-    uint32_t operator()(uint32_t v, bool full) const {
-        if (!Width) return 0;
-        const uint32_t c = (v & Mask) >> Shift;
-        if (Width >= 8) return (c >> (Width - 8)) & 0xFF;
-        if (!full) return (c << (8 - Width)) & 0xFF;
-        const uint32_t top = (1u << Width) - 1;
-        return (c * 255 + top / 2) / top;
-    }
+    uint32_t operator()(uint32_t v) const { return Width ? DibWidenChannel((v & Mask) >> Shift, Width) : 0; }
 };
 
 // Calls Put(x, 0x00RRGGBB) for the pixels of a row of any depth but 24 bits.
@@ -57,7 +50,7 @@ void ForEachPixel(const TDibRowFormat& f, const uint8_t* row, int width, F&& put
         const bool wide = f.BitCount == 32;
         for (int x = 0; x < width; ++x) {
             const uint32_t v = wide ? LoadLE32(row + size_t(x) * 4) : LoadLE16(row + size_t(x) * 2);
-            put(x, (r(v, f.FullRange) << 16) | (g(v, f.FullRange) << 8) | b(v, f.FullRange));
+            put(x, (r(v) << 16) | (g(v) << 8) | b(v));
         }
         break;
     }
@@ -208,8 +201,7 @@ void DibDecodeRowBGR(const TDibRowFormat& f, const uint8_t* row, int width, uint
     });
 }
 
-bool DibDecodeRunLength(const uint8_t* p, size_t n, int w, int h, bool four, bool deltaFromRowStart,
-                        TDibRunSink& sink) {
+TDibRunEnd DibDecodeRunLength(const uint8_t* p, size_t n, int w, int h, bool four, TDibRunSink& sink) {
     uint8_t idx[256];
     int x = 0, y = 0;
     // Hands idx[0..count) on at the current place; the column saturates at the row's end.
@@ -220,8 +212,11 @@ bool DibDecodeRunLength(const uint8_t* p, size_t n, int w, int h, bool four, boo
     auto nibble = [four](const uint8_t* bytes, int k) {
         return four ? uint8_t((k & 1) ? (bytes[k / 2] & 0x0F) : (bytes[k / 2] >> 4)) : bytes[k];
     };
+    // The data may end without its end code once the last row is full.
+    auto ended = [&] { return y >= h || (y == h - 1 && x >= w) ? TDibRunEnd::Complete : TDibRunEnd::DataEnded; };
     size_t i = 0;
-    while (i + 1 < n && y < h) {
+    while (y < h) {
+        if (i + 1 >= n) return ended();
         const uint8_t count = p[i], value = p[i + 1];
         i += 2;
         if (count) {
@@ -230,12 +225,12 @@ bool DibDecodeRunLength(const uint8_t* p, size_t n, int w, int h, bool four, boo
             emit(count);
         } else if (value == 0) {
             x = 0;
-            if (++y >= h || !sink.NextRow(y)) break;
+            if (++y < h && !sink.NextRow(y)) return TDibRunEnd::Stopped;
         } else if (value == 1) {
-            break;
+            return TDibRunEnd::Complete;
         } else if (value == 2) {
-            if (i + 1 >= n) break;
-            x = std::min((deltaFromRowStart ? 0 : x) + p[i], w);
+            if (i + 1 >= n) return TDibRunEnd::CutInside;
+            x = std::min(x + p[i], w);
             y += p[i + 1];
             i += 2;
         } else {
@@ -244,9 +239,9 @@ bool DibDecodeRunLength(const uint8_t* p, size_t n, int w, int h, bool four, boo
             const int pixels = int(std::min<size_t>(value, four ? have * 2 : have));
             for (int k = 0; k < pixels; ++k) idx[k] = nibble(p + i, k);
             emit(pixels);
-            if (have < bytes) return false;
+            if (have < bytes) return TDibRunEnd::CutInside;
             i += bytes + (bytes & 1);
         }
     }
-    return true;
+    return TDibRunEnd::Complete;
 }

@@ -14,6 +14,19 @@
 constexpr int64_t DibMaxSide = 65535;
 constexpr int64_t DibMaxPixels = int64_t(1) << 28;
 
+// A channel value of Bits bits (1 to 8) widened to 8 bits with its top bits repeated below it, so
+// that its largest value is white: 5 bits 31 and 6 bits 63 give 255, 5 bits 16 gives 132. The one
+// widening of narrow channels (16-bit bitmaps, 15 and 16-bit Targa pixels and colour maps); wider
+// values keep their top 8 bits.
+constexpr uint8_t DibWidenChannel(uint32_t Value, int Bits) {
+    if (Bits <= 0) return 0;
+    if (Bits >= 8) return uint8_t(Value >> (Bits - 8));
+    Value &= (1u << Bits) - 1;
+    uint32_t out = 0;
+    for (int shift = 8 - Bits; shift > -Bits; shift -= Bits) out |= shift >= 0 ? Value << shift : Value >> -shift;
+    return uint8_t(out);
+}
+
 enum class TDibError : uint8_t {
     None,
     Truncated,    // the header, masks, colour table or rows run past the bytes given
@@ -30,10 +43,7 @@ struct TDibRowFormat {
     const uint8_t* Palette = nullptr;  // entries of blue, green, red (and a reserved byte)
     size_t PaletteEntry = 4;           // bytes an entry: 3 under a core header
     size_t PaletteCount = 0;
-    uint32_t Masks[3] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu};  // red, green, blue
-    // A channel narrower than 8 bits spread over 0..255 (its largest value white); otherwise its
-    // bits are shifted to the top of the byte.
-    bool FullRange = true;
+    uint32_t Masks[3] = {0x00FF0000u, 0x0000FF00u, 0x000000FFu};  // red, green, blue (widened by DibWidenChannel)
 
     // Entry Index of the table as 0x00RRGGBB; black past its end.
     uint32_t Colour(size_t Index) const;
@@ -111,8 +121,13 @@ public:
     virtual bool NextRow(int Row) { return Row >= 0; }
 };
 
+// How run-length data ended: at its end code or with the picture's last pixel reached (Complete),
+// at the end of the data between two codes before that (DataEnded), inside a literal run or a
+// delta (CutInside), or because the sink said stop (Stopped).
+enum class TDibRunEnd : uint8_t { Complete, DataEnded, CutInside, Stopped };
+
 // Decodes RLE8 data (RLE4 when Four) of a Width x Height picture up to its end code, the end of the
-// picture or the end of the data. With DeltaFromRowStart a delta's column counts from the row's
-// left end, otherwise from the current column. False when a literal run passes the end of the data.
-bool DibDecodeRunLength(const uint8_t* Data, size_t Count, int Width, int Height, bool Four,
-                        bool DeltaFromRowStart, TDibRunSink& Sink);
+// picture or the end of the data. A delta moves right and up from the current place; pixels it
+// passes over are not handed to the sink.
+TDibRunEnd DibDecodeRunLength(const uint8_t* Data, size_t Count, int Width, int Height, bool Four,
+                              TDibRunSink& Sink);

@@ -84,6 +84,17 @@ std::string FailureCause(int Errno, const std::string& Advice, bool (*Names)(int
     return SysErrorMessage(Errno) + ".";
 }
 
+bool IsReadOnlyFileError(std::string_view FileName, int Errno) {
+    // A file the user made read-only is refused whatever its folder allows.
+    return (Errno == EACCES || Errno == EPERM) && FileIsReadOnly(FileName);
+}
+
+std::string WriteFailureCause(std::string_view FileName, int Errno) {
+    if (Errno == 0) return {};
+    if (IsReadOnlyFileError(FileName, Errno)) return "The file is read-only.";
+    return SysErrorMessage(Errno) + ".";
+}
+
 int FileReadError(std::string_view FileName) {
     const int fd = open(Str(FileName).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return errno;

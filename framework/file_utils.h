@@ -76,6 +76,12 @@ bool IsWriteAccessError(int Errno);
 // ("Please ensure ...") when the cause is not known (0) or is one Advice names (Names), else the
 // system's text for the cause ("File name too long.").
 std::string FailureCause(int Errno, const std::string& Advice, bool (*Names)(int Errno));
+// Whether Errno, met writing FileName, means that the user made the file read-only.
+bool IsReadOnlyFileError(std::string_view FileName, int Errno);
+// The sentence of a message that says why FileName could not be written: "The file is
+// read-only." for a file the user made so, else the system's text for Errno ("No space left on
+// device."); "" when Errno is 0 (no cause known).
+std::string WriteFailureCause(std::string_view FileName, int Errno);
 // 0 when FileName opens for reading, else the errno that opening it gives (ENOENT, EACCES,
 // ELOOP ...): what a message about a file that could not be read names as the cause.
 int FileReadError(std::string_view FileName);

@@ -475,7 +475,7 @@ bool StartsWithNoCase(const std::string& s, size_t pos, std::string_view text) {
 // How many letters the pattern token at At has: the run of Upper (either case) that starts there.
 int TokenLength(const std::string& format, size_t at, char upper) {
     size_t k = 1;
-    while (at + k < format.size() && std::toupper(static_cast<unsigned char>(format[at + k])) == upper) ++k;
+    while (at + k < format.size() && AsciiUpper(format[at + k]) == upper) ++k;
     return static_cast<int>(k);
 }
 
@@ -507,7 +507,7 @@ void AppendDateTime(std::string& out, const std::string& format, TDateTime dt, c
     auto count = [&](char upper) { return TokenLength(format, i, upper); };
     while (i < n) {
         char c = format[i];
-        char token = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        char token = AsciiUpper(c);
         if (c == '"' || c == '\'') {
             size_t end = format.find(c, i + 1);
             if (end == std::string::npos) end = n;
@@ -690,7 +690,7 @@ private:
 
     Order DateOrder() const {
         for (char c : fs_.ShortDateFormat) {
-            char u = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            char u = AsciiUpper(c);
             if (u == 'D') return DMY;
             if (u == 'Y' || u == 'E') return YMD;
             if (u == 'M') return MDY;
@@ -861,7 +861,7 @@ private:
         auto count = [&](char upper) { return TokenLength(format, i, upper); };
         while (i < n) {
             const char c = format[i];
-            char token = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            char token = AsciiUpper(c);
             if (c == '"' || c == '\'') {
                 size_t end = format.find(c, i + 1);
                 if (end == std::string::npos) end = n;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <exception>
@@ -614,7 +615,10 @@ void TIniFile::DeleteKey(const std::string& Section, const std::string& Ident) {
 
 void TIniFile::UpdateFile() {
     std::lock_guard<std::mutex> lock(doc_->Mutex);
-    if (!doc_->Save()) throw EIniFileException("Unable to write to " + fileName_);
+    if (doc_->Save()) return;
+    // The cause stays this thread's last OS error for the message that reports the failure.
+    SetLastOSError(errno);
+    throw EIniFileException("Unable to write to " + fileName_);
 }
 
 void TIniFile::DiscardChanges() {

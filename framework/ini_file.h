@@ -98,7 +98,7 @@ public:
     // Removes the key (every line of that name in the section that is read).
     void DeleteKey(const std::string& Section, const std::string& Ident);
     // Writes pending changes to the disk; EIniFileException "Unable to write to <file>" when that
-    // fails.
+    // fails, its cause (an errno) then this thread's last OS error (GetLastOSError).
     void UpdateFile();
     // Forgets the changes not yet written and reads the file again, so that what is read is what
     // the disk holds.

@@ -1,7 +1,6 @@
 #include "framework/menus.h"
 
 #include <algorithm>
-#include <cctype>
 #include <unordered_set>
 
 #include "framework/forms.h"
@@ -176,15 +175,14 @@ Char GetHotkey(const std::string& Text) {
             ++i;
             continue;
         }
-        unsigned char c = static_cast<unsigned char>(Text[i + 1]);
-        return Char(std::toupper(c));
+        return Char(static_cast<unsigned char>(AsciiUpper(Text[i + 1])));
     }
     return 0;
 }
 
 bool IsAccel(Word VK, const std::string& Str) {
     Char hot = GetHotkey(Str);
-    return hot != 0 && hot == Char(std::toupper(VK & 0xFF));
+    return hot != 0 && hot == Char(static_cast<unsigned char>(AsciiUpper(char(VK & 0xFF))));
 }
 
 // ---- TMenuActionLink -------------------------------------------------------------------------

@@ -141,7 +141,7 @@ bool DecodeDib(const uint8_t* bmi, size_t bmiSize, const uint8_t* bits, size_t b
     if (h.RunLength()) {
         // Run-length rows count from the bottom; turned top first below.
         TRunPixels sink(out, b.Format);
-        DibDecodeRunLength(b.Pixels, b.PixelBytes, out.Width, out.Height, h.Compression == BI_RLE4, false, sink);
+        DibDecodeRunLength(b.Pixels, b.PixelBytes, out.Width, out.Height, h.Compression == BI_RLE4, sink);
         if (!h.TopDown) {
             for (int y = 0; y < out.Height / 2; ++y)
                 std::swap_ranges(out.Pixels.begin() + ptrdiff_t(y) * out.Width,

@@ -103,8 +103,10 @@ struct Root {
     std::unique_ptr<Key> Tree;
     bool Loaded = false;
     bool Dirty = false;
-    // The file could not be read and could not be set aside either: it is never written over.
+    // The file could not be read and could not be set aside either (for the errno BlockedBy): it
+    // is never written over.
     bool Blocked = false;
+    int BlockedBy = 0;
     std::string File;
     TFileStamp Stamp;
 };
@@ -117,6 +119,8 @@ struct Store {
     HKEY NextHandle = 0x1000;
     // The names unreadable files were kept under, until someone asks for them.
     std::vector<std::string> SetAside;
+    // Why the last flush could not write a root's file (an errno), 0 when it wrote them all.
+    int WriteError = 0;
 };
 
 void FlushAtExit();
@@ -467,6 +471,7 @@ void Load(Store& store, Root& root) {
             store.SetAside.push_back(keptAs);
             root.Stamp = FileStampOf(root.File);
         } else {
+            root.BlockedBy = errno;
             root.Blocked = true;
             std::fprintf(stderr, "lumora: %s cannot be read and is left as it is\n", root.File.c_str());
         }
@@ -493,10 +498,15 @@ Root* Fresh(Store& store, HKEY handle) {
 
 bool FlushLocked(Store& store) {
     bool ok = true;
+    store.WriteError = 0;
+    auto failed = [&](int Error) {
+        if (ok) store.WriteError = Error;
+        ok = false;
+    };
     for (Root& root : store.Roots) {
         if (!root.Loaded || !root.Dirty) continue;
         if (root.Blocked) {
-            ok = false;
+            failed(root.BlockedBy);
             continue;
         }
         // The store holds the access password's hash: only its owner may read it, and a folder
@@ -508,7 +518,7 @@ bool FlushLocked(Store& store) {
             root.Dirty = false;
             root.Stamp = FileStampOf(root.File);
         } else {
-            ok = false;
+            failed(errno);
         }
     }
     return ok;
@@ -577,6 +587,12 @@ bool RegistryFlush() {
     Store& store = TheStore();
     std::lock_guard<std::mutex> lock(store.Mutex);
     return FlushLocked(store);
+}
+
+int RegistryWriteError() {
+    Store& store = TheStore();
+    std::lock_guard<std::mutex> lock(store.Mutex);
+    return store.WriteError;
 }
 
 std::vector<std::string> RegistryTakeSetAsideFiles() {

@@ -45,6 +45,10 @@ std::string RegistryFileName(HKEY Root);
 // Writes every changed root to its file. Answers false when a file could not be written (the
 // changes stay pending).
 bool RegistryFlush();
+// Why the last write of the files (RegistryFlush, or a key closed) could not write one: the
+// errno of the first that failed (EACCES for a file the user made read-only), 0 when it wrote
+// them all.
+int RegistryWriteError();
 // A root's file that cannot be read as a store (a line that is none of the store's, or a NUL
 // byte: damaged, or not a store at all) is not taken in part: it is kept under its name + ".bad"
 // (".bad.2" and so on when that is taken) and the root starts empty. This reads every root not

@@ -84,9 +84,9 @@ public:
     Integer GetTextLength();
     Integer GetLineCount() const { return FRichLines->GetCount(); }
     // Prints the document as one job named Caption on the application's printer: each run in its
-    // font, size, style and colour, paragraphs wrapped at the page's width and aligned, bullets
-    // before bulleted ones, pages filled from the top. Raises what the printer raises (the job is
-    // then aborted).
+    // font, size, style and colour, paragraphs wrapped at the page's width, each in its own
+    // direction (a right-to-left one from the right edge) and aligned, bullets before bulleted
+    // ones, pages filled from the top. Raises what the printer raises (the job is then aborted).
     void Print(const std::string& Caption);
 
     TTextAttributes* GetSelAttributes() const { return FSelAttributes; }

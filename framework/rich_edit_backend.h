@@ -15,4 +15,7 @@ struct TRichEditBackend {
     // The caret goes to the end of the selection.
     static void SetSelection(TRichEdit* Edit, Integer Start, Integer Length);
     static bool GetSelection(TRichEdit* Edit, Integer& Start, Integer& Length);
+    // Whether a paragraph of Text (UTF-8) reads from right to left: its first strong character is
+    // of a right-to-left script, as the widget finds each paragraph's direction.
+    static bool RightToLeft(const std::string& Text);
 };

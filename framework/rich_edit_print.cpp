@@ -1,12 +1,13 @@
 // Printing a rich edit's document: paragraphs wrapped at the page's width with each run in its
-// own font, size, style and colour, aligned as their paragraphs say, bullets before bulleted
-// paragraphs, pages filled from the top.
+// own font, size, style and colour, each in its own direction and aligned as it says, bullets
+// before bulleted paragraphs, pages filled from the top.
 
 #include <algorithm>
 #include <vector>
 
 #include "framework/printers.h"
 #include "framework/rich_edit.h"
+#include "framework/rich_edit_backend.h"
 
 namespace {
 
@@ -69,22 +70,47 @@ void TRichEdit::Print(const std::string& Caption) {
         const Integer width = printer->GetPageWidth();
         const Integer height = printer->GetPageHeight();
         Integer y = 0;
-        auto emit = [&](const TPrintLine& Line, TRichAlignment Align) {
+        auto emit = [&](const TPrintLine& Line, TRichAlignment Align, bool RightToLeft) {
             if (y > 0 && y + Line.Height > height) {
                 printer->NewPage();
                 canvas = printer->GetCanvas();
                 y = 0;
             }
-            Integer x = Align == raRight ? width - Line.Width : Align == raCenter ? (width - Line.Width) / 2 : 0;
-            for (const auto& [word, w] : Line.Words) {
-                use(word.Format);
-                // Words of one line stand on a common base line.
-                canvas->TextOut(x, y + Line.Height - canvas->TextHeight("Wg"), word.Text);
-                x += w;
+            // A right-to-left paragraph starts at the right edge: its alignment is mirrored, as
+            // the viewer shows it.
+            const bool atRight = RightToLeft ? Align == raLeft || Align == raJustify : Align == raRight;
+            Integer x = atRight ? width - Line.Width : Align == raCenter ? (width - Line.Width) / 2 : 0;
+            // Words of one line stand on a common base line.
+            auto baseline = [&] { return y + Line.Height - canvas->TextHeight("Wg"); };
+            if (!RightToLeft) {
+                for (const auto& [word, w] : Line.Words) {
+                    use(word.Format);
+                    canvas->TextOut(x, baseline(), word.Text);
+                    x += w;
+                }
+            } else {
+                // The words of one format are drawn as one text, which the canvas lays out in the
+                // order it reads (its punctuation and any numbers or Latin words among it where
+                // they belong); such pieces follow one another leftwards.
+                Integer right = x + Line.Width;
+                for (size_t i = 0; i < Line.Words.size();) {
+                    const TRichCharFormat& format = Line.Words[i].first.Format;
+                    std::string text;
+                    Integer w = 0;
+                    for (; i < Line.Words.size() && Line.Words[i].first.Format == format; ++i) {
+                        text += Line.Words[i].first.Text;
+                        w += Line.Words[i].second;
+                    }
+                    use(format);
+                    right -= w;
+                    canvas->TextOut(right, baseline(), text);
+                }
             }
             y += Line.Height;
         };
         for (const TRichParagraph& para : doc.Paragraphs) {
+            // Each paragraph reads in its own direction, found as the viewer finds it.
+            const bool rightToLeft = TRichEditBackend::RightToLeft(para.Text());
             std::vector<TPrintWord> words = Words(para);
             const TRichCharFormat first = para.Runs.empty() ? DefaultFormat() : para.Runs.front().Format;
             if (para.Format.Bullet) words.insert(words.begin(), {"\u2022 ", first});
@@ -93,7 +119,7 @@ void TRichEdit::Print(const std::string& Caption) {
             line.Height = canvas->TextHeight("Wg");
             for (const TPrintWord& word : words) {
                 if (word.Break) {
-                    emit(line, para.Format.Alignment);
+                    emit(line, para.Format.Alignment, rightToLeft);
                     line = TPrintLine{};
                     use(word.Format);
                     line.Height = canvas->TextHeight("Wg");
@@ -102,14 +128,14 @@ void TRichEdit::Print(const std::string& Caption) {
                 use(word.Format);
                 const Integer w = canvas->TextWidth(word.Text);
                 if (!line.Words.empty() && line.Width + w > width) {
-                    emit(line, para.Format.Alignment);
+                    emit(line, para.Format.Alignment, rightToLeft);
                     line = TPrintLine{};
                 }
                 line.Words.emplace_back(word, w);
                 line.Width += w;
                 line.Height = std::max(line.Height, canvas->TextHeight("Wg"));
             }
-            emit(line, para.Format.Alignment);
+            emit(line, para.Format.Alignment, rightToLeft);
         }
         printer->EndDoc();
     } catch (...) {

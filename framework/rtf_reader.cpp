@@ -527,9 +527,9 @@ TRichDocument TRtfReader::Read() {
         if (c == '\\') {
             if (P >= n) break;
             const char h = D[P];
-            if (std::isalpha(uint8_t(h))) {
+            if (IsAsciiLetter(h)) {
                 const size_t start = P;
-                while (P < n && std::isalpha(uint8_t(D[P]))) ++P;
+                while (P < n && IsAsciiLetter(D[P])) ++P;
                 std::string_view word = D.substr(start, std::min<size_t>(P - start, 32));
                 bool hasParam = false;
                 int64_t param = 0;

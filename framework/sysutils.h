@@ -131,6 +131,24 @@ std::string TrimRight(std::string_view S);
 // ASCII letters only; every other byte is kept.
 std::string UpperCase(std::string_view S);
 std::string LowerCase(std::string_view S);
+// One byte, classed and mapped as ASCII whatever the user's locale (the C library's isalpha,
+// toupper ... follow LC_CTYPE, under which a byte of an 8-bit locale or of a UTF-8 sequence may
+// count as a letter).
+constexpr bool IsAsciiLetter(char C) {
+    return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z');
+}
+constexpr bool IsAsciiDigit(char C) {
+    return C >= '0' && C <= '9';
+}
+constexpr bool IsAsciiAlnum(char C) {
+    return IsAsciiLetter(C) || IsAsciiDigit(C);
+}
+constexpr char AsciiUpper(char C) {
+    return C >= 'a' && C <= 'z' ? char(C - 32) : C;
+}
+constexpr char AsciiLower(char C) {
+    return C >= 'A' && C <= 'Z' ? char(C + 32) : C;
+}
 // Unicode case mapping of every code point (Latin, Greek, Cyrillic, Armenian, fullwidth ...).
 std::string AnsiUpperCase(std::string_view S);
 std::string AnsiLowerCase(std::string_view S);

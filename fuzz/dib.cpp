@@ -36,7 +36,7 @@ void ReadWithTheReader(const uint8_t* data, size_t size) {
     const int w = int(h.Width), ht = int(h.Height);
     if (h.RunLength()) {
         TCheckedRuns runs(w, ht);
-        DibDecodeRunLength(d.Pixels, d.PixelBytes, w, ht, h.Compression == BI_RLE4, (data[0] & 1) != 0, runs);
+        DibDecodeRunLength(d.Pixels, d.PixelBytes, w, ht, h.Compression == BI_RLE4, runs);
         return;
     }
     FUZZ_CHECK(uint64_t(h.RowBytes()) * uint64_t(ht) <= d.PixelBytes);

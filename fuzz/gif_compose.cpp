@@ -1,7 +1,9 @@
 // An animated GIF's frames drawn on its logical screen, on arbitrary input: the input as a file,
 // its frames composed in order (and the first again after the last), each picture of the canvas's
-// size or, where the canvas is not held, of the frame's own.
+// size or, where the canvas is not held, of the frame's own. The first picture holds the first
+// frame as the codec reads it alone, also where the file ends inside it.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -12,7 +14,9 @@
 #include "fuzz/fuzz_input.h"
 #include "imaging/formats/gif_animation.h"
 #include "imaging/formats/gif_codec.h"
+#include "imaging/formats/gif_compositor.h"
 #include "imaging/formats/lzw_coders.h"
+#include "imaging/img_types.h"
 
 namespace {
 
@@ -27,13 +31,33 @@ const std::string& TempFile() {
 }
 
 // The parameters of frame Index; false when it cannot be read or is too large to draw quickly.
-bool SmallFrame(const uint8_t* Data, size_t Size, Integer Index, TIOParamsVals& Params, Integer& Frames) {
+// With Bitmap the frame is read into it too.
+bool SmallFrame(const uint8_t* Data, size_t Size, Integer Index, TIOParamsVals& Params, Integer& Frames,
+                TBitmap* Bitmap = nullptr) {
     TMemoryStream s;
     FillFuzzStream(s, Data, Size);
     TFuzzProgress progress;
     Params.GIFImageIndex = Index;
-    GIFDecodeStream(&s, nullptr, Frames, Params, progress.Progress, true);
+    GIFDecodeStream(&s, Bitmap, Frames, Params, progress.Progress, !Bitmap);
     return !progress.Aborted && Index < Frames && Int64(Params.Width) * Params.Height <= kMaxPixels;
+}
+
+// The first picture shows the first frame as the codec reads it alone: where the frame lies on
+// the picture (all of it where no canvas is held), its pixels, transparent ones in their colour,
+// which is what a transparent first frame leaves the screen.
+void CheckFirstPicture(TBitmap& Shown, TBitmap& Alone, const TIOParamsVals& First, const TGIFCanvasSize& Canvas) {
+    TBitmap picture;
+    picture.Assign(&Shown);
+    picture.SetPixelFormat(pf24bit);
+    Alone.SetPixelFormat(pf24bit);
+    auto at = [](TBitmap& B, Integer X, Integer Y) { return static_cast<const TImgRGB*>(B.ReadScanLine(Y))[X]; };
+    const bool onCanvas = !Canvas.Empty();
+    const Integer left = onCanvas ? std::max(First.GIFXPos, 0) : 0, top = onCanvas ? std::max(First.GIFYPos, 0) : 0;
+    const Integer right = std::min(left + Alone.GetWidth(), picture.GetWidth());
+    const Integer bottom = std::min(top + Alone.GetHeight(), picture.GetHeight());
+    if (!onCanvas) FUZZ_CHECK(picture.GetWidth() == Alone.GetWidth() && picture.GetHeight() == Alone.GetHeight());
+    for (Integer y = top; y < bottom; ++y)
+        for (Integer x = left; x < right; ++x) FUZZ_CHECK(at(picture, x, y) == at(Alone, x - left, y - top));
 }
 
 }  // namespace
@@ -48,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The frames drawn: the first ones, each small enough.
     TIOParamsVals first;
     Integer frames = 0;
-    if (!SmallFrame(data, size, 0, first, frames)) return 0;
+    TBitmap alone;
+    if (!SmallFrame(data, size, 0, first, frames, &alone)) return 0;
     Integer drawn = 1;
     for (TIOParamsVals p; drawn < frames && drawn < kMaxFrames; ++drawn)
         if (!SmallFrame(data, size, drawn, p, frames)) break;
@@ -67,11 +92,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (Integer i = 0; i <= drawn; ++i) {
             const Integer index = i < drawn ? i : 0;
             TFuzzProgress progress;
-            if (!animation.Compose(index, &picture, params, progress.Progress)) {
+            const bool composed = animation.Compose(index, &picture, params, progress.Progress);
+            // The first frame reads as it does alone, also from a file that ends inside it.
+            if (i == 0) FUZZ_CHECK(composed);
+            if (!composed) {
                 FUZZ_CHECK(progress.Aborted);
                 break;
             }
             FUZZ_CHECK(animation.GetFrameCount() == frames);
+            if (i == 0) CheckFirstPicture(picture, alone, first, canvas);
             FUZZ_CHECK(params.GIFImageIndex == index);
             // The canvas, or a frame that covers it.
             if (!canvas.Empty())

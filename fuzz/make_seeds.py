@@ -12,9 +12,10 @@ the test build replays them under the sanitizers.
   gif/deferred_clear.gif            one 80 x 75 frame whose LZW table fills and is used on
                                     without a clear code
   lzw/gif_deferred_clear            the same data for the LZW target (its 4 shape bytes first)
-  gif_compose/huge_screen_small_frames.gif, frames_past_the_screen.gif, cut_in_the_last_frame.gif
-                                    a 60000 x 60000 screen around 1 x 1 frames; frames reaching
-                                    past the screen on either side; the last frame's data cut short
+  gif_compose/huge_screen_small_frames.gif, frames_past_the_screen.gif, cut_in_the_last_frame.gif,
+  cut_inside_a_sub_block.gif        a 60000 x 60000 screen around 1 x 1 frames; frames reaching
+                                    past the screen on either side; the last frame's data cut short;
+                                    a single frame's data cut in the middle of a data sub-block
   emf/stretchdibits_far_source      a bitmap record whose source y is -2^31
 
 Run from anywhere: python3 fuzz/make_seeds.py
@@ -182,6 +183,22 @@ def gif_compose_seeds():
           animation(4, 3, [(2, 1, 5, 4, 2, 0), (60000, 2, 3, 3, 3, 1), (0, 0, 65535, 1, 1, 0)]))
     whole = animation(6, 6, [(0, 0, 6, 6, 1, 0), (1, 1, 2, 2, 3, 1), (2, 2, 3, 3, 2, 0)])
     write("gif_compose/cut_in_the_last_frame.gif", whole[:-4])
+    # 16 x 16 pixels of four colours in 3-bit codes (a clear code before every two pixels, so the
+    # width stays), the file ending 20 bytes into the first data sub-block.
+    acc, bits, codes = 0, 0, bytearray()
+    pixels = noise(16 * 16, 4)
+    for code in [c for i in range(0, len(pixels), 2) for c in (4, pixels[i], pixels[i + 1])] + [5]:
+        acc |= code << bits
+        bits += 3
+        while bits >= 8:
+            codes.append(acc & 0xFF)
+            acc >>= 8
+            bits -= 8
+    codes.append(acc & 0xFF)
+    data = bytes([2]) + b"".join(bytes([len(codes[i:i + 255])]) + codes[i:i + 255] for i in range(0, len(codes), 255)) + b"\0"
+    screen = b"GIF89a" + struct.pack("<HHBBB", 16, 16, 0x81, 0, 0) + bytes([0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255])
+    image = b"\x2C" + struct.pack("<HHHHB", 0, 0, 16, 16, 0) + data
+    write("gif_compose/cut_inside_a_sub_block.gif", (screen + image)[:len(screen) + 10 + 2 + 20])
 
 
 # ---- EMF ----------------------------------------------------------------------------------------

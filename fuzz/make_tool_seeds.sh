@@ -5,10 +5,13 @@
 # PNGs of every colour type, depth and interlacing with text and gamma chunks, progressive,
 # restart-marker and CMYK JPEGs from cjpeg and ImageMagick, gifsicle GIFs with local colour tables
 # and disposals, ImageMagick icons and cursors, run-length BMPs, Targa files of each image type and
-# PCX files of ImageMagick and netpbm. Variants the readers read or refuse that no tool writes are
-# made from the tools' files by a few lines of Python: bitmaps holding a PNG or JPEG file, 2-bit
-# and 24-bit run-length bitmaps, 16-bit icons and 24-bit cursors, PCX files of 2 planes of 8 bits
-# or cut short, Targa files with a map of grey bytes or none, a JPEG of two components. Every seed
+# PCX files of ImageMagick and netpbm, BigTIFF, CIELab and strips that do not match their rows per
+# strip. Variants the readers read or refuse that no tool writes are made from the tools' files by
+# a few lines of Python: bitmaps holding a PNG or JPEG file, 2-bit and 24-bit run-length bitmaps,
+# run-length deltas, cut or far too short run-length data, bitmaps without the file header, 16-bit
+# icons and 24-bit cursors, PCX files of 2 planes of 8 bits or cut short, Targa files with a map of
+# grey bytes or none, of every origin, of 16-bit pixels and 15 and 16-bit maps, GIF LZW data of
+# code sizes 11 and 12, a damaged Group 4 page, a JPEG of two components. Every seed
 # stays under 8 KB. The files are named tool_*; the others in the folders come from our writers and
 # from fuzz/make_seeds.py.
 #
@@ -115,6 +118,36 @@ im grey.pgm -resize 12x8! -depth 32 -define quantum:format=floating-point magick
     [ -s magick_grey_float.tif ]
 seed tiff magick_grey_float.tif
 
+# BigTIFF files, a CIELab page, one strip under rows per strip that want four, two strips where
+# four are wanted, and a Group 4 page damaged in its middle.
+tiffcp -8 -c lzw rgb.tif big_lzw.tif
+seed tiff big_lzw.tif
+tiffcp -8 -B -c packbits grey.tif bw.tif big_pages_be.tif
+seed tiff big_pages_be.tif
+im rgb.ppm -colorspace Lab -compress none lab.tif
+seed tiff lab.tif
+cp rgb.tif rows_per_strip_over.tif
+tiffset -s 278 4 rows_per_strip_over.tif
+seed tiff rows_per_strip_over.tif
+tiffcp -r 8 grey.tif strips_missing.tif
+tiffset -s 278 4 strips_missing.tif
+seed tiff strips_missing.tif
+tiffcp -c g4 bw.tif bw_g4_damaged.tif
+python3 - <<'PYTHON'
+import struct
+
+data = bytearray(open("bw_g4_damaged.tif", "rb").read())
+first = struct.unpack_from("<I", data, 4)[0]
+entries = {}
+for i in range(struct.unpack_from("<H", data, first)[0]):
+    tag, kind, count, value = struct.unpack_from("<HHII", data, first + 2 + 12 * i)
+    entries[tag] = value if kind == 4 else value & 0xFFFF
+at = entries[273] + entries[279] // 2
+data[at:at + 4] = bytes([0x00, 0x00, 0x5A, 0xC3])
+open("bw_g4_damaged.tif", "wb").write(bytes(data))
+PYTHON
+seed tiff bw_g4_damaged.tif
+
 # ---- PNG --------------------------------------------------------------------------------------
 png() {  # png NAME SOURCE BITS COLOURTYPE [OPTIONS...]
     name=$1 src=$2 bits=$3 type=$4
@@ -182,6 +215,30 @@ gifsicle --colors 2 --no-extensions frame1.gif >two_colours.gif
 seed gif two_colours.gif
 gifsicle -O2 --delay 5 frame1.gif frame2.gif frame1.gif >optimized.gif
 seed gif optimized.gif
+# LZW data of the widest minimum code size read, 11, and the same data stating 12.
+python3 - <<'PYTHON'
+import struct
+
+def gif(code_size, stated, width=20, height=12):
+    clear, width_bits = 1 << code_size, code_size + 1
+    codes, acc, bits, data = [clear] + [(x * 7 + x // 5) % 4 for x in range(width * height)] + [clear + 1], 0, 0, b""
+    for code in codes:
+        acc |= code << bits
+        bits += width_bits
+        while bits >= 8:
+            data += bytes([acc & 255])
+            acc >>= 8
+            bits -= 8
+    data += bytes([acc]) if bits else b""
+    blocks = b"".join(bytes([len(data[i:i + 255])]) + data[i:i + 255] for i in range(0, len(data), 255)) + b"\0"
+    table = bytes([0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255])
+    return (b"GIF89a" + struct.pack("<HHBBB", width, height, 0x81, 0, 0) + table + b"\x2c" +
+            struct.pack("<HHHHB", 0, 0, width, height, 0) + bytes([stated]) + blocks + b"\x3b")
+open("code_size_11.gif", "wb").write(gif(11, 11))
+open("code_size_12.gif", "wb").write(gif(11, 12))
+PYTHON
+seed gif code_size_11.gif
+seed gif code_size_12.gif
 
 # ---- ICO and CUR --------------------------------------------------------------------------------
 im rgb.ppm -resize 16x16! -define icon:auto-resize=16 icon_32bit.ico
@@ -272,6 +329,34 @@ seed bmp png_inside.bmp
 seed bmp jpeg_inside.bmp
 seed bmp 2bit.bmp
 seed bmp rle24_os2.bmp
+# 16-bit pixels of 5 bits a channel, a bitmap without its file header, run-length data with deltas
+# in a row and over rows, the same cut before its end, and 253 bytes declaring 48 megapixels.
+im rgb.ppm -define bmp:subtype=RGB555 BMP:rgb555.bmp
+seed bmp rgb555.bmp
+python3 - <<'PYTHON'
+import struct
+
+def bmp(bits, compression, width, height, pixels, palette=b"", size=None):
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, compression, len(pixels), 2835, 2835,
+                       len(palette) // 4, 0)
+    offset = 14 + len(info) + len(palette)
+    return b"BM" + struct.pack("<IHHI", size or offset + len(pixels), 0, 0, offset) + info + palette + pixels
+
+open("bare_header.bmp", "wb").write(open("four.bmp", "rb").read()[14:])
+palette = bytes([30, 20, 10, 0, 0, 0, 255, 0, 0, 160, 0, 0, 255, 0, 0, 0, 0, 200, 250, 0])
+rle8 = bytes([2, 1, 0, 2, 3, 0, 2, 2, 0, 0, 0, 3, 3, 4, 1, 0, 0, 2, 2, 2, 3, 4, 0, 0, 9, 2, 0, 0, 0, 1])
+rle4 = bytes([2, 0x11, 0, 2, 3, 0, 2, 0x22, 0, 0, 0, 3, 0x34, 0x10, 0, 2, 2, 2, 3, 0x44, 0, 0, 9, 0x22, 0, 0, 0, 1])
+open("rle8_deltas.bmp", "wb").write(bmp(8, 1, 9, 5, rle8, palette))
+open("rle4_deltas.bmp", "wb").write(bmp(4, 2, 9, 5, rle4, palette))
+open("rle8_cut.bmp", "wb").write(bmp(8, 1, 9, 5, rle8[:12], palette))
+runs = bytes([255, 0x12]) * 33 + bytes([0, 0, 255])
+open("rle4_huge.bmp", "wb").write(bmp(4, 2, 2554, 18803, runs, bytes(64), size=253))
+PYTHON
+seed bmp bare_header.bmp
+seed bmp rle8_deltas.bmp
+seed bmp rle4_deltas.bmp
+seed bmp rle8_cut.bmp
+seed bmp rle4_huge.bmp
 
 # ---- TGA --------------------------------------------------------------------------------------
 im rgb.ppm -compress none truecolour.tga
@@ -301,6 +386,29 @@ open("mapped_without_map.tga", "wb").write(header(0, 0, 0, 0) + pixels)
 PYTHON
 seed tga grey_byte_map.tga
 seed tga mapped_without_map.tga
+# The four origins, 16-bit pixels, and colour maps of 15 and 16-bit entries.
+im rgb.ppm -depth 8 rgb:rgb.raw
+python3 - <<'PYTHON'
+import struct
+
+rgb = open("rgb.raw", "rb").read()
+bgr = b"".join(rgb[i:i + 3][::-1] for i in range(0, len(rgb), 3))
+header = lambda kind, bits, descriptor, map_type=0, count=0, entry=0: struct.pack(
+    "<BBBHHBHHHHBB", 0, map_type, kind, 0, count, entry, 0, 0, 24, 16, bits, descriptor)
+for name, descriptor in (("bottom_right", 0x10), ("top_right", 0x30)):
+    open("origin_%s.tga" % name, "wb").write(header(2, 24, descriptor) + bgr)
+five = lambda r, g, b: struct.pack("<H", (r >> 3) << 10 | (g >> 3) << 5 | b >> 3)
+open("rgb555.tga", "wb").write(header(2, 16, 0x20) + b"".join(five(*rgb[i:i + 3]) for i in range(0, len(rgb), 3)))
+colours = b"".join(five(v, 255 - v, v // 2) for v in range(0, 256, 8))
+indexes = bytes(rgb[i] >> 3 for i in range(0, len(rgb), 3))
+for entry in (15, 16):
+    open("map%d.tga" % entry, "wb").write(header(1, 8, 0x20, 1, 32, entry) + colours + indexes)
+PYTHON
+seed tga origin_bottom_right.tga
+seed tga origin_top_right.tga
+seed tga rgb555.tga
+seed tga map15.tga
+seed tga map16.tga
 
 # ---- PCX --------------------------------------------------------------------------------------
 im rgb.ppm truecolour.pcx

@@ -67,7 +67,6 @@ void ImgDIBRowTo24Bit(const TImgDIBLayout& L, const Byte* s, TImgRGB* d) {
     f.Palette = L.Palette;
     f.PaletteCount = size_t(L.PaletteCount);
     std::copy(L.Masks, L.Masks + 3, f.Masks);
-    f.FullRange = false;
     DibDecodeRowBGR(f, s, L.Width, reinterpret_cast<uint8_t*>(d));
 }
 

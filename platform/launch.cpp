@@ -26,10 +26,10 @@ constexpr Integer LaunchSucceeded = 42;
 // "scheme:..." with a scheme of two or more letters (so "C:" never counts).
 bool IsUrl(const std::string& File) {
     size_t colon = File.find(':');
-    if (colon == std::string::npos || colon < 2 || !std::isalpha(static_cast<unsigned char>(File[0]))) return false;
+    if (colon == std::string::npos || colon < 2 || !IsAsciiLetter(File[0])) return false;
     for (size_t i = 1; i < colon; ++i) {
-        unsigned char c = static_cast<unsigned char>(File[i]);
-        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+        const char c = File[i];
+        if (!IsAsciiAlnum(c) && c != '+' && c != '-' && c != '.') return false;
     }
     return true;
 }

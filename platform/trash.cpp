@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -51,13 +50,13 @@ bool WithSubfolders(const std::string& Trash) {
     return OwnFolder(ExcludeTrailingPathDelimiter(Trash)) && OwnFolder(Trash + "files") && OwnFolder(Trash + "info");
 }
 
-// The path as a ".trashinfo" file writes it: every byte other than letters, digits and "-_.~/"
-// percent-encoded.
+// The path as a ".trashinfo" file writes it: every byte other than ASCII letters and digits and
+// "-_.~/" percent-encoded, whatever the locale.
 std::string EncodePath(const std::string& Path) {
     static const char hex[] = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : Path) {
-        if (std::isalnum(c) || std::strchr("-_.~/", c))
+        if (IsAsciiAlnum(char(c)) || (c != 0 && std::strchr("-_.~/", c)))
             out += static_cast<char>(c);
         else
             out += {'%', hex[c >> 4], hex[c & 15]};

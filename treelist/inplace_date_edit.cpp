@@ -1,4 +1,3 @@
-#include <cctype>
 
 #include "framework/dialog_service.h"
 #include "framework/exceptions.h"
@@ -15,15 +14,15 @@ namespace {
 constexpr TDateTime MinEditDate = -693593, MaxEditDate = 2958466;
 
 bool IsDatePart(char C) {
-    const char low = char(std::tolower(static_cast<unsigned char>(C)));
+    const char low = AsciiLower(C);
     return low == 'd' || low == 'm' || low == 'y';
 }
 
 // The length of the run of the same date letter (either case) that starts at I.
 size_t RunLength(const std::string& Format, size_t I) {
-    const int low = std::tolower(static_cast<unsigned char>(Format[I]));
+    const char low = AsciiLower(Format[I]);
     size_t j = I;
-    while (j < Format.size() && std::tolower(static_cast<unsigned char>(Format[j])) == low) ++j;
+    while (j < Format.size() && AsciiLower(Format[j]) == low) ++j;
     return j - I;
 }
 
@@ -37,7 +36,7 @@ std::string DateEditMask(const std::string& ShortDateFormat) {
             continue;
         }
         const size_t n = RunLength(ShortDateFormat, i);
-        const bool year = std::tolower(static_cast<unsigned char>(ShortDateFormat[i])) == 'y';
+        const bool year = AsciiLower(ShortDateFormat[i]) == 'y';
         mask += n <= 2 ? "99" : year ? "9999" : "lll";
         i += n;
     }
@@ -48,7 +47,7 @@ std::string DateDisplayFormat(const std::string& ShortDateFormat) {
     std::string format;
     for (size_t i = 0; i < ShortDateFormat.size();) {
         const char c = ShortDateFormat[i];
-        const char low = char(std::tolower(static_cast<unsigned char>(c)));
+        const char low = AsciiLower(c);
         if (low != 'd' && low != 'm') {
             format += c;
             ++i;

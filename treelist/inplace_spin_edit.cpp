@@ -1,4 +1,3 @@
-#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -271,7 +270,7 @@ char TgxInplaceTimeEdit::GetCurrentPart() {
     const Integer pos = std::clamp<Integer>(s + 1, 1, 8);
     char c = kFormat[pos - 1];
     if (c == ':') c = kFormat[pos - 2];
-    return char(std::toupper(static_cast<unsigned char>(c)));
+    return AsciiUpper(c);
 }
 
 bool TgxInplaceTimeEdit::IsValidChar(Char Key) {

@@ -1136,6 +1136,15 @@ void TCustomgxTreeList::NodeAdded(TgxTreeListNode* Node) {
     if (!IsLoading() && !IsDestroying()) RefreshCache();
     TgxTreeListNode* row = Node->GetPrevSiblingOrParent();
     NodeChanged(row ? row : Node, true);
+    NotifyNodesChanged();
+}
+
+void TCustomgxTreeList::NotifyNodesChanged() {
+    if (IsUpdating() || IsDestroying() || IsLoading() || FClearing) return;
+    const uint64_t stamp = TgxTreeListNodeList::ShapeStamp();
+    if (stamp == FNodesChangedStamp) return;
+    FNodesChangedStamp = stamp;
+    if (OnNodesChanged) OnNodesChanged(this);
 }
 
 void TCustomgxTreeList::NodeDeleted(TgxTreeListNode* Node, TgxTreeListNode* PrevSiblingOrParent,
@@ -1150,6 +1159,7 @@ void TCustomgxTreeList::NodeDeleted(TgxTreeListNode* Node, TgxTreeListNode* Prev
             UpdateScrollBars();
             Invalidate();
         }
+        NotifyNodesChanged();
         return;
     }
     TgxTreeListNode* repaint = nullptr;
@@ -1167,10 +1177,14 @@ void TCustomgxTreeList::NodeDeleted(TgxTreeListNode* Node, TgxTreeListNode* Prev
     if (FSelectionReference == Node) FSelectionReference = nullptr;
     if (FDragNode == Node) FDragNode = nullptr;
     ResetEditedCell();
-    if (!WasVisible) return;
+    if (!WasVisible) {
+        NotifyNodesChanged();
+        return;
+    }
     if (!IsUpdating() && !IsDestroying()) RefreshCache();
     TgxTreeListNode* row = repaint ? repaint : PrevSiblingOrParent ? PrevSiblingOrParent : NextVisible;
     if (row) NodeChanged(row, true);
+    NotifyNodesChanged();
 }
 
 void TCustomgxTreeList::NodeChanged(TgxTreeListNode* Node, bool Structural) {
@@ -1274,6 +1288,7 @@ void TCustomgxTreeList::EndUpdate() {
         throw;
     }
     EndSelectionUpdate();
+    NotifyNodesChanged();
 }
 
 void TCustomgxTreeList::CancelUpdate() {

@@ -761,6 +761,10 @@ public:
     TNotifyEvent OnChangeLeftCoord;
     TNotifyEvent OnSelectedCountChange;
     TNotifyEvent OnEndColumnsCustomizing;
+    // The nodes may have changed: some were added, deleted, moved, sorted, expanded or collapsed
+    // (in this or another tree list: it compares ShapeStamp). Fired once the outermost update
+    // bracket closes, or at once outside one, so that a view drawn from the nodes can follow.
+    TNotifyEvent OnNodesChanged;
     TgxTLCompareEvent OnCompare;
     TTLGetEditColorEvent OnGetEditColor;
 
@@ -1458,6 +1462,9 @@ private:
     // nodes' shape is as it was (FDisplayOrderStamp), it is taken as it stands.
     std::vector<TgxTreeListNode*> FDisplayOrder;
     uint64_t FDisplayOrderStamp = 0;
+    // ShapeStamp when OnNodesChanged last fired, or when it would have.
+    uint64_t FNodesChangedStamp = 0;
+    void NotifyNodesChanged();
     bool FCacheBuilt = false;
     // The display order for the current shape, kept when it still holds; the cache counts as built.
     void BuildDisplayOrder();

@@ -378,14 +378,14 @@ TEST_F(BookmarkListsTest, ClosingOffersToSaveAChangedList) {
     frmMain->Settings.ConfirmDragDrop = false;
     frmMain->DoBookmarksStrings(&dropped, -1);
 
-    // The save fails (the list's place is a folder): the window stays open, the changes kept.
+    // The save fails (the list's place is a folder, which the message names as the cause): the
+    // window stays open, the changes kept.
     ASSERT_TRUE(ForceDirectories(data_ + "Default.bkmk/"));
     dialogs_.Answer(mrYes).Answer(mrOk);
     Close();
     EXPECT_FALSE(quit_);
     EXPECT_EQ(dialogs_.Requests().back().Text,
-              "An error was encountered saving the file, " + data_ +
-                  "Default.bkmk, please ensure you have sufficient disk space and write access to this folder!");
+              "An error was encountered saving the file, " + data_ + "Default.bkmk!  Is a directory.");
     EXPECT_FALSE(frmMain->ChangedBookmarkList.empty());
     RemoveDir(data_ + "Default.bkmk");
 

@@ -2,7 +2,9 @@
 // the real program on a virtual display (xvfb-run) shows a quality-95 photo, Alt+comma turns it
 // and Ctrl+S typed into its window saves it; the program is killed (kill -9, then kill -TERM) as
 // soon as it has the new picture open for writing, and started again. sha256sum and identify read
-// the picture back. Skipped when those tools are missing.
+// the picture back. On a folder where files cannot be made without a name (a bindfs mount, as
+// some network mounts) the killed save leaves a hidden temporary file, which the next start,
+// showing that folder, removes. Skipped when those tools are missing.
 
 #include <gtest/gtest.h>
 
@@ -29,6 +31,7 @@ extern char** environ;
 namespace {
 
 const char* const kChildVariable = "LUMORA_CRASH_SAVE_X11_CHILD";
+const char* const kBindfsChildVariable = "LUMORA_CRASH_SAVE_BINDFS_X11_CHILD";
 
 using testtools::RunTool;
 
@@ -94,6 +97,50 @@ struct TRunning {
     }
 };
 
+// The program's own store and folders in Base, set up by a first unattended start; without the
+// tips and the warnings the starts after it ask nothing.
+void SetUpProgramHome(const std::string& Program, const std::string& Base) {
+    ASSERT_TRUE(ForceDirectories(Base + "runtime"));
+    ASSERT_EQ(chmod((Base + "runtime").c_str(), 0700), 0);
+    for (const auto& [name, value] : {std::pair<const char*, std::string>{"LUMORA_REGISTRY_DIR", Base + "store"},
+                                      {"XDG_DATA_HOME", Base + "data"},
+                                      {"XDG_CACHE_HOME", Base + "cache"},
+                                      {"XDG_CONFIG_HOME", Base + "config"},
+                                      {"XDG_RUNTIME_DIR", Base + "runtime"},
+                                      {"HOME", Base}})
+        setenv(name, value.c_str(), 1);
+    RunTool("QT_QPA_PLATFORM=offscreen LUMORA_QUIT_WHEN_READY=1 '" + Program + "' >/dev/null 2>&1");
+    ASSERT_EQ(RunTool("sed -i 's/\"TipsOnStart\"=\"True\"/\"TipsOnStart\"=\"False\"/; "
+                      "s/\"GetStarted\"=\"True\"/\"GetStarted\"=\"False\"/; "
+                      "s/_Visible\"=\"True\"/_Visible\"=\"False\"/' '" +
+                      Base + "store/HKEY_LOCAL_MACHINE.reg'")
+                  .Status,
+              0);
+}
+
+// Starts the program on File and waits for its window; answers its id ("" when it never showed).
+std::string StartShowing(TRunning& Running, const std::string& Program, const std::string& File) {
+    Running.Pid = StartProgram({Program, File});
+    if (Running.Pid <= 0) return {};
+    const testtools::TToolRun found = RunTool("timeout 120 xdotool search --sync --onlyvisible --name '^Lumora - " +
+                                              ExtractFileName(File) + "' 2>/dev/null");
+    return found.Status == 0 ? found.Output.substr(0, found.Output.find('\n')) : std::string();
+}
+
+// Types a key chord (xdotool's names, "ctrl s") into the window Id.
+void Chord(const std::string& Id, const std::string& Modifier, const std::string& Key) {
+    RunTool("xdotool windowactivate --sync " + Id + " 2>/dev/null; xdotool windowfocus --sync " + Id + " keydown " +
+            Modifier + " keydown " + Key + " keyup " + Key + " keyup " + Modifier);
+}
+
+// A bindfs mount of one folder over another, undone however the test ends.
+struct TBindMount {
+    std::string Folder;
+    ~TBindMount() {
+        if (!Folder.empty()) RunTool("fusermount -u '" + Folder + "' 2>/dev/null || umount '" + Folder + "'");
+    }
+};
+
 }  // namespace
 
 TEST(CrashSaveOnX11, AKilledSaveLeavesThePictureWholeAndNothingBeside) {
@@ -111,24 +158,7 @@ TEST(CrashSaveX11, ChildOnTheDisplay) {
     const std::string base = IncludeTrailingPathDelimiter(GetTempPath()) + "crash-save/";
     const std::string folder = base + "Photos/";
     ASSERT_TRUE(ForceDirectories(folder));
-    ASSERT_TRUE(ForceDirectories(base + "runtime"));
-    ASSERT_EQ(chmod((base + "runtime").c_str(), 0700), 0);
-    for (const auto& [name, value] : {std::pair<const char*, std::string>{"LUMORA_REGISTRY_DIR", base + "store"},
-                                      {"XDG_DATA_HOME", base + "data"},
-                                      {"XDG_CACHE_HOME", base + "cache"},
-                                      {"XDG_CONFIG_HOME", base + "config"},
-                                      {"XDG_RUNTIME_DIR", base + "runtime"},
-                                      {"HOME", base}})
-        setenv(name, value.c_str(), 1);
-    // A first start, unattended, sets up the store; without the tips and the warnings the starts
-    // below ask nothing.
-    RunTool("QT_QPA_PLATFORM=offscreen LUMORA_QUIT_WHEN_READY=1 '" + program + "' >/dev/null 2>&1");
-    ASSERT_EQ(RunTool("sed -i 's/\"TipsOnStart\"=\"True\"/\"TipsOnStart\"=\"False\"/; "
-                      "s/\"GetStarted\"=\"True\"/\"GetStarted\"=\"False\"/; "
-                      "s/_Visible\"=\"True\"/_Visible\"=\"False\"/' '" +
-                      base + "store/HKEY_LOCAL_MACHINE.reg'")
-                  .Status,
-              0);
+    SetUpProgramHome(program, base);
 
     // A photo of a few megabytes, whose writing takes a moment.
     const std::string photo = folder + "photo.jpg";
@@ -190,6 +220,71 @@ TEST(CrashSaveX11, ChildOnTheDisplay) {
     // Nothing of the killed saves lives on beside the picture.
     EXPECT_EQ(Entries(folder), std::vector<std::string>{"photo.jpg"});
     EXPECT_EQ(identify(), "95 1x1,1x1,1x1");
+    std::error_code ec;
+    std::filesystem::remove_all(base, ec);
+}
+
+TEST(CrashSaveOnX11, AKilledSaveWhereFilesCannotBeNamelessLeavesNothingAfterTheNextStart) {
+    for (const char* tool : {"xvfb-run", "xdotool", "convert", "bindfs"})
+        if (!x11check::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+    x11check::RunChildOnDisplay("CrashSaveBindfsX11", kBindfsChildVariable);
+}
+
+// Runs on the virtual display only.
+TEST(CrashSaveBindfsX11, ChildOnTheDisplay) {
+    if (!std::getenv(kBindfsChildVariable)) GTEST_SKIP() << "runs inside the X11 check";
+    const std::string program = std::string(LUMORA_PROGRAM_DIR) + "/lumora";
+    ASSERT_TRUE(FileExists(program)) << program;
+    const std::string base = IncludeTrailingPathDelimiter(GetTempPath()) + "crash-save-bindfs/";
+    const std::string real = base + "real/", folder = base + "Photos/";
+    ASSERT_TRUE(ForceDirectories(real));
+    ASSERT_TRUE(ForceDirectories(folder));
+    SetUpProgramHome(program, base);
+    {
+        TBindMount mount;
+        if (RunTool("bindfs '" + real + "' '" + folder + "' 2>&1").Status != 0) GTEST_SKIP() << "bindfs cannot mount here";
+        mount.Folder = folder;
+        const std::string photo = folder + "photo.jpg";
+        ASSERT_EQ(RunTool("convert -size 1200x900 xc:red +noise Random -quality 95 '" + photo + "'").Status, 0);
+
+        // Killed outright while it writes the new picture under a temporary name.
+        {
+            TRunning running;
+            const std::string id = StartShowing(running, program, photo);
+            ASSERT_FALSE(id.empty()) << "the program never showed the photo";
+            bool caught = false;
+            for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+                const ino_t before = InodeOf(photo);
+                Chord(id, "alt", "comma");
+                Chord(id, "ctrl", "s");
+                const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+                while (std::chrono::steady_clock::now() < end) {
+                    if (Entries(folder).size() > 1) {
+                        kill(running.Pid, SIGKILL);
+                        caught = true;
+                        break;
+                    }
+                    if (InodeOf(photo) != before) break;  // saved before the poll saw it
+                }
+            }
+            ASSERT_TRUE(caught) << "no save was seen writing";
+        }
+        const std::vector<std::string> left = Entries(folder);
+        ASSERT_EQ(left.size(), 2u);
+        EXPECT_EQ(left[0].rfind(".photo.jpg.~lumora-", 0), 0u) << left[0];
+
+        // The next start shows the folder and removes what the dead save left, before any save.
+        {
+            TRunning running;
+            ASSERT_FALSE(StartShowing(running, program, photo).empty()) << "the program never showed the photo";
+            const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+            while (Entries(folder).size() > 1 && std::chrono::steady_clock::now() < end) usleep(20000);
+            EXPECT_EQ(Entries(folder), std::vector<std::string>{"photo.jpg"});
+            kill(running.Pid, SIGTERM);
+            Reap(running.Pid);
+            running.Pid = -1;
+        }
+    }
     std::error_code ec;
     std::filesystem::remove_all(base, ec);
 }

@@ -1,19 +1,24 @@
 // The program's own data files when the user protected them or they were damaged: a settings
-// store, "descrip.dat" or thumbnail index made read-only keeps its content and its mode (sha256sum,
-// stat) and the user is told the change cannot be saved there; a settings store that cannot be
-// read is kept aside byte for byte and the user is told the settings were reset.
+// store, "descrip.dat", thumbnail index or bookmark list made read-only keeps its content and its
+// mode (sha256sum, stat; the test runs as a user other than root, for whom modes count) and the
+// user is told the change cannot be saved there, in messages that name the file and the cause; a
+// settings store that cannot be read is kept aside byte for byte and the user is told the
+// settings were reset.
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
 #include "app/tests/program_test.h"
 #include "catalogue/descriptions.h"
+#include "framework/testing/other_user.h"
 #include "framework/testing/tool_run.h"
 
 namespace {
@@ -34,6 +39,10 @@ protected:
     }
 };
 
+const char* const kChildVariable = "LUMORA_DATA_FILES_OTHER_USER_CHILD";
+
+class DataFilesAsAnotherUser : public ScratchFolderTest {};
+
 // Gives a file back its write permission however the test ends (the store is the test
 // program's).
 struct TWritableAgain {
@@ -43,16 +52,30 @@ struct TWritableAgain {
 
 }  // namespace
 
-TEST_F(DataFilesTest, ReadOnlyDataFilesStayAsTheyAreAndTheUserIsTold) {
+// Run as a user other than root, for whom the modes count.
+TEST_F(DataFilesAsAnotherUser, ReadOnlyDataFilesStayAsTheyAreAndTheUserIsToldWhichAndWhy) {
+    if (!otheruser::CanRunAsNonRoot()) GTEST_SKIP() << "no user other than root to run as";
+    const testtools::TToolRun run =
+        otheruser::RunTestsAs("DataFilesTest.ReadOnlyDataFilesAsAnotherUser", kChildVariable, dir_);
+    EXPECT_EQ(run.Status, 0) << run.Output;
+    EXPECT_NE(run.Output.find("[  PASSED  ] 1 test"), std::string::npos) << run.Output;
+}
+
+TEST_F(DataFilesTest, ReadOnlyDataFilesAsAnotherUser) {
+    if (!std::getenv(kChildVariable)) GTEST_SKIP() << "runs as another user";
+    ASSERT_NE(geteuid(), 0u);
     RunOnce();
     const std::string store = RegistryFileName(HKEY_LOCAL_MACHINE);
     const std::string descriptions = data_ + "descrip.dat";
     const std::string index = cache_ + "Cache/~cche.idx";
+    const std::string list = home_ + "Trips.bkmk";
     std::ofstream(index, std::ios::binary) << home_ << "kept.jpg\n";
+    std::ofstream(list, std::ios::binary) << home_ << "kept.jpg\r\n";
+    std::ofstream(home_ + "new.jpg", std::ios::binary) << "a photo";
     RegistryUnload();
-    TWritableAgain again[] = {{store}, {descriptions}, {index}};
+    TWritableAgain again[] = {{store}, {descriptions}, {index}, {list}};
     for (const TWritableAgain& file : again) ASSERT_EQ(chmod(file.Path.c_str(), 0444), 0) << file.Path;
-    const std::string seen[] = {Seen(store), Seen(descriptions), Seen(index)};
+    const std::string seen[] = {Seen(store), Seen(descriptions), Seen(index), Seen(list)};
 
     dialogs_.Answer(mrOk);
     Start();
@@ -60,25 +83,41 @@ TEST_F(DataFilesTest, ReadOnlyDataFilesStayAsTheyAreAndTheUserIsTold) {
     EXPECT_EQ(dialogs_.Requests()[0].Text, "The thumbnail index, " + index +
                                                ", is read-only: new thumbnails will not be saved in the "
                                                "thumbnail cache.");
-    // A description cannot be stored: the user is told.
+    // A description cannot be stored: the user is told which file and why, every time, and the
+    // descriptions stay shown.
+    const std::string noDescription = "An error was encountered whilst trying to save your description in the file, " +
+                                      descriptions + "!  The file is read-only.";
+    for (const char* name : {"a.jpg", "b.jpg"}) {
+        dialogs_.Answer(mrOk);
+        EXPECT_FALSE(assigninidescription(home_ + name, "the harbour"));
+        EXPECT_EQ(dialogs_.Requests().back().Text, noDescription);
+    }
+    EXPECT_EQ(DescriptionStoreFile(), descriptions);
+    // A bookmark list cannot be saved: which and why.
+    ASSERT_TRUE(frmMain->LoadBookmarkFile(list));
+    TFileRecord rec;
+    frmMain->FilenameToFileRecord(home_ + "new.jpg", false, rec);
+    ASSERT_TRUE(dmTempDB->AddBookmark(rec, -1));
     dialogs_.Answer(mrOk);
-    EXPECT_FALSE(assigninidescription(home_ + "a.jpg", "the harbour"));
-    ASSERT_EQ(dialogs_.Requests().size(), 2u);
-    EXPECT_EQ(dialogs_.Requests()[1].Text,
-              "An error was encounted whilst trying to save your description.  Lumora's data path may be located "
-              "on a read-only drive.");
-    // The settings cannot be written on close: the user is told, and the window closes.
+    frmMain->mkSaveBookmarkfileClick(nullptr);
+    EXPECT_EQ(dialogs_.Requests().back().Text,
+              "An error was encountered saving the file, " + list + "!  The file is read-only.");
+    frmMain->SetBookmarkFileChanged(false);
+    // The settings cannot be written on close: the user is told which file and why, and the window
+    // closes.
     dialogs_.Answer(mrOk);
+    const size_t before = dialogs_.Requests().size();
     Close();
     EXPECT_TRUE(quit_);
-    ASSERT_EQ(dialogs_.Requests().size(), 3u);
-    EXPECT_EQ(dialogs_.Requests()[2].Text, "Error encountered writing your settings to the registry!");
+    ASSERT_EQ(dialogs_.Requests().size(), before + 1);
+    EXPECT_EQ(dialogs_.Requests().back().Text,
+              "Error encountered writing your settings to your settings file, " + store + "!  The file is read-only.");
     FreeProgramForms();
 
-    EXPECT_EQ(Seen(store), seen[0]);
-    EXPECT_EQ(Seen(descriptions), seen[1]);
-    EXPECT_EQ(Seen(index), seen[2]);
-    EXPECT_NE(seen[0].find("\n444\n"), std::string::npos) << seen[0];
+    for (size_t i = 0; i < std::size(again); ++i) {
+        EXPECT_EQ(Seen(again[i].Path), seen[i]) << again[i].Path;
+        EXPECT_NE(seen[i].find("\n444\n"), std::string::npos) << seen[i];
+    }
 }
 
 TEST_F(DataFilesTest, AnUnreadableSettingsStoreIsKeptAsideAndTheSettingsStartAfresh) {

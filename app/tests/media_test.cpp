@@ -367,3 +367,67 @@ TEST_F(MediaTest, UnplayableMediaFailsWithTheLoadErrorAndTheStopButton) {
 }
 
 }  // namespace
+
+namespace {
+
+// The "Media Files" hint changes nothing of what plays: a video playing behind it stands still
+// while the hint is read (the engine's clock runs on meanwhile) and goes on from there when it
+// closes; a paused one stays paused where it was, so its frame can still be captured. The hint
+// comes once each time the user asks for the file: Play after Stop brings none.
+TEST_F(MediaTest, TheMediaHintChangesNothingOfWhatPlays) {
+    ASSERT_TRUE(CopyFileVerified(std::string(std::getenv("LUMORA_TEST_SOURCE_DIR")) + "/app/data/Warning.res",
+                                 program_ + "Warning.res"));
+    StartIn();
+    frmMain->Settings.WarningVisible[24] = frmMain->Settings.WarningVisible[27] = true;
+    int hints = 0;
+    // Answers the hint (its box "Always remind me about this" left ticked) after the engine has
+    // run on for five seconds.
+    auto answerHint = [&](const std::string& Title) {
+        dialogs_.AnswerForm(mrOk, [&, Title](TCustomForm* Form) {
+            ++hints;
+            EXPECT_EQ(Form->GetCaption(), "Information: " + Title);
+            Engine().Advance(5000);
+            Notify();
+        });
+    };
+    for (const bool paused : {false, true}) {
+        SCOPED_TRACE(paused ? "paused" : "playing");
+        hints = 0;
+        ASSERT_TRUE(Show(paused ? "clip.mp4" : "clip.avi"));
+        Engine().Advance(1200);
+        Tick();
+        if (paused) {
+            frmMain->actMMPause->Execute();
+            Notify();
+            ASSERT_TRUE(frmMain->actMMPause->GetChecked());
+        }
+        ASSERT_GE(frmMain->State.DeferredWarning, 24);
+        answerHint(paused ? "Media Files" : "Video Files");
+        Settle();
+        Notify();
+        Tick();
+        EXPECT_EQ(hints, 1);
+        EXPECT_EQ(Engine().Position, 1200);
+        EXPECT_EQ(Engine().State, paused ? mesPaused : mesPlaying);
+        EXPECT_EQ(frmMain->actMMPause->GetChecked(), paused);
+        EXPECT_EQ(frmMain->actMMPlay->GetChecked(), !paused);
+        frmMain->mnuMultimediaClick(nullptr);
+        EXPECT_TRUE(frmMain->mkCaptureVideotoFile->GetEnabled());
+    }
+
+    // Stop, then Play: the file is shown again from its start, without the hint.
+    frmMain->actMMStop->Execute();
+    Notify();
+    ASSERT_EQ(frmMain->MMPanel->GetStatus(), 0);
+    hints = 0;
+    answerHint("Media Files");
+    frmMain->actMMPlay->Execute();
+    Notify();
+    Settle();
+    EXPECT_EQ(Engine().State, mesPlaying);
+    EXPECT_EQ(hints, 0);
+    EXPECT_EQ(dialogs_.Pending(), 1u);
+    dialogs_.Clear();
+}
+
+}  // namespace

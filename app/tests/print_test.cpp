@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "app/tests/program_test.h"
@@ -218,6 +220,106 @@ TEST_F(PrintTest, MarginsAreShareOfThePageAndAWidePictureTurnsThePageWithThePrev
     });
     frmMain->actFilePrint->Execute();
     EXPECT_EQ(Printer()->GetOrientation(), poPortrait);
+}
+
+// Text prints upright unless the user turned the page: after a wide picture turned it (its
+// preview on and the automatic orientation checked), a text prints on a portrait page, with the
+// box it cannot use checked and greyed; a selection of both prints the picture as the page is
+// turned for it and the text upright; a landscape page the user sets up prints text so.
+TEST_F(PrintTest, TextPrintsUprightUnlessTheUserTurnsThePage) {
+    RedPicture("wide.png", 800, 300);
+    Make(folder_ + "notes.txt", "first line\nsecond line\n");
+    StartInFolder();
+    Printer()->SetOrientation(poPortrait);
+    frmMain->Settings.ShowPreview = true;
+    const std::string portrait = "595 x 842 pts (A4)", landscape = "842 x 595 pts (A4)";
+    auto print = [&](const std::vector<std::string>& Names, std::function<void(TdlgPrinter*)> Setup) {
+        std::filesystem::remove_all(print_);
+        EXPECT_TRUE(ForceDirectories(print_));
+        Show(Names.front());
+        if (Names.size() > 1) {
+            // The first stays shown with the others selected.
+            Select(Names);
+            frmMain->DoLoadFile();
+            Settle();
+            EXPECT_EQ(frmMain->GridControl->GetSelectedCount(), Integer(Names.size()));
+        }
+        AnswerPrintDialog(std::move(Setup));
+        dialogs_.Answer(mrOk);
+        frmMain->actFilePrint->Execute();
+        EXPECT_EQ(dialogs_.Pending(), 0u);
+        std::vector<std::string> sizes;
+        for (const std::string& pdf : Printed()) sizes.push_back(Info(pdf, "Page size"));
+        return sizes;
+    };
+    EXPECT_EQ(print({"wide.png"}, nullptr), std::vector<std::string>{landscape});
+    EXPECT_EQ(print({"notes.txt"},
+                    [](TdlgPrinter* d) {
+                        EXPECT_TRUE(d->chkAUtoOrient->GetChecked());
+                        EXPECT_FALSE(d->chkAUtoOrient->GetEnabled());
+                    }),
+              std::vector<std::string>{portrait});
+    // (Printed() sorts the jobs by name: notes.txt before wide.png.)
+    EXPECT_EQ(print({"wide.png", "notes.txt"}, [](TdlgPrinter* d) { d->rdbPrintSelection->SetChecked(true); }),
+              (std::vector<std::string>{portrait, landscape}));
+    // Setup..: the user turns the page.
+    EXPECT_EQ(print({"notes.txt"},
+                    [this](TdlgPrinter* d) {
+                        dialogs_.AnswerDialog(mrOk, [](TObject*) { Printer()->SetOrientation(poLandscape); });
+                        d->setupbtn->Click();
+                    }),
+              std::vector<std::string>{landscape});
+}
+
+// A line in a right-to-left script prints as the viewer shows it: from the right edge of the
+// printable area, its words and punctuation in the order they read, as poppler reads them back;
+// a line in a left-to-right script still starts at the left edge.
+TEST_F(PrintTest, TextPrintsInItsOwnDirection) {
+    if (RunTool("command -v pdftotext >/dev/null && command -v python3 >/dev/null").Status != 0)
+        GTEST_SKIP() << "pdftotext and python3 are needed";
+    // "Hello world, how are you?" in Arabic, its comma and question mark Arabic too.
+    const std::string arabic =
+        "\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645\u060c "
+        "\u0643\u064a\u0641 \u062d\u0627\u0644\u0643\u061f";
+    Make(folder_ + "arabic.txt", arabic + "\nplain words\n");
+    StartInFolder();
+    Show("arabic.txt");
+    AnswerPrintDialog(nullptr);
+    dialogs_.Answer(mrOk);
+    frmMain->actFilePrint->Execute();
+    const std::vector<std::string> jobs = Printed();
+    ASSERT_EQ(jobs.size(), 1u);
+    // The glyphs poppler finds (pdftotext -bbox), by line: read from the right and from the left
+    // (each glyph's presentation form taken back to its letter, NFKC), with the line's leftmost
+    // and rightmost point.
+    const char* const script =
+        "import re, sys, unicodedata\n"
+        "lines = {}\n"
+        "for m in re.finditer(r'<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\"[^>]*>([^<]*)<', "
+        "sys.stdin.read()):\n"
+        "    lines.setdefault(round(float(m[2])), []).append((float(m[1]), float(m[3]), m[4]))\n"
+        "for top in sorted(lines):\n"
+        "    g = sorted(lines[top])\n"
+        "    text = [unicodedata.normalize('NFKC', t) for _, _, t in g]\n"
+        "    print(''.join(reversed(text)) + '|' + ''.join(text) + '|%d|%d' % (g[0][0], max(r for _, r, _ in g)))\n";
+    std::ofstream(dir_ + "glyphs.py") << script;
+    const std::string lines = RunTool("pdftotext -bbox '" + jobs[0] + "' - | python3 '" + dir_ + "glyphs.py'").Output;
+    std::string withoutBlanks = arabic;
+    withoutBlanks.erase(std::remove(withoutBlanks.begin(), withoutBlanks.end(), ' '), withoutBlanks.end());
+    // The printable area of an A4 page of 595 points less 10 mm on each side.
+    const int left = int(10 / 25.4 * 72), right = 595 - left;
+    std::istringstream in(lines);
+    std::string rtl, ltr;
+    int from = 0, to = 0;
+    char bar;
+    ASSERT_TRUE(std::getline(in, rtl, '|') && std::getline(in, ltr, '|') && in >> from >> bar >> to) << lines;
+    EXPECT_EQ(rtl, withoutBlanks) << lines;
+    EXPECT_NEAR(to, right, 3);
+    EXPECT_GT(from, 595 / 2);
+    in.ignore(1);
+    ASSERT_TRUE(std::getline(in, rtl, '|') && std::getline(in, ltr, '|') && in >> from) << lines;
+    EXPECT_EQ(ltr, "plainwords");
+    EXPECT_NEAR(from, left, 3);
 }
 
 TEST_F(PrintTest, ASelectionPrintsUpToTheFirstFileOfAnotherKind) {

@@ -583,13 +583,14 @@ TEST_F(GIFAnimationTest, OptimisedFramesPlayOnTheLogicalScreen) {
     EXPECT_EQ(giftest::CoalescedDifferences(theirs.Frames[3], &saved, clear, where), 0) << where;
 }
 
-TEST_F(GIFAnimationTest, AZeroDelayABrokenFrameOrASingleFrameLeaveTheAnimationStopped) {
+TEST_F(GIFAnimationTest, ABrokenFrameOrASingleFrameLeaveTheAnimationStopped) {
     const std::string zero = folder_ + "zero.gif", changing = folder_ + "changing.gif", single = folder_ + "one.gif";
     WriteGIF(zero, {4, 0, 4});
     WriteGIF(single, {4});
 
+    // (A frame without a delay plays for a tenth of a second: gif_view_test.cpp.)
     Show(zero);
-    EXPECT_EQ(Tick(), std::make_pair(Integer(1), Integer(-1)));
+    EXPECT_EQ(Tick(), std::make_pair(Integer(1), Integer(100)));
 
     // The file changes while it is shown, and no longer holds the next frame.
     WriteGIF(changing, {4, 6, 4});

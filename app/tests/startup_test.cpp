@@ -3,13 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -24,6 +29,7 @@
 #include "catalogue/list_files.h"
 #include "catalogue/lm_types.h"
 #include "catalogue/temp_db.h"
+#include "catalogue/tests/description_oracle.h"
 #include "components/ext_page_control.h"
 #include "components/one_instance.h"
 #include "dialogs/access_password.h"
@@ -31,6 +37,7 @@
 #include "dialogs/open_directory.h"
 #include "dialogs/splash.h"
 #include "dialogs/warning.h"
+#include "framework/atomic_file.h"
 #include "framework/comctrls.h"
 #include "framework/dialog_service.h"
 #include "framework/file_utils.h"
@@ -40,6 +47,7 @@
 #include "framework/std_controls.h"
 #include "framework/string_list.h"
 #include "framework/sysutils.h"
+#include "framework/testing/other_user.h"
 #include "framework/testing/tool_run.h"
 #include "framework/testing/ui_test.h"
 #include "framework/tests/scratch_folder.h"
@@ -276,8 +284,8 @@ TEST_F(StartupTest, AReadOnlyProgramFolderKeepsDataAndCachesInTheUsersOwnFolders
 // What an earlier run left beside the program (run from a build folder of the user's own) moves
 // to the user's own folders at the next start, byte for byte (sha256sum) and closed to others
 // (stat); the lists and settings that named it follow it, and the desktop's wallpaper keeps a
-// link at its old place. A name the user's folder holds already is not replaced: that file stays,
-// closed to others. The files the program ships stay.
+// link at its old place. A list the user's folder holds already is merged with it. The files the
+// program ships stay.
 TEST_F(StartupTest, DataLeftBesideTheProgramMovesToTheUsersOwnFolders) {
     for (const char* tool : {"sha256sum", "stat"})
         if (RunTool(std::string("command -v ") + tool + " >/dev/null").Status != 0)
@@ -323,7 +331,6 @@ TEST_F(StartupTest, DataLeftBesideTheProgramMovesToTheUsersOwnFolders) {
         {program_ + "Cache/~x15KEYe", cache_ + "Cache/~x15KEYe"}};
     std::vector<std::string> sums;
     for (const auto& m : moves) sums.push_back(sha(m.first));
-    const std::string kept = sha(program_ + "dirs.lst"), theirs = sha(data_ + "dirs.lst");
     Store(MainSettingsKey, {{"Version", "Lumora v5.001"}, {"BackgroundImage", program_ + "wall.bmp"}});
     {
         TRegistry reg;
@@ -339,14 +346,15 @@ TEST_F(StartupTest, DataLeftBesideTheProgramMovesToTheUsersOwnFolders) {
         EXPECT_EQ(mode(moves[i].second), moves[i].first == program_ + "recent.lst" ? "400\n" : "600\n");
     }
     for (const std::string& folder : {data_ + "Thumbs", cache_ + "Cache"}) EXPECT_EQ(mode(folder), "700\n") << folder;
-    EXPECT_EQ(sha(data_ + "dirs.lst"), theirs);
-    EXPECT_EQ(sha(program_ + "dirs.lst"), kept);
-    EXPECT_EQ(mode(program_ + "dirs.lst"), "600\n");
+    std::vector<std::string> recent;
+    ReadListFile(data_ + "dirs.lst", recent);
+    EXPECT_EQ(recent, (std::vector<std::string>{"/newer/", "/old/"}));
+    EXPECT_EQ(mode(data_ + "dirs.lst"), "600\n");
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(program_))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"dirs.lst", "fmt.res", "lmtips.ini", "wall.bmp"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"fmt.res", "lmtips.ini", "wall.bmp"}));
     EXPECT_EQ(std::filesystem::read_symlink(program_ + "wall.bmp").string(), data_ + "wall.bmp");
 
     // The program finds them there: the description, the bookmark list, the background.
@@ -362,6 +370,169 @@ TEST_F(StartupTest, DataLeftBesideTheProgramMovesToTheUsersOwnFolders) {
     EXPECT_EQ(reg.ReadString("Wallpaper"), data_ + "wall.bmp");
     reg.CloseKey();
     reg.DeleteKey("\\Control Panel\\Desktop");
+}
+
+// Where the user's folder holds a file of the name already, nothing of either is lost or hidden:
+// descriptions merge by file (Python's configparser reads both files back), lists by entry, an
+// empty file yields to a full one, a copy goes, and the rest is kept under a name of its own;
+// the user is told once, in the window, what went where.
+TEST_F(StartupTest, DataBesideTheProgramMergesWithTheUsersOwnAndTheUserIsToldOnce) {
+    auto make = [](const std::string& Path, const std::string& Text) {
+        ASSERT_TRUE(ForceDirectories(ExtractFilePath(Path)));
+        std::ofstream(Path, std::ios::binary) << Text;
+    };
+    const std::string work = cache_;
+    make(program_ + "descrip.dat", "[Descriptions]\r\n/p/a.jpg=>old a<\r\n/p/b.jpg=>same<\r\n/p/c.jpg=>only old<\r\n");
+    make(data_ + "descrip.dat", "[Descriptions]\r\n/p/a.jpg=>new a<\r\n/p/b.jpg=>same<\r\n/p/d.jpg=>only new<\r\n");
+    make(program_ + "favdir.txt", "/fav/\r\n");
+    make(data_ + "favdir.txt", "");
+    make(program_ + "recent.lst", "");
+    make(data_ + "recent.lst", "");
+    make(program_ + "Trips.bkmk", "/p/2.jpg\r\n/p/3.jpg\r\n");
+    make(data_ + "Trips.bkmk", "/p/1.jpg\r\n/p/2.jpg\r\n");
+    make(program_ + "wall.bmp", "the earlier wallpaper");
+    make(data_ + "wall.bmp", "the wallpaper now");
+    make(program_ + "Thumbs/xSAME.jpg", "a thumbnail");
+    make(data_ + "Thumbs/xSAME.jpg", "a thumbnail");
+    make(program_ + "Thumbs/xOTHER.jpg", "another thumbnail");
+    make(program_ + "Cache/~cche.idx", "/p/old.jpg\n");
+    make(work + "Cache/~cche.idx", "/p/new.jpg\n");
+    Store(MainSettingsKey, {{"Version", "Lumora v5.001"}, {"BackgroundImage", program_ + "wall.bmp"}});
+
+    Start();
+    std::map<std::string, std::string> merged = ReadWithConfigParser(data_ + "descrip.dat");
+    if (merged.empty()) GTEST_SKIP() << "python3 configparser did not run";
+    EXPECT_EQ(
+        merged,
+        (std::map<std::string, std::string>{
+            {"/p/a.jpg", ">new a<"}, {"/p/b.jpg", ">same<"}, {"/p/c.jpg", ">only old<"}, {"/p/d.jpg", ">only new<"}}));
+    EXPECT_EQ(ReadWithConfigParser(data_ + "descrip.earlier.dat"),
+              (std::map<std::string, std::string>{{"/p/a.jpg", ">old a<"}}));
+    EXPECT_EQ(ReadFile(data_ + "favdir.txt"), "/fav/\r\n");
+    EXPECT_EQ(ReadFile(data_ + "recent.lst"), "");
+    EXPECT_EQ(ReadFile(data_ + "Trips.bkmk"), "/p/1.jpg\r\n/p/2.jpg\r\n/p/3.jpg\r\n");
+    EXPECT_EQ(ReadFile(data_ + "wall.bmp"), "the wallpaper now");
+    EXPECT_EQ(ReadFile(data_ + "wall.earlier.bmp"), "the earlier wallpaper");
+    EXPECT_EQ(frmMain->Settings.BackgroundImage, data_ + "wall.earlier.bmp");
+    EXPECT_EQ(ReadFile(data_ + "Thumbs/xOTHER.jpg"), "another thumbnail");
+    EXPECT_EQ(ReadFile(work + "Cache/~cche.idx"), "/p/new.jpg\n");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(program_))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"fmt.res", "lmtips.ini"}));
+    for (const char* name : {"descrip.dat", "descrip.earlier.dat", "Trips.bkmk", "wall.earlier.bmp"})
+        EXPECT_EQ(RunTool("stat -c %a '" + data_ + name + "'").Output, "600\n") << name;
+
+    // Once start-up is through, the window says what went where, once.
+    dialogs_.Answer(mrOk);
+    Settle();
+    ASSERT_EQ(dialogs_.Requests().size(), 1u);
+    EXPECT_EQ(dialogs_.Requests()[0].DlgType, mtInformation);
+    EXPECT_EQ(dialogs_.Requests()[0].Text,
+              "Lumora now keeps your data in your own folders, " + data_ + " and " + work +
+                  ".  What an earlier run kept beside the program, in " + program_ + ", has moved there:\n" + "\n" +
+                  program_ + "Trips.bkmk was merged into " + data_ + "Trips.bkmk." + "\n" + program_ +
+                  "descrip.dat was merged into " + data_ + "descrip.dat." + "\nWhat of " + program_ +
+                  "descrip.dat could not be merged is kept as " + data_ + "descrip.earlier.dat." + "\n" + program_ +
+                  "favdir.txt was moved to " + data_ + "favdir.txt." + "\n" + program_ + "recent.lst was merged into " +
+                  data_ + "recent.lst." + "\n" + program_ + "wall.bmp was kept as " + data_ +
+                  "wall.earlier.bmp, beside the file of its name." + "\n2 files of " + program_ + "Thumbs/ moved to " +
+                  data_ + "Thumbs/.");
+    Settle();
+    EXPECT_EQ(dialogs_.Requests().size(), 1u);
+    Restart();
+    Settle();
+    EXPECT_EQ(dialogs_.Requests().size(), 1u);
+}
+
+// A run that died while it wrote a file where files cannot be made without a name (bindfs, some
+// network mounts) left a hidden temporary file; so did earlier versions (".NAME.tmp-XXXXXX").
+// The next start removes them from the folders it knows, the data folders and the folder it
+// shows, before it writes anything there; other hidden files stay.
+TEST_F(StartupTest, TemporaryFilesOfDeadRunsGoAtTheNextStart) {
+    RunOnce();
+    const std::string shown = dir_ + "Photos/", thumbs = data_ + "Thumbs/";
+    ASSERT_TRUE(ForceDirectories(shown));
+    std::ofstream(shown + "photo.jpg") << "a photo";
+    std::ofstream(shown + ".hidden") << "the user's";
+    // A process that has ended, and the temporary name this one gives a file it writes.
+    const pid_t dead = fork();
+    ASSERT_GE(dead, 0);
+    if (dead == 0) _exit(0);
+    ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+    std::string temporary;
+    SetNamelessFilesForTesting(false);
+    SetAtomicWriteHookForTesting([&](const std::string&) {
+        for (const auto& entry : std::filesystem::directory_iterator(dir_))
+            if (entry.path().filename().string().rfind(".probe.~lumora-", 0) == 0)
+                temporary = entry.path().filename().string();
+    });
+    const bool written = WriteFileAtomically(dir_ + "probe", "x");
+    SetAtomicWriteHookForTesting(nullptr);
+    SetNamelessFilesForTesting(true);
+    ASSERT_TRUE(written);
+    const std::string self = "-" + std::to_string(getpid()) + "-";
+    ASSERT_NE(temporary.find(self), std::string::npos) << temporary;
+    const std::string left = temporary.replace(temporary.find(self), self.size(), "-" + std::to_string(dead) + "-");
+    const std::string leftovers[] = {data_ + left, thumbs + left, cache_ + "Cache/" + left, shown + left,
+                                     shown + ".photo.jpg.tmp-Ab3xY9"};
+    const timespec longAgo[2] = {{time(nullptr) - 86400, 0}, {time(nullptr) - 86400, 0}};
+    for (const std::string& file : leftovers) {
+        std::ofstream(file) << "part of a file";
+        ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), longAgo, 0), 0);
+    }
+
+    StartListing(ExcludeTrailingPathDelimiter(shown));
+    ASSERT_EQ(frmMain->GetDirTreePath(), shown);
+    for (const std::string& file : leftovers) EXPECT_FALSE(FileExists(file)) << file;
+    EXPECT_TRUE(FileExists(shown + ".hidden"));
+    EXPECT_TRUE(FileExists(shown + "photo.jpg"));
+}
+
+// Every file the program writes for its user is theirs alone, whatever the file mode mask: the
+// real program, started twice in a home folder of its own (mode 0755, mask 022) with its folders
+// where they are by default, leaves only files of mode 0600 in folders of 0700 in its settings,
+// data and cache folders, Qt's settings among them (stat), and another user (runuser) reads none
+// of them; nothing is left in the shared configuration folder. (The desktop's own databases that a
+// first run registers the bookmark lists and the Send To entry with, and GStreamer's registry of
+// its plugins, hold nothing of the user's and keep the modes their programs give them.)
+TEST_F(StartupTest, EveryFileTheProgramWritesForItsUserIsTheirsAlone) {
+    const std::string program = std::string(LUMORA_PROGRAM_DIR) + "/lumora";
+    if (RunTool("command -v stat >/dev/null").Status != 0) GTEST_SKIP() << "stat is not installed";
+    const std::string home = dir_ + "user", runtime = dir_ + "runtime";
+    const char* source = std::getenv("LUMORA_TEST_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    ASSERT_TRUE(ForceDirectories(home));
+    ASSERT_TRUE(ForceDirectories(runtime));
+    ASSERT_EQ(chmod(home.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(runtime.c_str(), 0700), 0);
+    for (int run = 0; run < 2; ++run) {
+        const testtools::TToolRun started = RunTool(
+            "cd '" + home +
+            "' && env -u LUMORA_REGISTRY_DIR -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME HOME='" + home +
+            "' XDG_RUNTIME_DIR='" + runtime + "' LSAN_OPTIONS=suppressions='" + source +
+            "/.ci/lsan.supp' QT_QPA_PLATFORM=offscreen LUMORA_QUIT_WHEN_READY=1 sh -c \"umask 022; exec '" + program + "'\" 2>&1");
+        ASSERT_EQ(started.Status, 0) << started.Output;
+    }
+    int files = 0;
+    for (const std::string folder : {"/.config/Qorvex", "/.local/share/Lumora", "/.cache/Lumora"}) {
+        ASSERT_TRUE(DirectoryExists(home + folder)) << folder;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(home + folder)) {
+            if (!entry.is_regular_file()) continue;
+            ++files;
+            const std::string file = entry.path().string();
+            EXPECT_EQ(RunTool("stat -c %a '" + file + "'").Output, "600\n") << file;
+            EXPECT_EQ(RunTool("stat -c %a '" + entry.path().parent_path().string() + "'").Output, "700\n") << file;
+            if (otheruser::CanAskAnotherUser()) {
+                EXPECT_FALSE(otheruser::CanRead(file, home)) << file;
+            }
+        }
+    }
+    EXPECT_TRUE(FileExists(home + "/.config/Qorvex/QtProject.conf"));
+    EXPECT_GE(files, 5);
+    for (const auto& entry : std::filesystem::directory_iterator(home + "/.config"))
+        EXPECT_TRUE(entry.is_directory()) << entry.path();
 }
 
 TEST_F(StartupTest, TheAccessPasswordDecidesWhetherStartUpGoesOn) {

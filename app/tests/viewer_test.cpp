@@ -301,6 +301,7 @@ TEST_F(ViewerTest, APictureTooLargeAndAFileThatCannotBeReadSayWhyTheyAreNotShown
 }
 
 TEST_F(ViewerTest, AVanishedFileAndABrokenImageFailAndATruncatedJPEGShowsWhatDecoded) {
+    ASSERT_EQ(symlink("loop.png", (folder_ + "loop.png").c_str()), 0);
     StartIn();
     std::remove((folder_ + "red.png").c_str());
     EXPECT_TRUE(Show("red.png"));  // the load ran; the display failed
@@ -308,11 +309,16 @@ TEST_F(ViewerTest, AVanishedFileAndABrokenImageFailAndATruncatedJPEGShowsWhatDec
     EXPECT_EQ(frmMain->lblfile->GetCaption(), "  Unable to locate file " + folder_ + "red.png.");
     EXPECT_EQ(frmMain->lblfile->GetHint(), "");
     EXPECT_FALSE(frmMain->State.FileLoading);
+    // A link that leads round in a circle is listed, but cannot be reached: the cause is named.
+    EXPECT_TRUE(Show("loop.png"));
+    EXPECT_TRUE(frmMain->State.LastLoadFailed);
+    EXPECT_EQ(frmMain->lblfile->GetCaption(),
+              "  Unable to locate file " + folder_ + "loop.png.  Too many levels of symbolic links.");
 
     std::ofstream(folder_ + "photo.jpg", std::ios::trunc) << "not a picture";
     Show("photo.jpg");
     EXPECT_TRUE(frmMain->State.LastLoadFailed);
-    EXPECT_EQ(frmMain->lblfile->GetCaption(), "  Error encountered whilst loading this file.");
+    EXPECT_EQ(frmMain->lblfile->GetCaption(), "  Error encountered whilst loading this file.  This file is not a JPEG file.");
 
     // A JPEG cut in half: its upper part shows.
     WriteImage(folder_ + "photo.jpg", 256, 256, clGreen);

@@ -34,7 +34,7 @@ protected:
         db->Hooks.ErrorBeep = [this] { ++beeps; };
         db->Hooks.FormatSupported = [](const std::string& Name) { return ExtractFileExt(Name) != ".zzz"; };
         db->Hooks.ApplyCurrentFilter = [this] { ++filters; };
-        db->Hooks.ShowSaveFileError = [this](const std::string& Name) { saveErrors.push_back(Name); };
+        db->Hooks.ShowSaveFileError = [this](const std::string& Name, int) { saveErrors.push_back(Name); };
         db->Hooks.DeleteUserFile = [this](const std::string& Name) {
             deleted.push_back(Name);
             return DeleteFile(Name);

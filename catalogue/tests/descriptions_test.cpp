@@ -20,13 +20,6 @@
 
 namespace {
 
-const char kUnavailable[] =
-    "Your description cannot be changed because your description storage file 'descrip.dat' cannot be located.  "
-    "You should reinstall Lumora.";
-const char kWriteFailed[] =
-    "An error was encounted whilst trying to save your description.  Lumora's data path may be located on a "
-    "read-only drive.";
-
 class DescriptionStore : public FileTest {
 protected:
     void SetUp() override {
@@ -167,41 +160,42 @@ TEST_F(DescriptionStore, ABatchWritesOnceAtItsEnd) {
     EXPECT_EQ(lines.GetCount(), 1 + 499);
 }
 
-// A store on a disk that turned read-only: the first assignment warns and switches the store
-// off, later ones say it cannot be found; a move warns but keeps the store.
-TEST_F(DescriptionStore, AWriteThatFailsWarnsAndAnAssignmentSwitchesTheStoreOff) {
+// A store on a disk that turned read-only: every change that cannot be written says so, naming
+// the file and the cause, and the store stays on, its descriptions still read.
+TEST_F(DescriptionStore, AWriteThatFailsNamesTheFileAndTheCauseEveryTime) {
     const std::string disk = dir_ + "ro";
     dialogs_.OnUnexpected = nullptr;
     const int result = WithTmpfs(disk, 256, [&] {
         const std::string file = disk + "/descrip.dat";
+        const std::string failed = "An error was encountered whilst trying to save your description in the file, " +
+                                   file + "!  Read-only file system.";
         Make(file, "[Descriptions]\r\n/p/kept.jpg=>kept<\r\n");
         SetDescriptionStoreFile(file);
         if (mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) return 77;
         TScriptedDialogs dialogs;
         dialogs.Answer(mrOk).Answer(mrOk).Answer(mrOk).Answer(mrOk);
         if (!moveinidescription("/p/kept.jpg", "/p/new.jpg")) return 1;  // true, store kept
-        if (DescriptionStoreFile() != file) return 2;
         if (ReadStoredDescription("/p/kept.jpg") != ">kept<") return 3;  // what the disk holds
         if (assigninidescription("/p/a.jpg", "x")) return 4;
-        if (!DescriptionStoreFile().empty()) return 5;
-        if (ReadStoredDescription("/p/a.jpg") != "") return 6;
+        if (DescriptionStoreFile() != file) return 5;
+        if (ReadStoredDescription("/p/kept.jpg") != ">kept<") return 6;
         if (assigninidescription("/p/b.jpg", "y")) return 7;
-        if (moveinidescription("/p/kept.jpg", "/p/other.jpg")) return 8;
+        if (!moveinidescription("/p/kept.jpg", "/p/other.jpg")) return 8;
         const auto& r = dialogs.Requests();
-        if (r.size() != 4 || r[0].Text != kWriteFailed || r[1].Text != kWriteFailed || r[2].Text != kUnavailable ||
-            r[3].Text != kUnavailable || r[0].DlgType != mtWarning)
-            return 9;
+        if (r.size() != 4 || r[0].DlgType != mtWarning) return 9;
+        for (const TDialogRequest& request : r)
+            if (request.Text != failed) return 10;
         // A batch on such a disk warns once.
-        SetDescriptionStoreFile(file);
         TScriptedDialogs again;
         again.Answer(mrOk);
         {
             TDescriptionBatch batch;
             for (int i = 0; i < 50; ++i) assigninidescription("/p/" + std::to_string(i), "z");
-            if (batch.End()) return 10;
+            if (batch.End()) return 11;
         }
-        if (again.Requests().size() != 1 || !DescriptionStoreFile().empty()) return 11;
-        return Read(file) == "[Descriptions]\r\n/p/kept.jpg=>kept<\r\n" ? 0 : 12;
+        if (again.Requests().size() != 1 || again.Requests()[0].Text != failed || DescriptionStoreFile() != file)
+            return 12;
+        return Read(file) == "[Descriptions]\r\n/p/kept.jpg=>kept<\r\n" ? 0 : 13;
     });
     if (result < 0 || result == 77) GTEST_SKIP() << "no private read-only mounts here";
     EXPECT_EQ(result, 0);

@@ -19,6 +19,7 @@
 #include "framework/stream.h"
 #include "framework/string_list.h"
 #include "framework/sysutils.h"
+#include "framework/testing/metafile_writer.h"
 #include "framework/testing/ui_test.h"
 #include "framework/tests/scratch_folder.h"
 #include "imaging/formats/imago_io.h"
@@ -201,6 +202,9 @@ TEST_F(FormatsDialogTest, TheShippedListReadsQuietlyAndEachImageMaskLoads) {
         EXPECT_FALSE(dlg_->GetAllFormats(kind, true).empty());
     // "*.cur;" holds ".C", but a C source is no image.
     EXPECT_EQ(getlmtype("/x/main.c"), lmnone);
+    // Metafiles are pictures the program draws.
+    EXPECT_EQ(getlmtype("/x/drawing.wmf"), lmImage);
+    EXPECT_EQ(getlmtype("/x/drawing.emf"), lmImage);
 
     // A small picture saved in the format each image mask names loads by that name.
     auto source = std::make_unique<TBitmap>();
@@ -230,6 +234,20 @@ TEST_F(FormatsDialogTest, TheShippedListReadsQuietlyAndEachImageMaskLoads) {
             bytes += std::string(16, '\x7F') + std::string(8, '\0');
             TFileStream out(name, fmCreate);
             out.WriteBuffer(bytes.data(), Int64(bytes.size()));
+        } else if (ext == ".wmf" || ext == ".emf") {
+            // A rectangle of 3 x 2 pixels at 96 pixels an inch.
+            std::vector<uint8_t> bytes;
+            if (ext == ".wmf") {
+                lumora_test::TWmfWriter w(true, TRect(0, 0, 3, 2));
+                w.Rectangle(0, 0, 3, 2);
+                bytes = w.Bytes();
+            } else {
+                lumora_test::TEmfWriter e(TRect(0, 0, 3, 2));
+                e.Rectangle(0, 0, 3, 2);
+                bytes = e.Bytes();
+            }
+            TFileStream out(name, fmCreate);
+            out.WriteBuffer(bytes.data(), Int64(bytes.size()));
         } else if (isOneOf(ext, {".jpg", ".jpeg", ".jpe"})) {
             io->SaveToFileJPEG(name);
         } else if (isOneOf(ext, {".tif", ".tiff"})) {
@@ -250,7 +268,10 @@ TEST_F(FormatsDialogTest, TheShippedListReadsQuietlyAndEachImageMaskLoads) {
         io->SetAttachedBitmap(target.get());
         io->LoadFromFile(name);
         EXPECT_FALSE(io->GetAborting());
-        EXPECT_EQ(target->GetWidth(), ext == ".ico" || ext == ".cur" ? 2 : 3);
+        if (ext == ".wmf" || ext == ".emf")
+            EXPECT_GT(target->GetWidth(), 0);
+        else
+            EXPECT_EQ(target->GetWidth(), ext == ".ico" || ext == ".cur" ? 2 : 3);
         EXPECT_EQ(getlmtype(name), lmImage);
     }
 }

@@ -29,6 +29,7 @@
 #include "framework/testing/ui_test.h"
 #include "framework/tests/scratch_folder.h"
 #include "framework/thread.h"
+#include "imaging/formats/gif_codec.h"
 #include "imaging/formats/tests/gif_test_support.h"
 #include "imaging/img_types.h"
 
@@ -119,6 +120,44 @@ TEST_F(ThumbWorkersTest, AnAnimatedGIFsThumbnailIsItsFirstFrameOnItsScreen) {
     ASSERT_TRUE(img_->GetImageFileProperties(job.FullName, props));
     EXPECT_EQ(props.Width, 50);
     EXPECT_EQ(props.Height, 36);
+}
+
+// A GIF that ends inside its picture's data has the thumbnail of the rows it holds wherever the
+// codec reads the picture from it: a cut at every byte of a picture whose data runs over several
+// sub-blocks.
+TEST_F(ThumbWorkersTest, AGIFCutInsideItsPictureHasTheThumbnailOfWhatItHolds) {
+    giftest::TInstalledCoders coders;  // (as the thumbnail grid installs them)
+    std::vector<giftest::TRGB> palette;
+    for (int i = 0; i < 64; ++i) palette.push_back({Byte(i * 4), Byte(255 - i * 4), Byte(i * 9 % 256)});
+    std::vector<Byte> pixels(32 * 20);
+    unsigned seed = 7;
+    for (Byte& p : pixels) p = Byte(((seed = seed * 1103515245u + 12345u) >> 16) % 64);
+    giftest::TGifBuilder gif("GIF89a", 32, 20, 6, palette);
+    gif.Image(0, 0, 32, 20, pixels, 6).Trailer();
+    const size_t picture = 13 + 64 * 3;  // where the image separator stands
+    ASSERT_EQ(gif.Bytes[picture], 0x2C);
+    int read = 0, faults = 0;
+    std::string firstFault;
+    for (size_t size = picture; size < gif.Bytes.size(); ++size) {
+        const std::string name = dir_ + "cut.gif";
+        std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(gif.Bytes.data()), long(size));
+        TBitmap alone;
+        TIOParamsVals params;
+        bool aborting = false;
+        TProgressRec progress;
+        progress.Aborting = &aborting;
+        Integer frames = 0;
+        GIFDecodeFile(name, &alone, frames, params, progress);
+        const bool readable = !aborting && frames > 0;
+        read += readable;
+        TThumbJob job;
+        job.FullName = name;
+        const TThumbResult r = Make(job);
+        if (bool(r.Bitmap) == readable) continue;
+        if (faults++ == 0) firstFault = "cut at " + std::to_string(size);
+    }
+    EXPECT_GT(read, 100);
+    EXPECT_EQ(faults, 0) << firstFault;
 }
 
 TEST_F(ThumbWorkersTest, BadInputFailsWithoutBlocking) {

@@ -1,12 +1,19 @@
 #include "framework/backend.h"
 
+#include "framework/file_utils.h"
 #include "framework/graphics.h"
 #include "framework/qt/backend_qt.h"
+#include "framework/registry.h"
 
 #include <QApplication>
-#include <QImage>
 #include <QGuiApplication>
+#include <QImage>
 #include <QScreen>
+#include <QSettings>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <mutex>
@@ -14,6 +21,25 @@
 namespace {
 
 std::once_flag g_once;
+
+// Qt keeps settings of its own: the file dialogs remember the folders they showed
+// ("QtProject.conf"). They are the user's alone, as the program's settings are: they go beside
+// the settings store, in its folder closed to others (0700), in a file only its owner reads
+// (0600, which Qt keeps when it replaces the file), not into the shared configuration folder
+// with the modes of a new file.
+void KeepToolkitSettingsPrivate() {
+    const std::string folder = RegistryFolder();
+    if (!ForceDirectories(folder)) return;
+    chmod(folder.c_str(), 0700);
+    const int fd = open((folder + "QtProject.conf").c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        fchmod(fd, 0600);
+        close(fd);
+    }
+    const QString path = QString::fromStdString(folder);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, path);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, path);
+}
 
 }  // namespace
 
@@ -35,6 +61,7 @@ void EnsureBackend() {
         // memory (the media panel draws them itself), and its GL context cannot disturb the
         // painting of the windows, which it did on software-rendered displays.
         setenv("QT_XCB_GL_INTEGRATION", "none", 0);
+        KeepToolkitSettingsPrivate();
         new QApplication(argc, argv);
         lumora_qt::InstallKeystrokeOwners();
     });

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 
+#include "framework/dib_reader.h"
 #include "framework/graphics.h"
 #include "framework/memory_limits.h"
 #include "framework/qt/gdi_backend.h"
@@ -522,8 +523,8 @@ HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, cons
                         rgb = (uint32_t(row[x * 4 + 2]) << 16) | (uint32_t(row[x * 4 + 1]) << 8) | row[x * 4];
                     else if (depth == 16) {
                         const unsigned v = row[x * 2] | (unsigned(row[x * 2 + 1]) << 8);
-                        rgb = (((v >> 10) & 31) * 255 / 31) << 16 | (((v >> 5) & 31) * 255 / 31) << 8 |
-                              ((v & 31) * 255 / 31);
+                        rgb = uint32_t(DibWidenChannel(v >> 10, 5)) << 16 | uint32_t(DibWidenChannel(v >> 5, 5)) << 8 |
+                              DibWidenChannel(v, 5);
                     }
                     WritePixel(s, x, y, rgb);
                 }

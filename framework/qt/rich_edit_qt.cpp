@@ -154,6 +154,10 @@ void ApplyParagraphs(QTextDocument* D, int Position, const TRichDocument& Doc, b
 
 }  // namespace
 
+bool TRichEditBackend::RightToLeft(const std::string& Text) {
+    return QString::fromStdString(Text).isRightToLeft();
+}
+
 void TRichEditBackend::CreateWidget(TRichEdit* Edit, const TCreateParams& Params) {
     lumora_backend::EnsureBackend();
     auto* t = new RichText(Edit);

@@ -20,6 +20,7 @@
 #include "framework/backend.h"
 #include "framework/graphics.h"
 #include "framework/qt/gdi_backend.h"
+#include "framework/sysutils.h"
 
 using namespace lumora_gdi;
 
@@ -93,7 +94,7 @@ bool FamilyInstalled(const QString& family) {
 
 QString SubstituteFontName(const std::string& name, int pitch) {
     std::string key(name);
-    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(key.begin(), key.end(), key.begin(), AsciiLower);
     // An installed family is itself; only a missing one takes its stand-in.
     QString fam = QString::fromUtf8(name.c_str());
     if (fam.isEmpty() || !FamilyInstalled(fam)) {

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -124,6 +126,54 @@ TEST_F(AtomicWrites, ACrashLeavesTheOldFileWholeAndNothingThatLivesOn) {
         EXPECT_EQ(names, expected);
         EXPECT_EQ(RemoveStaleTemporaryFiles(folder), 0);
     }
+}
+
+// The temporary files earlier versions left (".NAME.tmp-" and mkstemp's six letters) go too, but
+// only the user's own regular files of exactly that form, beside a file NAME, that nothing has
+// written for an hour: another program's file of a like name, or one being written now, stays.
+TEST_F(AtomicWrites, LeftoversOfEarlierVersionsGoWithCare) {
+    const std::string folder = dir_ + "photos/";
+    ASSERT_TRUE(ForceDirectories(folder + ".photo.jpg.tmp-Folder"));
+    WriteText(folder + "photo.jpg", "the picture");
+    ASSERT_EQ(symlink("photo.jpg", (folder + "link.jpg").c_str()), 0);
+    struct Case {
+        const char* Name;
+        bool Old;
+        bool Goes;
+    };
+    const Case cases[] = {
+        {".photo.jpg.tmp-Ab3xY9", true, true},  // an earlier save that died
+        {".photo.jpg.tmp-Ab3xY8", false, false},  // written a moment ago
+        {".gone.jpg.tmp-Ab3xY9", true, false},  // beside no file of its name
+        {".link.jpg.tmp-Ab3xY9", true, false},  // beside a link (earlier versions wrote its target)
+        {".photo.jpg.tmp-Ab3x9", true, false},  // five letters
+        {".photo.jpg.tmp-Ab3x_9", true, false},  // not mkstemp's letters
+        {".photo.jpg.tmp-Ab3xY9z", true, false},  // seven
+        {"photo.jpg.tmp-Ab3xY9", true, false},  // not hidden
+        {".photo.jpg.tmp-Other9", true, false},  // another user's (below)
+        {".photo.jpg.tmp-Linked", true, false},  // a link (below)
+    };
+    const timespec twoDaysAgo[2] = {{time(nullptr) - 2 * 86400, 0}, {time(nullptr) - 2 * 86400, 0}};
+    for (const Case& c : cases) {
+        const std::string path = folder + c.Name;
+        if (std::string(c.Name) == ".photo.jpg.tmp-Linked")
+            ASSERT_EQ(symlink("photo.jpg", path.c_str()), 0);
+        else
+            WriteText(path, "part of a picture");
+        if (c.Old) {
+            ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), twoDaysAgo, AT_SYMLINK_NOFOLLOW), 0);
+        }
+    }
+    const bool otherUser = geteuid() == 0 && lchown((folder + ".photo.jpg.tmp-Other9").c_str(), 65534, 65534) == 0;
+
+    std::vector<std::string> expected{".photo.jpg.tmp-Folder", "link.jpg", "photo.jpg"};
+    for (const Case& c : cases)
+        if (!c.Goes) expected.push_back(c.Name);
+    if (!otherUser) std::erase(expected, std::string(".photo.jpg.tmp-Other9"));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(RemoveStaleTemporaryFiles(folder), otherUser ? 1 : 2);
+    EXPECT_EQ(Names(folder), expected);
+    EXPECT_EQ(Sha256(folder + "photo.jpg"), Sha256Of("the picture", dir_ + "expected"));
 }
 
 // A file the user made read-only keeps its content and its mode, whatever the write asks for,

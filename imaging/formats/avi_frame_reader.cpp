@@ -126,7 +126,7 @@ Integer TAviFrameReader::DecodeRunLength(Integer Index, TBitmap* Bitmap) {
             FCanvas.clear();
             return 0;
         }
-        DibDecodeRunLength(FData.data(), FData.size(), w, h, four, false, sink);
+        DibDecodeRunLength(FData.data(), FData.size(), w, h, four, sink);
     }
     TDibHeader header;
     DibReadHeader(FFormat.data(), FFormat.size(), header);

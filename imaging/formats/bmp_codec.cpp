@@ -88,20 +88,54 @@ bool DecodeEmbedded(TStream* Stream, const TDibHeader& Info, TBitmap* Bitmap, TI
     return jpeg || png;
 }
 
+// Whether the 14 bytes at Head begin a bitmap's information header without the file header before
+// it, as a packed bitmap saved whole (the clipboard's form): a header length the format defines,
+// one plane and a bit count a bitmap has.
+bool IsBareInfoHeader(const Byte* Head) {
+    const Cardinal size = LoadLE32(Head);
+    const bool core = size == 12;
+    if (!core && size != 16 && size != 40 && size != 52 && size != 56 && size != 64 && size != 108 && size != 124)
+        return false;
+    const Word planes = LoadLE16(Head + (core ? 8 : 12));
+    const Word bits = core ? LoadLE16(Head + 10) : 0;
+    return planes == 1 && (!core || bits == 1 || bits == 4 || bits == 8 || bits == 24);
+}
+
+// How far run-length data reaches, in pixels from the first of the bottom row.
+class TRunReach : public TDibRunSink {
+public:
+    explicit TRunReach(Int64 Width) : FWidth(Width) {}
+    void Span(int Row, int X, const uint8_t*, int Count) override {
+        Reached = std::max(Reached, Row * FWidth + X + Count);
+    }
+    bool NextRow(int Row) override {
+        Reached = std::max(Reached, Row * FWidth);
+        return true;
+    }
+    Int64 Reached = 0;
+
+private:
+    Int64 FWidth;
+};
+
 void DecodeBMP(TStream* Stream, TBitmap* Bitmap, Int64 Length, TIOParamsVals& Params,
                TProgressRec& Progress, bool ParamsOnly) {
     const Int64 start = Stream->GetPosition();
     Byte fileHeader[14] = {};
     Stream->Read(fileHeader, 14);
-    const Cardinal fileSize = LoadLE32(fileHeader + 2);
+    // A packed bitmap without the file header: its rows follow the colour table.
+    const bool bare = (fileHeader[0] != 'B' || fileHeader[1] != 'M') && IsBareInfoHeader(fileHeader);
+    const Int64 headersAt = bare ? start : start + 14;
+    const Cardinal fileSize = bare ? 0 : LoadLE32(fileHeader + 2);
     if (fileSize != 0 && Length <= 0) Length = fileSize;
-    if (fileHeader[0] != 'B' || fileHeader[1] != 'M') {
-        Progress.Abort();
+    if (!bare && (fileHeader[0] != 'B' || fileHeader[1] != 'M')) {
+        Progress.Fail("This file is not a BMP file.");
         return;
     }
-    const Cardinal dataOffset = LoadLE32(fileHeader + 10);
+    const Cardinal dataOffset = bare ? 0 : LoadLE32(fileHeader + 10);
     // The header and the masks after a short one, as far as the data holds them (the rest 0).
     Byte block[64] = {};
+    Stream->SetPosition(headersAt);
     Stream->Read(block, sizeof block);
     TDibHeader info;
     const TDibError error = DibReadHeader(block, sizeof block, info);
@@ -112,7 +146,7 @@ void DecodeBMP(TStream* Stream, TBitmap* Bitmap, Int64 Length, TIOParamsVals& Pa
                                                 : ioBMP_BM;
     Params.DpiX = ImgDpiFromPelsPerMetre(info.PelsPerMeterX, ImgDefaultDpiX());
     Params.DpiY = ImgDpiFromPelsPerMetre(info.PelsPerMeterY, ImgDefaultDpiY());
-    Stream->SetPosition(start + 14 + Int64(info.PaletteAt));
+    Stream->SetPosition(headersAt + Int64(info.PaletteAt));
     const TImgPaletteTable palette(Stream, Int64(info.PaletteCount), Integer(info.PaletteEntry));
     if (info.Compression == kRGB || info.Compression == BI_BITFIELDS)
         Params.BMPCompression = 0;
@@ -137,27 +171,55 @@ void DecodeBMP(TStream* Stream, TBitmap* Bitmap, Int64 Length, TIOParamsVals& Pa
     Params.Height = Integer(std::min<Int64>(info.Height, ImgCodecMaxPixels));
 
     // The rows start at the file header's offset, or after the headers and colour table when it
-    // points inside them; one past the end is refused.
+    // points inside them; one past the end is the end of a file cut short. Without a file header
+    // they follow the colour table.
     uint64_t pixelsAt = 0;
-    if (!DibFilePixelsAt(dataOffset, info, uint64_t(Stream->GetSize() - start), pixelsAt)) {
-        Progress.Abort();
+    const uint64_t streamBytes = uint64_t(std::max<Int64>(Stream->GetSize() - start, 0));
+    const bool pixelsInFile = bare ? (pixelsAt = info.PixelsAt()) <= streamBytes
+                                   : DibFilePixelsAt(dataOffset, info, streamBytes, pixelsAt);
+    if (!pixelsInFile) {
+        Progress.Fail(ImgCutShortText);
         return;
     }
     Stream->SetPosition(start + Int64(pixelsAt));
     if ((info.Compression == BI_JPEG || info.Compression == BI_PNG) &&
         DecodeEmbedded(Stream, info, Bitmap, Params, Progress, ParamsOnly))
         return;
+    // The compressed bytes: up to the end of the image, else (a length that ends before the rows
+    // start) as many as the header says, else (a header that leaves its size 0) the rest.
     const Int64 position = Stream->GetPosition();
-    Int64 compressed = Length > 0 ? Length - (position - start) : info.ImageSize;
+    const Int64 toEnd = Length - (position - start);
+    Int64 compressed = toEnd > 0 ? toEnd : info.ImageSize > 0 ? info.ImageSize : ImgBytesLeft(Stream);
     compressed = std::clamp<Int64>(compressed, 0, ImgBytesLeft(Stream));
     if (ParamsOnly) return;
+    // A picture too large to be read says so, before the header's other faults.
+    const bool sized = info.Core || info.HeaderSize >= 16;
+    if (sized && info.Width >= 0 && !ImgCodecSizeOK(info.Width, info.Height)) {
+        ImgCheckCodecSize(Progress, info.Width, info.Height);
+        return;
+    }
     // A bit count, compression or masks that are not read are refused rather than shown blank.
     if (error != TDibError::None) {
         Progress.Fail(UnreadBMP(info, error));
         return;
     }
-    if (!Bitmap || !ImgCodecSizeOK(info.Width, info.Height)) {
+    if (!Bitmap) {
         Progress.Abort();
+        return;
+    }
+    const Integer w = Integer(info.Width), h = Integer(info.Height);
+    // A header declaring far more than the data holds is refused before the bitmap is made: rows
+    // need their bytes, run-length data the pixels its codes reach.
+    std::vector<Byte> data;
+    if (info.RunLength()) {
+        data.resize(static_cast<size_t>(compressed));
+        data.resize(size_t(std::max<Int64>(Stream->Read(data.data(), compressed), 0)));
+        TRunReach reach(w);
+        if (DibDecodeRunLength(data.data(), data.size(), w, h, info.Compression == kRLE4, reach) !=
+                TDibRunEnd::Complete &&
+            !ImgCheckDataFills(Progress, w, h, Int64(w) * h, reach.Reached))
+            return;
+    } else if (!ImgCheckDataFills(Progress, w, h, Int64(info.RowBytes()) * h, ImgBytesLeft(Stream))) {
         return;
     }
 
@@ -168,7 +230,6 @@ void DecodeBMP(TStream* Stream, TBitmap* Bitmap, Int64 Length, TIOParamsVals& Pa
     const bool whiteBlack = colours.size() == 2 && colours[0] == white && colours[1] == black;
     const bool mono = info.BitCount == 1 && colours.size() == 2 &&
                       (whiteBlack || (colours[0] == black && colours[1] == white));
-    const Integer w = Integer(info.Width), h = Integer(info.Height);
     Progress.Done = 0;
     Progress.Factor = 100.0 / h;
     // Rows shrunk as they are read (thumbnails): only the shrunk picture and one row exist at once.
@@ -182,10 +243,11 @@ void DecodeBMP(TStream* Stream, TBitmap* Bitmap, Int64 Length, TIOParamsVals& Pa
     }
 
     if (info.RunLength()) {
-        std::vector<Byte> data(static_cast<size_t>(compressed));
-        const Int64 got = Stream->Read(data.data(), compressed);
+        // Pixels the data passes over (a delta, the end code) stay blank; data that ends before
+        // the picture does keeps what it drew.
         TBitmapRuns runs(Bitmap, palette, Progress);
-        DibDecodeRunLength(data.data(), size_t(got), w, h, info.Compression == kRLE4, true, runs);
+        const TDibRunEnd end = DibDecodeRunLength(data.data(), data.size(), w, h, info.Compression == kRLE4, runs);
+        if (end == TDibRunEnd::DataEnded || end == TDibRunEnd::CutInside) Progress.Fail(ImgCutShortText);
         return;
     }
 
@@ -387,8 +449,23 @@ void BMPDecodeStream(TStream* Stream, TBitmap* Bitmap, Int64 Length, TIOParamsVa
     try {
         DecodeBMP(Stream, Bitmap, Length, Params, Progress, ParamsOnly);
     } catch (...) {
-        Progress.Abort();
+        ImgFailOnException(Progress);
     }
+}
+
+bool IsBareDIBStream(TStream* Stream) {
+    const Int64 start = Stream->GetPosition();
+    Byte head[16] = {};
+    bool bare = false;
+    try {
+        // The bit count of a longer header lies past the first 14 bytes.
+        bare = Stream->Read(head, 16) == 16 && IsBareInfoHeader(head) &&
+               (LoadLE32(head) == 12 || (LoadLE16(head + 14) != 0 && LoadLE16(head + 14) <= 32));
+    } catch (...) {
+        bare = false;
+    }
+    Stream->SetPosition(start);
+    return bare;
 }
 
 void BMPEncodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress) {

@@ -335,8 +335,9 @@ TRead ReadRunCode(TBitReader& In, bool White, Integer& Run) {
     return e.Kind == ckTerminating ? TRead::Terminating : (e.Kind == ckMakeUp ? TRead::MakeUp : TRead::NoRun);
 }
 
-// One-dimensional row coding from the reader's position.
-void Decode1DRow(TBitReader& In, Byte* Row, Integer Width) {
+// One-dimensional row coding from the reader's position. Damaged is set when the row holds a
+// code no run has, runs past the row's end, or an end of line before it.
+void Decode1DRow(TBitReader& In, Byte* Row, Integer Width, bool& Damaged) {
     const Int64 start = In.Position();
     Integer colour = 1;  // white
     Integer x = 0;
@@ -351,10 +352,12 @@ void Decode1DRow(TBitReader& In, Byte* Row, Integer Width) {
             return;
         case TRead::EndOfLine:
             if (at == start) continue;
+            Damaged = true;
             FillPixels(Row, x, Width, colour);
             return;
         case TRead::Terminating:
         case TRead::MakeUp: {
+            Damaged = Damaged || Int64(x) + run > Width;
             const Integer end = Integer(std::min<Int64>(Int64(x) + run, Width));
             FillPixels(Row, x, end, colour);
             x = end;
@@ -365,25 +368,29 @@ void Decode1DRow(TBitReader& In, Byte* Row, Integer Width) {
         case TRead::Uncompressed:
             makeUp = false;
             if (!DecodeUncompressed(In, Row, x, Width, 1, colour)) {
+                Damaged = Damaged || !In.AtEnd();
                 FillPixels(Row, x, Width, colour);
                 return;
             }
             break;
-        case TRead::NoRun:
-        case TRead::Invalid: break;
+        case TRead::Invalid: Damaged = true; break;
+        case TRead::NoRun: break;
         }
     }
 }
 
 // A run of make-up codes and a terminating code (horizontal mode); false when anything else
-// comes first.
-bool ReadRun(TBitReader& In, bool White, Integer& Run) {
+// comes first, which but for the end of the data is damage.
+bool ReadRun(TBitReader& In, bool White, Integer& Run, bool& Damaged) {
     Run = 0;
     for (;;) {
         Integer run = 0;
         const TRead code = ReadRunCode(In, White, run);
         if (code == TRead::NoRun) continue;
-        if (code != TRead::Terminating && code != TRead::MakeUp) return false;
+        if (code != TRead::Terminating && code != TRead::MakeUp) {
+            Damaged = Damaged || code != TRead::End;
+            return false;
+        }
         Run = Integer(std::min<Int64>(Int64(Run) + run, 1 << 30));
         if (code == TRead::Terminating) return true;
     }
@@ -442,8 +449,10 @@ TMode ReadMode(TBitReader& In, Integer& Offset, Integer& EolLength) {
 }
 
 // Two-dimensional row coding against Ref from the reader's position; an end-of-line code at the
-// start is consumed with its tag bit, which may switch to one-dimensional coding.
-void Decode2DRow(TBitReader& In, Byte* Row, const Byte* Ref, Integer Width) {
+// start is consumed with its tag bit, which may switch to one-dimensional coding. Damaged is set
+// when the row holds a code no mode has, changes that go back or past the row's end, or an end of
+// line before it.
+void Decode2DRow(TBitReader& In, Byte* Row, const Byte* Ref, Integer Width, bool& Damaged) {
     const Int64 start = In.Position();
     Integer a0 = -1;
     Integer colour = 1;  // white
@@ -456,16 +465,17 @@ void Decode2DRow(TBitReader& In, Byte* Row, const Byte* Ref, Integer Width) {
             return;
         case TMode::EndOfLine:
             if (In.Position() != start) {  // left for the next row
+                Damaged = true;
                 FillPixels(Row, from, Width, colour);
                 return;
             }
             In.Skip(eol);
             if (!In.AtEnd() && In.Read(1) == 1) {
-                Decode1DRow(In, Row, Width);
+                Decode1DRow(In, Row, Width, Damaged);
                 return;
             }
             break;
-        case TMode::NoCode: break;
+        case TMode::NoCode: Damaged = true; break;
         case TMode::Pass: {
             Integer b1, b2;
             FindB1B2(Ref, a0, colour, 1, Width, b1, b2);
@@ -475,14 +485,16 @@ void Decode2DRow(TBitReader& In, Byte* Row, const Byte* Ref, Integer Width) {
         }
         case TMode::Horizontal: {
             Integer r1 = 0, r2 = 0;
-            const bool ok1 = ReadRun(In, colour == 1, r1);
+            const bool ok1 = ReadRun(In, colour == 1, r1, Damaged);
+            Damaged = Damaged || Int64(from) + r1 > Width;
             const Integer end1 = Integer(std::min<Int64>(Int64(from) + r1, Width));
             FillPixels(Row, from, end1, colour);
             if (!ok1) {
                 FillPixels(Row, end1, Width, colour);
                 return;
             }
-            const bool ok2 = ReadRun(In, colour == 0, r2);
+            const bool ok2 = ReadRun(In, colour == 0, r2, Damaged);
+            Damaged = Damaged || Int64(end1) + r2 > Width;
             const Integer end2 = Integer(std::min<Int64>(Int64(end1) + r2, Width));
             FillPixels(Row, end1, end2, 1 - colour);
             if (!ok2) {
@@ -495,9 +507,11 @@ void Decode2DRow(TBitReader& In, Byte* Row, const Byte* Ref, Integer Width) {
         case TMode::Vertical: {
             Integer b1, b2;
             FindB1B2(Ref, a0, colour, 1, Width, b1, b2);
+            Damaged = Damaged || b1 + offset > Width;
             const Integer a1 = std::min(b1 + offset, Width);
             if (a1 < from || (a0 >= 0 && a1 <= a0)) {
                 // In a sound row a1 lies right of a0: the rest keeps the colour.
+                Damaged = true;
                 FillPixels(Row, from, Width, colour);
                 return;
             }
@@ -509,6 +523,7 @@ void Decode2DRow(TBitReader& In, Byte* Row, const Byte* Ref, Integer Width) {
         case TMode::Uncompressed: {
             Integer x = from;
             if (!DecodeUncompressed(In, Row, x, Width, 1, colour)) {
+                Damaged = Damaged || !In.AtEnd();
                 FillPixels(Row, x, Width, colour);
                 return;
             }
@@ -630,22 +645,29 @@ void KeepReference(TCCITTEncodeState& State, const Byte* Row, Integer Width) {
 
 }  // namespace
 
-Integer CCITTDecodeMH(Byte* Row, const Byte* Data, Int64 DataSize, Integer Width, Integer FillOrder) {
+Integer CCITTDecodeMH(Byte* Row, const Byte* Data, Int64 DataSize, Integer Width, Integer FillOrder, bool* Damaged) {
     TBitReader in(Data, DataSize, FillOrder, 0);
-    Decode1DRow(in, Row, Width);
+    bool damaged = false;
+    Decode1DRow(in, Row, Width, damaged);
+    if (Damaged) *Damaged = damaged;
     return Integer((in.Position() + 7) / 8);
 }
 
-Int64 CCITTDecode1D(Byte* Row, const Byte* Data, Int64 DataSize, Integer Width, Integer FillOrder, Int64 BitPos) {
+Int64 CCITTDecode1D(Byte* Row, const Byte* Data, Int64 DataSize, Integer Width, Integer FillOrder, Int64 BitPos,
+                    bool* Damaged) {
     TBitReader in(Data, DataSize, FillOrder, BitPos);
-    Decode1DRow(in, Row, Width);
+    bool damaged = false;
+    Decode1DRow(in, Row, Width, damaged);
+    if (Damaged) *Damaged = damaged;
     return in.Position();
 }
 
 Int64 CCITTDecode2D(Byte* Row, const Byte* Data, Int64 DataSize, Integer Width, Integer FillOrder, Int64 BitPos,
-                    Byte* Reference) {
+                    Byte* Reference, bool* Damaged) {
     TBitReader in(Data, DataSize, FillOrder, BitPos);
-    Decode2DRow(in, Row, Reference, Width);
+    bool damaged = false;
+    Decode2DRow(in, Row, Reference, Width, damaged);
+    if (Damaged) *Damaged = damaged;
     if (Width > 0) std::memcpy(Reference, Row, size_t(RowBytes(Width)));
     return in.Position();
 }

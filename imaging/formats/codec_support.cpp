@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <string>
 
 #include "framework/math_utils.h"
 #include "imaging/bitmap_routines.h"
@@ -64,6 +66,42 @@ TImgWriteSource::TImgWriteSource(TBitmap* Source, Integer Depth) : Bitmap(Source
 
 TImgWriteSource::~TImgWriteSource() = default;
 
+static_assert(ImgCodecMaxSide == 65535 && ImgCodecMaxPixels == 268435456, "the reasons below name the limits");
+
+bool ImgCheckCodecSize(const TProgressRec& Progress, Int64 Width, Int64 Height) {
+    if (ImgCodecSizeOK(Width, Height)) return true;
+    if (Width <= 0 || Height <= 0)
+        Progress.Fail("The picture has no pixels: its width or height is not above 0.");
+    else if (Width > ImgCodecMaxSide || Height > ImgCodecMaxSide)
+        Progress.Fail("Pictures wider or taller than 65,535 pixels are not read.");
+    else
+        Progress.Fail("Pictures of more than 268,435,456 pixels are not read.");
+    return false;
+}
+
+bool ImgCheckDataFills(const TProgressRec& Progress, Int64 Width, Int64 Height, Int64 Needed, Int64 Have) {
+    // Small pictures are let through whatever their data: they cost little.
+    constexpr Int64 kSmall = Int64(1) << 16;
+    if (Needed <= 16 * std::max<Int64>(Have, 0) || Width * Height <= kSmall) return true;
+    Progress.Fail(ImgFarTooSmallText(Width, Height));
+    return false;
+}
+
+std::string ImgFarTooSmallText(Int64 Width, Int64 Height) {
+    return "The file is far too small for a picture of " + std::to_string(Width) + " x " + std::to_string(Height) +
+           " pixels: it is damaged.";
+}
+
+void ImgFailOnException(const TProgressRec& Progress) {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        Progress.Fail("There is not enough memory to read this picture.");
+    } catch (...) {
+        Progress.Fail("The file's data could not be read.");
+    }
+}
+
 Integer ImgDpiFromPelsPerMetre(Int64 PelsPerMetre, Integer Default) {
     const Int64 dpi = PelsPerMetre > 0 ? Round(double(PelsPerMetre) / 100.0 * 2.54) : 0;
     return dpi > 0 ? Integer(dpi) : Default;
@@ -112,6 +150,5 @@ TDibRowFormat TImgPaletteTable::RowFormat(const TDibHeader& Header) const {
     TDibRowFormat f = Header.RowFormat(FRaw.data(), FRaw.size());
     f.PaletteEntry = size_t(FEntrySize);
     f.PaletteCount = Colours.size();
-    f.FullRange = false;
     return f;
 }

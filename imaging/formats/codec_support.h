@@ -3,6 +3,7 @@
 // the largest image a reader accepts, a fresh blank bitmap to decode into, and progress reports.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "framework/byte_order.h"
@@ -22,6 +23,21 @@ constexpr bool ImgCodecSizeOK(Int64 Width, Int64 Height) {
            Width * Height <= ImgCodecMaxPixels;
 }
 
+// Whether a reader makes a bitmap of Width x Height (ImgCodecSizeOK); when it does not, the read
+// fails with the reason: a side of 0, a side over the limit or more pixels than the limit.
+bool ImgCheckCodecSize(const TProgressRec& Progress, Int64 Width, Int64 Height);
+
+// Whether the data of a file can give its picture, checked before the bitmap is sized: Needed is
+// the least data the picture takes (at the best ratio its coding reaches, where it is coded) and
+// Have what the file holds for it, in the same unit. A file cut short still shows the part it
+// holds down to a sixteenth of its picture; a header declaring a picture its data could not fill
+// a sixteenth of is refused with the reason (false), unless the picture is small (65,536 pixels
+// at most), which costs little whatever its data.
+bool ImgCheckDataFills(const TProgressRec& Progress, Int64 Width, Int64 Height, Int64 Needed, Int64 Have);
+
+// The reason a picture of Width x Height is refused when its file could not hold it.
+std::string ImgFarTooSmallText(Int64 Width, Int64 Height);
+
 // Makes the bitmap Width x Height in the format with every pixel blank (the canvas brush colour):
 // nothing of the picture it held before survives.
 inline void ImgNewBlankBitmap(TBitmap* Bitmap, TPixelFormat Format, Integer Width, Integer Height) {
@@ -39,6 +55,10 @@ inline Int64 ImgBytesLeft(TStream* Stream) {
 // What a reader fails with when the data ends before the picture does; the rows read stay in the
 // bitmap.
 inline constexpr const char* ImgCutShortText = "The file ends before the picture does.";
+
+// Called inside a reader's catch block: fails the read with what went wrong, no memory for the
+// picture or data that could not be read.
+void ImgFailOnException(const TProgressRec& Progress);
 
 // Tells the progress handler how far a reader or writer has come, in percent.
 inline void ReportPercent(const TProgressRec& Progress, Integer Percent) {
@@ -74,7 +94,7 @@ public:
     std::vector<TImgRGB> Colours;
     // Entry Index; black past the table.
     TImgRGB Colour(unsigned Index) const { return Index < Colours.size() ? Colours[Index] : TImgRGB{}; }
-    // The format of the bitmap's rows with this table; narrow channels keep their bits at the top.
+    // The format of the bitmap's rows with this table.
     TDibRowFormat RowFormat(const TDibHeader& Header) const;
 
 private:

@@ -30,6 +30,7 @@ struct TImgCodecTable {
     decltype(&::IsPNGStream) IsPNGStream = &::IsPNGStream;
     decltype(&::PNGDecodeStream) PNGDecodeStream = &::PNGDecodeStream;
     decltype(&::PNGEncodeStream) PNGEncodeStream = &::PNGEncodeStream;
+    decltype(&::IsBareDIBStream) IsBareDIBStream = &::IsBareDIBStream;
     decltype(&::BMPDecodeStream) BMPDecodeStream = &::BMPDecodeStream;
     decltype(&::BMPEncodeStream) BMPEncodeStream = &::BMPEncodeStream;
     decltype(&::IsICOStream) IsICOStream = &::IsICOStream;

@@ -9,6 +9,13 @@
 
 TGIFAnimation::TGIFAnimation(std::string FileName) : FFileName(std::move(FileName)) {}
 
+void TGIFAnimation::SetScreenColour(std::optional<TImgRGB> Colour) {
+    if (Colour == FScreenColour) return;
+    FScreenColour = Colour;
+    FCompositor.Reset();
+    FCompositor.SetScreenColour(Colour);
+}
+
 TGIFAnimation::TStamp TGIFAnimation::StampOf(const std::string& FileName) {
     struct stat st {};
     if (stat(FileName.c_str(), &st) != 0) return {};
@@ -61,15 +68,16 @@ bool TGIFAnimation::Compose(Integer Index, TBitmap* Picture, TIOParamsVals& Para
 }
 
 bool TGIFAnimation::DrawFrame(TStream& File, Integer Index, TIOParamsVals& Params, TProgressRec& Progress) {
-    // The frame alone: the file's header, the frame's blocks and a trailer.
+    // The frame alone: the file's header and the frame's blocks, ending where they end. No
+    // trailer follows: a frame the file cuts short ends as it does in the file, so that it is read
+    // as far as the file holds it, as the codec reads it there, and no byte after it is taken for
+    // its data.
     const Int64 length = FBounds[size_t(Index) + 1] - FBounds[size_t(Index)];
     if (length <= 0) return false;
     TMemoryStream frame;
     frame.WriteBuffer(FHeader.data(), Int64(FHeader.size()));
     File.SetPosition(FBounds[size_t(Index)]);
     frame.CopyFrom(&File, length);
-    const Byte trailer = 0x3B;
-    frame.WriteBuffer(&trailer, 1);
     frame.SetPosition(0);
 
     TIOParamsVals params;

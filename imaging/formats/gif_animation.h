@@ -5,6 +5,7 @@
 // same for each frame as a short one, and holds the canvas, one frame and where the frames lie.
 // Window-free; the file is opened for each picture asked for and closed again.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ class TGIFAnimation {
 public:
     explicit TGIFAnimation(std::string FileName);
     const std::string& GetFileName() const { return FFileName; }
+    // The colour the screen shows where no frame is drawn and where frames are transparent
+    // (TGIFCompositor::SetScreenColour); a change draws the frames again from the first.
+    void SetScreenColour(std::optional<TImgRGB> Colour);
     // The frames the file held when it was last read (0 before, or when it holds no GIF).
     Integer GetFrameCount() const { return Integer(FBounds.empty() ? 0 : FBounds.size() - 1); }
 
@@ -44,5 +48,6 @@ private:
     std::vector<Byte> FHeader;
     std::vector<Int64> FBounds;
     Integer FLoopCount = -1;
+    std::optional<TImgRGB> FScreenColour;
     TGIFCompositor FCompositor;
 };

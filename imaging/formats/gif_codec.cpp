@@ -9,6 +9,7 @@
 #include "framework/atomic_file.h"
 #include "imaging/bitmap_routines.h"
 #include "imaging/formats/codec_support.h"
+#include "imaging/formats/lzw_hooks.h"
 #include "imaging/formats/stream_reader.h"
 #include "imaging/quantizer.h"
 
@@ -27,19 +28,22 @@ void StoreField(Byte* p, Integer v) { StoreLE16(p, Word(v < 0 ? 0 : (v > 0xFFFF 
 
 // Reads block introducers up to the trailer or the end of the stream (or until the aborting flag
 // is set): OnExtension(label) after an extension's label, OnImage() after an image's 0x2C; other
-// bytes are skipped. A handler answering false ends the walk.
+// bytes are skipped. A handler answering false ends the walk. True when the walk ended at the
+// trailer.
 template <class Extension, class Image>
-void ForEachBlock(TImgStreamReader& In, const TProgressRec& Progress, Extension&& OnExtension, Image&& OnImage) {
+bool ForEachBlock(TImgStreamReader& In, const TProgressRec& Progress, Extension&& OnExtension, Image&& OnImage) {
     while (!Progress.IsAborting()) {
         const Integer block = In.ReadByte();
-        if (block < 0 || block == kTrailer) return;
+        if (block < 0) return false;
+        if (block == kTrailer) return true;
         if (block == kExtension) {
             const Integer label = In.ReadByte();
-            if (label < 0 || !OnExtension(Byte(label))) return;
+            if (label < 0 || !OnExtension(Byte(label))) return false;
         } else if (block == kImage) {
-            if (!OnImage()) return;
+            if (!OnImage()) return false;
         }
     }
+    return false;
 }
 
 // Entries of a colour table whose flags byte has Flags bits 0-2 as its size.
@@ -350,9 +354,15 @@ void DecodeGIF(TStream* Stream, TBitmap* Bitmap, TGIFFrameIndexes* Indexes, Inte
     if (Progress.IsAborting()) return;
     TImgStreamReader in(Stream);
     Byte head[kHeaderSize];
-    if (in.Read(head, kHeaderSize) < kHeaderSize || std::memcmp(head, "GIF", 3) != 0) {
+    const Int64 headBytes = in.Read(head, kHeaderSize);
+    if (headBytes < 3 || std::memcmp(head, "GIF", 3) != 0) {
         in.Sync();
-        Progress.Abort();
+        Progress.Fail("This file is not a GIF file.");
+        return;
+    }
+    if (headBytes < kHeaderSize) {
+        in.Sync();
+        Progress.Fail(ImgCutShortText);
         return;
     }
     Params.GIFVersion.assign(reinterpret_cast<const char*>(head), 6);
@@ -368,7 +378,7 @@ void DecodeGIF(TStream* Stream, TBitmap* Bitmap, TGIFFrameIndexes* Indexes, Inte
         global = ReadColourTable(in, TableEntries(screenFlags));
         Params.GIFBackground = EntryOrBlack(global.Entries, head[11]);
     }
-    if (in.AtEnd()) Progress.Abort();
+    if (in.AtEnd()) Progress.Fail(ImgCutShortText);
 
     const Integer wanted = Params.GIFImageIndex;
     Params.GIFLoopCount = -1;
@@ -384,7 +394,10 @@ void DecodeGIF(TStream* Stream, TBitmap* Bitmap, TGIFFrameIndexes* Indexes, Inte
     };
     auto onImage = [&] {
         Byte d[kDescriptorSize];
-        if (in.Read(d, kDescriptorSize) < kDescriptorSize) return false;
+        if (in.Read(d, kDescriptorSize) < kDescriptorSize) {
+            Progress.Fail(ImgCutShortText);
+            return false;
+        }
         TColourTable local;
         if (d[8] & 0x80) local = ReadColourTable(in, TableEntries(d[8]));
         if (FrameCount != wanted) {
@@ -421,8 +434,21 @@ void DecodeGIF(TStream* Stream, TBitmap* Bitmap, TGIFFrameIndexes* Indexes, Inte
         } else {
             const Int64 pixels = Int64(width) * height;
             TGIFLZWDecompress decode = Params.GIFLZWDecompress ? Params.GIFLZWDecompress : DefGIFLZWDecompress;
-            if ((pixels > 0 && !ImgCodecSizeOK(width, height)) || !decode) {
-                Progress.Abort();
+            if (!decode) {
+                Progress.Fail("GIF pictures cannot be read without an LZW decoder.");
+                return false;
+            }
+            // A code of 12 bits stands for at most 4096 pixels.
+            if (pixels > 0 && (!ImgCheckCodecSize(Progress, width, height) ||
+                               !ImgCheckDataFills(Progress, width, height, pixels * 3 / 8192, in.BytesLeft())))
+                return false;
+            const Integer codeSize = in.PeekByte();
+            if (codeSize < 0) {
+                Progress.Fail(ImgCutShortText);
+                return false;
+            }
+            if (codeSize < GIFMinCodeSize || codeSize > GIFMaxCodeSize) {
+                Progress.Fail("GIF pictures whose LZW code size is " + std::to_string(codeSize) + " are not read.");
                 return false;
             }
             indexes.assign(size_t(pixels), 0);
@@ -430,7 +456,7 @@ void DecodeGIF(TStream* Stream, TBitmap* Bitmap, TGIFFrameIndexes* Indexes, Inte
             const Int64 before = Stream->GetPosition();
             decode(Stream, height, width, interlaced, indexes.data());
             if (Stream->GetPosition() == before) {
-                Progress.Abort();
+                Progress.Fail("This GIF file's picture data is damaged.");
                 return false;
             }
             in.Restart();
@@ -451,8 +477,10 @@ void DecodeGIF(TStream* Stream, TBitmap* Bitmap, TGIFFrameIndexes* Indexes, Inte
         ++FrameCount;
         return true;
     };
-    ForEachBlock(in, Progress, onExtension, onImage);
+    const bool trailer = ForEachBlock(in, Progress, onExtension, onImage);
     in.Sync();
+    if (FrameCount == 0 && !ParamsOnly && !Progress.IsAborting())
+        Progress.Fail(trailer ? "This GIF file holds no pictures." : ImgCutShortText);
     if (!Progress.IsAborting()) ReportPercent(Progress, 100);
 }
 
@@ -463,7 +491,7 @@ void GIFDecodeStream(TStream* Stream, TBitmap* Bitmap, Integer& FrameCount, TIOP
     try {
         DecodeGIF(Stream, Bitmap, nullptr, FrameCount, Params, Progress, ParamsOnly);
     } catch (...) {
-        Progress.Abort();
+        ImgFailOnException(Progress);
     }
 }
 
@@ -473,7 +501,7 @@ void GIFDecodeIndexes(TStream* Stream, TGIFFrameIndexes& Frame, Integer& FrameCo
     try {
         DecodeGIF(Stream, nullptr, &Frame, FrameCount, Params, Progress, false);
     } catch (...) {
-        Progress.Abort();
+        ImgFailOnException(Progress);
     }
 }
 

@@ -52,7 +52,9 @@ void TGIFCompositor::Draw(TGIFFrameIndexes Frame, const TIOParamsVals& Params) {
         Reset();
         FSize = GIFCanvasSize(Params);
         FClearIsTransparent = Frame.Transparent >= 0;
-        FClear = FClearIsTransparent ? EntryOrBlack(Params.Palette, Frame.Transparent) : Params.GIFBackground;
+        FClear = FScreenColour         ? *FScreenColour
+                 : FClearIsTransparent ? EntryOrBlack(Params.Palette, Frame.Transparent)
+                                       : Params.GIFBackground;
     } else {
         DisposeLast();
     }
@@ -140,9 +142,16 @@ void TGIFCompositor::DisposeLast() {
 void TGIFCompositor::Picture(TBitmap* Picture, TIOParamsVals& Params) {
     static_cast<TIOParamsFields&>(Params) = FLastParams;
     if (FFramesDrawn == 0) return;
-    if (!Composes() || (CoversCanvas() && (FFramesDrawn == 1 || FLast.Transparent < 0))) {
+    // A first frame's transparent pixels show the screen colour when one is set: it is drawn on
+    // the canvas then.
+    const bool alone = FLast.Transparent < 0 || (FFramesDrawn == 1 && !FScreenColour);
+    if (!Composes() || (CoversCanvas() && alone)) {
         GIFIndexesToBitmap(FLast, FLastParams, Picture);
         return;
+    }
+    if (FFirstPending) {
+        FFirstPending = false;
+        PaintLast();
     }
     MakeCanvas();
     // Shared until one of the two is written: the canvas by the next frame, the picture by its user.

@@ -8,6 +8,7 @@
 // last frame's indexes.
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "framework/graphics.h"
@@ -30,6 +31,11 @@ class TGIFCompositor {
 public:
     // Forgets the frames drawn: the next frame is a first frame again.
     void Reset();
+    // The colour that stands for the screen where nothing is drawn, in place of the clearing
+    // colour below: a viewer's own background, which the transparent pixels of every picture
+    // (the first frame's too) then show. None, the default: the file's colours. Takes effect
+    // from the next first frame.
+    void SetScreenColour(std::optional<TImgRGB> Colour) { FScreenColour = Colour; }
     // Draws Frame, read by the codec with Params, over what the frames before it left, once the
     // disposal of the frame drawn last has been applied. A first frame sets the canvas (see
     // GIFCanvasSize) and clears it to the colour that stands for the screen where nothing is
@@ -41,8 +47,8 @@ public:
     // last frame changed to describe the picture (the canvas's size at (0, 0); transparent, in the
     // clearing colour, when the first frame is). A frame that covers the canvas and lets nothing
     // beneath show (the first frame, or one without transparency) is the picture as the codec
-    // reads it alone, 1-bit when it is black and white; so is every frame of a GIF whose canvas
-    // cannot be held.
+    // reads it alone, 1-bit when it is black and white (unless a screen colour is set and the
+    // frame has transparent pixels); so is every frame of a GIF whose canvas cannot be held.
     void Picture(TBitmap* Picture, TIOParamsVals& Params);
     // The frames drawn since the last Reset.
     Integer GetFramesDrawn() const { return FFramesDrawn; }
@@ -65,6 +71,7 @@ private:
     void DisposeLast();
 
     TGIFCanvasSize FSize;
+    std::optional<TImgRGB> FScreenColour;
     TImgRGB FClear{};
     bool FClearIsTransparent = false;
     TBitmap FCanvas;

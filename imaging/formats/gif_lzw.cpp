@@ -181,7 +181,7 @@ void GifLZWDecode(TStream* Stream, Integer Height, Integer Width, bool Interlace
     const Int64 start = Stream->GetPosition();
     TImgStreamReader in(Stream);
     const Integer codeSize = in.ReadByte();
-    if (codeSize < 2 || codeSize > 9) {
+    if (codeSize < GIFMinCodeSize || codeSize > GIFMaxCodeSize) {
         Stream->SetPosition(start);
         return;
     }

@@ -55,6 +55,11 @@ void DecodeIconImage(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bo
     }
     const Integer count = LoadLE16(directory + 4);
     const Integer index = Cursor ? Params.CURImageIndex : Params.ICOImageIndex;
+    const char* kind = Cursor ? "cursor" : "icon";
+    if (count == 0 && !ParamsOnly) {
+        Progress.Fail(std::string("This ") + kind + " file holds no pictures.");
+        return;
+    }
     if (index < 0 || index >= count) return;
     Byte entry[16] = {};
     for (Integer i = 0; i <= index; ++i) Stream->Read(entry, 16);
@@ -65,15 +70,15 @@ void DecodeIconImage(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bo
     Stream->SetPosition(start + LoadLE32(entry + 12));
     const Int64 imageStart = Stream->GetPosition();
     Byte header[40] = {};
-    Stream->Read(header, 40);
+    const Int64 headerBytes = Stream->Read(header, 40);
 
     if (std::memcmp(header, kPNGSignature, 8) == 0) {
         // An image stored as PNG goes to the PNG codec once its size is known to be sane.
-        if (std::memcmp(header + 12, "IHDR", 4) != 0 ||
-            !ImgCodecSizeOK(LoadBE32(header + 16), LoadBE32(header + 20))) {
-            Progress.Abort();
+        if (std::memcmp(header + 12, "IHDR", 4) != 0) {
+            Progress.Fail(std::string("This ") + kind + "'s PNG picture is not valid.");
             return;
         }
+        if (!ImgCheckCodecSize(Progress, LoadBE32(header + 16), LoadBE32(header + 20))) return;
         Stream->SetPosition(imageStart);
         ImgCodecs().PNGDecodeStream(Stream, ParamsOnly ? nullptr : Bitmap, Params, Progress, ParamsOnly);
         return;
@@ -81,8 +86,12 @@ void DecodeIconImage(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bo
     // The entry's bitmap: a 40-byte header whose height counts the colour rows and the mask's.
     TDibHeader info;
     DibReadHeader(header, sizeof header, info);
+    if (headerBytes < 40) {
+        Progress.Fail(ImgCutShortText);
+        return;
+    }
     if (info.HeaderSize != 40) {
-        Progress.Abort();
+        Progress.Fail(std::string("This ") + kind + "'s picture header is not valid.");
         return;
     }
     Params.DpiX = ImgDpiFromPelsPerMetre(info.PelsPerMeterX, ImgDefaultDpiX());
@@ -93,7 +102,7 @@ void DecodeIconImage(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bo
     if (info.BitCount != 0) bits = info.BitCount;
     if (bits == 0 && entryColours != 0) bits = MaskTopBit(Cardinal(entryColours));
     if (bits <= 0) {
-        Progress.Abort();
+        Progress.Fail(std::string("This ") + kind + " does not say how many bits its pixels have.");
         return;
     }
     const Integer colours = entryColours != 0 ? entryColours : bits <= 8 ? 1 << bits : 0;
@@ -123,23 +132,25 @@ void DecodeIconImage(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bo
     Params.Width = Integer(std::clamp<Int64>(width, -ImgCodecMaxPixels, ImgCodecMaxPixels));
     Params.Height = Integer(std::clamp<Int64>(height, -ImgCodecMaxPixels, ImgCodecMaxPixels));
     if (ParamsOnly) return;
-    if (!Bitmap || !ImgCodecSizeOK(width, height)) {
+    if (!Bitmap) {
         Progress.Abort();
         return;
     }
+    if (!ImgCheckCodecSize(Progress, width, height)) return;
 
     // Other depths and compressed colour rows are refused rather than shown blank.
-    const char* kind = Cursor ? "Cursors" : "Icons";
+    const char* kinds = Cursor ? "Cursors" : "Icons";
     if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
-        Progress.Fail(std::string(kind) + " of " + std::to_string(bits) + " bits a pixel are not read.");
+        Progress.Fail(std::string(kinds) + " of " + std::to_string(bits) + " bits a pixel are not read.");
         return;
     }
     if (info.Compression != BI_RGB) {
-        Progress.Fail(std::string(kind) + " with compression " + std::to_string(info.Compression) + " are not read.");
+        Progress.Fail(std::string(kinds) + " with compression " + std::to_string(info.Compression) + " are not read.");
         return;
     }
 
     const Integer w = Integer(width), h = Integer(height);
+    if (!ImgCheckDataFills(Progress, w, h, Int64(ImgBitmapRowLen(w, bits)) * h, ImgBytesLeft(Stream))) return;
     const bool twoColour = bits == 1 && colours == 2;
     ImgNewBlankBitmap(Bitmap, twoColour ? pf1bit : pf24bit, w, h);
 
@@ -148,10 +159,9 @@ void DecodeIconImage(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bo
     layout.Width = w;
     TDibRowFormat format = palette.RowFormat(layout);
     if (bits == 16) {
-        // Five bits a channel, spread over 0..255 as the other readers of icons spread them.
+        // Five bits a channel.
         const uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};
         std::copy(masks, masks + 3, format.Masks);
-        format.FullRange = true;
     }
     const Integer rowBytes = Integer(layout.RowBytes());
     const Integer maskBytes = ImgBitmapRowLen(w, 1);
@@ -232,7 +242,7 @@ void ICODecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bo
     try {
         DecodeIconImage(Stream, Bitmap, Params, ParamsOnly, Progress, false);
     } catch (...) {
-        Progress.Abort();
+        ImgFailOnException(Progress);
     }
 }
 
@@ -241,6 +251,6 @@ void CURDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bo
     try {
         DecodeIconImage(Stream, Bitmap, Params, ParamsOnly, Progress, true);
     } catch (...) {
-        Progress.Abort();
+        ImgFailOnException(Progress);
     }
 }

@@ -20,6 +20,9 @@ namespace {
 constexpr Int64 kHeaderSize = 12;
 constexpr Integer kMetafileMaxSide = 2800;
 
+// Why a file of no format the program reads is not loaded.
+constexpr const char* kUnknownFormat = "The file is in none of the formats the program reads.";
+
 // The tag of a stream header: the text of bytes 0-4 up to the first zero byte, so a four-letter
 // tag needs byte 4 to be zero.
 std::string HeaderTag(const Byte* Header) {
@@ -287,6 +290,7 @@ void TImagoIO::LoadFromFile(const std::string& FileName) {
         const TImgFileFormatInfo* info = FindFormatByExt(RegistryExt(FileName));
         if (!info || !info->Reader) {
             FAborting = true;
+            FLoadFailure = kUnknownFormat;
             return;
         }
         LoadFile(FileName, info->FileType, [&](TStream* stream, TProgressRec& progress) {
@@ -317,6 +321,7 @@ void TImagoIO::LoadFromStream(TStream* Stream) {
     const TImgFileFormatInfo* info = FindFormatByType(code);
     if (!info || !info->Reader) {
         FAborting = true;
+        FLoadFailure = kUnknownFormat;
         return;
     }
     if (!BeginLoad()) return;
@@ -608,13 +613,23 @@ void TImagoIO::LoadFromFileMetafile(const std::string& FileName, Integer Width, 
     if (!BeginLoad()) return;
     if (Width == 0 || Height == 0) {
         FAborting = true;
+        FLoadFailure = "The picture has no pixels: its width or height is not above 0.";
         return;
     }
     TMetafile metafile;
-    metafile.LoadFromFile(FileName);
+    try {
+        metafile.LoadFromFile(FileName);
+    } catch (const EInvalidGraphic&) {
+        // A file that opens but holds no metafile the player draws: the caller gets the error,
+        // and the reason is kept for the user.
+        FAborting = true;
+        FLoadFailure = "This file is neither a Windows metafile nor an enhanced metafile.";
+        throw;
+    }
     Integer w = 0, h = 0;
     if (!ImgMetafileDrawSize(metafile.GetWidth(), metafile.GetHeight(), Width, Height, w, h)) {
         FAborting = true;
+        FLoadFailure = "This metafile gives its picture no size.";
         return;
     }
     metafile.SetWidth(w);
@@ -888,6 +903,8 @@ Integer DetectBuiltin(TStream* Stream, Int64 Start, Int64 Size) {
     if (codecs.IsCURStream(Stream)) return ioCUR;
     Stream->SetPosition(Start);
     if (codecs.IsTGAStream(Stream)) return ioTGA;
+    Stream->SetPosition(Start);
+    if (codecs.IsBareDIBStream(Stream)) return ioBMP;
     return ioUnknown;
 }
 

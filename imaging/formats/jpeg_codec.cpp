@@ -440,7 +440,7 @@ bool ReadRows(TJpegReader& R, TBitmap* Bitmap, TProgressRec& Progress) {
             }
         }
     });
-    if (stalled) Progress.Abort();
+    if (stalled) Progress.Fail(ImgCutShortText);
     return ok && !stalled;
 }
 
@@ -457,7 +457,7 @@ bool IsJPEGStream(TStream* Stream) {
 void JPEGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
                       TProgressRec& Progress, bool ParamsOnly) {
     if (!IsJPEGStream(Stream)) {
-        Progress.Abort();
+        Progress.Fail("This file is not a JPEG file.");
         return;
     }
     const Int64 bytes = ImgBytesLeft(Stream);
@@ -500,8 +500,8 @@ void JPEGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
                           : "JPEG files in colour space " + std::to_string(int(info.jpeg_color_space)) +
                                 " are not read.");
     } else if (ok && !ParamsOnly &&
-               (!ImgCodecSizeOK(info.output_width, info.output_height) || !DataHoldsImage(info, bytes))) {
-        Progress.Abort();
+               (!ImgCheckCodecSize(Progress, info.output_width, info.output_height) || !DataHoldsImage(info, bytes))) {
+        Progress.Fail(ImgFarTooSmallText(info.output_width, info.output_height));
         shown = false;
     }
     if (ok && shown && !ParamsOnly) ok = JpegGuard(r.Err, [&] { jpeg_start_decompress(&info); });
@@ -515,7 +515,8 @@ void JPEGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
             JpegGuard(r.Err, [&] { jpeg_finish_decompress(&info); });
         }
     }
-    if (r.Err.Failed) Progress.Abort();
+    // The library's errors: data that ends, or data it cannot decode.
+    if (r.Err.Failed) Progress.Fail(ImgBytesLeft(Stream) == 0 ? ImgCutShortText : "This JPEG file's data is damaged.");
     r.PassThrown();
 }
 

@@ -15,6 +15,10 @@
 // where it was, which the GIF reader takes as the sign of failure.
 using TGIFLZWDecompress = void (*)(TStream* Stream, Integer Height, Integer Width, bool Interlaced,
                                    Byte* Pixels);
+// The LZW minimum code sizes a GIF decoder takes: 2 to 11, so that the first codes fit into the
+// 12 bits codes have at most.
+constexpr Integer GIFMinCodeSize = 2;
+constexpr Integer GIFMaxCodeSize = 11;
 
 // Writes, at the stream's position, the LZW minimum code size byte, the data sub-blocks and the
 // block terminator for the Width x Height palette indexes in Pixels; with Interlaced the rows are

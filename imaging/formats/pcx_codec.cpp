@@ -97,8 +97,16 @@ void DecodePCX(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, Int64 Le
     Byte h[kHeaderSize] = {};
     const Int64 got = Stream->Read(h, kHeaderSize);
     const Integer bits = h[3], planes = h[65];
-    if (got < kHeaderSize || h[0] != 0x0A || bits > 8 || h[2] > 1) {
-        Progress.Abort();
+    if (got < kHeaderSize || h[0] != 0x0A) {
+        Progress.Fail(got < kHeaderSize && got > 0 && h[0] == 0x0A ? ImgCutShortText : "This file is not a PCX file.");
+        return;
+    }
+    if (h[2] > 1) {
+        Progress.Fail("PCX files with encoding " + std::to_string(h[2]) + " are not read.");
+        return;
+    }
+    if (bits > 8) {
+        Progress.Fail("PCX files of " + std::to_string(bits) + " bits a plane are not read.");
         return;
     }
     const bool encoded = h[2] == 1;
@@ -154,10 +162,14 @@ void DecodePCX(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, Int64 Le
         Progress.Fail("This PCX file's header is not valid.");
         return;
     }
-    if (!Bitmap || !ImgCodecSizeOK(width, height)) {
+    if (!Bitmap) {
         Progress.Abort();
         return;
     }
+    if (!ImgCheckCodecSize(Progress, width, height)) return;
+    // At best two bytes give a run of 63.
+    const Int64 lineBytes = Int64(bytesPerLine) * planes * height;
+    if (!ImgCheckDataFills(Progress, width, height, encoded ? lineBytes * 2 / 63 : lineBytes, dataSize)) return;
 
     const Integer w = Integer(width), ht = Integer(height);
     ImgNewBlankBitmap(Bitmap, planes == 1 && bits == 1 ? pf1bit : pf24bit, w, ht);
@@ -350,7 +362,7 @@ void PCXDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, In
     try {
         DecodePCX(Stream, Bitmap, Params, Length, Progress, ParamsOnly);
     } catch (...) {
-        Progress.Abort();
+        ImgFailOnException(Progress);
     }
 }
 

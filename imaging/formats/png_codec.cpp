@@ -198,6 +198,7 @@ bool IsPNGStream(TStream* Stream) {
 
 void PNGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
                      TProgressRec& Progress, bool ParamsOnly) {
+    const Int64 start = Stream->GetPosition();
     TPngContext ctx;
     ctx.Stream = Stream;
     ctx.Aborting = Progress.Aborting;
@@ -205,7 +206,7 @@ void PNGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
     s.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &ctx, PngError, PngWarning);
     if (s.Png) s.Info = png_create_info_struct(s.Png);
     if (!s.Png || !s.Info) {
-        Progress.Abort();
+        Progress.Fail("There is not enough memory to read this picture.");
         return;
     }
     png_structp png = s.Png;
@@ -220,7 +221,11 @@ void PNGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
         png_get_IHDR(png, info, &width, &height, &depth, &colorType, &interlace, nullptr, nullptr);
     });
     if (!ok) {
-        Progress.Abort();
+        const bool ended = ImgBytesLeft(Stream) == 0;
+        Stream->SetPosition(start);
+        Progress.Fail(!IsPNGStream(Stream) ? "This file is not a PNG file."
+                      : ended              ? ImgCutShortText
+                                           : "This PNG file's header is not valid.");
         if (ctx.Thrown) std::rethrow_exception(ctx.Thrown);
         return;
     }
@@ -279,11 +284,11 @@ void PNGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
     });
     const size_t rowBytes = ok ? png_get_rowbytes(png, info) : 0;
     const size_t pixelBytes = transparent ? 4 : 3;
-    if (ok && ((!oneBit && rowBytes != size_t(width) * pixelBytes) || !ImgCodecSizeOK(width, height))) {
+    if (ok && ((!oneBit && rowBytes != size_t(width) * pixelBytes) || !ImgCheckCodecSize(Progress, width, height))) {
         // The library would hand out rows of another layout than asked for, or the image is
         // larger than any bitmap a reader makes.
         ok = false;
-        Progress.Abort();
+        Progress.Fail("PNG files of this layout are not read.");
     }
     if (ok && reduce > 1) {
         // Each row goes from the library (composed when transparent) straight into the blocks.
@@ -330,7 +335,8 @@ void PNGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
         // round by inverting the bits.
         if (oneBit && whiteBlack) InvertBitmap1Bit(Bitmap);
     }
-    if (ctx.Failed) Progress.Abort();
+    // The library's errors: data that ends, or data it cannot decode.
+    if (ctx.Failed) Progress.Fail(ImgBytesLeft(Stream) == 0 ? ImgCutShortText : "This PNG file's data is damaged.");
     if (ctx.Thrown) std::rethrow_exception(ctx.Thrown);
 }
 

@@ -19,6 +19,16 @@ public:
         if (FNext == FEnd && !Fill()) return -1;
         return FBuffer[FNext++];
     }
+    // The next byte without taking it, or -1 at the end of the stream.
+    Integer PeekByte() {
+        if (FNext == FEnd && !Fill()) return -1;
+        return FBuffer[FNext];
+    }
+    // The bytes from the reader's position to the end of the stream.
+    Int64 BytesLeft() const {
+        const Int64 left = FStream->GetSize() - GetPosition();
+        return left > 0 ? left : 0;
+    }
     // Up to Count bytes into Dest (may be null: the bytes are skipped); returns how many there were.
     Int64 Read(void* Dest, Int64 Count);
     Int64 Skip(Int64 Count) { return Read(nullptr, Count); }

@@ -79,7 +79,7 @@ private:
 TImgRGB TrueColour(const Byte* p, Integer Bytes) {
     if (Bytes == 2) {
         const Word v = LoadLE16(p);
-        return ImgRGB(Byte(((v >> 10) & 31) * 8), Byte(((v >> 5) & 31) * 8), Byte((v & 31) * 8));
+        return ImgRGB(DibWidenChannel(v >> 10, 5), DibWidenChannel(v >> 5, 5), DibWidenChannel(v, 5));
     }
     return TImgRGB{p[0], p[1], p[2]};
 }
@@ -128,7 +128,7 @@ void DecodeTGA(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bool Par
     Params.TGAYPos = LoadLE16(h + 10);
     const Byte type = h[2], bits = h[16], descriptor = h[17];
     if (in.Short()) {
-        Progress.Abort();
+        Progress.Fail(ImgCutShortText);
         return;
     }
     if (!AcceptedType(type)) {
@@ -153,8 +153,10 @@ void DecodeTGA(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bool Par
     for (Integer i = 0; i < 256; ++i)
         work[i] = ImgRGB(Byte((i >> 5) * 32 + 28), Byte(((i >> 2) & 7) * 32 + 28), Byte((i & 3) * 64 + 60));
     const Integer mapFirst = LoadLE16(h + 3), mapCount = LoadLE16(h + 5), mapBits = h[7];
+    const Integer entryBytes = (mapBits + 7) / 8;
+    // Where the rows start.
+    const Int64 rowsAt = start + kHeaderSize + h[0] + (h[1] == 1 ? Int64(mapCount) * entryBytes : 0);
     if (h[1] == 1) {
-        const Integer entryBytes = (mapBits + 7) / 8;
         if (mapBits == 8 || mapBits == 15 || mapBits == 16 || mapBits == 24 || mapBits == 32) {
             // Entries of one byte are grey levels, as other readers take them.
             Byte entry[4];
@@ -215,17 +217,23 @@ void DecodeTGA(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bool Par
         Progress.Fail("Targa files whose colour map has entries of " + std::to_string(mapBits) + " bits are not read.");
         return;
     }
-    if (!Bitmap || !ImgCodecSizeOK(w, ht)) {
+    if (!Bitmap) {
         Progress.Abort();
         return;
     }
-    ImgNewBlankBitmap(Bitmap, bits == 1 ? pf1bit : pf24bit, w, ht);
-
+    if (!ImgCheckCodecSize(Progress, w, ht)) return;
     // Rows are held in units: pixels of 1 to 4 bytes, or for 1 and 4 bits the bytes of the row.
     const Integer unitBytes = std::max(bits / 8, 1);
     const Integer units = bits == 1 ? (w + 7) / 8 : bits == 4 ? (w + 1) / 2 : w;
     const bool encoded = type >= 9;
-    const bool topFirst = (descriptor & 0x30) != 0;
+    // At best a run packet of 1 + unitBytes bytes gives 128 units.
+    const Int64 rawBytes = Int64(units) * unitBytes * ht;
+    const Int64 needed = encoded ? Int64(units) * ht * (unitBytes + 1) / 128 : rawBytes;
+    if (!ImgCheckDataFills(Progress, w, ht, needed, Stream->GetSize() - rowsAt)) return;
+    ImgNewBlankBitmap(Bitmap, bits == 1 ? pf1bit : pf24bit, w, ht);
+
+    // Bit 5 puts the first row at the top, bit 4 the first pixel of a row at its right end.
+    const bool topFirst = (descriptor & 0x20) != 0;
     const bool mirror = (descriptor & 0x10) != 0;
     std::vector<Byte> raw(size_t(units) * size_t(unitBytes));
     std::vector<TImgRGB> pixels(static_cast<size_t>(w));
@@ -400,7 +408,7 @@ void TGADecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bo
     try {
         DecodeTGA(Stream, Bitmap, Params, ParamsOnly, Progress);
     } catch (...) {
-        Progress.Abort();
+        ImgFailOnException(Progress);
     }
 }
 

@@ -52,7 +52,7 @@ enum : Word {
     tagSampleFormat = 339,
 };
 
-enum : Word { ftByte = 1, ftAscii = 2, ftShort = 3, ftLong = 4, ftRational = 5 };
+enum : Word { ftByte = 1, ftAscii = 2, ftShort = 3, ftLong = 4, ftRational = 5, ftLong8 = 16, ftSLong8 = 17, ftIfd8 = 18 };
 
 enum : Integer {
     cmNone = 1,
@@ -75,7 +75,7 @@ Integer TypeSize(Word Type) {
     case 1: case 2: case 6: case 7: return 1;
     case 3: case 8: return 2;
     case 4: case 9: case 11: return 4;
-    case 5: case 10: case 12: return 8;
+    case 5: case 10: case 12: case 16: case 17: case 18: return 8;
     default: return 0;
     }
 }
@@ -88,7 +88,13 @@ public:
     TTiffFile(TStream* Stream, Int64 Base) : FStream(Stream), FBase(Base), FSize(Stream->GetSize() - Base) {}
 
     bool BigEndian = false;
+    // A BigTIFF: offsets and counts of 8 bytes, directory entries of 20.
+    bool Big = false;
     Int64 Size() const { return FSize; }
+    // Bytes of an offset, of a directory's entry count and of an entry.
+    Integer OffsetBytes() const { return Big ? 8 : 4; }
+    Integer CountBytes() const { return Big ? 8 : 2; }
+    Integer EntryBytes() const { return Big ? 20 : 12; }
 
     // Reads Count bytes at Offset; false (nothing read) when they are not all in the file.
     bool ReadAt(Int64 Offset, void* Dest, Int64 Count) {
@@ -113,6 +119,13 @@ public:
         return BigEndian ? (Cardinal(p[0]) << 24) | (Cardinal(p[1]) << 16) | (Cardinal(p[2]) << 8) | p[3]
                          : LoadLE32(p);
     }
+    UInt64 U64(const Byte* p) const {
+        const UInt64 a = U32(p), b = U32(p + 4);
+        return BigEndian ? (a << 32) | b : (b << 32) | a;
+    }
+    // An offset or a count of the file's own size, a directory's entry count.
+    UInt64 Offset(const Byte* p) const { return Big ? U64(p) : U32(p); }
+    UInt64 EntryCount(const Byte* p) const { return Big ? U64(p) : U16(p); }
 
 private:
     TStream* FStream;
@@ -123,30 +136,34 @@ private:
 struct TEntry {
     Word Tag = 0;
     Word Type = 0;
-    Cardinal Count = 0;
-    Byte Value[4] = {};
+    UInt64 Count = 0;
+    Byte Value[8] = {};
 };
 
-// The values of entries. Values that fit into the entry's four bytes are there (the first one at
-// the start of the field); longer ones are at the offset the field holds.
+// The values of entries. Values that fit into the entry's value field (four bytes, eight in a
+// BigTIFF) are there (the first one at the start of the field); longer ones are at the offset the
+// field holds.
 class TEntryReader {
 public:
     explicit TEntryReader(TTiffFile& File) : FFile(File) {}
 
-    // Up to Limit numbers of a BYTE, SHORT or LONG entry (fewer when the file ends first).
-    std::vector<Cardinal> Numbers(const TEntry& E, Int64 Limit) {
-        std::vector<Cardinal> out;
+    // Up to Limit numbers of a BYTE, SHORT, LONG or LONG8 entry (fewer when the file ends first).
+    std::vector<UInt64> Numbers(const TEntry& E, Int64 Limit) {
+        std::vector<UInt64> out;
         const Integer size = TypeSize(E.Type);
-        if (size == 0 || size > 4) return out;
-        const Int64 count = std::min<Int64>(E.Count, Limit);
+        if (size == 0 || (size == 8 && E.Type != ftLong8 && E.Type != ftSLong8 && E.Type != ftIfd8)) return out;
+        const Int64 count = Int64(std::min<UInt64>(E.Count, UInt64(std::max<Int64>(Limit, 0))));
         const std::vector<Byte> raw = Raw(E, count * size);
         out.reserve(raw.size() / size_t(size));
         for (size_t at = 0; at + size_t(size) <= raw.size(); at += size_t(size))
-            out.push_back(size == 1 ? raw[at] : (size == 2 ? FFile.U16(&raw[at]) : FFile.U32(&raw[at])));
+            out.push_back(size == 1   ? raw[at]
+                          : size == 2 ? FFile.U16(&raw[at])
+                          : size == 4 ? FFile.U32(&raw[at])
+                                      : FFile.U64(&raw[at]));
         return out;
     }
-    Cardinal Number(const TEntry& E, Cardinal Default) {
-        const std::vector<Cardinal> v = Numbers(E, 1);
+    UInt64 Number(const TEntry& E, UInt64 Default) {
+        const std::vector<UInt64> v = Numbers(E, 1);
         return v.empty() ? Default : v[0];
     }
     // A RATIONAL (a zero denominator counts as 1); Default when the entry is no RATIONAL.
@@ -159,7 +176,7 @@ public:
     }
     // An ASCII entry up to its first zero.
     std::string Text(const TEntry& E) {
-        const std::vector<Byte> raw = Raw(E, std::min<Int64>(E.Count, 65536));
+        const std::vector<Byte> raw = Raw(E, Int64(std::min<UInt64>(E.Count, 65536)));
         std::string s(raw.begin(), raw.end());
         const size_t zero = s.find('\0');
         return zero == std::string::npos ? s : s.substr(0, zero);
@@ -167,9 +184,13 @@ public:
 
 private:
     std::vector<Byte> Raw(const TEntry& E, Int64 Bytes) {
-        const Int64 total = Int64(E.Count) * TypeSize(E.Type);
-        if (total <= 4) return std::vector<Byte>(E.Value, E.Value + std::min<Int64>(Bytes, total));
-        return FFile.ReadUpTo(FFile.U32(E.Value), Bytes);
+        const UInt64 size = UInt64(TypeSize(E.Type));
+        const Int64 inside = FFile.OffsetBytes();
+        if (size != 0 && E.Count <= UInt64(inside) / size)
+            return std::vector<Byte>(E.Value, E.Value + std::min<Int64>(Bytes, Int64(E.Count * size)));
+        const UInt64 at = FFile.Offset(E.Value);
+        if (at > UInt64(FFile.Size())) return {};
+        return FFile.ReadUpTo(Int64(at), Bytes);
     }
 
     TTiffFile& FFile;
@@ -195,13 +216,13 @@ struct TTiffVars {
     double YResolution = 0;
     double XPosition = 0;
     double YPosition = 0;
-    Cardinal T4Options = 0;
+    UInt64 T4Options = 0;
     Integer FillOrder = 1;
     std::string DocumentName, ImageDescription, PageName, Software;
     Integer PageNumber = 0;
     Integer TotalPages = 0;
-    std::vector<Cardinal> StripOffsets, StripByteCounts;
-    std::vector<Cardinal> ColorMap;  // 3 x 2^bits values when present
+    std::vector<UInt64> StripOffsets, StripByteCounts;
+    std::vector<UInt64> ColorMap;  // 3 x 2^bits values when present
     bool HasColorMap = false;
     bool CountTooLarge = false;  // an entry read declares more values than the whole file holds
 };
@@ -214,23 +235,24 @@ TTiffVars ReadVars(TTiffFile& File, const std::vector<TEntry>& Entries) {
     for (const TEntry& e : Entries) {
         bool read = true;
         switch (e.Tag) {
-        case tagImageWidth: v.Width = r.Number(e, 0); break;
-        case tagImageLength: v.Height = r.Number(e, 0); break;
-        case tagSamplesPerPixel: v.Samples = Integer(std::min<Cardinal>(r.Number(e, 1), 65535)); break;
+        case tagImageWidth: v.Width = Int64(std::min<UInt64>(r.Number(e, 0), 0x7FFFFFFF)); break;
+        case tagImageLength: v.Height = Int64(std::min<UInt64>(r.Number(e, 0), 0x7FFFFFFF)); break;
+        case tagSamplesPerPixel: v.Samples = Integer(std::min<UInt64>(r.Number(e, 1), 65535)); break;
         case tagBitsPerSample: {
-            const std::vector<Cardinal> bits = r.Numbers(e, 65535);
-            if (!bits.empty()) v.Bits = Integer(std::min<Cardinal>(bits[0], 65535));
-            for (Cardinal b : bits)
+            const std::vector<UInt64> bits = r.Numbers(e, 65535);
+            if (!bits.empty()) v.Bits = Integer(std::min<UInt64>(bits[0], 65535));
+            for (UInt64 b : bits)
                 if (b != bits[0]) v.UnequalBits = true;
             break;
         }
         case tagRowsPerStrip: {
-            const Cardinal rows = r.Number(e, 0);
-            v.RowsPerStrip = rows == 0xFFFFFFFFu ? 0 : rows;
+            // The largest value, as the 32-bit one, stands for all the rows.
+            const UInt64 rows = r.Number(e, 0);
+            v.RowsPerStrip = rows >= 0xFFFFFFFFu ? 0 : Int64(rows);
             break;
         }
-        case tagTileWidth: v.TileWidth = r.Number(e, 0); break;
-        case tagTileLength: v.TileLength = r.Number(e, 0); break;
+        case tagTileWidth: v.TileWidth = Int64(std::min<UInt64>(r.Number(e, 0), 0x7FFFFFFF)); break;
+        case tagTileLength: v.TileLength = Int64(std::min<UInt64>(r.Number(e, 0), 0x7FFFFFFF)); break;
         case tagPhotometric: v.Photometric = Integer(r.Number(e, phRGB)); break;
         case tagPlanarConfiguration: v.Planar = Integer(r.Number(e, 1)); break;
         case tagCompression: v.Compression = Integer(r.Number(e, cmNone)); break;
@@ -248,7 +270,7 @@ TTiffVars ReadVars(TTiffFile& File, const std::vector<TEntry>& Entries) {
         case tagPageName: v.PageName = r.Text(e); break;
         case tagSoftware: v.Software = r.Text(e); break;
         case tagPageNumber: {
-            const std::vector<Cardinal> n = r.Numbers(e, 2);
+            const std::vector<UInt64> n = r.Numbers(e, 2);
             v.PageNumber = n.size() > 0 ? Integer(n[0]) : 0;
             v.TotalPages = n.size() > 1 ? Integer(n[1]) : 0;
             break;
@@ -261,7 +283,8 @@ TTiffVars ReadVars(TTiffFile& File, const std::vector<TEntry>& Entries) {
             break;
         default: read = false; break;
         }
-        if (read && Int64(e.Count) * TypeSize(e.Type) > File.Size()) v.CountTooLarge = true;
+        if (read && TypeSize(e.Type) > 0 && e.Count > UInt64(File.Size()) / UInt64(TypeSize(e.Type)))
+            v.CountTooLarge = true;
     }
     return v;
 }
@@ -271,7 +294,7 @@ TTiffVars ReadVars(TTiffFile& File, const std::vector<TEntry>& Entries) {
 std::vector<TImgRGB> PaletteOf(const TTiffVars& V) {
     const size_t n = size_t(1) << std::min(std::max(V.Bits, 0), 16);
     std::vector<TImgRGB> p(n);
-    const std::vector<Cardinal>& m = V.ColorMap;
+    const std::vector<UInt64>& m = V.ColorMap;
     for (size_t i = 0; i < n; ++i) {
         auto at = [&](size_t k) { return k < m.size() ? Byte(m[k] >> 8) : Byte(0); };
         p[i] = ImgRGB(at(i), at(n + i), at(2 * n + i));
@@ -408,7 +431,7 @@ public:
     TStripRows(const TStripRows&) = delete;
     TStripRows& operator=(const TStripRows&) = delete;
 
-    // Decodes the next row into Out (RowLength bytes); false on a decoding failure.
+    // Decodes the next row into Out (RowLength bytes); false when the data is damaged.
     bool Next(Byte* Out) {
         const Integer width = Integer(FVars.Width);
         switch (FVars.Compression) {
@@ -422,21 +445,24 @@ public:
                 return true;
             }
         case cmPackBits: FPackBits.Read(Out, size_t(FRowLength)); return true;
+        // A fax row with codes no run or mode has is damage: the rows from it on are not shown.
         case cmHuffman: {
             const size_t at = std::min(FPos, FDataSize);
-            FPos = at + size_t(CCITTDecodeMH(Out, FData.data() + at, Int64(FDataSize - at), width, FVars.FillOrder));
-            return true;
+            bool damaged = false;
+            FPos = at + size_t(CCITTDecodeMH(Out, FData.data() + at, Int64(FDataSize - at), width, FVars.FillOrder,
+                                             &damaged));
+            return !damaged;
         }
         case cmGroup3:
-            if (FVars.T4Options & 1)
-                FBit =
-                    CCITTDecode2D(Out, FData.data(), Int64(FDataSize), width, FVars.FillOrder, FBit, FReference.data());
+        case cmGroup4: {
+            bool damaged = false;
+            if (FVars.Compression == cmGroup4 || (FVars.T4Options & 1))
+                FBit = CCITTDecode2D(Out, FData.data(), Int64(FDataSize), width, FVars.FillOrder, FBit,
+                                     FReference.data(), &damaged);
             else
-                FBit = CCITTDecode1D(Out, FData.data(), Int64(FDataSize), width, FVars.FillOrder, FBit);
-            return true;
-        case cmGroup4:
-            FBit = CCITTDecode2D(Out, FData.data(), Int64(FDataSize), width, FVars.FillOrder, FBit, FReference.data());
-            return true;
+                FBit = CCITTDecode1D(Out, FData.data(), Int64(FDataSize), width, FVars.FillOrder, FBit, &damaged);
+            return !damaged;
+        }
         case cmLZW: {
             const Byte* row =
                 FLZW(FData.data(), Integer(FRowLength), FState, Integer(std::min<size_t>(FDataSize, 0x7FFFFFFF)));
@@ -485,30 +511,30 @@ private:
 
 // ---- converting rows ---------------------------------------------------------------------------
 
+// An 8-bit CIELab pixel (L* over 0..255 for 0..100, a* and b* signed bytes) in sRGB: the
+// colour's XYZ under the D50 white the format refers to, adapted to the D65 white of sRGB
+// (Bradford), through sRGB's primaries and transfer curve.
 void CIELabPixel(Byte L, Byte A, Byte B, TImgRGB& Out) {
-    auto signedByte = [](Byte v) { return v == 0x80 ? 128 : Integer(static_cast<signed char>(v)); };
-    const double ls = L / 255.0 * 100;
-    const double as = (signedByte(A) + 127) / 255.0 * 200 - 100;
-    const double bs = (signedByte(B) + 127) / 255.0 * 200 - 100;
+    const double ls = L * 100.0 / 255.0;
+    const double as = static_cast<signed char>(A), bs = static_cast<signed char>(B);
+    constexpr double kEpsilon = 216.0 / 24389.0, kKappa = 24389.0 / 27.0;
+    auto inverse = [&](double f) { return f * f * f > kEpsilon ? f * f * f : (116 * f - 16) / kKappa; };
     const double fy = (ls + 16) / 116;
-    double x, y, z;
-    if (ls >= 7.9996) {
-        x = std::pow(fy + as / 500, 3);
-        y = fy * fy * fy;
-        z = std::pow(fy - bs / 200, 3);
-    } else {
-        y = ls / 903.3;
-        x = y + as / 3893.5;
-        z = y - bs / 1557.4;
-    }
-    auto component = [](double c) {
-        if (!(c > 0)) return Byte(0);
-        if (c >= 1) return Byte(255);
-        return Byte(Integer(std::sqrt(c) * 256));
+    const double x = 0.96422 * inverse(fy + as / 500);
+    const double y = ls > kKappa * kEpsilon ? fy * fy * fy : ls / kKappa;
+    const double z = 0.82521 * inverse(fy - bs / 200);
+    // D50 to D65, then to linear sRGB, in one matrix.
+    const double r = 3.1338561 * x - 1.6168667 * y - 0.4906146 * z;
+    const double g = -0.9787684 * x + 1.9161415 * y + 0.0334540 * z;
+    const double b = 0.0719453 * x - 0.2289914 * y + 1.4052427 * z;
+    auto encode = [](double c) {
+        c = std::clamp(c, 0.0, 1.0);
+        const double v = c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
+        return Byte(std::lround(v * 255));
     };
-    Out.r = component(2.69 * x - 1.276 * y - 0.414 * z);
-    Out.g = component(-1.022 * x + 1.978 * y + 0.044 * z);
-    Out.b = component(0.061 * x - 0.224 * y + 1.163 * z);
+    Out.r = encode(r);
+    Out.g = encode(g);
+    Out.b = encode(b);
 }
 
 // How the decoded rows of a page become bitmap rows.
@@ -629,7 +655,7 @@ public:
         } else if (ph == phRGB && s == 1 && bits == 16) {
             for (Integer x = 0; x < w; ++x) {
                 const Word p = LoadLE16(Row + 2 * x);
-                rgb[x] = ImgRGB(Byte(((p >> 10) & 31) * 8), Byte(((p >> 5) & 31) * 8), Byte((p & 31) * 8));
+                rgb[x] = ImgRGB(DibWidenChannel(p >> 10, 5), DibWidenChannel(p >> 5, 5), DibWidenChannel(p, 5));
             }
         } else if (ph == phPalette && s >= 1 && bits <= 8) {
             // The index is the first sample of a pixel; extra samples (alpha) are passed over.
@@ -694,43 +720,77 @@ private:
 // count is missing (a generous bound over what any coding needs for its rows).
 constexpr Int64 kMaxRowLength = Int64(1) << 27;
 
-std::vector<Byte> StripData(TTiffFile& File, const TTiffVars& V, size_t Index, Int64 RawBytes) {
-    if (Index >= V.StripOffsets.size()) return {};
-    const Int64 offset = V.StripOffsets[Index];
-    Int64 count = Index < V.StripByteCounts.size() ? V.StripByteCounts[Index] : 0;
+// The bytes a strip of RawBytes bytes of rows is read from: its byte count of them, or when that
+// is missing a generous bound over what any coding needs for the rows. Uncompressed rows are read
+// whole from the strip's offset whatever its byte count says, as the other readers read them.
+Int64 StripBytes(const TTiffVars& V, size_t Index, Int64 RawBytes) {
+    const UInt64 given = Index < V.StripByteCounts.size() ? V.StripByteCounts[Index] : 0;
+    Int64 count = Int64(std::min<UInt64>(given, UInt64(1) << 62));
     if (count == 0) count = RawBytes * 16 + 4096;
-    return File.ReadUpTo(offset, count, 1);  // room for the end byte TStripRows adds
+    if (V.Compression == cmNone) count = std::max(count, RawBytes);
+    return count;
 }
 
-// True when the strip's bytes, as its byte count gives them, go past the end of the file.
-bool StripCutShort(const TTiffFile& File, const TTiffVars& V, size_t Index) {
-    if (Index >= V.StripOffsets.size() || Index >= V.StripByteCounts.size()) return false;
-    return Int64(V.StripOffsets[Index]) + Int64(V.StripByteCounts[Index]) > File.Size();
+std::vector<Byte> StripData(TTiffFile& File, const TTiffVars& V, size_t Index, Int64 RawBytes) {
+    if (Index >= V.StripOffsets.size() || V.StripOffsets[Index] > UInt64(File.Size())) return {};
+    // Room for the end byte TStripRows adds.
+    return File.ReadUpTo(Int64(V.StripOffsets[Index]), StripBytes(V, Index, RawBytes), 1);
 }
 
-// Opens the TIFF at the stream's position: false when its header is no TIFF header.
-bool OpenTIFF(TTiffFile& File, Cardinal& FirstDirectory) {
-    Byte head[8];
+// True when the strip's bytes go past the end of the file.
+bool StripCutShort(const TTiffFile& File, const TTiffVars& V, size_t Index, Int64 RawBytes) {
+    if (Index >= V.StripOffsets.size()) return false;
+    if (Index >= V.StripByteCounts.size() && V.Compression != cmNone) return false;
+    return V.StripOffsets[Index] >= UInt64(File.Size()) ||
+           StripBytes(V, Index, RawBytes) > File.Size() - Int64(V.StripOffsets[Index]);
+}
+
+// What the header at the stream's position is.
+enum class TTiffHeader { Classic, Big, NotTIFF, OtherVersion };
+
+// Opens the TIFF at the stream's position: its byte order, whether it is a BigTIFF and where its
+// first directory is.
+TTiffHeader OpenTIFF(TTiffFile& File, UInt64& FirstDirectory) {
+    Byte head[16] = {};
     if (!File.ReadAt(0, head, 8) || !((head[0] == 'I' && head[1] == 'I') || (head[0] == 'M' && head[1] == 'M')))
-        return false;
+        return TTiffHeader::NotTIFF;
     File.BigEndian = head[0] == 'M';
-    FirstDirectory = File.U32(head + 4);
-    return true;
+    const Word version = File.U16(head + 2);
+    if (version == 42) {
+        FirstDirectory = File.U32(head + 4);
+        return TTiffHeader::Classic;
+    }
+    // A BigTIFF names the size of its offsets, 8.
+    if (version != 43 || File.U16(head + 4) != 8 || File.U16(head + 6) != 0) return TTiffHeader::OtherVersion;
+    File.Big = true;
+    FirstDirectory = File.ReadAt(8, head + 8, 8) ? File.U64(head + 8) : 0;
+    return TTiffHeader::Big;
+}
+
+bool IsOpen(TTiffHeader Header) { return Header == TTiffHeader::Classic || Header == TTiffHeader::Big; }
+
+// Why the header at the stream's position opens no TIFF.
+std::string UnopenedTIFF(TTiffHeader Header) {
+    return Header == TTiffHeader::OtherVersion ? "This TIFF file's header names a version that is not read."
+                                               : "This file is not a TIFF file.";
 }
 
 // The directory chain from First, up to its end or a directory met before: each directory whose
 // entry count is in the file is a page.
-std::vector<Int64> WalkDirectories(TTiffFile& File, Cardinal First) {
+std::vector<Int64> WalkDirectories(TTiffFile& File, UInt64 First) {
     std::vector<Int64> pages;
-    std::set<Cardinal> visited;
-    Cardinal ifd = First;
-    while (ifd != 0 && visited.insert(ifd).second) {
-        Byte count[2];
-        if (!File.ReadAt(ifd, count, 2)) break;
-        pages.push_back(ifd);
-        Byte next[4];
-        if (!File.ReadAt(Int64(ifd) + 2 + Int64(File.U16(count)) * 12, next, 4)) break;
-        ifd = File.U32(next);
+    std::set<UInt64> visited;
+    UInt64 ifd = First;
+    const Integer countBytes = File.CountBytes(), offsetBytes = File.OffsetBytes();
+    while (ifd != 0 && ifd < UInt64(File.Size()) && visited.insert(ifd).second) {
+        Byte count[8];
+        if (!File.ReadAt(Int64(ifd), count, countBytes)) break;
+        pages.push_back(Int64(ifd));
+        const UInt64 entries = File.EntryCount(count);
+        if (entries > UInt64(File.Size()) / UInt64(File.EntryBytes())) break;
+        Byte next[8];
+        if (!File.ReadAt(Int64(ifd) + countBytes + Int64(entries) * File.EntryBytes(), next, offsetBytes)) break;
+        ifd = File.Offset(next);
     }
     return pages;
 }
@@ -738,16 +798,18 @@ std::vector<Int64> WalkDirectories(TTiffFile& File, Cardinal First) {
 // The entries of the directory at Directory (as many as are in the file).
 std::vector<TEntry> ReadDirectory(TTiffFile& File, Int64 Directory) {
     std::vector<TEntry> entries;
-    Byte count[2];
-    if (!File.ReadAt(Directory, count, 2)) return entries;
-    const std::vector<Byte> raw = File.ReadUpTo(Directory + 2, Int64(File.U16(count)) * 12);
-    entries.reserve(raw.size() / 12);
-    for (size_t at = 0; at + 12 <= raw.size(); at += 12) {
+    Byte count[8];
+    const Integer countBytes = File.CountBytes(), entryBytes = File.EntryBytes();
+    if (!File.ReadAt(Directory, count, countBytes)) return entries;
+    const UInt64 n = std::min<UInt64>(File.EntryCount(count), UInt64(File.Size()) / UInt64(entryBytes));
+    const std::vector<Byte> raw = File.ReadUpTo(Directory + countBytes, Int64(n) * entryBytes);
+    entries.reserve(raw.size() / size_t(entryBytes));
+    for (size_t at = 0; at + size_t(entryBytes) <= raw.size(); at += size_t(entryBytes)) {
         TEntry e;
         e.Tag = File.U16(&raw[at]);
         e.Type = File.U16(&raw[at + 2]);
-        e.Count = File.U32(&raw[at + 4]);
-        std::memcpy(e.Value, &raw[at + 8], 4);
+        e.Count = File.Big ? File.U64(&raw[at + 4]) : File.U32(&raw[at + 4]);
+        std::memcpy(e.Value, &raw[at + (File.Big ? 12 : 8)], size_t(File.OffsetBytes()));
         entries.push_back(e);
     }
     return entries;
@@ -809,7 +871,7 @@ void DecodePage(TBitmap* Bitmap, TTiffFile& file, Int64 Directory, TIOParamsVals
                 bool ParamsOnly) {
     const TTiffVars v = ReadVars(file, ReadDirectory(file, Directory));
     if (v.CountTooLarge) {
-        Progress.Abort();
+        Progress.Fail("This TIFF file's directory gives more values than the file holds.");
         return;
     }
     if (v.UnequalBits) {
@@ -856,17 +918,14 @@ void DecodePage(TBitmap* Bitmap, TTiffFile& file, Int64 Directory, TIOParamsVals
     if (v.Compression == cmLZW) {
         lzw = p.TIFFLZWDecompress ? p.TIFFLZWDecompress : DefTIFFLZWDecompress;
         if (!lzw) {
-            Progress.Abort();
+            Progress.Fail("LZW-compressed TIFF pages cannot be read without an LZW decoder.");
             return;
         }
     }
     if (ParamsOnly) return;
 
     const TRowConverter convert(v, file.BigEndian);
-    if (v.Width == 0 || v.Height == 0 || !ImgCodecSizeOK(v.Width, v.Height)) {
-        Progress.Abort();
-        return;
-    }
+    if (!ImgCheckCodecSize(Progress, v.Width, v.Height)) return;
     const Integer width = Integer(v.Width), height = Integer(v.Height);
     // Planes are decoded only with 8-bit samples (one sample a pixel is laid out as a chunky row).
     const bool planar = v.Planar == 2 && v.Samples > 1;
@@ -879,18 +938,30 @@ void DecodePage(TBitmap* Bitmap, TTiffFile& file, Int64 Directory, TIOParamsVals
         return;
     }
     const bool fax = IsFaxCompression(v.Compression);
-    const Integer rowSamples = planar ? 1 : v.Samples;
-    const Int64 rowLength = (v.Width * rowSamples * v.Bits + 7) / 8;
-    // A row longer than the whole file decodes to is a layout the file cannot hold.
-    if (rowLength <= 0 || rowLength > kMaxRowLength || (fax && v.Bits * v.Samples != 1) ||
-        (!fax && rowLength > MostDecoded(v.Compression, file.Size()))) {
-        Progress.Abort();
+    if (fax && v.Bits * v.Samples != 1) {
+        Progress.Fail("Fax-coded TIFF pages of " + std::to_string(v.Bits * v.Samples) + " bits a pixel are not read.");
         return;
     }
-    ImgNewBlankBitmap(Bitmap, convert.Mono() ? pf1bit : pf24bit, width, height);
-    const Int64 rowsPerStrip = v.RowsPerStrip > 0 ? std::min<Int64>(v.RowsPerStrip, v.Height) : v.Height;
-    const Int64 stripsPerPlane = (v.Height + rowsPerStrip - 1) / rowsPerStrip;
+    const Integer rowSamples = planar ? 1 : v.Samples;
     const Integer planes = planar ? v.Samples : 1;
+    const Int64 rowLength = (v.Width * rowSamples * v.Bits + 7) / 8;
+    // A row longer than the whole file decodes to, or a page far beyond it, is a layout the file
+    // cannot hold (a fax row takes at least a bit).
+    const Int64 most = fax ? file.Size() * 8 * rowLength : MostDecoded(v.Compression, file.Size());
+    if (rowLength <= 0 || rowLength > kMaxRowLength) {
+        Progress.Fail("This TIFF page's rows are too long to be read.");
+        return;
+    }
+    if (!fax && rowLength > most) {
+        Progress.Fail(ImgFarTooSmallText(width, height));
+        return;
+    }
+    if (!ImgCheckDataFills(Progress, width, height, rowLength * planes * v.Height, most)) return;
+    ImgNewBlankBitmap(Bitmap, convert.Mono() ? pf1bit : pf24bit, width, height);
+    Int64 rowsPerStrip = v.RowsPerStrip > 0 ? std::min<Int64>(v.RowsPerStrip, v.Height) : v.Height;
+    // One strip a plane holds all the rows, whatever the rows per strip say.
+    if (Int64(v.StripOffsets.size()) == planes) rowsPerStrip = v.Height;
+    const Int64 stripsPerPlane = (v.Height + rowsPerStrip - 1) / rowsPerStrip;
 
     std::vector<Byte> raw(static_cast<size_t>(rowLength));
     std::vector<Byte> unpacked(size_t(convert.UnpackedLength(rowSamples)) + 8);
@@ -901,22 +972,25 @@ void DecodePage(TBitmap* Bitmap, TTiffFile& file, Int64 Directory, TIOParamsVals
         const Int64 first = strip * rowsPerStrip;
         const Int64 rows = std::min(rowsPerStrip, v.Height - first);
         std::vector<std::unique_ptr<TStripRows>> sources;
-        // A strip the file's end cuts off: the rows it does not reach end the picture, and the
-        // load says why (the rows read stay).
+        // A strip the file's end cuts off, or one it does not have: the rows it does not reach
+        // end the picture, and the load says why (the rows read stay). Damaged data says so.
         bool cut = false;
         for (Integer plane = 0; plane < planes; ++plane) {
             const size_t index = size_t(plane * stripsPerPlane + strip);
-            if (index >= v.StripOffsets.size()) return;  // the rows left have no data
-            cut = cut || StripCutShort(file, v, index);
+            if (index >= v.StripOffsets.size()) {
+                Progress.Fail(ImgCutShortText);
+                return;
+            }
+            cut = cut || StripCutShort(file, v, index, rows * rowLength);
             sources.push_back(
                 std::make_unique<TStripRows>(v, StripData(file, v, index, rows * rowLength), rowLength, rows, lzw));
         }
-        auto stop = [&] { cut ? Progress.Fail(ImgCutShortText) : Progress.Abort(); };
+        auto stop = [&] { Progress.Fail(cut ? ImgCutShortText : "This TIFF file's picture data is damaged."); };
         for (Int64 r = 0; r < rows; ++r) {
             // Rows the strip's data does not reach stay blank.
             if (std::all_of(sources.begin(), sources.end(), [](const auto& s) { return s->Exhausted(); })) {
-                if (cut) Progress.Fail(ImgCutShortText);
-                break;
+                Progress.Fail(ImgCutShortText);
+                return;
             }
             const Byte* row = nullptr;
             if (planar) {
@@ -941,6 +1015,12 @@ void DecodePage(TBitmap* Bitmap, TTiffFile& file, Int64 Directory, TIOParamsVals
             Progress.Step();
             if (Progress.IsAborting()) return;
         }
+        // LZW rows past the end of the data come out as zeros: a strip the file's end cuts off
+        // gave its rows only as far as its data went.
+        if (cut && v.Compression == cmLZW) {
+            Progress.Fail(ImgCutShortText);
+            return;
+        }
     }
 }
 
@@ -948,13 +1028,18 @@ void DecodeTIFF(TBitmap* Bitmap, TStream* Stream, Integer& PageCount, TIOParamsV
                 bool ParamsOnly) {
     PageCount = 0;
     TTiffFile file(Stream, Stream->GetPosition());
-    Cardinal first = 0;
-    if (!OpenTIFF(file, first)) {
-        Progress.Abort();
+    UInt64 first = 0;
+    const TTiffHeader header = OpenTIFF(file, first);
+    if (!IsOpen(header)) {
+        Progress.Fail(UnopenedTIFF(header));
         return;
     }
     const std::vector<Int64> pages = WalkDirectories(file, first);
     PageCount = Integer(pages.size());
+    if (PageCount == 0 && Params && !ParamsOnly) {
+        Progress.Fail("This TIFF file holds no pages.");
+        return;
+    }
     if (!Params || Params->TIFFImageIndex < 0 || Params->TIFFImageIndex >= PageCount) return;
     DecodePage(Bitmap, file, pages[size_t(Params->TIFFImageIndex)], *Params, Progress, ParamsOnly);
 }
@@ -1067,7 +1152,8 @@ struct TChain {
 bool WalkChain(TStream* Stream, Int64 Base, TChain& Chain) {
     TTiffFile file(Stream, Base);
     Byte head[8];
-    if (!file.ReadAt(0, head, 4) || head[0] != 'I' || head[1] != 'I') return false;
+    // Pages are added to little-endian classic files only.
+    if (!file.ReadAt(0, head, 4) || head[0] != 'I' || head[1] != 'I' || head[2] != 42 || head[3] != 0) return false;
     Byte first[4];
     Cardinal value = file.ReadAt(4, first, 4) ? LoadLE32(first) : 0;
     Chain.Positions.push_back(4);
@@ -1276,7 +1362,7 @@ void TIFFDecodeStream(TBitmap* Bitmap, TStream* Stream, Integer& PageCount, TIOP
     try {
         DecodeTIFF(Bitmap, Stream, PageCount, Params, Progress, ParamsOnly);
     } catch (...) {
-        Progress.Abort();
+        ImgFailOnException(Progress);
     }
 }
 
@@ -1284,8 +1370,8 @@ bool TIFFPageLayout(TStream* Stream, std::vector<Int64>& Directories) {
     Directories.clear();
     const Int64 start = Stream->GetPosition();
     TTiffFile file(Stream, start);
-    Cardinal first = 0;
-    const bool tiff = OpenTIFF(file, first);
+    UInt64 first = 0;
+    const bool tiff = IsOpen(OpenTIFF(file, first));
     if (tiff) Directories = WalkDirectories(file, first);
     Stream->SetPosition(start);
     return tiff;
@@ -1294,14 +1380,15 @@ bool TIFFPageLayout(TStream* Stream, std::vector<Int64>& Directories) {
 void TIFFDecodePage(TBitmap* Bitmap, TStream* Stream, Int64 Directory, TIOParamsVals& Params, TProgressRec& Progress) {
     try {
         TTiffFile file(Stream, Stream->GetPosition());
-        Cardinal first = 0;
-        if (!OpenTIFF(file, first)) {
-            Progress.Abort();
+        UInt64 first = 0;
+        const TTiffHeader header = OpenTIFF(file, first);
+        if (!IsOpen(header)) {
+            Progress.Fail(UnopenedTIFF(header));
             return;
         }
         DecodePage(Bitmap, file, Directory, Params, Progress, false);
     } catch (...) {
-        Progress.Abort();
+        ImgFailOnException(Progress);
     }
 }
 

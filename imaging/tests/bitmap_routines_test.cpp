@@ -303,10 +303,8 @@ TEST(IeBitmapRoutines, DIBDepthsAndDirections) {
         TBitmap bmp;
         ASSERT_EQ(DIBToBitmap(dib.data(), dib.size(), &bmp), c.bits) << c.name;
         ASSERT_EQ(bmp.GetPixelFormat(), pf24bit);
-        // 16-bit channels keep their top bits only.
-        const bool is16 = c.bits == 16;
-        const Byte r = is16 ? 0xF8 : 255, g = is16 ? (c.compression == 3 ? 0xFC : 0xF8) : 255,
-                   b = is16 ? 0xF8 : 255;
+        // 16-bit channels widen to the full range too.
+        const Byte r = 255, g = 255, b = 255;
         for (Integer x = 0; x < 3; ++x) {
             EXPECT_EQ(Px(&bmp, x, 1), scale(bottom[x], r, g, b)) << c.name << " bottom " << x;
             EXPECT_EQ(Px(&bmp, x, 0), scale(top[x], r, g, b)) << c.name << " top " << x;
@@ -420,9 +418,6 @@ TEST(IeBitmapRoutines, DIBDepthsMatchTheFrameworkBMPReader) {
         Cardinal compression;
         std::vector<Byte> table;
         Cardinal colorsUsed;
-        // The channel bits a 16-bit pixel carries: this reader shifts them to the top, the
-        // framework's reader also fills the low bits.
-        Byte keepR = 0xFF, keepG = 0xFF, keepB = 0xFF;
     };
     std::vector<Byte> palette16, palette256;
     for (int i = 0; i < 16; ++i) palette16.insert(palette16.end(), {Byte(i * 16), Byte(255 - i * 9), Byte(i * 5 + 3), 0});
@@ -431,8 +426,8 @@ TEST(IeBitmapRoutines, DIBDepthsMatchTheFrameworkBMPReader) {
         {"4 bits", 4, BI_RGB, palette16, 0},
         {"4 bits, 11 colours", 4, BI_RGB, std::vector<Byte>(palette16.begin(), palette16.begin() + 44), 11},
         {"8 bits", 8, BI_RGB, palette256, 0},
-        {"16 bits 5-5-5", 16, BI_RGB, {}, 0, 0xF8, 0xF8, 0xF8},
-        {"16 bits 5-6-5", 16, BI_BITFIELDS, {0, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0}, 0, 0xF8, 0xFC, 0xF8},
+        {"16 bits 5-5-5", 16, BI_RGB, {}, 0},
+        {"16 bits 5-6-5", 16, BI_BITFIELDS, {0, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0}, 0},
         {"24 bits", 24, BI_RGB, {}, 0},
         {"32 bits", 32, BI_RGB, {}, 0},
     };
@@ -464,9 +459,7 @@ TEST(IeBitmapRoutines, DIBDepthsMatchTheFrameworkBMPReader) {
         ASSERT_EQ(theirs.GetHeight(), h) << f.name;
         for (Integer y = 0; y < h; ++y)
             for (Integer x = 0; x < w; ++x) {
-                const TImgRGB b = Px(&theirs, x, y);
-                EXPECT_EQ(Px(&ours, x, y), ImgRGB(b.r & f.keepR, b.g & f.keepG, b.b & f.keepB))
-                    << f.name << " at " << x << "," << y;
+                EXPECT_EQ(Px(&ours, x, y), Px(&theirs, x, y)) << f.name << " at " << x << "," << y;
             }
     }
 }

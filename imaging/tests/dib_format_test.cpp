@@ -171,18 +171,19 @@ TEST(IeBitmapRoutines, DIBRowsTo24Bit) {
     EXPECT_EQ(row[1], (TImgRGB{10, 20, 30}));
     EXPECT_EQ(row[2], (TImgRGB{0, 0, 0}));
 
-    // 16 bits with 5-6-5 masks, and with masks in blue-green-red order.
+    // 16 bits with 5-6-5 masks, and with masks in blue-green-red order: narrow channels widened
+    // with their top bits repeated, so that the largest value is white.
     struct Case16 {
         Cardinal r, g, b;
         Word pixel;
         TImgRGB expected;
     };
     const Case16 cases[] = {
-        {0xF800, 0x07E0, 0x001F, 0xFFFF, ImgRGB(0xF8, 0xFC, 0xF8)},
-        {0xF800, 0x07E0, 0x001F, 0x8410, ImgRGB(0x80, 0x80, 0x80)},
-        {0x7C00, 0x03E0, 0x001F, 0x7C00, ImgRGB(0xF8, 0, 0)},
-        {0x001F, 0x03E0, 0x7C00, 0x001F, ImgRGB(0xF8, 0, 0)},
-        {0x0F00, 0x00F0, 0x000F, 0x0F5A, ImgRGB(0xF0, 0x50, 0xA0)},
+        {0xF800, 0x07E0, 0x001F, 0xFFFF, ImgRGB(0xFF, 0xFF, 0xFF)},
+        {0xF800, 0x07E0, 0x001F, 0x8410, ImgRGB(0x84, 0x82, 0x84)},
+        {0x7C00, 0x03E0, 0x001F, 0x7C00, ImgRGB(0xFF, 0, 0)},
+        {0x001F, 0x03E0, 0x7C00, 0x001F, ImgRGB(0xFF, 0, 0)},
+        {0x0F00, 0x00F0, 0x000F, 0x0F5A, ImgRGB(0xFF, 0x55, 0xAA)},
     };
     for (const Case16& c : cases) {
         b = Dib(16, 3, 1, 1);

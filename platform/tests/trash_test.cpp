@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <cstdio>
 
+#include "framework/testing/eight_bit_locale.h"
 #include "platform/tests/file_fixture.h"
 #include "platform/trash.h"
 #include "platform/user_folders.h"
@@ -102,6 +103,31 @@ TEST_F(TrashTest, ANameOfAnyLengthIsTrashedAndTrashCliRestoresItUnderItsOwnName)
     EXPECT_NE(listed.find(dir_ + name), listed.rfind(dir_ + name)) << "both files are listed under the name";
     RestoreFirst(dir_);
     EXPECT_TRUE(Read(dir_ + name) == "first" || Read(dir_ + name) == "second") << Run("trash-list");
+}
+
+// Under an 8-bit locale the record still escapes every byte but ASCII letters, digits and the
+// URI marks: trash-list, run under that locale, lists the file with its name, instead of stopping
+// at a record holding raw bytes.
+TEST_F(TrashTest, UnderAnEightBitLocaleTheRecordStaysAUri) {
+    const std::string trash = UserDataFolder() + "Trash/";
+    const std::string name = "caf\xc3\xa9.jpg";  // "café.jpg"
+    {
+        testlocale::TEightBitCType latin9(dir_ + "locale");
+        if (latin9.Name().empty()) GTEST_SKIP() << "no 8-bit locale can be had";
+        Make(dir_ + name, "photo");
+        ASSERT_TRUE(MoveToTrash(dir_ + name));
+        trashed_.push_back(trash + "files/" + name);
+        EXPECT_EQ(Read(trash + "info/" + name + ".trashinfo")
+                      .rfind("[Trash Info]\nPath=" + dir_ + "caf%C3%A9.jpg\nDeletionDate=", 0),
+                  0u)
+            << Read(trash + "info/" + name + ".trashinfo");
+
+        if (!HaveTool("trash-list")) GTEST_SKIP() << "trash-cli is not installed";
+        // trash-list writes the name in the locale's own bytes ("é" is 0xE9 in ISO-8859-15).
+        const std::string listed = Run(latin9.Environment() + " trash-list 2>&1");
+        EXPECT_NE(listed.find(dir_ + "caf\xe9.jpg"), std::string::npos) << listed;
+        EXPECT_EQ(listed.find("Traceback"), std::string::npos) << listed;
+    }
 }
 
 TEST_F(TrashTest, AFileOnAnotherFileSystemGoesToItsTopFolderTrash) {

@@ -57,10 +57,10 @@ TEST(FormatsBmpConformance, FixturesDecodeAsTheReferenceDecodersDo) {
         {"bmp_core_24bit_netpbm.bmp", "bmptopnm"},
         {"bmp_rle8_magick.bmp", ""},  // its runs pass the row's end, which netpbm refuses
         {"bmp_v5_32bit_magick.bmp", "bmptopnm"},
-        {"bmp_v5_565_magick.bmp", "bmptopnm", true, 565},
-        {"bmp_v5_555_magick.bmp", "bmptopnm", true, 555},
-        {"bmp_16_555_own.bmp", "bmptopnm", true, 555},
-        {"bmp_16_565_own.bmp", "", true, 565},  // netpbm misses masks after a 40-byte header
+        {"bmp_v5_565_magick.bmp", "bmptopnm", true, 1},
+        {"bmp_v5_555_magick.bmp", "bmptopnm", true, 1},
+        {"bmp_16_555_own.bmp", "bmptopnm", true, 1},
+        {"bmp_16_565_own.bmp", "", true, 1},  // netpbm misses masks after a 40-byte header
         {"bmp_topdown_own.bmp", "bmptopnm"},
         {"bmp_rle8_delta_own.bmp", ""},  // netpbm reads no delta
         {"bmp_rle4_delta_own.bmp", ""},
@@ -243,8 +243,9 @@ Bytes MagickFile(const std::string& Options, const std::string& Name, const std:
 }
 
 // Bitmap variants whose format is defined are read where the project has what they need: 2-bit
-// palettes (as their 4-bit twin reads in ImageMagick), a PNG or JPEG file stored whole as the
-// pixels (as ImageMagick reads that file). Every other variant is refused with its reason, which
+// palettes (as their 4-bit twin reads in ImageMagick), a packed bitmap without the file header
+// (as ImageMagick reads it with one), a PNG or JPEG file stored whole as the pixels (as ImageMagick
+// reads that file). Every other variant is refused with its reason, which
 // ImageMagick refuses too, and data that ends before the picture keeps the rows it holds and says
 // it was cut short.
 TEST(FormatsBmpConformance, VariantsAreReadOrRefusedWithTheirReason) {
@@ -276,8 +277,10 @@ TEST(FormatsBmpConformance, VariantsAreReadOrRefusedWithTheirReason) {
         const char* Failure;
         int Tolerance = 0;
     };
+    const Bytes bare4 = MakeBMP(13, 7, 4, BI_RGB, four, rows4, 4);
     const TCase cases[] = {
-        {"2 bits", MakeBMP(13, 7, 2, BI_RGB, four, rows2), MakeBMP(13, 7, 4, BI_RGB, four, rows4, 4), ""},
+        {"2 bits", MakeBMP(13, 7, 2, BI_RGB, four, rows2), bare4, ""},
+        {"no file header", Bytes(bare4.begin() + 14, bare4.end()), bare4, ""},
         {"PNG inside", MakeBMP(13, 7, 0, BI_PNG, {}, png), png, ""},
         {"JPEG inside", MakeBMP(13, 7, 0, BI_JPEG, {}, jpeg), jpeg, "", 1},
         {"24-bit run-length", rle24.B, {}, "BMP files with 24-bit run-length compression are not read."},
@@ -374,20 +377,21 @@ TEST(FormatsBmp, SixteenBitMasks) {
     TIOParamsVals p;
     TBytesBuilder masks;
     masks.U32(0xF800).U32(0x07E0).U32(0x001F);
+    // White is white: the top bits are repeated below them.
     ASSERT_TRUE(DecodeBMP(MakeBMP(1, 1, 16, 3, {}, pixel, 0, masks.B), &b, p));
-    EXPECT_EQ(Px(&b, 0, 0), ImgRGB(248, 252, 248));
+    EXPECT_EQ(Px(&b, 0, 0), ImgRGB(255, 255, 255));
     EXPECT_EQ(p.BitsPerSample, 5);
     EXPECT_EQ(p.SamplesPerPixel, 3);
     ASSERT_TRUE(DecodeBMP(MakeBMP(1, 1, 16, 0, {}, pixel), &b, p));
-    EXPECT_EQ(Px(&b, 0, 0), ImgRGB(248, 248, 248));
+    EXPECT_EQ(Px(&b, 0, 0), ImgRGB(255, 255, 255));
 }
 
 TEST(FormatsBmp, RunLengthDecoding) {
     const std::vector<TImgRGB> palette = {kWhite, ImgRGB(255, 0, 0), ImgRGB(0, 0, 255)};
-    // Bottom row: two red pixels, then a delta to column 3 of the row above (counted from the
-    // row's start, not from the current column), one blue pixel there; then a literal that runs
+    // Bottom row: two red pixels, then a delta one right and one up (to column 3 of the row
+    // above, counted from the current column), one blue pixel there; then a literal that runs
     // past the row's end and an index past the palette, which are dropped and black.
-    const Bytes rle8 = {2, 1, 0, 2, 3, 1, 1, 2, 0, 0, 0, 5, 2, 2, 9, 2, 2, 0, 0, 1};
+    const Bytes rle8 = {2, 1, 0, 2, 1, 1, 1, 2, 0, 0, 0, 5, 2, 2, 9, 2, 2, 0, 0, 1};
     TBitmap b;
     TIOParamsVals p;
     ASSERT_TRUE(DecodeBMP(MakeBMP(4, 3, 8, 1, palette, rle8), &b, p));
@@ -395,6 +399,7 @@ TEST(FormatsBmp, RunLengthDecoding) {
     EXPECT_EQ(Px(&b, 0, 2), ImgRGB(255, 0, 0));
     EXPECT_EQ(Px(&b, 1, 2), ImgRGB(255, 0, 0));
     EXPECT_EQ(Px(&b, 2, 2), kWhite);  // blank
+    EXPECT_EQ(Px(&b, 1, 1), kWhite);
     EXPECT_EQ(Px(&b, 3, 1), ImgRGB(0, 0, 255));
     EXPECT_EQ(Px(&b, 0, 0), ImgRGB(0, 0, 255));
     EXPECT_EQ(Px(&b, 2, 0), kBlack);  // index 9: past the palette
@@ -407,6 +412,42 @@ TEST(FormatsBmp, RunLengthDecoding) {
     EXPECT_EQ(Px(&b, 0, 0), ImgRGB(0, 0, 255));
     EXPECT_EQ(Px(&b, 1, 0), ImgRGB(255, 0, 0));
     EXPECT_EQ(Px(&b, 2, 0), kWhite);
+}
+
+// Run-length data with deltas in the middle of rows and over whole rows, as bitmaps with skipped
+// areas hold them: every pixel the data draws is where ImageMagick draws it, and the pixels the
+// deltas pass over stay blank (ImageMagick shows them in the first palette colour, which no code
+// here draws).
+TEST(FormatsBmpConformance, RunLengthDeltasMoveOnFromTheCurrentPixel) {
+    if (!oracle::HaveTool("convert")) GTEST_SKIP() << "needs ImageMagick";
+    const std::vector<TImgRGB> palette = {ImgRGB(10, 20, 30), ImgRGB(255, 0, 0), ImgRGB(0, 160, 0),
+                                          ImgRGB(0, 0, 255), ImgRGB(250, 200, 0)};
+    // 9 x 5, bottom row first: two red, three skipped, two green; a literal of blue, yellow,
+    // red, then two right and two up, three yellow; the top row green.
+    const Bytes rle8 = {2, 1, 0, 2, 3, 0, 2, 2, 0, 0, 0, 3, 3, 4, 1, 0,
+                        0, 2, 2, 2, 3, 4, 0, 0, 9, 2, 0, 0, 0, 1};
+    const Bytes rle4 = {2, 0x11, 0, 2, 3, 0, 2, 0x22, 0, 0, 0, 3, 0x34, 0x10, 0,
+                        2, 2, 2, 3, 0x44, 0, 0, 9, 0x22, 0, 0, 0, 1};
+    for (const bool four : {false, true}) {
+        SCOPED_TRACE(four ? "RLE4" : "RLE8");
+        const Bytes file = MakeBMP(9, 5, four ? 4 : 8, four ? BI_RLE4 : BI_RLE8, palette, four ? rle4 : rle8, 5);
+        const std::string path = TempFile("lumora-delta-" + std::to_string(getpid()) + ".bmp", file);
+        const oracle::TLoad ours = oracle::LoadAny(path);
+        oracle::TImage magick;
+        const bool read = oracle::Magick(path, magick);
+        std::remove(path.c_str());
+        ASSERT_TRUE(read);
+        ASSERT_TRUE(ours.Ok) << ours.Failure;
+        ASSERT_EQ(ours.Image.RGB.size(), magick.RGB.size());
+        int skipped = 0;
+        for (size_t i = 0; i < magick.RGB.size(); i += 3) {
+            const bool passed = magick.RGB[i] == 10 && magick.RGB[i + 1] == 20 && magick.RGB[i + 2] == 30;
+            skipped += passed;
+            for (size_t c = 0; c < 3; ++c)
+                EXPECT_EQ(ours.Image.RGB[i + c], passed ? 255 : magick.RGB[i + c]) << "pixel " << i / 3;
+        }
+        EXPECT_EQ(skipped, 5 + 6 + 9 + 6);
+    }
 }
 
 TEST(FormatsBmp, RunLengthRowCoder) {

@@ -119,22 +119,16 @@ inline void ExpectOraclesAgree(const std::string& Name, const Bytes& Data, const
     }
 }
 
-// A fixture and the reference decoders that read it as the format says. Mask 555 or 565: the file
-// holds 16-bit pixels, whose channels we widen by shifting and the references by repeating the
-// top bits, so only the top 5 (green of 565: 6) bits of theirs are compared.
+// A fixture and the reference decoders that read it as the format says. Tolerance is the largest
+// difference of a sample: 1 for 5 and 6-bit channels, which references widen by repeating the top
+// bits or by scaling.
 struct TFixture {
     const char* File;
     const char* Netpbm;  // the netpbm reader, or empty
     bool UseMagick = true;
-    int Mask = 0;
+    int Tolerance = 0;
     int Index = 0;  // icon or cursor entry
 };
-
-inline oracle::TImage TopBits(oracle::TImage Image, int Mask) {
-    if (Mask == 0) return Image;
-    for (size_t i = 0; i < Image.RGB.size(); ++i) Image.RGB[i] &= (Mask == 565 && i % 3 == 1) ? 0xFC : 0xF8;
-    return Image;
-}
 
 inline void ExpectFixturesMatch(std::initializer_list<TFixture> Fixtures) {
     if (!oracle::HaveTool("convert")) GTEST_SKIP() << "ImageMagick is not installed";
@@ -145,12 +139,29 @@ inline void ExpectFixturesMatch(std::initializer_list<TFixture> Fixtures) {
         ASSERT_TRUE(oracle::LoadOurs(path, ours, f.Index));
         if (f.UseMagick) {
             ASSERT_TRUE(oracle::Magick(path, magick, f.Index));
-            EXPECT_TRUE(ours == TopBits(magick, f.Mask));
+            const int difference = oracle::MaxDifference(ours, magick);
+            EXPECT_TRUE(difference >= 0 && difference <= f.Tolerance) << "ImageMagick differs by " << difference;
         }
         if (*f.Netpbm && oracle::HaveTool(f.Netpbm)) {
             oracle::TImage pnm;
             ASSERT_TRUE(oracle::RunPNM(std::string(f.Netpbm) + " '" + path + "'", pnm));
-            EXPECT_TRUE(ours == TopBits(pnm, f.Mask));
+            const int difference = oracle::MaxDifference(ours, pnm);
+            EXPECT_TRUE(difference >= 0 && difference <= f.Tolerance) << f.Netpbm << " differs by " << difference;
         }
     }
+}
+
+// A codec call that fails names its reason: the reason a decode gave ("" when it loaded; "(none)"
+// when it failed without one).
+inline std::string DecodeReason(const Bytes& Data, const TCodecCall& Call) {
+    TMemoryStream stream;
+    StreamOf(Data, stream);
+    bool aborting = false;
+    std::string failure;
+    TProgressRec progress;
+    progress.Aborting = &aborting;
+    progress.Failure = &failure;
+    Call(&stream, progress);
+    if (!aborting) return "";
+    return failure.empty() ? "(none)" : failure;
 }

@@ -1,6 +1,6 @@
 // Damaged and hostile files for the BMP, icon, cursor, PCX and Targa readers: each is refused
-// through the aborting flag or read as far as it goes, and none reads or writes outside its
-// buffers (the test build runs under AddressSanitizer).
+// with its reason or read as far as it goes, and none reads or writes outside its buffers (the
+// test build runs under AddressSanitizer).
 
 #include <gtest/gtest.h>
 
@@ -18,9 +18,10 @@ namespace {
 
 enum class TKind { BMP, ICO, CUR, PCX, TGA };
 
-bool Read(TKind Kind, const Bytes& Data, TBitmap* Bitmap) {
+// The reason the read failed with, "" when it loaded.
+std::string ReadReason(TKind Kind, const Bytes& Data, TBitmap* Bitmap) {
     TIOParamsVals params;
-    return Decode(Data, [&](TStream* s, TProgressRec& p) {
+    return DecodeReason(Data, [&](TStream* s, TProgressRec& p) {
         switch (Kind) {
         case TKind::BMP: BMPDecodeStream(s, Bitmap, 0, params, p, false); break;
         case TKind::ICO: ICODecodeStream(s, Bitmap, params, false, p); break;
@@ -30,6 +31,8 @@ bool Read(TKind Kind, const Bytes& Data, TBitmap* Bitmap) {
         }
     });
 }
+
+bool Read(TKind Kind, const Bytes& Data, TBitmap* Bitmap) { return ReadReason(Kind, Data, Bitmap).empty(); }
 
 TBytesBuilder BMPHead(Cardinal fileSize, Cardinal offset, int32_t w, int32_t h, int bits, Cardinal compression,
                       Cardinal coloursUsed = 0, Cardinal headerLength = 40) {
@@ -63,6 +66,8 @@ TBytesBuilder TGAHead(int idLength, int mapType, int type, int first, int count,
     return b;
 }
 
+// Each refused file says why; data that ends before its picture says so, and a header declaring a
+// picture its data could not come near is refused before any bitmap is made.
 TEST(FormatsCodecRobustness, MalformedInputs) {
     const Bytes rle255 = [] {
         Bytes d;
@@ -71,33 +76,56 @@ TEST(FormatsCodecRobustness, MalformedInputs) {
         d.insert(d.end(), 300, 7);
         return d;
     }();
+    // 253 bytes declaring 2554 x 18803 at 4 bits, run-length coded: its runs draw a few rows and
+    // end without the end code.
+    const Bytes rle4Huge = [] {
+        TBytesBuilder b = BMPHead(253, 118, 2554, 18803, 4, 2, 16);
+        b.Zeros(64);
+        while (b.B.size() < 250) b.Raw({255, 0x12});
+        return b.Raw({0, 0, 255}).B;
+    }();
+    Bytes shortTGA = TGAHead(0, 0, 2, 0, 0, 0, 2, 2, 24).B;
+    shortTGA.resize(10);
+    constexpr const char* kCut = "The file ends before the picture does.";
+    constexpr const char* kWide = "Pictures wider or taller than 65,535 pixels are not read.";
+    constexpr const char* kEmpty = "The picture has no pixels: its width or height is not above 0.";
     struct TCase {
         const char* Name;
         TKind Kind;
         Bytes Data;
-        bool Loads;
+        const char* Failure;  // "" when it loads
     };
     const TCase cases[] = {
-        {"bmp: not BM", TKind::BMP, TBytesBuilder().Text("MB").Zeros(60).B, false},
-        {"bmp: empty", TKind::BMP, {}, false},
-        {"bmp: absurd width", TKind::BMP, BMPHead(0, 54, 100000, 10, 24, 0).Zeros(64).B, false},
-        {"bmp: absurd pixel count", TKind::BMP, BMPHead(0, 54, 65535, 65535, 24, 0).Zeros(64).B, false},
-        {"bmp: smallest height", TKind::BMP, BMPHead(0, 54, 10, INT_MIN, 24, 0).Zeros(64).B, false},
-        {"bmp: zero width", TKind::BMP, BMPHead(0, 54, 0, 10, 24, 0).Zeros(64).B, false},
-        {"bmp: header length past the file", TKind::BMP, BMPHead(0, 54, 4, 4, 24, 0, 0, 0xFFFFFFF0u).B, false},
-        {"bmp: truncated rows (cut short)", TKind::BMP, BMPHead(0, 54, 40, 40, 24, 0).Zeros(100).B, false},
+        {"bmp: not BM", TKind::BMP, TBytesBuilder().Text("MB").Zeros(60).B, "This file is not a BMP file."},
+        {"bmp: empty", TKind::BMP, {}, "This file is not a BMP file."},
+        {"bmp: absurd width", TKind::BMP, BMPHead(0, 54, 100000, 10, 24, 0).Zeros(64).B, kWide},
+        {"bmp: absurd pixel count", TKind::BMP, BMPHead(0, 54, 65535, 65535, 24, 0).Zeros(64).B,
+         "Pictures of more than 268,435,456 pixels are not read."},
+        {"bmp: smallest height", TKind::BMP, BMPHead(0, 54, 10, INT_MIN, 24, 0).Zeros(64).B, kWide},
+        {"bmp: zero width", TKind::BMP, BMPHead(0, 54, 0, 10, 24, 0).Zeros(64).B, kEmpty},
+        {"bmp: header length past the file", TKind::BMP, BMPHead(0, 54, 4, 4, 24, 0, 0, 0xFFFFFFF0u).B, kCut},
+        {"bmp: truncated rows", TKind::BMP, BMPHead(0, 54, 40, 40, 24, 0).Zeros(100).B, kCut},
+        {"bmp: rows far beyond the data", TKind::BMP, BMPHead(0, 54, 4000, 4000, 24, 0).Zeros(1000).B,
+         "The file is far too small for a picture of 4000 x 4000 pixels: it is damaged."},
         {"bmp: indexes past 16 colours", TKind::BMP,
-         BMPHead(0, 118, 4, 1, 8, 0, 16).Zeros(64).Raw({200, 255, 16, 17}).B, true},
+         BMPHead(0, 118, 4, 1, 8, 0, 16).Zeros(64).Raw({200, 255, 16, 17}).B, ""},
         {"bmp: indexes past 16 colours, RLE8", TKind::BMP,
-         BMPHead(0, 118, 4, 1, 8, 1, 16).Zeros(64).Raw({4, 200, 0, 1}).B, true},
-        {"bmp: colours used 2^32 - 1", TKind::BMP, BMPHead(0, 54, 2, 2, 8, 0, 0xFFFFFFFFu).Zeros(2000).B, true},
+         BMPHead(0, 118, 4, 1, 8, 1, 16).Zeros(64).Raw({4, 200, 0, 1}).B, ""},
+        {"bmp: colours used 2^32 - 1", TKind::BMP, BMPHead(0, 54, 2, 2, 8, 0, 0xFFFFFFFFu).Zeros(2000).B, ""},
         {"bmp: file size below the data offset", TKind::BMP,
-         BMPHead(20, 1078, 8, 8, 8, 1).Zeros(1024).Raw({8, 1, 0, 1}).B, true},
-        {"bmp: runs and literals past a 1-pixel row", TKind::BMP, BMPHead(0, 54, 1, 3, 8, 1).Raw(rle255).B, true},
-        {"bmp: RLE4 literal past the data", TKind::BMP, BMPHead(0, 54, 9, 2, 4, 2).Raw({0, 200, 0x12}).B, true},
-        {"bmp: delta far past the image", TKind::BMP, BMPHead(0, 54, 4, 4, 8, 1).Raw({0, 2, 255, 255, 3, 1}).B, true},
-        {"bmp: empty bit-field masks (refused)", TKind::BMP, BMPHead(0, 66, 2, 2, 16, 3).Zeros(12).Zeros(8).B, false},
-        {"bmp: 1-bit run-length (refused)", TKind::BMP, BMPHead(0, 62, 8, 8, 1, 1).Zeros(8).Raw({8, 1}).B, false},
+         BMPHead(20, 1078, 8, 8, 8, 1).Zeros(1024).Raw({8, 1, 0, 1}).B, ""},
+        {"bmp: runs and literals past a 1-pixel row", TKind::BMP, BMPHead(0, 54, 1, 3, 8, 1).Raw(rle255).B, kCut},
+        {"bmp: run-length data without its end", TKind::BMP, BMPHead(0, 54, 4, 4, 8, 1).Raw({4, 1, 0, 0}).B, kCut},
+        {"bmp: run-length data ending in the last row", TKind::BMP, BMPHead(0, 54, 2, 2, 8, 1).Raw({2, 1, 0, 0, 2, 3}).B,
+         ""},
+        {"bmp: RLE4 literal past the data", TKind::BMP, BMPHead(0, 54, 9, 2, 4, 2).Raw({0, 200, 0x12}).B, kCut},
+        {"bmp: 253 bytes of run-length data for 48 megapixels", TKind::BMP, rle4Huge,
+         "The file is far too small for a picture of 2554 x 18803 pixels: it is damaged."},
+        {"bmp: delta far past the image", TKind::BMP, BMPHead(0, 54, 4, 4, 8, 1).Raw({0, 2, 255, 255, 3, 1}).B, ""},
+        {"bmp: empty bit-field masks", TKind::BMP, BMPHead(0, 66, 2, 2, 16, 3).Zeros(12).Zeros(8).B,
+         "This BMP file's colour masks are not valid."},
+        {"bmp: 1-bit run-length", TKind::BMP, BMPHead(0, 62, 8, 8, 1, 1).Zeros(8).Raw({8, 1}).B,
+         "BMP files with RLE8 compression at 1 bit a pixel are not read."},
         {"ico: PNG entry of absurd size", TKind::ICO,
          TBytesBuilder()
              .U16(0)
@@ -112,50 +140,64 @@ TEST(FormatsCodecRobustness, MalformedInputs) {
              .Raw({0x0A, 0x1A, 0x0A, 0x0D, 0x0A, 0x1A, 0x0A, 0x0D})
              .Zeros(20)
              .B,
-         false},
-        {"ico: header length not 40", TKind::ICO, IconHead(1, 16, 16, 0, 22, 108, 16, 32, 8).Zeros(500).B, false},
-        {"ico: entry past the file", TKind::ICO, IconHead(1, 16, 16, 0, 0x7FFFFFF0, 40, 16, 32, 8).B, false},
-        {"ico: entries past the file", TKind::ICO, TBytesBuilder().U16(0).U16(1).U16(65535).Zeros(30).B, false},
-        {"ico: negative header height", TKind::ICO, IconHead(1, 0, 0, 0, 22, 40, 16, -32, 4).Zeros(200).B, false},
-        {"ico: huge header, small entry, short data (cut short)", TKind::ICO,
-         IconHead(1, 255, 255, 0, 22, 40, 1 << 30, 1 << 30, 8).Zeros(100).B, false},
-        {"ico: 1 bit with 255 colours (cut short)", TKind::ICO, IconHead(1, 8, 8, 255, 22, 40, 8, 16, 1).Zeros(40).B,
-         false},
-        {"ico: no bit count", TKind::ICO, IconHead(1, 8, 8, 0, 22, 40, 8, 16, 0).Zeros(40).B, false},
+         kWide},
+        {"ico: header length not 40", TKind::ICO, IconHead(1, 16, 16, 0, 22, 108, 16, 32, 8).Zeros(500).B,
+         "This icon's picture header is not valid."},
+        {"ico: entry past the file", TKind::ICO, IconHead(1, 16, 16, 0, 0x7FFFFFF0, 40, 16, 32, 8).B, kCut},
+        {"ico: entries past the file", TKind::ICO, TBytesBuilder().U16(0).U16(1).U16(65535).Zeros(30).B, kCut},
+        {"ico: no entries", TKind::ICO, TBytesBuilder().U16(0).U16(1).U16(0).Zeros(30).B,
+         "This icon file holds no pictures."},
+        {"ico: negative header height", TKind::ICO, IconHead(1, 0, 0, 0, 22, 40, 16, -32, 4).Zeros(200).B, kEmpty},
+        {"ico: huge header, small entry, short data", TKind::ICO,
+         IconHead(1, 255, 255, 0, 22, 40, 1 << 30, 1 << 30, 8).Zeros(100).B, kCut},
+        {"ico: 1 bit with 255 colours", TKind::ICO, IconHead(1, 8, 8, 255, 22, 40, 8, 16, 1).Zeros(40).B, kCut},
+        {"ico: no bit count", TKind::ICO, IconHead(1, 8, 8, 0, 22, 40, 8, 16, 0).Zeros(40).B,
+         "This icon does not say how many bits its pixels have."},
         {"cur: absurd entry size from the header", TKind::CUR, IconHead(2, 0, 0, 0, 22, 40, 70000, 4, 1).Zeros(40).B,
-         false},
-        {"cur: 24 bits", TKind::CUR, IconHead(2, 2, 2, 0, 22, 40, 2, 4, 24).Zeros(40).B, true},
-        {"pcx: short header", TKind::PCX, TBytesBuilder().U8(0x0A).Zeros(60).B, false},
-        {"pcx: window ends before it starts", TKind::PCX, PCXHead(8, 1, 2, 0, 0, 5).Zeros(20).B, false},
-        {"pcx: absurd size", TKind::PCX, PCXHead(8, 3, 2, 65535, 65535).Zeros(20).B, false},
-        {"pcx: 8 bits too short for a palette (cut short)", TKind::PCX, PCXHead(8, 1, 4, 3, 3).Raw({0xFF, 3}).B, false},
-        {"pcx: zero bytes per line (refused)", TKind::PCX, PCXHead(8, 3, 0, 9, 9).Raw({0xFF, 3, 0xFF, 4}).B, false},
-        {"pcx: lines shorter than the width", TKind::PCX, PCXHead(4, 1, 1, 200, 2).Raw({0xFF, 0x12}).B, true},
-        {"pcx: runs past the data (cut short)", TKind::PCX, PCXHead(1, 4, 2, 15, 3).Raw({0xFF}).B, false},
-        {"pcx: 7 bits a pixel (refused)", TKind::PCX, PCXHead(7, 1, 2, 1, 1).Zeros(8).B, false},
-        {"pcx: 4 planes of 8 bits", TKind::PCX, PCXHead(8, 4, 2, 1, 1).Zeros(16).B, true},
-        {"tga: unaccepted type", TKind::TGA, TGAHead(0, 0, 4, 0, 0, 0, 2, 2, 24).Zeros(12).B, false},
-        {"tga: zero width", TKind::TGA, TGAHead(0, 0, 2, 0, 0, 0, 0, 2, 24).Zeros(12).B, false},
-        {"tga: map far past 256 entries (cut short)", TKind::TGA,
-         TGAHead(0, 1, 1, 65535, 65535, 32, 2, 2, 8).Zeros(64).B, false},
-        {"tga: map of a count past 256", TKind::TGA, TGAHead(0, 1, 1, 0, 1000, 24, 2, 2, 8).Zeros(3004).B, true},
+         kWide},
+        {"cur: 24 bits", TKind::CUR, IconHead(2, 2, 2, 0, 22, 40, 2, 4, 24).Zeros(40).B, ""},
+        {"pcx: not a PCX file", TKind::PCX, TBytesBuilder().Text("GIF89a").Zeros(200).B, "This file is not a PCX file."},
+        {"pcx: short header", TKind::PCX, TBytesBuilder().U8(0x0A).Zeros(60).B, kCut},
+        {"pcx: window ends before it starts", TKind::PCX, PCXHead(8, 1, 2, 0, 0, 5).Zeros(20).B, kEmpty},
+        {"pcx: absurd size", TKind::PCX, PCXHead(8, 3, 2, 65535, 65535).Zeros(20).B, kWide},
+        {"pcx: far beyond its data", TKind::PCX, PCXHead(8, 3, 4000, 3999, 3999).Zeros(20).B,
+         "The file is far too small for a picture of 4000 x 4000 pixels: it is damaged."},
+        {"pcx: 8 bits too short for a palette", TKind::PCX, PCXHead(8, 1, 4, 3, 3).Raw({0xFF, 3}).B, kCut},
+        {"pcx: zero bytes per line", TKind::PCX, PCXHead(8, 3, 0, 9, 9).Raw({0xFF, 3, 0xFF, 4}).B,
+         "This PCX file's header is not valid."},
+        {"pcx: lines shorter than the width", TKind::PCX, PCXHead(4, 1, 1, 200, 2).Raw({0xFF, 0x12}).B, ""},
+        {"pcx: runs past the data", TKind::PCX, PCXHead(1, 4, 2, 15, 3).Raw({0xFF}).B, kCut},
+        {"pcx: 7 bits a pixel", TKind::PCX, PCXHead(7, 1, 2, 1, 1).Zeros(8).B, "PCX files of 1 plane of 7 bits are not read."},
+        {"pcx: 4 planes of 8 bits", TKind::PCX, PCXHead(8, 4, 2, 1, 1).Zeros(16).B, ""},
+        {"tga: unaccepted type", TKind::TGA, TGAHead(0, 0, 4, 0, 0, 0, 2, 2, 24).Zeros(12).B,
+         "Targa files of image type 4 are not read."},
+        {"tga: zero width", TKind::TGA, TGAHead(0, 0, 2, 0, 0, 0, 0, 2, 24).Zeros(12).B, kEmpty},
+        {"tga: short header", TKind::TGA, shortTGA, kCut},
+        {"tga: map far past 256 entries", TKind::TGA, TGAHead(0, 1, 1, 65535, 65535, 32, 2, 2, 8).Zeros(64).B, kCut},
+        {"tga: map of a count past 256", TKind::TGA, TGAHead(0, 1, 1, 0, 1000, 24, 2, 2, 8).Zeros(3004).B, ""},
         {"tga: run packets past the image", TKind::TGA,
-         TGAHead(0, 0, 10, 0, 0, 0, 3, 3, 24).Raw({0xFF, 1, 2, 3, 0xFF, 4, 5, 6}).B, true},
-        {"tga: raw packet past the data (cut short)", TKind::TGA,
-         TGAHead(0, 0, 11, 0, 0, 0, 300, 3, 8).Raw({0x7F, 1}).B, false},
-        {"tga: ID past the data (cut short)", TKind::TGA, TGAHead(255, 0, 2, 0, 0, 0, 2, 2, 32).Raw({1, 2}).B, false},
+         TGAHead(0, 0, 10, 0, 0, 0, 3, 3, 24).Raw({0xFF, 1, 2, 3, 0xFF, 4, 5, 6}).B, ""},
+        {"tga: raw packet past the data", TKind::TGA, TGAHead(0, 0, 11, 0, 0, 0, 300, 3, 8).Raw({0x7F, 1}).B, kCut},
+        {"tga: run-length far beyond its data", TKind::TGA,
+         TGAHead(0, 0, 10, 0, 0, 0, 4000, 4000, 24).Raw({0xFF, 1, 2, 3}).B,
+         "The file is far too small for a picture of 4000 x 4000 pixels: it is damaged."},
+        {"tga: ID past the data", TKind::TGA, TGAHead(255, 0, 2, 0, 0, 0, 2, 2, 32).Raw({1, 2}).B, kCut},
         {"tga: footer pointing past the file", TKind::TGA,
-         TGAHead(0, 0, 3, 0, 0, 0, 1, 1, 8).Raw({9}).U32(0xFFFFFFF0u).U32(0).Text("TRUEVISION-XFILE.").U8(0).B, true},
+         TGAHead(0, 0, 3, 0, 0, 0, 1, 1, 8).Raw({9}).U32(0xFFFFFFF0u).U32(0).Text("TRUEVISION-XFILE.").U8(0).B, ""},
         {"tga: 16-bit RLE crossing rows", TKind::TGA, TGAHead(0, 0, 10, 0, 0, 0, 1, 5, 16).Raw({0x84, 0xFF, 0x7F}).B,
-         true},
+         ""},
         {"tga: 4 bits, right to left", TKind::TGA,
-         TGAHead(0, 1, 1, 0, 16, 24, 3, 2, 4, 0x10).Zeros(48).Raw({0x12, 0x30, 0x45, 0x60}).B, true},
-        {"tga: grey of 4 bits (refused)", TKind::TGA,
-         TGAHead(0, 0, 3, 0, 0, 0, 3, 2, 4).Raw({0x12, 0x30, 0x45, 0x60}).B, false},
+         TGAHead(0, 1, 1, 0, 16, 24, 3, 2, 4, 0x10).Zeros(48).Raw({0x12, 0x30, 0x45, 0x60}).B, ""},
+        {"tga: grey of 4 bits", TKind::TGA, TGAHead(0, 0, 3, 0, 0, 0, 3, 2, 4).Raw({0x12, 0x30, 0x45, 0x60}).B,
+         "Grey Targa files of 4 bits a pixel are not read."},
     };
     for (const TCase& c : cases) {
         TBitmap bitmap;
-        EXPECT_EQ(Read(c.Kind, c.Data, &bitmap), c.Loads) << c.Name;
+        EXPECT_EQ(ReadReason(c.Kind, c.Data, &bitmap), c.Failure) << c.Name;
+        // A picture refused before its bitmap is made leaves none.
+        if (std::string(c.Failure).find("far too small") != std::string::npos) {
+            EXPECT_LE(bitmap.GetWidth(), 1) << c.Name;
+        }
     }
 }
 

@@ -253,8 +253,8 @@ TEST_F(GifCodecTest, MalformedInput) {
         {"other signature", with(0, 'X'), 0, true, 0},
         {"header only", cut(13), 0, true, 0},
         {"header and table only", cut(25), 0, true, 0},
-        {"cut inside the extension", cut(30), 0, false, 0},
-        {"cut inside the descriptor", cut(image0 + 5), 0, false, 0},
+        {"cut inside the extension", cut(30), 0, true, 0},
+        {"cut inside the descriptor", cut(image0 + 5), 0, true, 0},
         {"cut inside the first data", cut(data0 + 6), 0, false, 1},
         {"cut inside the first data, second frame asked", cut(data0 + 6), 1, false, 1},
         {"code size 0", with(data0, 0), 0, true, 0},
@@ -280,6 +280,46 @@ TEST_F(GifCodecTest, MalformedInput) {
         if (!r.Aborted) {
             EXPECT_EQ(GIFDeleteFrame(WriteFile("case.gif", c.gif), -1, false), r.Frames);
         }
+    }
+}
+
+// LZW minimum code sizes up to 11, whose first codes have the 12 bits codes have at most, read as
+// ImageMagick and Pillow read them; a code size outside 2 to 11, and a file without a picture, are
+// refused with their reason.
+TEST_F(GifCodecTest, CodeSizesUpToElevenReadAsTheOtherReadersReadThem) {
+    if (!oracle::HaveTool("convert") || oracle::PillowPython().empty()) GTEST_SKIP() << "needs ImageMagick and Pillow";
+    const std::vector<Byte> pixels = Indexes(40 * 30, 4);
+    auto file = [&](int CodeSize, int Stated) {
+        std::vector<Byte> data = giftest::DeferredClearData(pixels, CodeSize);
+        data[0] = Byte(Stated);
+        TGifBuilder g("GIF89a", 40, 30, 2, kFour, 0);
+        return g.ImageData(0, 0, 40, 30, data).Trailer().Bytes;
+    };
+    for (const int size : {2, 8, 10, 11}) {
+        SCOPED_TRACE(size);
+        const std::string path = WriteFile("size.gif", file(size, size));
+        const oracle::TLoad ours = oracle::LoadAny(path);
+        oracle::TImage magick, pillow;
+        ASSERT_TRUE(oracle::Magick(path, magick));
+        ASSERT_TRUE(oracle::Pillow(path, pillow));
+        ASSERT_TRUE(ours.Ok) << ours.Failure;
+        EXPECT_TRUE(ours.Image == magick);
+        EXPECT_TRUE(ours.Image == pillow);
+    }
+    const struct {
+        const char* Name;
+        std::vector<Byte> Gif;
+        const char* Failure;
+    } refused[] = {
+        {"code size 12", file(11, 12), "GIF pictures whose LZW code size is 12 are not read."},
+        {"code size 1", file(2, 1), "GIF pictures whose LZW code size is 1 are not read."},
+        {"no picture", TGifBuilder("GIF89a", 4, 4, 2, kFour, 0).Trailer().Bytes, "This GIF file holds no pictures."},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.Name);
+        const oracle::TLoad ours = oracle::LoadAny(WriteFile("refused.gif", c.Gif));
+        EXPECT_FALSE(ours.Ok);
+        EXPECT_EQ(ours.Failure, c.Failure);
     }
 }
 

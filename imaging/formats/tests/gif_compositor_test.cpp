@@ -301,3 +301,179 @@ TEST_F(GifCompositorTest, FramesOutOfOrderAChangedFileAndMissingFrames) {
     EXPECT_TRUE(ours.Aborted);
     EXPECT_EQ(none.GetFrameCount(), 0);
 }
+
+namespace {
+
+// Pixels of noise in Colours colours, the same for the same seed.
+std::vector<Byte> Noise(size_t Count, int Colours, unsigned Seed) {
+    std::vector<Byte> out(Count);
+    for (Byte& b : out) {
+        Seed = Seed * 1103515245u + 12345u;
+        b = Byte((Seed >> 16) % unsigned(Colours));
+    }
+    return out;
+}
+
+// A frame of a file as the codec reads it there: its colour indexes, palette and place.
+struct TReadFrame {
+    bool Ok = false;
+    TGIFFrameIndexes Frame;
+    TIOParamsVals Params;
+};
+void ReadFrame(const std::string& File, Integer Index, TReadFrame& r) {
+    TRun run;
+    Integer frames = 0;
+    r.Params.GIFImageIndex = Index;
+    TFileStream stream(File, fmOpenRead);
+    GIFDecodeIndexes(&stream, r.Frame, frames, r.Params, run.Progress);
+    r.Ok = !run.Aborting && frames > Index;
+}
+
+// Where the picture of the last frame of a cut file differs from what the file holds: around the
+// frame and under its transparent pixels what the whole file's frame shows there (ImageMagick's
+// coalescing), elsewhere the frame's own pixels as the codec reads them from the cut file. Under
+// transparent pixels the cut file holds no longer (the file ends before them) nothing is known.
+std::string CutFrameDifference(TBitmap& Shown, const std::vector<Byte>& Whole, const TReadFrame& WholeFrame,
+                               const TReadFrame& Cut, TImgRGB Clear) {
+    TBitmap picture;
+    picture.Assign(&Shown);
+    picture.SetPixelFormat(pf24bit);
+    const TIOParamsVals& p = Cut.Params;
+    const Integer transparent = Cut.Frame.Transparent;
+    for (Integer y = 0; y < picture.GetHeight(); ++y)
+        for (Integer x = 0; x < picture.GetWidth(); ++x) {
+            const bool inside = x >= p.GIFXPos && x < p.GIFXPos + p.Width && y >= p.GIFYPos && y < p.GIFYPos + p.Height;
+            const size_t at = inside ? size_t(y - p.GIFYPos) * size_t(p.Width) + size_t(x - p.GIFXPos) : 0;
+            const Byte* theirs = &Whole[(size_t(y) * size_t(picture.GetWidth()) + size_t(x)) * 4];
+            const TImgRGB beneath = theirs[3] == 0 ? Clear : ImgRGB(theirs[0], theirs[1], theirs[2]);
+            TImgRGB expected = beneath;
+            if (inside && Cut.Frame.Indexes[at] != transparent)
+                expected = Cut.Frame.Indexes[at] < Cut.Params.Palette.size() ? Cut.Params.Palette[Cut.Frame.Indexes[at]]
+                                                                             : TImgRGB{};
+            else if (inside && WholeFrame.Frame.Indexes[at] != transparent)
+                continue;
+            if (Px(&picture, x, y) != expected) return "at (" + std::to_string(x) + "," + std::to_string(y) + ")";
+        }
+    return "";
+}
+
+}  // namespace
+
+// A file that ends inside a frame's data shows what it holds of that frame, as the codec reads it
+// from the file: the frames before it as ImageMagick coalesces them, the cut frame's rows that the
+// file holds over them (the rest in the frame's first colour, as the codec fills them). A cut
+// anywhere in the last frame, at a sub-block's length byte or inside its data, of an animation
+// made here (frames of noise spanning many sub-blocks, transparency, offsets and disposal) and of
+// ImageMagick's.
+TEST_F(GifCompositorTest, AFileCutInsideTheLastFrameShowsWhatItHolds) {
+    if (!oracle::HaveTool("convert")) GTEST_SKIP() << "needs imagemagick";
+    std::vector<TRGB> palette;
+    for (int i = 0; i < 16; ++i) palette.push_back({Byte(i * 17), Byte(255 - i * 13), Byte(i * 5 % 256)});
+    TGifBuilder made("GIF89a", 40, 30, 4, palette, 2);
+    made.Control(Packed(1), 5, 0).Image(0, 0, 40, 30, Noise(40 * 30, 16, 1), 4);
+    made.Control(Packed(2, true), 5, 3).Image(5, 4, 20, 16, Noise(20 * 16, 8, 2), 3, 3, palette);
+    made.Control(Packed(1, true), 5, 7).Image(8, 6, 30, 20, Noise(30 * 20, 16, 3), 4, 0, {}, true).Trailer();
+    const std::string madeFile = WriteGif("noise_anim.gif", made);
+
+    for (const std::string& file :
+         {madeFile, oracle::FixturePath("anim_im_optimize.gif"), oracle::FixturePath("anim_im_disposals.gif")}) {
+        SCOPED_TRACE(file);
+        const std::vector<Byte> bytes = reftools::ReadFile(file);
+        const giftest::TCoalesced theirs = giftest::MagickCoalesce(file);
+        ASSERT_GT(theirs.Frames.size(), 1u);
+        const Integer last = Integer(theirs.Frames.size()) - 1;
+        TReadFrame wholeLast;
+        ReadFrame(file, last, wholeLast);
+        ASSERT_TRUE(wholeLast.Ok);
+        TBitmap first;
+        TIOParamsVals firstParams;
+        DecodeAlone(file, 0, first, firstParams);
+        const TImgRGB clear = firstParams.GIFTransparent ? firstParams.GIFTranspColor : firstParams.GIFBackground;
+        // Where the last frame starts: its image separator, found as the codec's layout finds it.
+        TFileStream layoutStream(file, fmOpenRead);
+        Int64 headerEnd = 0;
+        std::vector<Int64> bounds;
+        ASSERT_TRUE(GIFFrameLayout(&layoutStream, headerEnd, bounds));
+        ASSERT_EQ(Integer(bounds.size()), last + 2);
+
+        int cuts = 0, failed = 0, wrong = 0;
+        std::string firstFault;
+        const std::string cutFile = reftools::TempPath("cut.gif");
+        for (size_t size = size_t(bounds[size_t(last)]); size < bytes.size(); ++size) {
+            reftools::WriteFile(cutFile, std::vector<Byte>(bytes.begin(), bytes.begin() + long(size)));
+            TReadFrame cut;
+            ReadFrame(cutFile, last, cut);
+            TGIFAnimation animation(cutFile);
+            TComposed ours;
+            for (Integer i = 0; i < last; ++i) {
+                Compose(animation, i, ours);
+                ASSERT_TRUE(ours.Ok) << size;
+                std::string where;
+                ASSERT_EQ(giftest::CoalescedDifferences(theirs.Frames[size_t(i)], &ours.Picture, clear, where), 0)
+                    << size << " frame " << i << " " << where;
+            }
+            Compose(animation, last, ours);
+            ++cuts;
+            std::string fault;
+            if (ours.Ok != cut.Ok)
+                fault = ours.Ok ? "shown where the codec reads nothing" : "not shown";
+            else if (ours.Ok)
+                fault = CutFrameDifference(ours.Picture, theirs.Frames[size_t(last)], wholeLast, cut, clear);
+            if (fault.empty()) continue;
+            (ours.Ok ? wrong : failed) += 1;
+            if (firstFault.empty()) firstFault = "cut at " + std::to_string(size) + ": " + fault;
+        }
+        std::remove(cutFile.c_str());
+        EXPECT_GT(cuts, 20);
+        EXPECT_EQ(failed, 0) << firstFault;
+        EXPECT_EQ(wrong, 0) << firstFault;
+    }
+    std::remove(madeFile.c_str());
+}
+
+// A single picture cut anywhere in its data shows the rows the file holds, as the codec reads them
+// alone (an interlaced one its passes so far).
+TEST_F(GifCompositorTest, ASinglePictureCutInsideItsDataIsWhatTheCodecReads) {
+    std::vector<TRGB> palette;
+    for (int i = 0; i < 256; ++i) palette.push_back({Byte(i), Byte(255 - i), Byte(i * 7 % 256)});
+    TGifBuilder made("GIF89a", 40, 24, 8, palette);
+    made.Image(0, 0, 40, 24, Noise(40 * 24, 64, 4), 8).Trailer();
+    const std::string madeFile = WriteGif("noise_one.gif", made);
+    for (const std::string& file :
+         {madeFile, oracle::FixturePath("im_interlaced.gif"), oracle::FixturePath("gb_depth8.gif")}) {
+        SCOPED_TRACE(file);
+        const std::vector<Byte> bytes = reftools::ReadFile(file);
+        TFileStream layoutStream(file, fmOpenRead);
+        Int64 headerEnd = 0;
+        std::vector<Int64> bounds;
+        ASSERT_TRUE(GIFFrameLayout(&layoutStream, headerEnd, bounds));
+        int cuts = 0, faults = 0;
+        std::string firstFault;
+        const std::string cutFile = reftools::TempPath("cut_one.gif");
+        for (size_t size = size_t(bounds[0]); size < bytes.size(); ++size) {
+            reftools::WriteFile(cutFile, std::vector<Byte>(bytes.begin(), bytes.begin() + long(size)));
+            TBitmap alone;
+            TIOParamsVals params;
+            TRun run;
+            Integer frames = 0;
+            GIFDecodeFile(cutFile, &alone, frames, params, run.Progress);
+            const bool read = !run.Aborting && frames > 0;
+            TGIFAnimation animation(cutFile);
+            TComposed ours;
+            Compose(animation, 0, ours);
+            ++cuts;
+            std::string fault;
+            if (ours.Ok != read)
+                fault = ours.Ok ? "shown where the codec reads nothing" : "not shown";
+            else if (read && oracle::FromBitmap(&ours.Picture) != oracle::FromBitmap(&alone))
+                fault = "other pixels";
+            if (fault.empty()) continue;
+            ++faults;
+            if (firstFault.empty()) firstFault = "cut at " + std::to_string(size) + ": " + fault;
+        }
+        std::remove(cutFile.c_str());
+        EXPECT_GT(cuts, 10);
+        EXPECT_EQ(faults, 0) << firstFault;
+    }
+    std::remove(madeFile.c_str());
+}

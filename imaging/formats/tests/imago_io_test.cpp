@@ -688,11 +688,14 @@ TEST_F(ImagoIOTest, MetafilesLoadAtTheirSizeAndAreDrawn) {
     Params().FileType = ioUnknown;
     IO->LoadFromFileMetafile(emf, 0, 100);
     EXPECT_TRUE(IO->GetAborting());
+    EXPECT_FALSE(IO->GetLoadFailure().empty());
     EXPECT_EQ(Target->GetWidth(), 399);
     EXPECT_EQ(Params().FileType, ioUnknown);
 
-    // Not a metafile at all: the framework's error reaches the caller.
+    // Not a metafile at all: the framework's error reaches the caller, and the load keeps why.
     EXPECT_THROW(IO->LoadFromFile(Write("bad.wmf", "not a metafile at all")), EInvalidGraphic);
+    EXPECT_TRUE(IO->GetAborting());
+    EXPECT_EQ(IO->GetLoadFailure(), "This file is neither a Windows metafile nor an enhanced metafile.");
 }
 
 TEST_F(ImagoIOTest, MetafileDrawingsFillTheTarget) {

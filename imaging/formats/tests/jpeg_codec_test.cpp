@@ -356,6 +356,9 @@ TEST(JpegDecode, DamagedInput) {
             const bool ok = Decode(part, &b, p);
             if (cut <= scanStart) {
                 EXPECT_FALSE(ok) << "cut at " << cut;
+                TIOParamsVals q;
+                EXPECT_EQ(DecodeReasonWith(JPEGDecodeStream, part, &b, q), "The file ends before the picture does.")
+                    << "cut at " << cut;
             } else if (ok) {
                 EXPECT_EQ(b.GetWidth(), whole.Width);
                 EXPECT_EQ(b.GetHeight(), whole.Height);

@@ -180,7 +180,8 @@ TEST(GifLZW, DecoderFailuresPutTheStreamBack) {
     } cases[] = {
         {"ordinary", GifData(2, {4, 1, 2, 6, 5}), true},
         {"code size 1", GifData(1, {2, 1, 3}), false},
-        {"code size 10", {10, 1, 0, 0}, false},
+        {"code size 12", {12, 1, 0, 0}, false},
+        {"code size 11", GifData(11, {2048, 1, 2, 2050, 2049}), true},
         {"code size 9", GifData(9, {512, 1, 2, 513}), true},
         {"no clear code first", GifData(2, {1, 2, 5}), false},
         {"end right after clear", GifData(2, {4, 5}), false},

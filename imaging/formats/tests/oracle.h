@@ -37,9 +37,8 @@ inline bool HaveTool(const std::string& Tool) {
     return std::system(("command -v " + Tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// Parses a P4, P5 or P6 image; samples of a maxval of 31 are scaled by 8 (the 5-bit channels of
-// 16-bit pixels), those of maxval 255 are taken as they are, two-byte samples (maxval above 255)
-// give their high byte, and other maxvals are scaled to 0..255.
+// Parses a P4, P5 or P6 image; samples of maxval 255 are taken as they are, two-byte samples
+// (maxval above 255) give their high byte, and other maxvals are scaled to 0..255.
 inline bool ParsePNM(const std::string& Data, TImage& Out) {
     size_t at = 0;
     auto token = [&]() {
@@ -66,7 +65,7 @@ inline bool ParsePNM(const std::string& Data, TImage& Out) {
     if (maxval <= 0 || maxval > 65535) return false;
     const size_t wide = maxval > 255 ? 2 : 1;
     auto scale = [maxval](unsigned v) {
-        return (unsigned char)(maxval == 31 ? v * 8 : (maxval >= 255 ? v : v * 255 / unsigned(maxval)));
+        return (unsigned char)(maxval >= 255 ? v : v * 255 / unsigned(maxval));
     };
     for (size_t y = 0; y < h; ++y)
         for (size_t x = 0; x < w; ++x) {

@@ -294,7 +294,7 @@ TEST(FormatsPcxTgaConformance, TargaFixturesDecodeAsTheReferenceDecodersDo) {
                          {"tga_cmap_netpbm.tga", "tgatoppm"},
                          {"tga_grey_magick.tga", "tgatoppm"},
                          {"tga_rgb_rle_magick.tga", "tgatoppm"},
-                         {"tga_16bit_own.tga", "tgatoppm", true, 555},
+                         {"tga_16bit_own.tga", "tgatoppm", true, 1},
                          {"tga_32bit_topdown_own.tga", "tgatoppm"},
                          {"tga_cmap_rle_crossing_own.tga", "tgatoppm"}});
 }
@@ -355,6 +355,53 @@ TEST(FormatsPcxTgaConformance, TargaVariantsAreReadOrRefusedWithTheirReason) {
             ASSERT_EQ(ours.Image.Height, h);
             EXPECT_TRUE(std::equal(magick.RGB.begin(), magick.RGB.begin() + rows, ours.Image.RGB.begin()));
         }
+    }
+}
+
+// Every origin the descriptor gives (bit 4 right to left, bit 5 top down), and 5-bit channels of
+// 16-bit pixels and of 15 and 16-bit colour maps, read as ImageMagick and Pillow read them.
+TEST(FormatsPcxTgaConformance, OriginsAndFiveBitChannelsReadAsTheOtherReadersReadThem) {
+    if (!oracle::HaveTool("convert") || oracle::PillowPython().empty()) GTEST_SKIP() << "needs ImageMagick and Pillow";
+    const int w = 4, h = 3;
+    Bytes rgb, pixels16, indexes;
+    for (int i = 0; i < w * h; ++i) {
+        rgb.insert(rgb.end(), {Byte(i * 21), Byte(250 - i * 13), Byte(i % 3 * 120)});
+        // 5-5-5 colours from black to white through odd values.
+        const unsigned v = unsigned(i * 0x0C63 + (i == w * h - 1 ? 0x7FFF : 0)) & 0x7FFF;
+        pixels16.insert(pixels16.end(), {Byte(v), Byte(v >> 8)});
+        indexes.push_back(Byte(i % 5));
+    }
+    auto map16 = [](TBytesBuilder b) {
+        for (const unsigned v : {0x0000u, 0x7FFFu, 0x001Fu, 0x03E0u, 0x4210u}) b.U16(v);
+        return b;
+    };
+    struct TCase {
+        const char* Name;
+        Bytes File;
+        bool Pillow = true;  // Pillow 9 takes the entries of a 15-bit map for other colours
+    };
+    const TCase cases[] = {
+        {"bottom left", TGAHeader(2, 24, w, h, 0x00).Raw(rgb).B},
+        {"bottom right", TGAHeader(2, 24, w, h, 0x10).Raw(rgb).B},
+        {"top left", TGAHeader(2, 24, w, h, 0x20).Raw(rgb).B},
+        {"top right", TGAHeader(2, 24, w, h, 0x30).Raw(rgb).B},
+        {"16-bit pixels", TGAHeader(2, 16, w, h, 0x20).Raw(pixels16).B},
+        {"16-bit colour map", map16(TGAHeader(1, 8, w, h, 0x20, 1, 0, 5, 16)).Raw(indexes).B},
+        {"15-bit colour map", map16(TGAHeader(1, 8, w, h, 0x20, 1, 0, 5, 15)).Raw(indexes).B, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = TempFile("lumora-origin-" + std::to_string(getpid()) + ".tga", c.File);
+        const oracle::TLoad ours = oracle::LoadAny(path);
+        oracle::TImage magick, pillow;
+        const bool magickReads = oracle::Magick(path, magick), pillowReads = oracle::Pillow(path, pillow);
+        std::remove(path.c_str());
+        ASSERT_TRUE(ours.Ok) << ours.Failure;
+        ASSERT_TRUE(magickReads && pillowReads);
+        const int toMagick = oracle::MaxDifference(ours.Image, magick);
+        const int toPillow = oracle::MaxDifference(ours.Image, pillow);
+        EXPECT_TRUE(toMagick >= 0 && toMagick <= 1) << "ImageMagick differs by " << toMagick;
+        EXPECT_TRUE(!c.Pillow || (toPillow >= 0 && toPillow <= 1)) << "Pillow differs by " << toPillow;
     }
 }
 
@@ -469,13 +516,13 @@ TEST(FormatsTga, ColourMapsAndOrientation) {
     TBytesBuilder skipped = TGAHeader(1, 8, 1, 1, 0, 1, 0, 2, 12);
     skipped.U8(1).U8(2).U8(3).U8(4).U8(0);
     EXPECT_FALSE(DecodeTGA(skipped.B, &b, p));
-    // Descriptor 0x10: right to left, and (bit 5 clear) read top row first; 24 and 8 bits.
+    // Descriptor 0x10: right to left, and (bit 5 clear) the bottom row first; 24 and 8 bits.
     TBytesBuilder mirrored = TGAHeader(2, 24, 2, 2, 0x10);
     mirrored.Raw({1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4});
     ASSERT_TRUE(DecodeTGA(mirrored.B, &b, p));
-    EXPECT_EQ(Px(&b, 0, 0), (TImgRGB{2, 2, 2}));
-    EXPECT_EQ(Px(&b, 1, 0), (TImgRGB{1, 1, 1}));
-    EXPECT_EQ(Px(&b, 0, 1), (TImgRGB{4, 4, 4}));
+    EXPECT_EQ(Px(&b, 0, 0), (TImgRGB{4, 4, 4}));
+    EXPECT_EQ(Px(&b, 1, 0), (TImgRGB{3, 3, 3}));
+    EXPECT_EQ(Px(&b, 0, 1), (TImgRGB{2, 2, 2}));
     TBytesBuilder grey = TGAHeader(3, 8, 3, 1, 0x10);
     grey.Raw({10, 20, 30});
     ASSERT_TRUE(DecodeTGA(grey.B, &b, p));

@@ -571,10 +571,13 @@ TEST(PngCodec, DamagedInputAndWriteErrors) {
                              "png_rgba16_bkgd.png", "png_rgba8_interlaced.png"}) {
         SCOPED_TRACE(name);
         const Bytes file = Fixture(name);
+        // A file cut anywhere says so (one cut inside its signature is no PNG file).
         for (size_t cut = 0; cut < file.size(); ++cut) {
             TIOParamsVals p;
             TBitmap b;
-            EXPECT_FALSE(Decode(Bytes(file.begin(), file.begin() + cut), &b, p)) << "cut at " << cut;
+            EXPECT_EQ(DecodeReasonWith(PNGDecodeStream, Bytes(file.begin(), file.begin() + cut), &b, p),
+                      cut < 8 ? "This file is not a PNG file." : "The file ends before the picture does.")
+                << "cut at " << cut;
         }
         for (size_t at = 0; at < file.size(); ++at) {
             Bytes flipped = file;

@@ -177,6 +177,17 @@ inline bool DecodeWith(TDecoder Decoder, const Bytes& Data, TBitmap* Bitmap, TIO
     return !run.Aborting;
 }
 
+// The reason a decode with a codec failed: "" when it loaded, "(none)" when it failed without one.
+inline std::string DecodeReasonWith(TDecoder Decoder, const Bytes& Data, TBitmap* Bitmap, TIOParamsVals& Params) {
+    auto s = StreamOf(Data);
+    TRun run;
+    std::string failure;
+    run.Progress.Failure = &failure;
+    Decoder(s.get(), Bitmap, Params, run.Progress, false);
+    if (!run.Aborting) return "";
+    return failure.empty() ? "(none)" : failure;
+}
+
 inline Bytes EncodeWith(TEncoder Encoder, TBitmap* Bitmap, TIOParamsVals& Params) {
     TMemoryStream s;
     TRun run;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -438,23 +439,15 @@ TEST(TIFFCodec, SampleLayoutsAndParameters) {
         ASSERT_EQ(params.GetPaletteCount(), 4);
         EXPECT_EQ(params.Palette[3], ImgRGB(0xC0, 0, 0xFF));
     }
-    // CIELab and 5-5-5 pixels by their formulas.
+    // 5-5-5 pixels of one 16-bit sample, each channel widened with its top bits repeated.
     {
-        TTiffBuilder b;
-        b.Pixels = {255, 0, 0, 0, 0, 0, 128, 0x50, 0xB0, 200, 0x80, 0x7F, 10, 0x10, 0xF0};
-        b.Image(5, 1, {8, 8, 8}, 1, 8);
         TBitmap bitmap;
         TIOParamsVals params;
-        ASSERT_TRUE(ReadTiff(b.Build(), &bitmap, params).Ok);
-        EXPECT_EQ(params.TIFFPhotometInterpret, ioTIFF_CIELAB);
-        const TImgRGB expected[] = {ImgRGB(254, 255, 255), ImgRGB(0, 2, 4), ImgRGB(157, 59, 227),
-                                    ImgRGB(255, 13, 0), ImgRGB(24, 9, 30)};
-        for (int x = 0; x < 5; ++x) EXPECT_EQ(Px(&bitmap, x, 0), expected[x]) << x;
         TTiffBuilder f;
         f.Put(f.Pixels, (31u << 10) | (1u << 5) | 16u, 2);
         f.Image(1, 1, {16}, 1, 2);
         ASSERT_TRUE(ReadTiff(f.Build(), &bitmap, params).Ok);
-        EXPECT_EQ(Px(&bitmap, 0, 0), ImgRGB(248, 8, 128));
+        EXPECT_EQ(Px(&bitmap, 0, 0), ImgRGB(255, 8, 132));
     }
     // Resolution in centimetres, positions, names and page numbers.
     {
@@ -587,6 +580,156 @@ TEST(TIFFCodec, AFileEndingInsideItsDataKeepsItsRowsAndSaysSo) {
             const TImgRGB expected = y < h / 2 ? static_cast<const TImgRGB*>(whole.ScanLine(y))[x] : ImgRGB(255, 255, 255);
             EXPECT_TRUE(shown == expected) << x << "," << y;
         }
+}
+
+// BigTIFF files (offsets and counts of 8 bytes), of either byte order and in the compressions
+// read, and their pages, read as ImageMagick reads them.
+TEST(TIFFCodec, BigTIFFFilesReadAsImageMagickReadsThem) {
+    if (!HaveTools() || !oracle::HaveTool("convert")) GTEST_SKIP() << "needs libtiff-tools and ImageMagick";
+    const std::string rose = reftools::TempPath("big_rose.tif"), grey = reftools::TempPath("big_grey.tif");
+    ASSERT_EQ(reftools::Run("convert rose: -depth 8 -compress none '" + rose + "'"), 0);
+    ASSERT_EQ(reftools::Run("convert rose: -colorspace gray -depth 8 -compress none '" + grey + "'"), 0);
+    for (const std::string options : {"-c none", "-c lzw", "-c zip", "-B -c packbits", "-r 7 -c lzw:2"}) {
+        SCOPED_TRACE(options);
+        const std::string file = reftools::TempPath("big.tif");
+        ASSERT_EQ(reftools::Run("tiffcp -8 " + options + " '" + rose + "' '" + grey + "' '" + file + "'"), 0);
+        const Bytes data = reftools::ReadFile(file);
+        ASSERT_EQ(data.at(2) + data.at(3), 43);
+        for (const Integer page : {0, 1}) {
+            TBitmap bitmap;
+            TIOParamsVals params;
+            const TRead r = ReadTiff(data, &bitmap, params, page);
+            ASSERT_TRUE(r.Ok) << r.Failure;
+            EXPECT_EQ(r.Pages, 2);
+            oracle::TImage magick;
+            ASSERT_TRUE(oracle::Magick(file, magick, page));
+            EXPECT_EQ(reftools::MaxDifference(oracle::FromBitmap(&bitmap), magick), 0) << page;
+        }
+    }
+}
+
+// 8-bit CIELab pages (L* over 0..255, a* and b* signed) are shown in sRGB as a colour manager turns
+// the format's D50 colours into sRGB: Pillow's ImageCms, unapproximated.
+TEST(TIFFCodec, CIELabPagesShowTheirSRGBColours) {
+    if (oracle::PillowPython().empty()) GTEST_SKIP() << "needs Pillow";
+    const std::vector<std::array<int, 3>> colours = {
+        {128, 100, 0}, {0, 0, 0},     {255, 0, 0},    {40, 25, -40},  {100, -10, 20}, {100, 45, -40},
+        {160, -40, 45}, {160, 25, -40}, {220, -40, 0}, {220, 0, 45},  {60, -70, 30},  {200, 60, 80}};
+    TTiffBuilder b;
+    for (const auto& c : colours)
+        for (const int v : c) b.Pixels.push_back(Byte(v & 0xFF));
+    b.Image(int(colours.size()), 1, {8, 8, 8}, 1, 8);
+    const Bytes file = b.Build();
+    const std::string path = reftools::TempPath("lab.tif");
+    reftools::WriteFile(path, file);
+    const oracle::TImage pillow = reftools::ReferencePixels(
+        oracle::PillowPython() +
+        " -c 'import sys; from PIL import Image, ImageCms; i = Image.open(sys.argv[1]); "
+        "t = ImageCms.buildTransformFromOpenProfiles(ImageCms.createProfile(\"LAB\"), ImageCms.createProfile(\"sRGB\"), "
+        "\"LAB\", \"RGB\", flags=ImageCms.FLAGS[\"NOTPRECALC\"]); o = ImageCms.applyTransform(i, t); "
+        "sys.stdout.buffer.write(b\"P6 %d %d 255\\n\" % o.size + o.tobytes())' '" +
+        path + "'");
+    if (pillow.Width == 0) GTEST_SKIP() << "Pillow has no colour management here";
+    TBitmap bitmap;
+    TIOParamsVals params;
+    ASSERT_TRUE(ReadTiff(file, &bitmap, params).Ok);
+    EXPECT_LE(reftools::MaxDifference(oracle::FromBitmap(&bitmap), pillow), 1);
+    EXPECT_EQ(params.TIFFPhotometInterpret, ioTIFF_CIELAB);
+}
+
+// Strips that do not match the rows per strip: one strip a page holds every row whatever the
+// rows per strip say, and uncompressed rows are read whole from a strip whose byte count falls
+// short, as Pillow reads both; a page with fewer strips than its rows need keeps the rows it has
+// and says the file ends before the picture does.
+TEST(TIFFCodec, StripsThatDoNotMatchTheirRowsPerStrip) {
+    if (oracle::PillowPython().empty()) GTEST_SKIP() << "needs Pillow";
+    const int w = 8, h = 60;
+    Bytes rows;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) rows.push_back(Byte(x * 30 + y * 4));
+    auto page = [&](std::vector<uint32_t> Offsets, std::vector<uint32_t> Counts, uint32_t RowsPerStrip) {
+        TTiffBuilder b;
+        b.Pixels = rows;
+        b.Image(w, h, {8}, 1, 1);
+        for (auto& e : b.Entries) {
+            TTiffBuilder values;
+            if (e.Tag == 273) e = values.Long(273, Offsets).Entries[0];
+            if (e.Tag == 279) e = values.Long(279, Counts).Entries[0];
+            if (e.Tag == 278) e = values.Long(278, {RowsPerStrip}).Entries[0];
+        }
+        return b.Build();
+    };
+    const uint32_t all = uint32_t(rows.size());
+    struct TCase {
+        const char* Name;
+        Bytes File;
+    };
+    const TCase read[] = {
+        {"one strip, 20 rows per strip", page({8}, {all}, 20)},
+        {"byte counts of half the rows", page({8, 8 + 160, 8 + 320}, {80, 80, 80}, 20)},
+    };
+    for (const TCase& c : read) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = reftools::TempPath("strips.tif");
+        reftools::WriteFile(path, c.File);
+        oracle::TImage pillow;
+        ASSERT_TRUE(oracle::Pillow(path, pillow));
+        TBitmap bitmap;
+        TIOParamsVals params;
+        const TRead r = ReadTiff(c.File, &bitmap, params);
+        EXPECT_TRUE(r.Ok) << r.Failure;
+        EXPECT_EQ(reftools::MaxDifference(oracle::FromBitmap(&bitmap), pillow), 0);
+    }
+    TBitmap bitmap;
+    TIOParamsVals params;
+    const TRead r = ReadTiff(page({8, 8 + 160}, {160, 160}, 20), &bitmap, params);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(r.Failure, "The file ends before the picture does.");
+    EXPECT_EQ(Px(&bitmap, 1, 39).g, Byte(30 + 39 * 4));
+    EXPECT_EQ(Px(&bitmap, 1, 40).g, 255);
+}
+
+// Fax pages read as ImageMagick reads them; one whose data is damaged in its middle keeps the
+// rows before the damage, as ImageMagick shows them in the sound file, shows nothing of the
+// garbled rows after it and says its data is damaged.
+TEST(TIFFCodec, DamagedFaxDataKeepsTheRowsBeforeItAndSaysSo) {
+    if (!HaveTools() || !oracle::HaveTool("convert")) GTEST_SKIP() << "needs libtiff-tools and ImageMagick";
+    const std::string source = reftools::TempPath("fax_source.tif");
+    ASSERT_EQ(reftools::Run("convert rose: -resize 283x96! -monochrome -depth 1 -compress none '" + source + "'"), 0);
+    for (const std::string coding : {"g4", "g3:2d", "g3:1d", "g3:1d:fill"}) {
+        SCOPED_TRACE(coding);
+        const std::string file = reftools::TempPath("fax.tif");
+        ASSERT_EQ(reftools::Run("tiffcp -c " + coding + " '" + source + "' '" + file + "'"), 0);
+        const Bytes sound = reftools::ReadFile(file);
+        oracle::TImage magick;
+        ASSERT_TRUE(oracle::Magick(file, magick));
+        TBitmap bitmap;
+        TIOParamsVals params;
+        ASSERT_TRUE(ReadTiff(sound, &bitmap, params).Ok);
+        EXPECT_TRUE(oracle::FromBitmap(&bitmap) == magick);
+        // Zero bits, which read as an end of line in the middle of a row, and bits of no code.
+        const tifftest::TDirectory d = tifftest::Parse(sound).Pages.at(0);
+        const size_t at = size_t(d.Get(273) + d.Get(279) / 2);
+        Bytes damaged = sound;
+        const Bytes junk = {0x00, 0x00, 0x5A, 0xC3, 0x00, 0x00, 0x3C, 0x00};
+        std::copy(junk.begin(), junk.end(), damaged.begin() + long(at));
+        TBitmap broken;
+        TIOParamsVals again;
+        const TRead r = ReadTiff(damaged, &broken, again);
+        EXPECT_FALSE(r.Ok);
+        EXPECT_EQ(r.Failure, "This TIFF file's picture data is damaged.");
+        const oracle::TImage ours = oracle::FromBitmap(&broken);
+        ASSERT_EQ(ours.RGB.size(), magick.RGB.size());
+        const size_t row = size_t(magick.Width) * 3;
+        size_t kept = 0;
+        while (kept < size_t(magick.Height) &&
+               std::equal(magick.RGB.begin() + long(kept * row), magick.RGB.begin() + long((kept + 1) * row),
+                          ours.RGB.begin() + long(kept * row)))
+            ++kept;
+        EXPECT_GT(kept, 10u);
+        EXPECT_LT(kept, size_t(magick.Height));
+        EXPECT_TRUE(std::all_of(ours.RGB.begin() + long(kept * row), ours.RGB.end(), [](Byte v) { return v == 255; }));
+    }
 }
 
 TEST(TIFFCodec, WrittenEntriesComeInTheirOrder) {
@@ -800,51 +943,61 @@ TEST(TIFFCodec, MalformedInputs) {
     TTiffBuilder shortMap = palette1;
     shortMap.Short(320, {0, 65535, 0});
 
+    constexpr const char* kNotTIFF = "This file is not a TIFF file.";
+    constexpr const char* kTooMany = "This TIFF file's directory gives more values than the file holds.";
     struct TCase {
         const char* Name;
         Bytes Data;
-        bool Loads;
+        const char* Failure;  // "" when it loads
     };
     const TCase cases[] = {
-        {"empty", {}, false},
-        {"no byte order", Bytes{'X', 'X', 42, 0, 8, 0, 0, 0}, false},
-        {"directory past the end", Bytes{'I', 'I', 42, 0, 0xFF, 0xFF, 0, 0}, true},
-        {"unequal sample depths", with(grey(2, 2), setLong(258, {8, 8, 4}, 3)), false},
-        {"tiled", with(grey(2, 2), [](TTiffBuilder& b) { b.Long(322, {16}); }), false},
-        {"zero width", with(grey(2, 2), setLong(256, {0})), false},
-        {"absurd size", with(grey(2, 2), setLong(257, {70000})), false},
-        {"absurd samples", with(grey(2, 2), setLong(277, {65535}, 3)), false},
-        {"LZW data that is no LZW", with(grey(2, 2), setLong(259, {5}, 3)), true},
-        {"strip past the file", with(grey(2, 2), setLong(273, {0x7FFFFFF0})), false},
-        {"byte count past the file", with(grey(2, 2), setLong(279, {0xFFFFFFF0})), true},
-        {"fewer offsets than strips", with(grey(4, 4), [&](TTiffBuilder& b) { setLong(278, {1})(b); }), true},
-        {"no byte counts", with(grey(4, 4), drop(279)), true},
-        {"no strip offsets", with(grey(4, 4), drop(273)), false},
-        {"PackBits runs past their rows", packbits.Build(), true},
-        {"1-bit palette without a colour map", palette1.Build(), true},
-        {"short colour map", shortMap.Build(), true},
-        {"directory chain in a loop", loop, true},
-        {"entry count past the file", Bytes{'I', 'I', 42, 0, 8, 0, 0, 0, 0xFF, 0xFF, 1, 1}, false},
+        {"empty", {}, kNotTIFF},
+        {"no byte order", Bytes{'X', 'X', 42, 0, 8, 0, 0, 0}, kNotTIFF},
+        {"another version", Bytes{'I', 'I', 44, 0, 8, 0, 0, 0}, "This TIFF file's header names a version that is not read."},
+        {"directory past the end", Bytes{'I', 'I', 42, 0, 0xFF, 0xFF, 0, 0}, "This TIFF file holds no pages."},
+        {"unequal sample depths", with(grey(2, 2), setLong(258, {8, 8, 4}, 3)),
+         "TIFF pages whose samples differ in depth are not read."},
+        {"tiled", with(grey(2, 2), [](TTiffBuilder& b) { b.Long(322, {16}); }), "Tiled TIFF pages are not read."},
+        {"zero width", with(grey(2, 2), setLong(256, {0})), "The picture has no pixels: its width or height is not above 0."},
+        {"absurd size", with(grey(2, 2), setLong(257, {70000})), "Pictures wider or taller than 65,535 pixels are not read."},
+        {"absurd samples", with(grey(2, 2), setLong(277, {65535}, 3)),
+         "TIFF pages of grey in 65535 samples of 8 bits are not read."},
+        {"LZW data that is no LZW", with(grey(2, 2), setLong(259, {5}, 3)), ""},
+        {"strip past the file", with(grey(2, 2), setLong(273, {0x7FFFFFF0})), "The file ends before the picture does."},
+        {"byte count past the file", with(grey(2, 2), setLong(279, {0xFFFFFFF0})), ""},
+        {"fewer offsets than strips", with(grey(4, 4), [&](TTiffBuilder& b) { setLong(278, {1})(b); }), ""},
+        {"no byte counts", with(grey(4, 4), drop(279)), ""},
+        {"no strip offsets", with(grey(4, 4), drop(273)), "TIFF pages without strips are not read."},
+        {"PackBits runs past their rows", packbits.Build(), ""},
+        {"1-bit palette without a colour map", palette1.Build(), ""},
+        {"short colour map", shortMap.Build(), ""},
+        {"directory chain in a loop", loop, ""},
+        {"entry count past the file", Bytes{'I', 'I', 42, 0, 8, 0, 0, 0, 0xFF, 0xFF, 1, 1},
+         "The picture has no pixels: its width or height is not above 0."},
         // Counts that the whole file cannot hold fail the page.
         {"huge colour map count",
          with(palette1,
               [](TTiffBuilder& b) {
                   b.Entries.push_back({320, 3, 0xFFFFFFFFu, Bytes{16, 0, 0, 0}});
               }),
-         false},
+         kTooMany},
         {"samples with a count of 2^25 + 1",
-         with(grey(2, 2), [&](TTiffBuilder& b) { entry(b, 277) = {277, 3, 33554433u, Bytes{0, 0, 0, 0}}; }), false},
+         with(grey(2, 2), [&](TTiffBuilder& b) { entry(b, 277) = {277, 3, 33554433u, Bytes{0, 0, 0, 0}}; }), kTooMany},
         {"width with a count past the file",
-         with(grey(2, 2), [&](TTiffBuilder& b) { entry(b, 256) = {256, 3, 65549u, Bytes{0, 0, 0, 0}}; }), false},
-        {"fax compression with 8 bits", with(grey(2, 2), setLong(259, {4}, 3)), false},
-        {"unknown compression", with(grey(2, 2), setLong(259, {34712}, 3)), false},
-        {"rows per strip 2^32 - 1", with(grey(2, 2), setLong(278, {0xFFFFFFFFu})), true},
+         with(grey(2, 2), [&](TTiffBuilder& b) { entry(b, 256) = {256, 3, 65549u, Bytes{0, 0, 0, 0}}; }), kTooMany},
+        {"fax compression with 8 bits", with(grey(2, 2), setLong(259, {4}, 3)),
+         "Fax-coded TIFF pages of 8 bits a pixel are not read."},
+        {"unknown compression", with(grey(2, 2), setLong(259, {34712}, 3)),
+         "TIFF pages with JPEG 2000 compression are not read."},
+        {"rows per strip 2^32 - 1", with(grey(2, 2), setLong(278, {0xFFFFFFFFu})), ""},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TBitmap bitmap;
         TIOParamsVals params;
-        EXPECT_EQ(ReadTiff(c.Data, &bitmap, params).Ok, c.Loads);
+        const TRead r = ReadTiff(c.Data, &bitmap, params);
+        EXPECT_EQ(r.Ok, !*c.Failure);
+        EXPECT_EQ(r.Failure, c.Failure);
     }
     // LZW with no decoder anywhere.
     {
@@ -895,32 +1048,18 @@ TEST(TIFFCodec, WorkIsBoundedByTheData) {
         TIOParamsVals params;
         EXPECT_FALSE(ReadTiff(b.Build(), &bitmap, params).Ok);
     }
-    // Rows past the end of a strip's data are not decoded and stay blank; a row the data reaches
-    // in part has zeros for the rest.
-    const struct {
-        const char* Name;
-        int Compression;
-        Bytes Strip;
-        int RowsRead;
-    } cases[] = {
-        {"uncompressed, a row and a half", 1, {7, 7, 7, 7, 7, 7}, 2},
-        {"PackBits, one run of a row", 32773, {Byte(-3), 7}, 1},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        TTiffBuilder b;
-        b.Pixels = c.Strip;
-        b.Image(4, 4, {8}, c.Compression, 1);
-        TBitmap bitmap;
-        TIOParamsVals params;
-        ASSERT_TRUE(ReadTiff(b.Build(), &bitmap, params).Ok);
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 4; ++x) {
-                const size_t at = size_t(y * 4 + x);
-                const Byte want = y >= c.RowsRead ? 255 : (c.Compression == 1 && at >= c.Strip.size() ? 0 : 7);
-                EXPECT_EQ(Px(&bitmap, x, y).g, want) << x << "," << y;
-            }
-    }
+    // Rows past the end of a strip's data are not decoded and stay blank, and the load says the
+    // data ended before the picture.
+    TTiffBuilder b;
+    b.Pixels = {Byte(-3), 7};
+    b.Image(4, 4, {8}, 32773, 1);
+    TBitmap bitmap;
+    TIOParamsVals params;
+    const TRead r = ReadTiff(b.Build(), &bitmap, params);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(r.Failure, "The file ends before the picture does.");
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(Px(&bitmap, x, y).g, y == 0 ? 7 : 255) << x << "," << y;
 }
 
 TEST(TIFFCodec, TruncatedAndCorruptedFixtures) {

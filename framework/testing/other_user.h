@@ -1,0 +1,112 @@
+#pragma once
+// Tests that need file modes to count run as a user other than root (root may read and write
+// whatever the modes say), and tests of what another user can see ask one: the test program runs
+// its own tests again as that user (runuser), and `runuser -u USER -- cat FILE` tells whether
+// another user reads a file. The user is LUMORA_TEST_USER when set, else "nobody", which every
+// Debian system has. A test program that already runs as another user than root runs its child
+// as itself.
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/testing/tool_run.h"
+
+namespace otheruser {
+
+// The user, "" when there is none (or no runuser to become it).
+inline std::string Name() {
+    const char* chosen = std::getenv("LUMORA_TEST_USER");
+    const std::string name = chosen && *chosen ? chosen : "nobody";
+    const passwd* user = getpwnam(name.c_str());
+    if (!user || user->pw_uid == 0 || user->pw_uid == geteuid()) return {};
+    if (testtools::RunTool("command -v runuser >/dev/null 2>&1").Status != 0) return {};
+    return name;
+}
+
+// Whether tests can run as a user other than root: this one, or the one root becomes.
+inline bool CanRunAsNonRoot() {
+    return geteuid() != 0 || !Name().empty();
+}
+// Whether another user than this one can be asked to read a file (only root can become one).
+inline bool CanAskAnotherUser() {
+    return geteuid() == 0 && !Name().empty();
+}
+
+inline std::string Quoted(const std::string& Text) {
+    std::string out = "'";
+    for (char c : Text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// While it lives, every folder from Path up to the root lets others pass through it (search
+// permission, not listing): the other user reaches a folder of its own inside the test's
+// private scratch folder. The modes are put back afterwards.
+class TPassableTo {
+public:
+    explicit TPassableTo(std::filesystem::path Path) {
+        for (Path = Path.lexically_normal(); !Path.empty(); Path = Path.parent_path()) {
+            struct stat st {};
+            if (stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && !(st.st_mode & S_IXOTH) &&
+                chmod(Path.c_str(), (st.st_mode & 07777) | S_IXOTH) == 0)
+                changed_.emplace_back(Path.string(), st.st_mode & 07777);
+            if (Path == Path.root_path()) break;
+        }
+    }
+    ~TPassableTo() {
+        for (const auto& [path, mode] : changed_) chmod(path.c_str(), mode);
+    }
+    TPassableTo(const TPassableTo&) = delete;
+    TPassableTo& operator=(const TPassableTo&) = delete;
+
+private:
+    std::vector<std::pair<std::string, mode_t>> changed_;
+};
+
+// A command line that runs Command as the other user (as it stands when this is not root).
+inline std::string As(const std::string& Command) {
+    if (geteuid() != 0) return Command;
+    return "runuser -u " + Name() + " -- sh -c " + Quoted(Command);
+}
+
+// Whether the other user can read File (cat as that user; CanAskAnotherUser). Through: the test's
+// own folder that
+// holds it (a home folder, say), which with every folder above it is made passable meanwhile;
+// the folders between it and File keep their modes.
+inline bool CanRead(const std::string& File, const std::string& Through) {
+    TPassableTo passable(Through);
+    return testtools::RunTool(As("cat " + Quoted(File) + " >/dev/null 2>&1")).Status == 0;
+}
+
+// Runs the tests Filter of this very program again as the other user, with ChildVariable=1 in
+// its environment, in a home of its own made in Folder (its HOME and temporary folder; the test
+// program gives itself its settings store and XDG folders there). Answers the run's status and
+// output.
+inline testtools::TToolRun RunTestsAs(const std::string& Filter, const std::string& ChildVariable,
+                                      const std::string& Folder) {
+    const std::string home = (std::filesystem::path(Folder) / "home").string();
+    std::error_code ec;
+    std::filesystem::create_directories(home + "/tmp", ec);
+    if (geteuid() == 0) {
+        const passwd* user = getpwnam(Name().c_str());
+        if (!user) return {};
+        for (const std::string& path : {home, home + "/tmp"}) {
+            if (chown(path.c_str(), user->pw_uid, user->pw_gid) != 0) return {};
+            chmod(path.c_str(), 0700);
+        }
+    }
+    TPassableTo passable(Folder);
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const char* path = std::getenv("PATH");
+    return testtools::RunTool(As("env HOME=" + Quoted(home) + " TMPDIR=" + Quoted(home + "/tmp") +
+                                 " PATH=" + Quoted(path ? path : "/usr/bin:/bin") + " QT_QPA_PLATFORM=offscreen " +
+                                 ChildVariable + "=1 " + Quoted(self) + " --gtest_filter=" + Quoted(Filter) + " 2>&1"));
+}
+
+}  // namespace otheruser
