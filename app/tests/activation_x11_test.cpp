@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "app/tests/program_test.h"
@@ -57,10 +59,11 @@ void RunUnderOpenbox(const char* Suite, const char* Variable) {
     x11check::RunChildOnDisplay(Suite, Variable, true);
 }
 
+bool Viewable(const std::string& Id) {
+    return testtools::RunTool("xwininfo -id " + Id + " 2>&1").Output.find("IsViewable") != std::string::npos;
+}
 bool Viewable(TWinControl* W) {
-    if (!W->HandleAllocated() || uitest::NativeWindowId(W) == 0) return false;
-    return testtools::RunTool("xwininfo -id " + x11check::WindowId(W) + " 2>&1").Output.find("IsViewable") !=
-           std::string::npos;
+    return W->HandleAllocated() && uitest::NativeWindowId(W) != 0 && Viewable(x11check::WindowId(W));
 }
 
 // The window manager's active window, as xprop reads it from the root window.
@@ -131,8 +134,8 @@ TRect FramedRect(TWinControl* W) {
 }
 
 // The window manager holds the window modal over the window Owner (an X window id).
-void ExpectModalOver(TWinControl* Dialog, const std::string& Owner) {
-    const std::string id = x11check::WindowId(Dialog);
+void ExpectModalOver(const std::string& Id, const std::string& Owner) {
+    const std::string& id = Id;
     EXPECT_NE(testtools::RunTool("xprop -id " + id + " _NET_WM_STATE 2>&1").Output.find("_NET_WM_STATE_MODAL"),
               std::string::npos)
         << NameOf(id);
@@ -248,26 +251,46 @@ protected:
 };
 class ToolWindowKeysX11 : public DescriptionClickX11 {};
 class StalledActivationX11 : public DescriptionClickX11 {};
-// A click on the window behind a dialog, where the dialog leaves the file list uncovered, and the
+// A click on the window behind a dialog, where the dialog leaves it uncovered, and the
 // moment a user takes to look at the screen after it; the dialog keeps the keyboard meanwhile.
 class DialogClickX11 : public ActivationX11 {
 protected:
-    static void ClickBehind(TCustomForm* Dialog) {
-        TRect dialog = FramedRect(Dialog);
-        dialog = {dialog.Left - 10, dialog.Top - 10, dialog.Right + 10, dialog.Bottom + 10};
-        TControl* list = frmMain->FileGrid;
+    // Covered: where the dialog stands on the screen; Kept: the dialog has the keyboard.
+    static void ClickBehind(TRect Covered, const std::string& Name, const std::function<bool()>& Kept) {
+        Covered = {Covered.Left - 10, Covered.Top - 10, Covered.Right + 10, Covered.Bottom + 10};
+        // The file list where the dialog leaves it uncovered, else any other part of the window.
+        TControl* behind = nullptr;
         TPoint at{-1, -1};
-        for (int y = 1; y < 10 && at.X < 0; ++y)
-            for (int x = 1; x < 10 && at.X < 0; ++x) {
-                const TPoint p{list->GetClientWidth() * x / 10, list->GetClientHeight() * y / 10};
-                const TPoint screen = list->ClientToScreen(p);
-                if (!PtInRect(&dialog, screen)) at = p;
-            }
-        ASSERT_GE(at.X, 0) << Dialog->GetCaption() << " covers the file list";
-        x11check::Click(list, at);
+        for (TControl* c : {static_cast<TControl*>(frmMain->FileGrid), static_cast<TControl*>(frmMain)})
+            for (int y = 1; y < 10 && !behind; ++y)
+                for (int x = 1; x < 10 && !behind; ++x) {
+                    const TPoint p{c->GetClientWidth() * x / 10, c->GetClientHeight() * y / 10};
+                    const TPoint screen = c->ClientToScreen(p);
+                    if (!PtInRect(&Covered, screen)) std::tie(behind, at) = std::pair{c, p};
+                }
+        ASSERT_NE(behind, nullptr) << Name << " covers the window";
+        x11check::Click(behind, at);
         EXPECT_LE(ActivationChangesWhileIdle(1500), 2) << NameOf(ActiveWindow());
-        EXPECT_TRUE(RunUntil([&] { return HasKeyboard(Dialog); }))
-            << Dialog->GetCaption() << " lost the keyboard to " << NameOf(ActiveWindow());
+        EXPECT_TRUE(RunUntil(Kept)) << Name << " lost the keyboard to " << NameOf(ActiveWindow());
+    }
+    static void ClickBehind(TCustomForm* Dialog) {
+        ClickBehind(FramedRect(Dialog), Dialog->GetCaption(), [Dialog] { return HasKeyboard(Dialog); });
+    }
+    // A dialog of the toolkit's own (a question, a file dialog), known by its X window id: the user
+    // first drags it towards the screen's lower right corner, out of the way (the Save dialog
+    // covers the whole window); where the window manager's frame would add to it is counted in.
+    static void ClickBehind(const std::string& Dialog) {
+        std::string out;
+        auto at = [&](const char* Label) { return std::atoi(x11check::After(out, Label).c_str()); };
+        x11check::XDoTool("windowmove " + Dialog + " 500 400");
+        EXPECT_TRUE(RunUntil([&] {
+            out = testtools::RunTool("xdotool getwindowgeometry --shell " + Dialog + " 2>&1").Output;
+            return at("\nX=") >= 450 && at("\nY=") >= 350;
+        })) << out;
+        const int x = at("\nX="), y = at("\nY=");
+        const TRect covered{x - 30, y - 40, x + at("WIDTH=") + 30, y + at("HEIGHT=") + 30};
+        const std::string decimal = std::to_string(std::stoul(Dialog, nullptr, 16));
+        ClickBehind(covered, NameOf(Dialog), [&] { return ActiveWindow() == Dialog && KeyboardWindow() == decimal; });
     }
 };
 // Keys typed into the Description window's memo, one step after the other, and the text each
@@ -763,7 +786,7 @@ TEST_F(DialogClickX11, ChildOnTheDisplay) {
                        [&] {
                            TCustomForm* hint = lumora_detail::ModalForm();
                            EXPECT_EQ(hint->GetCaption(), "Information: Renaming Files");
-                           ExpectModalOver(hint, mainId);
+                           ExpectModalOver(x11check::WindowId(hint), mainId);
                            ClickBehind(hint);
                            x11check::XDoTool("key Escape");
                        }},
@@ -774,7 +797,7 @@ TEST_F(DialogClickX11, ChildOnTheDisplay) {
                                   HasKeyboard(rename);
                        },
                        [&] {
-                           ExpectModalOver(rename, mainId);
+                           ExpectModalOver(x11check::WindowId(rename), mainId);
                            ClickBehind(rename);
                            x11check::XDoTool("type --delay 40 renamed");
                            x11check::XDoTool("key Return");
@@ -792,19 +815,40 @@ TEST_F(DialogClickX11, ChildOnTheDisplay) {
                            [&] { return Application->ModalLevel() > 0 && NameOf(ActiveWindow()) == "Confirm"; },
                            [&] {
                                const std::string question = ActiveWindow();
-                               EXPECT_NE(testtools::RunTool("xprop -id " + question + " _NET_WM_STATE 2>&1")
-                                             .Output.find("_NET_WM_STATE_MODAL"),
-                                         std::string::npos);
-                               x11check::Click(frmMain->FileGrid, {4, frmMain->FileGrid->GetClientHeight() - 4});
-                               EXPECT_LE(ActivationChangesWhileIdle(1500), 2);
-                               EXPECT_TRUE(RunUntil([&] { return ActiveWindow() == question; }))
-                                   << NameOf(ActiveWindow());
+                               ExpectModalOver(question, mainId);
+                               ClickBehind(question);
                                x11check::XDoTool("key Escape");
                            }}});
         x11check::XDoTool("key Escape");
         EXPECT_TRUE(RunUntil([&] { return user.Done() && Application->ModalLevel() == 0; })) << user.Waiting();
     }
     EXPECT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
+
+    // The other modal dialogs keep the keyboard the same way: the Options dialog and the Save
+    // dialog of the picture shown, each closed by Escape after the click behind it.
+    std::string file;
+    for (const uitest::TShownMenuItem& top : uitest::MenuBarItems(frmMain))
+        if (Trim(StripHotkey(top.Caption)) == "File") file = top.Caption;
+    for (const char* item : {"Options..", "Save as.."}) {
+        SCOPED_TRACE(item);
+        std::string dialog;
+        TUserScript user({{"the dialog shows",
+                           [&] {
+                               if (Application->ModalLevel() == 0) return false;
+                               dialog = ActiveWindow();
+                               return !dialog.empty() && dialog != mainId && Viewable(dialog);
+                           },
+                           [&] {
+                               ExpectModalOver(dialog, mainId);
+                               ClickBehind(dialog);
+                               x11check::XDoTool("key Escape");
+                           }}});
+        uitest::WhenMenuOpens([item] { uitest::ChooseMenuItem(item); });
+        uitest::ClickMenuBar(frmMain, file);
+        EXPECT_TRUE(RunUntil([&] { return user.Done() && Application->ModalLevel() == 0; })) << user.Waiting();
+        uitest::WhenMenuOpens(nullptr);
+        EXPECT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
+    }
     guard.SetEnabled(false);
     SetDialogService(scripted);
     Close();
