@@ -530,6 +530,8 @@ public:
     bool IsFileViewFocused();
     // The text view is shown and has the focus.
     bool IsTextViewFocused();
+    // An edit box of the window has the keyboard and the key edits its text.
+    bool TextBoxKeepsKey(Word Key, TShiftState Shift);
     // The navigation buttons the keys and the wheel press: the one asked for is kept in
     // FileButtonAsked while btnFirstFileClick runs with no sender.
     enum TFileButton { fbFirst, fbPrevious, fbRandom, fbNext, fbLast };

@@ -12,8 +12,9 @@
 #include "dbgrid/db_grid.h"
 #include "framework/actions.h"
 #include "framework/comctrls.h"
-#include "framework/rich_edit.h"
+#include "framework/edit_controls.h"
 #include "framework/file_utils.h"
+#include "framework/rich_edit.h"
 #include "framework/sysutils.h"
 #include "framework/tree_view.h"
 #include "imaging/img_view.h"
@@ -43,6 +44,10 @@ bool TfrmMain::IsTextViewFocused() { return RTFPanel && RTFShowPanel->GetVisible
 
 bool TfrmMain::IsFileViewFocused() { return FullScreen || FileGrid->Focused() || ThumbGrid->Focused(); }
 
+bool TfrmMain::TextBoxKeepsKey(Word Key, TShiftState Shift) {
+    return IsTextEditingKey(Key, Shift) && IsTextBox(GetFocus());
+}
+
 void TfrmMain::NoteKeyDown(const TMessage& Message) {
     ModifiersAtPress[Message.WParam & 0xFF] = KeyDataToShiftState(Message.LParam) * TShiftState{ssShift, ssAlt, ssCtrl};
 }
@@ -54,8 +59,8 @@ void TfrmMain::FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
 }
 
 void TfrmMain::FormKeyPress(TObject* Sender, Char& Key) {
-    // Typing reaches the text view.
-    if (IsTextViewFocused()) return;
+    // Typing reaches the text view, and an edit box of the window that has the keyboard.
+    if (IsTextViewFocused() || IsTextBox(GetFocus())) return;
     switch (Key) {
     case '2': ScrollImageBy(0, 8); break;
     case '4': ScrollImageBy(-8, 0); break;
@@ -68,7 +73,7 @@ void TfrmMain::FormKeyPress(TObject* Sender, Char& Key) {
 
 void TfrmMain::FormKeyUp(TObject* Sender, Word& Key, TShiftState Shift) {
     Shift += std::exchange(ModifiersAtPress[Key & 0xFF], TShiftState{});
-    if (IsTextViewFocused()) return;
+    if (IsTextViewFocused() || TextBoxKeepsKey(Key, Shift)) return;
     // The folder tree's own keys.
     if (DirTree->Focused() && !FullScreen) {
         TTreeNode* node = DirTree->GetSelected();

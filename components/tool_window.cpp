@@ -127,14 +127,28 @@ void TFloatingWindowParent::SetFocus() {
     if (control && control != this && ContainsControl(control) && control->CanFocus()) SetFocusWindow(control);
 }
 
+void TFloatingWindowParent::GiveBackKeyboard() {
+    if (FParentForm && FParentForm->CanFocus()) FParentForm->SetFocus();
+}
+
 void TFloatingWindowParent::CMDialogKey(TMessage& Message) {
     bool shifts = GetKeyState(VK_SHIFT) < 0 || GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0;
     if (Word(Message.WParam) == VK_ESCAPE && !shifts) {
-        if (FParentForm && FParentForm->CanFocus()) FParentForm->SetFocus();
+        GiveBackKeyboard();
         Message.Result = 1;
         return;
     }
     TForm::CMDialogKey(Message);
+}
+
+bool TFloatingWindowParent::IsShortCut(TMessage& Message) {
+    // Also from a control that keeps Escape for itself (a memo): never the form's Escape command
+    // (the main window's asks whether to reset the view).
+    if (Word(Message.WParam) == VK_ESCAPE && KeyDataToShiftState(Message.LParam).Empty()) {
+        GiveBackKeyboard();
+        return true;
+    }
+    return TForm::IsShortCut(Message);
 }
 
 // ---- TCustomToolWindowX ----------------------------------------------------------------------

@@ -59,6 +59,8 @@ public:
     TCustomForm* GetParentForm() const { return FParentForm; }
     void SetParentForm(TCustomForm* Value);
     void SetFocus() override;
+    // Escape without shift keys is the host's own before it is any form's shortcut.
+    bool IsShortCut(TMessage& Message) override;
 
 protected:
     void CreateParams(TCreateParams& Params) override;
@@ -68,6 +70,8 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
+    // Escape: the form gets the keyboard back.
+    void GiveBackKeyboard();
     TCustomForm* FParentForm = nullptr;
 };
 

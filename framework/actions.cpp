@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "framework/clipboard.h"
+#include "framework/edit_controls.h"
 #include "framework/forms.h"
 #include "framework/image_list.h"
 #include "framework/list.h"
@@ -522,7 +523,7 @@ bool TEditAction::HandlesTarget(TObject* Target) {
     auto* c = dynamic_cast<TWinControl*>(Target);
     if (!c || (FControl && c != FControl)) return false;
     if (!c->Focused()) return false;
-    return (c->Perform(WM_GETDLGCODE) & DLGC_HASSETSEL) != 0;
+    return IsTextBox(c);
 }
 
 bool TEditAction::HasSelection(TWinControl* Edit) {

@@ -34,6 +34,25 @@ bool IsNavigationKey(Word Key) {
 
 }  // namespace
 
+bool IsTextBox(TWinControl* Control) {
+    return Control && (Control->Perform(WM_GETDLGCODE) & DLGC_HASSETSEL) != 0;
+}
+
+bool IsTextEditingKey(Word Key, TShiftState Shift) {
+    const TShiftState mods = Shift * TShiftState{ssShift, ssAlt, ssCtrl};
+    if (mods.Contains(ssAlt)) return false;
+    const bool ctrl = mods.Contains(ssCtrl), shift = mods.Contains(ssShift);
+    // The caret keys (Shift selects, Ctrl goes by words) and deleting (Shift+Delete cuts).
+    if (IsNavigationKey(Key) || Key == VK_BACK || Key == VK_DELETE) return true;
+    // Ctrl+Insert copies, Shift+Insert pastes.
+    if (Key == VK_INSERT) return ctrl != shift;
+    // Ctrl alone with A, C, V, X and Z: select all, copy, paste, cut and undo.
+    if (ctrl) return !shift && (Key == 'A' || Key == 'C' || Key == 'V' || Key == 'X' || Key == 'Z');
+    // The keys that type a character.
+    return (Key >= '0' && Key <= 'Z') || Key == VK_SPACE || (Key >= VK_NUMPAD0 && Key <= VK_DIVIDE) ||
+           (Key >= VK_OEM_1 && Key <= VK_OEM_3) || (Key >= VK_OEM_4 && Key <= VK_OEM_7);
+}
+
 // ---- TCustomEdit -----------------------------------------------------------------------------
 
 TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner) {

@@ -57,6 +57,13 @@ constexpr Cardinal EM_CHARFROMPOS = 0x00D7;
 constexpr WPARAM EC_LEFTMARGIN = 0x0001;
 constexpr WPARAM EC_RIGHTMARGIN = 0x0002;
 
+// A control whose text the user edits (an edit box, a memo, a rich edit): its dialog code has
+// DLGC_HASSETSEL.
+bool IsTextBox(TWinControl* Control);
+// The keys a text box keeps for its text while it has the keyboard, before any shortcut of a menu
+// or an action: typing, the caret and selection keys, deleting, and the clipboard and undo keys.
+bool IsTextEditingKey(Word Key, TShiftState Shift);
+
 class TCustomEdit : public TWinControl {
     LUMORA_CLASS(TCustomEdit, TWinControl)
 public:

@@ -143,6 +143,18 @@ bool AcceptsInput(TWinControl* Wnd) {
     return false;
 }
 
+bool GiveActivationToModalForm(TWinControl* Wnd) {
+    TCustomForm* modal = ModalForm();
+    if (!modal || !Wnd || AcceptsInput(Wnd) || !IsLiveControl(modal) || !IsWindowVisible(modal)) return false;
+    // The program may still count the form active while the window system made the blocked window
+    // active: the window system is asked again then.
+    if (ActiveTopLevel() == modal)
+        TWindowBackend::ActivateWindow(modal);
+    else
+        ActivateTopLevel(modal);
+    return true;
+}
+
 }  // namespace lumora_detail
 
 Integer TCustomForm::AddShortCutHandler(TShortCutHandler Handler) {

@@ -4,6 +4,7 @@
 
 #include "framework/controls_internal.h"
 #include "framework/drag.h"
+#include "framework/edit_controls.h"
 #include "framework/forms.h"
 #include "framework/graphics.h"
 #include "framework/system_metrics.h"
@@ -97,7 +98,9 @@ bool TWinControl::IsMenuKey(TMessage& Message) {
 
 void TWinControl::CNKeyDown(TMessage& Message) {
     Message.Result = 1;
-    if (IsMenuKey(Message) || !IsLive(this)) return;
+    // A text box keeps the keys that edit its text: no menu or action runs on them meanwhile.
+    const bool editing = IsTextEditingKey(Word(Message.WParam), KeyDataToShiftState(Message.LParam)) && IsTextBox(this);
+    if ((!editing && IsMenuKey(Message)) || !IsLive(this)) return;
     if (Perform(CM_CHILDKEY, Message.WParam, reinterpret_cast<LPARAM>(this)) != 0 || !IsLive(this)) return;
     LRESULT mask = 0;
     switch (Word(Message.WParam)) {

@@ -169,6 +169,10 @@ TCustomForm* ModalForm();
 // active window's form, else the main form (nullptr when none of them is shown).
 TWinControl* DialogOwner();
 bool AcceptsInput(TWinControl* Wnd);
+// Wnd, which the modal form blocks, was clicked or reported active by the window system: the
+// modal form gets the activation, the window system asked for it again. False when no modal form
+// blocks Wnd.
+bool GiveActivationToModalForm(TWinControl* Wnd);
 
 // Popups that report clicks outside themselves.
 void ReportOutsideClick(TPoint ScreenPos, TWinControl* Target);

@@ -11,9 +11,12 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "app/tests/program_test.h"
+#include "app/tests/program_x11.h"
 #include "components/tests/x11_check.h"
 #include "components/toolbar.h"
 #include "dialogs/batch_conversion.h"
@@ -35,6 +38,8 @@ const char* const kToolKeysChild = "LUMORA_ACTIVATION_TOOL_KEYS_X11_CHILD";
 const char* const kDialogsChild = "LUMORA_ACTIVATION_DIALOGS_X11_CHILD";
 const char* const kEscapeChild = "LUMORA_ACTIVATION_ESCAPE_X11_CHILD";
 const char* const kStalledChild = "LUMORA_ACTIVATION_STALLED_X11_CHILD";
+const char* const kDialogClickChild = "LUMORA_ACTIVATION_DIALOG_CLICK_X11_CHILD";
+const char* const kTextBoxKeysChild = "LUMORA_ACTIVATION_TEXT_BOX_KEYS_X11_CHILD";
 
 bool HaveTools(std::initializer_list<const char*> Tools, std::string& Missing) {
     for (const char* tool : Tools)
@@ -54,10 +59,11 @@ void RunUnderOpenbox(const char* Suite, const char* Variable) {
     x11check::RunChildOnDisplay(Suite, Variable, true);
 }
 
+bool Viewable(const std::string& Id) {
+    return testtools::RunTool("xwininfo -id " + Id + " 2>&1").Output.find("IsViewable") != std::string::npos;
+}
 bool Viewable(TWinControl* W) {
-    if (!W->HandleAllocated() || uitest::NativeWindowId(W) == 0) return false;
-    return testtools::RunTool("xwininfo -id " + x11check::WindowId(W) + " 2>&1").Output.find("IsViewable") !=
-           std::string::npos;
+    return W->HandleAllocated() && uitest::NativeWindowId(W) != 0 && Viewable(x11check::WindowId(W));
 }
 
 // The window manager's active window, as xprop reads it from the root window.
@@ -114,6 +120,26 @@ std::string KeyboardWindow() {
 }
 std::string Decimal(TWinControl* W) {
     return std::to_string(uitest::NativeWindowId(W));
+}
+
+// Where the X server shows the window with the frame the window manager drew around it.
+TRect FramedRect(TWinControl* W) {
+    const TRect r = x11check::ServerRect(W);
+    const std::string out =
+        testtools::RunTool("xprop -id " + x11check::WindowId(W) + " _NET_FRAME_EXTENTS 2>&1").Output;
+    int left = 0, right = 0, top = 0, bottom = 0;
+    const size_t at = out.find(" = ");
+    if (at != std::string::npos) std::sscanf(out.c_str() + at + 3, "%d, %d, %d, %d", &left, &right, &top, &bottom);
+    return {r.Left - left, r.Top - top, r.Right + right, r.Bottom + bottom};
+}
+
+// The window manager holds the window modal over the window Owner (an X window id).
+void ExpectModalOver(const std::string& Id, const std::string& Owner) {
+    const std::string& id = Id;
+    EXPECT_NE(testtools::RunTool("xprop -id " + id + " _NET_WM_STATE 2>&1").Output.find("_NET_WM_STATE_MODAL"),
+              std::string::npos)
+        << NameOf(id);
+    EXPECT_EQ(TransientFor(id), Owner) << NameOf(id);
 }
 
 // The names of the managed windows, bottom first.
@@ -226,6 +252,51 @@ protected:
 };
 class ToolWindowKeysX11 : public DescriptionClickX11 {};
 class StalledActivationX11 : public DescriptionClickX11 {};
+// A click on the window behind a dialog, where the dialog leaves it uncovered, and the
+// moment a user takes to look at the screen after it; the dialog keeps the keyboard meanwhile.
+class DialogClickX11 : public ActivationX11 {
+protected:
+    // Covered: where the dialog stands on the screen; Kept: the dialog has the keyboard.
+    static void ClickBehind(TRect Covered, const std::string& Name, const std::function<bool()>& Kept) {
+        Covered = {Covered.Left - 10, Covered.Top - 10, Covered.Right + 10, Covered.Bottom + 10};
+        // The file list where the dialog leaves it uncovered, else any other part of the window.
+        TControl* behind = nullptr;
+        TPoint at{-1, -1};
+        for (TControl* c : {static_cast<TControl*>(frmMain->FileGrid), static_cast<TControl*>(frmMain)})
+            for (int y = 1; y < 10 && !behind; ++y)
+                for (int x = 1; x < 10 && !behind; ++x) {
+                    const TPoint p{c->GetClientWidth() * x / 10, c->GetClientHeight() * y / 10};
+                    const TPoint screen = c->ClientToScreen(p);
+                    if (!PtInRect(&Covered, screen)) std::tie(behind, at) = std::pair{c, p};
+                }
+        ASSERT_NE(behind, nullptr) << Name << " covers the window";
+        x11check::Click(behind, at);
+        EXPECT_LE(ActivationChangesWhileIdle(1500), 2) << NameOf(ActiveWindow());
+        EXPECT_TRUE(RunUntil(Kept)) << Name << " lost the keyboard to " << NameOf(ActiveWindow());
+    }
+    static void ClickBehind(TCustomForm* Dialog) {
+        ClickBehind(FramedRect(Dialog), Dialog->GetCaption(), [Dialog] { return HasKeyboard(Dialog); });
+    }
+    // A dialog of the toolkit's own (a question, a file dialog), known by its X window id: the user
+    // first drags it towards the screen's lower right corner, out of the way (the Save dialog
+    // covers the whole window); where the window manager's frame would add to it is counted in.
+    static void ClickBehind(const std::string& Dialog) {
+        std::string out;
+        auto at = [&](const char* Label) { return std::atoi(x11check::After(out, Label).c_str()); };
+        x11check::XDoTool("windowmove " + Dialog + " 500 400");
+        EXPECT_TRUE(RunUntil([&] {
+            out = testtools::RunTool("xdotool getwindowgeometry --shell " + Dialog + " 2>&1").Output;
+            return at("\nX=") >= 450 && at("\nY=") >= 350;
+        })) << out;
+        const int x = at("\nX="), y = at("\nY=");
+        const TRect covered{x - 30, y - 40, x + at("WIDTH=") + 30, y + at("HEIGHT=") + 30};
+        const std::string decimal = std::to_string(std::stoul(Dialog, nullptr, 16));
+        ClickBehind(covered, NameOf(Dialog), [&] { return ActiveWindow() == Dialog && KeyboardWindow() == decimal; });
+    }
+};
+// Keys typed into the Description window's memo, one step after the other, and the text each
+// leaves there.
+class TextBoxKeysX11 : public DescriptionClickX11 {};
 class DialogsAboveX11 : public ActivationX11 {
 protected:
     // The window is the window manager's active window and stands above all the others.
@@ -298,28 +369,61 @@ TEST(ToolWindowKeysOnX11, AClickAnywhereOnTheDescriptionWindowGivesItTheKeyboard
 TEST_F(ToolWindowKeysX11, ChildOnTheDisplay) {
     if (!std::getenv(kToolKeysChild)) GTEST_SKIP() << "runs inside the X11 check";
     StartWithPictures({"red", "green"});
-    TCustomToolWindowX* bar = frmMain->tbrDescription;
+    TCustomToolWindowX* description = frmMain->tbrDescription;
+    TCustomToolWindowX* quickMove = frmMain->tbrquickmove;
     TMemo* memo = frmMain->memDescription;
-    ASSERT_TRUE(RunUntil([&] { return Viewable(bar); }));
+    ASSERT_TRUE(RunUntil([&] { return Viewable(description) && Viewable(quickMove); }));
 
-    // Where the user clicks: the caption, the left border and the top row of the memo.
-    const TRect r = x11check::ServerRect(bar);
-    const TPoint memoTop = memo->ClientToScreen({memo->GetWidth() / 2, 2});
-    const std::pair<const char*, TPoint> places[] = {
-        {"caption", {r.Left + r.Width() / 3, r.Top + GetSystemMetrics(SM_CYSIZEFRAME) + 3}},
-        {"border", {r.Left + 1, r.Top + r.Height() / 2}},
-        {"memo's top row", memoTop},
+    // Where the user clicks once the window manager shows the tool window there (its frame, if it
+    // drew one, included): the caption's centre and left part, the left border, and the top row
+    // of its first control; with the main window as it is and maximised beneath the tool windows.
+    auto places = [](TCustomToolWindowX* Bar, TControl* Inside) {
+        const TRect r = FramedRect(Bar);
+        const TPoint client = Bar->ClientToScreen({0, 0});
+        const Integer frame = client.X - r.Left;
+        const Integer caption = (r.Top + frame + client.Y) / 2;
+        return std::vector<std::pair<std::string, TPoint>>{
+            {"the caption's centre", {r.Left + r.Width() / 2, caption}},
+            {"the caption's left part", {r.Left + r.Width() / 3, r.Top + frame + 1}},
+            {"the left border", {r.Left + 1, r.Top + r.Height() / 2}},
+            {"the top row of " + Inside->GetName(), Inside->ClientToScreen({Inside->GetWidth() / 2, 2})},
+        };
     };
-    for (const auto& [where, at] : places) {
-        SCOPED_TRACE(where);
-        // The keyboard is with the main window first.
-        Click(frmMain->FileGrid);
-        ASSERT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
-        memo->SetText("");
-        x11check::XDoTool("mousemove 0 0 mousemove --sync " + IntToStr(at.X) + " " + IntToStr(at.Y) + " click 1");
-        ExpectTheMemoTakesTheTyping();
-        if (frmMain->HideAll) frmMain->SetHideAll(false);
-        if (frmMain->State.SlideshowActive) frmMain->ActivateSlideshow(0);
+    for (TWindowState state : {wsNormal, wsMaximized}) {
+        frmMain->SetWindowState(state);
+        ASSERT_TRUE(RunUntil([&] { return (x11check::ServerRect(frmMain).Width() > 1000) == (state == wsMaximized); }));
+        for (TCustomToolWindowX* bar : {description, quickMove}) {
+            TControl* first = bar == description ? static_cast<TControl*>(memo) : frmMain->trvQuickMove;
+            for (const auto& [where, at] : places(bar, first)) {
+                SCOPED_TRACE(bar->GetCaption() + ", " + where + (state == wsMaximized ? ", maximised" : ""));
+                // The keyboard is with the main window first.
+                Click(frmMain->FileGrid);
+                ASSERT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
+                memo->SetText("");
+                ASSERT_TRUE(x11check::PointAt(x11check::WindowId(bar), [&] { return at; }));
+                x11check::XDoTool("click 1");
+                if (bar == description) {
+                    ExpectTheMemoTakesTheTyping();
+                } else {
+                    EXPECT_TRUE(RunUntil([&] {
+                        return GetFocus() && bar->ContainsControl(GetFocus()) && KeyboardWindow() == Decimal(bar);
+                    })) << "focus on "
+                        << (GetFocus() ? GetFocus()->GetName() : "nothing") << " (" << KeyboardWindow() << ")";
+                    // The letters reach the program (the last one's release is seen) and run nothing.
+                    bool typed = false;
+                    Application->OnMessage = [&](TMsg& Msg, bool&) {
+                        if (Msg.message == WM_KEYUP && Msg.wParam == 'S') typed = true;
+                    };
+                    x11check::XDoTool("type --delay 40 'as'");
+                    EXPECT_TRUE(RunUntil([&] { return typed; }));
+                    Application->OnMessage = nullptr;
+                    EXPECT_FALSE(frmMain->HideAll);
+                    EXPECT_FALSE(frmMain->State.SlideshowActive);
+                }
+                if (frmMain->HideAll) frmMain->SetHideAll(false);
+                if (frmMain->State.SlideshowActive) frmMain->ActivateSlideshow(0);
+            }
+        }
     }
     memo->SetText("");
     Close();
@@ -641,5 +745,165 @@ TEST_F(EscapeKeysX11, ChildOnTheDisplay) {
     watch.SetEnabled(false);
     Application->OnModalBegin = nullptr;
     SetDialogService(scripted);
+    Close();
+}
+
+TEST(DialogClickOnX11, AClickOnTheWindowBehindADialogLeavesTheDialogTheKeyboard) {
+    RunUnderOpenbox("DialogClickX11", kDialogClickChild);
+}
+
+// Runs on the virtual display under openbox only.
+TEST_F(DialogClickX11, ChildOnTheDisplay) {
+    if (!std::getenv(kDialogClickChild)) GTEST_SKIP() << "runs inside the X11 check";
+    StartWithPictures({"red", "green"});
+    ASSERT_TRUE(CopyFileVerified(std::string(std::getenv("LUMORA_TEST_SOURCE_DIR")) + "/app/data/Warning.res",
+                                 program_ + "Warning.res"));
+    // The hint on renaming files, and no other.
+    for (bool& visible : frmMain->Settings.WarningVisible) visible = false;
+    frmMain->Settings.WarningVisible[2] = true;
+    TDialogService* scripted = SetDialogService(nullptr);
+    // A dialog the keys never reach is cancelled after a while, so that it cannot hold the check.
+    TTimer guard(nullptr);
+    programx11::AnswerForgottenDialogs(guard, 120000, mrCancel);
+    guard.OnTimer = [answer = guard.OnTimer](TObject* Sender) {
+        answer(Sender);
+        CancelOpenDialogs();
+    };
+    const std::string mainId = x11check::WindowId(frmMain);
+    Click(frmMain->FileGrid);
+    ASSERT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
+    x11check::XDoTool("key Home");
+    ASSERT_TRUE(RunUntil([&] { return !frmMain->CurrentFile.Name.empty(); }));
+    const std::string old = frmMain->CurrentFile.FullName;
+
+    // F2: "Information: Renaming Files"; Escape closes it after a click behind it. Then Rename File,
+    // clicked behind too, takes the new name typed and Return.
+    TCustomForm* rename = nullptr;
+    TUserScript user({{"the hint shows",
+                       [&] {
+                           auto* hint = dynamic_cast<TdlgWarning*>(lumora_detail::ModalForm());
+                           return hint && Viewable(hint) && HasKeyboard(hint);
+                       },
+                       [&] {
+                           TCustomForm* hint = lumora_detail::ModalForm();
+                           EXPECT_EQ(hint->GetCaption(), "Information: Renaming Files");
+                           ExpectModalOver(x11check::WindowId(hint), mainId);
+                           ClickBehind(hint);
+                           x11check::XDoTool("key Escape");
+                       }},
+                      {"Rename File shows",
+                       [&] {
+                           rename = FindForm("TdlgRename");
+                           return rename && lumora_detail::ModalForm() == rename && Viewable(rename) &&
+                                  HasKeyboard(rename);
+                       },
+                       [&] {
+                           ExpectModalOver(x11check::WindowId(rename), mainId);
+                           ClickBehind(rename);
+                           x11check::XDoTool("type --delay 40 renamed");
+                           x11check::XDoTool("key Return");
+                       }}});
+    x11check::XDoTool("key F2");
+    EXPECT_TRUE(RunUntil([&] { return user.Done() && Application->ModalLevel() == 0; })) << user.Waiting();
+    EXPECT_TRUE(RunUntil([&] { return FileExists(ExtractFilePath(old) + "renamed.png"); })) << old;
+    EXPECT_FALSE(FileExists(old));
+    EXPECT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
+
+    // A question: Escape asks whether to reset the view settings; after a click behind it, Escape
+    // answers No.
+    {
+        TUserScript user({{"the question shows",
+                           [&] { return Application->ModalLevel() > 0 && NameOf(ActiveWindow()) == "Confirm"; },
+                           [&] {
+                               const std::string question = ActiveWindow();
+                               ExpectModalOver(question, mainId);
+                               ClickBehind(question);
+                               x11check::XDoTool("key Escape");
+                           }}});
+        x11check::XDoTool("key Escape");
+        EXPECT_TRUE(RunUntil([&] { return user.Done() && Application->ModalLevel() == 0; })) << user.Waiting();
+    }
+    EXPECT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
+
+    // The other modal dialogs keep the keyboard the same way: the Options dialog and the Save
+    // dialog of the picture shown, each closed by Escape after the click behind it.
+    std::string file;
+    for (const uitest::TShownMenuItem& top : uitest::MenuBarItems(frmMain))
+        if (Trim(StripHotkey(top.Caption)) == "File") file = top.Caption;
+    for (const char* item : {"Options..", "Save as.."}) {
+        SCOPED_TRACE(item);
+        std::string dialog;
+        TUserScript user({{"the dialog shows",
+                           [&] {
+                               if (Application->ModalLevel() == 0) return false;
+                               dialog = ActiveWindow();
+                               return !dialog.empty() && dialog != mainId && Viewable(dialog);
+                           },
+                           [&] {
+                               ExpectModalOver(dialog, mainId);
+                               ClickBehind(dialog);
+                               x11check::XDoTool("key Escape");
+                           }}});
+        uitest::WhenMenuOpens([item] { uitest::ChooseMenuItem(item); });
+        uitest::ClickMenuBar(frmMain, file);
+        EXPECT_TRUE(RunUntil([&] { return user.Done() && Application->ModalLevel() == 0; })) << user.Waiting();
+        uitest::WhenMenuOpens(nullptr);
+        EXPECT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
+    }
+    guard.SetEnabled(false);
+    SetDialogService(scripted);
+    Close();
+}
+
+TEST(TextBoxKeysOnX11, TheEditingKeysOfTheDescriptionMemoActOnItsTextNotOnTheFilesAndEscapeLeavesIt) {
+    RunUnderOpenbox("TextBoxKeysX11", kTextBoxKeysChild);
+}
+
+// Runs on the virtual display under openbox only.
+TEST_F(TextBoxKeysX11, ChildOnTheDisplay) {
+    if (!std::getenv(kTextBoxKeysChild)) GTEST_SKIP() << "runs inside the X11 check";
+    StartWithPictures({"red", "green", "blue"});
+    TCustomToolWindowX* bar = frmMain->tbrDescription;
+    TMemo* memo = frmMain->memDescription;
+    ASSERT_TRUE(RunUntil([&] { return Viewable(bar); }));
+    Click(frmMain->FileGrid);
+    ASSERT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
+    x11check::XDoTool("key Home");
+    ASSERT_TRUE(RunUntil([&] { return !frmMain->CurrentFile.Name.empty(); }));
+    const TFileRecord shown = frmMain->CurrentFile;
+    memo->SetText("");
+    x11check::Click(memo);
+    ASSERT_TRUE(RunUntil([&] { return GetFocus() == memo && KeyboardWindow() == Decimal(bar); }));
+
+    // The main window's commands hold Ctrl+A (select all files), Ctrl+C, Ctrl+V, Ctrl+X, Ctrl+Z
+    // (the picture's selection) and Shift+Delete (delete the file for good).
+    const std::pair<const char*, const char*> steps[] = {
+        {"type --delay 40 'red square'", "red square"},
+        {"key --delay 60 ctrl+a ctrl+c End ctrl+v", "red squarered square"},
+        {"key ctrl+z", "red square"},
+        {"key --delay 60 ctrl+a ctrl+x", ""},
+        {"key ctrl+v", "red square"},
+        {"key Home type 'A '", "A red square"},
+        {"key End type !", "A red square!"},
+        {"key --delay 60 Left Left type _", "A red squar_e!"},
+        {"key Right type -", "A red squar_e-!"},
+        {"key --delay 60 shift+Home shift+Delete", "!"},
+        {"key shift+Insert", "A red squar_e-!"},
+        {"key --delay 60 ctrl+a type x", "x"},
+    };
+    for (const auto& [keys, text] : steps) {
+        x11check::XDoTool(keys);
+        EXPECT_TRUE(RunUntil([&] { return memo->GetText() == text; })) << keys << ": " << memo->GetText();
+    }
+    EXPECT_EQ(frmMain->GridControl->PrepareSelectedList(), 1);
+    EXPECT_EQ(frmMain->CurrentFile.FullName, shown.FullName);
+    EXPECT_FALSE(frmMain->CurrentFile.FileHasChanged);
+    EXPECT_TRUE(FileExists(shown.FullName));
+    // Escape gives the keyboard back to the window (the window's own Escape would ask whether to
+    // reset the view).
+    x11check::XDoTool("key Escape");
+    EXPECT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
+    EXPECT_EQ(memo->GetText(), "x");
+    memo->SetText("");
     Close();
 }

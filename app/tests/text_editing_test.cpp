@@ -148,6 +148,27 @@ TEST_F(TextEditingTest, TheToolbarAndTheLabelFollowTheCaret) {
     EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
 }
 
+TEST_F(TextEditingTest, AnEditBoxOfTheToolbarKeepsTheKeysTypedIntoIt) {
+    ASSERT_TRUE(Show("doc.rtf"));
+    TSpinEdit* size = frmMain->spnFontSize;
+    ASSERT_TRUE(size->CanFocus());
+    size->SetFocus();
+    uitest::ProcessEvents();
+    // The window's keys would select every file (Ctrl+A), scroll the picture (the digits), hide
+    // all but the viewer (A) and go to the first file (Home).
+    uitest::PressKey(size, 'A', {ssCtrl});
+    uitest::TypeText(size, "18");
+    EXPECT_EQ(size->GetText(), "18");
+    uitest::PressKey(size, VK_HOME);
+    uitest::PressKey(size, VK_DELETE);
+    uitest::PressKey(size, VK_END);
+    uitest::TypeText(size, "2a");  // (a letter the box refuses)
+    EXPECT_EQ(size->GetText(), "82");
+    EXPECT_EQ(frmMain->GridControl->PrepareSelectedList(), 1);
+    EXPECT_FALSE(frmMain->HideAll);
+    EXPECT_EQ(frmMain->CurrentFile.Name, "doc.rtf");
+}
+
 TEST_F(TextEditingTest, WrapKeepsTheChangedStateAndTypingReachesTheView) {
     ASSERT_TRUE(Show("plain.txt"));
     Focus();

@@ -69,6 +69,19 @@ struct LastPress {
 };
 LastPress gLastPress;
 
+// The key event last handed on to a native widget. When the widget leaves it (an edit box's Up),
+// the toolkit offers the same event to the widget's parents, where it is no new key.
+struct PassedKey {
+    const QKeyEvent* Event = nullptr;
+    QEvent::Type Type = QEvent::None;
+    ulong Time = 0;
+    int Key = 0;
+    bool Is(const QKeyEvent* E) const {
+        return E == Event && E->type() == Type && E->timestamp() == Time && E->key() == Key;
+    }
+};
+PassedKey gPassedKey;
+
 void Raise(TWinControl* c) {
     auto it = std::find(gTopLevels.begin(), gTopLevels.end(), c);
     if (it != gTopLevels.end()) gTopLevels.erase(it);
@@ -552,6 +565,9 @@ void TWindowBackend::ShowWindow(TWinControl* Control, bool Show, bool Activate) 
             Raise(Control);
             if (Activate) ++h->ExpectedActivations;
             auto* form = dynamic_cast<TCustomForm*>(Control);
+            // A form a modal loop shows is modal for the window system too: the window manager
+            // then keeps the keyboard with it, not with a window it blocks that the user clicks.
+            if (form) w->setWindowModality(IsModalForm(form) ? Qt::ApplicationModal : Qt::NonModal);
             if (form && form->GetWindowState() == wsMinimized)
                 w->showMinimized();
             else if (form && form->GetWindowState() == wsMaximized)
@@ -764,6 +780,8 @@ namespace {
 void TakeActivation(TWinControl* Control) {
     TWindowHandle* h = B::HandleOf(Control);
     if (!h || !h->Widget || lumora_detail::NeverActivates(Control) || !h->Widget->isVisible()) return;
+    // A window a modal form blocks is not made active: the form is, as a click on it would.
+    if (lumora_detail::GiveActivationToModalForm(Control)) return;
     h->ExpectedActivations = 0;
     lumora_detail::TakeReportedActivation(Control);
 }
@@ -1005,7 +1023,11 @@ bool lumora_qt::RouteMouseEvent(TWinControl* Window, QMouseEvent* Event, QWidget
         if (press && lumora_detail::AnyPopupOpen()) lumora_detail::ReportOutsideClick(global, Window);
         if (!IsLiveControl(Window)) return;
         if (!lumora_detail::AcceptsInput(Window)) {
-            if (press) MessageBeep(0);
+            if (press) {
+                MessageBeep(0);
+                // The form that blocks the window clicked stands for it: it gets the activation.
+                lumora_detail::GiveActivationToModalForm(TopLevelOf(Window));
+            }
             return;
         }
         // A drag in progress gets the mouse first.
@@ -1292,6 +1314,7 @@ void lumora_qt::NoteKeyReleased(QKeyEvent* Event) {
 }
 
 bool lumora_qt::RouteKeyEvent(TWinControl* Window, QKeyEvent* Event) {
+    if (gPassedKey.Is(Event)) return true;
     bool pressed = Event->type() == QEvent::KeyPress;
     Qt::KeyboardModifiers mods = Event->modifiers();
     Word vk = VirtualKeyOf(Event->key(), mods);
@@ -1339,5 +1362,6 @@ bool lumora_qt::RouteKeyEvent(TWinControl* Window, QKeyEvent* Event) {
         bool charToWidget = DispatchRouted(cm).PassToWidget;
         taken = !(pass && charToWidget);
     });
+    if (!taken) gPassedKey = {Event, Event->type(), Event->timestamp(), Event->key()};
     return taken;
 }

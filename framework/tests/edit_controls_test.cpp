@@ -3,6 +3,8 @@
 
 #include "framework/tests/window_fixture.h"
 
+#include <initializer_list>
+
 #include "framework/actions.h"
 #include "framework/clipboard.h"
 #include "framework/dialog_service.h"
@@ -249,21 +251,64 @@ TEST_F(EditTest, TheStandardMenuTakesTheGateToo) {
     EXPECT_EQ(enabled(shown), "Undo- Cut- Copy- Paste- Delete- Select All+ ");
 }
 
-TEST_F(EditTest, ShortcutsOfTheFormsActionsComeBeforeTheEdit) {
+TEST_F(EditTest, AnEditKeepsTheKeysThatEditItsTextAndTheFormsOtherShortcutsStillRun) {
     auto* list = new TActionList(Form);
-    auto* save = new TAction(Form);
-    save->SetActionList(list);
-    save->SetShortCut(ShortCut('V', {ssCtrl}));
-    int saves = 0;
-    save->OnExecute = [&](TObject*) { ++saves; };
+    auto* action = new TAction(Form);
+    action->SetActionList(list);
+    int runs = 0;
+    action->OnExecute = [&](TObject*) { ++runs; };
+    auto* memo = new TMemo(Form);
+    memo->SetParent(Form);
+    memo->SetBounds(10, 40, 200, 60);
+    auto* button = new TButton(Form);
+    button->SetParent(Form);
+    button->SetBounds(10, 110, 75, 25);
+    uitest::ProcessEvents();
+    // The action holds the key; whether it runs while the edit has the keyboard.
+    struct Case {
+        Word Key;
+        TShiftState Shift;
+        bool Runs;
+    };
+    const Case cases[] = {
+        {'A', {ssCtrl}, false}, {'C', {ssCtrl}, false},  {'V', {ssCtrl}, false},         {'X', {ssCtrl}, false},
+        {'Z', {ssCtrl}, false}, {VK_HOME, {}, false},    {VK_END, {ssShift}, false},     {VK_LEFT, {ssCtrl}, false},
+        {VK_RIGHT, {}, false},  {VK_UP, {}, false},      {VK_DOWN, {ssShift}, false},    {VK_DELETE, {ssShift}, false},
+        {VK_DELETE, {}, false}, {VK_BACK, {}, false},    {VK_INSERT, {ssShift}, false},  {VK_INSERT, {ssCtrl}, false},
+        {'Q', {}, false},       {'7', {ssShift}, false}, {VK_SPACE, {}, false},          {VK_OEM_COMMA, {}, false},
+        {VK_F5, {}, true},      {'S', {ssCtrl}, true},   {'V', {ssCtrl, ssShift}, true}, {VK_LEFT, {ssAlt}, true},
+        {'A', {ssAlt}, true},   {VK_ESCAPE, {}, true},   {VK_RETURN, {ssAlt}, true},
+    };
+    for (TWinControl* box : std::initializer_list<TWinControl*>{Edit, memo}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(box->ClassName()) + " " + ShortCutToText(ShortCut(c.Key, c.Shift)));
+            action->SetShortCut(ShortCut(c.Key, c.Shift));
+            Focus(box);
+            runs = 0;
+            uitest::PressKey(box, c.Key, c.Shift);
+            EXPECT_EQ(runs, c.Runs ? 1 : 0);
+        }
+    }
+    // Elsewhere the shortcut comes first.
+    action->SetShortCut(ShortCut('A', {ssCtrl}));
+    Focus(button);
+    runs = 0;
+    uitest::PressKey(button, 'A', {ssCtrl});
+    EXPECT_EQ(runs, 1);
+
+    // And the keys act on the text: Ctrl+V pastes, Ctrl+A selects it all, and a letter typed over
+    // the selection replaces it.
+    action->SetShortCut(ShortCut('V', {ssCtrl}));
+    runs = 0;
     Clipboard()->SetAsText("pasted");
+    Edit->SetText("");
     Focus(Edit);
     uitest::PressKey(Edit, 'V', {ssCtrl});
-    EXPECT_EQ(saves, 1);
-    EXPECT_EQ(Edit->GetText(), "");
-    save->SetShortCut(scNone);
-    uitest::PressKey(Edit, 'V', {ssCtrl});
     EXPECT_EQ(Edit->GetText(), "pasted");
+    uitest::PressKey(Edit, 'A', {ssCtrl});
+    uitest::TypeText(Edit, "q");
+    EXPECT_EQ(Edit->GetText(), "q");
+    EXPECT_EQ(runs, 0);
 }
 
 // ---- Memo ------------------------------------------------------------------------------------
