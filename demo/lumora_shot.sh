@@ -21,15 +21,16 @@ mkdir -m 700 "$store/runtime"
 export LUMORA_REGISTRY_DIR="$store" XDG_DATA_HOME="$store/data" XDG_CONFIG_HOME="$store/config" HOME="$store" XDG_RUNTIME_DIR="$store/runtime"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 deadline=$(($(date +%s) + limit))
-# A first start, unattended, sets up the store: the start below asks nothing of a new user.
-if ! QT_QPA_PLATFORM=offscreen LUMORA_QUIT_WHEN_READY=1 timeout "$limit" "$program" >"$store/first.log" 2>&1; then
-    echo "the first start did not end well:" >&2
-    cat "$store/first.log" >&2
-    exit 1
-fi
 xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
     program=$1 file=$2 out=$3 log=$4 deadline=$5
     shift 5
+    # A first start, unattended, on the same screen, sets up the store: the start below asks
+    # nothing of a new user, and its tool windows have places that suit this screen.
+    if ! LUMORA_QUIT_WHEN_READY=1 timeout $((deadline - $(date +%s))) "$program" >"$log" 2>&1; then
+        echo "the first start did not end well:" >&2
+        cat "$log" >&2
+        exit 1
+    fi
     "$program" "$file" >"$log" 2>&1 &
     pid=$!
     finish() {
