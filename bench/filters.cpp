@@ -6,9 +6,10 @@
 // operation is taken off (reading and writing the file) and the rest divided by K, so that what the
 // file costs to read and write is no longer large beside a cheap operation. (Each operation costs
 // about the same on its own result as on the photo; -wave makes the picture 20 rows, under 1 %,
-// taller each time.) The transform is also timed against FFTW's single-precision two-dimensional
-// transforms (estimate planning, one thread) of planes of the same size, three forward and three
-// back, run in this program; the peak memory of our transform is reported.
+// taller each time.) Each comparison is three trials of ours and then the peer's, and its line is
+// the trial with the middle ratio. The transform is also timed against FFTW's single-precision
+// two-dimensional transforms (estimate planning, one thread) of planes of the same size, three
+// forward and three back, run in this program; the peak memory of our transform is reported.
 //
 // Usage: filters PHOTO.bmp [CONVERT [WORK_FOLDER [ONLY]]] (bench/filters.sh prepares the photo);
 // ONLY runs the comparisons whose name contains it.
@@ -67,21 +68,27 @@ int main(int argc, char** argv) {
         for (int i = 0; i < Times; ++i) operations += " " + Operation;
         return RunOnceCpu(head + operations + tail);
     };
-    // The peer's time for one operation: the best of three runs applying it K times less the best
-    // of those without it, taken in turn so that both see the same machine, divided by K.
-    auto peer = [&](const std::string& Operation) {
-        const double plain = peerRun("", 0), one = peerRun(Operation, 1);
-        if (plain < 0 || one < 0) return -1.0;
-        const int times = int(std::clamp(std::ceil(3000 / std::max(one - plain, 10.0)), 1.0, 30.0));
-        // (An operation that takes seconds by itself is taken once more.)
-        double best = times == 1 ? one : 1e300, bestPlain = plain;
-        for (int r = 0; r < (times == 1 ? 1 : 3); ++r) {
-            bestPlain = std::min(bestPlain, peerRun("", 0));
-            const double t = peerRun(Operation, times);
-            if (t < 0) return -1.0;
-            best = std::min(best, t);
+    // The peer's time for one operation in one trial: a run applying it K times less a run
+    // without it, taken one after the other so that both see the same machine, divided by K. K is
+    // chosen once per operation so that the K applications take about three seconds; an operation
+    // that takes that long by itself is timed once, in the first trial, and that time is used for
+    // every trial (it is long beside what the machine's other work changes).
+    struct TPeerOperation {
+        std::string Operation;
+        int Times = 0;
+        double Once = -1;
+    };
+    auto peer = [&](TPeerOperation& Op) {
+        if (Op.Times == 0) {
+            const double plain = peerRun("", 0), one = peerRun(Op.Operation, 1);
+            if (plain < 0 || one < 0) return -1.0;
+            Op.Times = int(std::clamp(std::ceil(3000 / std::max(one - plain, 10.0)), 1.0, 30.0));
+            if (Op.Times == 1) Op.Once = std::max(one - plain, 0.0);
         }
-        return std::max(best - bestPlain, 0.0) / times;
+        if (Op.Times == 1) return Op.Once;
+        const double plain = peerRun("", 0), t = peerRun(Op.Operation, Op.Times);
+        if (plain < 0 || t < 0) return -1.0;
+        return std::max(t - plain, 0.0) / Op.Times;
     };
     // Our time for an operation: the best of runs that take about two seconds together (at least
     // five), as a busy machine's other work slows a run now and then.
@@ -96,6 +103,25 @@ int main(int argc, char** argv) {
             total += t;
         }
         return best;
+    };
+    // Three trials, each timing ours and then the peer's; the line is that of the trial with the
+    // middle ratio, so that one trial the machine slowed on one side only does not set it.
+    auto compare = [&](const std::string& Name, const std::string& PeerName, const std::string& Operation,
+                       const std::function<double()>& Ours) {
+        TPeerOperation op{Operation};
+        std::vector<std::pair<double, double>> trials;
+        for (int t = 0; t < 3; ++t) {
+            const double o = Ours(), p = peer(op);
+            if (p <= 0) {
+                Report(Name, o, "ImageMagick " + PeerName, -1);
+                return;
+            }
+            trials.emplace_back(o, p);
+        }
+        std::sort(trials.begin(), trials.end(),
+                  [](const auto& a, const auto& b) { return a.first / a.second < b.first / b.second; });
+        Report(Name, trials[1].first, "ImageMagick " + PeerName, trials[1].second);
+        std::fflush(stdout);
     };
 
     Integer ar, ag, ab;
@@ -127,37 +153,36 @@ int main(int argc, char** argv) {
          [&](TBitmap* b) { MorphFilter(b, 32, mkMaximum, 0, 0, w - 1, h - 1); }},
         {"WaveEffect", "-wave", "-wave 10x60", [&](TBitmap* b) { WaveEffect(b, 10, 60, 0, false); }},
     };
-    for (const Case& c : cases) {
-        if (c.name.find(only) == std::string::npos) continue;
-        const double o = ours(c.kernel);
-        Report(c.name, o, "ImageMagick " + c.peerName, peer(c.operation));
-        std::fflush(stdout);
-    }
+    for (const Case& c : cases)
+        if (c.name.find(only) != std::string::npos)
+            compare(c.name, c.peerName, c.operation, [&] { return ours(c.kernel); });
 
     if (std::string("BuildFT").find(only) == std::string::npos) return 0;
     // The transform in colour and back: N = 4096 for a 4000 x 3000 picture.
     std::unique_ptr<TBitmap> back(new TBitmap());
     Integer N = 0;
     double peak = 0;
-    double ft = 1e300;
-    for (int r = 0; r < 2; ++r) {
+    auto transform = [&] {
         ResetPeak();
         const double t0 = ThreadCpuMs();
         TImgFtImage t;
         t.BuildFT(photo.get(), TImgFtImage::ftColour);
         t.GetInverse(back.get());
-        ft = std::min(ft, ThreadCpuMs() - t0);
+        const double ms = ThreadCpuMs() - t0;
         N = t.GetN();
         peak = std::max(peak, PeakMiB());
-    }
-    Report("BuildFT + GetInverse colour N=" + std::to_string(N), ft, "ImageMagick -fft -ift", peer("-fft -ift"));
+        return ms;
+    };
+    double ft = transform();
+    const std::string ftName = "BuildFT + GetInverse colour N=" + std::to_string(N);
+    compare(ftName, "-fft -ift", "-fft -ift", transform);
 
-    // FFTW on three planes of the same layout: N rows of N real parts followed by N imaginary.
+    // FFTW on three planes of the same layout: N rows of N real parts followed by N imaginary,
+    // timed in turn with ours, the best of three of each.
     std::vector<float> planes[3];
     for (auto& p : planes) p.assign(size_t(N) * N * 2, 0.5f);
     fftwf_iodim dims[2] = {{N, 2 * N, 2 * N}, {N, 1, 1}};
-    double fftw = 1e300;
-    for (int r = 0; r < 2; ++r) {
+    auto fftwRun = [&] {
         const double t0 = ThreadCpuMs();
         for (int dir = 0; dir < 2; ++dir)
             for (auto& p : planes) {
@@ -170,9 +195,14 @@ int main(int argc, char** argv) {
                 fftwf_execute(plan);
                 fftwf_destroy_plan(plan);
             }
-        fftw = std::min(fftw, ThreadCpuMs() - t0);
+        return ThreadCpuMs() - t0;
+    };
+    double fftw = 1e300;
+    for (int r = 0; r < 3; ++r) {
+        ft = std::min(ft, transform());
+        fftw = std::min(fftw, fftwRun());
     }
-    Report("BuildFT + GetInverse colour N=" + std::to_string(N), ft, "FFTW 2-D single precision", fftw);
+    Report(ftName, ft, "FFTW 2-D single precision", fftw);
     std::printf("  peak memory of BuildFT + GetInverse: %.0f MiB (three planes of %.0f MiB)\n", peak,
                 double(N) * N * 8 / (1024 * 1024));
     return 0;
