@@ -73,13 +73,7 @@ protected:
     void SetUp() override {
         ProgramFolderTest::SetUp();
         RunOnce();
-        Store(MainSettingsKey, {{"ImageFormat", "*.jpg;*.png;*.bmp;#3#3#0#"},
-                                {"TextFormat", "*.txt;#3#3#0#"},
-                                {"SoundFormat", "-#0#0#0#"},
-                                {"VideoFormat", "-#0#0#0#"},
-                                {"OfficeFormat", "-#0#0#0#"},
-                                {"CustomFormat", "-#0#0#0#"},
-                                {"OtherFormat", "-#0#0#0#"}});
+        StoreFormats("*.jpg;*.png;*.bmp;", "*.txt;");
     }
     void TearDown() override {
         SetFileCopyIOForTesting({});

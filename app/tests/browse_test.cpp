@@ -169,13 +169,7 @@ protected:
         env_.emplace_back("LUMORA_RECORD", record_);
 
         RunOnce();
-        Store(MainSettingsKey, {{"ImageFormat", "*.jpg;*.png;#3#3#0#"},
-                                {"TextFormat", "*.txt;#3#3#0#"},
-                                {"SoundFormat", "*.wav;#3#3#0#"},
-                                {"VideoFormat", "-#0#0#0#"},
-                                {"OfficeFormat", "-#0#0#0#"},
-                                {"CustomFormat", "-#0#0#0#"},
-                                {"OtherFormat", "-#0#0#0#"}});
+        StoreFormats("*.jpg;*.png;", "*.txt;", {{"SoundFormat", "*.wav;#3#3#0#"}});
     }
 
     void Write(const std::string& Name) {

@@ -13,6 +13,9 @@ printf '%s\n' '; Lumora registry store: HKEY_LOCAL_MACHINE' '' '[SOFTWARE\Qorvex
     '"TipsOnStart"="False"' '"GetStarted"="False"' >"$store/HKEY_LOCAL_MACHINE.reg"
 export LUMORA_REGISTRY_DIR="$store" XDG_DATA_HOME="$store/data" XDG_CONFIG_HOME="$store/config" HOME="$store" XDG_RUNTIME_DIR="$store/runtime"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+# The steps the scripts source inside xvfb-run.
+LUMORA_X11_STEPS="$(cd "$(dirname "$0")" && pwd)/x11_steps.sh"
+export LUMORA_X11_STEPS
 # A later start waits minutes, not 20 s, for the running copy's answer: on a busy machine the
 # sanitized program may take longer than that to answer.
 export LUMORA_HAND_OVER_WAIT=240000

@@ -71,13 +71,7 @@ protected:
         chmod((bin_ + "lumora-editor").c_str(), 0755);
         env_.emplace_back("LUMORA_RECORD", record_);
         RunOnce();
-        Store(MainSettingsKey, {{"ImageFormat", "*.jpg;*.png;#3#3#0#"},
-                                {"TextFormat", "*.txt;#3#3#0#"},
-                                {"SoundFormat", "-#0#0#0#"},
-                                {"VideoFormat", "-#0#0#0#"},
-                                {"OfficeFormat", "-#0#0#0#"},
-                                {"CustomFormat", "-#0#0#0#"},
-                                {"OtherFormat", "-#0#0#0#"}});
+        StoreFormats("*.jpg;*.png;", "*.txt;");
     }
     void TearDown() override {
         SetFileCopyIOForTesting({});

@@ -38,13 +38,7 @@ protected:
     void SetUp() override {
         ProgramFolderTest::SetUp();
         RunOnce();
-        Store(MainSettingsKey, {{"ImageFormat", "*.gif;#3#3#0#"},
-                                {"TextFormat", "-#0#0#0#"},
-                                {"SoundFormat", "-#0#0#0#"},
-                                {"VideoFormat", "-#0#0#0#"},
-                                {"OfficeFormat", "-#0#0#0#"},
-                                {"CustomFormat", "-#0#0#0#"},
-                                {"OtherFormat", "-#0#0#0#"}});
+        StoreFormats("*.gif;");
     }
     void TearDown() override {
         if (frmMain) frmMain->GIFTimer->SetEnabled(false);

@@ -16,13 +16,10 @@ picture="$2"
 . "$(dirname "$0")/desktop_store.sh"
 mkdir "$store/first" "$store/a" "$store/b" "$store/c"
 for name in a/one a/two a/three b/four c/five; do cp "$picture" "$store/$name.bmp"; done
-LUMORA_X11_STEPS="$(cd "$(dirname "$0")" && pwd)/x11_steps.sh"
-export LUMORA_X11_STEPS
 xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
     program="$1"; store="$2"; socket="$XDG_RUNTIME_DIR/$(basename "$program").sock"
     . "$LUMORA_X11_STEPS"
-    openbox --sm-disable >/dev/null 2>&1 &
-    for i in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
+    start_openbox
     first=""
     fail() { echo "$1"; stacks "$first"; [ -z "$first" ] || kill $first 2>/dev/null; exit 1; }
     listening() { ss -xl | grep -c "$socket" || true; }

@@ -40,13 +40,7 @@ protected:
     void SetUp() override {
         ProgramFolderTest::SetUp();
         RunOnce();
-        Store(MainSettingsKey, {{"ImageFormat", "*.jpg;*.jpeg;*.gif;*.png;*.bmp;#3#3#0#"},
-                                {"TextFormat", "*.txt;#3#3#0#"},
-                                {"SoundFormat", "-#0#0#0#"},
-                                {"VideoFormat", "-#0#0#0#"},
-                                {"OfficeFormat", "-#0#0#0#"},
-                                {"CustomFormat", "-#0#0#0#"},
-                                {"OtherFormat", "-#0#0#0#"}});
+        StoreFormats("*.jpg;*.jpeg;*.gif;*.png;*.bmp;", "*.txt;");
         web_ = dir_ + "web/";
         ASSERT_TRUE(ForceDirectories(web_));
     }

@@ -45,13 +45,7 @@ protected:
         ProgramFolderTest::SetUp();
         previous_ = SetPrinter(new TPrinter());
         RunOnce();
-        Store(MainSettingsKey, {{"ImageFormat", "*.png;#3#3#0#"},
-                                {"TextFormat", "*.txt;#3#3#0#"},
-                                {"SoundFormat", "*.wav;#3#3#0#"},
-                                {"VideoFormat", "-#0#0#0#"},
-                                {"OfficeFormat", "-#0#0#0#"},
-                                {"CustomFormat", "-#0#0#0#"},
-                                {"OtherFormat", "-#0#0#0#"}});
+        StoreFormats("*.png;", "*.txt;", {{"SoundFormat", "*.wav;#3#3#0#"}});
     }
     void TearDown() override {
         if (previous_) delete SetPrinter(previous_);

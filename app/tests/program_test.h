@@ -118,6 +118,22 @@ protected:
         ASSERT_TRUE(reg.OpenKey(Key, true));
         for (auto& [name, value] : Values) reg.WriteString(name, value);
     }
+    // Stores format records that show pictures of ImageMasks ("*.png;*.gif;") and, unless
+    // TextMasks is empty, text files of TextMasks, every other kind off; then More (which may
+    // set a kind again, or other settings).
+    static void StoreFormats(const std::string& ImageMasks, const std::string& TextMasks = "",
+                             const std::vector<std::pair<std::string, std::string>>& More = {}) {
+        std::vector<std::pair<std::string, std::string>> values = {
+            {"ImageFormat", ImageMasks + "#3#3#0#"},
+            {"TextFormat", TextMasks.empty() ? "-#0#0#0#" : TextMasks + "#3#3#0#"},
+            {"SoundFormat", "-#0#0#0#"},
+            {"VideoFormat", "-#0#0#0#"},
+            {"OfficeFormat", "-#0#0#0#"},
+            {"CustomFormat", "-#0#0#0#"},
+            {"OtherFormat", "-#0#0#0#"}};
+        values.insert(values.end(), More.begin(), More.end());
+        Store(MainSettingsKey, values);
+    }
     static std::string Stored(const std::string& Key, const std::string& Name) {
         TRegistry reg;
         reg.SetRootKey(HKEY_LOCAL_MACHINE);

@@ -17,13 +17,10 @@ cp "$picture" "$store/elsewhere/harbour.bmp"
 cp "$picture" "$store/elsewhere/pier.bmp"
 # The store set up by an unattended first start: the starts below ask nothing.
 QT_QPA_PLATFORM=offscreen LUMORA_QUIT_WHEN_READY=1 "$program" >/dev/null 2>&1
-LUMORA_X11_STEPS="$(cd "$(dirname "$0")" && pwd)/x11_steps.sh"
-export LUMORA_X11_STEPS
 xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
     program="$1"; store="$2"; socket="$XDG_RUNTIME_DIR/$(basename "$program").sock"
     . "$LUMORA_X11_STEPS"
-    openbox --sm-disable >/dev/null 2>&1 &
-    for i in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.1; done
+    start_openbox
     first=""; later=""
     fail() {
         echo "$1"

@@ -78,13 +78,7 @@ protected:
             b.SaveToFile(folder_ + "p" + std::to_string(i + 1) + ".bmp");
         }
         RunOnce();
-        Store(MainSettingsKey, {{"ImageFormat", "*.bmp;*.gif;#3#3#0#"},
-                                {"TextFormat", "*.txt;#3#3#0#"},
-                                {"SoundFormat", "-#0#0#0#"},
-                                {"VideoFormat", "-#0#0#0#"},
-                                {"OfficeFormat", "-#0#0#0#"},
-                                {"CustomFormat", "-#0#0#0#"},
-                                {"OtherFormat", "-#0#0#0#"}});
+        StoreFormats("*.bmp;*.gif;", "*.txt;");
     }
     void TearDown() override {
         if (frmMain) {

@@ -45,13 +45,7 @@ protected:
         env_.emplace_back("LUMORA_RECORD", record_);
         env_.emplace_back("LUMORA_MAIL_RECORD", record_);
         RunOnce();
-        Store(MainSettingsKey, {{"ImageFormat", "*.jpg;*.png;#3#3#0#"},
-                                {"TextFormat", "*.txt;#3#3#0#"},
-                                {"SoundFormat", "-#0#0#0#"},
-                                {"VideoFormat", "-#0#0#0#"},
-                                {"OfficeFormat", "*.doc;#0#0#0#"},
-                                {"CustomFormat", "-#0#0#0#"},
-                                {"OtherFormat", "-#0#0#0#"}});
+        StoreFormats("*.jpg;*.png;", "*.txt;", {{"OfficeFormat", "*.doc;#0#0#0#"}});
     }
 
     // Puts a library beside the program as the mail library.

@@ -155,14 +155,7 @@ protected:
         std::ofstream(folder_ + "long.txt") << std::string(499, 'b') << "\n" << std::string(500, 'c');
         std::ofstream(folder_ + "ring.wav") << "RIFF";
         RunOnce();
-        Store(MainSettingsKey, {{"ImageFormat", "*.jpg;*.png;#3#3#0#"},
-                                {"TextFormat", "*.txt;#3#3#0#"},
-                                {"SoundFormat", "*.wav;#3#3#0#"},
-                                {"VideoFormat", "-#0#0#0#"},
-                                {"OfficeFormat", "-#0#0#0#"},
-                                {"CustomFormat", "-#0#0#0#"},
-                                {"OtherFormat", "-#0#0#0#"},
-                                {"ImageStretch", "False"},
+        StoreFormats("*.jpg;*.png;", "*.txt;", {{"SoundFormat", "*.wav;#3#3#0#"}, {"ImageStretch", "False"},
                                 {"ImageShrink", "False"}});
     }
 

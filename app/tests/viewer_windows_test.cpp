@@ -170,14 +170,7 @@ protected:
         WriteImage(folder_ + "thumb.png", 40, 30, clLime);
         std::ofstream(folder_ + "notes.txt") << "some words";
         RunOnce();
-        Store(MainSettingsKey, {{"ImageFormat", "*.png;#3#3#0#"},
-                                {"TextFormat", "*.txt;#3#3#0#"},
-                                {"SoundFormat", "-#0#0#0#"},
-                                {"VideoFormat", "-#0#0#0#"},
-                                {"OfficeFormat", "-#0#0#0#"},
-                                {"CustomFormat", "-#0#0#0#"},
-                                {"OtherFormat", "-#0#0#0#"},
-                                {"ImageStretch", "False"},
+        StoreFormats("*.png;", "*.txt;", {{"ImageStretch", "False"},
                                 {"ImageShrink", "False"},
                                 // Only the viewer windows are open beside the main window.
                                 {"TipsOnStart", "False"},

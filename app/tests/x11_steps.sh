@@ -1,6 +1,7 @@
 # Steps for the scripts that drive the program on a virtual screen (hand_overs.sh, second_copy.sh,
-# session_end.sh), sourced inside xvfb-run with LUMORA_X11_STEPS naming this file. Every wait ends:
-# a step that runs out answers false, and `stacks PID` prints what the program was doing meanwhile.
+# session_end.sh, shell_starts.sh), sourced inside xvfb-run with LUMORA_X11_STEPS naming this file.
+# Every wait ends: a step that runs out answers false, and `stacks PID` prints what the program was
+# doing meanwhile.
 
 # What one step may take, in seconds: a start of the sanitized program takes five seconds on an
 # idle machine and over half a minute on a busy one.
@@ -42,4 +43,13 @@ steps_active() {
 activate() {
     steps_id=$1
     await steps_active
+}
+
+# Starts openbox on the virtual screen and waits until it manages windows.
+steps_wm_ready() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"
+}
+start_openbox() {
+    openbox --sm-disable >/dev/null 2>&1 &
+    await steps_wm_ready
 }
