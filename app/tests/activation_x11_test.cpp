@@ -33,6 +33,12 @@
 
 namespace {
 
+using programx11::Decimal;
+using programx11::HasKeyboard;
+using programx11::KeyboardWindow;
+using programx11::TUserScript;
+using programx11::Viewable;
+
 const char* const kStartChild = "LUMORA_ACTIVATION_START_X11_CHILD";
 const char* const kToolKeysChild = "LUMORA_ACTIVATION_TOOL_KEYS_X11_CHILD";
 const char* const kDialogsChild = "LUMORA_ACTIVATION_DIALOGS_X11_CHILD";
@@ -57,13 +63,6 @@ void RunUnderOpenbox(const char* Suite, const char* Variable) {
     if (!HaveTools({"xvfb-run", "xdotool", "xprop", "xwininfo", "convert"}, missing))
         GTEST_SKIP() << missing << " is not installed";
     x11check::RunChildOnDisplay(Suite, Variable, true);
-}
-
-bool Viewable(const std::string& Id) {
-    return testtools::RunTool("xwininfo -id " + Id + " 2>&1").Output.find("IsViewable") != std::string::npos;
-}
-bool Viewable(TWinControl* W) {
-    return W->HandleAllocated() && uitest::NativeWindowId(W) != 0 && Viewable(x11check::WindowId(W));
 }
 
 // The window manager's active window, as xprop reads it from the root window.
@@ -114,14 +113,6 @@ std::string NameOf(const std::string& Id) {
 std::string TransientFor(const std::string& Id) {
     return x11check::After(testtools::RunTool("xprop -id " + Id + " WM_TRANSIENT_FOR 2>&1").Output, "window id #");
 }
-// The window with the keyboard as xdotool names it (decimal), and a window's id written so.
-std::string KeyboardWindow() {
-    return Trim(testtools::RunTool("xdotool getwindowfocus 2>&1").Output);
-}
-std::string Decimal(TWinControl* W) {
-    return std::to_string(uitest::NativeWindowId(W));
-}
-
 // Where the X server shows the window with the frame the window manager drew around it.
 TRect FramedRect(TWinControl* W) {
     const TRect r = x11check::ServerRect(W);
@@ -149,39 +140,6 @@ std::string StackingNames() {
     return names;
 }
 
-// Steps of a user at the screen, taken one after the other by a timer while the program runs
-// (inside the loops of its modal dialogs too): each acts once its condition holds.
-class TUserScript {
-public:
-    struct Step {
-        std::string Name;
-        std::function<bool()> Ready;
-        std::function<void()> Act;
-    };
-    explicit TUserScript(std::vector<Step> Steps) : FSteps(std::move(Steps)), FTimer(nullptr) {
-        FTimer.SetInterval(100);
-        FTimer.OnTimer = [this](TObject*) {
-            if (FBusy || Done()) return;
-            FBusy = true;
-            Step& s = FSteps[FNext];
-            if (s.Ready()) {
-                ++FNext;
-                s.Act();
-            }
-            FBusy = false;
-        };
-        FTimer.SetEnabled(true);
-    }
-    bool Done() const { return FNext >= FSteps.size(); }
-    std::string Waiting() const { return Done() ? "(done)" : FSteps[FNext].Name; }
-
-private:
-    std::vector<Step> FSteps;
-    size_t FNext = 0;
-    bool FBusy = false;
-    TTimer FTimer;
-};
-
 // The program on the virtual display: its loop, the keyboard, and a folder of pictures.
 class ActivationX11 : public ProgramTest {
 protected:
@@ -194,8 +152,6 @@ protected:
             },
             15000);
     }
-    // The window the program counts active has the keyboard for the window system too.
-    static bool HasKeyboard(TWinControl* W) { return GetActiveWindow() == W && KeyboardWindow() == Decimal(W); }
     // A folder of small pictures of these colours, listed by the program as a click in the tree
     // lists it, on a store where a first run has happened (without the start-up windows unless
     // asked for).

@@ -20,9 +20,12 @@
 #include "catalogue/thumb_grid.h"
 #include "components/shell_tree.h"
 #include "components/tests/x11_check.h"
+#include "dialogs/input.h"
 #include "framework/dialog_service.h"
+#include "framework/forms.h"
 #include "framework/timer.h"
 #include "framework/tree_view.h"
+#include "framework/window_backend.h"
 
 namespace {
 
@@ -84,20 +87,40 @@ TEST_F(FolderRenameX11, ChildOnTheDisplay) {
     ASSERT_TRUE(dmTempDB->SetDescriptionText(album + "inner/c.txt", "deep"));
     ASSERT_TRUE(dmTempDB->SetDescriptionText(dir_ + "Photos/top.txt", "stays"));
 
-    // The real question, answered by typing; one nobody answers is cancelled after 20 s.
+    // The real question, answered by typing once it has the keyboard; one nobody answers is
+    // cancelled after 20 s.
     TDialogService* scripted = SetDialogService(nullptr);
     TTimer guard(nullptr);
     programx11::AnswerForgottenDialogs(guard, 20000, mrCancel);
-    ASSERT_EQ(std::system("(id=$(timeout 20 xdotool search --sync --onlyvisible --name '^Rename Directory$' | "
-                          "head -n 1); timeout 60 xdotool windowfocus --sync $id key --delay 50 ctrl+a BackSpace; "
-                          "xdotool type --delay 50 Trip; xdotool key Return) >/dev/null 2>&1 &"),
-              0);
+    auto question = [] {
+        auto* form = dynamic_cast<TdlgInput*>(lumora_detail::ModalForm());
+        return form && form->GetCaption() == "Rename Directory" ? form : nullptr;
+    };
+    programx11::TUserScript user(
+        {{"the question has the keyboard",
+          [&] {
+              TdlgInput* form = question();
+              return form && form->edtvalue->Focused() && programx11::Viewable(form) && programx11::HasKeyboard(form);
+          },
+          [] {
+              x11check::XDoTool("key --delay 50 ctrl+a BackSpace");
+              x11check::XDoTool("type --delay 50 Trip");
+          }},
+         {"the new name is typed", [&] { return question() && question()->edtvalue->GetText() == "Trip"; },
+          [] { x11check::XDoTool("key Return"); }}});
     TShellTree* tree = frmMain->DirTree;
     ASSERT_NE(tree->GetSelected(), nullptr);
     tree->GetSelected()->MakeVisible();
     Settle();
     const TRect node = tree->GetSelected()->DisplayRect(true);
     ChooseByRightClick({tree, {(node.Left + node.Right) / 2, (node.Top + node.Bottom) / 2}}, "Rename Directory");
+    EXPECT_TRUE(uitest::WaitUntil(
+        [&] {
+            uitest::IdleTurns(1);
+            return user.Done() && Application->ModalLevel() == 0;
+        },
+        30000))
+        << user.Waiting();
     guard.SetEnabled(false);
     SetDialogService(scripted);
     ASSERT_TRUE(DirectoryExists(trip)) << "the folder was not renamed";

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/tests/program_test.h"
@@ -14,6 +16,7 @@
 #include "components/tests/x11_check.h"
 #include "framework/graphics.h"
 #include "framework/menus.h"
+#include "framework/testing/tool_run.h"
 #include "framework/timer.h"
 #include "imaging/formats/imago_io.h"
 
@@ -38,14 +41,24 @@ struct TSpot {
     explicit operator bool() const { return Control != nullptr; }
 };
 
-// Arms Guard to give every modal form still open After milliseconds from now the answer Result:
-// a question the check's keys never reach would otherwise hold the check for ever.
+// Arms Guard to give every modal form still open After milliseconds from now the answer Result,
+// and to cancel a message box open then: a question the check's keys never reach would otherwise
+// hold the check for ever.
 inline void AnswerForgottenDialogs(TTimer& Guard, Integer After, TModalResult Result) {
     Guard.SetInterval(After);
     Guard.OnTimer = [Result](TObject*) {
+        bool answered = false;
         for (int i = 0; i < Screen->GetCustomFormCount(); ++i)
-            if (Screen->GetCustomForm(i)->GetFormState().Contains(fsModal))
+            if (Screen->GetCustomForm(i)->GetFormState().Contains(fsModal)) {
                 Screen->GetCustomForm(i)->SetModalResult(Result);
+                answered = true;
+            }
+        if (answered) return;
+        try {
+            uitest::CancelDialog();
+        } catch (const EInvalidOperation&) {
+            // (no message box is open either)
+        }
     };
     Guard.SetEnabled(true);
 }
@@ -68,6 +81,61 @@ inline bool HaveTools() {
         if (!x11check::HaveTool(tool)) return false;
     return true;
 }
+
+// The X server shows the window (Id, or W's).
+inline bool Viewable(const std::string& Id) {
+    return testtools::RunTool("xwininfo -id " + Id + " 2>&1").Output.find("IsViewable") != std::string::npos;
+}
+inline bool Viewable(TWinControl* W) {
+    return W->HandleAllocated() && uitest::NativeWindowId(W) != 0 && Viewable(x11check::WindowId(W));
+}
+
+// The window with the keyboard as xdotool names it (decimal), and a window's id written so.
+inline std::string KeyboardWindow() {
+    return Trim(testtools::RunTool("xdotool getwindowfocus 2>&1").Output);
+}
+inline std::string Decimal(TWinControl* W) {
+    return std::to_string(uitest::NativeWindowId(W));
+}
+// The window the program counts active has the keyboard for the window system too: keys typed
+// now are W's.
+inline bool HasKeyboard(TWinControl* W) {
+    return GetActiveWindow() == W && KeyboardWindow() == Decimal(W);
+}
+
+// Steps of a user at the screen, taken one after the other by a timer while the program runs
+// (inside the loops of its modal dialogs too): each acts once its condition holds, so a key meant
+// for a dialog is typed once the dialog has the keyboard, however long it takes to come.
+class TUserScript {
+public:
+    struct Step {
+        std::string Name;
+        std::function<bool()> Ready;
+        std::function<void()> Act;
+    };
+    explicit TUserScript(std::vector<Step> Steps) : FSteps(std::move(Steps)), FTimer(nullptr) {
+        FTimer.SetInterval(100);
+        FTimer.OnTimer = [this](TObject*) {
+            if (FBusy || Done()) return;
+            FBusy = true;
+            Step& s = FSteps[FNext];
+            if (s.Ready()) {
+                ++FNext;
+                s.Act();
+            }
+            FBusy = false;
+        };
+        FTimer.SetEnabled(true);
+    }
+    bool Done() const { return FNext >= FSteps.size(); }
+    std::string Waiting() const { return Done() ? "(done)" : FSteps[FNext].Name; }
+
+private:
+    std::vector<Step> FSteps;
+    size_t FNext = 0;
+    bool FBusy = false;
+    TTimer FTimer;
+};
 
 }  // namespace programx11
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/tests/program_test.h"
+#include "app/tests/program_x11.h"
 #include "catalogue/thumb_grid.h"
 #include "components/tests/x11_check.h"
 #include "components/tool_window.h"
@@ -38,35 +39,16 @@ const char* const kToolWindowsChild = "LUMORA_TOOL_WINDOWS_X11_CHILD";
 const char* const kDescriptionChild = "LUMORA_DESCRIPTION_X11_CHILD";
 const char* const kPasswordChild = "LUMORA_PASSWORD_X11_CHILD";
 
-void WritePicture(const std::string& Name) {
-    TBitmap bitmap;
-    bitmap.SetPixelFormat(pf24bit);
-    bitmap.SetSize(60, 40);
-    bitmap.GetCanvas()->GetBrush()->SetColor(clRed);
-    bitmap.GetCanvas()->FillRect(TRect(0, 0, 60, 40));
-    TImagoIO io(nullptr);
-    io.SetAttachedBitmap(&bitmap);
-    io.SaveToFile(Name);
-}
-
 // Runs xdotool in the background: the program handles what it causes meanwhile.
 void XDoTool(const std::string& Arguments) {
     ASSERT_EQ(std::system(("timeout 60 xdotool " + Arguments + " >/dev/null 2>&1 &").c_str()), 0) << Arguments;
 }
 
-// What xwininfo reports of the window ("" when it has none).
-std::string WindowInfo(TWinControl* W) {
-    if (!W->HandleAllocated() || uitest::NativeWindowId(W) == 0) return {};
-    return testtools::RunTool("xwininfo -id " + x11check::WindowId(W) + " 2>&1").Output;
-}
-bool Viewable(TWinControl* W) {
-    return WindowInfo(W).find("IsViewable") != std::string::npos;
-}
 bool WaitViewable(TWinControl* W, bool Shown) {
     return uitest::WaitUntil(
         [&] {
             uitest::ProcessEvents();
-            return Viewable(W) == Shown;
+            return programx11::Viewable(W) == Shown;
         },
         10000);
 }
@@ -127,7 +109,7 @@ TEST_F(ToolWindowsX11, ChildOnTheDisplay) {
     if (!std::getenv(kToolWindowsChild)) GTEST_SKIP() << "runs inside the X11 check";
     const std::string folder = dir_ + "Pictures/";
     ASSERT_TRUE(ForceDirectories(folder));
-    for (const char* name : {"a.png", "b.png"}) WritePicture(folder + name);
+    for (const char* name : {"a.png", "b.png"}) programx11::WritePicture(folder + name, 60, 40, clRed);
     // A first start without the tips and the getting-started form, which would stand over the
     // window.
     Store(MainSettingsKey, {{"TipsOnStart", "False"}, {"GetStarted", "False"}});
@@ -204,7 +186,7 @@ TEST_F(DescriptionX11, ChildOnTheDisplay) {
     const std::string folder = dir_ + "Pictures/";
     const std::string picture = folder + "a.png";
     ASSERT_TRUE(ForceDirectories(folder));
-    WritePicture(picture);
+    programx11::WritePicture(picture, 60, 40, clRed);
     RunOnce();
     Store(MainSettingsKey, {{"ImageFormat", "*.png;#3#3#0#"}, {"TipsOnStart", "False"}, {"GetStarted", "False"}});
     StartListing(folder);
@@ -360,7 +342,7 @@ TEST_F(ToolWindowPlacesX11, ChildOnTheDisplay) {
     if (!std::getenv(kPlacesChild)) GTEST_SKIP() << "runs inside the X11 check";
     const std::string folder = dir_ + "Pictures/";
     ASSERT_TRUE(ForceDirectories(folder));
-    WritePicture(folder + "a.png");
+    programx11::WritePicture(folder + "a.png", 60, 40, clRed);
     // A first start each time, in the window's first size and maximized.
     for (const bool maximized : {false, true}) {
         SCOPED_TRACE(maximized ? "maximized" : "first size");

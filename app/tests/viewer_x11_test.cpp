@@ -120,11 +120,16 @@ TEST_F(DeleteKeysX11, ChildOnTheDisplay) {
     // A question nobody answers would hold the test: after 20 s any open one is answered No.
     TTimer guard(nullptr);
     programx11::AnswerForgottenDialogs(guard, 20000, mrNo);
-    ASSERT_EQ(std::system(("(" + TypeIntoWindow("Delete") + "; sleep 2; xdotool key Return) &").c_str()), 0);
+    // Return answers the question once the X server gives it the keyboard.
+    programx11::TUserScript user(
+        {{"the question has the keyboard",
+          [] { return testtools::RunTool("xdotool getwindowfocus getwindowname 2>&1").Output == "Confirm\n"; },
+          [] { x11check::XDoTool("key Return"); }}});
+    ASSERT_EQ(std::system((TypeIntoWindow("Delete") + " &").c_str()), 0);
     const bool gone = uitest::WaitUntil([&] { return !FileExists(folder + "sea.png"); }, 30000);
     guard.SetEnabled(false);
     SetDialogService(scripted);
-    ASSERT_TRUE(gone) << "the file is still there";
+    ASSERT_TRUE(gone) << "the file is still there; waiting for " << user.Waiting();
     EXPECT_TRUE(FileExists(dir_ + "xdg/Trash/files/sea.png"));
     EXPECT_TRUE(FileExists(dir_ + "xdg/Trash/info/sea.png.trashinfo"));
     EXPECT_TRUE(FileExists(folder + "hill.png"));
