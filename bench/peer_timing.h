@@ -77,16 +77,19 @@ inline void Report(const std::string& What, double Ours, const std::string& Peer
         std::printf("%s: ours %.1f ms, %s failed\n", What.c_str(), Ours, Peer.c_str());
         return;
     }
-    std::printf("%s: ours %.1f ms, %s %.1f ms, ratio %.2f\n", What.c_str(), Ours, Peer.c_str(), PeerMs,
-                Ours / PeerMs);
+    // (Two significant digits for a ratio under a tenth, which two decimals would show as 0.00.)
+    const double ratio = Ours / PeerMs;
+    std::printf(
+        ratio < 0.095 ? "%s: ours %.1f ms, %s %.1f ms, ratio %.2g\n" : "%s: ours %.1f ms, %s %.1f ms, ratio %.2f\n",
+        What.c_str(), Ours, Peer.c_str(), PeerMs, ratio);
 }
 
 // The scaling line "PREFIX_WHAT_100000: ours X ms, PREFIX_WHAT_10000 Y ms, ratio R (at most L) met";
 // true when the ratio is within Limit.
 inline bool ScalingLine(const char* Prefix, const char* What, double Large, double Small, double Limit) {
     const double ratio = Large / Small;
-    std::printf("%s_%s_100000: ours %.2f ms, %s_%s_10000 %.2f ms, ratio %.2f (at most %.1f) %s\n", Prefix, What,
-                Large, Prefix, What, Small, ratio, Limit, ratio <= Limit ? "met" : "NOT met");
+    std::printf("%s_%s_100000: ours %.2f ms, %s_%s_10000 %.2f ms, ratio %.2f (at most %.1f) %s\n", Prefix, What, Large,
+                Prefix, What, Small, ratio, Limit, ratio <= Limit ? "met" : "NOT met");
     return ratio <= Limit;
 }
 
