@@ -10,11 +10,15 @@
 // the trial with the middle ratio. The transform is also timed against FFTW's single-precision
 // two-dimensional transforms (estimate planning, one thread) of planes of the same size, three
 // forward and three back, run in this program; the peak memory of our transform is reported.
+// Both sides run on the one processor this program starts on (convert inherits it): on a virtual
+// machine one processor can be slower than another for minutes, and a comparison across two would
+// measure that.
 //
 // Usage: filters PHOTO.bmp [CONVERT [WORK_FOLDER [ONLY]]] (bench/filters.sh prepares the photo);
 // ONLY runs the comparisons whose name contains it.
 
 #include <fftw3.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cmath>
@@ -45,6 +49,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s PHOTO.bmp [CONVERT [WORK_FOLDER]]\n", argv[0]);
         return 2;
     }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    const int cpu = sched_getcpu();
+    CPU_SET(cpu < 0 ? 0 : cpu, &one);
+    if (sched_setaffinity(0, sizeof one, &one) != 0) std::perror("sched_setaffinity");
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     EnsureBackend();
     const std::string photoName = argv[1];
@@ -56,7 +65,7 @@ int main(int argc, char** argv) {
     photo->LoadFromFile(photoName);
     photo->SetPixelFormat(pf24bit);
     const Integer w = photo->GetWidth(), h = photo->GetHeight();
-    std::printf("photo: %d x %d\n", w, h);
+    std::printf("photo: %d x %d, on processor %d\n", w, h, cpu < 0 ? 0 : cpu);
     std::unique_ptr<TBitmap> image(new TBitmap());
 
     const std::string head = convert + " -limit thread 1 '" + photoName + "'";
