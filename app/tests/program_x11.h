@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -41,25 +42,27 @@ struct TSpot {
     explicit operator bool() const { return Control != nullptr; }
 };
 
-// Arms Guard to give every modal form still open After milliseconds from now the answer Result,
-// and to cancel a message box open then: a question the check's keys never reach would otherwise
-// hold the check for ever.
+// Gives every modal form open now the answer Result and cancels a message box open now.
+inline void AnswerOpenDialogs(TModalResult Result) {
+    bool answered = false;
+    for (int i = 0; i < Screen->GetCustomFormCount(); ++i)
+        if (Screen->GetCustomForm(i)->GetFormState().Contains(fsModal)) {
+            Screen->GetCustomForm(i)->SetModalResult(Result);
+            answered = true;
+        }
+    if (answered) return;
+    try {
+        uitest::CancelDialog();
+    } catch (const EInvalidOperation&) {
+        // (no message box is open either)
+    }
+}
+
+// Arms Guard to answer the dialogs still open After milliseconds from now (AnswerOpenDialogs): a
+// question the check's keys never reach would otherwise hold the check for ever.
 inline void AnswerForgottenDialogs(TTimer& Guard, Integer After, TModalResult Result) {
     Guard.SetInterval(After);
-    Guard.OnTimer = [Result](TObject*) {
-        bool answered = false;
-        for (int i = 0; i < Screen->GetCustomFormCount(); ++i)
-            if (Screen->GetCustomForm(i)->GetFormState().Contains(fsModal)) {
-                Screen->GetCustomForm(i)->SetModalResult(Result);
-                answered = true;
-            }
-        if (answered) return;
-        try {
-            uitest::CancelDialog();
-        } catch (const EInvalidOperation&) {
-            // (no message box is open either)
-        }
-    };
+    Guard.OnTimer = [Result](TObject*) { AnswerOpenDialogs(Result); };
     Guard.SetEnabled(true);
 }
 
@@ -105,7 +108,10 @@ inline bool HasKeyboard(TWinControl* W) {
 
 // Steps of a user at the screen, taken one after the other by a timer while the program runs
 // (inside the loops of its modal dialogs too): each acts once its condition holds, so a key meant
-// for a dialog is typed once the dialog has the keyboard, however long it takes to come.
+// for a dialog is typed once the dialog has the keyboard, however long it takes to come. A step
+// whose condition has not held for two minutes fails the test, naming the step and whether a
+// window manager runs, and the dialogs then open are cancelled: the test goes on to its end
+// instead of holding its shard inside a dialog's loop.
 class TUserScript {
 public:
     struct Step {
@@ -115,13 +121,23 @@ public:
     };
     explicit TUserScript(std::vector<Step> Steps) : FSteps(std::move(Steps)), FTimer(nullptr) {
         FTimer.SetInterval(100);
+        FSince = std::chrono::steady_clock::now();
         FTimer.OnTimer = [this](TObject*) {
             if (FBusy || Done()) return;
             FBusy = true;
             Step& s = FSteps[FNext];
             if (s.Ready()) {
                 ++FNext;
+                FSince = std::chrono::steady_clock::now();
                 s.Act();
+            } else if (std::chrono::steady_clock::now() - FSince > std::chrono::minutes(2)) {
+                const bool managed =
+                    testtools::RunTool("xprop -root _NET_SUPPORTING_WM_CHECK 2>&1").Output.find("window id") !=
+                    std::string::npos;
+                ADD_FAILURE() << "the step \"" << s.Name << "\" was not ready after two minutes ("
+                              << (managed ? "a window manager runs" : "no window manager runs") << ")";
+                FNext = FSteps.size();
+                AnswerOpenDialogs(mrCancel);
             }
             FBusy = false;
         };
@@ -133,6 +149,7 @@ public:
 private:
     std::vector<Step> FSteps;
     size_t FNext = 0;
+    std::chrono::steady_clock::time_point FSince;
     bool FBusy = false;
     TTimer FTimer;
 };

@@ -143,11 +143,14 @@ inline void RunChildOnDisplay(const std::string& Suite, const std::string& Child
     if (WindowManager) {
         if (!HaveTool("openbox")) GTEST_SKIP() << "openbox is not installed";
         // openbox runs while the child does and ends with the display; the child starts once it
-        // has announced itself on the root window.
-        command = "sh -c \"openbox --sm-disable >/dev/null 2>&1 & "
-                  "for i in \\$(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' "
-                  "&& break; sleep 0.1; done; " +
-                  child + "\"";
+        // has announced itself on the root window (within four minutes, as a start on a busy
+        // machine may take, else the check fails saying so). What openbox says goes to the log.
+        command =
+            "sh -c \"openbox --sm-disable & "
+            "for i in \\$(seq 2400); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' "
+            "&& break; sleep 0.1; done; xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || "
+            "{ echo 'openbox did not start'; exit 1; }; " +
+            child + "\"";
     }
     const testtools::TToolRun run =
         testtools::RunTool("xvfb-run -a -s '-screen 0 " + Screen + "' " + command + " 2>&1");
