@@ -6,8 +6,8 @@
 // operation is taken off (reading and writing the file) and the rest divided by K, so that what the
 // file costs to read and write is no longer large beside a cheap operation. (Each operation costs
 // about the same on its own result as on the photo; -wave makes the picture 20 rows, under 1 %,
-// taller each time.) Each comparison is three trials of ours and then the peer's, and its line is
-// the trial with the middle ratio. The transform is also timed against FFTW's single-precision
+// taller each time.) Each comparison is five trials of ours and then the peer's, taken in turns
+// with the other comparisons, and its line is the trial with the middle ratio. The transform is also timed against FFTW's single-precision
 // two-dimensional transforms (estimate planning, one thread) of planes of the same size, three
 // forward and three back, run in this program; the peak memory of our transform is reported.
 // Both sides run on the one processor this program starts on (convert inherits it): on a virtual
@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/peak_memory.h"
@@ -113,23 +114,47 @@ int main(int argc, char** argv) {
         }
         return best;
     };
-    // Three trials, each timing ours and then the peer's; the line is that of the trial with the
-    // middle ratio, so that one trial the machine slowed on one side only does not set it.
-    auto compare = [&](const std::string& Name, const std::string& PeerName, const std::string& Operation,
-                       const std::function<double()>& Ours) {
-        TPeerOperation op{Operation};
-        std::vector<std::pair<double, double>> trials;
-        for (int t = 0; t < 3; ++t) {
-            const double o = Ours(), p = peer(op);
-            if (p <= 0) {
-                Report(Name, o, "ImageMagick " + PeerName, -1);
-                return;
+    // The comparisons take their trials in turns, a trial of each after the other, five turns; a
+    // trial times ours and then the peer's. Each line is that of the trial with the middle ratio:
+    // a virtual machine's processor is now and then slower for a few minutes, more for one side
+    // than for the other, and in turns such a stretch meets one or two trials of a comparison,
+    // not all of them.
+    struct TComparison {
+        std::string Name, PeerName;
+        TPeerOperation Peer;
+        std::function<double()> Ours;
+        std::vector<std::pair<double, double>> Trials;
+        bool Failed = false;
+    };
+    std::vector<TComparison> comparisons;
+    auto add = [&](const std::string& Name, const std::string& PeerName, const std::string& Operation,
+                   const std::function<double()>& Ours) {
+        TComparison c;
+        c.Name = Name;
+        c.PeerName = PeerName;
+        c.Peer.Operation = Operation;
+        c.Ours = Ours;
+        comparisons.push_back(std::move(c));
+    };
+    auto compareAll = [&] {
+        for (int turn = 0; turn < 5; ++turn)
+            for (TComparison& c : comparisons) {
+                if (c.Failed) continue;
+                const double o = c.Ours(), p = peer(c.Peer);
+                if (p <= 0) {
+                    Report(c.Name, o, "ImageMagick " + c.PeerName, -1);
+                    c.Failed = true;
+                    continue;
+                }
+                c.Trials.emplace_back(o, p);
             }
-            trials.emplace_back(o, p);
+        for (TComparison& c : comparisons) {
+            if (c.Failed) continue;
+            std::sort(c.Trials.begin(), c.Trials.end(),
+                      [](const auto& a, const auto& b) { return a.first / a.second < b.first / b.second; });
+            const auto& middle = c.Trials[c.Trials.size() / 2];
+            Report(c.Name, middle.first, "ImageMagick " + c.PeerName, middle.second);
         }
-        std::sort(trials.begin(), trials.end(),
-                  [](const auto& a, const auto& b) { return a.first / a.second < b.first / b.second; });
-        Report(Name, trials[1].first, "ImageMagick " + PeerName, trials[1].second);
         std::fflush(stdout);
     };
 
@@ -152,8 +177,7 @@ int main(int argc, char** argv) {
          [&](TBitmap* b) { AdjustHSL(b, 90, 20, 10, 0, 0, w - 1, h - 1); }},
         {"ApplyUserFilter", "-morphology Convolve", "-morphology Convolve '3x3: -1,-1,-1 -1,9,-1 -1,-1,-1'",
          [&](TBitmap* b) { ApplyUserFilter(b, sharpen, 0, 0, w - 1, h - 1); }},
-        {"EqualizeHistogram", "-equalize", "-equalize",
-         [&](TBitmap* b) { EqualizeHistogram(b, 0, 0, w - 1, h - 1); }},
+        {"EqualizeHistogram", "-equalize", "-equalize", [&](TBitmap* b) { EqualizeHistogram(b, 0, 0, w - 1, h - 1); }},
         {"MorphFilter radius 1", "-morphology Dilate Square:1", "-morphology Dilate Square:1",
          [&](TBitmap* b) { MorphFilter(b, 1, mkMaximum, 0, 0, w - 1, h - 1); }},
         {"MorphFilter radius 5", "-morphology Dilate Square:5", "-morphology Dilate Square:5",
@@ -164,9 +188,8 @@ int main(int argc, char** argv) {
     };
     for (const Case& c : cases)
         if (c.name.find(only) != std::string::npos)
-            compare(c.name, c.peerName, c.operation, [&] { return ours(c.kernel); });
-
-    if (std::string("BuildFT").find(only) == std::string::npos) return 0;
+            add(c.name, c.peerName, c.operation, [&ours, kernel = c.kernel] { return ours(kernel); });
+    const bool withFT = std::string("BuildFT").find(only) != std::string::npos;
     // The transform in colour and back: N = 4096 for a 4000 x 3000 picture.
     std::unique_ptr<TBitmap> back(new TBitmap());
     Integer N = 0;
@@ -182,9 +205,11 @@ int main(int argc, char** argv) {
         peak = std::max(peak, PeakMiB());
         return ms;
     };
-    double ft = transform();
+    double ft = withFT ? transform() : 0;
     const std::string ftName = "BuildFT + GetInverse colour N=" + std::to_string(N);
-    compare(ftName, "-fft -ift", "-fft -ift", transform);
+    if (withFT) add(ftName, "-fft -ift", "-fft -ift", transform);
+    compareAll();
+    if (!withFT) return 0;
 
     // FFTW on three planes of the same layout: N rows of N real parts followed by N imaginary,
     // timed in turn with ours, the best of three of each.
