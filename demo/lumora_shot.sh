@@ -21,7 +21,7 @@ mkdir -m 700 "$store/runtime"
 export LUMORA_REGISTRY_DIR="$store" XDG_DATA_HOME="$store/data" XDG_CONFIG_HOME="$store/config" HOME="$store" XDG_RUNTIME_DIR="$store/runtime"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 deadline=$(($(date +%s) + limit))
-xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" sh -c '
     program=$1 file=$2 out=$3 log=$4 deadline=$5
     shift 5
     # A first start, unattended, on the same screen, sets up the store: the start below asks

@@ -16,7 +16,7 @@ picture="$2"
 . "$(dirname "$0")/desktop_store.sh"
 mkdir "$store/first" "$store/a" "$store/b" "$store/c"
 for name in a/one a/two a/three b/four c/five; do cp "$picture" "$store/$name.bmp"; done
-xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
+xvfb-run -a -s "-screen 0 1024x768x24 -noreset" sh -c '
     program="$1"; store="$2"; socket="$XDG_RUNTIME_DIR/$(basename "$program").sock"
     . "$LUMORA_X11_STEPS"
     start_openbox

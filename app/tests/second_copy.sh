@@ -25,7 +25,7 @@ unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 export LUMORA_HAND_OVER_WAIT=240000
 # A first start, unattended, sets up the store: the start below asks nothing of a new user.
 QT_QPA_PLATFORM=offscreen LUMORA_QUIT_WHEN_READY=1 "$program" >/dev/null 2>&1
-xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
+xvfb-run -a -s "-screen 0 1024x768x24 -noreset" sh -c '
     program="$1"; file="$2"; socket="$XDG_RUNTIME_DIR/$(basename "$program").sock"
     . "$LUMORA_X11_STEPS"
     running=""

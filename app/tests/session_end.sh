@@ -31,7 +31,7 @@ export LUMORA_X11_STEPS
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 # A first start, unattended, sets up the store: the starts below ask nothing of a new user.
 QT_QPA_PLATFORM=offscreen LUMORA_QUIT_WHEN_READY=1 "$store/program/lumora" >/dev/null 2>&1
-xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
+xvfb-run -a -s "-screen 0 1024x768x24 -noreset" sh -c '
     program="$1"; picture="$2"; store="$LUMORA_REGISTRY_DIR"
     . "$LUMORA_X11_STEPS"
     fail() { echo "$1"; stacks "$pid"; [ -n "$pid" ] && kill -9 $pid 2>/dev/null; exit 1; }

@@ -17,7 +17,7 @@ cp "$picture" "$store/elsewhere/harbour.bmp"
 cp "$picture" "$store/elsewhere/pier.bmp"
 # The store set up by an unattended first start: the starts below ask nothing.
 QT_QPA_PLATFORM=offscreen LUMORA_QUIT_WHEN_READY=1 "$program" >/dev/null 2>&1
-xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
+xvfb-run -a -s "-screen 0 1024x768x24 -noreset" sh -c '
     program="$1"; store="$2"; socket="$XDG_RUNTIME_DIR/$(basename "$program").sock"
     . "$LUMORA_X11_STEPS"
     start_openbox

@@ -146,14 +146,15 @@ inline void RunChildOnDisplay(const std::string& Suite, const std::string& Child
         // has announced itself on the root window (within four minutes, as a start on a busy
         // machine may take, else the check fails saying so). What openbox says goes to the log.
         command =
-            "sh -c \"openbox --sm-disable & "
-            "for i in \\$(seq 2400); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' "
-            "&& break; sleep 0.1; done; xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || "
-            "{ echo 'openbox did not start'; exit 1; }; " +
+            "sh -c \"openbox --sm-disable & timeout 240 sh -c 'until xprop -root _NET_SUPPORTING_WM_CHECK "
+            "2>/dev/null | grep -q WINDOW; do sleep 0.1; done' || { echo 'openbox did not start'; exit 1; }; " +
             child + "\"";
     }
+    // The server does not reset when its last client leaves (-noreset): the checks' tools connect
+    // and leave in turn, and a client that came during a reset (openbox starting while xprop
+    // asks after it) would fail to open the display.
     const testtools::TToolRun run =
-        testtools::RunTool("xvfb-run -a -s '-screen 0 " + Screen + "' " + command + " 2>&1");
+        testtools::RunTool("xvfb-run -a -s '-screen 0 " + Screen + " -noreset' " + command + " 2>&1");
     EXPECT_EQ(run.Status, 0) << run.Output;
     EXPECT_NE(run.Output.find("[  PASSED  ] 1 test"), std::string::npos) << run.Output;
 }
