@@ -7,9 +7,10 @@
 // file costs to read and write is no longer large beside a cheap operation. (Each operation costs
 // about the same on its own result as on the photo; -wave makes the picture 20 rows, under 1 %,
 // taller each time.) Each comparison is five trials of ours and then the peer's, taken in turns
-// with the other comparisons, and its line is the trial with the middle ratio. The transform is also timed against FFTW's single-precision
-// two-dimensional transforms (estimate planning, one thread) of planes of the same size, three
-// forward and three back, run in this program; the peak memory of our transform is reported.
+// with the other comparisons, and its line is the trial with the middle ratio. The transform is
+// also timed against FFTW's single-precision two-dimensional transforms (estimate planning, one
+// thread) of planes of the same size, three forward and three back, run in this program; the peak
+// memory of our transform is reported.
 // Both sides run on the one processor this program starts on (convert inherits it): on a virtual
 // machine one processor can be slower than another for minutes, and a comparison across two would
 // measure that.
