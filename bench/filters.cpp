@@ -7,10 +7,10 @@
 // file costs to read and write is no longer large beside a cheap operation. (Each operation costs
 // about the same on its own result as on the photo; -wave makes the picture 20 rows, under 1 %,
 // taller each time.) Each comparison is five trials of ours and then the peer's, taken in turns
-// with the other comparisons, and its line is the trial with the middle ratio. The transform is
-// also timed against FFTW's single-precision two-dimensional transforms (estimate planning, one
-// thread) of planes of the same size, three forward and three back, run in this program; the peak
-// memory of our transform is reported.
+// with the other comparisons, and its line gives each side's least time over the five. The
+// transform is also timed against FFTW's single-precision two-dimensional transforms (estimate
+// planning, one thread) of planes of the same size, three forward and three back, run in this
+// program; the peak memory of our transform is reported.
 // Both sides run on the one processor this program starts on (convert inherits it): on a virtual
 // machine one processor can be slower than another for minutes, and a comparison across two would
 // measure that.
@@ -79,27 +79,33 @@ int main(int argc, char** argv) {
         for (int i = 0; i < Times; ++i) operations += " " + Operation;
         return RunOnceCpu(head + operations + tail);
     };
-    // The peer's time for one operation in one trial: a run applying it K times less a run
-    // without it, taken one after the other so that both see the same machine, divided by K. K is
-    // chosen once per operation so that the K applications take about three seconds; an operation
-    // that takes that long by itself is timed once, in the first trial, and that time is used for
-    // every trial (it is long beside what the machine's other work changes).
+    // A trial of the peer: a run applying the operation K times and a run without it, one after
+    // the other. Its time for one operation is the least run with it less the least run without it
+    // (reading and writing the file), divided by K. K is chosen once per operation so that the K
+    // applications take about three seconds; an operation that takes over half a minute by itself
+    // is timed once, in the first trial (it is long beside what the machine's other work changes).
     struct TPeerOperation {
         std::string Operation;
         int Times = 0;
-        double Once = -1;
+        double Once = -1, With = 1e300, Without = 1e300;
     };
-    auto peer = [&](TPeerOperation& Op) {
+    auto peerTrial = [&](TPeerOperation& Op) {
         if (Op.Times == 0) {
             const double plain = peerRun("", 0), one = peerRun(Op.Operation, 1);
-            if (plain < 0 || one < 0) return -1.0;
-            Op.Times = int(std::clamp(std::ceil(3000 / std::max(one - plain, 10.0)), 1.0, 30.0));
-            if (Op.Times == 1) Op.Once = std::max(one - plain, 0.0);
+            if (plain < 0 || one < 0) return false;
+            const double cost = std::max(one - plain, 0.0);
+            if (cost > 30000) Op.Once = cost;
+            Op.Times = int(std::clamp(std::ceil(3000 / std::max(cost, 10.0)), 1.0, 30.0));
         }
-        if (Op.Times == 1) return Op.Once;
+        if (Op.Once >= 0) return true;
         const double plain = peerRun("", 0), t = peerRun(Op.Operation, Op.Times);
-        if (plain < 0 || t < 0) return -1.0;
-        return std::max(t - plain, 0.0) / Op.Times;
+        if (plain < 0 || t < 0) return false;
+        Op.Without = std::min(Op.Without, plain);
+        Op.With = std::min(Op.With, t);
+        return true;
+    };
+    auto peerMs = [](const TPeerOperation& Op) {
+        return Op.Once >= 0 ? Op.Once : std::max(Op.With - Op.Without, 0.0) / Op.Times;
     };
     // Our time for an operation: the best of runs that take about two seconds together (at least
     // five), as a busy machine's other work slows a run now and then.
@@ -116,15 +122,15 @@ int main(int argc, char** argv) {
         return best;
     };
     // The comparisons take their trials in turns, a trial of each after the other, five turns; a
-    // trial times ours and then the peer's. Each line is that of the trial with the middle ratio:
-    // a virtual machine's processor is now and then slower for a few minutes, more for one side
-    // than for the other, and in turns such a stretch meets one or two trials of a comparison,
-    // not all of them.
+    // trial times ours and then the peer's. Each side's time is its least over the trials: a
+    // virtual machine's processor is now and then slower for a few minutes, more for one side than
+    // for the other, and such a stretch only adds time; taken in turns, it meets one or two trials
+    // of a comparison, not all of them.
     struct TComparison {
         std::string Name, PeerName;
         TPeerOperation Peer;
         std::function<double()> Ours;
-        std::vector<std::pair<double, double>> Trials;
+        double BestOurs = 1e300;
         bool Failed = false;
     };
     std::vector<TComparison> comparisons;
@@ -141,21 +147,14 @@ int main(int argc, char** argv) {
         for (int turn = 0; turn < 5; ++turn)
             for (TComparison& c : comparisons) {
                 if (c.Failed) continue;
-                const double o = c.Ours(), p = peer(c.Peer);
-                if (p <= 0) {
-                    Report(c.Name, o, "ImageMagick " + c.PeerName, -1);
+                c.BestOurs = std::min(c.BestOurs, c.Ours());
+                if (!peerTrial(c.Peer)) {
+                    Report(c.Name, c.BestOurs, "ImageMagick " + c.PeerName, -1);
                     c.Failed = true;
-                    continue;
                 }
-                c.Trials.emplace_back(o, p);
             }
-        for (TComparison& c : comparisons) {
-            if (c.Failed) continue;
-            std::sort(c.Trials.begin(), c.Trials.end(),
-                      [](const auto& a, const auto& b) { return a.first / a.second < b.first / b.second; });
-            const auto& middle = c.Trials[c.Trials.size() / 2];
-            Report(c.Name, middle.first, "ImageMagick " + c.PeerName, middle.second);
-        }
+        for (const TComparison& c : comparisons)
+            if (!c.Failed) Report(c.Name, c.BestOurs, "ImageMagick " + c.PeerName, peerMs(c.Peer));
         std::fflush(stdout);
     };
 
@@ -213,7 +212,7 @@ int main(int argc, char** argv) {
     if (!withFT) return 0;
 
     // FFTW on three planes of the same layout: N rows of N real parts followed by N imaginary,
-    // timed in turn with ours, the best of three of each.
+    // timed in turns with ours, the best of five of each.
     std::vector<float> planes[3];
     for (auto& p : planes) p.assign(size_t(N) * N * 2, 0.5f);
     fftwf_iodim dims[2] = {{N, 2 * N, 2 * N}, {N, 1, 1}};
@@ -233,7 +232,7 @@ int main(int argc, char** argv) {
         return ThreadCpuMs() - t0;
     };
     double fftw = 1e300;
-    for (int r = 0; r < 3; ++r) {
+    for (int r = 0; r < 5; ++r) {
         ft = std::min(ft, transform());
         fftw = std::min(fftw, fftwRun());
     }
