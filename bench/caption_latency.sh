@@ -35,4 +35,4 @@ REG
 # A fresh data and thumbnail cache folder each run.
 HOME="$PRIVATE/home" XDG_RUNTIME_DIR="$PRIVATE/runtime" LUMORA_REGISTRY_DIR="$PRIVATE/store" \
     XDG_DATA_HOME="$PRIVATE/data" XDG_CACHE_HOME="$PRIVATE/cache" \
-    xvfb-run -a -s "-screen 0 1600x1000x24" python3 bench/caption_latency.py "$BIN/lumora"
+    xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" python3 bench/caption_latency.py "$BIN/lumora"

@@ -20,6 +20,6 @@ BIN=$(cd "$BUILD/bin" && pwd)
 "$BIN/responsiveness" "$BIN/responsiveness-bench" --folder-only 2>/dev/null
 bench_work
 status=0
-xvfb-run -a -s "-screen 0 1600x1000x24" python3 bench/cold_pass.py "$BIN/lumora" \
+xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" python3 bench/cold_pass.py "$BIN/lumora" \
     "$BIN/responsiveness-bench/photos" "$WORK" || status=$?
 exit $status

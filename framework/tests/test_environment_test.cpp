@@ -202,7 +202,8 @@ TEST_F(TestEnvironmentTest, LeavesNoScratchFolderWhenStoppedBySignal) {
                                     "' --gtest_filter=TestEnvironment.ChildIsStoppedBySignal >/dev/null 2>&1";
         // The child starts with the signal at its default, as from a shell: a sound client in this
         // program (libpulse) may have set SIGPIPE aside, and ignored signals stay ignored.
-        struct sigaction standard {}, old {};
+        struct sigaction standard {
+        }, old{};
         standard.sa_handler = SIG_DFL;
         sigemptyset(&standard.sa_mask);
         sigaction(signal, &standard, &old);
@@ -260,7 +261,8 @@ TEST(TestEnvironment, ChildRunsAChildOnADisplay) {
     if (!IsChild("display")) GTEST_SKIP() << "run by AProgramOnADisplayEndsWithItsParent";
     Note("LUMORA_TEST_ENVIRONMENT_NOTES", std::getenv("XDG_RUNTIME_DIR"));
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    testtools::RunTool("xvfb-run -a env LUMORA_TEST_ENVIRONMENT_STOP=" + std::to_string(getpid()) + " '" + self +
+    testtools::RunTool("xvfb-run -a -s '-screen 0 1280x1024x24 -noreset' env LUMORA_TEST_ENVIRONMENT_STOP=" +
+                       std::to_string(getpid()) + " '" + self +
                        "' --gtest_filter=TestEnvironment.ChildOnTheDisplay >/dev/null 2>&1");
     ADD_FAILURE() << "the signal did not end the program";
 }

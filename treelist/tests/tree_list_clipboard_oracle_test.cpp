@@ -62,8 +62,10 @@ TEST(ClipboardOracle, XclipReadsTheCopiedBytes) {
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     ASSERT_GT(n, 0);
     self[n] = 0;
-    const std::string command = std::string("LUMORA_CLIPBOARD_ORACLE=1 QT_QPA_PLATFORM=xcb xvfb-run -a '") + self +
-                                "' --gtest_filter=InputFixture.ClipboardOracleChild 2>&1";
+    const std::string command =
+        std::string(
+            "LUMORA_CLIPBOARD_ORACLE=1 QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1280x1024x24 -noreset' '") +
+        self + "' --gtest_filter=InputFixture.ClipboardOracleChild 2>&1";
     FILE* f = popen(command.c_str(), "r");
     ASSERT_NE(f, nullptr);
     const std::string output = ReadAll(f);
