@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -12,20 +14,24 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "components/one_instance.h"
 #include "framework/file_utils.h"
 #include "framework/forms.h"
 #include "framework/string_list.h"
+#include "framework/testing/other_user.h"
 #include "framework/testing/tool_run.h"
 #include "framework/testing/ui_test.h"
+#include "framework/timer.h"
 
 extern char** environ;
 
@@ -75,6 +81,30 @@ TEST(OneInstanceMessage, TheReaderTakesWhatTheWriterWritesAndRefusesTheRest) {
     for (const std::string& bad :
          {good.substr(0, good.size() - 1), good + "z", countTooHigh, longer, std::string("\1\0", 2)})
         EXPECT_FALSE(DecodeHandOver(bad, got)) << bad.size();
+
+    // The bytes a start of a message still needs, as a running copy reads it piece by piece.
+    struct Start {
+        std::string Bytes;
+        bool Good;
+        size_t Missing;
+    } starts[] = {
+        {"", true, 4},
+        {good.substr(0, 2), true, 2},
+        {good.substr(0, 4), true, 4},
+        {good.substr(0, 8), true, 3},
+        {good.substr(0, 10), true, 1},
+        {good, true, 0},
+        {countTooHigh.substr(0, 4), false, 0},
+        {longer.substr(0, 8), false, 0},
+        {good + "z", false, 0},
+    };
+    for (const Start& s : starts) {
+        size_t missing = 99;
+        EXPECT_EQ(HandOverBytesMissing(s.Bytes, missing), s.Good) << s.Bytes.size();
+        if (s.Good) {
+            EXPECT_EQ(missing, s.Missing) << s.Bytes.size();
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -102,16 +132,23 @@ protected:
     }
 };
 
-// Reports (lines starting with "@") "handed-over", "no-answer" or "serving", then, per hand-over it
-// serves, "got N" and one line per parameter ("<bytes> <text>"); it works in
-// LUMORA_INSTANCE_RUNTIME and serves LUMORA_INSTANCE_SERVE hand-overs (default 1), or until the
-// test ends it. With LUMORA_INSTANCE_HOLD its handler stays busy (as with a question) after the
+// Reports (lines starting with "@") "handed-over", "no-answer", "alone <the folder it refused>" or
+// "serving", then, per hand-over it serves, "got N" and one line per parameter ("<bytes> <text>");
+// it works in LUMORA_INSTANCE_RUNTIME (without one when that is empty; its cache folder is then
+// LUMORA_INSTANCE_CACHE) and serves
+// LUMORA_INSTANCE_SERVE hand-overs (default 1), or until the test ends it. With LUMORA_INSTANCE_HOLD its handler stays busy (as with a question) after the
 // first hand-over until the file that variable names exists, and reports "released". (Its waits
 // end after minutes, far beyond what the test's steps take on a loaded machine.)
 TEST(OneInstanceChild, Run) {
     if (!std::getenv(kChildVariable)) GTEST_SKIP() << "runs as a child copy of the hand-over tests";
     uitest::Start();
-    if (const char* runtime = std::getenv("LUMORA_INSTANCE_RUNTIME")) setenv("XDG_RUNTIME_DIR", runtime, 1);
+    if (const char* runtime = std::getenv("LUMORA_INSTANCE_RUNTIME")) {
+        if (*runtime)
+            setenv("XDG_RUNTIME_DIR", runtime, 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+    }
+    if (const char* cache = std::getenv("LUMORA_INSTANCE_CACHE")) setenv("XDG_CACHE_HOME", cache, 1);
     if (const char* wait = std::getenv("LUMORA_INSTANCE_WAIT")) TOneInstance::SetWaitTimeForTesting(std::atoi(wait));
     if (const char* wait = std::getenv("LUMORA_INSTANCE_ANSWER")) TOneInstance::SetAnswerWaitTime(std::atoi(wait));
     const int serve = std::getenv("LUMORA_INSTANCE_SERVE") ? std::atoi(std::getenv("LUMORA_INSTANCE_SERVE")) : 1;
@@ -137,6 +174,10 @@ TEST(OneInstanceChild, Run) {
     }
     if (instance.GetNoAnswer()) {
         std::printf("@no-answer\n");
+        return;
+    }
+    if (!instance.GetRefusedFolder().empty()) {
+        std::printf("@alone %s\n", instance.GetRefusedFolder().c_str());
         return;
     }
     ASSERT_TRUE(instance.IsFirstInstance());
@@ -183,12 +224,22 @@ public:
             if (!line.empty() && line[0] == '@') out += line.substr(1) + "\n";
         return out;
     }
-    // Waits for a text in the output.
+    // Waits for a text in the output, as long as the copy runs.
     bool Says(const std::string& Text, int Milliseconds = kChildSeconds * 1000) const {
         for (auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(Milliseconds);
-             std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(std::chrono::milliseconds(10)))
+             std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(std::chrono::milliseconds(10))) {
+            const bool ended = Ended();
             if (Output().find(Text) != std::string::npos) return true;
+            if (ended) return false;
+        }
         return false;
+    }
+    // Whether the copy has ended (it waits as a zombie until Wait).
+    bool Ended() const {
+        std::ifstream in("/proc/" + std::to_string(FPid) + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t close = stat.rfind(')');
+        return FPid <= 0 || close == std::string::npos || stat.compare(close, 3, ") Z") == 0;
     }
     // The exit status; -1 when it has not ended within the time.
     int Wait(int Milliseconds = kChildSeconds * 1000) {
@@ -226,9 +277,10 @@ protected:
         More.insert(More.begin(), env_.begin(), env_.end());
         return More;
     }
-    // How many sockets `ss -xl` shows listening in this test's folder; -1 without ss.
+    // Whether `ss` is there to show the sockets that listen (Debian's iproute2).
+    static bool HasSs() { return testtools::RunTool("command -v ss >/dev/null 2>&1").Status == 0; }
+    // How many sockets `ss -xl` shows listening in this test's folder.
     int Listening() const {
-        if (testtools::RunTool("command -v ss").Status != 0) return -1;
         const std::string out = testtools::RunTool("ss -xl").Output;
         int n = 0;
         for (size_t at = 0; (at = out.find(dir_ + "/", at)) != std::string::npos; ++at) ++n;
@@ -241,12 +293,10 @@ protected:
 };
 
 TEST_F(OneInstanceTest, ALaterCopyHandsItsParametersToTheRunningOneAndEnds) {
+    if (!HasSs()) GTEST_SKIP() << "ss (iproute2) is not installed: the listening sockets cannot be counted";
     TChild first({}, Env({"LUMORA_INSTANCE_SERVE=2"}), Out("first"));
     ASSERT_TRUE(first.Says("serving")) << first.Output();
-    const int listening = Listening();
-    if (listening >= 0) {
-        EXPECT_EQ(listening, 1);
-    }
+    EXPECT_EQ(Listening(), 1);
 
     std::vector<std::string> params{"/pictures/a b.jpg", std::string(4097, 'x'), "caf\xC3\xA9"};
     for (int i = 3; i < 11; ++i) params.push_back("p" + std::to_string(i));
@@ -259,12 +309,11 @@ TEST_F(OneInstanceTest, ALaterCopyHandsItsParametersToTheRunningOneAndEnds) {
     EXPECT_EQ(first.Wait(), 0);
     EXPECT_EQ(first.Output(), "serving\ngot 10\n17 /pictures/a b.jpg\n4096 " + std::string(4096, 'x') +
                                   "\n5 caf\xC3\xA9\n2 p3\n2 p4\n2 p5\n2 p6\n2 p7\n2 p8\n2 p9\ngot 0\n");
-    if (listening >= 0) {
-        EXPECT_EQ(Listening(), 0);  // the running copy took its socket away
-    }
+    EXPECT_EQ(Listening(), 0);  // the running copy took its socket away
 }
 
 TEST_F(OneInstanceTest, AKilledCopyDelaysNoStartAndABusyOneKeepsItsSocket) {
+    if (!HasSs()) GTEST_SKIP() << "ss (iproute2) is not installed: the listening sockets cannot be counted";
     TChild first({}, Env({"LUMORA_INSTANCE_SERVE=5"}), Out("first"));
     ASSERT_TRUE(first.Says("serving"));
     first.Signal(SIGKILL);
@@ -273,9 +322,7 @@ TEST_F(OneInstanceTest, AKilledCopyDelaysNoStartAndABusyOneKeepsItsSocket) {
     // longer than the time it is given to say so, so no load on the machine can pass for a wait.
     TChild next({"x"}, Env({"LUMORA_INSTANCE_SERVE=2", "LUMORA_INSTANCE_WAIT=120000"}), Out("next"));
     ASSERT_TRUE(next.Says("serving", 60000));
-    if (Listening() >= 0) {
-        EXPECT_EQ(Listening(), 1);
-    }
+    EXPECT_EQ(Listening(), 1);
 
     // A running copy that is alive but does not answer (stopped, as one stuck in a long task)
     // keeps its socket: the later copy neither serves nor runs on while it waits, and hands over
@@ -293,24 +340,21 @@ TEST_F(OneInstanceTest, AKilledCopyDelaysNoStartAndABusyOneKeepsItsSocket) {
     next.Wait();
     ASSERT_TRUE(after.Says("serving"));
     EXPECT_EQ(next.Output(), "serving\ngot 1\n1 y\n");
-    if (Listening() >= 0) {
-        EXPECT_EQ(Listening(), 1);
-    }
+    EXPECT_EQ(Listening(), 1);
 }
 
 // A running copy that stays stopped is waited for no longer than the answer time: the later copy
 // then neither hands over nor serves beside it, and the running copy, once it goes on, still
 // serves the next start. (Stopped, it cannot answer however slow the machine is.)
 TEST_F(OneInstanceTest, ALaterCopyGivesUpOnAStoppedCopyAndDoesNotRunBesideIt) {
+    if (!HasSs()) GTEST_SKIP() << "ss (iproute2) is not installed: the listening sockets cannot be counted";
     TChild first({}, Env({"LUMORA_INSTANCE_SERVE=1"}), Out("first"));
     ASSERT_TRUE(first.Says("serving"));
     first.Signal(SIGSTOP);
     TChild later({"y"}, Env({"LUMORA_INSTANCE_ANSWER=200"}), Out("later"));
     EXPECT_EQ(later.Wait(), 0);
     EXPECT_EQ(later.Output(), "no-answer\n");
-    if (Listening() >= 0) {
-        EXPECT_EQ(Listening(), 1);
-    }
+    EXPECT_EQ(Listening(), 1);
     // Nor when so many starts came meanwhile that its queue of connections is full.
     std::string socketPath;
     for (const auto& entry : std::filesystem::directory_iterator(dir_))
@@ -373,6 +417,198 @@ TEST_F(OneInstanceTest, CopiesOfOtherNamesDoNotSeeEachOther) {
     ASSERT_TRUE(alpha.Says("serving"));
     TChild beta({"b"}, Env({"LUMORA_INSTANCE_NAME=beta"}), Out("beta"));
     EXPECT_TRUE(beta.Says("serving")) << beta.Output();
+}
+
+// A listener that takes every connection and closes it unanswered is alive, as a copy dropping
+// each start would be: the later copy starts over until its answer time has passed (the
+// listener never answers, so no load on the machine changes the outcome), then gives up and does
+// not run beside it.
+TEST_F(OneInstanceTest, ALaterCopyGivesUpOnAListenerThatClosesItsConnectionsUnanswered) {
+    const std::string path = dir_ + "/closer.sock";
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 16), 0);
+    int stop[2];
+    ASSERT_EQ(pipe2(stop, O_CLOEXEC), 0);
+    std::atomic<int> closed{0};
+    std::thread closer([&] {
+        for (;;) {
+            pollfd fds[2] = {{listener, POLLIN, 0}, {stop[0], POLLIN, 0}};
+            if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
+            if (fds[1].revents) return;
+            const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0) close(fd), ++closed;
+        }
+    });
+    TChild later({"x"}, Env({"LUMORA_INSTANCE_NAME=closer", "LUMORA_INSTANCE_ANSWER=1000"}), Out("later"));
+    EXPECT_EQ(later.Wait(), 0);
+    EXPECT_EQ(later.Output(), "no-answer\n");
+    EXPECT_GE(closed.load(), 1);
+    ASSERT_EQ(write(stop[1], "x", 1), 1);
+    closer.join();
+    close(stop[0]);
+    close(stop[1]);
+    close(listener);
+}
+
+// Without $XDG_RUNTIME_DIR (su, ssh) the copies meet in a folder of the user's cache folder,
+// which no other user can make first; the folder under /tmp that another user made first, open to
+// all, is no matter. A folder there that is not the user's own and private is never used: the
+// copy runs alone and says so.
+TEST_F(OneInstanceTest, WithoutARuntimeFolderCopiesMeetInTheCacheFolderThatNoOtherUserCanTake) {
+    if (!otheruser::CanAskAnotherUser()) GTEST_SKIP() << "needs root and another user to make a folder first";
+    const passwd* other = getpwnam(otheruser::Name().c_str());
+    ASSERT_NE(other, nullptr);
+    const std::string squatted = "/tmp/lumora-" + std::to_string(geteuid());
+    if (access(squatted.c_str(), F_OK) == 0)
+        GTEST_SKIP() << squatted << " exists already (a copy of this user's may use it)";
+    ASSERT_EQ(testtools::RunTool(otheruser::As("mkdir -m 0777 " + squatted)).Status, 0);
+    struct TSquat {
+        std::string Path;
+        ~TSquat() { testtools::RunTool("rm -rf '" + Path + "'"); }
+    } squat{squatted};
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    const std::string cache = dir_ + "/cache";
+    const std::string folder = cache + "/lumora-run-" + host;
+    const std::vector<std::string> noRuntime{"LUMORA_INSTANCE_RUNTIME=", "LUMORA_INSTANCE_CACHE=" + cache};
+
+    TChild first({}, noRuntime, Out("first"));
+    ASSERT_TRUE(first.Says("serving")) << first.Output();
+    struct stat st {};
+    ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, geteuid());
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    std::vector<std::string> laterEnv = noRuntime;
+    laterEnv.push_back("LUMORA_INSTANCE_WAIT=100");
+    TChild later({"x"}, laterEnv, Out("later"));
+    EXPECT_EQ(later.Wait(), 0);
+    EXPECT_EQ(later.Output(), "handed-over\n");
+    EXPECT_EQ(first.Wait(), 0);
+    EXPECT_EQ(first.Output(), "serving\ngot 1\n1 x\n");
+
+    // The folder open to others, the user's own or another's, and a cache folder of another
+    // user's: each copy runs alone and names the folder.
+    struct Case {
+        std::string Made;  // with Mode, the other user's when Other
+        mode_t Mode;
+        bool Other;
+        std::string CacheHome;
+        std::string Refused;
+    } cases[] = {
+        {dir_ + "/open/lumora-run-" + host, 0755, false, dir_ + "/open", dir_ + "/open/lumora-run-" + host + "/"},
+        {dir_ + "/theirs/lumora-run-" + host, 0700, true, dir_ + "/theirs", dir_ + "/theirs/lumora-run-" + host + "/"},
+        {dir_ + "/theircache", 0700, true, dir_ + "/theircache", dir_ + "/theircache"},
+    };
+    for (const Case& c : cases) {
+        if (c.Made != c.CacheHome) {
+            ASSERT_EQ(mkdir(c.CacheHome.c_str(), 0700), 0);
+        }
+        ASSERT_EQ(mkdir(c.Made.c_str(), c.Mode), 0);
+        ASSERT_EQ(chmod(c.Made.c_str(), c.Mode), 0);
+        if (c.Other) {
+            ASSERT_EQ(chown(c.Made.c_str(), other->pw_uid, other->pw_gid), 0);
+        }
+        TChild alone({}, {"LUMORA_INSTANCE_RUNTIME=", "LUMORA_INSTANCE_CACHE=" + c.CacheHome}, Out("alone"));
+        EXPECT_EQ(alone.Wait(), 0);
+        EXPECT_EQ(alone.Output(), "alone " + c.Refused + "\n") << c.Made;
+    }
+}
+
+// A running copy reads each connection as its bytes come: twenty connections that send nothing
+// hold neither its loop (a timer of its window keeps firing while they are there, each of them
+// taken and none closed) nor a later start, which is handed over meanwhile. A connection that
+// sends half a hand-over is closed once its time is up, the others staying open. The test
+// program itself is the running copy.
+TEST_F(OneInstanceTest, SilentConnectionsHoldNeitherTheWindowNorALaterStart) {
+    const std::string saved = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
+    setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+    uitest::Start();
+    // The silent connections are never closed for their time while the ticks are counted.
+    TOneInstance::SetReadLimitForTesting(kChildSeconds * 1000);
+    std::vector<std::string> got;
+    auto* instance = new TChildInstance(nullptr);
+    instance->OnInstanceStarted = [&](TObject*, TStringList* Params) {
+        for (Integer i = 0; i < Params->GetCount(); ++i) got.push_back(Params->Get(i));
+    };
+    instance->Loaded();
+    setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    struct TCleanUp {
+        TOneInstance* Instance;
+        std::vector<int> Fds;
+        ~TCleanUp() {
+            for (int fd : Fds) close(fd);
+            Instance->Free();
+            TOneInstance::SetReadLimitForTesting(2000);
+        }
+    } cleanUp{instance, {}};
+    ASSERT_TRUE(instance->IsFirstInstance());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(instance->GetSocketPath().size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, instance->GetSocketPath().c_str(), instance->GetSocketPath().size());
+
+    // A connection, made without waiting on the copy's queue (the copy is this very loop).
+    auto connectOne = [&] {
+        int fd = -1;
+        const bool made = uitest::WaitUntil([&] {
+            fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return true;
+            if (fd >= 0) close(fd);
+            fd = -1;
+            return false;
+        });
+        if (made) cleanUp.Fds.push_back(fd);
+        return fd;
+    };
+    // What the copy did with a connection: 'R' once it took it, '0' once it closed it (its
+    // "ready" byte may still wait unread then).
+    auto state = [](int Fd) {
+        pollfd p{Fd, POLLIN | POLLRDHUP, 0};
+        if (poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLRDHUP | POLLERR))) return '0';
+        char byte = 0;
+        return recv(Fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 1 ? byte : '-';
+    };
+    std::vector<int> silent;
+    for (int i = 0; i < 20; ++i) {
+        silent.push_back(connectOne());
+        ASSERT_GE(silent.back(), 0) << i;
+    }
+    int ticks = 0;
+    TTimer* timer = new TTimer(nullptr);
+    timer->SetInterval(20);
+    timer->OnTimer = [&](TObject*) { ++ticks; };
+    auto allTaken = [&] { return std::all_of(silent.begin(), silent.end(), [&](int Fd) { return state(Fd) == 'R'; }); };
+    int ticksWhenTaken = -1;
+    const bool turned = uitest::WaitUntil([&] {
+        if (ticksWhenTaken < 0 && allTaken()) ticksWhenTaken = ticks;
+        return ticksWhenTaken >= 0 && ticks >= ticksWhenTaken + 5;
+    });
+    EXPECT_TRUE(turned) << "ticks " << ticks << " after the connections were taken at tick " << ticksWhenTaken;
+    EXPECT_TRUE(allTaken()) << "a silent connection was closed, or not taken, while the timer fired";
+
+    // A later start is handed over meanwhile.
+    TChild later({"x"}, Env({"LUMORA_INSTANCE_WAIT=100"}), Out("later"));
+    EXPECT_TRUE(
+        uitest::WaitUntil([&] { return later.Output() == "handed-over\n" || later.Ended(); }, kChildSeconds * 1000))
+        << later.Output();
+    EXPECT_EQ(later.Wait(), 0);
+    EXPECT_EQ(later.Output(), "handed-over\n");
+    EXPECT_EQ(got, std::vector<std::string>{"x"});
+
+    // Half a hand-over (one parameter announced, none sent) is closed after its time.
+    TOneInstance::SetReadLimitForTesting(100);
+    const int half = connectOne();
+    ASSERT_GE(half, 0);
+    const std::string start = EncodeHandOver({"abc"}).substr(0, 6);
+    ASSERT_EQ(send(half, start.data(), start.size(), MSG_NOSIGNAL), ssize_t(start.size()));
+    EXPECT_TRUE(uitest::WaitUntil([&] { return state(half) == '0'; }));
+    EXPECT_TRUE(allTaken());
+    timer->Free();
 }
 
 // Another user's connection is closed unread. The runtime folder lies outside the test's own
