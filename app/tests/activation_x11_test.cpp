@@ -350,7 +350,9 @@ TEST_F(ToolWindowKeysX11, ChildOnTheDisplay) {
         ASSERT_TRUE(RunUntil([&] { return (x11check::ServerRect(frmMain).Width() > 1000) == (state == wsMaximized); }));
         for (TCustomToolWindowX* bar : {description, quickMove}) {
             TControl* first = bar == description ? static_cast<TControl*>(memo) : frmMain->trvQuickMove;
-            for (const auto& [where, at] : places(bar, first)) {
+            for (const auto& place : places(bar, first)) {
+                const std::string& where = place.first;
+                const TPoint at = place.second;
                 SCOPED_TRACE(bar->GetCaption() + ", " + where + (state == wsMaximized ? ", maximised" : ""));
                 // The keyboard is with the main window first.
                 Click(frmMain->FileGrid);
@@ -525,7 +527,9 @@ TEST_F(DialogsAboveX11, ChildOnTheDisplay) {
     ASSERT_TRUE(RunUntil([&] { return !frmMain->FullScreen; }));
     const std::pair<const char*, size_t> keys[] = {{"Right", 1}, {"Down", 2}, {"End", 3}, {"Left", 2},
                                                    {"Up", 1},    {"Home", 0}, {"Next", 3}};
-    for (const auto& [key, index] : keys) {
+    for (const auto& step : keys) {
+        const char* key = step.first;
+        const size_t index = step.second;
         x11check::XDoTool(std::string("key ") + key);
         EXPECT_TRUE(RunUntil([&] { return frmMain->CurrentFile.Name == files[index]; }))
             << key << ": " << frmMain->CurrentFile.Name;
@@ -847,7 +851,9 @@ TEST_F(TextBoxKeysX11, ChildOnTheDisplay) {
         {"key shift+Insert", "A red squar_e-!"},
         {"key --delay 60 ctrl+a type x", "x"},
     };
-    for (const auto& [keys, text] : steps) {
+    for (const auto& step : steps) {
+        const std::string keys = step.first;
+        const std::string text = step.second;
         x11check::XDoTool(keys);
         EXPECT_TRUE(RunUntil([&] { return memo->GetText() == text; })) << keys << ": " << memo->GetText();
     }

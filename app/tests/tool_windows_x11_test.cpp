@@ -287,7 +287,9 @@ TEST_F(PasswordX11, ChildOnTheDisplay) {
     }
     const std::pair<const char*, const char*> closes[] = {{"TdlgQuickTips", "BitBtn1"},
                                                           {"Tdlggettingstarted_LM", "btnClose"}};
-    for (const auto& [name, closeName] : closes) {
+    for (const auto& close : closes) {
+        const char* name = close.first;
+        const char* closeName = close.second;
         SCOPED_TRACE(name);
         TCustomForm* form = find(name);
         ASSERT_NE(form, nullptr);

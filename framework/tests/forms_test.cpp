@@ -227,10 +227,10 @@ TEST(Application, ExceptionsInEventsAreReportedNotThrown) {
     };
     PostMessage(p, WM_APP + 5, 0, 0);
     SetTimer(p, 1, 5);
-    uitest::WaitUntil([&] { return reported.size() >= 3; });
+    EXPECT_TRUE(uitest::WaitUntil([&] { return reported.size() >= 3; })) << "the posted message or the timer failed unseen";
     KillTimer(p, 1);
-    EXPECT_EQ(reported[1], "posted");
-    EXPECT_EQ(reported[2], "timer");
+    reported.resize(3);  // the timer may have failed again meanwhile
+    EXPECT_EQ(reported, (std::vector<std::string>{"bad value", "posted", "timer"}));
     Application->OnException = nullptr;
     f->Free();
 }

@@ -371,7 +371,7 @@ TEST_F(WindowTest, WheelGoesToTheFormThenTheControlUnderThePointer) {
         Handled = formTakes;
     };
     for (auto [p, name] : {std::pair{probe, "probe"}, std::pair{other, "other"}})
-        p->OnMouseWheel = [&order, name](TObject*, TShiftState, Integer Delta, TPoint, bool& Handled) {
+        p->OnMouseWheel = [&order, name = name](TObject*, TShiftState, Integer Delta, TPoint, bool& Handled) {
             order.push_back(name + std::string(" ") + std::to_string(Delta));
             Handled = true;
         };

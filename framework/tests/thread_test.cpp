@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +15,14 @@
 #include "framework/thread.h"
 
 namespace {
+
+// Runs the calls queued for the main thread until Condition holds or 30 s have passed (far more
+// than a loaded machine takes); answers Condition.
+bool Eventually(const std::function<bool()>& Condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!Condition() && std::chrono::steady_clock::now() < end) CheckSynchronize(1);
+    return Condition();
+}
 
 // Hands a number of calls to the main thread and records where they ran.
 class TSyncingThread : public TThread {
@@ -174,7 +184,7 @@ TEST(Threads, FreeTerminatesAndFreeOnTerminateFreesItself) {
             Sleep(1);
         }
     });
-    while (loops == 0) Sleep(1);
+    EXPECT_TRUE(Eventually([&] { return loops > 0; })) << "the thread never ran";
     t->Free();  // terminates the loop and waits for it
     EXPECT_GT(loops, 0);
 
@@ -183,7 +193,7 @@ TEST(Threads, FreeTerminatesAndFreeOnTerminateFreesItself) {
     bool terminated = false;
     s->OnTerminate = [&](TObject*) { terminated = true; };
     s->Start();
-    for (int i = 0; i < 5000 && !g_selfFreeingDestroyed; ++i) CheckSynchronize(1);
+    EXPECT_TRUE(Eventually([] { return g_selfFreeingDestroyed.load(); })) << "the thread did not free itself";
     EXPECT_TRUE(terminated);
     EXPECT_TRUE(g_selfFreeingDestroyed);
 }
@@ -224,18 +234,18 @@ TEST(Threads, EventsAndCriticalSections) {
     manual.ResetEvent();
     EXPECT_EQ(manual.WaitFor(10), wrTimeout);
 
-    // An auto-reset event releases exactly one of two waiters per signal.
+    // An auto-reset event releases exactly one of two waiters per signal: the one released took
+    // the signal with it, so the event is no longer signalled and the other still waits.
     TEvent autoReset(false, false);
     std::atomic<int> released{0};
     auto waiter = [&](TLambdaThread&) {
-        if (autoReset.WaitFor(3000) == wrSignaled) ++released;
+        if (autoReset.WaitFor(60000) == wrSignaled) ++released;
     };
     auto* a = Create<TLambdaThread>(false, waiter);
     auto* b = Create<TLambdaThread>(false, waiter);
-    Sleep(20);
     autoReset.SetEvent();
-    for (int i = 0; i < 500 && released == 0; ++i) Sleep(1);
-    Sleep(20);
+    EXPECT_TRUE(Eventually([&] { return released > 0; })) << "no waiter was released";
+    EXPECT_EQ(autoReset.WaitFor(0), wrTimeout);
     EXPECT_EQ(released, 1);
     autoReset.SetEvent();
     a->WaitFor();

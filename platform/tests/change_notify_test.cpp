@@ -28,8 +28,9 @@ public:
             cv_.notify_all();
         };
     }
-    // Waits until a change with all of Bits (and the name, unless empty) has come.
-    bool WaitFor(uint32_t Bits, const std::string& Name = "", std::chrono::milliseconds Timeout = 3s) {
+    // Waits until a change with all of Bits (and the name, unless empty) has come, at most
+    // Timeout (far more than a loaded machine takes).
+    bool WaitFor(uint32_t Bits, const std::string& Name = "", std::chrono::milliseconds Timeout = 30s) {
         std::unique_lock<std::mutex> lock(mutex_);
         return cv_.wait_for(lock, Timeout, [&] { return Has(Bits, Name); });
     }
@@ -60,9 +61,16 @@ void Settle(TChangeNotifier& N, const std::string& Folder) {
     std::string marker = Folder + "/.settle";
     TWatchId id = N.WatchFolder(Folder, IN_CREATE, c.Handler());
     std::ofstream(marker) << "";
-    c.WaitFor(IN_CREATE, ".settle");
+    EXPECT_TRUE(c.WaitFor(IN_CREATE, ".settle")) << "the marker change in " << Folder << " never came";
     N.Unwatch(id);
     unlink(marker.c_str());
+}
+
+// Waits until a handler has set Flag, at most 30 s; answers Flag.
+bool WaitUntilSet(const std::atomic<bool>& Flag) {
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (!Flag && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+    return Flag;
 }
 
 // Each test makes its notifier after the handlers' state, so that it ends before that state.
@@ -188,7 +196,7 @@ TEST_F(ChangeNotifyTest, UnwatchWaitsForARunningHandlerAndNoCallFollows) {
         left = true;
     });
     Make(dir_ + "w/a");
-    while (!entered) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(WaitUntilSet(entered)) << "the handler was not called";
     notifier_.Unwatch(id);
     EXPECT_TRUE(left);
     int seen = calls;
@@ -237,7 +245,10 @@ TEST_F(ChangeNotifyTest, AnOverflowedQueueTellsEverySubscriber) {
     });
     notifier_.WatchFolder(dir_ + "quiet", IN_CREATE, quiet.Handler());
     Make(dir_ + "busy/start");
-    while (!entered) std::this_thread::sleep_for(1ms);
+    if (!WaitUntilSet(entered)) {
+        holding.unlock();
+        FAIL() << "the first handler was not called";
+    }
     for (int i = 0; i <= limit; ++i) {
         int fd = open((dir_ + "busy/" + std::to_string(i)).c_str(), O_CREAT | O_WRONLY, 0644);
         close(fd);
