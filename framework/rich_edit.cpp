@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "framework/atomic_file.h"
 #include "framework/clipboard.h"
@@ -369,6 +370,7 @@ void TRichEdit::TextReplacing(Integer Start, Integer Length, const std::u32strin
 }
 
 void TRichEdit::TextReset() {
+    FDropped.clear();
     FCharFormats.assign(FChars.size(), 0);
     FParas.assign(size_t(CountBreaks(FChars, 0, FChars.size()) + 1), {});
     FUndo = {};
@@ -580,11 +582,16 @@ void TRichEdit::DefaultHandler(TMessage& Message) {
 void TRichEdit::LoadData(const std::string& Data) {
     if (!FPlainText && LooksLikeRtf(Data)) {
         FEncoding = {};
-        SetDocument(ReadRtf(Data, FFormats[0]));
+        TRichDocument doc = ReadRtf(Data, FFormats[0]);
+        SetDocument(doc);
+        FDropped = std::move(doc.Dropped);
         return;
     }
     const std::u32string text = DecodePlainText(Data, FEncoding);
     SetText(CodePointsToUtf8(text));
+    // A rich text name on a file of another format (a word processor's own): what shows is
+    // its text alone.
+    if (!FPlainText && Data.find('\0') != std::string::npos) FDropped = {"content in another format"};
 }
 
 std::string TRichEdit::SaveData() const {

@@ -100,6 +100,10 @@ public:
     void SetDocument(const TRichDocument& Doc);
     // Replaces the selection by Doc through the gate, as a paste does.
     bool InsertDocument(const TRichDocument& Doc, bool User = true);
+    // What of the file last loaded the text does not hold, and a save would not write (the
+    // names of TRichDocument's Dropped; a rich text that was not RTF but binary data, "content
+    // in another format"); empty once the text is set whole again.
+    const std::vector<std::string>& GetDroppedContent() const { return FDropped; }
     // How the plain text was stored (a save writes the same).
     TPlainTextEncoding GetPlainEncoding() const { return FEncoding; }
     void SetPlainEncoding(TPlainTextEncoding Value) { FEncoding = Value; }
@@ -171,6 +175,7 @@ private:
 
     bool FPlainText = false;
     TPlainTextEncoding FEncoding;
+    std::vector<std::string> FDropped;
     TRichEditStrings* FRichLines;
     TTextAttributes* FSelAttributes;
     TTextAttributes* FDefAttributes;

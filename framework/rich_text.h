@@ -48,6 +48,11 @@ struct TRichParagraph {
 struct TRichDocument {
     // Never empty once read: an empty document is one empty paragraph.
     std::vector<TRichParagraph> Paragraphs;
+    // What reading met that the document cannot hold, each named once in the order met
+    // ("tables", "pictures", "objects", "fields", "headers and footers", "footnotes",
+    // "comments"): a document written back lacks them. Text inside a table is kept, its cells
+    // divided by tabs and its rows as paragraphs.
+    std::vector<std::string> Dropped;
     // The paragraphs' texts joined by Break.
     std::string PlainText(std::string_view Break = "\n") const;
     // Adds Text in Format to the last paragraph (made when there is none), joining it to the
@@ -72,7 +77,8 @@ char32_t RichTextChar(char32_t Ch);
 bool LooksLikeRtf(std::string_view Data);
 // Reads an RTF document. Data that is not RTF reads as plain text (one paragraph per line, see
 // ReadPlainText). Malformed input never fails: what can be read is kept, groups nested deeper
-// than the limit are read as their text, unknown destinations, pictures and binary data skipped.
+// than the limit are read as their text, unknown destinations, pictures and binary data skipped;
+// the document's Dropped names the content of the file it could not hold.
 TRichDocument ReadRtf(std::string_view Data, const TRichCharFormat& Default = {});
 // Writes the document as RTF (code page 1252; other characters as \uN).
 std::string WriteRtf(const TRichDocument& Doc, const TRichCharFormat& Default = {});

@@ -1,7 +1,9 @@
 // The RTF reader: one pass over the data with a stack of group states. Character and paragraph
 // formatting, the font and colour tables, bullets, \'hh bytes in the code page in force (the
 // document's \ansicpg or the font's \fcharset) and \uN with its \ucN fallback are read; pictures,
-// \bin data, \* destinations and the other non-text destinations are skipped.
+// \bin data, \* destinations and the other non-text destinations are skipped, and the content of
+// the document that skips (tables but for their text, pictures, objects, fields ...) is named in
+// the document's Dropped.
 
 #include <iconv.h>
 
@@ -26,7 +28,7 @@ enum class TDest : uint8_t { Text, Skip, FontTable, ColorTable };
 enum class TKw : uint8_t {
     Unknown,
     Rtf, AnsiCpg, Deff, FontTable, ColorTable, F, FCharset, FCpg, Red, Green, Blue,
-    B, I, Ul, UlNone, Strike, Fs, Cf, Plain, Ql, Qr, Qc, Qj, Par, Pard, Line, Tab, Cell, Row,
+    B, I, Ul, UlNone, Strike, Fs, Cf, Plain, Ql, Qr, Qc, Qj, Par, Pard, Line, Tab, Cell, Row, InTable,
     Pn, PnLvlBlt, PnText, ListText, Ls, U, Uc, Bin, SkipDest,
     EmDash, EnDash, Bullet, LQuote, RQuote, LDblQuote, RDblQuote, EmSpace, EnSpace, QmSpace, Zwj, Zwnj,
 };
@@ -43,7 +45,8 @@ const std::unordered_map<std::string_view, TKw>& Keywords() {
             {"plain", TKw::Plain}, {"ql", TKw::Ql}, {"qr", TKw::Qr}, {"qc", TKw::Qc}, {"qj", TKw::Qj},
             {"qd", TKw::Qj}, {"par", TKw::Par}, {"sect", TKw::Par}, {"page", TKw::Par}, {"pard", TKw::Pard},
             {"line", TKw::Line}, {"tab", TKw::Tab}, {"cell", TKw::Cell}, {"nestcell", TKw::Cell},
-            {"row", TKw::Row}, {"pn", TKw::Pn}, {"pnlvlblt", TKw::PnLvlBlt}, {"pntext", TKw::PnText},
+            {"row", TKw::Row}, {"nestrow", TKw::Row}, {"trowd", TKw::InTable}, {"intbl", TKw::InTable},
+            {"pn", TKw::Pn}, {"pnlvlblt", TKw::PnLvlBlt}, {"pntext", TKw::PnText},
             {"listtext", TKw::ListText}, {"ls", TKw::Ls}, {"u", TKw::U}, {"uc", TKw::Uc}, {"bin", TKw::Bin},
             {"emdash", TKw::EmDash}, {"endash", TKw::EnDash}, {"bullet", TKw::Bullet},
             {"lquote", TKw::LQuote}, {"rquote", TKw::RQuote}, {"ldblquote", TKw::LDblQuote},
@@ -64,6 +67,36 @@ const std::unordered_map<std::string_view, TKw>& Keywords() {
         return m;
     }();
     return table;
+}
+
+// The content of the document that a skipped destination holds, as Dropped names it ("" for
+// none: style sheets, document properties, list definitions and the like only describe it).
+std::string_view DroppedContentOf(std::string_view Destination) {
+    static const std::unordered_map<std::string_view, std::string_view> table{
+        {"pict", "pictures"},
+        {"shppict", "pictures"},
+        {"nonshppict", "pictures"},
+        {"shp", "pictures"},
+        {"shpinst", "pictures"},
+        {"shprslt", "pictures"},
+        {"object", "objects"},
+        {"objdata", "objects"},
+        {"fldinst", "fields"},
+        {"header", "headers and footers"},
+        {"headerl", "headers and footers"},
+        {"headerr", "headers and footers"},
+        {"headerf", "headers and footers"},
+        {"footer", "headers and footers"},
+        {"footerl", "headers and footers"},
+        {"footerr", "headers and footers"},
+        {"footerf", "headers and footers"},
+        {"footnote", "footnotes"},
+        {"annotation", "comments"},
+        {"atnid", "comments"},
+        {"atnauthor", "comments"},
+    };
+    const auto it = table.find(Destination);
+    return it == table.end() ? std::string_view() : it->second;
 }
 
 // The code page of a font charset (0: the document's).
@@ -191,8 +224,15 @@ private:
     void FontTableText(char C);
     void EndFontEntry();
     void ColorTableText(char C);
+    // Notes content the document cannot hold ("" notes nothing).
+    void Drop(std::string_view What);
     bool Skipping() const { return Stack.empty() || Stack.back().Dest == TDest::Skip; }
 };
+
+void TRtfReader::Drop(std::string_view What) {
+    if (What.empty() || std::find(Doc.Dropped.begin(), Doc.Dropped.end(), What) != Doc.Dropped.end()) return;
+    Doc.Dropped.emplace_back(What);
+}
 
 int TRtfReader::CodePage() {
     auto it = Fonts.find(Top().Font < 0 ? DefaultFont : Top().Font);
@@ -364,6 +404,7 @@ void TRtfReader::ControlWord(std::string_view Word, bool HasParam, int Param) {
         }
         if (kw == TKw::SkipDest || star) {
             s.Dest = TDest::Skip;
+            Drop(DroppedContentOf(Word));
             return;
         }
     }
@@ -417,11 +458,18 @@ void TRtfReader::ControlWord(std::string_view Word, bool HasParam, int Param) {
         if (Param > 0) s.Para.Bullet = true;
         break;
     case TKw::PnLvlBlt: s.Para.Bullet = true; break;
-    case TKw::Par:
-    case TKw::Row: EndParagraph(); break;
+    case TKw::Par: EndParagraph(); break;
+    case TKw::Row:
+        Drop("tables");
+        EndParagraph();
+        break;
+    case TKw::InTable: Drop("tables"); break;
     case TKw::Line: Emit(kRichLineBreak); break;
-    case TKw::Tab:
-    case TKw::Cell: Emit(U'\t'); break;
+    case TKw::Tab: Emit(U'\t'); break;
+    case TKw::Cell:
+        Drop("tables");
+        Emit(U'\t');
+        break;
     case TKw::Uc: s.Uc = std::clamp(HasParam ? Param : 1, 0, 16); break;
     case TKw::U:
         FlushBytes();

@@ -72,6 +72,48 @@ TEST(RichTextRead, WordProcessorDocument) {
         EXPECT_EQ(doc.Paragraphs[i].Format.Bullet, bullets[i]) << i;
     }
     EXPECT_EQ(RunWith(doc, "\xD0\x9F").Format.Name, "Courier Cyr");
+    // The picture is the one content of the file the document lacks; the style sheet and the
+    // information only describe it.
+    EXPECT_EQ(doc.Dropped, std::vector<std::string>{"pictures"});
+}
+
+// What the document cannot hold is named, once each, in the order met; the text around it (a
+// table's cells, a field's result) is kept. Content inside a skipped destination counts as that
+// destination's.
+TEST(RichTextRead, WhatTheDocumentCannotHoldIsNamed) {
+    struct Case {
+        const char* Rtf;
+        std::vector<std::string> Dropped;
+        const char* Text;
+    } cases[] = {
+        {"{\\rtf1 plain {\\b bold}\\tab x\\par}", {}, "plain bold\tx"},
+        {"{\\rtf1 {\\stylesheet{\\s1 h;}}{\\info{\\title T}}{\\*\\generator g;}{\\*\\listtable{\\list x}}text}",
+         {},
+         "text"},
+        {"{\\rtf1\\trowd\\cellx1000\\cellx2000 a\\cell b\\cell\\row\\pard after\\par}", {"tables"}, "a\tb\t|after"},
+        {"{\\rtf1\\trowd\\cellx1000\\intbl only\\par}", {"tables"}, "only"},
+        {"{\\rtf1 a{\\*\\shppict{\\pict\\pngblip 89504e47}}{\\nonshppict{\\pict\\wmetafile8 0100}}b}",
+         {"pictures"},
+         "ab"},
+        {"{\\rtf1 {\\object\\objemb{\\*\\objclass Paint}{\\*\\objdata 0105}{\\result x}}}", {"objects"}, ""},
+        {"{\\rtf1 see {\\field{\\*\\fldinst HYPERLINK \"http://x/\"}{\\fldrslt link}} here}",
+         {"fields"},
+         "see link here"},
+        {"{\\rtf1 {\\header {\\pict 00}top}{\\footerr {\\field{\\*\\fldinst PAGE}}}body}",
+         {"headers and footers"},
+         "body"},
+        {"{\\rtf1 a{\\super\\chftn}{\\footnote note}{\\*\\atnid me}{\\*\\annotation c} b}",
+         {"footnotes", "comments"},
+         "a b"},
+        {"{\\rtf1 {\\pict 00}\\trowd x\\cell\\row{\\pict 00}\\trowd y\\cell\\row}", {"pictures", "tables"}, "x\t|y\t"},
+    };
+    for (const Case& c : cases) {
+        const TRichDocument doc = ReadRtf(c.Rtf);
+        EXPECT_EQ(doc.Dropped, c.Dropped) << c.Rtf;
+        EXPECT_EQ(Texts(doc), c.Text) << c.Rtf;
+    }
+    // Plain text holds nothing of the kind.
+    EXPECT_TRUE(ReadRtf("a\tb\ncell\\row").Dropped.empty());
 }
 
 // Whatever the input, the reader ends, keeps what it can read and never reads out of bounds.
