@@ -81,7 +81,7 @@ TEST_F(ImageDialogsTest, FiltersAndFolders) {
     const std::string filter = BuildImgFilter();
     EXPECT_EQ(filter.rfind("All graphics|*.tif;*.tiff;", 0), 0u) << filter;
     EXPECT_NE(filter.find("|TIFF Bitmap (TIF;TIFF)|*.tif;*.tiff|"), std::string::npos);
-    EXPECT_EQ(filter.substr(filter.size() - 30), "|Video for Windows (AVI)|*.avi");
+    EXPECT_EQ(filter.substr(filter.size() - 22), "|AVI Video (AVI)|*.avi");
     EXPECT_NE(filter.find(";*.avi|"), std::string::npos);
     EXPECT_EQ(FilterPattern(filter, 2), "*.tif;*.tiff");
     EXPECT_EQ(FilterPattern(filter, 999), "");
