@@ -25,13 +25,16 @@
 namespace {
 
 // "Description|*.a;*.b|..." as Qt's name filters "Description (*.a *.b)".
-QStringList NameFilters(const std::string& Filter) {
+// The dialog's name filters, "Description (*.a *.b)", and what its type list shows of each (the
+// description alone: the dialog hides the patterns).
+QStringList NameFilters(const std::string& Filter, QStringList& Shown) {
     QStringList parts = QString::fromStdString(Filter).split('|');
     QStringList filters;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         QString masks = parts[i + 1];
         masks.replace(';', ' ');
         filters << parts[i] + " (" + masks.simplified() + ")";
+        Shown << parts[i].simplified();
     }
     return filters;
 }
@@ -132,6 +135,15 @@ public:
     LumoraFileDialog(QWidget* Parent, const lumora_dialogs::TFileDialogSpec& Spec, TDialogAnswer& Answer)
         : QFileDialog(Parent), FSpec(Spec), FAnswer(Answer) {}
     QStringList Filters;
+    QStringList Shown;
+
+    // The type (from 1; 0 for none) of a filter, given as the filter or as the text the type list
+    // shows for it, which is what the dialog's filter signal and, in some Qt versions, its
+    // selected filter hand out.
+    Integer TypeOf(const QString& Filter) const {
+        const int i = Filters.indexOf(Filter);
+        return Integer((i >= 0 ? i : Shown.indexOf(Filter)) + 1);
+    }
 
     void accept() override {
         QStringList files = selectedFiles();
@@ -144,7 +156,7 @@ public:
         a.Result = mrOk;
         for (const QString& f : files) a.Files.push_back(f.toStdString());
         if (!a.Files.empty()) a.Value = a.Files.front();
-        a.FilterIndex = Integer(Filters.indexOf(selectedNameFilter()) + 1);
+        a.FilterIndex = TypeOf(selectedNameFilter());
         bool close = true;
         if (FSpec.Session) Application->Guard(Application, [&] { close = FSpec.Session->CanClose(a); });
         if (!close) return;
@@ -170,7 +182,7 @@ bool lumora_dialogs::RunFileDialog(const TFileDialogSpec& Spec, TDialogAnswer& A
     dlg.setFileMode(Spec.Save          ? QFileDialog::AnyFile
                     : Spec.MultiSelect ? QFileDialog::ExistingFiles
                                        : QFileDialog::AnyFile);
-    dlg.Filters = NameFilters(Spec.Filter);
+    dlg.Filters = NameFilters(Spec.Filter, dlg.Shown);
     if (!dlg.Filters.isEmpty()) {
         dlg.setNameFilters(dlg.Filters);
         int i = std::clamp(int(Spec.FilterIndex) - 1, 0, int(dlg.Filters.size()) - 1);
@@ -191,7 +203,7 @@ bool lumora_dialogs::RunFileDialog(const TFileDialogSpec& Spec, TDialogAnswer& A
             Application->Guard(Application, [&] { session->FolderChanged(path.toStdString()); });
         });
         QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg, session](const QString& filter) {
-            Integer index = Integer(dlg.Filters.indexOf(filter) + 1);
+            Integer index = dlg.TypeOf(filter);
             Application->Guard(Application, [&] { session->TypeChanged(index); });
         });
         session->SetFileNameBox = [&dlg](const std::string& Text) { dlg.selectFile(QString::fromStdString(Text)); };

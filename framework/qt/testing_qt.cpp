@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
@@ -749,6 +750,19 @@ void AcceptFileDialog(const std::string& Name) {
     if (!dialog) throw EInvalidOperation("No file dialog is open");
     if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit")) edit->setText(QString::fromStdString(Name));
     QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+    ProcessEvents();
+}
+
+void ChooseFileType(const std::string& Shown) {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) throw EInvalidOperation("No file dialog is open");
+    auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+    const int index = types ? types->findText(QString::fromStdString(Shown)) : -1;
+    if (index < 0) throw EInvalidOperation("The file dialog offers no type " + Shown);
+    // What a choice in the list's drop-down does.
+    types->setCurrentIndex(index);
+    emit types->activated(index);
+    emit types->textActivated(types->itemText(index));
     ProcessEvents();
 }
 

@@ -60,7 +60,7 @@ std::string BuildImgFilter() {
         parts += "|" + entry->Name + " (" + caps + ")|" + patterns;
     }
     all += ";*.avi";
-    parts += "|Video for Windows (AVI)|*.avi";
+    parts += "|AVI Video (AVI)|*.avi";
     return "All graphics|" + all + parts;
 }
 

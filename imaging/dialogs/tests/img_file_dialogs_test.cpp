@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "framework/comctrls.h"
 #include "framework/dialog_service.h"
+#include "framework/file_utils.h"
 #include "framework/list_controls.h"
 #include "framework/std_controls.h"
 #include "framework/string_list.h"
@@ -18,6 +20,7 @@
 #include "imaging/dialogs/io_previews_form.h"
 #include "imaging/formats/imago_io.h"
 #include "imaging/formats/lzw_coders.h"
+#include "imaging/formats/save_formats.h"
 #include "imaging/img_utils.h"
 #include "imaging/img_view.h"
 #include "imaging/tests/image_fixture.h"
@@ -81,7 +84,7 @@ TEST_F(ImageDialogsTest, FiltersAndFolders) {
     const std::string filter = BuildImgFilter();
     EXPECT_EQ(filter.rfind("All graphics|*.tif;*.tiff;", 0), 0u) << filter;
     EXPECT_NE(filter.find("|TIFF Bitmap (TIF;TIFF)|*.tif;*.tiff|"), std::string::npos);
-    EXPECT_EQ(filter.substr(filter.size() - 30), "|Video for Windows (AVI)|*.avi");
+    EXPECT_EQ(filter.substr(filter.size() - 22), "|AVI Video (AVI)|*.avi");
     EXPECT_NE(filter.find(";*.avi|"), std::string::npos);
     EXPECT_EQ(FilterPattern(filter, 2), "*.tif;*.tiff");
     EXPECT_EQ(FilterPattern(filter, 999), "");
@@ -306,6 +309,33 @@ TEST_F(ImageDialogsTest, SaveDialogFollowsTheTypeAndRestoresParametersOnCancel) 
     ASSERT_TRUE(d->Execute());
     EXPECT_EQ(d->GetFileName(), dir_ + "noext.png");
     EXPECT_EQ(d->GetFilterIndex(), 5);
+}
+
+// In the real dialog a type picked under "Files of type" (whose list shows the names without
+// their patterns) is the type the dialog goes on with: the name box takes its extension, so that
+// Advanced opens that writer's options, and OK keeps it.
+TEST_F(ImageDialogsTest, TheRealDialogsTypeListGivesTheNameItsExtension) {
+    auto* d = Dialog<TSaveImagoDialog>();
+    d->SetAutoSetFilter(false);
+    d->SetFilter("JPEG Image (*.JPG)|*.jpg|Compuserve GIF (*.GIF)|*.gif|Portable Network Graphics (*.PNG)|*.png");
+    d->SetFileName(dir_ + "photo.jpg");
+    std::vector<Integer> types;
+    std::string named;
+    Word page = 0;
+    d->OnTypeChange = [&](TObject*) { types.push_back(d->GetFilterIndex()); };
+    uitest::WhenDialogOpens([&] {
+        uitest::ChooseFileType("Portable Network Graphics (*.PNG)");
+        uitest::ChooseFileType("Compuserve GIF (*.GIF)");
+        named = d->GetNameBoxFile();
+        page = IOPreviewPageOfFileType(SaveFileTypeOfName(named));
+        uitest::AcceptFileDialog(ExtractFileName(named));
+    });
+    ASSERT_TRUE(d->Execute());
+    EXPECT_EQ(types, (std::vector<Integer>{3, 2}));
+    EXPECT_EQ(named, dir_ + "photo.gif");
+    EXPECT_EQ(page, IOPreviewGIF);
+    EXPECT_EQ(d->GetFilterIndex(), 2);
+    EXPECT_EQ(d->GetFileName(), dir_ + "photo.gif");
 }
 
 // Advanced opens the options of the writer that the name in the name box chooses, as the save
