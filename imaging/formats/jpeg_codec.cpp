@@ -85,6 +85,7 @@ struct TJpegSource {
     TStream* Stream = nullptr;
     JOCTET* Buffer = nullptr;
     bool StartOfFile = true;
+    bool Ended = false;  // the data ended before the image's end marker
     std::exception_ptr* Thrown = nullptr;
 };
 
@@ -107,6 +108,7 @@ boolean SourceFill(j_decompress_ptr Info) {
         if (src->StartOfFile) ERREXIT(Info, JERR_INPUT_EMPTY);
         // A premature end: the data ends with an inserted end-of-image marker, as a warning.
         WARNMS(Info, JWRN_JPEG_EOF);
+        src->Ended = true;
         src->Buffer[0] = 0xFF;
         src->Buffer[1] = JPEG_EOI;
         got = 2;
@@ -444,6 +446,26 @@ bool ReadRows(TJpegReader& R, TBitmap* Bitmap, TProgressRec& Progress) {
     return ok && !stalled;
 }
 
+// Why the library stopped: a variant it does not decode, data that ends, or damaged data.
+std::string FailureText(const TJpegReader& R) {
+    const jpeg_error_mgr& err = R.Err.Mgr;
+    switch (err.msg_code) {
+        case JERR_BAD_PRECISION:
+            return "JPEG files of " + std::to_string(err.msg_parm.i[0]) + " bits a sample are not read.";
+        case JERR_SOF_UNSUPPORTED: {
+            // Processes 3, 7, 11 and 15 are lossless, 5 to 7 and 13 to 15 hierarchical.
+            const int process = err.msg_parm.i[0] & 0x0F;
+            if (process == 3 || process == 7 || process == 11 || process == 15)
+                return "Lossless JPEG files are not read.";
+            if ((process >= 5 && process <= 7) || process >= 13) return "Hierarchical JPEG files are not read.";
+            return "JPEG files of coding process " + std::to_string(process) + " are not read.";
+        }
+        case JERR_ARITH_NOTIMPL: return "JPEG files with arithmetic coding are not read.";
+        case JERR_INPUT_EMPTY: return ImgCutShortText;
+        default: return R.Source.Ended ? ImgCutShortText : "This JPEG file's data is damaged.";
+    }
+}
+
 }  // namespace
 
 bool IsJPEGStream(TStream* Stream) {
@@ -510,13 +532,15 @@ void JPEGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
         Progress.Factor = info.output_height ? 100.0 / info.output_height : 0;
         Progress.Done = 0;
         if (ReadRows(r, Bitmap, Progress) && !Progress.IsAborting()) {
+            // Data that ended before the rows did gave the rest as the library fills them (grey);
+            // the rows stay, and the read says the file is cut short.
+            if (r.Source.Ended) Progress.Fail(ImgCutShortText);
             // Errors while finishing are ignored.
             r.Err.Aborting = nullptr;
             JpegGuard(r.Err, [&] { jpeg_finish_decompress(&info); });
         }
     }
-    // The library's errors: data that ends, or data it cannot decode.
-    if (r.Err.Failed) Progress.Fail(ImgBytesLeft(Stream) == 0 ? ImgCutShortText : "This JPEG file's data is damaged.");
+    if (r.Err.Failed) Progress.Fail(FailureText(r));
     r.PassThrown();
 }
 

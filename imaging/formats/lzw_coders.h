@@ -30,6 +30,9 @@ void GifLZWEncode(TStream* Stream, Integer Height, Integer Width, bool Interlace
 // counts as the end of the information; whatever the information leaves short of the Length bytes
 // asked for comes back as zeros. A code beyond the table ends the strip with nil.
 Byte* TiffLZWDecode(const Byte* Data, Integer Length, void*& State, Integer DataSize);
+// Whether TiffLZWDecode, with State (set), has given zeros for bytes the information left short:
+// the strip's data ended before the rows asked of it.
+bool TiffLZWDecodeShort(const void* State);
 // Encoding starts a new table (with a clear code) once code 4093 has been given out. Compressed
 // bytes are written without any framing.
 void TiffLZWEncode(const Byte* Data, Integer Length, TStream* Stream, void*& State);

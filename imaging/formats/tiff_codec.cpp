@@ -16,6 +16,7 @@
 #include "imaging/bitmap_rows.h"
 #include "imaging/formats/ccitt_codec.h"
 #include "imaging/formats/codec_support.h"
+#include "imaging/formats/lzw_coders.h"
 #include "imaging/img_utils.h"
 
 // Offsets in a TIFF count from the stream position where its header starts, on reading and on
@@ -479,6 +480,10 @@ public:
     }
 
     bool IsFax() const { return IsFaxCompression(FVars.Compression); }
+
+    // Whether the strip's LZW data ended before the rows given (known of the program's own
+    // decoder, which gives zeros for them).
+    bool EndedShort() const { return FLZW == &TiffLZWDecode && TiffLZWDecodeShort(FState); }
 
     // True when the strip's data can give no further row (for LZW: when the rows given are as many
     // bytes as its data can decode to); the rows left are not decoded.
@@ -962,6 +967,14 @@ void DecodePage(TBitmap* Bitmap, TTiffFile& file, Int64 Directory, TIOParamsVals
     Int64 rowsPerStrip = v.RowsPerStrip > 0 ? std::min<Int64>(v.RowsPerStrip, v.Height) : v.Height;
     // One strip a plane holds all the rows, whatever the rows per strip say.
     if (Int64(v.StripOffsets.size()) == planes) rowsPerStrip = v.Height;
+    // Planes of several strips each whose rows per strip reach past the picture (or are missing)
+    // share the rows among their strips, as the strips' count tells: each plane's strips are
+    // found where they are, not taken from the first plane's.
+    const Int64 strips = Int64(v.StripOffsets.size());
+    if (planar && rowsPerStrip >= v.Height && strips > planes && strips % planes == 0) {
+        const Int64 each = std::min<Int64>(strips / planes, v.Height);
+        rowsPerStrip = (v.Height + each - 1) / each;
+    }
     const Int64 stripsPerPlane = (v.Height + rowsPerStrip - 1) / rowsPerStrip;
 
     std::vector<Byte> raw(static_cast<size_t>(rowLength));
@@ -1016,9 +1029,10 @@ void DecodePage(TBitmap* Bitmap, TTiffFile& file, Int64 Directory, TIOParamsVals
             Progress.Step();
             if (Progress.IsAborting()) return;
         }
-        // LZW rows past the end of the data come out as zeros: a strip the file's end cuts off
-        // gave its rows only as far as its data went.
-        if (cut && v.Compression == cmLZW) {
+        // LZW rows past the end of the data come out as zeros: a strip the file's end cuts off,
+        // or whose data ends before its rows, gave its rows only as far as its data went.
+        if (v.Compression == cmLZW && (cut || std::any_of(sources.begin(), sources.end(),
+                                                          [](const auto& source) { return source->EndedShort(); }))) {
             Progress.Fail(ImgCutShortText);
             return;
         }

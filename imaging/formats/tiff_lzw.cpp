@@ -41,9 +41,11 @@ public:
         if (FHave < FLength) {
             std::memset(FOut.data() + FHave, 0, size_t(FLength - FHave));
             FHave = FLength;
+            FShort = true;
         }
         return FOut.data();
     }
+    bool Short() const { return FShort; }
 
 private:
     // False at the end of the strip's bytes.
@@ -132,6 +134,7 @@ private:
     Integer FPrev = -1;
     bool FError = false;
     bool FEnded = false;
+    bool FShort = false;
     lzw_detail::TStringTable FTable;
 };
 
@@ -193,6 +196,10 @@ Byte* TiffLZWDecode(const Byte* Data, Integer Length, void*& State, Integer Data
         State = decoder;
     }
     return decoder->Next(first);
+}
+
+bool TiffLZWDecodeShort(const void* State) {
+    return State && static_cast<const TTiffDecoder*>(State)->Short();
 }
 
 void TiffLZWEncode(const Byte* Data, Integer Length, TStream* Stream, void*& State) {

@@ -328,7 +328,7 @@ TEST(JpegDecode, AFilesQualityAndSamplingAreReadAndWrittenAgain) {
 
 // Damaged data: wrong signatures, truncation and flipped bits stop the reader through the
 // aborting flag, never with a crash. A file cut inside its compressed data is completed by the
-// library (a warning only): it decodes to its full size.
+// library: it decodes to its full size, and the read fails saying the file is cut short.
 TEST(JpegDecode, DamagedInput) {
     TBitmap bitmap;
     TIOParamsVals params;
@@ -359,9 +359,17 @@ TEST(JpegDecode, DamagedInput) {
                 TIOParamsVals q;
                 EXPECT_EQ(DecodeReasonWith(JPEGDecodeStream, part, &b, q), "The file ends before the picture does.")
                     << "cut at " << cut;
-            } else if (ok) {
-                EXPECT_EQ(b.GetWidth(), whole.Width);
-                EXPECT_EQ(b.GetHeight(), whole.Height);
+            } else if (cut + 2 < file.size()) {
+                // Cut before the end marker: said, whether the rows are read (the rest as the
+                // library fills them) or the header declares more than the data holds.
+                EXPECT_FALSE(ok) << "cut at " << cut;
+                if (b.GetWidth() > 0) {
+                    EXPECT_EQ(b.GetWidth(), whole.Width);
+                    EXPECT_EQ(b.GetHeight(), whole.Height);
+                    TIOParamsVals q;
+                    EXPECT_EQ(DecodeReasonWith(JPEGDecodeStream, part, &b, q), "The file ends before the picture does.")
+                        << "cut at " << cut;
+                }
             }
         }
         for (size_t at = 2; at < file.size(); at += 3) {
@@ -403,6 +411,61 @@ TEST(JpegDecode, ComponentsThatCannotBeShownAreRefusedWithTheirReason) {
         const std::string path = TempPath("two_components.jpg");
         WriteFile(path, file);
         EXPECT_NE(reftools::Run("djpeg '" + path + "' >/dev/null 2>&1"), 0);
+    }
+}
+
+// A file cut in half keeps the rows its data holds, exactly as djpeg gives them, and says it is cut
+// short (djpeg warns of the premature end); the whole file reads without a word.
+TEST(JpegDecode, AFileCutInHalfShowsItsRowsAndSaysSo) {
+    Bmp source = Picture(256, 256);
+    TIOParamsVals params;
+    const Bytes file = Encode(source.get(), params);
+    const Bytes half(file.begin(), file.begin() + long(file.size() / 2));
+    TBitmap whole, cut;
+    TIOParamsVals p, q;
+    EXPECT_EQ(DecodeReasonWith(JPEGDecodeStream, file, &whole, p), "");
+    EXPECT_EQ(DecodeReasonWith(JPEGDecodeStream, half, &cut, q), "The file ends before the picture does.");
+    ASSERT_EQ(cut.GetWidth(), 256);
+    ASSERT_EQ(cut.GetHeight(), 256);
+    // The top rows are the picture's.
+    for (Integer x = 0; x < 256; x += 9) EXPECT_EQ(Px(&cut, x, 2), Px(&whole, x, 2)) << x;
+    if (!oracle::HaveTool("djpeg")) GTEST_SKIP() << "djpeg is missing (scripts/packages/formats-jpeg-png.txt)";
+    const std::string path = TempPath("half.jpg");
+    WriteFile(path, half);
+    EXPECT_EQ(reftools::Run("djpeg '" + path + "' 2>&1 >/dev/null | grep -q 'Premature end'"), 0);
+    EXPECT_EQ(MaxDifference(Shown(&cut), Djpeg(path, 1, "int")), 0);
+}
+
+// A whole picture of 12-bit samples (a frame header of precision 12) or of a lossless process is
+// refused naming what is not read, not as a file cut short; ImageMagick names the same.
+TEST(JpegDecode, VariantsNotReadAreRefusedWithTheirReason) {
+    Bmp source = Picture(32, 32);
+    TIOParamsVals params;
+    const Bytes file = Encode(source.get(), params);
+    size_t frame = 0;
+    for (size_t i = 2; i + 1 < file.size() && !frame; ++i)
+        if (file[i] == 0xFF && file[i + 1] == 0xC0) frame = i;
+    ASSERT_GT(frame, 0u);
+    struct Case {
+        Byte Marker, Precision;
+        const char* Reason;
+        const char* Peer;
+    } cases[] = {
+        {0xC1, 12, "JPEG files of 12 bits a sample are not read.", "precision 12"},
+        {0xC3, 8, "Lossless JPEG files are not read.", "SOF type 0xc3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Reason);
+        Bytes variant = file;
+        variant[frame + 1] = c.Marker;
+        variant[frame + 4] = c.Precision;
+        TBitmap bitmap;
+        TIOParamsVals p;
+        EXPECT_EQ(DecodeReasonWith(JPEGDecodeStream, variant, &bitmap, p), c.Reason);
+        if (!oracle::HaveTool("identify")) continue;
+        const std::string path = TempPath("variant.jpg");
+        WriteFile(path, variant);
+        EXPECT_EQ(reftools::Run("identify '" + path + "' 2>&1 | grep -q '" + c.Peer + "'"), 0);
     }
 }
 

@@ -689,6 +689,68 @@ TEST(TIFFCodec, StripsThatDoNotMatchTheirRowsPerStrip) {
     EXPECT_EQ(Px(&bitmap, 1, 40).g, 255);
 }
 
+// Separate planes whose rows per strip overflow (2^31 + 1, as a fuzzed file had it) with several
+// strips a plane: each plane's rows are read from its own strips, shared out by their count (13
+// strips of 2 rows a plane here), never the red plane's strips taken for all three.
+TEST(TIFFCodec, PlanesWhoseRowsPerStripOverflowReadFromTheirOwnStrips) {
+    const int w = 6, h = 26, perPlane = 13;
+    auto sample = [](int Plane, int X, int Y) {
+        return Byte(Plane == 0 ? 10 + X * 40 : Plane == 1 ? Y * 9 : 250 - X * 7);
+    };
+    TTiffBuilder b;
+    std::vector<uint32_t> offsets, counts;
+    for (int plane = 0; plane < 3; ++plane)
+        for (int strip = 0; strip < perPlane; ++strip) {
+            offsets.push_back(uint32_t(8 + b.Pixels.size()));
+            counts.push_back(uint32_t(2 * w));
+            for (int y = strip * 2; y < strip * 2 + 2; ++y)
+                for (int x = 0; x < w; ++x) b.Pixels.push_back(sample(plane, x, y));
+        }
+    b.Long(256, {uint32_t(w)}).Long(257, {uint32_t(h)}).Short(258, {8, 8, 8}).Short(259, {1}).Short(262, {2});
+    b.Long(273, offsets).Short(277, {3}).Long(278, {0x80000001u}).Long(279, counts).Short(284, {2});
+    TBitmap bitmap;
+    TIOParamsVals params;
+    const TRead r = ReadTiff(b.Build(), &bitmap, params);
+    ASSERT_TRUE(r.Ok) << r.Failure;
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            wrong += Px(&bitmap, x, y) != ImgRGB(sample(0, x, y), sample(1, x, y), sample(2, x, y));
+    EXPECT_EQ(wrong, 0);
+}
+
+// An LZW strip whose data ends before its rows do (its codes run out, no end code) keeps the rows
+// its data gives, and the read says the file is cut short, as ImageMagick reading it through libtiff
+// says the strip is "not terminated".
+TEST(TIFFCodec, AnLZWStripThatEndsEarlyKeepsItsRowsAndSaysSo) {
+    const int w = 16, h = 20;
+    Bytes rows;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) rows.push_back(Byte((x * 37 + y * 101) % 251));
+    // The whole strip coded, then cut to its first third.
+    TMemoryStream coded;
+    void* state = nullptr;
+    TiffLZWEncode(rows.data(), Integer(rows.size()), &coded, state);
+    TiffLZWEncode(nullptr, 0, &coded, state);
+    const Byte* data = static_cast<const Byte*>(coded.GetMemory());
+    TTiffBuilder b;
+    b.Pixels.assign(data, data + coded.GetSize() / 3);
+    b.Image(w, h, {8}, 5, 1);
+    const Bytes file = b.Build();
+    TBitmap bitmap;
+    TIOParamsVals params;
+    const TRead r = ReadTiff(file, &bitmap, params);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(r.Failure, "The file ends before the picture does.");
+    ASSERT_EQ(bitmap.GetHeight(), h);
+    EXPECT_EQ(Px(&bitmap, 3, 1).g, rows[size_t(w + 3)]);
+    if (!oracle::HaveTool("convert")) GTEST_SKIP() << "needs ImageMagick";
+    const std::string path = reftools::TempPath("lzw_short.tif");
+    reftools::WriteFile(path, file);
+    EXPECT_NE(tifftest::RunTool("convert '" + path + "' null:").Output.find("not terminated"), std::string::npos);
+    std::remove(path.c_str());
+}
+
 // Fax pages read as ImageMagick reads them; one whose data is damaged in its middle keeps the
 // rows before the damage, as ImageMagick shows them in the sound file, shows nothing of the
 // garbled rows after it and says its data is damaged.
@@ -964,7 +1026,7 @@ TEST(TIFFCodec, MalformedInputs) {
         {"absurd size", with(grey(2, 2), setLong(257, {70000})), "Pictures wider or taller than 65,535 pixels are not read."},
         {"absurd samples", with(grey(2, 2), setLong(277, {65535}, 3)),
          "TIFF pages of grey in 65535 samples of 8 bits are not read."},
-        {"LZW data that is no LZW", with(grey(2, 2), setLong(259, {5}, 3)), ""},
+        {"LZW data that is no LZW", with(grey(2, 2), setLong(259, {5}, 3)), "The file ends before the picture does."},
         {"strip past the file", with(grey(2, 2), setLong(273, {0x7FFFFFF0})), "The file ends before the picture does."},
         {"byte count past the file", with(grey(2, 2), setLong(279, {0xFFFFFFF0})), ""},
         {"fewer offsets than strips", with(grey(4, 4), [&](TTiffBuilder& b) { setLong(278, {1})(b); }), ""},
