@@ -41,6 +41,27 @@ bool TWinControl::DoKey(TMessage& Message, bool (TWinControl::*Preview)(TMessage
     return false;
 }
 
+namespace {
+
+// A list the user picks items of (a list box, a tree view, a combo box): it wants the arrows and
+// the characters (to go to an item by its first letters) and edits no text of its own.
+bool IsListBox(TWinControl* Control) {
+    const LRESULT code = Control->Perform(WM_GETDLGCODE);
+    return (code & DLGC_WANTARROWS) != 0 && (code & DLGC_WANTCHARS) != 0 && (code & DLGC_HASSETSEL) == 0;
+}
+
+// Whether the control that has the keyboard keeps Key before any shortcut of a menu or an action:
+// a text box keeps the keys that edit its text, and a list of a window other than the main form (a
+// tool window, a dialog) the same keys, which move and extend its selection or go to an item, where
+// the main form's commands would take them for its files and its picture.
+bool KeepsEditingKey(TWinControl* Control, Word Key, TShiftState Shift) {
+    if (!IsTextEditingKey(Key, Shift)) return false;
+    if (IsTextBox(Control)) return true;
+    return IsListBox(Control) && GetParentForm(Control) != Application->GetMainForm();
+}
+
+}  // namespace
+
 bool TWinControl::DoKeyDown(TMessage& Message) {
     return DoKey(Message, &TWinControl::DoKeyDown, &TWinControl::KeyDown);
 }
@@ -98,8 +119,9 @@ bool TWinControl::IsMenuKey(TMessage& Message) {
 
 void TWinControl::CNKeyDown(TMessage& Message) {
     Message.Result = 1;
-    // A text box keeps the keys that edit its text: no menu or action runs on them meanwhile.
-    const bool editing = IsTextEditingKey(Word(Message.WParam), KeyDataToShiftState(Message.LParam)) && IsTextBox(this);
+    // A text box keeps the keys that edit its text, and a list of a tool window or a dialog its
+    // selection keys: no menu or action runs on them meanwhile.
+    const bool editing = KeepsEditingKey(this, Word(Message.WParam), KeyDataToShiftState(Message.LParam));
     if ((!editing && IsMenuKey(Message)) || !IsLive(this)) return;
     if (Perform(CM_CHILDKEY, Message.WParam, reinterpret_cast<LPARAM>(this)) != 0 || !IsLive(this)) return;
     LRESULT mask = 0;

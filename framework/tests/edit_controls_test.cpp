@@ -10,7 +10,9 @@
 #include "framework/dialog_service.h"
 #include "framework/edit_controls.h"
 #include "framework/menus.h"
+#include "framework/list_controls.h"
 #include "framework/std_controls.h"
+#include "framework/tree_view.h"
 
 namespace {
 
@@ -309,6 +311,74 @@ TEST_F(EditTest, AnEditKeepsTheKeysThatEditItsTextAndTheFormsOtherShortcutsStill
     uitest::TypeText(Edit, "q");
     EXPECT_EQ(Edit->GetText(), "q");
     EXPECT_EQ(runs, 0);
+}
+
+// A list of a tool window or a dialog keeps its selection keys as a text box keeps its editing
+// keys: the main form's commands (select every file, paste into the picture) do not run on them.
+// A list of the main form itself leaves them to the main form's commands.
+TEST_F(EditTest, AListOfAnotherFormKeepsItsSelectionKeysFromTheMainFormsShortcuts) {
+    Application->SetMainForm(Form);
+    auto* list = new TActionList(Form);
+    auto* action = new TAction(Form);
+    action->SetActionList(list);
+    int runs = 0;
+    action->OnExecute = [&](TObject*) { ++runs; };
+    auto* mainList = new TListBox(Form);
+    mainList->SetParent(Form);
+    mainList->SetBounds(10, 40, 100, 80);
+    mainList->GetItems()->Add("one");
+    auto* tool = new TForm(nullptr);
+    tool->SetBounds(520, 100, 300, 300);
+    auto* listBox = new TListBox(tool);
+    listBox->SetParent(tool);
+    listBox->SetBounds(10, 10, 100, 80);
+    for (const char* item : {"one", "two", "three"}) listBox->GetItems()->Add(item);
+    listBox->SetItemIndex(0);
+    auto* tree = new TTreeView(tool);
+    tree->SetParent(tool);
+    tree->SetBounds(10, 100, 100, 80);
+    tree->GetItems()->Add(nullptr, "root");
+    auto* combo = new TComboBox(tool);
+    combo->SetParent(tool);
+    combo->SetBounds(10, 190, 100, 25);
+    combo->SetStyle(csDropDownList);
+    combo->GetItems()->Add("one");
+    uitest::ShowForm(tool);
+    struct Case {
+        Word Key;
+        TShiftState Shift;
+        bool Runs;
+    };
+    const Case cases[] = {
+        {'A', {ssCtrl}, false},     {'V', {ssCtrl}, false},        {'C', {ssCtrl}, false},
+        {VK_DOWN, {ssShift}, false}, {VK_END, {ssShift}, false},    {VK_NEXT, {ssShift}, false},
+        {VK_HOME, {}, false},       {'T', {}, false},              {VK_DELETE, {}, false},
+        {VK_F5, {}, true},          {'S', {ssCtrl}, true},         {'A', {ssAlt}, true},
+    };
+    for (TWinControl* box : std::initializer_list<TWinControl*>{listBox, tree, combo}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(box->ClassName()) + " " + ShortCutToText(ShortCut(c.Key, c.Shift)));
+            action->SetShortCut(ShortCut(c.Key, c.Shift));
+            Focus(box);
+            runs = 0;
+            uitest::PressKey(box, c.Key, c.Shift);
+            EXPECT_EQ(runs, c.Runs ? 1 : 0);
+        }
+    }
+    // The list moved: Shift+End went to its last item.
+    action->SetShortCut(ShortCut(VK_END, {ssShift}));
+    listBox->SetItemIndex(0);
+    Focus(listBox);
+    uitest::PressKey(listBox, VK_END, {ssShift});
+    EXPECT_EQ(listBox->GetItemIndex(), 2);
+    // The main form's own list.
+    action->SetShortCut(ShortCut('A', {ssCtrl}));
+    Focus(mainList);
+    runs = 0;
+    uitest::PressKey(mainList, 'A', {ssCtrl});
+    EXPECT_EQ(runs, 1);
+    tool->Free();
+    Application->SetMainForm(nullptr);
 }
 
 // ---- Memo ------------------------------------------------------------------------------------
