@@ -78,6 +78,21 @@ const TPlainBox kPlainBoxes[] = {
 };
 // clang-format on
 
+// The options this system has nothing to act on for, and why.
+struct TInertBox {
+    TCheckBox* D::*Box;
+    const char* Reason;
+};
+
+const TInertBox kInertBoxes[] = {
+    {&D::chkShowSystemFiles, "Files here have no System attribute, so no file is hidden as a system file."},
+    {&D::chkAlwaysSaveDefaultBookmarkFile,
+     "A changed default Bookmark list is saved, or asked about, as any other list is."},
+    {&D::chkUseWindowsMoveCopy, "Files are moved and copied one way here, with a copy checked before the original goes."},
+    {&D::chkLaunch16bitNames, "Files here have no short (8.3) names: programs are given the full name."},
+    {&D::chkDoubleCheck_CDROM, "A drive here reports an error once, so there is nothing to check twice."},
+};
+
 constexpr const char* ResetWarningsCaption = "Reset all Warnings and Tips";
 constexpr Integer kRowStep = 24;
 
@@ -339,18 +354,12 @@ void TdlgOptions::BuildForm() {
     // ---- Other
     p = FPages[opOther];
     y = 6;
-    // Three settings with nothing to act on here: files have no short names, moving and copying
-    // have one way, and removable drives report their errors once. They are kept in the settings
-    // file and shown greyed, so that a user sees they are not forgotten but do nothing.
     check(p, &D::chkUseWindowsMoveCopy, "chkUseWindowsMoveCopy",
-          "Use the system's own copying for moving/copying of files (not available)", 10, y)
-        ->SetEnabled(false);
+          "Use the system's own copying for moving/copying of files (not available)", 10, y);
     check(p, &D::chkLaunch16bitNames, "chkLaunch16bitNames", "Use short (8.3) filenames when launching (not available)",
-          10, y += kRowStep)
-        ->SetEnabled(false);
+          10, y += kRowStep);
     check(p, &D::chkDoubleCheck_CDROM, "chkDoubleCheck_CDROM", "Double check CD/DVD drive errors (not available)", 10,
-          y += kRowStep)
-        ->SetEnabled(false);
+          y += kRowStep);
     check(p, &D::chkFlashAppBeforeVidCap, "chkFlashAppBeforeVidCap", "Flash application before Video Capture", 10,
           y += kRowStep);
     check(p, &D::chkcancancel, "chkcancancel", "Selecting new image cancels loading of current image", 10,
@@ -364,6 +373,15 @@ void TdlgOptions::BuildForm() {
     cmbZoomQuality = b.List(p, "cmbZoomQuality", 220, y += 30, 220,
                             {"Low Quality", "High Quality, Delayed Display", "High Quality"});
     b.Caption(p, "Image Zoom Quality (display only):", 10, y, cmbZoomQuality);
+
+    // Settings with nothing to act on here are kept in the settings file and shown greyed, each
+    // saying why, so that a user sees they are not forgotten but do nothing.
+    for (const TInertBox& inert : kInertBoxes) {
+        TCheckBox* box = this->*inert.Box;
+        box->SetEnabled(false);
+        box->SetHint(inert.Reason);
+        box->SetShowHint(true);
+    }
 
     // ---- Database (hidden)
     p = FPages[opDatabase];

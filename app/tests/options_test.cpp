@@ -432,3 +432,30 @@ TEST_F(OptionsTest, HelpFollowsThePageAndTheSecurityPageSetsThePassword) {
 }
 
 }  // namespace
+
+// The settings with nothing to act on here are greyed alike and say why in their hints; the
+// boxes beside them stay live, and a greyed box still carries its stored setting through OK.
+TEST_F(OptionsTest, TheInertOptionsAreGreyedWithTheirReason) {
+    Store(MainSettingsKey, {{"ShowSystemFiles", "True"}, {"AlwaysSaveDefaultBookmarkFile", "False"}});
+    Start();
+    Settle();
+    Options(
+        [&](TdlgOptions* o) {
+            for (TCheckBox* inert : {o->chkShowSystemFiles, o->chkAlwaysSaveDefaultBookmarkFile,
+                                     o->chkUseWindowsMoveCopy, o->chkLaunch16bitNames, o->chkDoubleCheck_CDROM}) {
+                SCOPED_TRACE(inert->GetName());
+                EXPECT_FALSE(inert->GetEnabled());
+                EXPECT_TRUE(inert->GetShowHint());
+                EXPECT_GT(inert->GetHint().size(), 20u);
+            }
+            EXPECT_TRUE(o->chkShowSystemFiles->GetChecked());
+            EXPECT_FALSE(o->chkAlwaysSaveDefaultBookmarkFile->GetChecked());
+            for (TCheckBox* live : {o->chkShowHiddenFiles, o->chkConfirmBookmarkSaves, o->chkcancancel}) {
+                SCOPED_TRACE(live->GetName());
+                EXPECT_TRUE(live->GetEnabled());
+            }
+        },
+        mrOk);
+    EXPECT_TRUE(frmMain->Settings.ShowSystemFiles);
+    EXPECT_FALSE(frmMain->Settings.AlwaysSaveDefaultBookmarkFile);
+}

@@ -577,7 +577,10 @@ TEST_F(ThumbWorkersTest, PicturesDecodedWholeTakeTurnsWithinTheirAllowance) {
             jobs.push_back(job);
         }
         workers.Enqueue(std::move(jobs));
-        EXPECT_TRUE(uitest::WaitUntil([&] { return workers.Outstanding() == 0; }));
+        // Four whole pictures decoded in turn take seconds under the sanitizers, many times that on
+        // a machine busy with other work: the wait is for their end, bounded far above either.
+        EXPECT_TRUE(uitest::WaitUntil([&] { return workers.Outstanding() == 0; }, 240000))
+            << workers.Outstanding() << " of 4 pictures still not made";
     }
     const size_t rise = StatusBytes("VmHWM") - before;
     TThumbWorkers::SetWholeDecodeBytes(TThumbWorkers::DefaultWholeDecodeBytes);

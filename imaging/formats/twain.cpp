@@ -20,8 +20,8 @@
 
 namespace {
 
-const char* const kLoadFailed = "Unable to load the scanner module (TWAIN_32.DLL)";
-const char* const kOpenFailed = "Unable to open the scanner module (TWAIN_32.DLL)";
+// What the scanner module is for, in the messages that say it failed.
+const char* const kModuleRole = ", which reaches the scanners through SANE: ";
 
 // Failure codes of the first-failure record.
 enum : Integer {
@@ -55,6 +55,7 @@ struct TTwainEngine {
     bool HookArmed = false;
     Integer Available = 0;  // 0 untested, 1 available, -1 not
     TTwainFailure Failure;
+    std::string LoadError;  // why the last load of the source manager failed
 };
 
 void FillAppIdentity(TW_IDENTITY& Id, Integer Major, Integer Minor, Integer Language, Integer Country,
@@ -256,21 +257,38 @@ bool TWAIN_LoadSourceManager() {
     if (e.State >= 2) return true;
     std::string path = TWAIN_SourceManagerPath(GetWindowsDirectory());
     if (!FileExists(path)) {
+        e.LoadError = "the file is not there";
         e.Available = -1;
         return false;
     }
     HMODULE lib = LoadLibrary(path);
     auto entry = lib ? reinterpret_cast<DSMENTRYPROC>(GetProcAddress(lib, "DSM_Entry")) : nullptr;
     if (!entry) {
+        e.LoadError = lib ? "it has no entry point DSM_Entry" : LastLibraryError();
         if (lib) FreeLibrary(lib);
         e.Available = -1;
         return false;
     }
+    e.LoadError.clear();
     e.Library = lib;
     e.Entry = entry;
     e.State = 2;
     e.Available = 1;
     return true;
+}
+
+static std::string TWAIN_LoadFailedMessage() {
+    return "Unable to load the scanner module " + TWAIN_SourceManagerPath(GetWindowsDirectory()) + kModuleRole +
+           Engine().LoadError;
+}
+
+static std::string TWAIN_OpenFailedMessage() {
+    TTwainEngine& e = Engine();
+    TW_STATUS status{};
+    const bool told = e.Entry && e.Entry(&e.App, nullptr, DG_CONTROL, DAT_STATUS, MSG_GET, &status) == TWRC_SUCCESS;
+    return "Unable to open the scanner module " + TWAIN_SourceManagerPath(GetWindowsDirectory()) + kModuleRole +
+           "SANE could not be started (condition code " + std::to_string(told ? status.ConditionCode : TWCC_BUMMER) +
+           ")";
 }
 
 bool TWAIN_OpenSourceManager(HWND Wnd) {
@@ -605,9 +623,9 @@ Integer TWAIN_SelectImageSource(HWND Wnd) {
     }
     Integer result = 0;
     if (!TWAIN_LoadSourceManager()) {
-        ErrorBox(kLoadFailed);
+        ErrorBox(TWAIN_LoadFailedMessage());
     } else if (!TWAIN_OpenSourceManager(Wnd)) {
-        ErrorBox(kOpenFailed);
+        ErrorBox(TWAIN_OpenFailedMessage());
     } else {
         TW_IDENTITY chosen{};
         result = ManagerCall(DG_CONTROL, DAT_IDENTITY, MSG_USERSELECT, &chosen) ? 1 : 0;
@@ -632,9 +650,9 @@ HGLOBAL TWAIN_AcquireImages(HWND Wnd, Cardinal PixelTypeMask) {
     if (!Wnd)
         ErrorBox("Acquire: unable to create a window for the scanner");
     else if (!TWAIN_LoadSourceManager())
-        ErrorBox(kLoadFailed);
+        ErrorBox(TWAIN_LoadFailedMessage());
     else if (!TWAIN_OpenSourceManager(Wnd))
-        ErrorBox(kOpenFailed);
+        ErrorBox(TWAIN_OpenFailedMessage());
     else if (!TWAIN_OpenDefaultSource())
         TWAIN_ReportLastError("Unable to open default Data Source.");
     else if (!TWAIN_NegotiatePixelTypes(PixelTypeMask))

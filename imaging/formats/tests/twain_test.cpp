@@ -371,7 +371,9 @@ TEST_F(TwainEngine, FailuresAreShownAndTheEngineEndsInStateOne) {
         Cardinal Mask = 0;
     };
     const Case cases[] = {
-        {"manager", [](TScript& s) { s.OpenDsm = TWRC_FAILURE; }, "Unable to open the scanner module (TWAIN_32.DLL)",
+        {"manager", [](TScript& s) { s.OpenDsm = TWRC_FAILURE, s.Condition = TWCC_LOWMEMORY; },
+         "Unable to open the scanner module " + TWAIN_SourceManagerPath(LUMORA_SCRIPTED_DSM_DIR) +
+             ", which reaches the scanners through SANE: SANE could not be started (condition code 2)",
          0},
         {"source", [](TScript& s) { s.OpenDs = TWRC_FAILURE, s.Condition = TWCC_NODS; },
          "Unable to open default Data Source.", 4},
@@ -517,12 +519,22 @@ TEST(TwainEngineAlone, AMissingSourceManagerIsReportedAndRemembered) {
     EXPECT_EQ(TWAIN_AcquireImages(nullptr, 0), nullptr);
     EXPECT_EQ(TWAIN_SelectImageSource(nullptr), 0);
     ASSERT_EQ(dialogs.Requests().size(), 2u);
-    for (const auto& r : dialogs.Requests()) EXPECT_EQ(r.Text, "Unable to load the scanner module (TWAIN_32.DLL)");
+    const std::string module = TWAIN_SourceManagerPath(folder);
+    for (const auto& r : dialogs.Requests())
+        EXPECT_EQ(r.Text, "Unable to load the scanner module " + module +
+                              ", which reaches the scanners through SANE: the file is not there");
     EXPECT_FALSE(TWAIN_IsAvailable());
-    // A file that is no library is no source manager either; and once unavailable, it stays so.
-    { std::ofstream(folder + "/TWAIN_32.DLL") << "not a library"; }
+    // A file that is no library is no source manager either: the loader's own words say why; and
+    // once unavailable, it stays so.
+    { std::ofstream(module) << "not a library"; }
     dialogs.Answer(mrOk);
     EXPECT_EQ(TWAIN_AcquireImages(nullptr, 0), nullptr);
+    ASSERT_EQ(dialogs.Requests().size(), 3u);
+    EXPECT_EQ(dialogs.Requests()[2].Text.rfind("Unable to load the scanner module " + module +
+                                                   ", which reaches the scanners through SANE: " + module + ": ",
+                                               0),
+              0u)
+        << dialogs.Requests()[2].Text;
     SetWindowsDirectory(LUMORA_SCRIPTED_DSM_DIR);
     EXPECT_FALSE(TWAIN_IsAvailable());
     EXPECT_EQ(TWAIN_GetState(), 1);
