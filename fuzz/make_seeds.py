@@ -17,6 +17,9 @@ the test build replays them under the sanitizers.
                                     past the screen on either side; the last frame's data cut short;
                                     a single frame's data cut in the middle of a data sub-block
   emf/stretchdibits_far_source      a bitmap record whose source y is -2^31
+  exif/entries_past_the_block, directory_in_the_header
+                                    a first directory declaring 65,535 entries in a block holding
+                                    one; a directory offset of 0, read as 18,761 entries
 
 Run from anywhere: python3 fuzz/make_seeds.py
 """
@@ -220,6 +223,12 @@ def emf_seeds():
     write("emf/stretchdibits_far_source", header + records)
 
 
+def exif_seeds():
+    orientation = struct.pack("<HHIHH", 0x0112, 3, 1, 6, 0)
+    write("exif/entries_past_the_block", b"Exif\0\0II*\0" + struct.pack("<IH", 8, 65535) + orientation)
+    write("exif/directory_in_the_header", b"Exif\0\0II*\0" + struct.pack("<IH", 0, 1) + orientation)
+
+
 if __name__ == "__main__":
     png_seeds()
     write("jpeg/progressive_declaring_16000.jpg", jpeg_seed(True))
@@ -228,3 +237,4 @@ if __name__ == "__main__":
     gif_seeds()
     gif_compose_seeds()
     emf_seeds()
+    exif_seeds()

@@ -16,7 +16,7 @@
 # from fuzz/make_seeds.py.
 #
 # Needs ImageMagick 6 (convert), libtiff-tools (tiffcp), libjpeg-turbo-progs (cjpeg), gifsicle,
-# netpbm (ppmtopcx) and python3.
+# netpbm (ppmtopcx), exiftool (libimage-exiftool-perl) and python3.
 # Run from anywhere: sh fuzz/make_tool_seeds.sh
 set -eu
 CORPUS=$(cd "$(dirname "$0")" && pwd)/corpus
@@ -147,6 +147,11 @@ data[at:at + 4] = bytes([0x00, 0x00, 0x5A, 0xC3])
 open("bw_g4_damaged.tif", "wb").write(bytes(data))
 PYTHON
 seed tiff bw_g4_damaged.tif
+# Pages that record an orientation: turned a quarter counter-clockwise, and mirrored in black and white.
+im rgb.ppm -compress none -orient LeftBottom orientation8.tif
+seed tiff orientation8.tif
+im bw.pbm -compress group4 -orient RightBottom orientation7_g4.tif
+seed tiff orientation7_g4.tif
 
 # ---- PNG --------------------------------------------------------------------------------------
 png() {  # png NAME SOURCE BITS COLOURTYPE [OPTIONS...]
@@ -201,6 +206,25 @@ data[frame + 13:frame + 13] = bytes([2, 0x11, 0])
 open("two_components.jpg", "wb").write(bytes(data))
 PYTHON
 seed jpeg two_components.jpg
+# Photographs that record an orientation: exiftool's Exif in both byte orders, turned a quarter
+# and mirrored across the diagonal; their Exif blocks alone are the Exif reader's seeds.
+cjpeg -quality 60 rgb.ppm >exif_orientation6.jpg
+exiftool -q -overwrite_original -ExifByteOrder=II -Orientation#=6 exif_orientation6.jpg
+cjpeg -quality 60 grey.pgm >exif_orientation5_be.jpg
+exiftool -q -overwrite_original -ExifByteOrder=MM -Orientation#=5 -Make=Lumora exif_orientation5_be.jpg
+python3 - <<'PYTHON'
+for name in ("exif_orientation6", "exif_orientation5_be"):
+    data = open(name + ".jpg", "rb").read()
+    at = 2
+    while data[at + 1] != 0xE1:
+        at += 2 + (data[at + 2] << 8 | data[at + 3])
+    length = data[at + 2] << 8 | data[at + 3]
+    open(name + ".exif", "wb").write(data[at + 4:at + 2 + length])
+PYTHON
+seed exif exif_orientation6.exif
+seed exif exif_orientation5_be.exif
+seed jpeg exif_orientation6.jpg
+seed jpeg exif_orientation5_be.jpg
 
 # ---- GIF --------------------------------------------------------------------------------------
 im rgb.ppm -colors 16 frame1.gif

@@ -11,11 +11,14 @@
 #include <iterator>
 #include <sstream>
 
+#include "catalogue/batch_workers.h"
 #include "catalogue/img_functions.h"
 #include "framework/graphics.h"
 #include "framework/printers.h"
 #include "framework/testing/tool_run.h"
 #include "framework/tests/scratch_folder.h"
+#include "imaging/formats/imago_io.h"
+#include "platform/file_copy.h"
 
 namespace {
 
@@ -139,6 +142,61 @@ TEST_F(ImgFunctionsOracleTest, ThumbnailsAgreeWithALanczosResize) {
     EXPECT_GT(psnr, 25.0) << run.Output;
     EXPECT_EQ(p.Width, 90);
     EXPECT_EQ(p.Height, 59);
+}
+
+// How near two pictures are (ImageMagick's peak signal-to-noise ratio; 0 when their sizes differ).
+double Psnr(const std::string& A, const std::string& B) {
+    const auto run = RunTool("compare -metric PSNR " + Quote(A) + " " + Quote(B) + " null: 2>&1");
+    return run.Output.rfind("inf", 0) == 0 ? 100.0 : std::atof(run.Output.c_str());
+}
+
+// Photographs recording each of the eight Exif orientations stand upright as ImageMagick's
+// -auto-orient shows them: in the viewer (the off-thread load of the main window), in thumbnails
+// and in batch conversion, whose JPEG holds upright pixels and no orientation to turn them again.
+TEST_F(ImgFunctionsOracleTest, PhotosOfEveryOrientationStandUprightInTheViewerThumbnailsAndConversions) {
+    if (!HaveTool("convert") || !HaveTool("compare") || !HaveTool("exiftool"))
+        GTEST_SKIP() << "ImageMagick or exiftool is not installed";
+    for (Integer o = 1; o <= 8; ++o) {
+        SCOPED_TRACE(o);
+        const std::string n = std::to_string(o);
+        const std::string path = Magick("-resize 120x72! -quality 95", "photo" + n + ".jpg");
+        ASSERT_EQ(RunTool("exiftool -q -overwrite_original -Orientation#=" + n + " " + Quote(path)).Status, 0);
+        const std::string upright = dir_ + "upright" + n + ".png";
+        ASSERT_EQ(RunTool("convert " + Quote(path) + " -auto-orient " + Quote(upright)).Status, 0);
+        const bool turned = o >= 5;
+
+        TBitmap shown;
+        auto* io = new TImagoIO(nullptr);
+        io->SetAttachedBitmap(&shown);
+        f->LoadIOFromFileOffThread(io, path);
+        io->Free();
+        EXPECT_EQ(shown.GetWidth(), turned ? 72 : 120);
+        ASSERT_TRUE(f->SaveBitmapToFile(&shown, dir_ + "shown.png", false, false, 0));
+        EXPECT_GT(Psnr(dir_ + "shown.png", upright), 40.0);
+
+        TBitmap thumb;
+        ASSERT_TRUE(f->LoadThumbnail(&thumb, path, false, true, 60, 60));
+        EXPECT_EQ(thumb.GetWidth(), turned ? 36 : 60);
+        EXPECT_EQ(thumb.GetHeight(), turned ? 60 : 36);
+        ASSERT_TRUE(f->SaveBitmapToFile(&thumb, dir_ + "thumb.png", false, false, 0));
+        ASSERT_EQ(RunTool("convert " + Quote(upright) + " -filter Lanczos -resize " + std::to_string(thumb.GetWidth()) +
+                          "x" + std::to_string(thumb.GetHeight()) + "! " + Quote(dir_ + "theirs.png"))
+                      .Status,
+                  0);
+        EXPECT_GT(Psnr(dir_ + "thumb.png", dir_ + "theirs.png"), 25.0);
+
+        TBatchResult result;
+        result.Job = {0, path, dir_ + "converted" + n + ".jpg", {}};
+        ConvertBatchFile(f, result);
+        ASSERT_TRUE(result.File);
+        result.File->Commit(result.Job.Target, false);
+        const TIdentified id = Identify(result.Job.Target);
+        EXPECT_EQ(id.Width, turned ? 72 : 120);
+        EXPECT_EQ(id.Height, turned ? 120 : 72);
+        const auto tag = RunTool("exiftool -s3 -n -Orientation " + Quote(result.Job.Target));
+        EXPECT_TRUE(tag.Output.empty() || tag.Output == "1\n") << tag.Output;
+        EXPECT_GT(Psnr(result.Job.Target, upright), 30.0);
+    }
 }
 
 // Reads a binary PPM (P6).

@@ -21,6 +21,7 @@
 
 #include "imaging/bitmap_routines.h"
 #include "imaging/formats/codec_support.h"
+#include "imaging/formats/orientation.h"
 
 #if !defined(JCS_EXTENSIONS)
 #error "the JPEG library must offer blue-green-red rows (JCS_EXT_BGR)"
@@ -351,6 +352,15 @@ void TakeDensity(const jpeg_decompress_struct& Info, TIOParamsVals& Params) {
     }
 }
 
+// The orientation the first Exif block records (1 without one); jpeg_save_markers kept the APP1
+// segments.
+Integer ExifOrientationOf(const jpeg_decompress_struct& Info) {
+    for (jpeg_saved_marker_ptr m = Info.marker_list; m; m = m->next)
+        if (m->marker == JPEG_APP0 + 1 && IsExifBlock(m->data, m->data_length))
+            return ExifOrientation(m->data, m->data_length);
+    return 1;
+}
+
 // The JPEG standard's example quantisation tables (natural order), which libjpeg scales by its
 // quality setting.
 constexpr Byte kStandardLuminance[DCTSIZE2] = {16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
@@ -488,6 +498,7 @@ void JPEGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
     bool ok = JpegGuard(r.Err, [&] {
         jpeg_create_decompress(&info);
         info.src = &r.Source.Mgr;
+        jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
         jpeg_read_header(&info, TRUE);
         info.mem->max_memory_to_use = MemoryLimit(info);
     });
@@ -510,9 +521,12 @@ void JPEGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
         // Reading the parameters needs only the output size, not the decoded data.
         ok = JpegGuard(r.Err, [&] { jpeg_calc_output_dimensions(&info); });
     }
+    // The picture is reported and decoded upright, as the file's Exif orientation says.
+    const Integer orientation = ok ? ExifOrientationOf(info) : 1;
     if (ok) {
         Params.Width = Integer(info.output_width);
         Params.Height = Integer(info.output_height);
+        ImgOrientSize(Params, orientation);
     }
     // Colour spaces that cannot be shown, images larger than any bitmap a reader makes and headers
     // that declare more than the data holds are refused before decoding starts.
@@ -539,6 +553,7 @@ void JPEGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
             r.Err.Aborting = nullptr;
             JpegGuard(r.Err, [&] { jpeg_finish_decompress(&info); });
         }
+        ImgOrientUpright(Bitmap, orientation);
     }
     if (r.Err.Failed) Progress.Fail(FailureText(r));
     r.PassThrown();

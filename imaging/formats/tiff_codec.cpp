@@ -17,6 +17,7 @@
 #include "imaging/formats/ccitt_codec.h"
 #include "imaging/formats/codec_support.h"
 #include "imaging/formats/lzw_coders.h"
+#include "imaging/formats/orientation.h"
 #include "imaging/img_utils.h"
 
 // Offsets in a TIFF count from the stream position where its header starts, on reading and on
@@ -34,6 +35,7 @@ enum : Word {
     tagDocumentName = 269,
     tagImageDescription = 270,
     tagStripOffsets = 273,
+    tagOrientation = 274,
     tagSamplesPerPixel = 277,
     tagRowsPerStrip = 278,
     tagStripByteCounts = 279,
@@ -220,6 +222,7 @@ struct TTiffVars {
     double YPosition = 0;
     UInt64 T4Options = 0;
     Integer FillOrder = 1;
+    Integer Orientation = 1;
     std::string DocumentName, ImageDescription, PageName, Software;
     Integer PageNumber = 0;
     Integer TotalPages = 0;
@@ -267,6 +270,7 @@ TTiffVars ReadVars(TTiffFile& File, const std::vector<TEntry>& Entries) {
         case tagYPosition: v.YPosition = r.Rational(e, 0); break;
         case tagT4Options: v.T4Options = r.Number(e, 0); break;
         case tagFillOrder: v.FillOrder = Integer(r.Number(e, 1)); break;
+        case tagOrientation: v.Orientation = Integer(std::min<UInt64>(r.Number(e, 1), 9)); break;
         case tagDocumentName: v.DocumentName = r.Text(e); break;
         case tagImageDescription: v.ImageDescription = r.Text(e); break;
         case tagPageName: v.PageName = r.Text(e); break;
@@ -872,9 +876,10 @@ std::string UnreadTIFF(const TTiffVars& V, bool Converts, bool PlanesDecoded) {
     return "";
 }
 
-// The page whose directory is at Directory.
+// The page whose directory is at Directory, reported upright; Orientation becomes the orientation
+// to turn the bitmap by once a bitmap is made for the page's rows.
 void DecodePage(TBitmap* Bitmap, TTiffFile& file, Int64 Directory, TIOParamsVals& p, TProgressRec& Progress,
-                bool ParamsOnly) {
+                bool ParamsOnly, Integer& Orientation) {
     const TTiffVars v = ReadVars(file, ReadDirectory(file, Directory));
     if (v.CountTooLarge) {
         Progress.Fail("This TIFF file's directory gives more values than the file holds.");
@@ -888,6 +893,7 @@ void DecodePage(TBitmap* Bitmap, TTiffFile& file, Int64 Directory, TIOParamsVals
     p.SamplesPerPixel = v.Samples;
     p.Width = Integer(std::min<Int64>(v.Width, 0x7FFFFFFF));
     p.Height = Integer(std::min<Int64>(v.Height, 0x7FFFFFFF));
+    ImgOrientSize(p, v.Orientation);
     switch (v.Compression) {
     case 1: p.TIFFCompression = ioTIFF_UNCOMPRESSED; break;
     case 2: p.TIFFCompression = ioTIFF_CCITT1D; break;
@@ -964,6 +970,7 @@ void DecodePage(TBitmap* Bitmap, TTiffFile& file, Int64 Directory, TIOParamsVals
     }
     if (!ImgCheckDataFills(Progress, width, height, rowLength * planes * v.Height, most)) return;
     ImgNewBlankBitmap(Bitmap, convert.Mono() ? pf1bit : pf24bit, width, height);
+    Orientation = v.Orientation;
     Int64 rowsPerStrip = v.RowsPerStrip > 0 ? std::min<Int64>(v.RowsPerStrip, v.Height) : v.Height;
     // One strip a plane holds all the rows, whatever the rows per strip say.
     if (Int64(v.StripOffsets.size()) == planes) rowsPerStrip = v.Height;
@@ -1056,7 +1063,9 @@ void DecodeTIFF(TBitmap* Bitmap, TStream* Stream, Integer& PageCount, TIOParamsV
         return;
     }
     if (!Params || Params->TIFFImageIndex < 0 || Params->TIFFImageIndex >= PageCount) return;
-    DecodePage(Bitmap, file, pages[size_t(Params->TIFFImageIndex)], *Params, Progress, ParamsOnly);
+    Integer orientation = 1;
+    DecodePage(Bitmap, file, pages[size_t(Params->TIFFImageIndex)], *Params, Progress, ParamsOnly, orientation);
+    ImgOrientUpright(Bitmap, orientation);
 }
 
 // ---- writing -----------------------------------------------------------------------------------
@@ -1406,7 +1415,9 @@ void TIFFDecodePage(TBitmap* Bitmap, TStream* Stream, Int64 Directory, TIOParams
             Progress.Fail(UnopenedTIFF(header));
             return;
         }
-        DecodePage(Bitmap, file, Directory, Params, Progress, false);
+        Integer orientation = 1;
+        DecodePage(Bitmap, file, Directory, Params, Progress, false, orientation);
+        ImgOrientUpright(Bitmap, orientation);
     } catch (...) {
         ImgFailOnException(Progress);
     }
