@@ -15,3 +15,16 @@ bool AddRecentDestination(std::vector<std::string>& List, const std::string& Fol
                           std::vector<std::string>* Dropped = nullptr);
 // Removes Folder from List; true when it was there.
 bool RemoveRecentDestination(std::vector<std::string>& List, const std::string& Folder);
+
+// The lists as written where another copy of the program may have written their file since this
+// copy read it (Base, what this copy read; Ours, its lists now; Disk, what the file holds now):
+// the file's list with this copy's changes since Base, never a stale list in its place.
+// The favourites: Disk less the folders this copy removed, then the ones it added.
+std::vector<std::string> MergeFavourites(const std::vector<std::string>& Base, const std::vector<std::string>& Ours,
+                                         const std::vector<std::string>& Disk);
+// The recent destinations: the ones this copy used since Base first, in its order, then Disk's
+// less the ones this copy removed (not those that only fell off the end of its full list); at
+// most 15.
+std::vector<std::string> MergeRecentDestinations(const std::vector<std::string>& Base,
+                                                 const std::vector<std::string>& Ours,
+                                                 const std::vector<std::string>& Disk);

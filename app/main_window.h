@@ -881,6 +881,10 @@ public:
     // The recent destination folders, most recent first, and the one added last.
     std::vector<std::string> RecentDirectories;
     std::string LastRecentDestination;
+    // The favourites and recent destinations as last read from their files: another copy of the
+    // program (of another name, say) may write the files meanwhile, so what is saved is what the
+    // files hold then with this copy's changes since (app/folder_list_rules.h).
+    std::vector<std::string> FavouritesAsRead, RecentDirectoriesAsRead;
     // Warning 3 was shown through a favourites button in this run.
     bool FavouritesHelpShown = false;
     void BuildFolderListControls();
@@ -888,8 +892,9 @@ public:
     void ReloadFavouriteAndRecentDirectories();
     // Both lists written, then read again.
     void RebuildFavouriteAndRecentDirectories();
-    // "favdir.txt" from the tree, "dirs.lst" from the recent list and "recent.lst" from the
-    // re-open menu; each false when its file could not be written, and silent.
+    // "favdir.txt" from the tree, "dirs.lst" from the recent list (each merged into what the file
+    // holds now) and "recent.lst" from the re-open menu; each false when its file could not be
+    // written, and silent.
     bool SaveFavouriteDirs();
     bool SaveRecentDirectories();
     bool SaveRecentList();

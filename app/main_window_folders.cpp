@@ -143,8 +143,12 @@ void TfrmMain::ReloadFavouriteAndRecentDirectories() {
         nodes->Clear();
         TTreeNode* favourites = nodes->Add(nullptr, kFavouritesRoot);
         std::vector<std::string> lines;
+        FavouritesAsRead.clear();
         if (ReadListFile(GetFolder(4) + "favdir.txt", lines))
-            for (const std::string& folder : lines) nodes->AddChild(favourites, folder);
+            for (const std::string& folder : lines) {
+                nodes->AddChild(favourites, folder);
+                FavouritesAsRead.push_back(folder);
+            }
         TTreeNode* recent = nodes->Add(nullptr, kRecentRoot);
         RecentDirectories.clear();
         if (ReadListFile(GetFolder(4) + "dirs.lst", lines))
@@ -152,6 +156,7 @@ void TfrmMain::ReloadFavouriteAndRecentDirectories() {
                 if (!folder.empty() && RecentDirectories.size() < kMaxRecentDestinations &&
                     std::find(RecentDirectories.begin(), RecentDirectories.end(), folder) == RecentDirectories.end())
                     RecentDirectories.push_back(folder);
+        RecentDirectoriesAsRead = RecentDirectories;
         for (const std::string& folder : RecentDirectories) nodes->AddChild(recent, folder);
         trvQuickMove->AlphaSort(true);
         nodes->Add(nullptr, kBrowse);
@@ -198,7 +203,10 @@ bool TfrmMain::SaveFavouriteDirs() {
         if (TTreeNode* favourites = QuickMoveRoot(kFavouritesRoot))
             for (TTreeNode* child = favourites->GetFirstChild(); child; child = child->getNextSibling())
                 lines.push_back(child->GetText());
-        return WriteListFile(GetFolder(4) + "favdir.txt", lines);
+        const std::string file = GetFolder(4) + "favdir.txt";
+        std::vector<std::string> disk;
+        ReadListFile(file, disk);
+        return WriteListFile(file, MergeFavourites(FavouritesAsRead, lines, disk));
     } catch (...) {
         return false;
     }
@@ -206,7 +214,10 @@ bool TfrmMain::SaveFavouriteDirs() {
 
 bool TfrmMain::SaveRecentDirectories() {
     try {
-        return WriteListFile(GetFolder(4) + "dirs.lst", RecentDirectories);
+        const std::string file = GetFolder(4) + "dirs.lst";
+        std::vector<std::string> disk;
+        ReadListFile(file, disk);
+        return WriteListFile(file, MergeRecentDestinations(RecentDirectoriesAsRead, RecentDirectories, disk));
     } catch (...) {
         return false;
     }

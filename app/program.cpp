@@ -92,6 +92,16 @@ void ReportUnansweredStart() {
     MessageDlg(text, mtError, {mbOK});
 }
 
+// A start that found no runtime folder of the user's own and private runs alone: the user is
+// told, since later starts then run beside it.
+void ReportRefusedFolder(const std::string& Folder) {
+    const std::string text = "Lumora cannot find out whether it is running already: the folder " + Folder +
+                             " is not yours alone, or its name is too long. This copy runs on its own, and a later "
+                             "start runs as another copy beside it.";
+    std::fprintf(stderr, "lumora: %s\n", text.c_str());
+    MessageDlg(text, mtWarning, {mbOK});
+}
+
 }  // namespace
 
 void CreateProgramForms() {
@@ -133,6 +143,8 @@ int RunProgram() {
         FreeProgramForms();
         return 1;
     }
+    if (!frmMain->OneInstance1->GetRefusedFolder().empty())
+        ReportRefusedFolder(frmMain->OneInstance1->GetRefusedFolder());
     SetSessionEndHandler([] {
         if (frmMain) frmMain->EndSession();
     });

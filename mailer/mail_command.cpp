@@ -108,14 +108,15 @@ TCommandOutcome RunMailCommand(const std::vector<std::string>& Argv, int WaitMil
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(WaitMilliseconds);
     TCommandOutcome outcome = TCommandOutcome::Failed;
     for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) {
+        // Rounded up, and the time out is what poll reports: a wait never ends before the deadline.
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd wait{report[0], POLLIN, 0};
+        int ready = poll(&wait, 1, static_cast<int>(std::max<long long>(left, 0)));
+        if (ready == 0) {
             outcome = TCommandOutcome::StillRunning;
             break;
         }
-        pollfd wait{report[0], POLLIN, 0};
-        int ready = poll(&wait, 1, static_cast<int>(left));
-        if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
+        if (ready < 0 && errno == EINTR) continue;
         if (ready < 0) break;
         int status = 0;
         ssize_t got = read(report[0], &status, sizeof status);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/folder_list_rules.h"
 #include "app/tests/program_test.h"
 #include "catalogue/list_files.h"
 #include "framework/menus.h"
@@ -123,6 +124,67 @@ TEST_F(FolderListsTest, TheGoToPopupListsFoldersAndUpdatesAndClearsThem) {
     Close();
     Restart();
     EXPECT_EQ(Tree(), "Browse.. Favourite Directories Recent Directories");
+}
+
+// Another copy of the program (one of another name runs beside this one) that wrote the lists
+// meanwhile keeps what it saved: this copy's close adds its own changes to the files as they are
+// then, and takes nothing back that the other copy removed.
+TEST_F(FolderListsTest, ClosingKeepsWhatAnotherCopySavedMeanwhile) {
+    ASSERT_TRUE(WriteListFile(data_ + "favdir.txt", {"/keep/", "/ours-removes/", "/theirs-removes/"}));
+    ASSERT_TRUE(WriteListFile(data_ + "dirs.lst", {"/r2/", "/r1/", "/theirs-removes/"}));
+    Start();
+    frmMain->RemoveDirectoryFromFavourites("/ours-removes/");
+    frmMain->AddDirectoryToFavourites("/ours/");
+    frmMain->AddToRecentDestinationDirectories("/m1/");
+    frmMain->AddToRecentDestinationDirectories("/r1/");
+    // The other copy's close.
+    ASSERT_TRUE(WriteListFile(data_ + "favdir.txt", {"/keep/", "/ours-removes/", "/theirs/"}));
+    ASSERT_TRUE(WriteListFile(data_ + "dirs.lst", {"/o1/", "/r2/", "/r1/"}));
+    Close();
+    ASSERT_TRUE(quit_);
+    EXPECT_EQ(ListFile("favdir.txt"), (std::vector<std::string>{"/keep/", "/theirs/", "/ours/"}));
+    EXPECT_EQ(ListFile("dirs.lst"), (std::vector<std::string>{"/r1/", "/m1/", "/o1/", "/r2/"}));
+}
+
+TEST(FolderListRules, ListsAreMergedIntoWhatTheFileHoldsNow) {
+    using L = std::vector<std::string>;
+    struct Case {
+        const char* What;
+        L Base, Ours, Disk, Favourites, Recent;
+    } cases[] = {
+        {"nothing changed here", {"/a/", "/b/"}, {"/a/", "/b/"}, {"/c/", "/a/"}, {"/c/", "/a/"}, {"/c/", "/a/"}},
+        {"no file yet", {}, {"/a/"}, {}, {"/a/"}, {"/a/"}},
+        {"added and removed here",
+         {"/a/", "/b/"},
+         {"/c/", "/a/"},
+         {"/a/", "/b/", "/d/"},
+         {"/a/", "/d/", "/c/"},
+         {"/c/", "/a/", "/d/"}},
+        {"used again here",
+         {"/a/", "/b/", "/c/"},
+         {"/c/", "/a/", "/b/"},
+         {"/x/", "/a/", "/b/", "/c/"},
+         {"/x/", "/a/", "/b/", "/c/"},
+         {"/c/", "/x/", "/a/", "/b/"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MergeFavourites(c.Base, c.Ours, c.Disk), c.Favourites) << c.What;
+        EXPECT_EQ(MergeRecentDestinations(c.Base, c.Ours, c.Disk), c.Recent) << c.What;
+    }
+
+    // A full list: the two folders used here push two off its end, which were not removed; the
+    // other copy used one of them. The two used here come first, then the other copy's list.
+    L fifteen;
+    for (int i = 0; i < 15; ++i) fifteen.push_back("/f" + std::to_string(i) + "/");
+    L ours = fifteen;
+    ours.insert(ours.begin(), {"/n2/", "/n1/"});
+    ours.resize(15);
+    L theirs = fifteen;
+    theirs.insert(theirs.begin(), "/f14/");
+    theirs.pop_back();
+    L expected{"/n2/", "/n1/"};
+    expected.insert(expected.end(), theirs.begin(), theirs.begin() + 13);
+    EXPECT_EQ(MergeRecentDestinations(fifteen, ours, theirs), expected);
 }
 
 TEST_F(FolderListsTest, TheFavouritesButtonsShowTheirWarningFirst) {

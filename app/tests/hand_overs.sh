@@ -21,7 +21,7 @@ xvfb-run -a -s "-screen 0 1024x768x24 -noreset" sh -c '
     . "$LUMORA_X11_STEPS"
     start_openbox
     first=""
-    fail() { echo "$1"; stacks "$first"; [ -z "$first" ] || kill $first 2>/dev/null; exit 1; }
+    fail() { echo "$1"; stacks "$first"; stop_program "$first"; exit 1; }
     listening() { ss -xl | grep -c "$socket" || true; }
     windows() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
     title() { xdotool search --onlyvisible --name "^Lumora - " getwindowname %@ 2>/dev/null || true; }

@@ -29,7 +29,7 @@ xvfb-run -a -s "-screen 0 1024x768x24 -noreset" sh -c '
     program="$1"; file="$2"; socket="$XDG_RUNTIME_DIR/$(basename "$program").sock"
     . "$LUMORA_X11_STEPS"
     running=""
-    fail() { echo "$1"; stacks "$running"; [ -z "$running" ] || kill $running 2>/dev/null; exit 1; }
+    fail() { echo "$1"; stacks "$running"; stop_program "$running"; exit 1; }
     listening() { ss -xl | grep -c "$socket" || true; }
     shown() { [ -n "$(window "$1")" ]; }
     (cd "$LUMORA_REGISTRY_DIR/first" && exec "$program" >/dev/null 2>&1) &
@@ -58,6 +58,5 @@ xvfb-run -a -s "-screen 0 1024x768x24 -noreset" sh -c '
     (cd "$LUMORA_REGISTRY_DIR/elsewhere" && timeout $steps_seconds "$program" relative.bmp >/dev/null 2>&1) || status=$?
     [ $status = 0 ] || fail "the copy started elsewhere ended with $status"
     await shown "^Lumora - relative.bmp" || fail "the running copy never showed the file named from elsewhere"
-    kill $running
-    wait $running 2>/dev/null || true
+    stop_program "$running"
 ' second "$program" "$store/second.bmp"

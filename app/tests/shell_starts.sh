@@ -24,8 +24,8 @@ xvfb-run -a -s "-screen 0 1024x768x24 -noreset" sh -c '
     first=""; later=""
     fail() {
         echo "$1"
-        [ -z "$first" ] || { kill -CONT $first; kill $first; } 2>/dev/null
-        [ -z "$later" ] || kill $later 2>/dev/null
+        stop_program "$first"
+        stop_program "$later"
         exit 1
     }
     listening() { ss -xl | grep -c "$socket" || true; }
@@ -90,6 +90,5 @@ xvfb-run -a -s "-screen 0 1024x768x24 -noreset" sh -c '
     (cd "$store/elsewhere" && timeout 240 "$program" pier.bmp >/dev/null 2>&1) || status=$?
     [ $status = 0 ] || fail "the next start ended with $status"
     appears "^Lumora - pier.bmp\$"
-    kill $first
-    wait $first 2>/dev/null || true
+    stop_program "$first"
 ' shell "$program" "$store"

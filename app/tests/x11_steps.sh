@@ -53,3 +53,18 @@ start_openbox() {
     openbox --sm-disable >/dev/null 2>&1 &
     await steps_wm_ready
 }
+
+# Ends the program $1 (also a stopped one) as the desktop would, and waits until it has ended, so
+# that nothing it writes as it closes comes after the script has removed its store; one that does
+# not end within $steps_seconds is killed.
+steps_gone() {
+    ! kill -0 "$steps_pid" 2>/dev/null || [ "$(cut -d" " -f3 /proc/$steps_pid/stat 2>/dev/null)" = Z ]
+}
+stop_program() {
+    [ -n "$1" ] || return 0
+    steps_pid=$1
+    kill -CONT "$1" 2>/dev/null || true
+    kill "$1" 2>/dev/null || true
+    await steps_gone || kill -9 "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+}
