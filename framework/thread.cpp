@@ -8,6 +8,7 @@
 #include <chrono>
 #include <deque>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -113,10 +114,11 @@ void LowerCurrentThreadPriority(TThreadPriority Priority) {
     setpriority(PRIO_PROCESS, self, nice);
 }
 
-void SetWakeMainThread(std::function<void()> WakeUp) {
+std::function<void()> SetWakeMainThread(std::function<void()> WakeUp) {
     MainQueue& q = MainThreadQueue();
     std::lock_guard<std::mutex> lock(q.WakeMutex);
-    q.WakeUp = std::move(WakeUp);
+    std::swap(q.WakeUp, WakeUp);
+    return WakeUp;
 }
 
 bool CheckSynchronize(Integer Timeout) {

@@ -34,8 +34,8 @@ bool IsMainThread();
 // calls still waiting stay queued.
 bool CheckSynchronize(Integer Timeout = 0);
 // Called on the queuing thread each time a call is queued for the main thread; the message loop
-// registers a callback that wakes it. An empty function removes it.
-void SetWakeMainThread(std::function<void()> WakeUp);
+// registers a callback that wakes it. An empty function removes it. Answers the one it replaces.
+std::function<void()> SetWakeMainThread(std::function<void()> WakeUp);
 
 enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
 

@@ -2,14 +2,15 @@
 # Printing to a CUPS queue: starts a private cupsd on a socket in a folder of its own with one
 # queue writing its jobs to a file, then runs the test program's CupsPrint tests against it
 # (CUPS_SERVER names the socket, LUMORA_CUPS_QUEUE the queue); they read the jobs back with
-# lpstat -W completed. Exit 77 (skipped) where cupsd, lpadmin or lpstat are missing or cupsd
-# cannot start. "cups_print.sh APP_TESTS"
+# lpstat -W completed. Exit 77 (skipped, saying which) where cupsd, lpadmin or lpstat are missing
+# (scripts/packages/printing.txt installs them); a cupsd that does not start or a queue that cannot
+# be made fails the test with the reason. "cups_print.sh APP_TESTS"
 tests=$1
-for tool in cupsd lpadmin lpstat; do
-    command -v $tool >/dev/null 2>&1 || PATH=$PATH:/usr/sbin command -v $tool >/dev/null 2>&1 || exit 77
-done
 PATH=$PATH:/usr/sbin
-dir=$(mktemp -d "${TMPDIR:-/tmp}/lumora-cups-XXXXXX") || exit 77
+for tool in cupsd lpadmin lpstat; do
+    command -v $tool >/dev/null 2>&1 || { echo "$tool is not installed: printing is not tested"; exit 77; }
+done
+dir=$(mktemp -d "${TMPDIR:-/tmp}/lumora-cups-XXXXXX") || exit 1
 pid=""
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; rm -rf "$dir"' EXIT
 mkdir -p "$dir/conf" "$dir/spool/tmp" "$dir/cache" "$dir/state" "$dir/log" "$dir/out"
@@ -42,13 +43,17 @@ PageLog $dir/log/page_log
 CONF
 cupsd -f -c "$dir/conf/cupsd.conf" -s "$dir/conf/cups-files.conf" > "$dir/log/cupsd" 2>&1 &
 pid=$!
-# The socket, within ten seconds.
-i=0
-while [ ! -S "$dir/cups.sock" ]; do
-    i=$((i + 1))
-    [ $i -gt 100 ] && { echo "cupsd did not start"; cat "$dir/log/cupsd"; exit 77; }
-    kill -0 "$pid" 2>/dev/null || { echo "cupsd ended"; cat "$dir/log/cupsd"; exit 77; }
+# The socket, within four minutes (a start on a busy machine takes seconds; the scripts' waits,
+# app/tests/x11_steps.sh).
+deadline=$(($(date +%s) + 240))
+until [ -S "$dir/cups.sock" ]; do
+    [ "$(date +%s)" -lt $deadline ] || { echo "cupsd made no socket within four minutes"; cat "$dir/log/cupsd" "$dir/log/error_log" 2>/dev/null; exit 1; }
+    kill -0 "$pid" 2>/dev/null || { echo "cupsd ended"; cat "$dir/log/cupsd" "$dir/log/error_log" 2>/dev/null; exit 1; }
     sleep 0.1
 done
-lpadmin -h "$dir/cups.sock" -p lumora-test -E -v "file://$dir/out/job" -m raw 2>/dev/null || exit 77
+if ! made=$(lpadmin -h "$dir/cups.sock" -p lumora-test -E -v "file://$dir/out/job" -m raw 2>&1); then
+    echo "lpadmin could not make the queue: $made"
+    cat "$dir/log/error_log" 2>/dev/null
+    exit 1
+fi
 CUPS_SERVER="$dir/cups.sock" LUMORA_CUPS_QUEUE=lumora-test "$tests" --gtest_filter='CupsPrint*'

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <cstdlib>
 #include <fstream>
+#include <memory>
 
 #include "app/image_edit_rules.h"
 #include "app/tests/image_test_support.h"
@@ -378,8 +380,8 @@ TEST_F(ImageSaveTest, SaveOfANewImageAsksBeforeReplacingAndAFailedSaveKeepsEvery
     EXPECT_EQ(ReadFile(folder_ + "p.png"), before);
 }
 
-// Grey scale agrees with ImageMagick's -fx of the library's weights; Undo takes back the last
-// change; Copy and Paste as New make the clipboard's picture a new image.
+// Grey scale agrees with ImageMagick's Rec. 709 luma; Undo takes back the last change; Copy and
+// Paste as New make the clipboard's picture a new image.
 TEST_F(ImageSaveTest, GreyScaleUndoAndTheClipboardMakeANewImage) {
     WritePattern(folder_ + "p.png", 7, 5);
     StartIn({});
@@ -387,8 +389,27 @@ TEST_F(ImageSaveTest, GreyScaleUndoAndTheClipboardMakeANewImage) {
     const std::string source = folder_ + "p.png";
     const std::string original = Shown();
     dynamic_cast<TMenuItem*>(frmMain->FindComponent("mkGreyScale"))->Click();
-    // Each grey is the weighted mean (weights 21, 71, 7), rounded: a grey keeps its level.
-    EXPECT_EQ(Shown(), Convert(source, "-fx 'floor((r*255*21+g*255*71+b*255*7+49)/99+0.000001)/255'"));
+    // Each pixel turns grey at the level of its luma, within two levels of ImageMagick's (the
+    // library weighs the channels in whole hundredths).
+    const std::unique_ptr<TBitmap> luma = imagetest::Converted(source, "-grayscale Rec709Luma", dir_);
+    TBitmap* grey = frmMain->imgimage->GetBitmap();
+    ASSERT_EQ(grey->GetPixelFormat(), pf24bit);
+    ASSERT_EQ(grey->GetWidth(), luma->GetWidth());
+    ASSERT_EQ(grey->GetHeight(), luma->GetHeight());
+    int off = 0;
+    std::string first;
+    for (Integer y = 0; y < grey->GetHeight(); ++y) {
+        const auto* ours = static_cast<const TImgRGB*>(grey->ScanLine(y));
+        const auto* theirs = static_cast<const TImgRGB*>(luma->ScanLine(y));
+        for (Integer x = 0; x < grey->GetWidth(); ++x) {
+            const TImgRGB o = ours[x];
+            if (o.r == o.g && o.g == o.b && std::abs(int(o.g) - int(theirs[x].g)) <= 2) continue;
+            if (off++ == 0)
+                first = std::to_string(x) + "," + std::to_string(y) + ": ours " + std::to_string(o.r) + "," +
+                        std::to_string(o.g) + "," + std::to_string(o.b) + ", luma " + std::to_string(theirs[x].g);
+        }
+    }
+    EXPECT_EQ(off, 0) << "pixels off, the first at " << first;
     EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
 
     frmMain->UpdateButtonDisplay();

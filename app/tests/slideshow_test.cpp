@@ -470,16 +470,15 @@ protected:
         // loaded machine it would between a test's steps.
         frmMain->GIFTimer->OnTimer = nullptr;
     }
-    // What the viewer does when it shows a GIF: the first frame and its frame count, then the
-    // animation starts.
+    // Shows the GIF as the user opens it: the first frame and its frame count, then the
+    // animation starts. A file written since the folder was listed is listed first (Refresh).
     void Show(const std::string& Name) {
-        TImagoIO* io = frmMain->imgimageio;
-        frmMain->CurrentFile.FullName = Name;
-        frmMain->GIFFrameIndex = 0;
-        frmMain->GIFFrameCount = io->GIFFrameCount(Name);
-        io->GetParams()->GIFImageIndex = 0;
-        io->LoadFromFileGIF(Name);
-        frmMain->setnextGIFDELAY();
+        if (dmTempDB->FindKeyIDOfFile(Name) <= 0) {
+            frmMain->pukRefreshClick(nullptr);
+            Settle();
+        }
+        ASSERT_TRUE(frmMain->LoadFile(Name, lhDirect)) << Name;
+        ASSERT_EQ(frmMain->CurrentFile.FullName, Name);
     }
     // One tick: the frame shown after it and the delay the timer then runs with (-1: stopped).
     std::pair<Integer, Integer> Tick() {

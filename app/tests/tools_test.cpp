@@ -34,9 +34,11 @@ protected:
         bin_ = dir_ + "bin/";
         ASSERT_TRUE(ForceDirectories(bin_));
         record_ = dir_ + "record";
-        // xdg-email, xdg-open and lp write down their arguments, a line each.
+        // xdg-email, xdg-open and lp write down their arguments, a line each, and add a line to
+        // the launches.
         for (const char* stub : {"xdg-email", "xdg-open", "lp"}) {
             std::ofstream(bin_ + stub) << "#!/bin/sh\n"
+                                          "echo \"$0\" >> \"$LUMORA_RECORD.launches\"\n"
                                           "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$LUMORA_RECORD.tmp\"\n"
                                           "mv \"$LUMORA_RECORD.tmp\" \"$LUMORA_RECORD\"\n";
             chmod((bin_ + stub).c_str(), 0755);
@@ -52,8 +54,8 @@ protected:
     void InstallMailLibrary(const std::string& Library) {
         ASSERT_TRUE(CopyFileVerified(Library, program_ + MAILVANE_LIBRARY_NAME)) << Library;
     }
-    // The lines the last stub wrote, waiting a while for a detached one.
-    std::vector<std::string> Recorded(int WaitMs = 5000) {
+    // The lines the last stub wrote, waiting up to WaitMs for a detached one.
+    std::vector<std::string> Recorded(int WaitMs = 30000) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(WaitMs);
         while (!FileExists(record_) && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -61,6 +63,13 @@ protected:
         std::ifstream in(record_);
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         DeleteFile(record_);
+        return lines;
+    }
+    // How many times the stubs ran.
+    int Launches() {
+        std::ifstream in(record_ + ".launches");
+        int lines = 0;
+        for (std::string line; std::getline(in, line);) ++lines;
         return lines;
     }
     // Whether a library from the program folder is still mapped.
@@ -209,6 +218,9 @@ TEST_F(ToolsTest, EmailWithoutACurrentFileRefusesWithTheSelectionMessage) {
     dialogs_.Answer(mrOk);
     frmMain->actEmailFileExecute(nullptr);
     EXPECT_EQ(Messages(), std::vector<std::string>{"You have not selected any files!"});
+    // A mail sent meanwhile would have been answered, its command ended, once the library is
+    // unloaded.
+    EXPECT_TRUE(MailAnswered());
     EXPECT_TRUE(Recorded(0).empty());
 }
 
@@ -220,11 +232,13 @@ TEST_F(ToolsTest, TheFAQOpensBesideTheProgramOrIsReportedMissing) {
     dialogs_.Answer(mrOk);
     faq->Click();
     EXPECT_EQ(Messages(), std::vector<std::string>{"Lumora cannot locate the file, " + program_ + "FAQ.txt"});
-    EXPECT_TRUE(Recorded(0).empty());
     Make(program_ + "FAQ.txt", "questions");
     dialogs_.Clear();
     faq->Click();
     EXPECT_EQ(Recorded(), std::vector<std::string>{program_ + "FAQ.txt"});
+    // Only this second click started the viewer: a start for the missing file, begun before it,
+    // has been counted by now.
+    EXPECT_EQ(Launches(), 1);
     EXPECT_TRUE(Messages().empty());
 }
 

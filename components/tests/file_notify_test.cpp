@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -209,8 +210,16 @@ TEST_F(FileNotifyTest, AsyncReportsRunOnTheWorker) {
 
 TEST_F(FileNotifyTest, FreeingWhileASynchronousReportWaitsDoesNotDeadlock) {
     Make(dir_, {fnoFile});
+    // The report is queued for this thread, which runs none of the queued calls before the free;
+    // the free runs it while it waits for the worker, and the handler, going with the component,
+    // is not called. (The queuing is seen through the loop's wake-up, which is then put back.)
+    std::atomic<int> queued{0};
+    const std::function<void()> loopWakeUp = SetWakeMainThread([&] { ++queued; });
     std::ofstream(dir_ + "x") << "x";
-    std::this_thread::sleep_for(300ms);  // the worker now waits for this thread
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (queued == 0 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(5ms);
+    SetWakeMainThread(loopWakeUp);
+    EXPECT_GT(queued, 0) << "the worker queued no report";
     notify_->Free();
     notify_ = nullptr;
     EXPECT_TRUE(seen_.empty());

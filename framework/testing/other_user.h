@@ -38,6 +38,10 @@ inline bool CanRunAsNonRoot() {
 inline bool CanAskAnotherUser() {
     return geteuid() == 0 && !Name().empty();
 }
+// Why a test that asks another user skips where none can be asked (scripts/test makes one).
+inline constexpr const char* kNoOtherUser =
+    "no other user to ask whether it reads the files: that needs root, runuser and a user other than root "
+    "(LUMORA_TEST_USER, else nobody)";
 
 inline std::string Quoted(const std::string& Text) {
     std::string out = "'";

@@ -78,7 +78,7 @@ protected:
 
 TEST(Threads, WaitForServesSynchronizedCallsAndOnTerminate) {
     std::atomic<int> wakeUps{0};
-    SetWakeMainThread([&] { ++wakeUps; });
+    const std::function<void()> loopWakeUp = SetWakeMainThread([&] { ++wakeUps; });
     auto* t = Create<TSyncingThread>(true, 50);
     std::vector<std::string> events;
     bool terminateOnMain = false;
@@ -100,7 +100,7 @@ TEST(Threads, WaitForServesSynchronizedCallsAndOnTerminate) {
     EXPECT_EQ(t->WaitFor(), 7u);  // would hang if WaitFor did not run the queued calls
     done.SetEvent();
     watchdog.join();
-    SetWakeMainThread(nullptr);
+    SetWakeMainThread(loopWakeUp);
 
     ASSERT_EQ(t->Order.size(), 50u);
     for (int i = 0; i < 50; ++i) EXPECT_EQ(t->Order[i], i);

@@ -62,6 +62,7 @@ TEST_F(ToolkitSettings, TheFileDialogsHistoryIsTheUsersAlone) {
         }
     }
     EXPECT_GT(files, 0);
+    if (!otheruser::CanAskAnotherUser()) GTEST_SKIP() << otheruser::kNoOtherUser;
 }
 
 // Runs in the test program started again by the test above.
