@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "components/browse_folder.h"
 #include "framework/dialog_service.h"
 #include "framework/dynlib.h"
@@ -43,10 +45,34 @@ bool FolderIsOwnAndWritable(const std::string& Folder) {
 }
 
 TAppFolders ChooseAppFolders() {
-    auto privateFolder = [](const std::string& Folder) {
-        return MakePrivateFolder(Folder) ? Folder : PrivateTemporaryFolder();
-    };
-    return {privateFolder(UserDataFolder(DataFolderName)), privateFolder(UserCacheFolder(DataFolderName))};
+    TAppFolders folders;
+    const std::string data = UserDataFolder(DataFolderName);
+    folders.DataFolder = data;
+    if (!MakePrivateFolder(data)) {
+        folders.DataFolderError = errno ? errno : EIO;
+    } else if (access(data.c_str(), W_OK) != 0) {
+        folders.DataFolderError = errno;
+    }
+    if (folders.DataFolderError) {
+        // Its files are still read where it is a folder of the user's own (or it is not there at
+        // all, and every save fails); the program never writes through a name that leads
+        // elsewhere (a link, another user's folder).
+        struct stat st {};
+        const bool absent = lstat(ExcludeTrailingPathDelimiter(data).c_str(), &st) != 0;
+        if (!absent && !(S_ISDIR(st.st_mode) && st.st_uid == geteuid())) folders.DataFolder = PrivateTemporaryFolder();
+        folders.UnusableDataFolder = data;
+    }
+    const std::string cache = UserCacheFolder(DataFolderName);
+    folders.WorkFolder = MakePrivateFolder(cache) ? cache : PrivateTemporaryFolder();
+    return folders;
+}
+
+std::string DataFolderProblemText(const TAppFolders& Folders) {
+    if (!Folders.DataFolderError) return {};
+    return "Lumora cannot use its data folder, " + Folders.UnusableDataFolder + ".  " +
+           SysErrorMessage(Folders.DataFolderError) +
+           ".\n\nDescriptions, bookmark lists and folder lists cannot be saved until the folder can be made and "
+           "written.";
 }
 
 std::string GetPathInfo(const std::string& Path, bool InfoPart) {

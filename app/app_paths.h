@@ -32,13 +32,24 @@ bool FolderIsOwnAndWritable(const std::string& Folder);
 // The data folder (descriptions, bookmark lists, folder lists, permanent thumbnails, the
 // wallpaper) and the work folder (the disk and dimension caches): the user's data folder "Lumora"
 // and cache folder "Lumora", each made for the user alone (mode 0700), wherever the program runs
-// from. One of those that cannot be made (or is not the user's own) gives way to the process's
-// private temporary folder, never to a shared folder under a name others could know.
+// from. A work folder that cannot be made (or is not the user's own) gives way to the process's
+// private temporary folder, never to a shared folder under a name others could know: its caches
+// are made again. A data folder holds what the user made, which must outlive the run: one that
+// cannot be made or written stays the data folder (what it holds is still read, and every save
+// into it fails with its cause), unless its name is a file, a link or another user's folder,
+// which gives way to the private temporary folder; either way UnusableDataFolder and
+// DataFolderError (an errno) say which folder and why, and the main window refuses to keep
+// descriptions where they would not last.
 struct TAppFolders {
     std::string DataFolder;
     std::string WorkFolder;
+    std::string UnusableDataFolder;
+    int DataFolderError = 0;
 };
 TAppFolders ChooseAppFolders();
+// What the user is told at start about a data folder that cannot be used: which folder, the
+// system's cause and what cannot be kept; "" when it can be used.
+std::string DataFolderProblemText(const TAppFolders& Folders);
 
 // What an earlier run left in a program folder of the user's own, which was then also its data
 // and work folder, moves to Folders: the descriptions, the folder and bookmark-file lists, the
@@ -58,8 +69,9 @@ struct TDataFolderMove {
     struct TEntry {
         // Moved whole; merged into a file of its name (also when nothing of it was new); the part
         // that could not be merged, kept under a name of its own; kept whole under a name of its
-        // own; left where it was.
-        enum TWay { Moved, Merged, Remainder, KeptAside, Failed };
+        // own; merged, but kept whole under a name of its own as well, since not all of it could
+        // be merged (a descriptions file with lines no read shows); left where it was.
+        enum TWay { Moved, Merged, Remainder, KeptAside, KeptWhole, Failed };
         std::string From, To;
         TWay Way = Moved;
         // Why a move failed.

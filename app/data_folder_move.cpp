@@ -95,13 +95,26 @@ void MergeLists(const std::string& Source, const std::string& Dest) {
     if (!WriteListFile(Dest, lines)) throw EWriteError(FileFailureMessage("Cannot write file", Dest, errno));
 }
 
+// What merging an INI file left beside the user's file: the file holding what could not be
+// merged ("" when there is none), and whether that is the earlier file itself, kept whole.
+struct TIniMerge {
+    std::string Aside;
+    bool Whole = false;
+};
+
 // Every value of Source that Dest lacks goes into Dest (KeyNames as the program reads the file);
-// a value Dest holds otherwise goes into a file of its own beside Dest, whose name is answered
-// ("" when there was none).
-std::string MergeIniFiles(const std::string& Source, const std::string& Dest, TIniKeyNames KeyNames) {
+// a value Dest holds otherwise goes into a file of its own beside Dest. What is on the disk then
+// is read back: where a value of Source is in neither file, or Source holds lines no read shows
+// (a second line of a key, a second section of a name, lines before the first section, comments),
+// Source itself is kept whole beside Dest instead, so that nothing of it is lost.
+TIniMerge MergeIniFiles(const std::string& Source, const std::string& Dest, TIniKeyNames KeyNames) {
     TIniFile from(Source, KeyNames), into(Dest, KeyNames);
     std::unique_ptr<TIniFile> aside;
-    std::string asideName;
+    TIniMerge merge;
+    struct TValue {
+        std::string Section, Key, Value;
+    };
+    std::vector<TValue> values;
     TStringList sections, keys;
     from.ReadSections(&sections);
     for (int i = 0; i < sections.GetCount(); ++i) {
@@ -109,10 +122,11 @@ std::string MergeIniFiles(const std::string& Source, const std::string& Dest, TI
         from.ReadSection(section, &keys);
         for (int k = 0; k < keys.GetCount(); ++k) {
             const std::string key = keys.Get(k), value = from.ReadString(section, key, "");
+            values.push_back({section, key, value});
             if (!into.ValueExists(section, key)) {
                 into.WriteString(section, key, value);
             } else if (into.ReadString(section, key, "") != value) {
-                if (!aside) aside = std::make_unique<TIniFile>(asideName = AsideName(Dest), KeyNames);
+                if (!aside) aside = std::make_unique<TIniFile>(merge.Aside = AsideName(Dest), KeyNames);
                 aside->WriteString(section, key, value);
             }
         }
@@ -124,11 +138,29 @@ std::string MergeIniFiles(const std::string& Source, const std::string& Dest, TI
         into.DiscardChanges();
         if (aside) {
             aside->DiscardChanges();
-            DeleteFile(asideName);
+            DeleteFile(merge.Aside);
         }
         throw;
     }
-    return asideName;
+    // Read back as the disk holds them.
+    into.DiscardChanges();
+    if (aside) aside->DiscardChanges();
+    bool complete = from.HiddenLineCount() == 0;
+    for (const TValue& v : values) {
+        if (!complete) break;
+        complete =
+            (into.ValueExists(v.Section, v.Key) && into.ReadString(v.Section, v.Key, "") == v.Value) ||
+            (aside && aside->ValueExists(v.Section, v.Key) && aside->ReadString(v.Section, v.Key, "") == v.Value);
+    }
+    if (complete) return merge;
+    if (aside) {
+        aside.reset();
+        DeleteFile(merge.Aside);
+    }
+    merge.Aside = AsideName(Dest);
+    merge.Whole = true;
+    MoveFileTo(Source, merge.Aside);
+    return merge;
 }
 
 class TMover {
@@ -164,9 +196,13 @@ public:
                 MergeLists(Source, Dest);
                 Done(Source, Dest, TEntry::Merged);
             } else if (name == "descrip.dat" || name == "win.ini") {
-                const std::string aside = MergeIniFiles(Source, Dest, name == "descrip.dat" ? iknExact : iknCaseless);
+                const TIniMerge merge = MergeIniFiles(Source, Dest, name == "descrip.dat" ? iknExact : iknCaseless);
                 Done(Source, Dest, TEntry::Merged);
-                if (!aside.empty()) Done(Source, aside, TEntry::Remainder);
+                if (merge.Whole) {
+                    Done(Source, merge.Aside, TEntry::KeptWhole);
+                    return;
+                }
+                if (!merge.Aside.empty()) Done(Source, merge.Aside, TEntry::Remainder);
             } else {
                 const std::string aside = AsideName(Dest);
                 MoveFileTo(Source, aside);
@@ -298,7 +334,17 @@ std::string DataFolderMoveText(const TDataFolderMove& Move, const std::string& P
                 lines.push_back("What of " + e.From + " could not be merged is kept as " + e.To + ".");
                 break;
             case TEntry::KeptAside:
-                lines.push_back(e.From + " was kept as " + e.To + ", beside the file of its name.");
+                // A permanent thumbnail under another name is never shown: the one of the name is.
+                if (folder != program)
+                    lines.push_back(e.From + " was kept as " + e.To +
+                                    ", beside the thumbnail of its name, which is "
+                                    "the one shown; the one kept is not shown.");
+                else
+                    lines.push_back(e.From + " was kept as " + e.To + ", beside the file of its name.");
+                break;
+            case TEntry::KeptWhole:
+                lines.push_back("Not all of " + e.From + " could be merged, so all of it is also kept as " + e.To +
+                                ".");
                 break;
             case TEntry::Failed: lines.push_back(e.From + " stays where it is: " + e.Why); break;
         }

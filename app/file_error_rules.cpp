@@ -8,15 +8,13 @@
 std::string SaveFileErrorText(const std::string& FileName, int Error) {
     const std::string failed = "An error was encountered saving the file, " + FileName;
     if (IsReadOnlyFileError(FileName, Error)) return failed + "!  " + WriteFailureCause(FileName, Error);
-    if (IsDiskFullError(Error)) return failed + ", please ensure you have sufficient disk space!";
-    if (IsWriteAccessError(Error)) return failed + ", please ensure you have write access to this folder!";
     if (Error != 0) return failed + "!  " + SysErrorMessage(Error) + ".";
     return failed + ", please ensure you have sufficient disk space and write access to this folder!";
 }
 
 std::string SavePromptErrorText(const std::string& FileName, int Error) {
     return "An error was encountered saving the file, " + FileName + "!  " +
-           FailureCause(Error, "Please ensure you have sufficient disk space.", IsDiskFullError);
+           FailureCause(Error, "Please ensure you have sufficient disk space.");
 }
 
 std::string MissingFileText(const std::string& FileName, int Error) {

@@ -1,19 +1,18 @@
 #pragma once
 // The main window's messages about a file that could not be saved or shown. Each names the cause
-// where the system gave one (an errno; 0 when none is known): its own advice where that is the
-// cause (a full drive, no write access), else the system's text for it.
+// where the system gave one (an errno; 0 when none is known), in the system's words ("No space
+// left on device."); its own advice only where no cause is known.
 
 #include <string>
 
 #include "framework/types.h"
 
-// "An error was encountered saving the file, F, please ensure you have sufficient disk space and
-// write access to this folder!", asking only about the space or only about the access when that
-// is the cause, "An error was encountered saving the file, F!  The file is read-only." when the
-// user made F so, and "An error was encountered saving the file, F!  <cause>." for another cause.
+// "An error was encountered saving the file, F!  <cause>." ("The file is read-only." when the user
+// made F so), or "An error was encountered saving the file, F, please ensure you have sufficient
+// disk space and write access to this folder!" when no cause is known.
 std::string SaveFileErrorText(const std::string& FileName, int Error);
-// The save prompt's "An error was encountered saving the file, F!  Please ensure you have
-// sufficient disk space.", the advice replaced by the cause when that is another one.
+// The save prompt's "An error was encountered saving the file, F!  <cause>.", or "... Please
+// ensure you have sufficient disk space." when no cause is known.
 std::string SavePromptErrorText(const std::string& FileName, int Error);
 // The viewer's "Unable to locate file F." for a file it cannot find, followed by the cause when
 // F is there but cannot be reached (a link that leads round in a circle, a folder the user may

@@ -42,6 +42,11 @@ struct TMainState {
     // What start-up moved from beside the program into the data folders, told once start-up is
     // through ("" when nothing moved).
     std::string DataFolderReport;
+    // The data folder that cannot be made or written and why (an errno; 0 when it can), told as
+    // a warning before that report.
+    std::string UnusableDataFolder;
+    int DataFolderError = 0;
+    std::string DataFolderProblem;
     // After a dialog the folder tree goes back to the folder last listed, unless it moved.
     bool TreeResyncPending = true;
     std::string TreeResyncPath;

@@ -307,6 +307,9 @@ void TfrmMain::FormCreate(TObject* Sender) {
         const TAppFolders folders = ChooseAppFolders();
         DataFolder = folders.DataFolder;
         WorkFolder = folders.WorkFolder;
+        State.UnusableDataFolder = folders.UnusableDataFolder;
+        State.DataFolderError = folders.DataFolderError;
+        State.DataFolderProblem = DataFolderProblemText(folders);
         // An earlier run may have kept them beside the program, or left temporary files there.
         TakeOverDataFolders(folders);
         ThumbGrid->SetAttachedgxDBGrid(FileGrid);
@@ -347,15 +350,20 @@ void TfrmMain::Setup() {
                 Require(MakePrivateFolder(cache));
                 CacheFolder = cache;
                 ThumbGrid->SetDiskCacheDirectory(cache);
-                const std::string thumbs = DataFolder + "Thumbs/";
-                Require(MakePrivateFolder(thumbs));
-                PermanentThumbFolder = thumbs;
-                ThumbGrid->SetPermanentCacheDirectory(thumbs);
             })) {
             // Never the shared temporary folder itself: others could read or plant files there.
             CacheFolder = PrivateTemporaryFolder();
             Guarded(nullptr, [&] { ThumbGrid->SetDiskCacheDirectory(CacheFolder); });
         }
+        // Permanent thumbnails only where they last: never in a temporary stand-in for the data
+        // folder.
+        if (!State.DataFolderError || DataFolder == State.UnusableDataFolder)
+            Guarded(nullptr, [&] {
+                const std::string thumbs = DataFolder + "Thumbs/";
+                Require(MakePrivateFolder(thumbs));
+                PermanentThumbFolder = thumbs;
+                ThumbGrid->SetPermanentCacheDirectory(thumbs);
+            });
         // An index the user made read-only freezes the cache: its thumbnails are used, and it is
         // left as it is.
         if (ThumbGrid->DiskCache().GetReadOnly())
@@ -364,10 +372,10 @@ void TfrmMain::Setup() {
 
         // 4. The mixer controls (the image view's selection outline becomes red and white with
         // the view).
-        Guarded("Start Up Error #3", [&] {
-            SetupVolume();
-            ExpandMediaFormatSupport();
-        });
+        Guarded("Start Up Error #3", [&] { SetupVolume(); });
+        // The media list is kept in the data folder: one that cannot be written is told of once,
+        // with its cause, after start-up.
+        Guarded(State.DataFolderError ? nullptr : "Start Up Error #3", [&] { ExpandMediaFormatSupport(); });
 
         // 5. The list of temporary files.
         Guarded("Start Up Error #30", [&] {
@@ -401,16 +409,23 @@ void TfrmMain::Setup() {
             if (!AskAccessPassword()) return;
         }
 
-        // 8. Preferences.
+        // 8. Preferences. A first run registers the bookmark lists with the desktop; a failure there
+        // is told as what it is, and the window is still laid out.
+        if (FirstRun) {
+            Settings.LastDir = FirstRunFolder();
+            try {
+                RegisterBookmarkFileClass();
+            } catch (const Exception& E) {
+                WarningBox("Lumora could not register its bookmark lists with the desktop.  " + E.Message);
+            } catch (...) {
+                WarningBox("Lumora could not register its bookmark lists with the desktop.");
+            }
+            Guarded(nullptr, [&] { OfferSendToShortcut(); });
+        }
         Guarded(("Lumora encountered an error loading your preferences from your settings file, " + SettingsFileName() +
                  ", if this problem should continue please delete that file.")
                     .c_str(),
                 [&] {
-                    if (FirstRun) {
-                        Settings.LastDir = FirstRunFolder();
-                        RegisterBookmarkFileClass();
-                        OfferSendToShortcut();
-                    }
                     const int menu = ToolbarEntryIndex("Menu");
                     const int main = ToolbarEntryIndex("Main");
                     if (!Settings.ToolbarVisible[menu] && !Settings.ToolbarVisible[main])
@@ -550,6 +565,14 @@ void TfrmMain::HideDatabaseFeatures() {
 }
 
 void TfrmMain::CreateDescriptionsFile() {
+    // A data folder that cannot be written keeps the descriptions it holds, read-only; one that
+    // cannot be used at all keeps none: a description is refused, naming the folder and the cause,
+    // rather than kept where it would not last.
+    if (State.DataFolderError && (State.UnusableDataFolder != DataFolder || !FileExists(DataFolder + "descrip.dat"))) {
+        DescriptionsFile.clear();
+        SetDescriptionStoreUnavailable(State.UnusableDataFolder + "descrip.dat", State.DataFolderError);
+        return;
+    }
     const std::string file = DataFolder + "descrip.dat";
     DescriptionsFile = file;
     // Why the store cannot be used, when it cannot: a folder of its name, or what making it met.

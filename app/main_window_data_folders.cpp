@@ -25,11 +25,15 @@ void TfrmMain::TakeOverDataFolders(const TAppFolders& Folders) {
 }
 
 bool TfrmMain::DataFolderReportDue() {
-    return !State.DataFolderReport.empty() && State.DisplayReady && !StartupIncomplete && !IsBusy() &&
-           Application->ModalLevel() == 0;
+    return (!State.DataFolderProblem.empty() || !State.DataFolderReport.empty()) && State.DisplayReady &&
+           !StartupIncomplete && !IsBusy() && Application->ModalLevel() == 0;
 }
 
 void TfrmMain::ShowDataFolderReport() {
+    if (!State.DataFolderProblem.empty()) {
+        MessageDlg(std::exchange(State.DataFolderProblem, std::string()), mtWarning, {mbOK}, 0);
+        return;
+    }
     const std::string text = std::exchange(State.DataFolderReport, std::string());
     MessageDlg(text, mtInformation, {mbOK}, 0);
 }

@@ -132,8 +132,8 @@ void TfrmMain::GetFileDescription() {
 void TfrmMain::StoreChangedDescription() {
     if (!DescriptionChanged || !memDescription || CurrentFile.FullName.empty()) return;
     DescriptionChanged = false;
-    if (!dmTempDB->SetDescriptionFromControl(CurrentFile.FullName, memDescription))
-        MessageDlg("An error was encountered assigning your description!", mtWarning, {mbOK}, 0);
+    // A failure is told by the store, naming its file and the cause.
+    dmTempDB->SetDescriptionFromControl(CurrentFile.FullName, memDescription);
 }
 
 void TfrmMain::btnChangeDescriptionClick(TObject* Sender) {
@@ -162,8 +162,8 @@ void TfrmMain::btnChangeDescriptionClick(TObject* Sender) {
     DescriptionChanged = false;
     if (scope == dsSelection) {
         AssignDescriptionToSelection("", memDescription);
-    } else if (!dmTempDB->SetDescriptionFromControl(CurrentFile.FullName, memDescription)) {
-        MessageDlg("An error was encountered assigning your description!", mtWarning, {mbOK}, 0);
+    } else {
+        dmTempDB->SetDescriptionFromControl(CurrentFile.FullName, memDescription);
     }
     if (FolderListingStale)
         UpdateGridDirectory(false);

@@ -12,9 +12,10 @@
 namespace {
 
 const char kSection[] = "Descriptions";
+// Before the main window has opened the store in the data folder.
 const char kUnavailable[] =
-    "Your description cannot be changed because your description storage file 'descrip.dat' cannot be located.  "
-    "You should reinstall Lumora.";
+    "Your description cannot be changed because your description storage file, descrip.dat, has not been opened "
+    "in your data folder.";
 
 enum TWriteKind { wkAssign, wkMove, wkDelete };
 
@@ -56,7 +57,8 @@ bool Available() {
     if (!s.File.empty()) return true;
     if (s.BatchDepth == 0 || !s.BatchToldUnavailable) {
         if (!s.UnusableFile.empty())
-            Warn("Your description cannot be changed because your description storage file, " + s.UnusableFile +
+            Warn("Your description cannot be changed because your description storage file, " +
+                 ExtractFileName(s.UnusableFile) + ", in your data folder, " + ExtractFilePath(s.UnusableFile) +
                  ", cannot be used." + (s.UnusableError ? "  " + SysErrorMessage(s.UnusableError) + "." : ""));
         else
             Warn(kUnavailable);

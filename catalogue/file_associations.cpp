@@ -1,5 +1,7 @@
 #include "catalogue/file_associations.h"
 
+#include <cerrno>
+
 #include "catalogue/format_records.h"
 #include "catalogue/formats_dialog.h"
 #include "framework/file_utils.h"
@@ -41,6 +43,12 @@ std::string TypeSuffix(const std::string& Ext) {
     return suffix;
 }
 
+// "  <the system's text for Error>." after a sentence about a failed step; "" when no cause is
+// known (0).
+std::string CauseSentence(int Error) {
+    return Error ? "  " + SysErrorMessage(Error) + "." : std::string();
+}
+
 bool IsOwnType(const std::string& Type) {
     return Type.rfind(kOwnTypePrefix, 0) == 0 || Type.rfind(kFalseExtensionTypePrefix, 0) == 0;
 }
@@ -55,9 +63,10 @@ void InstallOwnType(const std::string& Type, const std::string& Ext) {
     else
         comment = UpperCase(Ext.substr(1)) + " file";
     const std::string package = "Lumora-" + Type.substr(Type.find('/') + 1);
+    errno = 0;
     if (!InstallMimeType(package, {Type, comment, {"*" + Ext}}))
-        throw EAssociationError("Unable to add the file type " + Type + " to the MIME database in " +
-                                UserMimeFolder());
+        throw EAssociationError("Unable to add the file type " + Type + " to the MIME database in " + UserMimeFolder() +
+                                "." + CauseSentence(errno));
 }
 
 // The store's key of a type's undo value.
@@ -79,8 +88,10 @@ void WriteUndo(const std::string& Type, const std::string& Previous) {
 }
 
 void SetDefault(const std::string& Type, const std::string& Id) {
+    errno = 0;
     if (!SetDefaultApplication(Type, Id))
-        throw EAssociationError("Unable to write the default applications of the desktop in " + Type);
+        throw EAssociationError("Unable to write the default applications of the desktop in " + Type + "." +
+                                CauseSentence(errno));
 }
 
 // The icon file of "<file>,<index>": the file when it is a picture, else (a program) the ".ico"
@@ -165,8 +176,10 @@ void RegisterFileClass(const TFormatAssociationKey& Key, const std::string& OwnM
         InstallOwnType(type, MaskExtension(OwnMask));
         entry.MimeTypes.push_back(type);
     }
+    errno = 0;
     if (!WriteDesktopEntry(entry))
-        throw EAssociationError("Unable to write the desktop entry " + UserApplicationsFolder() + entry.Id);
+        throw EAssociationError("Unable to write the desktop entry " + UserApplicationsFolder() + entry.Id + "." +
+                                CauseSentence(errno));
 }
 
 std::string SendToFolder() {

@@ -224,7 +224,8 @@ public:
     // True when there is no description file; false when it cannot be written.
     bool DeleteDescription(const std::string& FullName);
     bool MoveDescription(const std::string& OldName, const std::string& NewName);
-    // Text's lines become the description; an empty text deletes it (true).
+    // Text's lines become the description; an empty text deletes it. A store that is unavailable
+    // or cannot be written warns once, naming its file and the cause, and answers false.
     bool SetDescriptionText(const std::string& FullName, const std::string& Text);
     // The same with a memo's lines.
     bool SetDescriptionFromControl(const std::string& FullName, TCustomMemo* Control);

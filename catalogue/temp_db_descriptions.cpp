@@ -14,13 +14,14 @@ bool TdmTempDB::MoveDescription(const std::string& OldName, const std::string& N
 }
 
 bool TdmTempDB::SetDescriptionText(const std::string& FullName, const std::string& Text) {
-    if (Text.empty()) return DeleteDescription(FullName);
+    // A cleared description is a change of the user's too: a failure says so, naming its cause.
+    if (Text.empty()) return assigninidescription(FullName, "");
     // Stored as the comma text of its lines: a line break never reaches the file.
     return assigninidescription(FullName, LinesToCommaText(Text));
 }
 
 bool TdmTempDB::SetDescriptionFromControl(const std::string& FullName, TCustomMemo* Control) {
-    if (Control->GetText().empty()) return DeleteDescription(FullName);
+    if (Control->GetText().empty()) return assigninidescription(FullName, "");
     std::string commaText;
     readcommatext(Control, commaText);
     return assigninidescription(FullName, commaText);

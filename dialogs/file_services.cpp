@@ -126,12 +126,17 @@ bool TdlgOpenDirectory::dodeletefile(const std::string& Path, Integer ConfirmMod
                        mtWarning, {mbOK}, 0);
             return false;
         }
-        bool gone = recycle ? MoveToTrash(Path) : DeleteFile(Path);
+        std::string cause;
+        SetLastOSError(0);
+        bool gone = recycle ? MoveToTrash(Path, &cause) : DeleteFile(Path);
+        if (!gone && !recycle && GetLastOSError() != 0) cause = SysErrorMessage(GetLastOSError());
         struct stat st {};
         if (!gone && lstat(Path.c_str(), &st) != 0) gone = true;
         if (gone) return true;
         if (cleared) FileSetAttr(Path, attributes);
-        AskWithAll("An error was encountered " + verb + "ing the file, " + Path + "!", mtWarning, {mbOK}, mrOk);
+        AskWithAll("An error was encountered " + verb + "ing the file, " + Path + "!" +
+                       (cause.empty() ? std::string() : "  " + cause + "."),
+                   mtWarning, {mbOK}, mrOk);
         return false;
     } catch (...) {
         return false;

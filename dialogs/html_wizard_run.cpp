@@ -112,7 +112,7 @@ bool TdlgHTMLWizard::CreateIndex() {
     // (a missing file, no permission ...), or guesses at the disk space when none is known.
     auto continueAfterCopyError = [&](const std::string& Source) {
         return AskWithAll("An error was encountered copying the file, " + Source + ".  " +
-                              FailureCause(GetLastOSError(), "You may be out of disk space.", IsDiskFullError) +
+                              FailureCause(GetLastOSError(), "You may be out of disk space.") +
                               "  Do you want to continue processing?",
                           mtWarning, {mbYes, mbNo, mbAll}, mrYes) != mrNo;
     };

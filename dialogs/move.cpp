@@ -380,12 +380,11 @@ bool TdlgMove::MoveCopySingleFile(const TFileRecord& Rec, const std::string& Des
         transferred = false;
     }
     if (!transferred) {
-        // The advice stands where the cause is a full or read-only drive, or not known.
+        // The advice stands only where the cause is not known.
         const std::string cause = FailureCause(
             GetLastOSError(),
             "Please ensure the destination drive is not full or that you are not writing to a read-only directory or "
-            "drive.",
-            [](int Errno) { return IsDiskFullError(Errno) || IsWriteAccessError(Errno); });
+            "drive.");
         return AskWithAll(
                    Format("Lumora encountered an error %s the file, %s.  %s  Do you want to continue processing?",
                           {Move ? "moving" : "copying", Rec.Name, cause}),

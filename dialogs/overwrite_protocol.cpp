@@ -21,15 +21,24 @@ bool TdlgOpenDirectory::ReplaceWithPending(const std::string& Target, TPendingFi
     const TFileOpsWindow& w = FileOpsWindow();
     if (w.UpdateCurrentThumbnail) w.UpdateCurrentThumbnail(Target);
     if (FileExists(Target) && FileIsReadOnly(Target) && !ConfirmReadOnly(Target, "overwrit")) return false;
-    if (w.MoveToRecycleBin && w.MoveToRecycleBin() && FileExists(Target) && !MoveToTrash(Target)) {
-        const std::string message = "An error was encountered overwriting the file, " + Target + "!";
+    // The old file reaches the trash whole while it keeps its name; the new one then takes the
+    // name in one rename, so the name is never missing, not even after a crash.
+    std::string trashed, cause;
+    if (w.MoveToRecycleBin && w.MoveToRecycleBin() && FileExists(Target) && !KeepInTrash(Target, trashed, &cause)) {
+        const std::string message = "An error was encountered overwriting the file, " + Target + "!" +
+                                    (cause.empty() ? std::string() : "  " + cause + ".");
         if (w.DisplayMessageDlg)
             w.DisplayMessageDlg(message, mtWarning, {mbOK}, mrOk);
         else
             MessageDlg(message, mtWarning, {mbOK}, 0);
         return false;
     }
-    Pending->Commit(Target, true);
+    try {
+        Pending->Commit(Target, true);
+    } catch (...) {
+        if (!trashed.empty()) TakeOutOfTrash(trashed);
+        throw;
+    }
     return true;
 }
 

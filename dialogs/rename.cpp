@@ -258,7 +258,7 @@ bool TdlgRename::RenameFileAndRef(const TFileRecord& Rec, const std::string& New
         return answer != mrNo;
     }
     MessageDlg("An error was encountered renaming the file, " + old + ".  " +
-                   FailureCause(cause, "Please ensure that you have write access to the directory", IsWriteAccessError),
+                   FailureCause(cause, "Please ensure that you have write access to the directory"),
                mtWarning, {mbOK}, 0);
     return false;
 }

@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -99,25 +98,6 @@ bool ProcessIsGone(pid_t Pid) {
     return Pid != getpid() && kill(Pid, 0) != 0 && errno == ESRCH;
 }
 
-// Earlier versions wrote "." + the target's name + ".tmp-" + six letters or digits (mkstemp's),
-// beside the target (a link's target, so always a file), and named no process. Such a name is
-// theirs only beside a file of that name, and left behind only when nothing wrote it for a while.
-constexpr std::string_view kEarlierMarker = ".tmp-";
-constexpr size_t kEarlierLetters = 6;
-constexpr time_t kEarlierLeftoverAge = 60 * 60;
-
-bool IsEarlierLeftover(int FolderFd, std::string_view Name, const struct stat& St) {
-    if (Name.size() < 2 + kEarlierMarker.size() + kEarlierLetters || Name[0] != '.') return false;
-    const size_t marker = Name.size() - kEarlierLetters - kEarlierMarker.size();
-    if (Name.substr(marker, kEarlierMarker.size()) != kEarlierMarker) return false;
-    for (char c : Name.substr(Name.size() - kEarlierLetters))
-        if (!IsAsciiAlnum(c)) return false;
-    const std::string target(Name.substr(1, marker - 1));
-    struct stat st {};
-    if (fstatat(FolderFd, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return false;
-    return St.st_mtime < time(nullptr) - kEarlierLeftoverAge;
-}
-
 // Folders looked at in this run, by device, inode and name: a folder removed and made again
 // under another name may get the inode of one looked at, and is looked at again.
 std::mutex g_sweptMutex;
@@ -129,13 +109,15 @@ int Sweep(const std::string& Folder) {
     int removed = 0;
     const int fd = dirfd(dir);
     while (dirent* entry = readdir(dir)) {
-        if (entry->d_name[0] != '.') continue;
+        // Only a name this program gives, of a process of this machine that no longer runs, and
+        // only what such a write makes: a regular file of the user's with no other name. A name
+        // that merely looks temporary (".report.doc.tmp-backup") may be the user's own.
         const pid_t owner = OwnerOfTemporaryName(entry->d_name);
-        if (owner && !ProcessIsGone(owner)) continue;
+        if (!owner || !ProcessIsGone(owner)) continue;
         struct stat st {};
-        if (fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid())
+        if (fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != geteuid() || st.st_nlink != 1)
             continue;
-        if (!owner && !IsEarlierLeftover(fd, entry->d_name, st)) continue;
         if (unlinkat(fd, entry->d_name, 0) == 0) ++removed;
     }
     closedir(dir);

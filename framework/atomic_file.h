@@ -74,11 +74,11 @@ private:
     bool FFlushed = false;
 };
 
-// Removes from Folder the temporary files this program's writes left behind: those of a process
-// of this machine that no longer runs, owned by this user, and those of its earlier versions
-// (".NAME.tmp-XXXXXX", a regular file of the user's beside a file NAME, not written for an
-// hour). Each folder is looked at once per run, at the first write into it; this call looks
-// again. Answers how many it removed.
+// Removes from Folder the temporary files this program's writes left behind: a name of the
+// program's own (its marker, a process of this machine that no longer runs), on a regular file
+// of this user's with no other name. Nothing else goes, however temporary its name looks
+// (".report.doc.tmp-backup" may be the user's). Each folder is looked at once per run, at the
+// first write into it; this call looks again. Answers how many it removed.
 int RemoveStaleTemporaryFiles(const std::string& Folder);
 // The same, unless this run looked at Folder already: for the folders the program knows (its
 // data folders, the folder it shows), looked at when it first meets them.

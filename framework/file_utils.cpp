@@ -71,16 +71,8 @@ std::string SysErrorMessage(int Errno) {
     return english ? strerror_l(Errno, english) : std::strerror(Errno);
 }
 
-bool IsDiskFullError(int Errno) {
-    return Errno == ENOSPC || Errno == EDQUOT;
-}
-
-bool IsWriteAccessError(int Errno) {
-    return Errno == EACCES || Errno == EPERM || Errno == EROFS;
-}
-
-std::string FailureCause(int Errno, const std::string& Advice, bool (*Names)(int Errno)) {
-    if (Errno == 0 || (Names && Names(Errno))) return Advice;
+std::string FailureCause(int Errno, const std::string& Advice) {
+    if (Errno == 0) return Advice;
     return SysErrorMessage(Errno) + ".";
 }
 
@@ -449,7 +441,12 @@ bool ForceDirectories(std::string_view Dir) {
     std::string parent = ExtractFileDir(full);
     if (parent == full) return false;
     if (!ForceDirectories(parent)) return false;
-    return CreateDir(full) || DirectoryExists(full);
+    if (CreateDir(full)) return true;
+    // errno keeps what making it met (EACCES), not what looking for it afterwards met.
+    const int error = errno;
+    if (DirectoryExists(full)) return true;
+    errno = error;
+    return false;
 }
 
 bool DeleteFile(std::string_view FileName) {

@@ -68,14 +68,10 @@ std::string FileFailureMessage(const char* What, const std::string& FileName, in
 // The system's text for an errno in English ("Permission denied", "File name too long"), whatever
 // the user's language.
 std::string SysErrorMessage(int Errno);
-// The causes that the program's messages advise about: a full drive (ENOSPC, EDQUOT), and no
-// write access to a folder or drive (EACCES, EPERM, EROFS).
-bool IsDiskFullError(int Errno);
-bool IsWriteAccessError(int Errno);
-// The sentence of a message that says why a file operation failed: the message's own Advice
-// ("Please ensure ...") when the cause is not known (0) or is one Advice names (Names), else the
-// system's text for the cause ("File name too long.").
-std::string FailureCause(int Errno, const std::string& Advice, bool (*Names)(int Errno));
+// The sentence of a message that says why a file operation failed: the system's text for the
+// cause ("No space left on device.", "Permission denied."), or the message's own Advice
+// ("Please ensure ...") when no cause is known (0).
+std::string FailureCause(int Errno, const std::string& Advice);
 // Whether Errno, met writing FileName, means that the user made the file read-only.
 bool IsReadOnlyFileError(std::string_view FileName, int Errno);
 // The sentence of a message that says why FileName could not be written: "The file is

@@ -162,9 +162,14 @@ struct TIniFile::Document {
     bool WriteFailed = false;     // the last write behind failed; the next change tries again
     TFileStamp Identity;          // the file as it was when last read or written
 
-    // The key a method's name stands for, and the key of a name as a line of the file has it.
+    // The key a method's name stands for, and the key of a name as a line of the file has it. With
+    // exact names a line's key is its name escaped the one way this file writes it, however the
+    // line wrote it (a raw "%", a tab, a needless escape such as "%41"), so that every name the
+    // methods list is found again by that name.
     std::string KeyOf(std::string_view ident) const { return ExactKeys ? EscapeIniKeyName(ident) : Folded(ident); }
-    std::string KeyOfText(std::string_view keyText) const { return ExactKeys ? Trim(keyText) : Folded(keyText); }
+    std::string KeyOfText(std::string_view keyText) const {
+        return ExactKeys ? EscapeIniKeyName(UnescapeIniKeyName(Trim(keyText))) : Folded(keyText);
+    }
     // A key's name as the methods give it back.
     std::string NameOf(const Line& line) const {
         return ExactKeys ? UnescapeIniKeyName(Trim(line.KeyText)) : Trim(line.KeyText);
@@ -571,6 +576,28 @@ void TIniFile::ReadSection(const std::string& Section, TStrings* Strings) const 
     Strings->Clear();
     for (const std::string& k : keys) Strings->Add(k);
     Strings->EndUpdate();
+}
+
+int TIniFile::HiddenLineCount() const {
+    std::lock_guard<std::mutex> lock(doc_->Mutex);
+    int hidden = 0;
+    for (const std::string& line : doc_->Preamble)
+        if (!Trim(line).empty()) ++hidden;
+    for (const Document::Section& s : doc_->Sections) {
+        const bool first = doc_->FindSection(s.Name) == &s;
+        if (!first) ++hidden;
+        for (size_t i = 0; i < s.Lines.size(); ++i) {
+            const Document::Line& line = s.Lines[i];
+            if (line.Deleted || Trim(line.Raw).empty()) continue;
+            if (!first || line.Key.empty()) {
+                ++hidden;
+                continue;
+            }
+            const auto at = s.FirstLine.find(line.Key);
+            if (at == s.FirstLine.end() || at->second != i) ++hidden;
+        }
+    }
+    return hidden;
 }
 
 void TIniFile::ReadSections(TStrings* Strings) const {

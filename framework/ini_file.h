@@ -91,6 +91,10 @@ public:
     void ReadSection(const std::string& Section, TStrings* Strings) const;
     // The section names, in file order, each once.
     void ReadSections(TStrings* Strings) const;
+    // The lines no read shows, which only the whole file keeps: those before the first section,
+    // every line of a later section of a name already seen (its header too), a later line of a
+    // key, comments and other lines without "=" (blank lines do not count).
+    int HiddenLineCount() const;
     // "Key=Value" lines of a section, values read as ReadString reads them.
     void ReadSectionValues(const std::string& Section, TStrings* Strings) const;
     // Removes every section of that name with all its lines.

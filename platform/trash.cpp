@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 #include "framework/file_utils.h"
 #include "framework/sysutils.h"
+#include "platform/file_copy.h"
 #include "platform/user_folders.h"
 
 namespace {
@@ -152,7 +154,12 @@ std::string TrashFolderFor(const std::string& FileName) {
     return FolderForPath(ExcludeTrailingPathDelimiter(ExpandFileName(FileName)), home, top);
 }
 
-bool MoveToTrash(const std::string& FileName, std::string* Error) {
+namespace {
+
+// Makes a record and an entry in the trash for FileName, the entry placed by Place (From, To),
+// which answers false with errno set. Entry (when given) receives the entry's full name.
+template <class F>
+bool PutInTrash(const std::string& FileName, std::string* Error, std::string* Entry, F&& Place) {
     std::string path = ExcludeTrailingPathDelimiter(ExpandFileName(FileName));
     struct stat st {};
     if (path.empty() || lstat(path.c_str(), &st) != 0) return Fail(Error, std::strerror(errno ? errno : ENOENT));
@@ -186,10 +193,50 @@ bool MoveToTrash(const std::string& FileName, std::string* Error) {
         bool written = WriteAllBytes(fd, info);
         written = close(fd) == 0 && written;
         int err = EIO;
-        if (written && RenameFile(path, target)) return true;
+        if (written && Place(path, target)) {
+            if (Entry) *Entry = target;
+            return true;
+        }
         if (written) err = errno;
         unlink(infoName.c_str());
         return Fail(Error, std::strerror(err));
     }
     return Fail(Error, std::strerror(EEXIST));
+}
+
+}  // namespace
+
+bool MoveToTrash(const std::string& FileName, std::string* Error) {
+    return PutInTrash(FileName, Error, nullptr,
+                      [](const std::string& From, const std::string& To) { return RenameFile(From, To); });
+}
+
+bool KeepInTrash(const std::string& FileName, std::string& Entry, std::string* Error) {
+    char* real = realpath(FileName.c_str(), nullptr);
+    if (!real) return Fail(Error, std::strerror(errno));
+    const std::string file = real;
+    free(real);
+    struct stat st {};
+    if (stat(file.c_str(), &st) != 0) return Fail(Error, std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) return Fail(Error, std::strerror(EISDIR));
+    return PutInTrash(file, Error, &Entry, [](const std::string& From, const std::string& To) {
+        if (link(From.c_str(), To.c_str()) == 0) return true;
+        if (errno != EPERM && errno != EMLINK && errno != EXDEV && errno != ENOTSUP) return false;
+        // A file system without links for it: a copy, read back before it counts.
+        try {
+            CopyFileExactly(From, To, true);
+            return true;
+        } catch (...) {
+            const int error = GetLastOSError() ? GetLastOSError() : EIO;
+            unlink(To.c_str());
+            errno = error;
+            return false;
+        }
+    });
+}
+
+void TakeOutOfTrash(const std::string& Entry) {
+    const std::string trash = ExtractFilePath(ExcludeTrailingPathDelimiter(ExtractFilePath(Entry)));
+    unlink((trash + "info/" + ExtractFileName(Entry) + kInfoSuffix).c_str());
+    unlink(Entry.c_str());
 }

@@ -59,17 +59,29 @@ std::string UserCacheFolder(const std::string& Name) {
 }
 
 bool MakePrivateFolder(const std::string& Folder) {
-    if (Folder.empty()) return false;
-    const std::string folder = ExcludeTrailingPathDelimiter(Folder);
-    try {
-        const std::string parent = ExtractFileDir(folder);
-        if (parent != folder && !DirectoryExists(parent) && !ForceDirectories(parent)) return false;
-    } catch (...) {
+    auto fail = [](int Error) {
+        errno = Error ? Error : EIO;
         return false;
+    };
+    if (Folder.empty()) return fail(ENOENT);
+    const std::string folder = ExcludeTrailingPathDelimiter(Folder);
+    bool made = mkdir(folder.c_str(), 0700) == 0;
+    if (!made && errno == ENOENT) {
+        // Missing parents first, as usual.
+        const std::string parent = ExtractFileDir(folder);
+        try {
+            errno = 0;
+            if (parent == folder || !ForceDirectories(parent)) return fail(errno);
+        } catch (...) {
+            return fail(errno);
+        }
+        made = mkdir(folder.c_str(), 0700) == 0;
     }
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (!made && errno != EEXIST) return false;
     struct stat st {};
-    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return false;
+    if (lstat(folder.c_str(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode)) return fail(S_ISLNK(st.st_mode) ? ELOOP : ENOTDIR);
+    if (st.st_uid != geteuid()) return fail(EPERM);
     if ((st.st_mode & 077) != 0 && chmod(folder.c_str(), st.st_mode & 0700) != 0) return false;
     return true;
 }

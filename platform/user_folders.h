@@ -19,7 +19,9 @@ std::string UserCacheFolder(const std::string& Name);
 
 // Makes Folder for the user alone: missing parents as usual, Folder itself with mode 0700. True
 // when Folder is then a real folder (not a link) of the user's own, which no one else may enter:
-// group and other access are taken from an existing one.
+// group and other access are taken from an existing one. Otherwise errno tells why (EACCES for a
+// parent the user may not write, ENOTDIR for a file of the name, ELOOP for a link, EPERM for
+// another user's folder).
 bool MakePrivateFolder(const std::string& Folder);
 // A folder of this process alone, made on first use (and again when it is gone) in the temporary
 // folder under a name no one can guess (mode 0700) and removed with everything in it when the

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <string>
 
 #include "app/app_paths.h"
@@ -9,6 +12,7 @@
 #include "components/shell_tree.h"
 #include "framework/dialog_service.h"
 #include "framework/file_utils.h"
+#include "framework/ini_file.h"
 #include "framework/string_list.h"
 #include "framework/tests/scratch_folder.h"
 #include "platform/tests/scoped_env.h"
@@ -179,19 +183,127 @@ TEST_F(FoldersTest, DataAndWorkFoldersAreTheUsersOwnFoldersWhereverTheProgramRun
         EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
     }
 
-    // User folders that cannot be made, or a link planted under the name: the process's own
-    // temporary folder, never the shared one.
+    EXPECT_EQ(f.DataFolderError, 0);
+    EXPECT_EQ(DataFolderProblemText(f), "");
+
+    // A work folder that cannot be made, or a link planted under its name: the process's own
+    // temporary folder, never the shared one. So for a data folder whose name is a link, and the
+    // user is told which folder and why.
     TStringList file;
     file.SaveToFile(dir_ + "a file");
     ASSERT_TRUE(ForceDirectories(dir_ + "elsewhere"));
     ASSERT_TRUE(ForceDirectories(dir_ + "links"));
     ASSERT_EQ(symlink((dir_ + "elsewhere").c_str(), (dir_ + "links/Lumora").c_str()), 0);
+    {
+        ScopedEnv blocked("XDG_CACHE_HOME", dir_ + "a file");
+        ScopedEnv linked("XDG_DATA_HOME", dir_ + "links");
+        f = ChooseAppFolders();
+        EXPECT_EQ(f.WorkFolder.rfind(dir_ + "tmp/lumora-", 0), 0u) << f.WorkFolder;
+        EXPECT_EQ(f.DataFolder, f.WorkFolder);
+        EXPECT_NE(f.DataFolder, GetTempPath());
+        EXPECT_EQ(f.UnusableDataFolder, dir_ + "links/Lumora/");
+        EXPECT_EQ(DataFolderProblemText(f), "Lumora cannot use its data folder, " + dir_ +
+                                                "links/Lumora/.  Too many levels of symbolic links.\n\nDescriptions, "
+                                                "bookmark lists and folder lists cannot be saved until the folder can "
+                                                "be made and written.");
+    }
+    // A data folder that cannot be made stays the data folder, nothing kept in a temporary one
+    // removed at exit: every save into it fails, saying why.
     ScopedEnv blocked("XDG_DATA_HOME", dir_ + "a file");
-    ScopedEnv linked("XDG_CACHE_HOME", dir_ + "links");
     f = ChooseAppFolders();
-    EXPECT_EQ(f.DataFolder.rfind(dir_ + "tmp/lumora-", 0), 0u) << f.DataFolder;
-    EXPECT_EQ(f.WorkFolder, f.DataFolder);
-    EXPECT_NE(f.DataFolder, GetTempPath());
+    EXPECT_EQ(f.DataFolder, dir_ + "a file/Lumora/");
+    EXPECT_EQ(f.UnusableDataFolder, f.DataFolder);
+    EXPECT_EQ(f.DataFolderError, ENOTDIR);
+}
+
+// The descriptions of an earlier run beside the program merge with the user's own whatever their
+// names hold (a raw "%", a tab, a needless escape, a NUL byte), each read back from the disk, and
+// the earlier file goes only then. An earlier file with lines no read shows (a note before the
+// first section, a second line of a name, a second section of the name) is kept whole beside the
+// user's file as well, and the message says so; a thumbnail kept under another name is said to be
+// one that is not shown.
+TEST_F(FoldersTest, TheUpgradeMergeCarriesEveryDescriptionOrKeepsTheEarlierFileWhole) {
+    const std::string program = dir_ + "program/";
+    const TAppFolders folders{dir_ + "data/", dir_ + "work/", "", 0};
+    for (const std::string& f : {program, folders.DataFolder, folders.WorkFolder}) ASSERT_TRUE(ForceDirectories(f));
+    ASSERT_EQ(chmod(program.c_str(), 0700), 0);
+    auto make = [](const std::string& Path, const std::string& Text) {
+        FILE* f = std::fopen(Path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(Text.data(), 1, Text.size(), f);
+        std::fclose(f);
+    };
+    auto read = [](const std::string& Path) {
+        std::string text;
+        if (FILE* f = std::fopen(Path.c_str(), "rb")) {
+            char buffer[4096];
+            for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) text.append(buffer, n);
+            std::fclose(f);
+        }
+        return text;
+    };
+    const std::string nul = std::string("/p/nul") + '\0' + "x.jpg";
+    make(program + "descrip.dat",
+         "[Descriptions]\r\n/p/100%.jpg=>hundred<\r\n/p/tab\tname.jpg=>tab<\r\n"
+         "%/p/x%41.jpg=>needless<\r\n" +
+             nul + "=>nul<\r\n/p/same.jpg=>old<\r\n");
+    make(folders.DataFolder + "descrip.dat", "[Descriptions]\r\n/p/mine.jpg=>mine<\r\n/p/same.jpg=>new<\r\n");
+    for (const std::string& f : {program + "Thumbs/", folders.DataFolder + "Thumbs/"}) ASSERT_TRUE(ForceDirectories(f));
+    make(program + "Thumbs/xOTHER.jpg", "the earlier thumbnail");
+    make(folders.DataFolder + "Thumbs/xOTHER.jpg", "the thumbnail now");
+    TDataFolderMove move = MoveDataFromProgramFolder(program, folders);
+    EXPECT_FALSE(FileExists(program + "descrip.dat"));
+    {
+        TIniFile merged(folders.DataFolder + "descrip.dat", iknExact),
+            aside(folders.DataFolder + "descrip.earlier.dat", iknExact);
+        merged.DiscardChanges();
+        aside.DiscardChanges();
+        const std::pair<std::string, std::string> expected[] = {
+            {"/p/100%.jpg", ">hundred<"}, {"/p/tab\tname.jpg", ">tab<"}, {"/p/xA.jpg", ">needless<"}, {nul, ">nul<"},
+            {"/p/mine.jpg", ">mine<"},    {"/p/same.jpg", ">new<"}};
+        for (const auto& [name, value] : expected)
+            EXPECT_EQ(merged.ReadString("Descriptions", name, "lost"), value) << name;
+        TStringList keys;
+        merged.ReadSection("Descriptions", &keys);
+        EXPECT_EQ(keys.GetCount(), 6);
+        EXPECT_EQ(aside.ReadString("Descriptions", "/p/same.jpg", "lost"), ">old<");
+    }
+    ASSERT_EQ(move.Entries.size(), 3u);
+    EXPECT_EQ(move.Entries[0].Way, TDataFolderMove::TEntry::Merged);
+    EXPECT_EQ(move.Entries[1].Way, TDataFolderMove::TEntry::Remainder);
+    EXPECT_NE(DataFolderMoveText(move, program, folders)
+                  .find(program + "Thumbs/xOTHER.jpg was kept as " + folders.DataFolder +
+                        "Thumbs/xOTHER.earlier.jpg, beside the thumbnail of its name, which is the one shown; the one "
+                        "kept is not shown."),
+              std::string::npos)
+        << DataFolderMoveText(move, program, folders);
+
+    const std::string mine = "[Descriptions]\r\n/p/mine.jpg=>mine<\r\n";
+    const std::string hidden[] = {
+        "; a note\r\n[Descriptions]\r\n/p/a.jpg=>a<\r\n",
+        "[Descriptions]\r\n/p/a.jpg=>a<\r\n/p/a.jpg=>a second<\r\n",
+        "[Descriptions]\r\n/p/a.jpg=>a<\r\n[descriptions]\r\n/p/b.jpg=>b<\r\n",
+        "[Descriptions]\r\n/p/xA.jpg=>a<\r\n%/p/x%41.jpg=>escaped<\r\n",
+    };
+    for (const std::string& earlier : hidden) {
+        SCOPED_TRACE(earlier);
+        for (const char* name : {"descrip.dat", "descrip.earlier.dat"}) DeleteFile(folders.DataFolder + name);
+        make(program + "descrip.dat", earlier);
+        make(folders.DataFolder + "descrip.dat", mine);
+        move = MoveDataFromProgramFolder(program, folders);
+        EXPECT_FALSE(FileExists(program + "descrip.dat"));
+        EXPECT_EQ(read(folders.DataFolder + "descrip.earlier.dat"), earlier);
+        TIniFile merged(folders.DataFolder + "descrip.dat", iknExact);
+        merged.DiscardChanges();
+        EXPECT_EQ(merged.ReadString("Descriptions", "/p/mine.jpg", "lost"), ">mine<");
+        EXPECT_NE(merged.ReadString("Descriptions", earlier.find("xA") != std::string::npos ? "/p/xA.jpg" : "/p/a.jpg",
+                                    "lost"),
+                  "lost");
+        EXPECT_NE(DataFolderMoveText(move, program, folders)
+                      .find("Not all of " + program + "descrip.dat could be merged, so all of it is also kept as " +
+                            folders.DataFolder + "descrip.earlier.dat."),
+                  std::string::npos);
+    }
 }
 
 TEST_F(FoldersTest, OldFilesLeaveTheListOnceDeleted) {

@@ -323,7 +323,7 @@ TEST_F(BatchTest, ASaveThatFailsOnAFullDiskKeepsTheOriginal) {
     EXPECT_EQ(Texts().back(), "Processing has been completed!");
 }
 
-// Cancel at the save error of a full disk stops the run: the error names the disk space alone, and
+// Cancel at the save error of a full disk stops the run: the error names the full disk, and
 // the end says that the run stopped and how far it came, not that it completed.
 TEST_F(BatchTest, ARunStoppedAtAFullDiskSaysItStopped) {
     Picture("a.jpg", 40, 30);
@@ -343,8 +343,7 @@ TEST_F(BatchTest, ARunStoppedAtAFullDiskSaysItStopped) {
     const std::string first = SelectedInListOrder()[0];
     EXPECT_EQ(Texts(), (std::vector<std::string>{"TdlgBatchConversion",
                                                  "An error was encountered saving the file, " + folder_ + "Conv_" +
-                                                     ChangeFileExt(first, ".png") +
-                                                     ", please ensure you have sufficient disk space!",
+                                                     ChangeFileExt(first, ".png") + "!  No space left on device.",
                                                  "Processing was stopped after an error!  Files converted before it: 0 "
                                                  "of 2."}));
     EXPECT_FALSE(FileExists(folder_ + "Conv_a.png"));

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -18,6 +19,8 @@
 
 #include "app/tests/program_test.h"
 #include "catalogue/descriptions.h"
+#include "components/toolbar.h"
+#include "dialogs/open_directory.h"
 #include "framework/testing/other_user.h"
 #include "framework/testing/tool_run.h"
 
@@ -48,6 +51,11 @@ class DataFilesAsAnotherUser : public ScratchFolderTest {};
 struct TWritableAgain {
     std::string Path;
     ~TWritableAgain() { chmod(Path.c_str(), 0600); }
+};
+// The same for a folder.
+struct TFolderWritableAgain {
+    std::string Path;
+    ~TFolderWritableAgain() { chmod(Path.c_str(), 0700); }
 };
 
 }  // namespace
@@ -118,6 +126,89 @@ TEST_F(DataFilesTest, ReadOnlyDataFilesAsAnotherUser) {
         EXPECT_EQ(Seen(again[i].Path), seen[i]) << again[i].Path;
         EXPECT_NE(seen[i].find("\n444\n"), std::string::npos) << seen[i];
     }
+}
+
+// The user's data folder cannot be made (the folder that holds it is not theirs to write): the
+// first run's registration with the desktop fails and says so, naming the step and the cause, and
+// the window is laid out all the same, its tool windows on the screen; once started the user is
+// told which data folder cannot be used and why; the data folder stays where it lasts, nothing of
+// the user's goes into a temporary folder removed at exit, and a description is refused, saying
+// which file, which folder and why.
+TEST_F(DataFilesAsAnotherUser, ADataFolderThatCannotBeMadeIsToldAndNothingIsKeptWhereItWouldNotLast) {
+    if (!otheruser::CanRunAsNonRoot()) GTEST_SKIP() << "no user other than root to run as";
+    const testtools::TToolRun run =
+        otheruser::RunTestsAs("DataFilesTest.UnusableDataFolderAsAnotherUser", kChildVariable, dir_);
+    EXPECT_EQ(run.Status, 0) << run.Output;
+    EXPECT_NE(run.Output.find("[  PASSED  ] 1 test"), std::string::npos) << run.Output;
+}
+
+TEST_F(DataFilesTest, UnusableDataFolderAsAnotherUser) {
+    if (!std::getenv(kChildVariable)) GTEST_SKIP() << "runs as another user";
+    ASSERT_NE(geteuid(), 0u);
+    const std::string xdg = dir_ + "xdg/";
+    std::filesystem::remove_all(data_);
+    TFolderWritableAgain again{xdg};
+    ASSERT_EQ(chmod(xdg.c_str(), 0555), 0);
+    FormatServices().OfferDesktopSetup = true;
+
+    dialogs_.Answer(mrOk).Answer(mrNo).AnswerForm(mrCancel).Answer(mrOk);
+    Start();
+    Settle();
+    const std::vector<TDialogRequest>& asked = dialogs_.Requests();
+    std::string all;
+    for (const TDialogRequest& r : asked) all += r.DialogClass + ": " + r.Text + "\n";
+    ASSERT_EQ(asked.size(), 4u) << all;
+    EXPECT_EQ(asked[0].DlgType, mtWarning);
+    EXPECT_EQ(asked[0].Text,
+              "Lumora could not register its bookmark lists with the desktop.  Unable to add the file "
+              "type application/x-lumora-bookmark to the MIME database in " +
+                  xdg + "mime/.  Permission denied.");
+    EXPECT_EQ(asked[1].DlgType, mtConfirmation);  // the file manager's Scripts menu, declined
+    EXPECT_EQ(asked[2].DialogClass, "TdlgChooseFormat");  // the kinds of files it opens, declined
+    EXPECT_EQ(asked[3].DlgType, mtWarning);
+    EXPECT_EQ(asked[3].Text, "Lumora cannot use its data folder, " + data_ +
+                                 ".  Permission denied.\n\nDescriptions, bookmark lists and folder lists cannot be "
+                                 "saved until the folder can be made and written.");
+    EXPECT_EQ(frmMain->DataFolder, data_);
+    // The tool windows were placed, on the screen.
+    for (auto* bar : {frmMain->tbrDescription, frmMain->tbrquickmove}) {
+        const TPoint at = bar->GetFloatingPosition();
+        EXPECT_GE(at.X, 0) << bar->GetName();
+        EXPECT_GE(at.Y, 0) << bar->GetName();
+    }
+
+    dialogs_.Answer(mrOk);
+    EXPECT_FALSE(assigninidescription(home_ + "a.jpg", "the harbour"));
+    EXPECT_EQ(dialogs_.Requests().back().Text,
+              "Your description cannot be changed because your description storage file, descrip.dat, in your data "
+              "folder, " +
+                  data_ + ", cannot be used.  Permission denied.");
+
+    // A file in a folder the user may not write stays, and the message says why, deleted for good
+    // or sent to the trash (which cannot be made in the data folder either).
+    const std::string locked = home_ + "locked/", file = locked + "x.txt";
+    ASSERT_TRUE(ForceDirectories(locked));
+    std::ofstream(file) << "kept";
+    TFolderWritableAgain lockedAgain{locked};
+    ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+    for (const bool recycle : {false, true}) {
+        frmMain->Settings.MoveToRecycleBin = recycle;
+        dialogs_.Answer(mrOk);
+        EXPECT_FALSE(dlgOpenDirectory->dodeletefile(file, 0, false, false, true));
+        EXPECT_EQ(dialogs_.Requests().back().Text,
+                  "An error was encountered removing the file, " + file + "!  " +
+                      (recycle ? "No trash folder can be used on its file system." : "Permission denied."));
+        EXPECT_TRUE(FileExists(file));
+    }
+    dialogs_.Answer(mrOk);
+    Close();
+    EXPECT_TRUE(quit_);
+    EXPECT_EQ(dialogs_.Requests().back().Text, "Error encountered saving your Favourite Directory list.");
+    FreeProgramForms();
+    // Nothing of the user's was kept in a temporary folder.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_ + "tmp"))
+        for (const char* name : {"descrip.dat", "bkmks.lst", "favdir.txt", "dirs.lst", "recent.lst", "Default.bkmk"})
+            EXPECT_NE(entry.path().filename(), name) << entry.path();
 }
 
 TEST_F(DataFilesTest, AnUnreadableSettingsStoreIsKeptAsideAndTheSettingsStartAfresh) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <functional>
 
 #include "app/description_rules.h"
 #include "app/tests/program_test.h"
@@ -179,6 +182,38 @@ TEST_F(DescriptionWindowTest, ADescriptionTypedForTheShownFileIsKeptWhenTheProgr
     Restart();
     Settle();
     EXPECT_EQ(Description("b.bmp"), "typed before closing");
+}
+
+// A description that cannot be stored is told once, naming the file and the cause, whether it
+// was typed, cleared or left behind; the description window keeps what the file holds.
+TEST_F(DescriptionWindowTest, AFailedSaveIsToldOnceWithItsFileAndCause) {
+    Select({"a.bmp"});
+    const std::string store = frmMain->DescriptionsFile;
+    ASSERT_EQ(chmod(store.c_str(), 0444), 0);
+    const std::string failed = "An error was encountered whilst trying to save your description in the file, " + store +
+                               "!  The file is read-only.";
+    auto attempt = [&](const std::function<void()>& Change) {
+        dialogs_.Clear();
+        dialogs_.Answer(mrOk);
+        Change();
+        ASSERT_EQ(dialogs_.Requests().size(), 1u);
+        EXPECT_EQ(dialogs_.Requests()[0].Text, failed);
+        EXPECT_EQ(dialogs_.Requests()[0].DlgType, mtWarning);
+    };
+    attempt([] {
+        frmMain->memDescription->SetText("typed");
+        frmMain->pukChangeCurrentDescription->Click();
+    });
+    attempt([] {
+        frmMain->memDescription->SetText("");
+        frmMain->pukChangeCurrentDescription->Click();
+    });
+    attempt([this] {
+        frmMain->memDescription->SetText("left behind");
+        ASSERT_TRUE(frmMain->LoadFile(folder_ + "b.bmp", lhDirect));
+    });
+    chmod(store.c_str(), 0600);
+    EXPECT_EQ(Description("a.bmp"), "old a.bmp");
 }
 
 TEST_F(DescriptionWindowTest, SetAllWritesTheSelectionOrOnlyTheDisplayedFile) {

@@ -19,7 +19,7 @@
 
 namespace {
 
-TEST(FileErrorRules, EachMessageNamesItsCauseAndKeepsItsAdviceWhereThatIsTheCause) {
+TEST(FileErrorRules, EachMessageNamesItsCauseAndGivesAdviceOnlyWhereNoneIsKnown) {
     const std::string f = "/photos/a.jpg";
     const std::string save = "An error was encountered saving the file, " + f;
     const std::string prompt = save + "!  ";
@@ -34,15 +34,13 @@ TEST(FileErrorRules, EachMessageNamesItsCauseAndKeepsItsAdviceWhereThatIsTheCaus
          prompt + "Please ensure you have sufficient disk space.", load,
          shown + "Its frames could not be read: the file may be damaged, or store its frames in a way that is not "
                  "supported."},
-        {ENOSPC, save + ", please ensure you have sufficient disk space!",
-         prompt + "Please ensure you have sufficient disk space.", load + "  No space left on device.",
-         shown + "No space left on device."},
-        {EDQUOT, save + ", please ensure you have sufficient disk space!",
-         prompt + "Please ensure you have sufficient disk space.", load + "  Disk quota exceeded.",
+        {ENOSPC, save + "!  No space left on device.", prompt + "No space left on device.",
+         load + "  No space left on device.", shown + "No space left on device."},
+        {EDQUOT, save + "!  Disk quota exceeded.", prompt + "Disk quota exceeded.", load + "  Disk quota exceeded.",
          shown + "Disk quota exceeded."},
-        {EACCES, save + ", please ensure you have write access to this folder!", prompt + "Permission denied.",
-         load + "  Permission denied.", shown + "Permission denied."},
-        {EROFS, save + ", please ensure you have write access to this folder!", prompt + "Read-only file system.",
+        {EACCES, save + "!  Permission denied.", prompt + "Permission denied.", load + "  Permission denied.",
+         shown + "Permission denied."},
+        {EROFS, save + "!  Read-only file system.", prompt + "Read-only file system.",
          load + "  Read-only file system.", shown + "Read-only file system."},
         {ENAMETOOLONG, save + "!  File name too long.", prompt + "File name too long.", load + "  File name too long.",
          shown + "File name too long."},
@@ -78,9 +76,9 @@ TEST_F(ProgramTest, ADescriptionStoreThatIsAFolderSaysSo) {
     dialogs_.Answer(mrOk);
     EXPECT_FALSE(assigninidescription("/p/a.jpg", "x"));
     EXPECT_EQ(dialogs_.Requests().back().Text,
-              "Your description cannot be changed because your description storage "
-              "file, " +
-                  data_ + "descrip.dat, cannot be used.  Is a directory.");
+              "Your description cannot be changed because your description storage file, descrip.dat, in your data "
+              "folder, " +
+                  data_ + ", cannot be used.  Is a directory.");
 }
 
 // Saving onto a read-only file system: the program runs again in a child with a read-only tmpfs

@@ -283,6 +283,48 @@ TEST_F(FileOpsTest, ABatchCancelledHalfWayKeepsWhatItDid) {
     EXPECT_EQ(Rows(), std::vector<std::string>{order[2]});
 }
 
+// A real full file system names itself as the cause: the test program runs again with a private
+// tmpfs, too small for the file, mounted before the toolkit starts; that child copies and moves
+// the file onto it.
+constexpr const char* kFullTmpfs = "LUMORA_FILE_OPS_FULL_TMPFS";
+
+TEST_F(FileOpsTest, ACopyOrMoveOntoARealFullTmpfsSaysTheDiskIsFull) {
+    const int result = RunTestsWithTmpfs(dir_ + "full/", 64, "FileOpsOnFullTmpfs.*", kFullTmpfs);
+    if (result < 0) GTEST_SKIP() << "the system refuses a private tmpfs";
+    EXPECT_EQ(result, 0);
+}
+
+// The child of the test above; skipped everywhere else.
+class FileOpsOnFullTmpfs : public FileOpsTest {
+protected:
+    void SetUp() override {
+        if (!std::getenv(kFullTmpfs)) GTEST_SKIP() << "runs inside FileOpsTest.ACopyOrMoveOntoARealFullTmpfs...";
+        FileOpsTest::SetUp();
+    }
+    void TearDown() override {
+        if (std::getenv(kFullTmpfs)) FileOpsTest::TearDown();
+    }
+};
+
+TEST_F(FileOpsOnFullTmpfs, CopiesAndMovesOntoTheFullTmpfs) {
+    const std::string disk = IncludeTrailingPathDelimiter(std::getenv(kFullTmpfs));
+    const std::string content(256 * 1024, 'b');
+    Make(folder_ + "big.txt", content);
+    StartInFolder();
+    Select({"big.txt"});
+    for (const bool move : {false, true}) {
+        dialogs_.Clear();
+        dialogs_.Answer(mrNo);
+        frmMain->dospecialmove(move, disk);
+        EXPECT_EQ(Texts(),
+                  std::vector<std::string>{std::string("Lumora encountered an error ") + (move ? "moving" : "copying") +
+                                           " the file, big.txt.  No space left on device.  Do you want to "
+                                           "continue processing?"});
+        EXPECT_EQ(Names(disk), std::vector<std::string>{});
+        EXPECT_EQ(ReadFile(folder_ + "big.txt"), content);
+    }
+}
+
 TEST_F(FileOpsTest, AFailedTransferKeepsTheSourceAndTheOldTarget) {
     StartIn({"a.txt", "b.txt"});
     Select({"a.txt", "b.txt"});
@@ -297,9 +339,7 @@ TEST_F(FileOpsTest, AFailedTransferKeepsTheSourceAndTheOldTarget) {
     frmMain->dospecialmove(false, dest_);
     SetFileCopyIOForTesting({});
     EXPECT_EQ(Texts(), std::vector<std::string>{"Lumora encountered an error copying the file, " + first +
-                                                ".  Please ensure the destination drive is not full or that you are "
-                                                "not writing to a read-only directory or drive.  Do you want to "
-                                                "continue processing?"});
+                                                ".  No space left on device.  Do you want to continue processing?"});
     EXPECT_EQ(Names(dest_), std::vector<std::string>{first});
     EXPECT_EQ(ReadFile(dest_ + first), "old");
     EXPECT_EQ(Names(folder_), (std::vector<std::string>{"a.txt", "b.txt"}));

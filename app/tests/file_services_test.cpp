@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -181,15 +183,37 @@ TEST_F(FileServicesTest, TheProtocolCommitsTheReadyFileAsTheAnswerSays) {
     EXPECT_FALSE(FileOpStates().OverwriteAll);
 }
 
-TEST_F(FileServicesTest, AnOverwriteSendsTheOldFileToTheTrashFirst) {
+// The new file takes the name in one rename over the old one, which reaches the trash whole (the
+// very file, by inode): a watcher on the folder (inotify) never sees the name go.
+TEST_F(FileServicesTest, AnOverwriteNamesTheNewFileInOneStepAndTrashesTheOldWhole) {
     recycle_ = true;
     const std::string source = Make("in/sea.jpg", "new");
     const std::string target = Make("out/sea.jpg", "old");
+    struct stat old {};
+    ASSERT_EQ(stat(target.c_str(), &old), 0);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, (dir_ + "out").c_str(), IN_ALL_EVENTS), 0);
     FileOpStates().OverwriteAll = true;
     std::string answer;
     chooser_->CheckConfirmOverwrite(source, target, false, answer, TPendingFile::Copy(source, target).get());
+    std::vector<uint32_t> seen;  // what happened to the name "sea.jpg"
+    alignas(inotify_event) char events[16384];
+    for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;)
+        for (char* p = events; p < events + n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(p);
+            if (e->len > 0 && std::string(e->name) == "sea.jpg") seen.push_back(e->mask & ~IN_ISDIR);
+            p += sizeof(inotify_event) + e->len;
+        }
+    close(watch);
     EXPECT_EQ(answer, target);
     EXPECT_EQ(Read(target), "new");
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), uint32_t(IN_MOVED_TO)), 1);
+    for (uint32_t mask : seen) EXPECT_EQ(mask & (IN_DELETE | IN_MOVED_FROM), 0u) << std::hex << mask;
+    struct stat trashed {};
+    ASSERT_EQ(stat((dir_ + "xdg/Trash/files/sea.jpg").c_str(), &trashed), 0);
+    EXPECT_EQ(trashed.st_ino, old.st_ino);
+    EXPECT_EQ(trashed.st_nlink, 1u);
     EXPECT_EQ(Read(dir_ + "xdg/Trash/files/sea.jpg"), "old");
     EXPECT_EQ(thumbnails_, std::vector<std::string>{target});
     // The trash's own tools find it (trash-cli, when installed).
@@ -205,7 +229,8 @@ TEST_F(FileServicesTest, AnOverwriteSendsTheOldFileToTheTrashFirst) {
     dialogs_.Answer(mrOk);
     chooser_->CheckConfirmOverwrite(source, target, false, answer, TPendingFile::Copy(source, target).get());
     EXPECT_EQ(answer, "1");
-    EXPECT_EQ(Asked().back(), "An error was encountered overwriting the file, " + target + "!");
+    EXPECT_EQ(Asked().back(), "An error was encountered overwriting the file, " + target +
+                                  "!  No trash folder can be used on its file system.");
     EXPECT_EQ(Files(dir_ + "out"), (std::map<std::string, std::string>{{"sea.jpg", "old again"}}));
 }
 
@@ -477,7 +502,8 @@ TEST_F(FileServicesTest, TheTrashTakesDeletedFilesAndNeverDeletesInstead) {
     dialogs_.Answer(mrOk);
     EXPECT_FALSE(chooser_->dodeletefile(b, 0, false, false, false));
     EXPECT_EQ(Read(b), "b");
-    EXPECT_EQ(Asked().back(), "An error was encountered removing the file, " + b + "!");
+    EXPECT_EQ(Asked().back(), "An error was encountered removing the file, " + b +
+                                  "!  No trash folder can be used on its file system.");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -447,9 +447,9 @@ TEST_F(StartupTest, DataBesideTheProgramMergesWithTheUsersOwnAndTheUserIsToldOnc
 }
 
 // A run that died while it wrote a file where files cannot be made without a name (bindfs, some
-// network mounts) left a hidden temporary file; so did earlier versions (".NAME.tmp-XXXXXX").
-// The next start removes them from the folders it knows, the data folders and the folder it
-// shows, before it writes anything there; other hidden files stay.
+// network mounts) left a hidden temporary file. The next start removes them from the folders it
+// knows, the data folders and the folder it shows, before it writes anything there; other hidden
+// files stay, also a user's of a name that only looks temporary.
 TEST_F(StartupTest, TemporaryFilesOfDeadRunsGoAtTheNextStart) {
     RunOnce();
     const std::string shown = dir_ + "Photos/", thumbs = data_ + "Thumbs/";
@@ -475,8 +475,12 @@ TEST_F(StartupTest, TemporaryFilesOfDeadRunsGoAtTheNextStart) {
     const std::string self = "-" + std::to_string(getpid()) + "-";
     ASSERT_NE(temporary.find(self), std::string::npos) << temporary;
     const std::string left = temporary.replace(temporary.find(self), self.size(), "-" + std::to_string(dead) + "-");
-    const std::string leftovers[] = {data_ + left, thumbs + left, cache_ + "Cache/" + left, shown + left,
-                                     shown + ".photo.jpg.tmp-Ab3xY9"};
+    const std::string leftovers[] = {data_ + left, thumbs + left, cache_ + "Cache/" + left, shown + left};
+    for (const char* name : {".photo.jpg.tmp-Ab3xY9", ".photo.jpg.tmp-backup"}) {
+        std::ofstream(shown + name) << "the user's";
+        const timespec longAgo[2] = {{time(nullptr) - 86400, 0}, {time(nullptr) - 86400, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, (shown + name).c_str(), longAgo, 0), 0);
+    }
     const timespec longAgo[2] = {{time(nullptr) - 86400, 0}, {time(nullptr) - 86400, 0}};
     for (const std::string& file : leftovers) {
         std::ofstream(file) << "part of a file";
@@ -486,8 +490,8 @@ TEST_F(StartupTest, TemporaryFilesOfDeadRunsGoAtTheNextStart) {
     StartListing(ExcludeTrailingPathDelimiter(shown));
     ASSERT_EQ(frmMain->GetDirTreePath(), shown);
     for (const std::string& file : leftovers) EXPECT_FALSE(FileExists(file)) << file;
-    EXPECT_TRUE(FileExists(shown + ".hidden"));
-    EXPECT_TRUE(FileExists(shown + "photo.jpg"));
+    for (const char* name : {".hidden", "photo.jpg", ".photo.jpg.tmp-Ab3xY9", ".photo.jpg.tmp-backup"})
+        EXPECT_TRUE(FileExists(shown + name)) << name;
 }
 
 // Every file the program writes for its user is theirs alone, whatever the file mode mask: the

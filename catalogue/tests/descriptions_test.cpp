@@ -5,6 +5,7 @@
 
 #include <sys/mount.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -162,6 +163,33 @@ TEST_F(DescriptionStore, ABatchWritesOnceAtItsEnd) {
 
 // A store on a disk that turned read-only: every change that cannot be written says so, naming
 // the file and the cause, and the store stays on, its descriptions still read.
+// A store that cannot be used blames the data folder, not the installation: the message names the
+// file, the folder and the cause, for a change and for a clearing alike, and never asks for the
+// program to be installed again.
+TEST_F(DescriptionStore, AStoreThatCannotBeUsedNamesTheFileTheFolderAndTheCause) {
+    const std::string folder = dir_ + "data/Lumora/";
+    SetDescriptionStoreUnavailable(folder + "descrip.dat", EACCES);
+    dialogs_.Answer(mrOk).Answer(mrOk);
+    EXPECT_FALSE(assigninidescription("/p/a.jpg", "x"));
+    EXPECT_FALSE(db_->SetDescriptionText("/p/a.jpg", ""));
+    ASSERT_EQ(dialogs_.Requests().size(), 2u);
+    for (const TDialogRequest& r : dialogs_.Requests()) {
+        EXPECT_EQ(r.DlgType, mtWarning);
+        EXPECT_EQ(r.Text,
+                  "Your description cannot be changed because your description storage file, descrip.dat, in "
+                  "your data folder, " +
+                      folder + ", cannot be used.  Permission denied.");
+    }
+    // Before any store was opened.
+    SetDescriptionStoreFile("");
+    dialogs_.Answer(mrOk);
+    EXPECT_FALSE(assigninidescription("/p/a.jpg", "x"));
+    const std::string text = dialogs_.Requests().back().Text;
+    EXPECT_NE(text.find("descrip.dat"), std::string::npos) << text;
+    EXPECT_NE(text.find("data folder"), std::string::npos) << text;
+    EXPECT_EQ(text.find("reinstall"), std::string::npos) << text;
+}
+
 TEST_F(DescriptionStore, AWriteThatFailsNamesTheFileAndTheCauseEveryTime) {
     const std::string disk = dir_ + "ro";
     dialogs_.OnUnexpected = nullptr;

@@ -128,52 +128,70 @@ TEST_F(AtomicWrites, ACrashLeavesTheOldFileWholeAndNothingThatLivesOn) {
     }
 }
 
-// The temporary files earlier versions left (".NAME.tmp-" and mkstemp's six letters) go too, but
-// only the user's own regular files of exactly that form, beside a file NAME, that nothing has
-// written for an hour: another program's file of a like name, or one being written now, stays.
-TEST_F(AtomicWrites, LeftoversOfEarlierVersionsGoWithCare) {
+// Only what this program can prove it made goes: its own marker naming a process of this machine
+// that has ended, on a regular file of the user's with no other name. Every name a user or
+// another program could give a file stays, however temporary it looks and however old it is,
+// also those of the form earlier versions used (".NAME.tmp-" and six letters, beside NAME).
+TEST_F(AtomicWrites, OnlyTheProgramsOwnLeftoversGoNeverAUsersFileOfALikeName) {
     const std::string folder = dir_ + "photos/";
-    ASSERT_TRUE(ForceDirectories(folder + ".photo.jpg.tmp-Folder"));
-    WriteText(folder + "photo.jpg", "the picture");
-    ASSERT_EQ(symlink("photo.jpg", (folder + "link.jpg").c_str()), 0);
-    struct Case {
-        const char* Name;
-        bool Old;
-        bool Goes;
+    ASSERT_TRUE(ForceDirectories(folder));
+    for (const char* name : {"photo.jpg", "report.doc"}) WriteText(folder + name, "the user's");
+    // The temporary name this process gives, and a process that has ended.
+    std::string temporary;
+    SetNamelessFilesForTesting(false);
+    SetAtomicWriteHookForTesting([&](const std::string&) {
+        for (const std::string& name : Names(folder))
+            if (name.rfind(".probe.~lumora-", 0) == 0) temporary = name;
+    });
+    ASSERT_TRUE(WriteFileAtomically(folder + "probe", "x"));
+    SetAtomicWriteHookForTesting(nullptr);
+    SetNamelessFilesForTesting(true);
+    ASSERT_TRUE(DeleteFile(folder + "probe"));
+    const std::string self = "-" + std::to_string(getpid()) + "-";
+    ASSERT_NE(temporary.find(self), std::string::npos) << temporary;
+    const pid_t dead = fork();
+    ASSERT_GE(dead, 0);
+    if (dead == 0) _exit(0);
+    ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+    auto ofDead = [&](const std::string& Target) {
+        std::string name = temporary;
+        name.replace(name.find(self), self.size(), "-" + std::to_string(dead) + "-");
+        return "." + Target + name.substr(std::string(".probe").size());
     };
-    const Case cases[] = {
-        {".photo.jpg.tmp-Ab3xY9", true, true},  // an earlier save that died
-        {".photo.jpg.tmp-Ab3xY8", false, false},  // written a moment ago
-        {".gone.jpg.tmp-Ab3xY9", true, false},  // beside no file of its name
-        {".link.jpg.tmp-Ab3xY9", true, false},  // beside a link (earlier versions wrote its target)
-        {".photo.jpg.tmp-Ab3x9", true, false},  // five letters
-        {".photo.jpg.tmp-Ab3x_9", true, false},  // not mkstemp's letters
-        {".photo.jpg.tmp-Ab3xY9z", true, false},  // seven
-        {"photo.jpg.tmp-Ab3xY9", true, false},  // not hidden
-        {".photo.jpg.tmp-Other9", true, false},  // another user's (below)
-        {".photo.jpg.tmp-Linked", true, false},  // a link (below)
+    const std::string leftover = ofDead("photo.jpg");
+    const std::string linked = ofDead("report.doc");
+    const std::vector<std::string> usersFiles = {
+        ".report.doc.tmp-backup",
+        ".report.doc.tmp-Ab3xY9",
+        ".photo.jpg.tmp-Ab3xY9",
+        ".photo.jpg.tmp-",
+        "photo.jpg.tmp-Ab3xY9",
+        ".photo.jpg.swp",
+        "photo.jpg~",
+        "#photo.jpg#",
+        ".~lock.report.doc#",
+        ".photo.jpg.~lumora-",
+        ".photo.jpg.~lumora-backup",
+        ".photo.jpg.~lumora-" + std::to_string(dead) + "-notes",
+        ".photo.jpg.~lumora-0-00000000-Ab3xY9",
+        ".photo.jpg.~lumora-99999999999-00000000-Ab3xY9",
     };
     const timespec twoDaysAgo[2] = {{time(nullptr) - 2 * 86400, 0}, {time(nullptr) - 2 * 86400, 0}};
-    for (const Case& c : cases) {
-        const std::string path = folder + c.Name;
-        if (std::string(c.Name) == ".photo.jpg.tmp-Linked")
-            ASSERT_EQ(symlink("photo.jpg", path.c_str()), 0);
-        else
-            WriteText(path, "part of a picture");
-        if (c.Old) {
-            ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), twoDaysAgo, AT_SYMLINK_NOFOLLOW), 0);
-        }
-    }
-    const bool otherUser = geteuid() == 0 && lchown((folder + ".photo.jpg.tmp-Other9").c_str(), 65534, 65534) == 0;
+    for (const std::string& name : usersFiles) WriteText(folder + name, "the user's");
+    WriteText(folder + leftover, "part of a picture");
+    WriteText(folder + linked, "part of a report");
+    // A second name on the file: someone else holds it.
+    ASSERT_EQ(link((folder + linked).c_str(), (folder + "kept-report.doc").c_str()), 0);
+    for (const std::string& name : Names(folder))
+        ASSERT_EQ(utimensat(AT_FDCWD, (folder + name).c_str(), twoDaysAgo, AT_SYMLINK_NOFOLLOW), 0) << name;
 
-    std::vector<std::string> expected{".photo.jpg.tmp-Folder", "link.jpg", "photo.jpg"};
-    for (const Case& c : cases)
-        if (!c.Goes) expected.push_back(c.Name);
-    if (!otherUser) std::erase(expected, std::string(".photo.jpg.tmp-Other9"));
+    EXPECT_EQ(RemoveStaleTemporaryFiles(folder), 1);
+    std::vector<std::string> expected = usersFiles;
+    for (const char* name : {"photo.jpg", "report.doc", "kept-report.doc"}) expected.push_back(name);
+    expected.push_back(linked);
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(RemoveStaleTemporaryFiles(folder), otherUser ? 1 : 2);
     EXPECT_EQ(Names(folder), expected);
-    EXPECT_EQ(Sha256(folder + "photo.jpg"), Sha256Of("the picture", dir_ + "expected"));
+    for (const std::string& name : usersFiles) EXPECT_EQ(Sha256(folder + name), Sha256(folder + "photo.jpg")) << name;
 }
 
 // A file the user made read-only keeps its content and its mode, whatever the write asks for,

@@ -326,6 +326,41 @@ TEST_F(IniFiles, ExactKeyNamesKeepTheirCaseAndEscapeWhatTheFormatCannotHold) {
     EXPECT_EQ(caseless.ReadString("Descriptions", "/P/A.JPG", "none"), ">0<");
 }
 
+// A file with exact names that another program wrote, with names in forms this one never writes
+// (a raw "%", a tab, a needless escape, a NUL byte): every name listed is found again by that
+// name, and what no read shows is counted.
+TEST_F(IniFiles, EveryListedNameIsFoundAndHiddenLinesAreCounted) {
+    const std::string nul = std::string("/p/nul") + '\0' + "x.jpg";
+    WriteText("e.ini", "[D]\r\n/p/100%.jpg=>a<\r\n/p/tab\tname.jpg=>b<\r\n%/p/x%41.jpg=>c<\r\n" + nul + "=>d<\r\n");
+    TIniFile ini(Path("e.ini"), iknExact);
+    TStringList listed;
+    ini.ReadSection("D", &listed);
+    const std::vector<std::string> names = {"/p/100%.jpg", "/p/tab\tname.jpg", "/p/xA.jpg", nul};
+    ASSERT_EQ(listed.GetCount(), int(names.size()));
+    for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(listed.Get(int(i)), names[i]);
+        EXPECT_EQ(ini.ReadString("D", names[i], "none"), std::string(">") + char('a' + i) + "<") << names[i];
+    }
+    EXPECT_EQ(ini.HiddenLineCount(), 0);
+
+    const struct {
+        const char* Text;
+        int Hidden;
+    } cases[] = {
+        {"\r\n[D]\r\n\r\na=1\r\n\r\n", 0},
+        {"; a note\r\nstray\r\n[D]\r\na=1\r\n", 2},
+        {"[D]\r\na=1\r\na=2\r\n; a comment\r\n", 2},
+        {"[D]\r\na=1\r\n[d]\r\nb=2\r\n", 2},
+        {"[D]\r\n/p/xA.jpg=1\r\n%/p/x%41.jpg=2\r\n", 1},
+    };
+    for (const auto& c : cases) {
+        WriteText("h.ini", c.Text);
+        TIniFile hidden(Path("h.ini"), iknExact);
+        hidden.DiscardChanges();
+        EXPECT_EQ(hidden.HiddenLineCount(), c.Hidden) << c.Text;
+    }
+}
+
 TEST_F(IniFiles, DiscardingChangesReadsTheDiskAgain) {
     WriteText("x.ini", "[S]\r\nk=disk\r\n");
     TIniFile ini(Path("x.ini"));
