@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "framework/types.h"
@@ -39,6 +40,11 @@ struct TMainState {
     // A warning to show on a free idle turn (-1: none) and its help context.
     Integer DeferredWarning = -1;
     Integer DeferredWarningArg = 0;
+    // A bookmark whose file is gone, shown just now: removing it is offered on a free idle turn
+    // ("" when none); and the files whose bookmarks the user chose to keep.
+    std::string MissingBookmark;
+    Integer MissingBookmarkKey = -1;
+    std::set<std::string> MissingBookmarksKept;
     // What start-up moved from beside the program into the data folders, told once start-up is
     // through ("" when nothing moved).
     std::string DataFolderReport;

@@ -674,6 +674,9 @@ public:
     // permanent thumbnail.
     bool FileTransferred(const TFileRecord& Rec, const std::string& NewName, bool Move, bool TransferDescription);
     bool FileRenamed(const TFileRecord& Rec, const std::string& NewName, bool NameWasFree);
+    // What follows any file that was renamed or moved, in every mode: its bookmarks in every
+    // list, open or not, and the lists in the box when it is one of them.
+    void FileMoved(const std::string& OldName, const std::string& NewName);
     // What follows a folder that was renamed or moved: the descriptions, the rows and the
     // permanent thumbnails of the files inside, every list the program keeps (the bookmark lists,
     // open or not, the bookmark-file list, the favourite and recent folders), the folder listed
@@ -782,11 +785,17 @@ public:
     std::string GetCurrentBookmarkListFilename();
     // File becomes the chosen first item (without a change event).
     void AddtoBookmarkListAndPosition(const std::string& File);
-    // The folder OldFolder is now NewFolder: the lists in the box that lay inside it take their
-    // new names (the caller writes the box's list), and every list's file (the open one's too)
-    // names the files that were inside by their new names; a file that cannot be written says
-    // so. True when the box changed.
-    bool BookmarkListsFollowFolder(const std::string& OldFolder, const std::string& NewFolder);
+    // The file or folder OldPath is now NewPath: the lists in the box that were it or lay inside
+    // it take their new names (the caller writes the box's list), and every list's file (the open
+    // one's too) names the file, or the files that were inside, by the new names; a list file that
+    // cannot be written says so. True when the box changed.
+    bool BookmarkListsFollowPath(const std::string& OldPath, const std::string& NewPath, bool Folder);
+    // The shown bookmark's file is gone (Error: what opening it gave): unless it is only out of
+    // reach (a drive not mounted, a folder not readable) or the user kept it before, removing
+    // the bookmark is offered on a free idle turn.
+    void NoteMissingBookmark(const TFileRecord& Rec, int Error);
+    bool MissingBookmarkDue();
+    void OfferToRemoveMissingBookmark();
     // Opens a list: first in the box, then switched to; false when the user kept the shown
     // changed file (nothing changed then).
     bool LoadBookmarkFile(const std::string& FileName);
@@ -965,6 +974,9 @@ public:
     // gives it now (an image loaded whole, first page or frame, unchanged since, from the file as
     // it stands), so that a viewer window shows it without decoding the file again; else null.
     TImagoIO* SharablePicture(const std::string& FileName);
+    // The viewer windows showing the file or folder OldPath (or a file inside it) name their
+    // files by the new names.
+    void ViewerWindowsFollowPath(const std::string& OldPath, const std::string& NewPath);
     void minimizeAll();
     void mnuWindowsClick(TObject* Sender);
     void windowitemonclick(TObject* Sender);
@@ -1431,6 +1443,9 @@ private:
     // Facts of the shown file for its caption.
     Integer FImageWidth = 0, FImageHeight = 0, FImageBits = 0;
     Integer FTextChars = 0, FTextLines = 0;
+    // The file the text view last read ("" for a new text): a save over it asks first when the
+    // text lacks some of the file's content (TRichEdit::GetDroppedContent).
+    std::string FTextSource;
     Integer FMediaWidth = 0, FMediaHeight = 0;
     std::string FMediaLengthText;
     Int64 FFileSize = 0;

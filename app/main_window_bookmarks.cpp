@@ -3,6 +3,8 @@
 // before changes are lost, and the bookmark commands (add, remove, reorder, purge, clear).
 
 #include <algorithm>
+#include <cerrno>
+#include <utility>
 #include <vector>
 
 #include "app/bookmark_rules.h"
@@ -203,17 +205,17 @@ void TfrmMain::AddtoBookmarkListAndPosition(const std::string& File) {
     cmbBookmarkFile->SetItemIndex(0);
 }
 
-bool TfrmMain::BookmarkListsFollowFolder(const std::string& OldFolder, const std::string& NewFolder) {
+bool TfrmMain::BookmarkListsFollowPath(const std::string& OldPath, const std::string& NewPath, bool Folder) {
     std::vector<std::string> items = ItemsOf(cmbBookmarkFile);
     bool boxChanged = false;
-    for (std::string& item : items) boxChanged = MovePathWithFolder(item, OldFolder, NewFolder) || boxChanged;
+    for (std::string& item : items) boxChanged = MovePathWithFolder(item, OldPath, NewPath) || boxChanged;
     if (boxChanged) {
         TSuppress suppress(SuppressChangeEvents);
         const Integer index = cmbBookmarkFile->GetItemIndex();
         SetItems(cmbBookmarkFile, items);
         cmbBookmarkFile->SetItemIndex(index);
     }
-    MovePathWithFolder(ChangedBookmarkList, OldFolder, NewFolder);
+    MovePathWithFolder(ChangedBookmarkList, OldPath, NewPath);
     std::vector<std::string> files{DefaultBookmarkList(DataFolder)};
     for (const std::string& item : items)
         if (item != kNewBookmarkItem) files.push_back(BookmarkListFileOfItem(item, DataFolder));
@@ -221,14 +223,47 @@ bool TfrmMain::BookmarkListsFollowFolder(const std::string& OldFolder, const std
     files.erase(std::unique(files.begin(), files.end()), files.end());
     for (const std::string& file : files) {
         int error = 0;
-        if (TdmTempDB::MoveFolderInBookmarkFile(file, OldFolder, NewFolder, error)) continue;
+        if (TdmTempDB::MovePathInBookmarkFile(file, OldPath, NewPath, error)) continue;
         const std::string cause = WriteFailureCause(file, error);
-        MessageDlg("An error was encountered changing the bookmark file, " + file +
-                       ", to the new name of the folder, " + NewFolder + "!" +
+        MessageDlg("An error was encountered changing the bookmark file, " + file + ", to the new name of the " +
+                       (Folder ? "folder, " : "file, ") + NewPath + "!" +
                        (cause.empty() ? std::string() : "  " + cause),
                    mtWarning, {mbOK}, 0);
     }
     return boxChanged;
+}
+
+void TfrmMain::NoteMissingBookmark(const TFileRecord& Rec, int Error) {
+    if (Mode != 4 || Rec.KeyID < 0 || (Error != 0 && Error != ENOENT && Error != ENOTDIR)) return;
+    if (State.MissingBookmarksKept.count(Rec.FullName) ||
+        (dlgOpenDirectory && dlgOpenDirectory->IsRemovableDrive(Rec.FullName, false)))
+        return;
+    State.MissingBookmark = Rec.FullName;
+    State.MissingBookmarkKey = Rec.KeyID;
+}
+
+bool TfrmMain::MissingBookmarkDue() {
+    return !State.MissingBookmark.empty() && State.NoDialogOpen && Application->ModalLevel() == 0;
+}
+
+void TfrmMain::OfferToRemoveMissingBookmark() {
+    const std::string name = std::exchange(State.MissingBookmark, std::string());
+    const Integer key = State.MissingBookmarkKey;
+    // Only while that bookmark is still the one shown, and its file still gone.
+    if (Mode != 4 || CurrentFile.FullName != name || CurrentFile.KeyID != key || FileExists(name)) return;
+    if (MessageDlg("The file, " + name +
+                       ", of this bookmark is no longer there.  Do you want to remove the bookmark from your list?",
+                   mtConfirmation, {mbYes, mbNo}, 0) != mrYes) {
+        State.MissingBookmarksKept.insert(name);
+        return;
+    }
+    BeginDialogDisplay(false, true, false);
+    try {
+        dmTempDB->RemoveBookmark(key);
+    } catch (...) {
+        MessageDlg("An error was encountered removing a selected bookmark!", mtWarning, {mbOK}, 0);
+    }
+    EndDialogDisplay(true, false, true, true, false);
 }
 
 bool TfrmMain::LoadBookmarkFile(const std::string& FileName) {

@@ -79,6 +79,10 @@ void TfrmMain::doidle(TObject* Sender, bool& Done) {
                 ShowDataFolderReport();
                 return;
             }
+            if (MissingBookmarkDue()) {
+                OfferToRemoveMissingBookmark();
+                return;
+            }
             if (s.TreeResyncPending) {
                 s.TreeResyncPending = false;
                 if (!s.FolderChangePending && !s.TreeResyncPath.empty() && GetDirTreePath() != s.TreeResyncPath)
@@ -105,7 +109,8 @@ bool TfrmMain::IdleWorkPending() {
         return true;
     if (s.SlideshowActive) return false;
     if ((s.ReloadPending || s.LoadPending) && s.DisplayReady && !IsBusy()) return true;
-    return s.MediaStatusPending || DeferredWarningDue() || DataFolderReportDue() || s.TreeResyncPending;
+    return s.MediaStatusPending || DeferredWarningDue() || DataFolderReportDue() || MissingBookmarkDue() ||
+           s.TreeResyncPending;
 }
 
 bool TfrmMain::DeferredWarningDue() {

@@ -255,6 +255,7 @@ bool TfrmMain::FileTransferred(const TFileRecord& Rec, const std::string& NewNam
         BookmarkListChanged();
     }
     if (Mode == 3 && Move) dmTempDB->DeleteRecordByKeyID(dmTempDB->memMode3, Rec.KeyID);
+    if (Move) FileMoved(Rec.FullName, NewName);
     if (Move && ThumbGrid) ThumbGrid->MovePermanentThumbnail(Rec.FullName, NewName);
     return ok;
 }
@@ -266,23 +267,36 @@ bool TfrmMain::FileRenamed(const TFileRecord& Rec, const std::string& NewName, b
         ok = dmTempDB->RenameRecordFile(Mode, Rec.KeyID, "", ExtractFileName(NewName), NameWasFree && Mode == 3) && ok;
         if (Mode == 4) BookmarkListChanged();
     }
+    FileMoved(Rec.FullName, NewName);
     // A permanent thumbnail is kept by name: it follows the file.
     if (ThumbGrid) ThumbGrid->MovePermanentThumbnail(Rec.FullName, NewName);
     return ok;
 }
 
+void TfrmMain::FileMoved(const std::string& OldName, const std::string& NewName) {
+    // The open list's rows (every one naming the file, in any mode), then the lists kept in
+    // files: a list not open would name a file that is gone.
+    if (dmTempDB->MovePathRows(dmTempDB->memMode4, OldName, NewName) > 0) BookmarkListChanged();
+    if (BookmarkListsFollowPath(OldName, NewName, false)) SaveDataFolderLists();
+    ViewerWindowsFollowPath(OldName, NewName);
+    // The text shown came from the file: a save over it under its new name still asks first.
+    if (FTextSource == OldName) FTextSource = NewName;
+}
+
 void TfrmMain::FolderMoved(const std::string& OldFolder, const std::string& NewFolder) {
     MoveFolderDescriptions(OldFolder, NewFolder);
-    if (dmTempDB->MoveFolderRows(dmTempDB->memMode4, OldFolder, NewFolder) > 0) BookmarkListChanged();
+    if (dmTempDB->MovePathRows(dmTempDB->memMode4, OldFolder, NewFolder) > 0) BookmarkListChanged();
     // The lists kept in files follow as well: a list not open would name files that are gone.
-    const bool boxChanged = BookmarkListsFollowFolder(OldFolder, NewFolder);
+    const bool boxChanged = BookmarkListsFollowPath(OldFolder, NewFolder, true);
     const bool foldersChanged = FolderListsFollowFolder(OldFolder, NewFolder);
     if (boxChanged || foldersChanged) SaveDataFolderLists();
     if (foldersChanged) ReloadFavouriteAndRecentDirectories();
     if (ThumbGrid) ThumbGrid->MovePermanentThumbnailsOfFolder(OldFolder, NewFolder);
+    ViewerWindowsFollowPath(OldFolder, NewFolder);
+    MovePathWithFolder(FTextSource, OldFolder, NewFolder);
     // The listing keeps its rows, under the folder's new name: the tree may stand elsewhere
     // until the command that moved the folder takes it there.
-    dmTempDB->MoveFolderRows(dmTempDB->memMode3, OldFolder, NewFolder);
+    dmTempDB->MovePathRows(dmTempDB->memMode3, OldFolder, NewFolder);
     MovePathWithFolder(FDirTreePath, OldFolder, NewFolder);
     if (MovePathWithFolder(State.TreeResyncPath, OldFolder, NewFolder) && Mode == 3)
         hdrFolders->SetTitle(ExcludeTrailingPathDelimiter(State.TreeResyncPath));

@@ -296,6 +296,7 @@ void TfrmMain::TextDocument1Click(TObject*) {
     RTFPanel->SetPlainText(!IsRichTextFile(CurrentFile.FullName));
     RTFPanel->SetPlainEncoding({});
     RTFPanel->Clear();
+    FTextSource.clear();
     RTFPanel->ClearUndo();
     actTextUndo->SetEnabled(false);
     SetFileChanged(false);
@@ -317,6 +318,17 @@ bool TfrmMain::SaveCurrentText(const std::string& FileName, bool AskFirst) {
         default: return false;
         }
     }
+    // The file the text came from may hold what the text lacks (tables, pictures ...): it is not
+    // written over without the user's word, and another name is offered first.
+    const std::vector<std::string>& dropped = RTFPanel->GetDroppedContent();
+    const bool overSource = !FTextSource.empty() && file == FTextSource && FileExists(file);
+    if (overSource && !dropped.empty()) {
+        switch (MessageDlg(UnkeptContentQuestion(file, dropped), mtWarning, {mbYes, mbNo, mbCancel}, 0)) {
+        case mrYes: return DisplayTextSaveDialog();
+        case mrNo: break;
+        default: return false;
+        }
+    }
     std::string renamed;
     try {
         // A new document or a converted file saved under its own name may meet a file of that
@@ -333,6 +345,8 @@ bool TfrmMain::SaveCurrentText(const std::string& FileName, bool AskFirst) {
         ShowSaveFileError(file, {mbOK});
         return false;
     }
+    // The file now holds what the text does.
+    if (overSource) FTextSource.clear();
     UpdateCurrentThumbnail(file);
     SetFileChanged(false);
     RTFPanel->SetModified(false);

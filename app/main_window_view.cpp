@@ -235,7 +235,9 @@ bool TfrmMain::ShowFile(bool Display) {
             // The caption names the file at once, as the label does, not only once it is shown.
             ShowFileCaption();
             if (!FileExists(CurrentFile.FullName)) {
-                ShowLoadError(MissingFileText(CurrentFile.FullName, FileReadError(CurrentFile.FullName)));
+                const int error = FileReadError(CurrentFile.FullName);
+                ShowLoadError(MissingFileText(CurrentFile.FullName, error));
+                NoteMissingBookmark(CurrentFile, error);
                 State.LastLoadFailed = true;
                 EndFailedLoad();
                 return;
@@ -349,7 +351,9 @@ bool TfrmMain::LoadTextFile() {
         ShowPanel(RTFShowPanel);
         const std::string ext = UpperCase(ExtractFileExt(CurrentFile.FullName));
         RTFPanel->SetPlainText(ext != ".DOC" && ext != ".RTF");
+        FTextSource.clear();
         RTFPanel->GetLines()->LoadFromFile(CurrentFile.FullName);
+        FTextSource = CurrentFile.FullName;
         FTextChars = RTFPanel->GetTextLength();
         FTextLines = RTFPanel->GetLineCount();
         SetUpRTFPanel();

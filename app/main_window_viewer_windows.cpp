@@ -165,6 +165,15 @@ void TfrmMain::CloseAllSecondaryWindows() {
     }
 }
 
+void TfrmMain::ViewerWindowsFollowPath(const std::string& OldPath, const std::string& NewPath) {
+    for (int i = 0; i < Screen->GetCustomFormCount(); ++i) {
+        auto* viewer = dynamic_cast<TfrmNewWindow*>(Screen->GetCustomForm(i));
+        if (!viewer) continue;
+        std::string name = viewer->GetFile().FullName;
+        if (MovePathWithFolder(name, OldPath, NewPath)) viewer->FileMoved(name);
+    }
+}
+
 void TfrmMain::minimizeAll() {
     for (int i = 0; i < Screen->GetCustomFormCount(); ++i) {
         TCustomForm* form = Screen->GetCustomForm(i);

@@ -540,6 +540,12 @@ void TfrmNewWindow::LoadFile() {
     UpdateButtons(this);
 }
 
+void TfrmNewWindow::FileMoved(const std::string& NewName) {
+    FileRecordFromPath(NewWinFile, NewName);
+    SetCaption("Lumora - " + NewWinFile.Name);
+    lblfile->SetCaption("  " + NewName);
+}
+
 bool TfrmNewWindow::ShowTheFile() {
     TfrmMain* main = Main();
     const std::string& name = NewWinFile.FullName;

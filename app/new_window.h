@@ -40,6 +40,8 @@ public:
 
     // The file this window shows.
     const TFileRecord& GetFile() const { return NewWinFile; }
+    // The file shown was renamed or moved (or its folder was): the window names it by NewName.
+    void FileMoved(const std::string& NewName);
 
     // ---- Controls --------------------------------------------------------------------------
     TDockX *dckTop = nullptr, *dckLeft = nullptr, *dckRight = nullptr, *dckBottom = nullptr;

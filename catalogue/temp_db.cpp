@@ -239,7 +239,7 @@ bool TdmTempDB::RenameRecordFile(Integer Mode, Integer KeyID, const std::string&
     }
 }
 
-Integer TdmTempDB::MoveFolderRows(TDataSet* Table, const std::string& OldFolder, const std::string& NewFolder) {
+Integer TdmTempDB::MovePathRows(TDataSet* Table, const std::string& OldPath, const std::string& NewPath) {
     if (!Table || !Table->GetActive()) return 0;
     const TFileFields f = FieldsOf(Table);
     const bool filtered = Table->GetFiltered();
@@ -247,16 +247,32 @@ Integer TdmTempDB::MoveFolderRows(TDataSet* Table, const std::string& OldFolder,
     Table->DisableControls();
     try {
         if (filtered) Table->SetFiltered(false);
-        // The keys first: a row whose path changes may change its place in a sorted table.
-        std::vector<std::pair<Integer, std::string>> rows;
+        // The keys first: a row whose name changes may change its place in a sorted table.
+        struct TMove {
+            Integer Key;
+            std::string Path, Name;
+        };
+        std::vector<TMove> rows;
         for (Table->First(); !Table->GetEOF(); Table->Next()) {
+            const std::string name = f.Filename->GetAsString();
             std::string path = f.Path->GetAsString();
-            if (MovePathWithFolder(path, OldFolder, NewFolder)) rows.emplace_back(f.KeyID->GetAsInteger(), path);
+            std::string full = AddTrailingDelimiter(path) + name;
+            if (name.empty() || !MovePathWithFolder(full, OldPath, NewPath)) continue;
+            // A file in the folder keeps its name; the file itself takes the new one.
+            if (MovePathWithFolder(path, OldPath, NewPath))
+                rows.push_back({f.KeyID->GetAsInteger(), path, name});
+            else
+                rows.push_back({f.KeyID->GetAsInteger(), ExtractFilePath(full), ExtractFileName(full)});
         }
-        for (const auto& [key, path] : rows) {
-            if (!LocateKeyID(Table, key)) continue;
+        for (const TMove& row : rows) {
+            if (!LocateKeyID(Table, row.Key)) continue;
             Table->Edit();
-            f.Path->SetAsString(path);
+            f.Path->SetAsString(row.Path);
+            if (f.Filename->GetAsString() != row.Name) {
+                f.Filename->SetAsString(row.Name);
+                f.OriginalExtension->SetAsString(UpperCase(ExtractFileExt(row.Name)));
+                f.LMFileType->SetAsInteger(LMFileTypeToInt(getlmtype(row.Name)));
+            }
             Table->Post();
             ++moved;
         }

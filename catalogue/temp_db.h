@@ -144,9 +144,9 @@ public:
     // search through the table. A mode without a table shows "Error no table!".
     bool RenameRecordFile(Integer Mode, Integer KeyID, const std::string& NewPath, const std::string& NewName,
                           bool NameWasFree = false);
-    // The rows of Table whose file lies in OldFolder or below it move to the same place under
-    // NewFolder, rows the filter hides included; answers how many moved.
-    Integer MoveFolderRows(TDataSet* Table, const std::string& OldFolder, const std::string& NewFolder);
+    // The rows of Table whose file is OldPath (a file renamed or moved) or lies in it or below it
+    // (a folder) follow it to NewPath, rows the filter hides included; answers how many moved.
+    Integer MovePathRows(TDataSet* Table, const std::string& OldPath, const std::string& NewPath);
     // Re-applies the filter of the current mode's table.
     void RefreshCurrentTable();
 
@@ -190,12 +190,12 @@ public:
     // state; a failed write shows the save error and answers false. An empty table offers to
     // delete an existing file.
     bool SaveBookmarkFile(const std::string& FileName);
-    // The list file FileName, open or not, names the files in the folder OldFolder (and below it)
-    // by their names under NewFolder: such entries become full names, every other line stays as
-    // it is. True when there was nothing to change (or no such file); false when the file could
-    // not be written, Error then holding the errno.
-    static bool MoveFolderInBookmarkFile(const std::string& FileName, const std::string& OldFolder,
-                                         const std::string& NewFolder, int& Error);
+    // The list file FileName, open or not, names the file OldPath, or the files in the folder
+    // OldPath (and below it), by their names at NewPath: such entries become full names, every
+    // other line stays as it is. True when there was nothing to change (or no such file); false
+    // when the file could not be written, Error then holding the errno.
+    static bool MovePathInBookmarkFile(const std::string& FileName, const std::string& OldPath,
+                                       const std::string& NewPath, int& Error);
     // One line of a list into memMode4: a database line is dropped, a blank one a missing file
     // with no name, any other a file row (AddFileByName).
     void AddBookmarkLine(const std::string& Line, bool Append);

@@ -123,8 +123,8 @@ bool TdmTempDB::SaveBookmarkFile(const std::string& FileName) {
     return true;
 }
 
-bool TdmTempDB::MoveFolderInBookmarkFile(const std::string& FileName, const std::string& OldFolder,
-                                         const std::string& NewFolder, int& Error) {
+bool TdmTempDB::MovePathInBookmarkFile(const std::string& FileName, const std::string& OldPath,
+                                       const std::string& NewPath, int& Error) {
     Error = 0;
     std::vector<std::string> lines;
     if (!ReadListFile(FileName, lines)) return true;
@@ -134,7 +134,7 @@ bool TdmTempDB::MoveFolderInBookmarkFile(const std::string& FileName, const std:
     for (std::string& line : lines) {
         if (line.empty() || IsBlobLine(line) || (playList && (Trim(line).empty() || line[0] == '#'))) continue;
         std::string name = ListEntryName(line, folder);
-        if (!MovePathWithFolder(name, OldFolder, NewFolder)) continue;
+        if (!MovePathWithFolder(name, OldPath, NewPath)) continue;
         line = name;
         changed = true;
     }

@@ -21,6 +21,7 @@
 #include "framework/fields.h"
 #include "framework/list_controls.h"
 #include "framework/menus.h"
+#include "framework/string_list.h"
 #include "framework/testing/tool_run.h"
 
 namespace {
@@ -234,6 +235,8 @@ TEST_F(BookmarkListsTest, CommandsThatLeaveOrReloadTheListOfferToSaveTheShownIma
     WriteList(home_ + "Other.bkmk", {"c.bmp"});
     StartInBookmarks();
     frmMain->LoadBookmarkFile(home_ + "Other.bkmk");
+    // Shown first of its list, gone.bmp was offered for removal and kept (another test's matter).
+    frmMain->State.MissingBookmarksKept.insert(pics_ + "gone.bmp");
     const Names kept{"a.bmp", "b.bmp", "gone.bmp"};
     const struct {
         std::string Command;
@@ -369,6 +372,146 @@ TEST_F(BookmarkListsTest, BookmarksFollowTheirFilesAndTheListIsThenChanged) {
     frmMain->mkSaveBookmarkfileClick(nullptr);
     EXPECT_EQ(ReadFile(data_ + "Default.bkmk"), home_ + "dest/z.bmp\r\n" + pics_ + "c.bmp\r\n");
     EXPECT_TRUE(frmMain->ChangedBookmarkList.empty());
+}
+
+// A file renamed or moved, by each command that does it and on either page, takes its bookmarks
+// along in every list: the open one (every row naming it) and the lists kept only on disk, read
+// back from their files; an entry relative to its list becomes the file's full name.
+TEST_F(BookmarkListsTest, ARenamedOrMovedFileTakesItsBookmarksInEveryListOpenOrNot) {
+    const std::string tiny = std::string(std::getenv("LUMORA_TEST_SOURCE_DIR")) + "/demo/fixtures/tiny.bmp";
+    for (const char* name : {"d.bmp", "e.bmp", "f.bmp"}) ASSERT_TRUE(CopyFileVerified(tiny, pics_ + name));
+    const std::string dest = home_ + "dest/", trips = home_ + "Trips.bkmk";
+    ASSERT_TRUE(ForceDirectories(dest));
+    WriteList(data_ + "Default.bkmk", {"a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.bmp", "e.bmp"});
+    ASSERT_TRUE(WriteListFile(
+        trips, {"pics/a.bmp", pics_ + "b.bmp", pics_ + "c.bmp", pics_ + "d.bmp", pics_ + "e.bmp", pics_ + "f.bmp"}));
+    ASSERT_TRUE(WriteListFile(data_ + "bkmks.lst", {data_ + "Default.bkmk", trips}));
+    Start();
+    Settle();
+    frmMain->SetTabToMode(3);
+    frmMain->DirTree->SetPath(ExcludeTrailingPathDelimiter(pics_));
+    frmMain->DirTreeClick(frmMain->DirTree);
+    Settle();
+    ASSERT_EQ(frmMain->GetDirTreePath(), pics_);
+    auto select = [](const std::string& FullName) {
+        frmMain->GridControl->GotoKeyIDOrFail(dmTempDB->FindKeyIDOfFile(FullName));
+        ASSERT_TRUE(frmMain->SetCurrentFile(""));
+        ASSERT_EQ(frmMain->CurrentFile.FullName, FullName);
+    };
+    auto rename = [this](const std::string& NewStem) {
+        dialogs_.AnswerForm(mrCancel, [NewStem](TCustomForm* Form) {
+            auto* d = dynamic_cast<TdlgRename*>(Form);
+            ASSERT_NE(d, nullptr);
+            d->edtrenamefile->SetText(NewStem);
+            d->OKbtnClick(d->OKbtn);
+        });
+        frmMain->actRenameExecute(frmMain->actRename);
+        Settle();
+    };
+    auto fullNames = [] {
+        std::vector<std::string> names;
+        TDataSet* t = dmTempDB->memMode4;
+        for (t->First(); !t->GetEOF(); t->Next())
+            names.push_back(dmTempDB->memMode4Path->GetAsString() + dmTempDB->memMode4Filename->GetAsString());
+        return names;
+    };
+    auto lines = [](const std::string& File) {
+        std::vector<std::string> read;
+        EXPECT_TRUE(ReadListFile(File, read)) << File;
+        return read;
+    };
+
+    // The folders page: "Rename..", "Move/Copy..", the quick move and a drop on a folder.
+    select(pics_ + "a.bmp");
+    rename("a2");
+    select(pics_ + "b.bmp");
+    dialogs_.AnswerForm(mrCancel, [dest](TCustomForm* Form) {
+        auto* d = dynamic_cast<TdlgMove*>(Form);
+        ASSERT_NE(d, nullptr);
+        d->rdbMoveFiles->SetChecked(true);
+        d->EdtDestnDir->SetText(dest);
+        d->OKbtnClick(d->OKbtn);
+    });
+    frmMain->actMoveCopyExecute(frmMain->actMoveCopy);
+    Settle();
+    select(pics_ + "c.bmp");
+    frmMain->dodelayedspecialmove(true, dest);
+    Settle();
+    TStringList dropped;
+    dropped.Add(pics_ + "d.bmp");
+    frmMain->Settings.ConfirmDragDrop = false;
+    frmMain->DragDropMoveCopy(&dropped, dest, dtMove);
+    Settle();
+    for (const char* name : {"b.bmp", "c.bmp", "d.bmp"}) ASSERT_TRUE(FileExists(dest + name)) << name;
+    EXPECT_EQ(frmMain->ChangedBookmarkList, data_ + "Default.bkmk");
+
+    // The bookmarks page: a file listed twice is renamed once, and both rows follow.
+    frmMain->SetTabToMode(4);
+    Settle();
+    select(pics_ + "e.bmp");
+    rename("e2");
+    ASSERT_TRUE(FileExists(pics_ + "e2.bmp"));
+
+    const std::vector<std::string> open{pics_ + "a2.bmp", dest + "b.bmp",   dest + "c.bmp",
+                                        dest + "d.bmp",   pics_ + "e2.bmp", pics_ + "e2.bmp"};
+    EXPECT_EQ(fullNames(), open);
+    EXPECT_EQ(lines(data_ + "Default.bkmk"), open);
+    EXPECT_EQ(lines(trips), (std::vector<std::string>{pics_ + "a2.bmp", dest + "b.bmp", dest + "c.bmp", dest + "d.bmp",
+                                                      pics_ + "e2.bmp", pics_ + "f.bmp"}));
+    EXPECT_EQ(frmMain->ChangedBookmarkList, data_ + "Default.bkmk");
+    EXPECT_EQ(dialogs_.Pending(), 0u);
+
+    // A list in the box that is renamed itself keeps its place there under its new name.
+    frmMain->SetTabToMode(3);
+    Settle();
+    frmMain->FilterBox->SetItemIndex(1);
+    frmMain->FilterBoxChange(frmMain->FilterBox);
+    frmMain->DirTree->SetPath(ExcludeTrailingPathDelimiter(home_));
+    frmMain->DirTreeClick(frmMain->DirTree);
+    Settle();
+    select(trips);
+    rename("Journeys");
+    EXPECT_EQ(Items(), (std::vector<std::string>{data_ + "Default.bkmk", home_ + "Journeys.bkmk"}));
+    EXPECT_EQ(lines(data_ + "bkmks.lst"), Items());
+}
+
+// A bookmark whose file is gone says so, and removing it is offered once the load is through:
+// Yes removes it (the list is then changed), No keeps it and is not asked again.
+TEST_F(BookmarkListsTest, AGoneFileSaysSoAndOffersToRemoveItsBookmark) {
+    const std::string mixed = home_ + "Mixed.bkmk";
+    WriteList(mixed, {"a.bmp", "gone.bmp", "lost.bmp", "b.bmp"});
+    StartInBookmarks();
+    auto show = [](const std::string& FullName) {
+        frmMain->GridControl->GotoKeyIDOrFail(dmTempDB->FindKeyIDOfFile(FullName));
+        ASSERT_TRUE(frmMain->SetCurrentFile(""));
+        frmMain->DoLoadFile();
+        Settle();
+    };
+    // A bookmark shown only on the way to another asks nothing.
+    frmMain->LoadBookmarkFile(mixed);
+    show(pics_ + "a.bmp");
+    EXPECT_TRUE(dialogs_.Requests().empty());
+
+    const std::string question =
+        ", of this bookmark is no longer there.  Do you want to remove the bookmark from your list?";
+    dialogs_.Answer(mrNo);
+    show(pics_ + "gone.bmp");
+    EXPECT_EQ(frmMain->CurrentFile.FullName, pics_ + "gone.bmp");
+    EXPECT_EQ(frmMain->lblfile->GetCaption(), "  Unable to locate file " + pics_ + "gone.bmp.");
+    ASSERT_EQ(dialogs_.Requests().size(), 1u);
+    EXPECT_EQ(dialogs_.Requests().back().Text, "The file, " + pics_ + "gone.bmp" + question);
+    EXPECT_EQ(Bookmarks(), (std::vector<std::string>{"a.bmp", "gone.bmp", "lost.bmp", "b.bmp"}));
+    EXPECT_TRUE(frmMain->ChangedBookmarkList.empty());
+    show(pics_ + "a.bmp");
+    show(pics_ + "gone.bmp");
+    EXPECT_EQ(dialogs_.Requests().size(), 1u);
+
+    dialogs_.Answer(mrYes);
+    show(pics_ + "lost.bmp");
+    EXPECT_EQ(dialogs_.Requests().back().Text, "The file, " + pics_ + "lost.bmp" + question);
+    EXPECT_EQ(Bookmarks(), (std::vector<std::string>{"a.bmp", "gone.bmp", "b.bmp"}));
+    EXPECT_EQ(frmMain->ChangedBookmarkList, mixed);
+    EXPECT_EQ(dialogs_.Pending(), 0u);
 }
 
 TEST_F(BookmarkListsTest, ClosingOffersToSaveAChangedList) {

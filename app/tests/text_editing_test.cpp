@@ -20,6 +20,7 @@
 #include "framework/menus.h"
 #include "framework/rich_edit.h"
 #include "framework/std_controls.h"
+#include "framework/testing/tool_run.h"
 
 namespace {
 
@@ -33,6 +34,17 @@ TEST(TextRules, RichNamesAndTheCaretCaption) {
     EXPECT_EQ(RichTextName("/f/a.txt"), "/f/a.rtf");
 }
 
+TEST(TextRules, TheUnkeptContentQuestionNamesTheFileAndWhatGoes) {
+    const std::string tail =
+        ", which the text editor cannot keep.  Saving over the file would lose them.\n\nDo you want to save your "
+        "changes under another name instead?";
+    EXPECT_EQ(UnkeptContentQuestion("/f/a.rtf", {"tables"}), "The file, /f/a.rtf, holds tables" + tail);
+    EXPECT_EQ(UnkeptContentQuestion("/f/a.rtf", {"tables", "fields"}),
+              "The file, /f/a.rtf, holds tables and fields" + tail);
+    EXPECT_EQ(UnkeptContentQuestion("/f/a.rtf", {"tables", "pictures", "fields"}),
+              "The file, /f/a.rtf, holds tables, pictures and fields" + tail);
+}
+
 class TextEditingTest : public ProgramTest {
 protected:
     void SetUp() override {
@@ -43,7 +55,7 @@ protected:
         std::ofstream(folder_ + "doc.rtf", std::ios::binary)
             << "{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}\\f0\\fs20 one {\\b bold}\\par\\qc two\\par}";
         RunOnce();
-        Store(MainSettingsKey, {{"TextFormat", "*.txt;*.rtf;#3#3#0#"}});
+        Store(MainSettingsKey, {{"TextFormat", "*.txt;*.rtf;*.doc;#3#3#0#"}});
         StartListing(ExcludeTrailingPathDelimiter(folder_));
     }
     bool Show(const std::string& Name) { return frmMain->LoadFile(folder_ + Name, lhDirect); }
@@ -261,6 +273,97 @@ TEST_F(TextEditingTest, SaveAsOfRtfUnderATxtNameWritesRtf) {
     EXPECT_EQ(frmMain->CurrentFile.FullName, folder_ + "copy.txt");
     EXPECT_GT(dmTempDB->FindKeyIDOfFile(folder_ + "copy.txt"), 0);
     EXPECT_GT(dmTempDB->FindKeyIDOfFile(folder_ + "doc.rtf"), 0);
+}
+
+// A rich text whose file holds a table (or other content the editor cannot keep) is not saved
+// over that file without the user's word: the question names the file and what would go; Cancel
+// writes nothing, Yes saves under another name, the file keeping its rows and cells as unrtf
+// reads them; No writes over it. The copy, holding only what the text does, saves without asking.
+TEST_F(TextEditingTest, ATextWhoseFileHoldsATableIsNotSavedOverWithoutAsking) {
+    if (testtools::RunTool("command -v unrtf").Status != 0) GTEST_SKIP() << "unrtf is not installed";
+    const std::string table = folder_ + "table.rtf", copy = folder_ + "edited.rtf";
+    const std::string original =
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}\\f0\\fs20 before\\par"
+        "\\trowd\\cellx2000\\cellx4000\\pard\\intbl one\\cell two\\cell\\row"
+        "\\trowd\\cellx2000\\cellx4000\\pard\\intbl three\\cell four\\cell\\row\\pard after\\par}";
+    std::ofstream(table, std::ios::binary) << original;
+    auto html = [](const std::string& File) {
+        return testtools::RunTool("unrtf --nopict --html '" + File + "' 2>/dev/null").Output;
+    };
+    const std::string rows[] = {"<tr><td>one</td>\n<td>two</td>\n</tr>", "<tr><td>three</td>\n<td>four</td>\n</tr>"};
+    for (const std::string& row : rows) ASSERT_NE(html(table).find(row), std::string::npos) << html(table);
+    frmMain->pukRefreshClick(frmMain->DirTree);
+    Settle();
+    auto edit = [this](const std::string& Name, const char* Typed) {
+        ASSERT_TRUE(Show(Name));
+        Focus();
+        Text()->SetSelStart(0);
+        uitest::TypeText(Text(), Typed);
+        ASSERT_TRUE(frmMain->CurrentFile.FileHasChanged);
+    };
+    auto save = [] { uitest::PressKey(frmMain->RTFPanel, 'S', {ssCtrl}); };
+
+    edit("table.rtf", "x");
+    dialogs_.Answer(mrCancel);
+    save();
+    ASSERT_EQ(dialogs_.Requests().size(), 1u);
+    EXPECT_EQ(dialogs_.Requests()[0].Text, UnkeptContentQuestion(table, {"tables"}));
+    EXPECT_EQ(ReadFile(table), original);
+    EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
+
+    // Yes: the save dialog, and the text goes under the name chosen there.
+    dialogs_.Answer(mrYes).Answer(mrOk, copy);
+    save();
+    EXPECT_EQ(dialogs_.Requests().size(), 3u);
+    EXPECT_EQ(ReadFile(table), original);
+    for (const std::string& row : rows) EXPECT_NE(html(table).find(row), std::string::npos) << html(table);
+    EXPECT_EQ(frmMain->CurrentFile.FullName, copy);
+    EXPECT_FALSE(frmMain->CurrentFile.FileHasChanged);
+    EXPECT_EQ(ReadRtf(ReadFile(copy)).PlainText("|"), "xbefore|one\ttwo\t|three\tfour\t|after");
+    Text()->SetSelStart(0);
+    uitest::TypeText(Text(), "y");
+    save();
+    EXPECT_EQ(dialogs_.Requests().size(), 3u);
+    EXPECT_EQ(ReadRtf(ReadFile(copy)).PlainText("|").substr(0, 8), "yxbefore");
+
+    // No: written over, on the user's word; saved once, it asks no more.
+    edit("table.rtf", "z");
+    dialogs_.Answer(mrNo);
+    save();
+    EXPECT_EQ(dialogs_.Requests().size(), 4u);
+    EXPECT_EQ(ReadRtf(ReadFile(table)).PlainText("|"), "zbefore|one\ttwo\t|three\tfour\t|after");
+    EXPECT_FALSE(frmMain->CurrentFile.FileHasChanged);
+    uitest::TypeText(Text(), "w");
+    save();
+    EXPECT_EQ(dialogs_.Requests().size(), 4u);
+    EXPECT_EQ(dialogs_.Pending(), 0u);
+}
+
+// A ".doc" of a word processor's own format shows as text and is not saved over in silence
+// either; a file with nothing unkept (doc.rtf) saves without the question.
+TEST_F(TextEditingTest, AWordProcessorFileIsNotSavedOverInSilence) {
+    const std::string word = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(8, '\0') + "Hello";
+    std::ofstream(folder_ + "letter.doc", std::ios::binary) << word;
+    frmMain->pukRefreshClick(frmMain->DirTree);
+    Settle();
+    ASSERT_TRUE(Show("letter.doc"));
+    Focus();
+    uitest::TypeText(Text(), "x");
+    dialogs_.Answer(mrCancel);
+    uitest::PressKey(Text(), 'S', {ssCtrl});
+    ASSERT_EQ(dialogs_.Requests().size(), 1u);
+    EXPECT_EQ(dialogs_.Requests()[0].Text,
+              UnkeptContentQuestion(folder_ + "letter.doc", {"content in another format"}));
+    EXPECT_EQ(ReadFile(folder_ + "letter.doc"), word);
+
+    dialogs_.Answer(mrNo);  // leaving the changed text: not saved
+    ASSERT_TRUE(Show("doc.rtf"));
+    EXPECT_EQ(ReadFile(folder_ + "letter.doc"), word);
+    Focus();
+    uitest::TypeText(Text(), "x");
+    uitest::PressKey(Text(), 'S', {ssCtrl});
+    EXPECT_EQ(dialogs_.Requests().size(), 2u);
+    EXPECT_EQ(ReadRtf(ReadFile(folder_ + "doc.rtf")).PlainText("|"), "xone bold|two");
 }
 
 TEST_F(TextEditingTest, AFailedSaveKeepsTheOldFileAndTheChangedState) {

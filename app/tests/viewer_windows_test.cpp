@@ -18,6 +18,7 @@
 #include "catalogue/thumb_grid.h"
 #include "components/toolbar_button.h"
 #include "dbgrid/mem_data.h"
+#include "dialogs/rename.h"
 #include "framework/actions.h"
 #include "framework/comctrls.h"
 #include "framework/file_utils.h"
@@ -474,6 +475,37 @@ TEST_F(ViewerWindowsTest, TheWindowMenuListsTheWindowsAndTheirFilesAreBookmarked
     frmMain->mnuWindowsClick(menu);
     EXPECT_EQ(menu->GetCount(), 3);
     EXPECT_FALSE(menu->GetItem(0)->GetEnabled());
+}
+
+// A file renamed in the main window while a viewer window shows it: the window names it by its
+// new name, and bookmarking the windows' files bookmarks the file as it is now called.
+TEST_F(ViewerWindowsTest, AWindowsFileRenamedInTheMainWindowKeepsItsNewName) {
+    StartIn();
+    ASSERT_TRUE(Show("tiny.png"));
+    TfrmNewWindow* tiny = OpenNew();
+    ASSERT_NE(tiny, nullptr);
+    ASSERT_TRUE(Show("tiny.png"));
+    frmMain->Settings.WarningVisible[2] = false;
+    dialogs_.AnswerForm(mrCancel, [](TCustomForm* Form) {
+        auto* d = dynamic_cast<TdlgRename*>(Form);
+        ASSERT_NE(d, nullptr);
+        d->edtrenamefile->SetText("small");
+        d->OKbtnClick(d->OKbtn);
+    });
+    frmMain->actRenameExecute(frmMain->actRename);
+    Settle();
+    ASSERT_TRUE(FileExists(folder_ + "small.png"));
+    EXPECT_EQ(tiny->GetFile().FullName, folder_ + "small.png");
+    EXPECT_EQ(tiny->GetFile().Name, "small.png");
+    EXPECT_EQ(tiny->GetCaption(), "Lumora - small.png");
+    EXPECT_EQ(tiny->lblfile->GetCaption(), "  " + folder_ + "small.png");
+    dmTempDB->ReopenTable(dmTempDB->memMode4);
+    frmMain->actAddAllToBookmarks->Execute();
+    ASSERT_EQ(dmTempDB->memMode4->GetRecordCount(), 1);
+    dmTempDB->memMode4->First();
+    EXPECT_EQ(dmTempDB->memMode4Filename->GetAsString(), "small.png");
+    tiny->Close();
+    uitest::ProcessEvents();
 }
 
 TEST_F(ViewerWindowsTest, TheWindowsFitSettingsAreItsOwnAndFollowItsFile) {
