@@ -149,10 +149,17 @@ TEST_F(ImagoIOTest, SaveToFileChoosesTheWriterByExtension) {
     IO->SetAttachedBitmap(Source.get());
     Params().FileName = "keep";
     Params().FileType = ioPNG;
-    // The real BMP and TGA writers serve ".rle", ".dib", ".targa" and ".vst" as they serve ".bmp"
-    // and ".tga".
+    // The real BMP and TGA writers serve ".dib", ".targa" and ".vst" as they serve ".bmp" and
+    // ".tga", and ".rle" as a run-length bitmap of 256 colours, whatever the options say.
     IO->SaveToFile(Path("ref.bmp"));
     IO->SaveToFile(Path("ref.tga"));
+    Params().BMPCompression = 1;
+    Params().BitsPerSample = 8;
+    Params().SamplesPerPixel = 1;
+    IO->SaveToFile(Path("ref-rle.bmp"));
+    Params().BMPCompression = 0;
+    Params().BitsPerSample = 8;
+    Params().SamplesPerPixel = 3;
     const struct {
         const char* name;
         const char* magic;  // null: nothing may be written
@@ -167,7 +174,7 @@ TEST_F(ImagoIOTest, SaveToFileChoosesTheWriterByExtension) {
         {"j.vst", "", "ref.tga"},
         {"g.targa", "", "ref.tga"},
         {"h.xyz", nullptr},
-        {"i.RLE", "", "ref.bmp"},
+        {"i.RLE", "", "ref-rle.bmp"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,6 +189,10 @@ TEST_F(ImagoIOTest, SaveToFileChoosesTheWriterByExtension) {
         }
     }
     EXPECT_EQ(Read("ref.bmp").substr(0, 2), "BM");
+    EXPECT_NE(Read("ref.bmp"), Read("ref-rle.bmp"));
+    // The name's demands were that save's own.
+    EXPECT_EQ(Params().BMPCompression, 0);
+    EXPECT_EQ(Params().SamplesPerPixel, 3);
     EXPECT_EQ(Params().FileName, "keep");
     EXPECT_EQ(Params().FileType, ioPNG);
 
