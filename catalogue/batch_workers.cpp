@@ -9,7 +9,6 @@
 #include "framework/graphics.h"
 #include "framework/stream.h"
 #include "imaging/formats/imago_io.h"
-#include "imaging/formats/save_formats.h"
 #include "imaging/img_proc.h"
 #include "platform/file_copy.h"
 
@@ -86,7 +85,7 @@ void ConvertBatchFile(TImgFunctions* Img, TBatchResult& Result) {
     if (ops.ColourDepth >= 0 && !Img->ReduceColourDepth(proc, io, ops.ColourDepth)) return;
     if (ops.Quality > 0) io->GetParams()->JPEGQuality = ops.Quality;
     TMemoryStream encoded;
-    io->SaveToStreamOfType(&encoded, SaveFileTypeOfName(job.Target));
+    io->SaveToStreamForName(&encoded, job.Target);
     if (io->GetAborting() || encoded.GetSize() == 0) return;
     auto file = std::make_unique<TPendingFile>(job.Target);
     file->Write(std::string_view(static_cast<const char*>(encoded.GetMemory()), size_t(encoded.GetSize())));

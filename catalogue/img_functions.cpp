@@ -386,11 +386,11 @@ bool TImgFunctions::EncodeIOForFile(TImagoIO* IO, const std::string& FileName, I
                                     TMemoryStream& Data) {
     try {
         if (Quality > 0) IO->GetParams()->JPEGQuality = Quality;
-        const Integer type = !IsFalseExtension(FileName) ? SaveFileTypeOfName(FileName)
-                             : RegularFileExists(FileName) ? DetectFileType(FileName, false)
-                                                           : ioUnknown;
         IO->SetAborting(false);
-        IO->SaveToStreamOfType(&Data, type);
+        if (!IsFalseExtension(FileName))
+            IO->SaveToStreamForName(&Data, FileName);
+        else
+            IO->SaveToStreamOfType(&Data, RegularFileExists(FileName) ? DetectFileType(FileName, false) : ioUnknown);
         if (!IO->GetAborting() && Data.GetSize() > 0) return true;
     } catch (...) {
     }

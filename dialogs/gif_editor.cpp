@@ -18,7 +18,6 @@
 #include "imaging/dialogs/dialog_building.h"
 #include "imaging/dialogs/img_file_dialogs.h"
 #include "imaging/formats/imago_io.h"
-#include "imaging/formats/save_formats.h"
 #include "imaging/img_proc.h"
 #include "platform/file_copy.h"
 
@@ -421,7 +420,7 @@ void TdlgGIFEditor::btnSaveFrameClick(TObject*) {
         TMemoryStream stream;
         try {
             ImagoIO1->SetAborting(false);
-            ImagoIO1->SaveToStreamOfType(&stream, SaveFileTypeOfName(name));
+            ImagoIO1->SaveToStreamForName(&stream, name);
             ok = !ImagoIO1->GetAborting() && stream.GetSize() > 0;
         } catch (const Exception&) {
             ok = false;

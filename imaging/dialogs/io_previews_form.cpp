@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 
 #include "framework/comctrls.h"
 #include "framework/dialogs.h"
@@ -34,6 +35,39 @@ TColor SwatchColour(const TImgRGB& c) {
     return ImgRGBToColor(c);
 }
 
+// A list's entries, each with the code of its parameter (io_params.h).
+struct TCodedEntry {
+    const char* Text;
+    Byte Code;
+};
+
+// What the TIFF writer writes, in list order. It writes neither JPEG compression (our reader does
+// not read it either) nor palette, mask, YCbCr or CIELab pages, so those are not offered; a page
+// read with one of them shows what a save writes for it.
+constexpr TCodedEntry kTiffCompressions[] = {
+    {"UNCOMPRESSED", ioTIFF_UNCOMPRESSED}, {"CCITT1D", ioTIFF_CCITT1D}, {"G3FAX1D", ioTIFF_G3FAX1D},
+    {"G3FAX2D", ioTIFF_G3FAX2D},           {"G4FAX", ioTIFF_G4FAX},     {"LZW", ioTIFF_LZW},
+    {"PACKBITS", ioTIFF_PACKBITS}};
+constexpr TCodedEntry kTiffPhotometrics[] = {{"WHITEISZERO", ioTIFF_WHITEISZERO},
+                                             {"BLACKISZERO", ioTIFF_BLACKISZERO},
+                                             {"RGB", ioTIFF_RGB},
+                                             {"CMYK", ioTIFF_CMYK}};
+
+void FillCoded(TComboBox* List, std::span<const TCodedEntry> Entries) {
+    for (const TCodedEntry& e : Entries) List->GetItems()->Add(e.Text);
+}
+
+// The entry of Code, else that of Otherwise.
+Integer IndexOfCode(std::span<const TCodedEntry> Entries, Byte Code, Byte Otherwise) {
+    for (size_t i = 0; i < Entries.size(); ++i)
+        if (Entries[i].Code == Code) return Integer(i);
+    return Code == Otherwise ? -1 : IndexOfCode(Entries, Otherwise, Otherwise);
+}
+
+Byte CodeOfIndex(std::span<const TCodedEntry> Entries, Integer Index) {
+    return Entries[size_t(std::clamp<Integer>(Index, 0, Integer(Entries.size()) - 1))].Code;
+}
+
 }  // namespace
 
 // ---- Colour choices --------------------------------------------------------------------------
@@ -45,11 +79,12 @@ void TfIOPreviews::TiffDepth(Integer Choice, Integer& Bits, Integer& Samples) {
     Samples = Choice == 4 ? 3 : 1;
 }
 
+// "16M (32bit)" is four samples of 8 bits: blue, green, red and the fourth byte of 32-bit pixels.
 void TfIOPreviews::BmpDepth(Integer Choice, Integer& Bits, Integer& Samples) {
     static constexpr Integer kBits[] = {1, 4, 8, 5, 8, 8};
     Choice = std::clamp<Integer>(Choice, 0, 5);
     Bits = kBits[Choice];
-    Samples = Choice >= 3 ? 3 : 1;
+    Samples = Choice == 5 ? 4 : Choice >= 3 ? 3 : 1;
 }
 
 void TfIOPreviews::PcxDepth(Integer Choice, Integer& Bits, Integer& Samples) {
@@ -171,16 +206,16 @@ void TfIOPreviews::BuildJpegTiffPages() {
 
     // TIFF.
     TTabSheet* tiff = TabSheets[pgTIFF];
-    ComboBox2 = combo(tiff, "ComboBox2", 90, 4, 110,
-                      {"UNCOMPRESSED", "CCITT1D", "G3FAX1D", "G3FAX2D", "G4FAX", "LZW", "OLDJPEG", "JPEG", "PACKBITS"});
+    ComboBox2 = combo(tiff, "ComboBox2", 90, 4, 110, {});
+    FillCoded(ComboBox2, kTiffCompressions);
     TiffLabels[0] = label(tiff, "&Compression:", 4, 4, ComboBox2);
     Edit1 = b.Edit(tiff, "Edit1", "0", 90, 30, 44);
     UpDown1 = b.Add(new TUpDown(this), tiff, "UpDown1", 134, 30, 16, 21);
     UpDown1->SetMax(1000);
     UpDown1->SetAssociate(Edit1);
     TiffLabels[1] = label(tiff, "&Image index:", 4, 30, Edit1);
-    ComboBox3 = combo(tiff, "ComboBox3", 90, 56, 110,
-                      {"WHITEISZERO", "BLACKISZERO", "RGB", "RGBPALETTE", "TRANSPMASK", "CMYK", "YCBCR", "CIELAB"});
+    ComboBox3 = combo(tiff, "ComboBox3", 90, 56, 110, {});
+    FillCoded(ComboBox3, kTiffPhotometrics);
     TiffLabels[2] = label(tiff, "P&hotometric:", 4, 56, ComboBox3);
     ComboBox4 = combo(tiff, "ComboBox4", 90, 82, 110, {"B/W", "16", "256", "65536", "16M"});
     TiffLabels[3] = label(tiff, "C&olors:", 4, 82, ComboBox4);
@@ -437,6 +472,7 @@ void TfIOPreviews::LoadWorkingParams() {
     } else if (samples > 1) {
         if (samples == 3 && bits == 8) W.TiffChoice = 4, W.BmpChoice = 4;
         if (samples == 3 && bits == 5) W.BmpChoice = 3;
+        if (samples == 4 && bits == 8) W.BmpChoice = 5;
         if (samples == 3) W.PcxChoice = 3;
         W.PngChoice = W.TgaChoice = 2;
     }
@@ -464,9 +500,9 @@ void TfIOPreviews::ShowWorkingParams() {
             CheckBox3->SetChecked(p.JPEGProgressive);
             break;
         case pgTIFF:
-            ComboBox2->SetItemIndex(p.TIFFCompression);
+            ComboBox2->SetItemIndex(IndexOfCode(kTiffCompressions, p.TIFFCompression, ioTIFF_UNCOMPRESSED));
             Edit1->SetText(IntToStr(p.TIFFImageIndex));
-            ComboBox3->SetItemIndex(p.TIFFPhotometInterpret);
+            ComboBox3->SetItemIndex(IndexOfCode(kTiffPhotometrics, p.TIFFPhotometInterpret, ioTIFF_RGB));
             ComboBox4->SetItemIndex(W.TiffChoice);
             Edit2->SetText(IntToStr(p.TIFFXPos));
             Edit3->SetText(IntToStr(p.TIFFYPos));
@@ -517,10 +553,10 @@ void TfIOPreviews::ShowWorkingParams() {
 }
 
 void TfIOPreviews::ApplyPhotometricRule() {
-    // The colour-space photometrics are 16M, the grey ones B/W; with the others the list is free
-    // again, but B/W (which only the grey photometrics write) becomes 16M.
-    const Integer photometric = ComboBox3->GetItemIndex();
-    if (photometric == ioTIFF_CMYK || photometric == ioTIFF_YCBCR || photometric == ioTIFF_CIELAB) {
+    // CMYK is 16M, the grey photometrics B/W; with RGB the list is free again, but B/W (which only
+    // the grey photometrics write) becomes 16M.
+    const Byte photometric = CodeOfIndex(kTiffPhotometrics, ComboBox3->GetItemIndex());
+    if (photometric == ioTIFF_CMYK) {
         ComboBox4->SetItemIndex(4);
         ComboBox4->SetEnabled(false);
     } else if (photometric == ioTIFF_WHITEISZERO || photometric == ioTIFF_BLACKISZERO) {
@@ -588,8 +624,8 @@ void TfIOPreviews::ComboBox2Click() {
     p.TIFFPageName = Edit6->GetText();
     p.TIFFPageNumber = EditInt(Edit7, 0);
     p.TIFFTotalPages = EditInt(Edit8, 0);
-    const Byte compression = Byte(std::max<Integer>(ComboBox2->GetItemIndex(), 0));
-    const Byte photometric = Byte(std::max<Integer>(ComboBox3->GetItemIndex(), 0));
+    const Byte compression = CodeOfIndex(kTiffCompressions, ComboBox2->GetItemIndex());
+    const Byte photometric = CodeOfIndex(kTiffPhotometrics, ComboBox3->GetItemIndex());
     const Integer choice = std::max<Integer>(ComboBox4->GetItemIndex(), 0);
     Integer bits, samples;
     TiffDepth(choice, bits, samples);

@@ -352,11 +352,17 @@ void WritePalette(TImgBlockWriter& Out, const std::vector<TImgRGB>& Palette, boo
 
 void EncodeBMP(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress) {
     const Integer w = Bitmap->GetWidth(), h = Bitmap->GetHeight();
-    const Integer bits = (Params.BitsPerSample == 1 || Params.BitsPerSample == 4) ? Params.BitsPerSample
-                         : Params.SamplesPerPixel == 1                              ? 8
-                                                                                    : 24;
     // A core header holds 16-bit sizes only.
     const bool core = Params.BMPVersion == ioBMP_BMOS2V1 && w <= 0xFFFF && h <= 0xFFFF;
+    // Colours of 5 bits are 16-bit pixels (5-5-5); 4 samples of 8 bits are 32-bit pixels (blue,
+    // green, red and a fourth byte, written opaque for readers that take it as alpha). A core
+    // header holds neither: 24 bits there.
+    Integer bits = (Params.BitsPerSample == 1 || Params.BitsPerSample == 4) ? Params.BitsPerSample
+                   : Params.SamplesPerPixel == 1                            ? 8
+                   : Params.BitsPerSample == 5                              ? 16
+                   : Params.SamplesPerPixel == 4                            ? 32
+                                                                            : 24;
+    if (core && (bits == 16 || bits == 32)) bits = 24;
     const Integer headerLength = core ? 12 : Params.BMPVersion == ioBMP_BMOS2V2 ? 64 : 40;
     const bool rle = !core && Params.BMPCompression == 1 && (bits == 4 || bits == 8);
     const Integer colours = bits <= 8 ? 1 << bits : 0;
@@ -377,13 +383,13 @@ void EncodeBMP(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, TProgres
         StoreLE32(header + 24, PelsPerMetreFromDpi(Params.DpiX));
         StoreLE32(header + 28, PelsPerMetreFromDpi(Params.DpiY));
         StoreLE32(header + 32, Cardinal(colours));
-        StoreLE32(header + 36, bits <= 8 ? Cardinal(colours) : 16777216u);
+        StoreLE32(header + 36, bits <= 8 ? Cardinal(colours) : bits == 24 ? 16777216u : 0u);
     }
     TImgBlockWriter out(Stream);
     out.Put(fileHeader, 14);
     out.Put(header, size_t(headerLength));
 
-    const TImgWriteSource source(Bitmap, bits);
+    const TImgWriteSource source(Bitmap, std::min<Integer>(bits, 24));
     const std::vector<TImgRGB>& palette = source.Palette;
     if (bits <= 8) {
         Params.Palette = palette;
@@ -406,6 +412,19 @@ void EncodeBMP(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, TProgres
         switch (bits) {
         case 1: std::memcpy(line.data(), row, size_t((w + 7) / 8)); break;
         case 24: std::memcpy(line.data(), row, size_t(w) * 3); break;
+        case 16:
+            for (Integer x = 0; x < w; ++x) {
+                const TImgRGB c = static_cast<const TImgRGB*>(row)[x];
+                StoreLE16(line.data() + 2 * x, Word(((c.r >> 3) << 10) | ((c.g >> 3) << 5) | (c.b >> 3)));
+            }
+            break;
+        case 32:
+            for (Integer x = 0; x < w; ++x) {
+                const TImgRGB c = static_cast<const TImgRGB*>(row)[x];
+                const Byte pixel[4] = {c.b, c.g, c.r, 255};
+                std::memcpy(line.data() + 4 * x, pixel, 4);
+            }
+            break;
         default:
             ConvertRowDepth(row, indexes.data(), 24, 8, w, nullptr, source.Quantizer.get());
             if (rle)

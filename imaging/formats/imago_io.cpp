@@ -332,14 +332,17 @@ void TImagoIO::LoadFromStream(TStream* Stream) {
 
 // ---- per-format loaders ------------------------------------------------------------------------
 
-// Every load clears the flag and does nothing more without a target; afterwards the file name and
-// type are recorded, the view takes the resolution where the format asks for it, and the target is
-// updated, also when the reader failed.
+// Every load clears the flag and does nothing more without a target; it forgets the picture before
+// (TIOParamsVals::ForgetPicture). Afterwards the file name and type are recorded, the view takes
+// the resolution where the format asks for it, and the target is updated, also when the reader
+// failed.
 bool TImagoIO::BeginLoad() {
     FAborting = false;
     FLoadFailure.clear();
     RefreshTarget();
-    return FTarget != nullptr;
+    if (!FTarget) return false;
+    FParams->ForgetPicture();
+    return true;
 }
 
 void TImagoIO::FinishLoad(const std::string& FileName, Integer FileType, bool ApplyDPI) {
@@ -676,7 +679,7 @@ void TImagoIO::SaveToFile(const std::string& FileName) {
     RefreshTarget();
     const Integer type = SaveFileTypeOfName(FileName);
     if (type != ioUnknown) {
-        SaveToFileOfType(FileName, type);
+        SaveAsNameAsks(FileName, [&] { SaveToFileOfType(FileName, type); });
         return;
     }
     if (!FTarget) return;
@@ -722,6 +725,44 @@ void TImagoIO::SaveToStreamOfType(TStream* Stream, Integer FileType) {
         throw;
     }
     FStreamHeaders = headers;
+}
+
+void TImagoIO::SaveToStreamForName(TStream* Stream, const std::string& FileName) {
+    const Integer type = SaveFileTypeOfName(FileName);
+    SaveAsNameAsks(FileName, [&] { SaveToStreamOfType(Stream, type); });
+}
+
+// A name that asks for run-length coding (".rle", a Windows RLE bitmap) is written so, with the
+// 16 or 256 colours that coding holds, whatever the options say; the options are as they were
+// afterwards.
+template <class Encode>
+void TImagoIO::SaveAsNameAsks(const std::string& FileName, Encode&& EncodeImage) {
+    if (!RunLengthName(FileName)) {
+        EncodeImage();
+        return;
+    }
+    TIOParamsVals& p = *FParams;
+    const Byte compression = p.BMPCompression, version = p.BMPVersion;
+    const Integer bits = p.BitsPerSample, samples = p.SamplesPerPixel;
+    auto restore = [&] {
+        p.BMPCompression = compression;
+        p.BMPVersion = version;
+        p.BitsPerSample = bits;
+        p.SamplesPerPixel = samples;
+    };
+    p.BMPCompression = 1;
+    if (p.BMPVersion == ioBMP_BMOS2V1) p.BMPVersion = ioBMP_BM3;  // a core header holds no coding
+    if (!(samples == 1 && bits == 4)) {
+        p.BitsPerSample = 8;
+        p.SamplesPerPixel = 1;
+    }
+    try {
+        EncodeImage();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
 }
 
 // Every save clears the flag, does nothing without a target, and hands the writer a target that
@@ -825,6 +866,7 @@ void ReadParamsOnly(TStream* Stream, Integer FileType, Int64 Length, TBitmap* Ta
 
 void TImagoIO::ParamsFromFile(const std::string& FileName) {
     RefreshTarget();
+    FParams->ForgetPicture();
     FParams->FileType = DetectFileType(FileName, true);
     try {
         TFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);
@@ -837,6 +879,7 @@ void TImagoIO::ParamsFromFile(const std::string& FileName) {
 
 void TImagoIO::ParamsFromStream(TStream* Stream) {
     RefreshTarget();
+    FParams->ForgetPicture();
     try {
         FParams->FileType = DetectStreamType(Stream);
         ReadParamsOnly(Stream, FParams->FileType, BytesLeft(Stream), FTarget, *FParams);

@@ -97,6 +97,10 @@ public:
     void SaveToFileOfType(const std::string& FileName, Integer FileType);
     // The same into a stream, without stream headers: the bytes a file of that type holds.
     void SaveToStreamOfType(TStream* Stream, Integer FileType);
+    // The bytes a file of the name holds, as SaveToFile writes them: the writer and what the
+    // name asks of it chosen by the name's extension (save_formats.h); a name no built-in writer
+    // takes sets the aborting flag.
+    void SaveToStreamForName(TStream* Stream, const std::string& FileName);
     // Only the parameters of the file (the target need not exist); the format by content,
     // checked against the extension. Params.FileType is 0 when the file cannot be read.
     virtual void ParamsFromFile(const std::string& FileName);
@@ -199,6 +203,8 @@ private:
     void LoadStream(Integer FileType, bool ApplyDPI, Decode&& DecodeImage);
     template <class Encode>
     void Save(Encode&& EncodeImage);
+    template <class Encode>
+    void SaveAsNameAsks(const std::string& FileName, Encode&& EncodeImage);
     using TImgStreamWriter = void (*)(TStream*, TBitmap*, TIOParamsVals&, TProgressRec&);
     void SaveFile(const std::string& FileName, TImgStreamWriter Writer);
     void SaveStream(TStream* Stream, TImgStreamWriter Writer, const char* HeaderTag = nullptr);

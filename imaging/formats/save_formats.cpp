@@ -7,9 +7,9 @@
 namespace {
 
 constexpr TSaveFormatExt kSaveFormats[] = {
-    {".gif", ioGIF},   {".jpg", ioJPEG}, {".jpeg", ioJPEG}, {".jpe", ioJPEG}, {".pcx", ioPCX},   {".png", ioPNG},
-    {".tga", ioTGA},   {".targa", ioTGA}, {".icb", ioTGA},  {".pix", ioTGA},  {".vda", ioTGA},   {".vst", ioTGA},
-    {".tif", ioTIFF},  {".tiff", ioTIFF}, {".bmp", ioBMP},  {".rle", ioBMP},  {".dib", ioBMP},
+    {".gif", ioGIF},  {".jpg", ioJPEG},  {".jpeg", ioJPEG}, {".jpe", ioJPEG},      {".pcx", ioPCX}, {".png", ioPNG},
+    {".tga", ioTGA},  {".targa", ioTGA}, {".icb", ioTGA},   {".pix", ioTGA},       {".vda", ioTGA}, {".vst", ioTGA},
+    {".tif", ioTIFF}, {".tiff", ioTIFF}, {".bmp", ioBMP},   {".rle", ioBMP, true}, {".dib", ioBMP},
 };
 
 }  // namespace
@@ -18,9 +18,23 @@ std::span<const TSaveFormatExt> SaveFormatExtensions() {
     return kSaveFormats;
 }
 
-Integer SaveFileTypeOfName(const std::string& FileName) {
+namespace {
+
+const TSaveFormatExt* SaveFormatOfName(const std::string& FileName) {
     const std::string ext = LowerCase(ExtractFileExt(FileName));
     for (const TSaveFormatExt& entry : kSaveFormats)
-        if (ext == entry.Ext) return entry.FileType;
-    return ioUnknown;
+        if (ext == entry.Ext) return &entry;
+    return nullptr;
+}
+
+}  // namespace
+
+Integer SaveFileTypeOfName(const std::string& FileName) {
+    const TSaveFormatExt* entry = SaveFormatOfName(FileName);
+    return entry ? entry->FileType : ioUnknown;
+}
+
+bool RunLengthName(const std::string& FileName) {
+    const TSaveFormatExt* entry = SaveFormatOfName(FileName);
+    return entry && entry->RunLength;
 }

@@ -1243,8 +1243,18 @@ Integer EncodeTIFF(TStream* Stream, bool Append, TBitmap* Bitmap, TIOParamsVals&
     }
     const bool fax = IsFaxCompression(compression);
     if (fax && !mono) compression = cmNone;
-    // 1-bit pages: white-is-zero for the fax codings, else black-is-zero whatever was chosen.
-    if (mono) photometric = fax ? phWhiteIsZero : phBlackIsZero;
+    // 1-bit pages: white-is-zero or black-is-zero as chosen; with another choice white-is-zero for
+    // the fax codings, else black-is-zero. The bitmap's set bits are white, so white-is-zero
+    // stores them inverted (the fax coders code 0 bits as white runs).
+    if (mono) {
+        if (Params.TIFFPhotometInterpret == ioTIFF_WHITEISZERO)
+            photometric = phWhiteIsZero;
+        else if (Params.TIFFPhotometInterpret == ioTIFF_BLACKISZERO)
+            photometric = phBlackIsZero;
+        else
+            photometric = fax ? phWhiteIsZero : phBlackIsZero;
+    }
+    const bool invert = mono && photometric == phWhiteIsZero;
     const Integer samples = mono ? 1 : (photometric == phCMYK ? 4 : 3);
     // Horizontal differencing of the 8-bit samples with LZW.
     const bool predictor = compression == cmLZW && !mono && Params.BitsPerSample == 8 &&
@@ -1294,7 +1304,7 @@ Integer EncodeTIFF(TStream* Stream, bool Append, TBitmap* Bitmap, TIOParamsVals&
         const void* line = work->ScanLine(y);
         if (mono) {
             std::memcpy(row.data(), line, rowBytes);
-            if (fax)
+            if (invert)
                 for (size_t i = 0; i < rowBytes; ++i) row[i] = Byte(~row[i]);
         } else {
             const auto* px = static_cast<const TImgRGB*>(line);

@@ -50,6 +50,12 @@ protected:
         Shown = dialogs.Pending() == 0;
         return result;
     }
+    // Picks the entry Text of a list, as a user does.
+    static void Choose(TComboBox* List, const std::string& Text) {
+        const Integer i = List->GetItems()->IndexOf(Text);
+        ASSERT_GE(i, 0) << Text;
+        List->SetItemIndex(i);
+    }
     static void Page(TfIOPreviews* f, Integer Index) {
         f->PageControl1Changing();
         f->PageControl1->SetActivePage(f->TabSheets[Index]);
@@ -136,29 +142,29 @@ TEST_F(IOPreviewsTest, LeavingAPageDropsItsChangesAndOKWritesOnlyTheActivePage) 
     EXPECT_EQ(P()->JPEGQuality, 75);
     EXPECT_EQ(P()->BMPCompression, 1);
     EXPECT_EQ(P()->BitsPerSample, 8);
-    EXPECT_EQ(P()->SamplesPerPixel, 3);
+    EXPECT_EQ(P()->SamplesPerPixel, 4);  // 32-bit pixels
 }
 
 TEST_F(IOPreviewsTest, TiffPhotometricRuleDrivesTheColoursList) {
     P()->TIFFPhotometInterpret = ioTIFF_RGB;
     EXPECT_TRUE(Run(8, [](TfIOPreviews* f) {
         EXPECT_TRUE(f->ComboBox4->GetEnabled());
-        f->ComboBox3->SetItemIndex(ioTIFF_CMYK);
+        Choose(f->ComboBox3, "CMYK");
         f->ComboBox2Click();
         EXPECT_EQ(f->ComboBox4->GetItemIndex(), 4);
         EXPECT_FALSE(f->ComboBox4->GetEnabled());
         EXPECT_EQ(f->Working().TiffBits, 8);
         EXPECT_EQ(f->Working().TiffSamples, 4);
-        f->ComboBox3->SetItemIndex(ioTIFF_WHITEISZERO);
+        Choose(f->ComboBox3, "WHITEISZERO");
         f->ComboBox2Click();
         EXPECT_EQ(f->ComboBox4->GetItemIndex(), 0);
         EXPECT_FALSE(f->ComboBox4->GetEnabled());
         EXPECT_EQ(f->Working().TiffBits, 1);
-        f->ComboBox3->SetItemIndex(ioTIFF_RGB);
+        Choose(f->ComboBox3, "RGB");
         f->ComboBox2Click();
         EXPECT_EQ(f->ComboBox4->GetItemIndex(), 4);
         EXPECT_TRUE(f->ComboBox4->GetEnabled());
-        f->ComboBox3->SetItemIndex(ioTIFF_CMYK);
+        Choose(f->ComboBox3, "CMYK");
         f->ComboBox2Click();
         f->Edit4->SetText("Scan");
         uitest::Click(f->Button1, 5, 5);
@@ -167,6 +173,32 @@ TEST_F(IOPreviewsTest, TiffPhotometricRuleDrivesTheColoursList) {
     EXPECT_EQ(P()->BitsPerSample, 8);
     EXPECT_EQ(P()->SamplesPerPixel, 4);
     EXPECT_EQ(P()->TIFFDocumentName, "Scan");
+}
+
+// The TIFF page offers the compressions and photometrics the writer writes, and no others; a
+// page read with another shows what a save writes for it, and OK stores the codes chosen.
+TEST_F(IOPreviewsTest, TiffListsOfferWhatTheWriterWrites) {
+    P()->TIFFCompression = ioTIFF_JPEG;
+    P()->TIFFPhotometInterpret = ioTIFF_YCBCR;
+    EXPECT_TRUE(Run(8, [](TfIOPreviews* f) {
+        auto items = [](TComboBox* List) {
+            std::vector<std::string> out;
+            for (Integer i = 0; i < List->GetItems()->GetCount(); ++i) out.push_back(List->GetItems()->Get(i));
+            return out;
+        };
+        EXPECT_EQ(items(f->ComboBox2), (std::vector<std::string>{"UNCOMPRESSED", "CCITT1D", "G3FAX1D", "G3FAX2D",
+                                                                 "G4FAX", "LZW", "PACKBITS"}));
+        EXPECT_EQ(items(f->ComboBox3), (std::vector<std::string>{"WHITEISZERO", "BLACKISZERO", "RGB", "CMYK"}));
+        EXPECT_EQ(f->ComboBox2->GetItemIndex(), 0);  // UNCOMPRESSED
+        EXPECT_EQ(f->ComboBox3->GetItemIndex(), 2);  // RGB
+        Choose(f->ComboBox2, "PACKBITS");
+        Choose(f->ComboBox3, "BLACKISZERO");
+        f->ComboBox2Click();
+        uitest::Click(f->Button1, 5, 5);
+    }));
+    EXPECT_EQ(P()->TIFFCompression, ioTIFF_PACKBITS);
+    EXPECT_EQ(P()->TIFFPhotometInterpret, ioTIFF_BLACKISZERO);
+    EXPECT_EQ(P()->BitsPerSample, 1);
 }
 
 TEST_F(IOPreviewsTest, GifBitsLeaveTheSamplesAlone) {

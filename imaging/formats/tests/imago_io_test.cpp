@@ -149,10 +149,17 @@ TEST_F(ImagoIOTest, SaveToFileChoosesTheWriterByExtension) {
     IO->SetAttachedBitmap(Source.get());
     Params().FileName = "keep";
     Params().FileType = ioPNG;
-    // The real BMP and TGA writers serve ".rle", ".dib", ".targa" and ".vst" as they serve ".bmp"
-    // and ".tga".
+    // The real BMP and TGA writers serve ".dib", ".targa" and ".vst" as they serve ".bmp" and
+    // ".tga", and ".rle" as a run-length bitmap of 256 colours, whatever the options say.
     IO->SaveToFile(Path("ref.bmp"));
     IO->SaveToFile(Path("ref.tga"));
+    Params().BMPCompression = 1;
+    Params().BitsPerSample = 8;
+    Params().SamplesPerPixel = 1;
+    IO->SaveToFile(Path("ref-rle.bmp"));
+    Params().BMPCompression = 0;
+    Params().BitsPerSample = 8;
+    Params().SamplesPerPixel = 3;
     const struct {
         const char* name;
         const char* magic;  // null: nothing may be written
@@ -167,7 +174,7 @@ TEST_F(ImagoIOTest, SaveToFileChoosesTheWriterByExtension) {
         {"j.vst", "", "ref.tga"},
         {"g.targa", "", "ref.tga"},
         {"h.xyz", nullptr},
-        {"i.RLE", "", "ref.bmp"},
+        {"i.RLE", "", "ref-rle.bmp"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -182,6 +189,10 @@ TEST_F(ImagoIOTest, SaveToFileChoosesTheWriterByExtension) {
         }
     }
     EXPECT_EQ(Read("ref.bmp").substr(0, 2), "BM");
+    EXPECT_NE(Read("ref.bmp"), Read("ref-rle.bmp"));
+    // The name's demands were that save's own.
+    EXPECT_EQ(Params().BMPCompression, 0);
+    EXPECT_EQ(Params().SamplesPerPixel, 3);
     EXPECT_EQ(Params().FileName, "keep");
     EXPECT_EQ(Params().FileType, ioPNG);
 
@@ -554,15 +565,20 @@ TEST_F(ImagoIOTest, ProgressAndAborting) {
 TEST_F(ImagoIOTest, BackgroundsFromGIFAndPNG) {
     ImgCodecs().GIFDecodeStream = [](TStream*, TBitmap*, Integer& n, TIOParamsVals& p, TProgressRec&, bool) {
         n = 3;
+        p.GIFTransparent = true;
         p.GIFTranspColor = ImgRGB(1, 2, 3);
         p.GIFBackground = ImgRGB(9, 8, 7);
     };
     TMemoryStream s;
-    Params().GIFTransparent = true;
     EXPECT_EQ(IO->LoadFromStreamGIF(&s), 3);
     EXPECT_EQ(IO->GetBackground(), MakeColorRGB(1, 2, 3));
-    Params().GIFTransparent = false;
+    // A GIF without transparency: whatever the picture before had, its screen's background.
+    ImgCodecs().GIFDecodeStream = [](TStream*, TBitmap*, Integer& n, TIOParamsVals& p, TProgressRec&, bool) {
+        n = 1;
+        p.GIFBackground = ImgRGB(9, 8, 7);
+    };
     IO->LoadFromStreamGIF(&s);
+    EXPECT_FALSE(Params().GIFTransparent);
     EXPECT_EQ(IO->GetBackground(), MakeColorRGB(9, 8, 7));
 
     // The PNG reader gets the background as its default and may replace it.

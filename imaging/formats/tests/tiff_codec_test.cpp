@@ -504,10 +504,10 @@ TEST(TIFFCodec, WrittenFilesPassLibtiffAndReadBack) {
         {"cmyk packbits", false, ioTIFF_PACKBITS, ioTIFF_CMYK, 8, 4, 32773, 5, 4, 1},
         {"bw none, rgb chosen", true, ioTIFF_UNCOMPRESSED, ioTIFF_RGB, 1, 1, 1, 1, 1, 1},
         {"bw lzw, cmyk chosen", true, ioTIFF_LZW, ioTIFF_CMYK, 1, 1, 5, 1, 1, 1},
-        {"bw packbits", true, ioTIFF_PACKBITS, ioTIFF_WHITEISZERO, 1, 1, 32773, 1, 1, 1},
+        {"bw packbits, white-is-zero chosen", true, ioTIFF_PACKBITS, ioTIFF_WHITEISZERO, 1, 1, 32773, 0, 1, 1},
         {"bw modified huffman", true, ioTIFF_CCITT1D, ioTIFF_RGB, 1, 1, 2, 0, 1, 1},
         {"bw g3", true, ioTIFF_G3FAX1D, ioTIFF_RGB, 1, 1, 3, 0, 1, 1},
-        {"bw g3 2d", true, ioTIFF_G3FAX2D, ioTIFF_BLACKISZERO, 1, 1, 3, 0, 1, 1},
+        {"bw g3 2d, black-is-zero chosen", true, ioTIFF_G3FAX2D, ioTIFF_BLACKISZERO, 1, 1, 3, 1, 1, 1},
         {"bw g4", true, ioTIFF_G4FAX, ioTIFF_RGB, 1, 1, 4, 0, 1, 1},
         {"colour as bw g4 (dithered)", false, ioTIFF_G4FAX, ioTIFF_RGB, 1, 1, 4, 0, 1, 1},
     };
