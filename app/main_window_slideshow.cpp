@@ -361,6 +361,8 @@ void TfrmMain::GIFTimerTimer(TObject* Sender) {
         State.FileLoading = State.GIFFrameLoading = true;
         const bool loaded = LoadGIFFrame(GIFFrameIndex);
         State.FileLoading = State.GIFFrameLoading = false;
+        // A frame the file cuts short stays shown, and the animation stops on it saying why.
+        if (!loaded && !imgimageio->GetLoadFailure().empty()) ShowImageLoadFailure(CurrentFile.FullName);
         if (!loaded) throw Exception("GIF frame failed");
         setnextGIFDELAY();
     } catch (...) {

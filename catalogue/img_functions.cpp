@@ -23,6 +23,7 @@
 #include "imaging/dialogs/img_file_dialogs.h"
 #include "imaging/formats/gif_animation.h"
 #include "imaging/formats/gif_compositor.h"
+#include "imaging/formats/ico_codec.h"
 #include "imaging/formats/imago_io.h"
 #include "imaging/formats/save_formats.h"
 #include "imaging/img_proc.h"
@@ -63,10 +64,19 @@ private:
     C* FComponent;
 };
 
-// A GIF's picture: its first frame drawn on its logical screen, as its animation starts.
+// A GIF's picture: its first frame drawn on its logical screen, as its animation starts. Where the
+// screen is bare or the picture transparent it shows the component's background (a view's own), as
+// a PNG's transparent pixels do, a frame of one picture as much as an animation.
 void LoadComposedGIF(TImagoIO* IO, const std::string& FileName) {
     TGIFAnimation animation(FileName);
+    animation.SetScreenColour(ColorToImgRGB(IO->GetBackground()));
     IO->LoadFromGIFAnimation(animation, 0);
+}
+
+// An icon file shows its largest and deepest picture, whatever entry its directory lists first.
+void ChooseIconEntry(TImagoIO* IO, const std::string& FileName) {
+    TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+    IO->GetParams()->ICOImageIndex = ICOLargestEntry(&file);
 }
 
 }  // namespace
@@ -111,10 +121,13 @@ bool TImgFunctions::TryLoadIOFromFile(TImagoIO* IO, const std::string& FileName,
     try {
         if (!RegularFileExists(FileName)) return false;
         EmptyTarget(IO);
-        if (LowerCase(ExtractFileExt(FileName)) == ".gif")
+        const std::string ext = LowerCase(ExtractFileExt(FileName));
+        if (ext == ".gif") {
             LoadComposedGIF(IO, FileName);
-        else
+        } else {
+            if (ext == ".ico") ChooseIconEntry(IO, FileName);
             IO->LoadFromFile(FileName);
+        }
         if (!IO->GetAborting() && !NoPicture(IO->GetAttachedBitmap())) return true;
         if (!RetryFalseExt || !IsFalseExtension(FileName)) return false;
         LoadByDetectedFormat(IO, FileName);
@@ -133,7 +146,10 @@ void TImgFunctions::LoadByDetectedFormat(TImagoIO* IO, const std::string& FileNa
     case ioJPEG: IO->LoadFromFileJPEG(FileName); break;
     case ioPCX: IO->LoadFromFilePCX(FileName); break;
     case ioBMP: IO->LoadFromFileBMP(FileName); break;
-    case ioICO: IO->LoadFromFileICO(FileName); break;
+    case ioICO:
+        ChooseIconEntry(IO, FileName);
+        IO->LoadFromFileICO(FileName);
+        break;
     case ioCUR: IO->LoadFromFileCUR(FileName); break;
     case ioPNG: IO->LoadFromFilePNG(FileName); break;
     case ioTGA: IO->LoadFromFileTGA(FileName); break;

@@ -433,6 +433,7 @@ void TgxThumbGrid2::QueueThumbnail(Integer Index, const TCellTexts& Texts) {
     job.BoxWidth = FThumbWidth;
     job.BoxHeight = FThumbHeight;
     job.HighQuality = ThumbQualityHigh;
+    job.Background = ColorToRGB(GetColor());
     FNewJobs.push_back(std::move(job));
 }
 

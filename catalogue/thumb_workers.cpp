@@ -10,6 +10,7 @@
 #include "framework/thread.h"
 #include "framework/window_backend.h"
 #include "imaging/bitmap_routines.h"
+#include "imaging/formats/codec_support.h"
 #include "imaging/formats/imago_io.h"
 #include "imaging/resample.h"
 
@@ -124,6 +125,7 @@ bool LoadForThumbnail(TImgFunctions* Img, TBitmap* Bitmap, const TThumbJob& Job,
     if (known && factor < 2) Whole.Take(size_t(props.Width) * size_t(props.Height) * 3);
     TIOParamsVals* params = Img->GetIO()->GetParams();
     params->BMPShrinkFactor = factor;
+    Img->GetIO()->SetBackground(Job.Background);
     bool ok = false;
     try {
         ok = Img->LoadGraphicAtSize(Bitmap, Job.FullName, false, Job.BoxWidth, Job.BoxHeight);
@@ -132,6 +134,9 @@ bool LoadForThumbnail(TImgFunctions* Img, TBitmap* Bitmap, const TThumbJob& Job,
         throw;
     }
     params->BMPShrinkFactor = 0;
+    // A file cut short has the thumbnail of what it holds.
+    if (!ok && Img->GetIO()->GetLoadFailure() == ImgCutShortText && Bitmap->GetWidth() > 0 && Bitmap->GetHeight() > 0)
+        ok = true;
     if (!ok) return false;
     // Rows were averaged down unless the file held runs, or a JPEG or PNG picture.
     Shrunk = factor >= 2 && params->Width == props.Width && params->Height == props.Height &&

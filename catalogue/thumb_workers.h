@@ -42,6 +42,8 @@ struct TThumbJob {
     Integer BoxWidth = 90;
     Integer BoxHeight = 75;
     bool HighQuality = true;
+    // What the picture's transparent parts are laid over: the grid's colour (0x00BBGGRR).
+    TColor Background = 0x00FFFFFF;
 };
 
 enum TThumbSource { tsPermanent, tsDisk, tsDecoded, tsFailed };

@@ -9,6 +9,12 @@ the test build replays them under the sanitizers.
   tiff/samples_count_past_file.tif  SamplesPerPixel with a count of 33,554,433
   tiff/rows_longer_than_file.tif    18,761 one-bit samples a pixel: 44 MB rows in a small file
   tiff/strip_ends_early.tif         a strip holding a row and a half of four
+  tiff/lzw_strip_ends_early.tif     an LZW strip whose codes end (no end code) after 3 of 16 bytes
+  tiff/planes_rows_per_strip_overflow.tif
+                                    three planes of three strips each, rows per strip 2^31 + 1
+  jpeg/twelve_bit_samples.jpg       a whole frame header of precision 12
+  bmp/alpha_mask_v5.bmp, ico/version_five_header.ico
+                                    32-bit pixels under a header of version 5 with an alpha mask
   gif/deferred_clear.gif            one 80 x 75 frame whose LZW table fills and is used on
                                     without a clear code
   lzw/gif_deferred_clear            the same data for the LZW target (its 4 shape bytes first)
@@ -99,6 +105,36 @@ def tiff_seeds():
             (273, LONG, 1, 8), (277, SHORT, 1, 18761), (278, LONG, 1, 7), (279, LONG, 1, 16)]
     write("tiff/rows_longer_than_file.tif", tiff(wide, bytes(16)))
     write("tiff/strip_ends_early.tif", tiff(grey + [(277, SHORT, 1, 1), (279, LONG, 1, 6)], bytes([7] * 6)))
+    # LZW: a clear code and three literal bytes in 9-bit codes, then nothing.
+    codes = (256 << 27) | (7 << 18) | (9 << 9) | 11
+    lzw = (codes << 4).to_bytes(5, "big")
+    write("tiff/lzw_strip_ends_early.tif",
+          tiff([e for e in grey if e[0] != 259] + [(259, SHORT, 1, 5), (277, SHORT, 1, 1), (279, LONG, 1, 5)], lzw))
+    # 4 x 6 RGB in separate planes, two rows a strip, with rows per strip 2^31 + 1.
+    pixels = bytes((plane * 80 + i * 3) & 0xFF for plane in range(3) for i in range(24))
+    arrays = b"".join(struct.pack("<I", 8 + i * 8) for i in range(9)) + struct.pack("<9I", *[8] * 9)
+    at = 8 + len(pixels)
+    planar = [(256, LONG, 1, 4), (257, LONG, 1, 6), (258, SHORT, 1, 8), (259, SHORT, 1, 1), (262, SHORT, 1, 2),
+              (273, LONG, 9, at), (277, SHORT, 1, 3), (278, LONG, 1, 0x80000001), (279, LONG, 9, at + 36),
+              (284, SHORT, 1, 2)]
+    write("tiff/planes_rows_per_strip_overflow.tif", tiff(planar, pixels, arrays))
+
+
+# ---- BMP and icons ----------------------------------------------------------------------------
+
+def version_five_header(w, h, compression):
+    """An information header of 124 bytes for 32-bit pixels with red, green, blue and alpha masks."""
+    head = struct.pack("<IiiHHIIiiII", 124, w, h, 1, 32, compression, 0, 2835, 2835, 0, 0)
+    return head + struct.pack("<IIII", 0xFF0000, 0xFF00, 0xFF, 0xFF000000) + b"BGRs" + bytes(124 - 60)
+
+
+def bmp_ico_seeds():
+    pixels = bytes([0, 0, 220, 255, 0, 200, 0, 128, 255, 0, 0, 0, 10, 20, 30, 64])
+    write("bmp/alpha_mask_v5.bmp", b"BM" + struct.pack("<IHHI", 14 + 124 + 16, 0, 0, 14 + 124) +
+          version_five_header(2, 2, 3) + pixels)
+    entry = version_five_header(2, 4, 0) + pixels + bytes(8)
+    write("ico/version_five_header.ico",
+          struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", 2, 2, 0, 0, 1, 32, len(entry), 22) + entry)
 
 
 # ---- GIF and LZW ----------------------------------------------------------------------------------
@@ -233,7 +269,10 @@ if __name__ == "__main__":
     png_seeds()
     write("jpeg/progressive_declaring_16000.jpg", jpeg_seed(True))
     write("jpeg/baseline_declaring_16000.jpg", jpeg_seed(False))
+    write("jpeg/twelve_bit_samples.jpg", jpeg_seed(False).replace(struct.pack(">BHH", 8, 16000, 16000),
+                                                                  struct.pack(">BHH", 12, 8, 8), 1))
     tiff_seeds()
+    bmp_ico_seeds()
     gif_seeds()
     gif_compose_seeds()
     emf_seeds()

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/tests/program_test.h"
+#include "app/tests/screen_boxes.h"
 #include "components/tests/x11_check.h"
 #include "framework/testing/tool_run.h"
 #include "framework/timer.h"
@@ -23,29 +24,9 @@ namespace {
 
 const char* const kChildVariable = "LUMORA_GIF_SCREEN_X11_CHILD";
 
-// Where a colour lies in an image: its bounding box (Right and Bottom past the last pixel) and
-// how many pixels have it.
-struct TBox {
-    int Left = 1 << 30, Top = 1 << 30, Right = -1, Bottom = -1, Count = 0;
-};
-TBox Find(const oracle::TImage& Image, const giftest::TRGB& C) {
-    TBox box;
-    for (int y = 0; y < Image.Height; ++y)
-        for (int x = 0; x < Image.Width; ++x) {
-            const unsigned char* p = &Image.RGB[(size_t(y) * size_t(Image.Width) + size_t(x)) * 3];
-            if (p[0] != C.r || p[1] != C.g || p[2] != C.b) continue;
-            box.Left = std::min(box.Left, x);
-            box.Top = std::min(box.Top, y);
-            box.Right = std::max(box.Right, x + 1);
-            box.Bottom = std::max(box.Bottom, y + 1);
-            ++box.Count;
-        }
-    return box;
-}
-std::string Text(const TBox& B) {
-    return std::to_string(B.Right - B.Left) + "x" + std::to_string(B.Bottom - B.Top) + "+" + std::to_string(B.Left) +
-           "+" + std::to_string(B.Top) + " (" + std::to_string(B.Count) + ")";
-}
+using screenboxes::Find;
+using screenboxes::TBox;
+using screenboxes::Text;
 
 // Colours no artwork of the window has; the screen's background colour is black.
 const giftest::TRGB kGreen = {18, 205, 52}, kPink = {224, 26, 119};

@@ -27,6 +27,9 @@
 #include "framework/std_controls.h"
 #include "framework/tree_view.h"
 #include "imaging/formats/imago_io.h"
+#include "imaging/formats/lzw_coders.h"
+#include "imaging/formats/tests/gif_test_support.h"
+#include "imaging/formats/tests/tiff_test_support.h"
 #include "imaging/img_view.h"
 
 namespace {
@@ -381,6 +384,63 @@ TEST_F(ViewerTest, ARefusedPictureSaysWhyInTheViewAndACutOneShowsWhatItHolds) {
     EXPECT_FALSE(frmMain->State.LastLoadFailed);
     EXPECT_FALSE(frmMain->lblLoadFailure->GetVisible());
     EXPECT_EQ(frmMain->imgimage->GetBitmap()->GetWidth(), 20);
+}
+
+// A JPEG cut in half, a GIF cut inside its picture's data and a TIFF whose LZW strip ends before
+// its rows each show the rows they hold, the rest not black (a GIF's shows the view's background,
+// a JPEG's is the library's grey, a TIFF's rows stay blank),
+// and the status line says the file ends before the picture does, as a cut PCX's does.
+TEST_F(ViewerTest, CutJPEGGIFAndLZWTIFFFilesShowWhatTheyHoldAndSaySo) {
+    Store(MainSettingsKey, {{"ImageFormat", "*.jpg;*.gif;*.tif;#3#3#0#"}, {"BackgroundColour", "$00FF00"}});
+    auto write = [&](const std::string& Name, const std::vector<Byte>& Bytes, size_t Keep) {
+        std::ofstream(folder_ + Name, std::ios::binary).write(reinterpret_cast<const char*>(Bytes.data()), long(Keep));
+    };
+    WriteImage(folder_ + "whole.jpg", 200, 200, clBlue);
+    std::vector<Byte> jpeg;
+    {
+        std::ifstream in(folder_ + "whole.jpg", std::ios::binary);
+        jpeg.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    write("half.jpg", jpeg, jpeg.size() / 2);
+    giftest::TInstalledCoders coders;
+    giftest::TGifBuilder gif("GIF89a", 32, 32, 1, {{255, 0, 0}, {0, 0, 255}});
+    const size_t data = gif.Bytes.size() + 10;
+    gif.Image(0, 0, 32, 32, std::vector<Byte>(32 * 32, 0), 2).Trailer();
+    write("cut.gif", gif.Bytes, data + 1 + 1 + 6);
+    std::vector<Byte> rows(16 * 20, 77);
+    TMemoryStream coded;
+    void* state = nullptr;
+    TiffLZWEncode(rows.data(), Integer(rows.size()), &coded, state);
+    TiffLZWEncode(nullptr, 0, &coded, state);
+    tifftest::TTiffBuilder tiff;
+    tiff.Pixels.assign(static_cast<const Byte*>(coded.GetMemory()),
+                       static_cast<const Byte*>(coded.GetMemory()) + coded.GetSize() / 2);
+    tiff.Image(16, 20, {8}, 5, 1);
+    const std::vector<Byte> tiffBytes = tiff.Build();
+    write("short.tif", tiffBytes, tiffBytes.size());
+    StartIn();
+    const struct {
+        const char* Name;
+        Integer Width;
+        TColor Top, Bottom;
+    } cases[] = {
+        {"half.jpg", 200, clBlue, TColor(0x808080)},
+        {"cut.gif", 32, clRed, TColor(0x00FF00)},
+        {"short.tif", 16, TColor(0x4D4D4D), clWhite},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Show(c.Name);
+        EXPECT_TRUE(frmMain->State.LastLoadFailed);
+        EXPECT_EQ(frmMain->lblfile->GetCaption(),
+                  "  Error encountered whilst loading this file.  The file ends before the picture does.");
+        TBitmap* shown = frmMain->imgimage->GetBitmap();
+        ASSERT_EQ(shown->GetWidth(), c.Width);
+        const TColor top = ColorToRGB(shown->GetCanvas()->GetPixels(1, 0));
+        EXPECT_LE(std::abs(GetRValue(top) - GetRValue(c.Top)) + std::abs(GetBValue(top) - GetBValue(c.Top)), 8);
+        const TColor bottom = ColorToRGB(shown->GetCanvas()->GetPixels(1, shown->GetHeight() - 1));
+        EXPECT_LE(std::abs(GetGValue(bottom) - GetGValue(c.Bottom)), 8) << std::hex << bottom;
+    }
 }
 
 // The image load reports every row; the window takes each percentage once, and a cancel asked

@@ -330,27 +330,27 @@ TEST_F(ViewerWindowsTest, AnAnimatedGIFOpensOnItsLogicalScreen) {
     TBitmap* shown = viewer->imgNewImage->GetBitmap();
     EXPECT_EQ(shown->GetWidth(), 50);
     EXPECT_EQ(shown->GetHeight(), 36);
-    // The same picture, except where the first frame is transparent: there the main window's
-    // animation shows its view's background, the still picture of the window the frame's
-    // transparent colour.
+    // The same picture, transparent where the first frame is: each window shows its own view's
+    // background there, never the frame's transparent colour.
     TBitmap* main = frmMain->imgimage->GetBitmap();
     ASSERT_EQ(main->GetWidth(), 50);
     ASSERT_EQ(main->GetHeight(), 36);
-    const TImgRGB clear = viewer->imgimageio->GetParams()->GIFTranspColor;
-    const TImgRGB background = ColorToImgRGB(frmMain->imgimage->GetBackground());
+    const TImgRGB mainBack = ColorToImgRGB(frmMain->imgimage->GetBackground());
+    const TImgRGB viewerBack = ColorToImgRGB(viewer->imgNewImage->GetBackground());
     int same = 0, transparent = 0, other = 0;
     for (Integer y = 0; y < 36; ++y)
         for (Integer x = 0; x < 50; ++x) {
             const TImgRGB a = Px(shown, x, y), b = Px(main, x, y);
-            if (a == b)
-                ++same;
-            else if (a == clear && b == background)
+            if (b == mainBack && a == viewerBack)
                 ++transparent;
+            else if (a == b)
+                ++same;
             else
                 ++other;
         }
     EXPECT_EQ(other, 0) << same << " same, " << transparent << " transparent";
     EXPECT_GT(same, 0);
+    EXPECT_GT(transparent, 0);
     EXPECT_EQ(viewer->lblfile->GetCaption(), frmMain->lblfile->GetCaption());
     EXPECT_NE(viewer->lblfile->GetCaption().find("(50x36x"), std::string::npos) << viewer->lblfile->GetCaption();
 }

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <memory>
 #include <stdexcept>
+#include <tuple>
 
 #include "catalogue/img_functions.h"
 #include "framework/atomic_file.h"
@@ -23,11 +24,12 @@
 #include "framework/testing/ui_test.h"
 #include "framework/tests/scratch_folder.h"
 #include "framework/thread.h"
-#include "platform/file_copy.h"
-#include "platform/tests/file_fixture.h"
 #include "imaging/dialogs/img_file_dialogs.h"
 #include "imaging/formats/imago_io.h"
+#include "imaging/formats/tests/gif_test_support.h"
 #include "imaging/img_proc.h"
+#include "platform/file_copy.h"
+#include "platform/tests/file_fixture.h"
 
 namespace {
 
@@ -110,6 +112,48 @@ TEST_F(ImgFunctionsTest, FalseExtensionsLoadByContentOnlyWithTheRetry) {
     EXPECT_TRUE(f->IsFalseExtension("x.QLVX"));
     EXPECT_FALSE(f->IsFalseExtension("x.l"));   // a part of ".LM" is not the item
     EXPECT_FALSE(f->IsFalseExtension("noext"));
+}
+
+// What a load shows: the transparent pixels of a GIF of one frame show the component's background
+// (a view's own), as an animation's do, not the transparent index's colour; an icon file shows its
+// largest, deepest entry, not the first its directory lists.
+TEST_F(ImgFunctionsTest, TransparencyShowsTheBackgroundAndIconsTheirLargestEntry) {
+    giftest::TInstalledCoders coders;
+    giftest::TGifBuilder gif("GIF89a", 4, 1, 1, {{255, 0, 0}, {0, 0, 255}});
+    gif.Control(1, 0, 1).Image(0, 0, 4, 1, {0, 1, 1, 0}, 2).Trailer();
+    WriteAll(dir_ + "one.gif", std::string(gif.Bytes.begin(), gif.Bytes.end()));
+    // Two entries: 2 x 2 at 4 bits first, then 4 x 4 at 24 bits.
+    std::string icon("\0\0\1\0\2\0", 6);
+    const size_t small = 40 + 16 * 4 + 2 * 4 + 2 * 4, large = 40 + 4 * 12 + 4 * 4;
+    auto le = [](std::string& Out, uint32_t V, int Bytes) {
+        for (int i = 0; i < Bytes; ++i) Out += char(V >> (8 * i));
+    };
+    for (const auto& [side, bits, size, at] :
+         {std::tuple{2, 4, small, size_t(6 + 32)}, std::tuple{4, 24, large, 6 + 32 + small}}) {
+        le(icon, uint32_t(side | side << 8 | (bits == 4 ? 16 << 16 : 0)), 4);
+        le(icon, 1 | uint32_t(bits) << 16, 4);
+        le(icon, uint32_t(size), 4);
+        le(icon, uint32_t(at), 4);
+    }
+    for (const auto& [side, bits] : {std::pair{2, 4}, std::pair{4, 24}}) {
+        le(icon, 40, 4), le(icon, uint32_t(side), 4), le(icon, uint32_t(side * 2), 4),
+            le(icon, 1 | uint32_t(bits) << 16, 4);
+        icon.append(24, '\0');
+        if (bits == 4) icon.append(16 * 4, '\0');
+        icon.append(size_t(side) * size_t(bits == 4 ? 4 : 12), char(bits == 4 ? 0 : 200));
+        icon.append(size_t(side) * 4, '\0');
+    }
+    WriteAll(dir_ + "two.ico", icon);
+
+    f->GetIO()->SetBackground(TColor(0x00FF00));
+    TBitmap shown;
+    ASSERT_TRUE(f->LoadGraphic(&shown, dir_ + "one.gif", false));
+    ASSERT_EQ(shown.GetWidth(), 4);
+    EXPECT_EQ(ColorToRGB(shown.GetCanvas()->GetPixels(0, 0)), ColorToRGB(clRed));
+    EXPECT_EQ(ColorToRGB(shown.GetCanvas()->GetPixels(1, 0)), ColorToRGB(TColor(0x00FF00)));
+    ASSERT_TRUE(f->LoadGraphic(&shown, dir_ + "two.ico", false));
+    EXPECT_EQ(shown.GetWidth(), 4);
+    EXPECT_EQ(ColorToRGB(shown.GetCanvas()->GetPixels(1, 1)), ColorToRGB(TColor(0xC8C8C8)));
 }
 
 TEST_F(ImgFunctionsTest, SavingUnderAFalseExtensionKeepsTheExistingFormat) {

@@ -122,6 +122,27 @@ TEST_F(ThumbWorkersTest, AnAnimatedGIFsThumbnailIsItsFirstFrameOnItsScreen) {
     EXPECT_EQ(props.Height, 36);
 }
 
+// A picture's transparent parts are laid over the job's background (the grid's colour), a GIF of
+// one frame's as much as an animation's, never shown in the transparent index's colour.
+TEST_F(ThumbWorkersTest, TransparentPartsShowTheGridsColour) {
+    giftest::TInstalledCoders coders;  // (as the thumbnail grid installs them)
+    giftest::TGifBuilder gif("GIF89a", 40, 40, 1, {{255, 0, 0}, {0, 0, 255}});
+    std::vector<Byte> halves(40 * 40);
+    for (size_t i = 0; i < halves.size(); ++i) halves[i] = (i % 40) < 20 ? 0 : 1;
+    gif.Control(1, 0, 1).Image(0, 0, 40, 40, halves, 2).Trailer();
+    const std::string name = dir_ + "half.gif";
+    std::ofstream(name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(gif.Bytes.data()), long(gif.Bytes.size()));
+    TThumbJob job;
+    job.FullName = name;
+    job.BoxWidth = job.BoxHeight = 40;
+    job.Background = TColor(0x00FF00);
+    const TThumbResult r = Make(job);
+    ASSERT_TRUE(r.Bitmap);
+    EXPECT_TRUE(NearColour(r.Bitmap->GetCanvas()->GetPixels(5, 20), clRed));
+    EXPECT_TRUE(NearColour(r.Bitmap->GetCanvas()->GetPixels(35, 20), TColor(0x00FF00)));
+}
+
 // A GIF that ends inside its picture's data has the thumbnail of the rows it holds wherever the
 // codec reads the picture from it: a cut at every byte of a picture whose data runs over several
 // sub-blocks.
@@ -144,11 +165,13 @@ TEST_F(ThumbWorkersTest, AGIFCutInsideItsPictureHasTheThumbnailOfWhatItHolds) {
         TBitmap alone;
         TIOParamsVals params;
         bool aborting = false;
+        std::string why;
         TProgressRec progress;
         progress.Aborting = &aborting;
+        progress.Failure = &why;
         Integer frames = 0;
         GIFDecodeFile(name, &alone, frames, params, progress);
-        const bool readable = !aborting && frames > 0;
+        const bool readable = (!aborting || why == "The file ends before the picture does.") && frames > 0;
         read += readable;
         TThumbJob job;
         job.FullName = name;

@@ -44,6 +44,31 @@ private:
     TProgressRec& FProgress;
 };
 
+// The alpha channel of 32-bit pixels, as the alpha mask of a header of 56 bytes or more gives it;
+// none (a mask of 0) for other headers and depths, whose fourth byte is no alpha.
+class TAlphaChannel {
+public:
+    TAlphaChannel(const TDibHeader& Info, const Byte* Header) {
+        if (Info.BitCount != 32 || Info.Core || Info.HeaderSize < 56) return;
+        const Cardinal mask = LoadLE32(Header + 52);
+        if (mask == 0) return;
+        while (!((mask >> FShift) & 1)) ++FShift;
+        FMask = mask >> FShift;
+    }
+    explicit operator bool() const { return FMask != 0; }
+    // Lays the Width pixels of Row, decoded from the stored row Source, over Back by their alpha.
+    void Compose(const Byte* Source, Integer Width, TImgRGB* Row, TImgRGB Back) const {
+        for (Integer x = 0; x < Width; ++x) {
+            const Cardinal a = (LoadLE32(Source + 4 * x) >> FShift) & FMask;
+            Row[x] = ImgOver(Row[x], Byte(UInt64(a) * 255 / FMask), Back);
+        }
+    }
+
+private:
+    Cardinal FMask = 0;
+    Integer FShift = 0;
+};
+
 // The sentence a file the reader does not read fails with: what of it is not read.
 std::string UnreadBMP(const TDibHeader& Info, TDibError Error) {
     switch (Error) {
@@ -252,6 +277,7 @@ void DecodeBMP(TStream* Stream, TBitmap* Bitmap, Int64 Length, TIOParamsVals& Pa
     }
 
     const TDibRowFormat format = palette.RowFormat(info);
+    const TAlphaChannel alpha(info, block);
     TImgRowReader rows(Stream, Integer(info.RowBytes()), h, Integer((Int64(w) * info.BitCount + 7) / 8));
     for (Integer k = 0; k < h; ++k) {
         Progress.Done = k;
@@ -265,14 +291,17 @@ void DecodeBMP(TStream* Stream, TBitmap* Bitmap, Int64 Length, TIOParamsVals& Pa
         }
         if (shrinker) {
             DibDecodeRowBGR(format, src, w, reinterpret_cast<uint8_t*>(shrinking.data()));
+            if (alpha) alpha.Compose(src, w, shrinking.data(), Params.BMPBackground);
             shrinker->AddRow(shrinking.data());
             continue;
         }
         void* dest = Bitmap->ScanLine(info.TopDown ? k : h - 1 - k);
-        if (mono)
+        if (mono) {
             std::memcpy(dest, src, size_t((w + 7) / 8));
-        else
+        } else {
             DibDecodeRowBGR(format, src, w, static_cast<uint8_t*>(dest));
+            if (alpha) alpha.Compose(src, w, static_cast<TImgRGB*>(dest), Params.BMPBackground);
+        }
     }
     // A 1-bit bitmap shows a set bit white: a file whose palette is white, black is inverted so
     // that it shows its own colours.

@@ -52,6 +52,12 @@ inline Int64 ImgBytesLeft(TStream* Stream) {
     return left > 0 ? left : 0;
 }
 
+// Colour C laid over Back by its alpha A (0 transparent, 255 opaque).
+inline TImgRGB ImgOver(TImgRGB C, Byte A, TImgRGB Back) {
+    auto over = [A](Byte c, Byte b) { return Byte((c * A + b * (255 - A)) / 255); };
+    return TImgRGB{over(C.b, Back.b), over(C.g, Back.g), over(C.r, Back.r)};
+}
+
 // What a reader fails with when the data ends before the picture does; the rows read stay in the
 // bitmap.
 inline constexpr const char* ImgCutShortText = "The file ends before the picture does.";

@@ -43,6 +43,16 @@ bool TGIFAnimation::Compose(Integer Index, TBitmap* Picture, TIOParamsVals& Para
     try {
         const TStamp stamp = StampOf(FFileName);
         if ((FBounds.empty() || !(stamp == FStamp)) && !ReadLayout(stamp)) FBounds.clear();
+        if (GetFrameCount() == 0) {
+            // No frame is found: the codec says why (no GIF, no picture, or cut before one).
+            TFileStream file(FFileName, fmOpenRead | fmShareDenyWrite);
+            TIOParamsVals params;
+            params.Assign(&Params);
+            params.GIFImageIndex = 0;
+            TGIFFrameIndexes indexes;
+            Integer frames = 0;
+            GIFDecodeIndexes(&file, indexes, frames, params, Progress);
+        }
         if (Index < 0 || Index >= GetFrameCount()) {
             Progress.Abort();
             return false;
@@ -50,16 +60,18 @@ bool TGIFAnimation::Compose(Integer Index, TBitmap* Picture, TIOParamsVals& Para
         // A frame before the one shown last is drawn from the first frame on.
         if (Index < FCompositor.GetFramesDrawn() - 1) FCompositor.Reset();
         TFileStream file(FFileName, fmOpenRead | fmShareDenyWrite);
-        for (Integer i = FCompositor.GetFramesDrawn(); i <= Index; ++i)
-            if (!DrawFrame(file, i, Params, Progress)) {
+        bool cut = false;
+        for (Integer i = FCompositor.GetFramesDrawn(); i <= Index && !cut; ++i)
+            if (!DrawFrame(file, i, Params, Progress, cut)) {
                 FCompositor.Reset();
                 Progress.Abort();
                 return false;
             }
+        // A frame the file cuts short is shown as far as it goes, and the picture fails saying so.
         FCompositor.Picture(Picture, Params);
         Params.GIFImageIndex = Index;
         Params.GIFLoopCount = FLoopCount;
-        return true;
+        return !cut;
     } catch (...) {
         FCompositor.Reset();
         Progress.Abort();
@@ -67,7 +79,7 @@ bool TGIFAnimation::Compose(Integer Index, TBitmap* Picture, TIOParamsVals& Para
     }
 }
 
-bool TGIFAnimation::DrawFrame(TStream& File, Integer Index, TIOParamsVals& Params, TProgressRec& Progress) {
+bool TGIFAnimation::DrawFrame(TStream& File, Integer Index, TIOParamsVals& Params, TProgressRec& Progress, bool& Cut) {
     // The frame alone: the file's header and the frame's blocks, ending where they end. No
     // trailer follows: a frame the file cuts short ends as it does in the file, so that it is read
     // as far as the file holds it, as the codec reads it there, and no byte after it is taken for
@@ -88,7 +100,8 @@ bool TGIFAnimation::DrawFrame(TStream& File, Integer Index, TIOParamsVals& Param
     TGIFFrameIndexes indexes;
     Integer frames = 0;
     GIFDecodeIndexes(&frame, indexes, frames, params, Progress);
-    if (Progress.IsAborting() || frames < 1) return false;
+    Cut = frames >= 1 && !indexes.Missing.empty();
+    if ((Progress.IsAborting() && !Cut) || frames < 1) return false;
     if (Index == 0) FLoopCount = params.GIFLoopCount;
     FCompositor.Draw(std::move(indexes), params);
     return true;

@@ -28,7 +28,9 @@ public:
     // describing it as TGIFCompositor::Picture does, and Params.GIFImageIndex Index. The frames
     // are drawn in order: on from the one asked for last, or from the first when Index lies
     // before it, or when the file has changed since it was read (it is then read again). False,
-    // with the aborting flag set, when the file holds no such frame or it cannot be read.
+    // with the aborting flag set, when the file holds no such frame or it cannot be read (with
+    // the codec's reason where the file holds no frame), or when the file cuts a frame drawn
+    // short: the picture is then made as far as that frame goes.
     bool Compose(Integer Index, TBitmap* Picture, TIOParamsVals& Params, TProgressRec& Progress);
 
 private:
@@ -39,7 +41,9 @@ private:
     };
     static TStamp StampOf(const std::string& FileName);
     bool ReadLayout(const TStamp& Stamp);
-    bool DrawFrame(TStream& File, Integer Index, TIOParamsVals& Params, TProgressRec& Progress);
+    // Draws frame Index; Cut tells that the file cuts it short (it is drawn as far as it goes,
+    // and the aborting flag is set with the reason).
+    bool DrawFrame(TStream& File, Integer Index, TIOParamsVals& Params, TProgressRec& Progress, bool& Cut);
 
     std::string FFileName;
     TStamp FStamp;

@@ -427,7 +427,7 @@ void DecodeGIF(TStream* Stream, TBitmap* Bitmap, TGIFFrameIndexes* Indexes, Inte
         Params.GIFDisposal = (control.Packed >> 2) & 7;
         Params.GIFInterlaced = interlaced;
 
-        std::vector<Byte> indexes;
+        std::vector<Byte> indexes, missing;
         if (ParamsOnly) {
             in.Skip(1);
             in.SkipSubBlocks();
@@ -451,13 +451,32 @@ void DecodeGIF(TStream* Stream, TBitmap* Bitmap, TGIFFrameIndexes* Indexes, Inte
                 Progress.Fail("GIF pictures whose LZW code size is " + std::to_string(codeSize) + " are not read.");
                 return false;
             }
-            indexes.assign(size_t(pixels), 0);
+            // Whether the file holds the frame's data to its end.
+            const Int64 before = in.GetPosition();
+            in.Skip(1);
+            const bool whole = in.SkipSubBlocks();
             in.Sync();
-            const Int64 before = Stream->GetPosition();
+            Stream->SetPosition(before);
+            indexes.assign(size_t(pixels), 0);
             decode(Stream, height, width, interlaced, indexes.data());
             if (Stream->GetPosition() == before) {
                 Progress.Fail("This GIF file's picture data is damaged.");
                 return false;
+            }
+            if (!whole) {
+                // The pixels the data does not reach are those a second decoding, into another
+                // value, leaves otherwise; they take the background's index.
+                const Int64 after = Stream->GetPosition();
+                std::vector<Byte> again(size_t(pixels), 1);
+                Stream->SetPosition(before);
+                decode(Stream, height, width, interlaced, again.data());
+                Stream->SetPosition(after);
+                missing.assign(size_t(pixels), 0);
+                for (size_t i = 0; i < size_t(pixels); ++i)
+                    if (indexes[i] != again[i]) {
+                        missing[i] = 1;
+                        indexes[i] = head[11];
+                    }
             }
             in.Restart();
             ReportPercent(Progress, 70);
@@ -468,14 +487,18 @@ void DecodeGIF(TStream* Stream, TBitmap* Bitmap, TGIFFrameIndexes* Indexes, Inte
         palette.resize(size_t(1) << bits);
         Params.Palette = palette;
         const bool blackWhite = BlackAndWhite(Params);
+        const bool cut = !missing.empty();
         if (Indexes) {
             Indexes->Indexes = std::move(indexes);
             Indexes->Transparent = Params.GIFTransparent ? control.Transparent : -1;
+            Indexes->Missing = std::move(missing);
         } else if (!ParamsOnly) {
             IndexesToBitmap(indexes, width, height, palette, blackWhite, Bitmap);
         }
         ++FrameCount;
-        return true;
+        // A frame the file cuts short is read as far as its data goes, and the read says so.
+        if (cut) Progress.Fail(ImgCutShortText);
+        return !cut;
     };
     const bool trailer = ForEachBlock(in, Progress, onExtension, onImage);
     in.Sync();

@@ -26,6 +26,9 @@ void GIFDecodeStream(TStream* Stream, TBitmap* Bitmap, Integer& FrameCount, TIOP
 struct TGIFFrameIndexes {
     std::vector<Byte> Indexes;
     Integer Transparent = -1;
+    // For a frame whose data the file cuts short: 1 for each pixel the data does not reach (its
+    // index is then the screen's background index). Empty when the data is whole.
+    std::vector<Byte> Missing;
 };
 // Reads frame Params.GIFImageIndex as GIFDecodeStream does, with the same parameters and frame
 // count, into its colour indexes instead of a bitmap.

@@ -61,7 +61,9 @@ void TGIFCompositor::Draw(TGIFFrameIndexes Frame, const TIOParamsVals& Params) {
     FLast = std::move(Frame);
     FLastParams = Params;
     // The indexes the frame claims and the data holds (the codec gives Width x Height).
-    FLast.Indexes.resize(size_t(std::max(Params.Width, 0)) * size_t(std::max(Params.Height, 0)), 0);
+    const size_t pixels = size_t(std::max(Params.Width, 0)) * size_t(std::max(Params.Height, 0));
+    FLast.Indexes.resize(pixels, 0);
+    if (!FLast.Missing.empty()) FLast.Missing.resize(pixels, 1);
     ++FFramesDrawn;
     if (!Composes()) return;
     if (FFramesDrawn == 1 && CoversCanvas()) {
@@ -111,11 +113,18 @@ void TGIFCompositor::PaintLast() {
     const std::array<TImgRGB, 256> colours = Lookup(FLastParams.Palette);
     const Integer transparent = FLast.Transparent;
     for (Integer y = r.Top; y < r.Bottom; ++y) {
-        const Byte* src =
-            FLast.Indexes.data() + Int64(y - FLastParams.GIFYPos) * FLastParams.Width + (r.Left - FLastParams.GIFXPos);
+        const Int64 at = Int64(y - FLastParams.GIFYPos) * FLastParams.Width + (r.Left - FLastParams.GIFXPos);
+        const Byte* src = FLast.Indexes.data() + at;
         TImgRGB* dst = static_cast<TImgRGB*>(FCanvas.ScanLine(y)) + r.Left;
-        for (size_t x = 0; x < width; ++x)
-            if (src[x] != transparent) dst[x] = colours[src[x]];
+        if (FLast.Missing.empty()) {
+            for (size_t x = 0; x < width; ++x)
+                if (src[x] != transparent) dst[x] = colours[src[x]];
+        } else {
+            // Pixels the file's data does not reach leave what lies beneath, as transparent ones.
+            const Byte* missing = FLast.Missing.data() + at;
+            for (size_t x = 0; x < width; ++x)
+                if (src[x] != transparent && !missing[x]) dst[x] = colours[src[x]];
+        }
     }
 }
 
@@ -144,7 +153,8 @@ void TGIFCompositor::Picture(TBitmap* Picture, TIOParamsVals& Params) {
     if (FFramesDrawn == 0) return;
     // A first frame's transparent pixels show the screen colour when one is set: it is drawn on
     // the canvas then.
-    const bool alone = FLast.Transparent < 0 || (FFramesDrawn == 1 && !FScreenColour);
+    // So are the pixels of a frame the file cuts short that its data does not reach.
+    const bool alone = (FLast.Transparent < 0 || (FFramesDrawn == 1 && !FScreenColour)) && FLast.Missing.empty();
     if (!Composes() || (CoversCanvas() && alone)) {
         GIFIndexesToBitmap(FLast, FLastParams, Picture);
         return;

@@ -69,7 +69,8 @@ void DecodeIconImage(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bo
     }
     Stream->SetPosition(start + LoadLE32(entry + 12));
     const Int64 imageStart = Stream->GetPosition();
-    Byte header[40] = {};
+    // Room for the longest information header (version 5) and its masks.
+    Byte header[124] = {};
     const Int64 headerBytes = Stream->Read(header, 40);
 
     if (std::memcmp(header, kPNGSignature, 8) == 0) {
@@ -83,17 +84,20 @@ void DecodeIconImage(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bo
         ImgCodecs().PNGDecodeStream(Stream, ParamsOnly ? nullptr : Bitmap, Params, Progress, ParamsOnly);
         return;
     }
-    // The entry's bitmap: a 40-byte header whose height counts the colour rows and the mask's.
-    TDibHeader info;
-    DibReadHeader(header, sizeof header, info);
-    if (headerBytes < 40) {
+    // The entry's bitmap: an information header (of 40 bytes, or a version 4 or 5 one of 108 or
+    // 124) whose height counts the colour rows and the mask's; the colour table follows it.
+    const Cardinal headerSize = LoadLE32(header);
+    if (headerBytes < 40 || (headerSize > 40 && headerSize <= sizeof header &&
+                             Stream->Read(header + 40, headerSize - 40) < Int64(headerSize) - 40)) {
         Progress.Fail(ImgCutShortText);
         return;
     }
-    if (info.HeaderSize != 40) {
+    if (headerSize != 40 && headerSize != 108 && headerSize != 124) {
         Progress.Fail(std::string("This ") + kind + "'s picture header is not valid.");
         return;
     }
+    TDibHeader info;
+    DibReadHeader(header, sizeof header, info);
     Params.DpiX = ImgDpiFromPelsPerMetre(info.PelsPerMeterX, ImgDefaultDpiX());
     Params.DpiY = ImgDpiFromPelsPerMetre(info.PelsPerMeterY, ImgDefaultDpiY());
 
@@ -144,21 +148,25 @@ void DecodeIconImage(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bo
         Progress.Fail(std::string(kinds) + " of " + std::to_string(bits) + " bits a pixel are not read.");
         return;
     }
-    if (info.Compression != BI_RGB) {
+    const bool masked = info.Compression == BI_BITFIELDS && headerSize > 40 && (bits == 16 || bits == 32);
+    if (info.Compression != BI_RGB && !masked) {
         Progress.Fail(std::string(kinds) + " with compression " + std::to_string(info.Compression) + " are not read.");
         return;
     }
 
     const Integer w = Integer(width), h = Integer(height);
     if (!ImgCheckDataFills(Progress, w, h, Int64(ImgBitmapRowLen(w, bits)) * h, ImgBytesLeft(Stream))) return;
-    const bool twoColour = bits == 1 && colours == 2;
+    const TImgRGB background = Cursor ? Params.CURBackground : Params.ICOBackground;
+    // A 1-bit bitmap shows a transparent pixel only on a white or black background; on any other
+    // the picture is read in colour, its transparent pixels the background's.
+    const bool twoColour = bits == 1 && colours == 2 && (background == kWhite || background == TImgRGB{});
     ImgNewBlankBitmap(Bitmap, twoColour ? pf1bit : pf24bit, w, h);
 
     TDibHeader layout = info;
     layout.BitCount = bits;
     layout.Width = w;
     TDibRowFormat format = palette.RowFormat(layout);
-    if (bits == 16) {
+    if (bits == 16 && !masked) {
         // Five bits a channel.
         const uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};
         std::copy(masks, masks + 3, format.Masks);
@@ -189,7 +197,6 @@ void DecodeIconImage(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bo
         const Int64 at = Int64(rowBytes) * h + Int64(k) * maskBytes;
         return at + maskBytes <= got ? data.data() + at : nullptr;
     };
-    const TImgRGB background = Cursor ? Params.CURBackground : Params.ICOBackground;
     // 32-bit pixels with an alpha channel are laid over the background by their alpha and the mask
     // is not used; without any alpha the mask decides as for the other depths.
     bool alpha = false;
@@ -197,7 +204,6 @@ void DecodeIconImage(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bo
         for (Integer k = 0; k < h && !alpha; ++k)
             if (const Byte* src = colourRow(k))
                 for (Integer x = 0; x < w && !alpha; ++x) alpha = src[x * 4 + 3] != 0;
-    auto over = [](Byte c, Byte a, Byte b) { return Byte((c * a + b * (255 - a)) / 255); };
     for (Integer k = 0; k < h; ++k) {
         const Byte* src = colourRow(k);
         if (!src) {
@@ -218,11 +224,7 @@ void DecodeIconImage(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bo
             auto* out = static_cast<TImgRGB*>(dest);
             DibDecodeRowBGR(format, src, w, reinterpret_cast<uint8_t*>(out));
             if (alpha) {
-                for (Integer x = 0; x < w; ++x) {
-                    const Byte a = src[x * 4 + 3];
-                    out[x] = TImgRGB{over(out[x].b, a, background.b), over(out[x].g, a, background.g),
-                                     over(out[x].r, a, background.r)};
-                }
+                for (Integer x = 0; x < w; ++x) out[x] = ImgOver(out[x], src[x * 4 + 3], background);
             } else if (mask) {
                 for (Integer x = 0; x < w; ++x)
                     if (GetRowBit(mask, x)) out[x] = background;
@@ -232,6 +234,33 @@ void DecodeIconImage(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bo
 }
 
 }  // namespace
+
+Integer ICOLargestEntry(TStream* Stream) {
+    const Int64 start = Stream->GetPosition();
+    Integer best = 0;
+    try {
+        Byte d[6] = {};
+        if (Stream->Read(d, 6) == 6 && LoadLE16(d) == 0) {
+            Int64 bestPixels = -1;
+            Integer bestBits = -1;
+            for (Integer i = 0, n = LoadLE16(d + 4); i < n; ++i) {
+                Byte e[16];
+                if (Stream->Read(e, 16) != 16) break;
+                const Int64 pixels = Int64(e[0] ? e[0] : 256) * (e[1] ? e[1] : 256);
+                const Integer bits = LoadLE16(e + 6) ? Integer(LoadLE16(e + 6)) : e[2] ? MaskTopBit(e[2]) : 0;
+                if (pixels > bestPixels || (pixels == bestPixels && bits > bestBits)) {
+                    best = i;
+                    bestPixels = pixels;
+                    bestBits = bits;
+                }
+            }
+        }
+    } catch (...) {
+        best = 0;
+    }
+    Stream->SetPosition(start);
+    return best;
+}
 
 bool IsICOStream(TStream* Stream) { return IsIconDirectory(Stream, 1); }
 

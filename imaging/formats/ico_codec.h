@@ -8,6 +8,10 @@
 // True when the stream holds a plausible icon (cursor) directory; the position is unchanged.
 bool IsICOStream(TStream* Stream);
 bool IsCURStream(TStream* Stream);
+// The entry of the icon or cursor directory at the stream's position that shows the most: the
+// largest, and of those the deepest (its bit count, else its colour count); the first of equals.
+// 0 when the stream holds no directory. The position is unchanged.
+Integer ICOLargestEntry(TStream* Stream);
 // Read entry Params.ICOImageIndex (CURImageIndex) of the icon (cursor) file.
 void ICODecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
                      TProgressRec& Progress);

@@ -198,6 +198,14 @@ void TImagoIO::BackgroundFromGIF() {
                                                         : FParams->GIFBackground));
 }
 
+void TImagoIO::BackgroundUnderTransparency() {
+    if (!FTarget) return;
+    const TImgRGB back = ColorToImgRGB(GetBackground());
+    FParams->BMPBackground = back;
+    FParams->ICOBackground = back;
+    FParams->CURBackground = back;
+}
+
 void TImagoIO::UpdateTarget() {
     RefreshTarget();
     if (FAttachedImago) {
@@ -515,6 +523,7 @@ void TImagoIO::LoadFromStreamPCX(TStream* Stream) {
 }
 
 void TImagoIO::LoadFromFileBMP(const std::string& FileName) {
+    BackgroundUnderTransparency();
     LoadFile(FileName, ioBMP, [&](TStream* stream, TProgressRec& progress) {
         ImgCodecs().BMPDecodeStream(stream, FTarget, stream->GetSize(), *FParams, progress, false);
     });
@@ -527,6 +536,7 @@ void TImagoIO::LoadFromStreamBMP(TStream* Stream) {
 }
 
 void TImagoIO::LoadFromFileICO(const std::string& FileName) {
+    BackgroundUnderTransparency();
     LoadFile(FileName, ioICO, [&](TStream* stream, TProgressRec& progress) {
         ImgCodecs().ICODecodeStream(stream, FTarget, *FParams, false, progress);
     });
@@ -539,6 +549,7 @@ void TImagoIO::LoadFromStreamICO(TStream* Stream) {
 }
 
 void TImagoIO::LoadFromFileCUR(const std::string& FileName) {
+    BackgroundUnderTransparency();
     LoadFile(FileName, ioCUR, [&](TStream* stream, TProgressRec& progress) {
         ImgCodecs().CURDecodeStream(stream, FTarget, *FParams, false, progress);
     });

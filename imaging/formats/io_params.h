@@ -143,6 +143,9 @@ struct TIOParamsFields {
     // shrunk by this whole factor as its rows arrive, each pixel the average of its block, 24-bit
     // (TBlockShrinker), so the full-size picture never exists; Width and Height stay the file's.
     Integer BMPShrinkFactor = 0;
+    // Reading: the colour under the pixels of a 32-bit bitmap whose alpha mask leaves them
+    // transparent, each laid over it by its alpha.
+    TImgRGB BMPBackground{255, 255, 255};
 
     Integer ICOImageIndex = 0;
     TImgRGB ICOBackground{255, 255, 255};

@@ -1020,6 +1020,10 @@ void DecodePage(TBitmap* Bitmap, TTiffFile& file, Int64 Directory, TIOParamsVals
                         stop();
                         return;
                     }
+                    if (sources[size_t(plane)]->EndedShort()) {
+                        Progress.Fail(ImgCutShortText);
+                        return;
+                    }
                     convert.Unpack(raw.data(), unpacked.data(), 1);
                     for (Int64 x = 0; x < v.Width; ++x) chunky[size_t(x * planes + plane)] = unpacked[size_t(x)];
                 }
@@ -1029,6 +1033,11 @@ void DecodePage(TBitmap* Bitmap, TTiffFile& file, Int64 Directory, TIOParamsVals
                     stop();
                     return;
                 }
+                // A row the LZW data ends inside is not shown: it and the rows after it stay blank.
+                if (sources[0]->EndedShort()) {
+                    Progress.Fail(ImgCutShortText);
+                    return;
+                }
                 convert.Unpack(raw.data(), unpacked.data(), rowSamples);
                 row = unpacked.data();
             }
@@ -1036,10 +1045,9 @@ void DecodePage(TBitmap* Bitmap, TTiffFile& file, Int64 Directory, TIOParamsVals
             Progress.Step();
             if (Progress.IsAborting()) return;
         }
-        // LZW rows past the end of the data come out as zeros: a strip the file's end cuts off,
-        // or whose data ends before its rows, gave its rows only as far as its data went.
-        if (v.Compression == cmLZW && (cut || std::any_of(sources.begin(), sources.end(),
-                                                          [](const auto& source) { return source->EndedShort(); }))) {
+        // LZW rows past the end of the data come out as zeros: a strip the file's end cuts off
+        // gave its rows only as far as its data went.
+        if (cut && v.Compression == cmLZW) {
             Progress.Fail(ImgCutShortText);
             return;
         }

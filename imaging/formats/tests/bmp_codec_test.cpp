@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -644,13 +645,19 @@ TEST(FormatsIco, EntriesAndHeaders) {
         ExpectOraclesAgree(name, icon, oracle::FromBitmap(&b), "");
         std::remove((::testing::TempDir() + name).c_str());
     }
-    // On a coloured background the transparent pixels take it, and 1-bit ones turn the other way.
+    // On a coloured background the transparent pixels take it, a 1-bit icon's too (it is read in
+    // colour then); on black a 1-bit icon stays 1-bit, its transparent pixels turned the other way.
     TBitmap b;
     TIOParamsVals p;
     p.ICOBackground = ImgRGB(1, 2, 3);
     ASSERT_TRUE(DecodeIcon(MakeIcon(1, 2, 2, 2, 4, 8), &b, p));
     EXPECT_EQ(Px(&b, 0, 1), ImgRGB(1, 2, 3));
     ASSERT_TRUE(DecodeIcon(MakeIcon(1, 2, 2, 2, 4, 1), &b, p));
+    ASSERT_EQ(b.GetPixelFormat(), pf24bit);
+    EXPECT_EQ(Px(&b, 0, 1), ImgRGB(1, 2, 3));
+    p.ICOBackground = kBlack;
+    ASSERT_TRUE(DecodeIcon(MakeIcon(1, 2, 2, 2, 4, 1), &b, p));
+    ASSERT_EQ(b.GetPixelFormat(), pf1bit);
     EXPECT_TRUE(Bit(&b, 0, 1));
 }
 
@@ -809,6 +816,100 @@ TEST(FormatsIco, EveryDefinedDepthIsReadAndTheRestRefused) {
         // The bottom row was read (the mask was not: none of it shows the background).
         const size_t row = size_t(w) * 3;
         EXPECT_TRUE(std::equal(theirs.RGB.end() - row, theirs.RGB.end(), ours.Image.RGB.end() - row));
+    }
+}
+
+// Pixels of 32 bits with their alpha, bottom row first: red fading out to the right, a blue
+// opaque pixel, a green one half transparent.
+Bytes AlphaRows(int W, int H) {
+    Bytes rows;
+    for (int y = H - 1; y >= 0; --y)
+        for (int x = 0; x < W; ++x) {
+            const Byte a = Byte(255 - x * 255 / (W - 1));
+            const bool blue = x == 1 && y == 1, green = x == 2 && y == 0;
+            rows.insert(rows.end(), {Byte(blue ? 255 : 0), Byte(green ? 200 : 0), Byte(blue || green ? 0 : 220),
+                                     Byte(blue    ? 255
+                                          : green ? 128
+                                                  : a)});
+        }
+    return rows;
+}
+
+// An information header of version 5 (124 bytes) for W x H pixels of 32 bits with an alpha mask.
+TBytesBuilder& VersionFiveHeader(TBytesBuilder& b, int W, int H, Cardinal Compression) {
+    b.U32(124).U32(Cardinal(W)).U32(Cardinal(H)).U16(1).U16(32).U32(Compression).U32(0).U32(2835).U32(2835);
+    b.U32(0).U32(0).U32(0x00FF0000).U32(0x0000FF00).U32(0x000000FF).U32(0xFF000000).Text("BGRs");
+    return b.Zeros(124 - 60);
+}
+
+// A 32-bit bitmap whose header gives an alpha mask shows its pixels laid over the background by
+// their alpha, as ImageMagick and Pillow lay them over white; the same icon entry with a header
+// of version 5 is read so too, as Pillow reads it (ImageMagick 6 reads such an entry's pixels from
+// inside its header).
+TEST(FormatsBmpConformance, AlphaOfThirtyTwoBitPixelsShowsTheBackground) {
+    if (!oracle::HaveTool("convert") || oracle::PillowPython().empty()) GTEST_SKIP() << "needs ImageMagick and Pillow";
+    const int w = 6, h = 3;
+    const Bytes rows = AlphaRows(w, h);
+    TBytesBuilder bmp;
+    bmp.Text("BM").U32(Cardinal(14 + 124 + rows.size())).U32(0).U32(14 + 124);
+    VersionFiveHeader(bmp, w, h, BI_BITFIELDS).Raw(rows);
+    TBytesBuilder icon;
+    icon.U16(0).U16(1).U16(1).U8(unsigned(w)).U8(unsigned(h)).U8(0).U8(0).U16(1).U16(32);
+    icon.U32(Cardinal(124 + rows.size() + 4 * h)).U32(22);
+    VersionFiveHeader(icon, w, h * 2, BI_RGB).Raw(rows).Zeros(size_t(4 * h));
+    for (const auto& [name, file] : {std::pair{".bmp", bmp.B}, std::pair{".ico", icon.B}}) {
+        SCOPED_TRACE(name);
+        const std::string path = TempFile("lumora-alpha-" + std::to_string(getpid()) + name, file);
+        const oracle::TLoad ours = oracle::LoadAny(path);
+        ASSERT_TRUE(ours.Ok) << ours.Failure;
+        oracle::TImage theirs;
+        ASSERT_TRUE(oracle::Pillow(path, theirs));
+        EXPECT_LE(MaxDifference(ours.Image, theirs), 1);
+        if (std::string(name) == ".bmp") {
+            ASSERT_TRUE(oracle::Magick(path, theirs));
+            EXPECT_LE(MaxDifference(ours.Image, theirs), 1);
+        }
+        std::remove(path.c_str());
+    }
+    // On another background the transparent pixels show it; without an alpha mask (a header of
+    // 40 bytes) the fourth byte is no alpha.
+    TBitmap b;
+    TIOParamsVals p;
+    p.BMPBackground = ImgRGB(10, 20, 30);
+    ASSERT_TRUE(DecodeBMP(bmp.B, &b, p));
+    EXPECT_EQ(Px(&b, w - 1, 0), ImgRGB(10, 20, 30));
+    EXPECT_EQ(Px(&b, 1, 1), ImgRGB(0, 0, 255));
+    ASSERT_TRUE(DecodeBMP(MakeBMP(w, h, 32, 0, {}, rows), &b, p));
+    EXPECT_EQ(Px(&b, w - 1, 0), ImgRGB(220, 0, 0));
+}
+
+// The entry an icon file shows most of: the largest, and of those the deepest, wherever the
+// directory lists it.
+TEST(FormatsIco, TheLargestDeepestEntryIsFound) {
+    auto directory = [](std::vector<std::array<int, 3>> Entries) {
+        TBytesBuilder b;
+        b.U16(0).U16(1).U16(unsigned(Entries.size()));
+        for (const auto& e : Entries) {
+            b.U8(unsigned(e[0] & 0xFF)).U8(unsigned(e[0] & 0xFF)).U8(e[2] <= 8 ? 1u << e[2] & 0xFF : 0).U8(0);
+            b.U16(1).U16(unsigned(e[1])).U32(40).U32(0);
+        }
+        return b.B;
+    };
+    const struct {
+        std::vector<std::array<int, 3>> Entries;  // side (256 as 0), bit count, colour bits
+        Integer Best;
+    } cases[] = {
+        {{{32, 4, 4}, {48, 32, 32}, {16, 32, 32}}, 1},
+        {{{48, 8, 8}, {48, 32, 32}, {48, 4, 4}}, 1},
+        {{{16, 32, 32}, {256, 32, 32}, {48, 32, 32}}, 1},
+        {{{32, 0, 2}, {32, 0, 4}}, 1},  // no bit count: the colour count's
+        {{{32, 32, 32}}, 0},
+    };
+    for (const auto& c : cases) {
+        TMemoryStream s;
+        StreamOf(directory(c.Entries), s);
+        EXPECT_EQ(ICOLargestEntry(&s), c.Best);
+        EXPECT_EQ(s.GetPosition(), 0);
     }
 }
 

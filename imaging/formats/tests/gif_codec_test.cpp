@@ -255,14 +255,20 @@ TEST_F(GifCodecTest, MalformedInput) {
         {"header and table only", cut(25), 0, true, 0},
         {"cut inside the extension", cut(30), 0, true, 0},
         {"cut inside the descriptor", cut(image0 + 5), 0, true, 0},
-        {"cut inside the first data", cut(data0 + 6), 0, false, 1},
+        {"cut inside the first data", cut(data0 + 6), 0, true, 1},
         {"cut inside the first data, second frame asked", cut(data0 + 6), 1, false, 1},
         {"code size 0", with(data0, 0), 0, true, 0},
         {"code size 12", with(data0, 12), 0, true, 0},
         {"code size 12 in a frame not asked for", with(data0, 12), 2, false, 3},
         {"data not starting with a clear code", with(data0 + 2, 0), 0, true, 0},
         {"no trailer", cut(good.size() - 1), 2, false, 3},
-        {"stray bytes between blocks", [&] { auto b = good; b.insert(b.begin() + long(image0), {0, 7, 0x99}); return b; }(), 0, false, 3},
+        {"stray bytes between blocks",
+         [&] {
+             auto b = good;
+             b.insert(b.begin() + long(image0), {0, 7, 0x99});
+             return b;
+         }(),
+         0, false, 3},
         {"frame of 65535 x 65535", huge, 0, true, 0},
         {"frame of 65535 x 65535, parameters only", huge, -1, false, 1},
         {"image without data bytes", noData, 0, false, 1},

@@ -317,7 +317,8 @@ std::vector<Byte> Noise(size_t Count, int Colours, unsigned Seed) {
 
 // A frame of a file as the codec reads it there: its colour indexes, palette and place.
 struct TReadFrame {
-    bool Ok = false;
+    bool Ok = false;  // the frame is read, whole or as far as the file holds it
+    bool Cut = false;  // the file cuts it short
     TGIFFrameIndexes Frame;
     TIOParamsVals Params;
 };
@@ -327,7 +328,8 @@ void ReadFrame(const std::string& File, Integer Index, TReadFrame& r) {
     r.Params.GIFImageIndex = Index;
     TFileStream stream(File, fmOpenRead);
     GIFDecodeIndexes(&stream, r.Frame, frames, r.Params, run.Progress);
-    r.Ok = !run.Aborting && frames > Index;
+    r.Cut = !r.Frame.Missing.empty();
+    r.Ok = (!run.Aborting || r.Cut) && frames > Index;
 }
 
 // Where the picture of the last frame of a cut file differs from what the file holds: around the
@@ -348,7 +350,12 @@ std::string CutFrameDifference(TBitmap& Shown, const std::vector<Byte>& Whole, c
             const Byte* theirs = &Whole[(size_t(y) * size_t(picture.GetWidth()) + size_t(x)) * 4];
             const TImgRGB beneath = theirs[3] == 0 ? Clear : ImgRGB(theirs[0], theirs[1], theirs[2]);
             TImgRGB expected = beneath;
-            if (inside && Cut.Frame.Indexes[at] != transparent)
+            const bool missing = inside && !Cut.Frame.Missing.empty() && Cut.Frame.Missing[at];
+            // What lies beneath a pixel the data does not reach is known where the whole frame
+            // is transparent.
+            if (missing && WholeFrame.Frame.Indexes[at] != transparent)
+                continue;
+            else if (inside && !missing && Cut.Frame.Indexes[at] != transparent)
                 expected = Cut.Frame.Indexes[at] < Cut.Params.Palette.size() ? Cut.Params.Palette[Cut.Frame.Indexes[at]]
                                                                              : TImgRGB{};
             else if (inside && WholeFrame.Frame.Indexes[at] != transparent)
@@ -361,8 +368,8 @@ std::string CutFrameDifference(TBitmap& Shown, const std::vector<Byte>& Whole, c
 }  // namespace
 
 // A file that ends inside a frame's data shows what it holds of that frame, as the codec reads it
-// from the file: the frames before it as ImageMagick coalesces them, the cut frame's rows that the
-// file holds over them (the rest in the frame's first colour, as the codec fills them). A cut
+// from the file, and fails saying so: the frames before it as ImageMagick coalesces them, the cut
+// frame's pixels that the file holds over them, and what lies beneath where it holds none. A cut
 // anywhere in the last frame, at a sub-block's length byte or inside its data, of an animation
 // made here (frames of noise spanning many sub-blocks, transparency, offsets and disposal) and of
 // ImageMagick's.
@@ -413,15 +420,19 @@ TEST_F(GifCompositorTest, AFileCutInsideTheLastFrameShowsWhatItHolds) {
                 ASSERT_EQ(giftest::CoalescedDifferences(theirs.Frames[size_t(i)], &ours.Picture, clear, where), 0)
                     << size << " frame " << i << " " << where;
             }
-            Compose(animation, last, ours);
+            TComposed lastPicture;
+            Compose(animation, last, lastPicture);
             ++cuts;
             std::string fault;
-            if (ours.Ok != cut.Ok)
-                fault = ours.Ok ? "shown where the codec reads nothing" : "not shown";
-            else if (ours.Ok)
-                fault = CutFrameDifference(ours.Picture, theirs.Frames[size_t(last)], wholeLast, cut, clear);
+            const bool shown = lastPicture.Ok || (cut.Cut && lastPicture.Aborted && lastPicture.Picture.GetWidth() > 0);
+            if (shown != cut.Ok)
+                fault = shown ? "shown where the codec reads nothing" : "not shown";
+            else if (shown && lastPicture.Ok == cut.Cut)
+                fault = cut.Cut ? "not said to be cut short" : "said to be cut short";
+            else if (shown)
+                fault = CutFrameDifference(lastPicture.Picture, theirs.Frames[size_t(last)], wholeLast, cut, clear);
             if (fault.empty()) continue;
-            (ours.Ok ? wrong : failed) += 1;
+            (shown ? wrong : failed) += 1;
             if (firstFault.empty()) firstFault = "cut at " + std::to_string(size) + ": " + fault;
         }
         std::remove(cutFile.c_str());
@@ -433,7 +444,8 @@ TEST_F(GifCompositorTest, AFileCutInsideTheLastFrameShowsWhatItHolds) {
 }
 
 // A single picture cut anywhere in its data shows the rows the file holds, as the codec reads them
-// alone (an interlaced one its passes so far).
+// alone (an interlaced one its passes so far), the rest in the screen's background, and both say
+// the file is cut short.
 TEST_F(GifCompositorTest, ASinglePictureCutInsideItsDataIsWhatTheCodecReads) {
     std::vector<TRGB> palette;
     for (int i = 0; i < 256; ++i) palette.push_back({Byte(i), Byte(255 - i), Byte(i * 7 % 256)});
@@ -458,14 +470,17 @@ TEST_F(GifCompositorTest, ASinglePictureCutInsideItsDataIsWhatTheCodecReads) {
             TRun run;
             Integer frames = 0;
             GIFDecodeFile(cutFile, &alone, frames, params, run.Progress);
-            const bool read = !run.Aborting && frames > 0;
+            const bool read = frames > 0 && alone.GetWidth() > 0;
             TGIFAnimation animation(cutFile);
             TComposed ours;
             Compose(animation, 0, ours);
             ++cuts;
             std::string fault;
-            if (ours.Ok != read)
-                fault = ours.Ok ? "shown where the codec reads nothing" : "not shown";
+            const bool shown = ours.Picture.GetWidth() > 0;
+            if (shown != read)
+                fault = shown ? "shown where the codec reads nothing" : "not shown";
+            else if (ours.Ok == run.Aborting)
+                fault = "cut short said otherwise";
             else if (read && oracle::FromBitmap(&ours.Picture) != oracle::FromBitmap(&alone))
                 fault = "other pixels";
             if (fault.empty()) continue;
@@ -544,4 +559,65 @@ TEST_F(GifCompositorTest, AGIFSavedAfterATransparentGIFWasViewedIsOpaqueAndRight
         std::remove(bmp.c_str());
     }
     io->Free();
+}
+
+// What a viewer shows where a picture is transparent or its file holds no data: its own screen
+// colour, a frame of one picture as much as an animation; the pixels a cut frame's data does not
+// reach leave what lies beneath (the frame before, or the screen), never black, and the picture
+// fails saying the file is cut short.
+TEST_F(GifCompositorTest, TransparentAndMissingPixelsShowWhatLiesBeneath) {
+    const TImgRGB screen = ImgRGB(255, 255, 0);
+    auto compose = [&](const TGifBuilder& Gif, Integer Index, TComposed& Out, std::string& Why) {
+        const std::string file = WriteGif("beneath.gif", Gif);
+        TGIFAnimation animation(file);
+        animation.SetScreenColour(screen);
+        bool aborting = false;
+        TProgressRec progress;
+        progress.Aborting = &aborting;
+        progress.Failure = &Why;
+        for (Integer i = 0; i <= Index; ++i) Out.Ok = animation.Compose(i, &Out.Picture, Out.Params, progress);
+        Out.Aborted = aborting;
+        std::remove(file.c_str());
+    };
+    // One frame, transparent on its right half.
+    std::vector<Byte> half(8 * 2);
+    for (size_t i = 0; i < half.size(); ++i) half[i] = (i % 8) < 4 ? kRed : kBlue;
+    TGifBuilder one("GIF89a", 8, 2, 3, kColours, kBlack);
+    one.Control(Packed(1, true), 0, kBlue).Image(0, 0, 8, 2, half, 3).Trailer();
+    TComposed shown;
+    std::string why;
+    compose(one, 0, shown, why);
+    EXPECT_TRUE(shown.Ok);
+    EXPECT_EQ(Row(shown.Picture, 0), "rrrryyyy");
+
+    // Green over red, the green frame's data cut after its first sub-block's length and a few
+    // bytes; and a single green frame cut so.
+    const std::vector<Byte> red(32 * 32, kRed), green(32 * 32, kGreen);
+    for (const bool animated : {true, false}) {
+        SCOPED_TRACE(animated ? "animation" : "one frame");
+        TGifBuilder gif("GIF89a", 32, 32, 3, kColours, kBlack);
+        if (animated) gif.Control(Packed(1), 5, 0).Image(0, 0, 32, 32, red, 3);
+        gif.Control(Packed(1), 5, 0);
+        const size_t data = gif.Bytes.size() + 10;
+        gif.Image(0, 0, 32, 32, green, 3);
+        gif.Bytes.resize(data + 1 + 1 + 6);
+        TComposed cut;
+        why.clear();
+        compose(gif, animated ? 1 : 0, cut, why);
+        EXPECT_FALSE(cut.Ok);
+        EXPECT_TRUE(cut.Aborted);
+        EXPECT_EQ(why, "The file ends before the picture does.");
+        ASSERT_EQ(cut.Picture.GetWidth(), 32);
+        EXPECT_EQ(Row(cut.Picture, 0).substr(0, 4), "gggg");
+        EXPECT_EQ(Row(cut.Picture, 31), std::string(32, animated ? 'r' : 'y'));
+    }
+
+    // A file cut before its first picture is refused with the reason.
+    TGifBuilder early("GIF89a", 8, 2, 3, kColours, kBlack);
+    early.Control(Packed(1), 5, 0);
+    TComposed none;
+    why.clear();
+    compose(early, 0, none, why);
+    EXPECT_FALSE(none.Ok);
+    EXPECT_EQ(why, "The file ends before the picture does.");
 }

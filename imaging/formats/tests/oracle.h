@@ -172,6 +172,8 @@ inline TLoad LoadAny(const std::string& File, int ImageIndex = 0) {
     TBitmap bitmap;
     TImagoIO* io = new TImagoIO(nullptr);
     io->SetAttachedBitmap(&bitmap);
+    // Transparent pixels over white, as the other readers' pixels are laid here.
+    io->SetBackground(clWhite);
     io->GetParams()->ICOImageIndex = ImageIndex;
     io->GetParams()->CURImageIndex = ImageIndex;
     io->LoadFromFile(File);

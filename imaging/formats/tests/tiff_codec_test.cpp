@@ -744,6 +744,8 @@ TEST(TIFFCodec, AnLZWStripThatEndsEarlyKeepsItsRowsAndSaysSo) {
     EXPECT_EQ(r.Failure, "The file ends before the picture does.");
     ASSERT_EQ(bitmap.GetHeight(), h);
     EXPECT_EQ(Px(&bitmap, 3, 1).g, rows[size_t(w + 3)]);
+    // The rows the data does not reach stay blank.
+    EXPECT_EQ(Px(&bitmap, 3, h - 1), ImgRGB(255, 255, 255));
     if (!oracle::HaveTool("convert")) GTEST_SKIP() << "needs ImageMagick";
     const std::string path = reftools::TempPath("lzw_short.tif");
     reftools::WriteFile(path, file);
