@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "framework/file_utils.h"
+#include "framework/sysutils.h"
 #include "imaging/formats/codec_support.h"
 
 std::string SaveFileErrorText(const std::string& FileName, int Error) {
@@ -21,6 +22,13 @@ std::string MissingFileText(const std::string& FileName, int Error) {
     const std::string missing = "Unable to locate file " + FileName + ".";
     if (Error == 0 || Error == ENOENT) return missing;
     return missing + "  " + SysErrorMessage(Error) + ".";
+}
+
+std::string MissingArgumentText(const std::string& Argument) {
+    if (Argument.empty() || UpperCase(Argument) == "/RESET" || FileExists(Argument) || DirectoryExists(Argument))
+        return {};
+    const std::string name = Argument.size() > 1 ? ExcludeTrailingPathDelimiter(Argument) : Argument;
+    return MissingFileText(name, FileReadError(name));
 }
 
 std::string LoadErrorText(int Error, Int64 Width, Int64 Height) {

@@ -18,6 +18,10 @@ std::string SavePromptErrorText(const std::string& FileName, int Error);
 // F is there but cannot be reached (a link that leads round in a circle, a folder the user may
 // not enter): the system's text for Error (0 or ENOENT: none).
 std::string MissingFileText(const std::string& FileName, int Error);
+// For a name of the command line (absolute, as ParamFileName gives it) that names no file or
+// folder: MissingFileText of it, with the cause the system gives; "" for a name of something, an
+// empty one and the reset switch "/RESET".
+std::string MissingArgumentText(const std::string& Argument);
 // "Error encountered whilst loading this file.", followed by the cause: the system's text for
 // Error, or, for a picture of Width x Height pixels larger than the readers take, that it is too
 // large to be shown.

@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "app/app_paths.h"
+#include "app/file_error_rules.h"
 #include "app/help_pages.h"
 #include "app/mode_tab_art.h"
 #include "app/status_art.h"
@@ -15,7 +16,6 @@
 #include "components/ext_page_control.h"
 #include "components/one_instance.h"
 #include "components/shell_tree.h"
-#include "imaging/controls/imago_mview.h"
 #include "components/x_header_panel.h"
 #include "dbgrid/db_grid.h"
 #include "dialogs/access_password.h"
@@ -34,6 +34,7 @@
 #include "framework/std_controls.h"
 #include "framework/string_list.h"
 #include "framework/sysutils.h"
+#include "imaging/controls/imago_mview.h"
 #include "imaging/dialogs/install_dialogs.h"
 #include "imaging/formats/gif_animation.h"
 #include "imaging/formats/lzw_coders.h"
@@ -98,7 +99,10 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {
     OnCloseQuery = [this](TObject* Sender, bool& CanClose) { FormCloseQuery(Sender, CanClose); };
     OnClose = [this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); };
     OnDestroy = [this](TObject* Sender) { FormDestroy(Sender); };
-    OnResize = [this](TObject*) { FitPanelsToWindow(); };
+    OnResize = [this](TObject*) {
+        FitPanelsToWindow();
+        ToolWindowsFollowWindow();
+    };
 }
 
 TfrmMain::~TfrmMain() {
@@ -628,7 +632,13 @@ void TfrmMain::SetupApplicationDisplay() {
         // A name is the shell's, relative to the folder the program was started in; the reset
         // switch is not a file to show.
         const std::string argument = ParamFileName(1);
-        if (!argument.empty() && UpperCase(argument) != "/RESET") directshow(argument, false);
+        // (A bookmark list that cannot be read is told by its loading.)
+        const bool list = UpperCase(ExtractFileExt(argument)) == ".BKMK";
+        const std::string missing = list ? std::string() : MissingArgumentText(argument);
+        if (!missing.empty())
+            ShowMissingArgument(argument, missing);
+        else if (!argument.empty() && UpperCase(argument) != "/RESET")
+            directshow(argument, false);
     } catch (...) {
         ShowMessage("Error encountered processing parameters");
     }
@@ -645,6 +655,17 @@ void TfrmMain::showTipsOnStart() {
         WarningBox("Lumora cannot locate the 'Tip of the Day' file, lmtips.ini in your Lumora program directory");
         Settings.TipsOnStart = false;
     }
+}
+
+// A name on the command line that names nothing: the user is told which, and the folder it would
+// be in (the folder the program was started in, for a bare name) is listed when it exists.
+void TfrmMain::ShowMissingArgument(const std::string& FileName, const std::string& Message) {
+    const std::string folder = ExtractFilePath(ExcludeTrailingPathDelimiter(FileName));
+    if (!folder.empty() && DirectoryExists(folder)) {
+        SetTabToMode(3);
+        SetDirTreePath(folder);
+    }
+    WarningBox(Message);
 }
 
 void TfrmMain::directshow(const std::string& FileName, bool BringToFront) {
@@ -669,8 +690,9 @@ void TfrmMain::directshow(const std::string& FileName, bool BringToFront) {
 void TfrmMain::OneInstance1InstanceStarted(TObject* Sender, TStringList* Params) {
     try {
         if (!Params || Params->GetCount() == 0) return;
-        // A later start sends the names of what exists where it was started absolute: a relative
-        // name named nothing there, whatever it may name in this copy's working folder.
+        // A later start sends its names absolute, taken where it was started: a relative name is
+        // none of its, whatever it may name in this copy's working folder; one that names nothing
+        // is told by the later start.
         const std::string name = Params->Get(0);
         if (!name.empty() && name[0] == '/' && (FileExists(name) || DirectoryExists(name)))
             State.HandOvers.push_back(name);

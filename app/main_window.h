@@ -144,6 +144,7 @@ public:
     // Shows a file handed in from outside: a ".bkmk" list in bookmarks mode, a folder in folders
     // mode, any other file in its folder. Nothing while a dialog is open.
     void directshow(const std::string& FileName, bool BringToFront);
+    void ShowMissingArgument(const std::string& FileName, const std::string& Message);
     // A later start of the program handed over its parameters: the file or folder the first one
     // names waits for a free idle turn (ShowNextHandOver), after those handed over before it.
     void OneInstance1InstanceStarted(TObject* Sender, TStringList* Params);
@@ -1185,9 +1186,13 @@ public:
 
     // The table's rows get their bars and the bars their slots.
     void BuildToolbarTable();
-    // The tool windows the stored positions did not place float at the right of the window's
-    // client area, one under the other, on the window's screen.
+    // The tool windows the stored positions did not place, or placed over what the user came to
+    // see or off the work area, float beside the window (toolbar_rules.h, ToolWindowPlaces).
     void PlaceToolWindows();
+    // The floating tool windows keep their place by the window as it moves or changes size
+    // (FollowMainWindow), from the bounds ToolWindowsPlacedBy on; not while full screen.
+    void ToolWindowsFollowWindow();
+    std::optional<TRect> ToolWindowsPlacedBy;
     // Shows and hides the bars, the menus and the status bar for Rec (the current file without).
     void UpdateToolbarDisplay();
     void UpdateToolbarDisplay(const TFileRecord& Rec);
@@ -1292,6 +1297,7 @@ public:
     bool DisplayTextSaveDialog();
 
 protected:
+    void WMMove(TMessage& Message) override;
     // ---- Steps filled in with other parts of the window ------------------------------------
     // The database features stay hidden: their page here, their menu, keyword bar, popup items
     // and grid column with those.

@@ -326,14 +326,12 @@ void TfrmMain::BuildToolbars() {
 }
 
 void TfrmMain::PlaceToolWindows() {
-    std::vector<TToolWindowX*> bars;
-    for (TToolWindowX* bar : {tbrDescription, tbrquickmove, tbrMixer})
-        if (Unplaced(bar)) bars.push_back(bar);
-    if (bars.empty()) return;
     const TRect bounds = GetBoundsRect();
     const TRect area = WorkAreaOfRect(bounds);
     // A window about to be maximized is weighed laid out at that size.
     const bool maximized = GetWindowState() == wsMaximized;
+    // From here on the tool windows follow the window as it moves and changes size.
+    ToolWindowsPlacedBy = maximized ? area : bounds;
     if (maximized) SetBounds(area.Left, area.Top, area.Width(), area.Height());
     auto onScreen = [](TControl* C) {
         const TPoint p = C->ClientToScreen({0, 0});
@@ -354,6 +352,16 @@ void TfrmMain::PlaceToolWindows() {
     const TRect window = GetBoundsRect();
     const TRect client = Bounds(origin.X, origin.Y, GetClientWidth(), GetClientHeight());
     if (maximized) SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
+    // A place kept from the last run is kept unless it would stand over what the user looks at,
+    // or off the work area (the window may have come back maximized, or on another screen).
+    std::vector<TToolWindowX*> bars;
+    for (TToolWindowX* bar : {tbrDescription, tbrquickmove, tbrMixer})
+        if (Unplaced(bar) ||
+            (!bar->GetDocked() && ToolWindowMisplaced(Bounds(bar->GetFloatingPosition().X, bar->GetFloatingPosition().Y,
+                                                             bar->GetWidth(), bar->GetHeight()),
+                                                      area, busy)))
+            bars.push_back(bar);
+    if (bars.empty()) return;
     std::vector<TPoint> sizes;
     for (TToolWindowX* bar : bars) sizes.push_back({bar->GetWidth(), bar->GetHeight()});
     const std::vector<std::optional<TPoint>> places = ToolWindowPlaces(window, client, area, sizes, busy);
@@ -366,6 +374,23 @@ void TfrmMain::PlaceToolWindows() {
             bars[i]->SetFloatingPosition({std::max(client.Left, client.Right - sizes[i].X), client.Top});
             bars[i]->SetDockedTo(dckRight);
         }
+}
+
+void TfrmMain::ToolWindowsFollowWindow() {
+    if (!ToolWindowsPlacedBy || FullScreen || GetWindowState() == wsMinimized) return;
+    const TRect now = GetBoundsRect();
+    const TRect before = std::exchange(*ToolWindowsPlacedBy, now);
+    if (now == before) return;
+    for (TToolWindowX* bar : {tbrDescription, tbrquickmove, tbrMixer, tbrKeywords})
+        if (bar && !bar->GetDocked() && !Unplaced(bar))
+            bar->SetFloatingPosition(FollowMainWindow(
+                Bounds(bar->GetFloatingPosition().X, bar->GetFloatingPosition().Y, bar->GetWidth(), bar->GetHeight()),
+                before, now));
+}
+
+void TfrmMain::WMMove(TMessage& Message) {
+    TForm::WMMove(Message);
+    ToolWindowsFollowWindow();
 }
 
 void TfrmMain::BuildToolbarTable() {

@@ -18,6 +18,7 @@
 #include "framework/actions.h"
 #include "framework/comctrls.h"
 #include "framework/dialog_service.h"
+#include "framework/full_screen.h"
 #include "framework/graphics.h"
 #include "framework/image_list.h"
 #include "framework/menus.h"
@@ -397,6 +398,7 @@ bool TfrmMain::SetFullScreenMode(Integer AMode) {
 
 void TfrmMain::SetWindowFS(bool On) {
     if (!On) {
+        SetFormFullScreen(this, false);
         SetBoundsRect(BoundsBeforeFullScreen);
         if (std::exchange(MaximizedBeforeFullScreen, false)) SetWindowState(wsMaximized);
         return;
@@ -405,10 +407,9 @@ void TfrmMain::SetWindowFS(bool On) {
     // window manager and the window agree on that, and on what it is when full screen ends.
     MaximizedBeforeFullScreen = GetWindowState() == wsMaximized;
     BoundsBeforeFullScreen = GetNormalBounds();
-    // The client area covers the screen exactly.
-    const TPoint origin = GetClientOrigin();
-    SetBounds(GetLeft() - origin.X, GetTop() - origin.Y, GetWidth() + Screen->GetWidth() - GetClientWidth(),
-              GetHeight() + Screen->GetHeight() - GetClientHeight());
+    // The client area covers the screen exactly, in the window manager's full-screen state, so
+    // that no panel or other window stands over it.
+    SetFormFullScreen(this, true);
 }
 
 void TfrmMain::SetHideAll(bool Hide) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/app_paths.h"
+#include "app/file_error_rules.h"
 #include "app/main_window.h"
 #include "catalogue/file_list.h"
 #include "catalogue/formats_dialog.h"
@@ -15,6 +16,7 @@
 #include "dialogs/small_forms_window.h"
 #include "dialogs/splash.h"
 #include "framework/dialog_service.h"
+#include "framework/file_utils.h"
 #include "framework/forms.h"
 #include "framework/session_end.h"
 #include "framework/sysutils.h"
@@ -140,6 +142,14 @@ int RunProgram() {
     CreateProgramForms();
     if (frmMain->OneInstance1->GetNoAnswer()) {
         ReportUnansweredStart();
+        FreeProgramForms();
+        return 1;
+    }
+    // The running copy shows nothing for a name that names nothing: the later start tells it.
+    if (const std::string missing = MissingArgumentText(ParamFileName(1));
+        frmMain->OneInstance1->GetHandedOver() && !missing.empty()) {
+        std::fprintf(stderr, "lumora: %s\n", missing.c_str());
+        MessageDlg(missing, mtWarning, {mbOK});
         FreeProgramForms();
         return 1;
     }

@@ -164,6 +164,8 @@ void TLMFileList2::FocusNode(TgxTreeListNode* Node) {
     FGrid->ClearSelection();
     Node->SetFocused(true);
     Node->SetSelected(true);
+    // A range (Shift with a key or a click) reaches from the row the focus came to.
+    FGrid->SetSelectionAnchor(Node);
     ThumbsFollowFocus();
 }
 
@@ -296,6 +298,13 @@ void TLMFileList2::HandleKeyUp(Word Key, TShiftState Shift, bool PassToThumbs) {
         FThumbs->ThumbKeyUp(Key, Shift);
         return;
     }
+    // Shift extends the selection from the anchor, the row the keys (or a click) last moved to
+    // without it, to the row they move to now.
+    TgxTreeListNode* anchor = nullptr;
+    if (Shift.Contains(ssShift) && FGrid && FGrid->IsMultiSelect()) {
+        anchor = FGrid->GetSelectionAnchor();
+        if (!anchor) anchor = FGrid->GetFocusedNode();
+    }
     switch (Key) {
         case VK_PRIOR: GotoPageUp(); break;
         case VK_NEXT: GotoPageDown(); break;
@@ -305,8 +314,16 @@ void TLMFileList2::HandleKeyUp(Word Key, TShiftState Shift, bool PassToThumbs) {
         case VK_DOWN: GotoNext(); break;
         case VK_LEFT:
         case VK_UP: GotoPrevious(); break;
-        default: break;
+        default: return;
     }
+    TgxTreeListNode* focused = FGrid ? FGrid->GetFocusedNode() : nullptr;
+    if (!anchor || !focused) return;
+    Safely([&] {
+        FGrid->ClearSelection();
+        FGrid->SelectNodeRange(anchor, focused);
+        FGrid->SetSelectionAnchor(anchor);
+        return true;
+    });
 }
 
 void TLMFileList2::HandleKeyDown(Word Key, TShiftState Shift, bool PassToThumbs) {

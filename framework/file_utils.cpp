@@ -832,8 +832,7 @@ std::string ParamFileName(Integer Index) {
         folder = cl.Folder;
     }
     if (folder.empty()) return param;
-    const std::string full = IncludeTrailingPathDelimiter(folder) + param;
-    return FileExists(full) || DirectoryExists(full) ? ExpandFileName(full) : param;
+    return ExpandFileName(IncludeTrailingPathDelimiter(folder) + param);
 }
 
 Integer ParamCount() {

@@ -254,8 +254,8 @@ void SetCommandLine(int argc, const char* const* argv);
 Integer ParamCount();
 // 0 gives the program's full file name, 1..ParamCount the arguments, others "".
 std::string ParamStr(Integer Index);
-// ParamStr(Index) as a file name: an argument that names an existing file or folder relative to
-// the folder the program was started in (the working folder when the command line was taken)
-// becomes absolute, since the program may work elsewhere by the time it is read; anything else is
-// returned as given.
+// ParamStr(Index) as a file name: a relative one is taken in the folder the program was started in
+// (the working folder when the command line was taken) and becomes absolute whether it names
+// anything or not, since the program may work elsewhere by the time it is read, and a missing name
+// is told as the user meant it; an absolute name or "" comes back as given.
 std::string ParamFileName(Integer Index);

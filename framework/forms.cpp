@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <mutex>
+#include <set>
 
 #include "framework/dialog_service.h"
 #include "framework/drag.h"
+#include "framework/full_screen.h"
 #include "framework/graphics.h"
 #include "framework/std_controls.h"
 #include "framework/string_list.h"
@@ -185,7 +187,18 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
     Screen->AddForm(this);
 }
 
+namespace {
+
+// The forms full screen now (framework/full_screen.h).
+std::set<const TCustomForm*>& FullScreenForms() {
+    static std::set<const TCustomForm*> forms;
+    return forms;
+}
+
+}  // namespace
+
 TCustomForm::~TCustomForm() {
+    FullScreenForms().erase(this);
     if (IsLiveControl(this)) Screen->RemoveForm(this);
     delete FIcon;
 }
@@ -288,10 +301,11 @@ void TCustomForm::CreateWnd() {
     TWinControl::CreateWnd();
     if (!FIcon->GetEmpty()) TWindowBackend::SetIcon(this, FIcon->GetHandle());
     if (FWindowState != wsNormal) TWindowBackend::SetWindowState(this, int(FWindowState));
+    if (IsFormFullScreen(this)) TWindowBackend::SetFullScreen(this, true);
 }
 
 Integer TCustomForm::MenuBarHeight() {
-    if (FMenu && MenuBarHeightHook && !GetParent()) return MenuBarHeightHook(this);
+    if (FMenu && MenuBarHeightHook && !GetParent() && !IsFormFullScreen(this)) return MenuBarHeightHook(this);
     return 0;
 }
 
@@ -332,6 +346,25 @@ bool TCustomForm::GetFullScreen() {
         if (Screen->GetMonitor(i)->BoundsRect == client) return true;
     return false;
 }
+
+void SetFormFullScreen(TCustomForm* Form, bool FullScreen) {
+    if (!Form || IsFormFullScreen(Form) == FullScreen) return;
+    if (FullScreen)
+        FullScreenForms().insert(Form);
+    else
+        FullScreenForms().erase(Form);
+    // The menu bar hides or shows again.
+    SetWindowPos(Form, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (FullScreen) {
+        const TRect monitor = Screen->MonitorFromRect(Form->GetBoundsRect())->BoundsRect;
+        const TRect m = Form->GetNonClientMargins();
+        Form->SetBounds(monitor.Left - m.Left, monitor.Top - m.Top, monitor.Width() + m.Left + m.Right,
+                        monitor.Height() + m.Top + m.Bottom);
+    }
+    if (Form->HandleAllocated()) TWindowBackend::SetFullScreen(Form, FullScreen);
+}
+
+bool IsFormFullScreen(const TCustomForm* Form) { return FullScreenForms().count(Form) != 0; }
 
 void TCustomForm::SetIcon(TIcon* Value) {
     FIcon->Assign(Value);

@@ -41,6 +41,10 @@ struct TWindowBackend {
     // tells the window system it takes no input).
     static void SetAcceptsFocus(TWinControl* Control, bool Accepts);
     static void SetWindowState(TWinControl* Control, int State);  // TWindowState
+    // Asks the window manager to show a top-level window full screen (its _NET_WM_STATE_FULLSCREEN
+    // on X11), or no more. The window's bounds already cover the screen with its client area: a
+    // window manager without that state leaves the window there.
+    static void SetFullScreen(TWinControl* Control, bool FullScreen);
     // The default window procedure's part that belongs to the widget (native widgets handle
     // the input event being routed). Returns true when the widget took the message.
     static bool DefaultWindowProc(TWinControl* Control, TMessage& Message);

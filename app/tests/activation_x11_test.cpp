@@ -21,6 +21,7 @@
 #include "components/toolbar.h"
 #include "dialogs/batch_conversion.h"
 #include "dialogs/warning.h"
+#include "framework/clipboard.h"
 #include "framework/dialog_service.h"
 #include "framework/edit_controls.h"
 #include "framework/menus.h"
@@ -29,6 +30,7 @@
 #include "framework/system_metrics.h"
 #include "framework/testing/tool_run.h"
 #include "framework/timer.h"
+#include "framework/tree_view.h"
 #include "framework/window_backend.h"
 
 namespace {
@@ -46,6 +48,7 @@ const char* const kEscapeChild = "LUMORA_ACTIVATION_ESCAPE_X11_CHILD";
 const char* const kStalledChild = "LUMORA_ACTIVATION_STALLED_X11_CHILD";
 const char* const kDialogClickChild = "LUMORA_ACTIVATION_DIALOG_CLICK_X11_CHILD";
 const char* const kTextBoxKeysChild = "LUMORA_ACTIVATION_TEXT_BOX_KEYS_X11_CHILD";
+const char* const kListKeysChild = "LUMORA_ACTIVATION_LIST_KEYS_X11_CHILD";
 
 bool HaveTools(std::initializer_list<const char*> Tools, std::string& Missing) {
     for (const char* tool : Tools)
@@ -253,6 +256,7 @@ protected:
 // Keys typed into the Description window's memo, one step after the other, and the text each
 // leaves there.
 class TextBoxKeysX11 : public DescriptionClickX11 {};
+class ListKeysX11 : public DescriptionClickX11 {};
 class DialogsAboveX11 : public ActivationX11 {
 protected:
     // The window is the window manager's active window and stands above all the others.
@@ -867,5 +871,52 @@ TEST_F(TextBoxKeysX11, ChildOnTheDisplay) {
     EXPECT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
     EXPECT_EQ(memo->GetText(), "x");
     memo->SetText("");
+    Close();
+}
+
+TEST(ListKeysOnX11, TheKeysTypedIntoTheQuickMoveTreeMoveItsSelectionNotTheFilesOrThePicture) {
+    RunUnderOpenbox("ListKeysX11", kListKeysChild);
+}
+
+// Runs on the virtual display under openbox only.
+TEST_F(ListKeysX11, ChildOnTheDisplay) {
+    if (!std::getenv(kListKeysChild)) GTEST_SKIP() << "runs inside the X11 check";
+    StartWithPictures({"red", "green", "blue"});
+    TCustomToolWindowX* bar = frmMain->tbrquickmove;
+    TTreeView* tree = frmMain->trvQuickMove;
+    ASSERT_TRUE(RunUntil([&] { return Viewable(bar); }));
+    ASSERT_GE(tree->GetItems()->GetCount(), 2);
+    Click(frmMain->FileGrid);
+    ASSERT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
+    x11check::XDoTool("key Home");
+    ASSERT_TRUE(RunUntil([&] { return !frmMain->CurrentFile.Name.empty(); }));
+    const TFileRecord shown = frmMain->CurrentFile;
+    // A picture on the clipboard: the window's Ctrl+V would paste it into the one shown.
+    {
+        TBitmap picture;
+        picture.SetPixelFormat(pf24bit);
+        picture.SetSize(20, 20);
+        Clipboard()->Assign(&picture);
+    }
+    ASSERT_TRUE(frmMain->ClipboardContainsImageFormat());
+    tree->SetSelected(tree->GetItems()->GetFirstNode());
+    x11check::Click(tree, {tree->GetClientWidth() - 4, tree->GetClientHeight() - 4});
+    ASSERT_TRUE(RunUntil([&] { return GetFocus() == tree && KeyboardWindow() == Decimal(bar); }));
+
+    // The window's commands hold Ctrl+A (select every file), Ctrl+V (paste into the picture),
+    // Home and End (the first and last file) and Down (the next file).
+    tree->SetSelected(tree->GetItems()->GetFirstNode());
+    x11check::XDoTool("key --delay 60 ctrl+a ctrl+v End Home Down shift+Down ctrl+c");
+    x11check::XDoTool("key --window " + x11check::WindowId(frmMain) + " shift");
+    EXPECT_TRUE(RunUntil([&] { return tree->GetSelected() && tree->GetSelected() != tree->GetItems()->GetFirstNode(); }));
+    for (int i = 0; i < 10; ++i) uitest::IdleTurns(1);
+    EXPECT_EQ(frmMain->GridControl->PrepareSelectedList(), 1);
+    EXPECT_EQ(frmMain->CurrentFile.FullName, shown.FullName);
+    EXPECT_FALSE(frmMain->CurrentFile.FileHasChanged);
+    EXPECT_EQ(GetFocus(), tree);
+    // Escape gives the keyboard back to the window.
+    x11check::XDoTool("key Escape");
+    EXPECT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
+    EXPECT_FALSE(frmMain->CurrentFile.FileHasChanged);
     Close();
 }

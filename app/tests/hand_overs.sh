@@ -6,7 +6,9 @@
 # - one while the folders-mode hint is open: shown when the hint closes;
 # - two started at the same moment: both shown, one after the other;
 # - a folder, named relative to the later start's working folder, while the reset question is
-#   open: that folder opens once the question is answered.
+#   open: that folder opens once the question is answered;
+# - a file that does not exist: the later start names it in a message and on standard error and
+#   ends with status 1.
 # One copy runs at the end. Exits 77 (skipped) without xvfb-run, xdotool, xprop, ss or openbox.
 set -e
 program="$1"
@@ -91,6 +93,16 @@ xvfb-run -a -s "-screen 0 1024x768x24 -noreset" sh -c '
     [ "$(title)" = "Lumora - $other" ] || fail "the folder opened under the question: $(title)"
     answer "^Confirm\$" alt+n
     appears "^Lumora - five.bmp\$"
+
+    # A name that names nothing: the later start says which, in a message and on standard error,
+    # and ends with status 1; the running copy shows nothing new.
+    (cd "$store/a" && timeout $steps_seconds "$program" gone.bmp >"$store/gone.out" 2>&1; echo $? >"$store/gone.status") &
+    answer "^Warning\$" Return
+    await test -s "$store/gone.status" || fail "the start with a missing file did not end"
+    [ "$(cat "$store/gone.status")" = 1 ] || fail "the start with a missing file ended with $(cat "$store/gone.status")"
+    grep -q "Unable to locate file $store/a/gone.bmp." "$store/gone.out" ||
+        fail "the start with a missing file said: $(cat "$store/gone.out")"
+    [ "$(title)" = "Lumora - five.bmp" ] || fail "the running copy shows $(title)"
 
     [ "$(windows "^Lumora - ")" = 1 ] || fail "$(windows "^Lumora - ") main windows at the end"
     [ "$(listening)" = 1 ] || fail "$(listening) copies listen at the end"

@@ -645,6 +645,34 @@ TEST_F(StartupTest, ACommandLineFileIsShownAsGiven) {
     FreeProgramForms();
 }
 
+// A name on the command line that names nothing is told by its full name, taken in the folder
+// the program was started in, and that folder is listed rather than the last one.
+TEST_F(StartupTest, AMissingCommandLineNameIsToldAndTheFolderItWouldBeInListed) {
+    RunOnce();
+    const std::string shell = dir_ + "Shell/";
+    ASSERT_TRUE(ForceDirectories(shell + "Inner"));
+    TStringList().SaveToFile(shell + "there.jpg");
+    const struct {
+        std::string Argument, Told, Folder;
+    } cases[] = {
+        {"missing.jpg", shell + "missing.jpg", shell},
+        {"Inner/gone/", shell + "Inner/gone", shell + "Inner/"},
+        {shell + "Nowhere/x.jpg", shell + "Nowhere/x.jpg", home_},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Argument);
+        ASSERT_TRUE(SetCurrentDir(shell));
+        dialogs_.Answer(mrOk);
+        Start({c.Argument});
+        ASSERT_FALSE(dialogs_.Requests().empty());
+        EXPECT_EQ(dialogs_.Requests().back().Text, "Unable to locate file " + c.Told + ".");
+        EXPECT_EQ(frmMain->Mode, 3);
+        EXPECT_EQ(frmMain->GetDirTreePath(), c.Folder);
+        FreeProgramForms();
+        dialogs_.Clear();
+    }
+}
+
 // Files later starts hand over are shown one a free idle turn, in the order they came: never from
 // inside the hand-over, never under an open hint or dialog (they wait for it to close), a folder
 // as that folder.

@@ -18,6 +18,7 @@
 namespace {
 
 const char* const kWindowStateChild = "LUMORA_WINDOW_STATE_X11_CHILD";
+const char* const kFullScreenChild = "LUMORA_FULL_SCREEN_X11_CHILD";
 
 class WindowStateX11 : public ProgramX11 {
 protected:
@@ -71,7 +72,90 @@ protected:
     }
 };
 
+// What the window manager says of the main window's full-screen state.
+bool ManagerFullScreen() {
+    return testtools::RunTool("xprop -id " + x11check::WindowId(frmMain) + " _NET_WM_STATE 2>&1")
+               .Output.find("_NET_WM_STATE_FULLSCREEN") != std::string::npos;
+}
+
+class FullScreenX11 : public WindowStateX11 {
+protected:
+    // Full screen (F11, or A for the viewer only), then back (the same key, or Escape): the
+    // window manager holds the window full screen over the whole screen meanwhile, and gives it
+    // back its place and state as they were.
+    static void GoAndComeBack(const std::string& Key, const std::string& Back, bool Maximized) {
+        SCOPED_TRACE(Key);
+        const TRect server = x11check::ServerRect(frmMain);
+        const TRect bounds = frmMain->GetBoundsRect();
+        PressKeys(Key);
+        ASSERT_TRUE(uitest::WaitUntil([] { return frmMain->FullScreen; }, 15000));
+        TRect shown;
+        EXPECT_TRUE(uitest::WaitUntil(
+            [&] {
+                uitest::IdleTurns(1);
+                shown = x11check::ServerRect(frmMain);
+                return ManagerFullScreen() && shown == Screen->GetDesktopRect();
+            },
+            15000))
+            << "at " << shown.Left << "," << shown.Top << " " << shown.Width() << "x" << shown.Height();
+        // The viewer shows on the whole screen: the picture's colour at its middle, no menu bar above.
+        const std::string shot = testtools::RunTool("import -window root png:- | convert png:- -format "
+                                                    "'%[pixel:p{512,384}]' info: 2>&1")
+                                     .Output;
+        EXPECT_TRUE(shot.find("teal") != std::string::npos || shot.find("(0,128,128)") != std::string::npos) << shot;
+        EXPECT_EQ(frmMain->GetClientOrigin().Y, 0);
+        PressKeys(Back);
+        ASSERT_TRUE(uitest::WaitUntil([] { return !frmMain->FullScreen; }, 15000));
+        EXPECT_TRUE(BothSay(Maximized));
+        EXPECT_TRUE(uitest::WaitUntil(
+            [&] {
+                uitest::IdleTurns(1);
+                shown = x11check::ServerRect(frmMain);
+                return !ManagerFullScreen() && shown == server && frmMain->GetBoundsRect() == bounds;
+            },
+            15000))
+            << "at " << shown.Left << "," << shown.Top << " " << shown.Width() << "x" << shown.Height() << ", was "
+            << server.Left << "," << server.Top << " " << server.Width() << "x" << server.Height();
+    }
+};
+
 }  // namespace
+
+TEST(FullScreenOnX11, TheWindowManagerHoldsTheWindowFullScreenAndGivesItBackAsItWas) {
+    for (const char* tool : {"xvfb-run", "xdotool", "xprop", "xwininfo", "import", "convert"})
+        if (!x11check::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+    for (x11check::TManager manager : {x11check::TManager::Openbox, x11check::TManager::Xfwm4}) {
+        SCOPED_TRACE(manager == x11check::TManager::Openbox ? "openbox" : "xfwm4");
+        x11check::RunChildUnder(manager, "FullScreenX11", kFullScreenChild);
+    }
+}
+
+// Runs on the virtual display (1024 x 768) under a window manager only.
+TEST_F(FullScreenX11, ChildOnTheDisplay) {
+    if (!std::getenv(kFullScreenChild)) GTEST_SKIP() << "runs inside the X11 check";
+    const std::string folder = dir_ + "Pictures/";
+    ASSERT_TRUE(ForceDirectories(folder));
+    programx11::WritePicture(folder + "a.png", 60, 40);
+    RunOnce();
+    Store(MainSettingsKey, {{"ImageFormat", "*.png;#3#3#0#"},
+                            {"TipsOnStart", "False"},
+                            {"GetStarted", "False"},
+                            {"LMax", "False"},
+                            {"ImageStretch", "True"}});
+    StartListing(folder);
+    ASSERT_TRUE(frmMain->LoadFile(folder + "a.png", lhDirect));
+    Settle();
+    frmMain->Settings.WarningVisible[18] = false;  // the hints of full screen
+    frmMain->Settings.WarningVisible[19] = false;  // and of Viewer Only
+    frmMain->FileGrid->SetFocus();
+    ASSERT_TRUE(BothSay(false));
+    GoAndComeBack("F11", "F11", false);
+    GoAndComeBack("a", "Escape", false);
+    frmMain->SetWindowState(wsMaximized);
+    ASSERT_TRUE(BothSay(true));
+    GoAndComeBack("F11", "F11", true);
+    Close();
+}
 
 TEST(WindowStateOnX11, TheProgramKeepsTheWindowManagersStateAndItsPanelsFitTheWindow) {
     for (const char* tool : {"xvfb-run", "xdotool", "xprop", "xwininfo"})

@@ -179,6 +179,40 @@ TEST_F(FileListTest, NavigationInAFlatListReportsTheEnds) {
     }
 }
 
+// Shift with the main window's keys extends the selection from the row the keys last moved to
+// without it; a key without Shift starts again from the row it moves to.
+TEST_F(FileListTest, ShiftWithTheKeysExtendsTheSelectionFromTheRowTheKeysMovedTo) {
+    Numbered(30);
+    Focus("3");
+    struct Step {
+        Word Key;
+        bool Shift;
+        const char* Focused;
+        const char* Selected;
+    };
+    const Step steps[] = {
+        {VK_DOWN, true, "4", "3,4"},
+        {VK_DOWN, true, "5", "3,4,5"},
+        {VK_UP, true, "4", "3,4"},
+        {VK_END, true, "30", "3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30"},
+        {VK_HOME, false, "1", "1"},
+        {VK_NEXT, true, "21", "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21"},
+        {VK_DOWN, false, "22", "22"},
+        {VK_UP, true, "21", "21,22"},
+        {VK_PRIOR, true, "1", "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22"},
+        {VK_HOME, true, "1", "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::to_string(s.Key) + (s.Shift ? " with Shift" : ""));
+        list->HandleKeyUp(s.Key, s.Shift ? TShiftState{ssShift} : TShiftState{}, true);
+        EXPECT_EQ(Focused(), s.Focused);
+        EXPECT_EQ(Selected(), s.Selected);
+    }
+    // A click with Shift reaches from the row the keys moved to.
+    list->HandleKeyUp(VK_DOWN, {}, true);
+    EXPECT_EQ(grid->GetSelectionAnchor(), Leaf("2"));
+}
+
 TEST_F(FileListTest, NavigationWithGroupsSkipsGroupRows) {
     // 25 files of kind 0, then 5 of kind 1: G0, a0..a24, G1, b0..b4 in tree order.
     std::vector<std::string> names;

@@ -129,34 +129,50 @@ inline void Click(TControl* C, TPoint P = {-1, -1}, int Button = 1) {
     XDoTool("click " + std::to_string(Button));
 }
 
+// The window managers the checks run under: openbox, and xfwm4 (Xfce's, which keeps its settings
+// through a session bus of its own and stacks and focuses new windows in its own way).
+enum class TManager { None, Openbox, Xfwm4 };
+
 // Runs the test Suite.Child* of this program on a virtual display with ChildVariable set, and
-// expects it to pass. With WindowManager, openbox manages the display before the child starts, as
-// a user's desktop does (focus and stacking then go through it); without openbox the test skips.
-// The screen is 1024 x 768 unless Screen names another ("1600x1200x24"); Environment adds
+// expects it to pass. With a window manager, it manages the display before the child starts, as a
+// user's desktop does (focus and stacking then go through it); without it installed the test
+// skips. The screen is 1024 x 768 unless Screen names another ("1600x1200x24"); Environment adds
 // variables to the child's ("LANG=ja_JP.UTF-8").
-inline void RunChildOnDisplay(const std::string& Suite, const std::string& ChildVariable, bool WindowManager = false,
-                              const std::string& Screen = "1024x768x24", const std::string& Environment = "") {
+inline void RunChildUnder(TManager Manager, const std::string& Suite, const std::string& ChildVariable,
+                          const std::string& Screen = "1024x768x24", const std::string& Environment = "") {
     const std::string self = "/proc/" + std::to_string(getpid()) + "/exe";
     const std::string child = "env QT_QPA_PLATFORM=xcb " + Environment + " " + ChildVariable + "=1 " + self +
                               " --gtest_filter='" + Suite + ".Child*'";
     std::string command = child;
-    if (WindowManager) {
-        if (!HaveTool("openbox")) GTEST_SKIP() << "openbox is not installed";
-        // openbox runs while the child does and ends with the display; the child starts once it
-        // has announced itself on the root window (within four minutes, as a start on a busy
-        // machine may take, else the check fails saying so). What openbox says goes to the log.
-        command =
-            "sh -c \"openbox --sm-disable & timeout 240 sh -c 'until xprop -root _NET_SUPPORTING_WM_CHECK "
-            "2>/dev/null | grep -q WINDOW; do sleep 0.1; done' || { echo 'openbox did not start'; exit 1; }; " +
-            child + "\"";
+    if (Manager != TManager::None) {
+        const bool openbox = Manager == TManager::Openbox;
+        const std::string name = openbox ? "openbox" : "xfwm4";
+        if (!HaveTool(name)) GTEST_SKIP() << name << " is not installed";
+        if (!openbox && !HaveTool("dbus-run-session")) GTEST_SKIP() << "dbus-run-session is not installed";
+        // The manager runs while the child does and ends with the display; the child starts once
+        // it has announced itself on the root window (within four minutes, as a start on a busy
+        // machine may take, else the check fails saying so). What it says goes to the log.
+        const std::string start = openbox ? "openbox --sm-disable" : "xfwm4 --compositor=off --sm-client-disable";
+        command = "sh -c \"" + start +
+                  " & timeout 240 sh -c 'until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q WINDOW; do "
+                  "sleep 0.1; done' || { echo '" +
+                  name + " did not start'; exit 1; }; " + child + "\"";
+        // xfwm4 reads its settings through xfconfd, on a session bus that ends with the check.
+        if (!openbox) command = "env NO_AT_BRIDGE=1 dbus-run-session " + command;
     }
     // The server does not reset when its last client leaves (-noreset): the checks' tools connect
-    // and leave in turn, and a client that came during a reset (openbox starting while xprop
+    // and leave in turn, and a client that came during a reset (the manager starting while xprop
     // asks after it) would fail to open the display.
     const testtools::TToolRun run =
         testtools::RunTool("xvfb-run -a -s '-screen 0 " + Screen + " -noreset' " + command + " 2>&1");
     EXPECT_EQ(run.Status, 0) << run.Output;
     EXPECT_NE(run.Output.find("[  PASSED  ] 1 test"), std::string::npos) << run.Output;
+}
+
+// The same, under openbox when WindowManager is set.
+inline void RunChildOnDisplay(const std::string& Suite, const std::string& ChildVariable, bool WindowManager = false,
+                              const std::string& Screen = "1024x768x24", const std::string& Environment = "") {
+    RunChildUnder(WindowManager ? TManager::Openbox : TManager::None, Suite, ChildVariable, Screen, Environment);
 }
 
 }  // namespace x11check

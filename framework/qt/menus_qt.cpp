@@ -15,6 +15,7 @@
 #include <map>
 
 #include "framework/forms.h"
+#include "framework/full_screen.h"
 #include "framework/graphics.h"
 #include "framework/image_list.h"
 #include "framework/menu_backend.h"
@@ -349,7 +350,8 @@ void lumora_qt::PlaceMenuBar(TCustomForm* Form, QWidget* Window) {
     } else if (BarMenu(bar) != Form->GetMenu()) {
         FillBar(bar, Form);
     }
-    Integer h = TCustomForm::MenuBarHeightHook ? TCustomForm::MenuBarHeightHook(Form) : 0;
+    // (A form full screen shows no menu bar.)
+    Integer h = TCustomForm::MenuBarHeightHook && !IsFormFullScreen(Form) ? TCustomForm::MenuBarHeightHook(Form) : 0;
     if (h <= 0) {
         bar->hide();
         return;

@@ -466,12 +466,18 @@ void TWindowBackend::SyncGeometry(TWinControl* Control) {
             w->setMinimumSize(client(minW, sys.Left + sys.Right), client(minH, sys.Top + sys.Bottom));
             w->setMaximumSize(client(maxW, sys.Left + sys.Right), client(maxH, sys.Top + sys.Bottom));
         }
-        // A window whose client area covers a whole screen is shown full screen.
+        // A window whose client area covers a whole screen is shown full screen (a form full
+        // screen has no menu bar: framework/full_screen.h).
         bool full = false;
         for (QScreen* s : QGuiApplication::screens())
             if (s->geometry() == r) full = true;
         if (full && w->isVisible()) {
-            if (!(w->windowState() & Qt::WindowFullScreen)) w->showFullScreen();
+            if (!(w->windowState() & Qt::WindowFullScreen)) {
+                // There, whatever the window manager does with the state: one without it leaves the
+                // window where it is put.
+                w->setGeometry(r);
+                w->showFullScreen();
+            }
         } else {
             if ((w->windowState() & Qt::WindowFullScreen) && w->isVisible()) w->showNormal();
             // A maximized window the program moves or sizes is maximized no more: the window
@@ -858,6 +864,18 @@ void TWindowBackend::SetWindowState(TWinControl* Control, int State) {
     if (State == 1) s |= Qt::WindowMinimized;
     if (State == 2) s |= Qt::WindowMaximized;
     w->setWindowState(s);
+}
+
+void TWindowBackend::SetFullScreen(TWinControl* Control, bool FullScreen) {
+    TWindowHandle* h = HandleOf(Control);
+    if (!h || !h->Widget || !h->TopLevel) return;
+    QWidget* w = h->Widget;
+    if (FullScreen == bool(w->windowState() & Qt::WindowFullScreen)) return;
+    if (FullScreen) {
+        SyncGeometry(Control);
+        return;
+    }
+    w->setWindowState(w->windowState() & ~Qt::WindowFullScreen);
 }
 
 bool TWindowBackend::DefaultWindowProc(TWinControl* Control, TMessage& Message) {
