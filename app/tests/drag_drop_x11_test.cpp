@@ -59,8 +59,9 @@ TEST_F(DragDropX11, ChildOnTheDisplay) {
     ASSERT_TRUE(uitest::WaitUntil([&] {
         uitest::IdleTurns(1);
         return frmMain->GetBoundsRect() == TRect{0, 0, 640, 560};
-    })) << "the window stands at " << frmMain->GetLeft() << "," << frmMain->GetTop() << " sized "
-        << frmMain->GetWidth() << "x" << frmMain->GetHeight();
+    })) << "the window stands at "
+        << frmMain->GetLeft() << "," << frmMain->GetTop() << " sized " << frmMain->GetWidth() << "x"
+        << frmMain->GetHeight();
 
     // The row of the file, on the screen.
     TgxDBGrid* grid = frmMain->FileGrid;
