@@ -55,7 +55,13 @@ TEST_F(DragDropX11, ChildOnTheDisplay) {
     ASSERT_EQ(ListedNames(), std::vector<std::string>{"sent #1 ü.txt"});
     const std::string id = std::to_string(uitest::NativeWindowId(frmMain));
     ASSERT_EQ(testtools::RunTool("xdotool windowmove --sync " + id + " 0 0 windowsize --sync " + id + " 640 560 2>&1").Status, 0);
-    uitest::Wait(300);
+    // The program has taken the window's new place and size, and laid its controls out again.
+    ASSERT_TRUE(uitest::WaitUntil([&] {
+        uitest::IdleTurns(1);
+        return frmMain->GetBoundsRect() == TRect{0, 0, 640, 560};
+    })) << "the window stands at "
+        << frmMain->GetLeft() << "," << frmMain->GetTop() << " sized " << frmMain->GetWidth() << "x"
+        << frmMain->GetHeight();
 
     // The row of the file, on the screen.
     TgxDBGrid* grid = frmMain->FileGrid;
@@ -64,6 +70,7 @@ TEST_F(DragDropX11, ChildOnTheDisplay) {
         if (grid->GetHitTestAt(40, y) == hcCell) row = {40, y + 3};
     ASSERT_GE(row.Y, 0);
     const TPoint onRow = grid->ClientToScreen(row);
+    ASSERT_TRUE(x11check::PointAt(x11check::TopLevelId(grid), [&] { return onRow; }));
 
     // Out to the file manager.
     {

@@ -324,7 +324,7 @@ TEST_F(ThumbWorkersTest, ABurstOfResultsGivesWayToTheUsersInput) {
     for (Integer i = 0; i < Jobs; ++i) jobs.push_back(JobFor(i));
     workers.Enqueue(std::move(jobs));
     // Every result made before the loop turns again.
-    for (int i = 0; i < 1000 && made.load() < Jobs; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 3000 && made.load() < Jobs; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(made.load(), Jobs);
     SetLoopObserver([&](const TLoopWork& W) {
         if (W.Depth > 0 || inTurn == 0) return;

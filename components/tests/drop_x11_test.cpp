@@ -66,8 +66,9 @@ TEST_F(DropX11, ChildOnTheDisplay) {
     };
     uitest::ShowForm(form);
     ASSERT_TRUE(uitest::WaitUntil([&] { return IsWindowVisible(form); }));
-    uitest::Wait(200);
     const TPoint inside = form->ClientToScreen({150, 150});
+    // The drags start once the X server shows the window there.
+    ASSERT_TRUE(x11check::PointAt(x11check::TopLevelId(form), [&] { return inside; }));
 
     // The clipboard: file managers paste the copied files, other programs read the URI list.
     ASSERT_TRUE(source->CopyToClipboard());

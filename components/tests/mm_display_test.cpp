@@ -330,7 +330,8 @@ TEST_F(MMDisplayPlaybackTest, PausedFrameMatchesFfmpeg) {
     ASSERT_TRUE(panel_->HasPicture());
     ASSERT_TRUE(uitest::WaitUntil([&] { return panel_->GetPlayer()->GetPosition() >= 600; }));
     panel_->Pause();
-    uitest::Wait(300);
+    ASSERT_TRUE(uitest::WaitUntil([&] { return panel_->GetPlayer()->GetMode() == mpPaused; }))
+        << "the player did not pause (mode " << panel_->GetPlayer()->GetMode() << ")";
     const Int64 at = panel_->GetPlayer()->GetPosition();
     TBitmap frame;
     frame.SetPixelFormat(pf24bit);

@@ -69,11 +69,12 @@ TEST(ToolbarOnX11, ChildOnTheDisplay) {
     }
     uitest::ShowForm(form);
     ASSERT_TRUE(uitest::WaitUntil([&] { return IsWindowVisible(form) && IsWindowVisible(bar); }));
-    uitest::Wait(200);
 
-    // From the handle to the bottom dock.
+    // From the handle to the bottom dock, once the X server shows the window there.
     TRect m = bar->GetNonClientMargins();
-    MoveTo(bar->ClientToScreen({4 - m.Left, 10 - m.Top}));
+    ASSERT_TRUE(x11check::PointAt(x11check::TopLevelId(bar), [&] {
+        return bar->ClientToScreen({4 - m.Left, 10 - m.Top});
+    }));
     Pointer("mousedown 1");
     ASSERT_TRUE(uitest::WaitUntil([&] { return GetCapture() == bar; }));
     TRect dock;

@@ -37,16 +37,17 @@ inline std::string WindowId(TWinControl* W) {
 }
 
 // Where the X server has the window (top-left and size, its border included), once it is
-// viewable.
+// viewable; a window that never becomes viewable fails the test, named with what xwininfo says.
 inline TRect ServerRect(TWinControl* W) {
     std::string info;
-    uitest::WaitUntil(
-        [&] {
+    if (!uitest::WaitUntil([&] {
             uitest::ProcessEvents();
             info = testtools::RunTool("xwininfo -id " + WindowId(W) + " 2>&1").Output;
             return info.find("IsViewable") != std::string::npos;
-        },
-        5000);
+        }))
+        ADD_FAILURE() << W->ClassName() << " " << W->GetName() << " (" << WindowId(W)
+                      << ") is not viewable on the X server:\n"
+                      << info;
     const int border = std::atoi(After(info, "Border width:").c_str());
     const int x = std::atoi(After(info, "Absolute upper-left X:").c_str()) - border;
     const int y = std::atoi(After(info, "Absolute upper-left Y:").c_str()) - border;

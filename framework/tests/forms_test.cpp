@@ -227,7 +227,8 @@ TEST(Application, ExceptionsInEventsAreReportedNotThrown) {
     };
     PostMessage(p, WM_APP + 5, 0, 0);
     SetTimer(p, 1, 5);
-    EXPECT_TRUE(uitest::WaitUntil([&] { return reported.size() >= 3; })) << "the posted message or the timer failed unseen";
+    EXPECT_TRUE(uitest::WaitUntil([&] { return reported.size() >= 3; }))
+        << "the posted message or the timer failed unseen";
     KillTimer(p, 1);
     reported.resize(3);  // the timer may have failed again meanwhile
     EXPECT_EQ(reported, (std::vector<std::string>{"bad value", "posted", "timer"}));

@@ -43,14 +43,14 @@ TEST_F(InputFixture, ClipboardOracleChild) {
     std::atomic<bool> done{false};
     std::string read;
     std::thread reader([&] {
-        if (FILE* f = popen("xclip -o -selection clipboard", "r")) {
+        if (FILE* f = popen("timeout 60 xclip -o -selection clipboard", "r")) {
             read = ReadAll(f);
             pclose(f);
         }
         done = true;
     });
     // The clipboard's owner answers xclip from its event loop.
-    uitest::WaitUntil([&] { return done.load(); }, 10000);
+    EXPECT_TRUE(uitest::WaitUntil([&] { return done.load(); })) << "xclip got no answer from the clipboard's owner";
     reader.join();
     EXPECT_EQ(read, Expected);
 }
