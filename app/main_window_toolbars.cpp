@@ -381,11 +381,17 @@ void TfrmMain::ToolWindowsFollowWindow() {
     const TRect now = GetBoundsRect();
     const TRect before = std::exchange(*ToolWindowsPlacedBy, now);
     if (now == before) return;
+    // A window that follows stays whole on the work area, as it was placed.
+    const TRect area = WorkAreaOfRect(now);
     for (TToolWindowX* bar : {tbrDescription, tbrquickmove, tbrMixer, tbrKeywords})
-        if (bar && !bar->GetDocked() && !Unplaced(bar))
-            bar->SetFloatingPosition(FollowMainWindow(
+        if (bar && !bar->GetDocked() && !Unplaced(bar)) {
+            TPoint p = FollowMainWindow(
                 Bounds(bar->GetFloatingPosition().X, bar->GetFloatingPosition().Y, bar->GetWidth(), bar->GetHeight()),
-                before, now));
+                before, now);
+            p.X = std::max(area.Left, std::min(p.X, area.Right - bar->GetWidth()));
+            p.Y = std::max(area.Top, std::min(p.Y, area.Bottom - bar->GetHeight()));
+            bar->SetFloatingPosition(p);
+        }
 }
 
 void TfrmMain::WMMove(TMessage& Message) {

@@ -429,7 +429,8 @@ TEST_F(BatchOnFullTmpfs, ConvertsOntoTheFullTmpfs) {
         });
         const std::vector<std::string> texts = Texts();
         ASSERT_EQ(texts.size(), 3u);
-        EXPECT_EQ(texts[1].rfind(error + c.Target + ",", 0), 0u) << texts[1];
+        // The file, and the system's cause.
+        EXPECT_EQ(texts[1], error + c.Target + "!  No space left on device.");
         EXPECT_EQ(texts[2], "Processing has been completed!");
         EXPECT_TRUE(ReadFile(folder_ + "photo.jpg") == original) << "the original changed";
     }

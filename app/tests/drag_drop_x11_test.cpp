@@ -55,10 +55,14 @@ TEST_F(DragDropX11, ChildOnTheDisplay) {
     ASSERT_EQ(ListedNames(), std::vector<std::string>{"sent #1 ü.txt"});
     const std::string id = std::to_string(uitest::NativeWindowId(frmMain));
     ASSERT_EQ(testtools::RunTool("xdotool windowmove --sync " + id + " 0 0 windowsize --sync " + id + " 640 560 2>&1").Status, 0);
-    // The program has taken the window's new place and size, and laid its controls out again.
+    // The program has taken the window's new place and size, and laid its controls out again; a
+    // window manager's frame (the bounds count it) adds its edges and title bar to them.
+    auto near = [](Integer Value, Integer Wanted, Integer Frame) { return Value >= Wanted && Value <= Wanted + Frame; };
     ASSERT_TRUE(uitest::WaitUntil([&] {
         uitest::IdleTurns(1);
-        return frmMain->GetBoundsRect() == TRect{0, 0, 640, 560};
+        const TRect r = frmMain->GetBoundsRect();
+        return near(-r.Left, 0, 16) && near(-r.Top, 0, 40) && near(r.Right - r.Left, 640, 32) &&
+               near(r.Bottom - r.Top, 560, 64);
     })) << "the window stands at "
         << frmMain->GetLeft() << "," << frmMain->GetTop() << " sized " << frmMain->GetWidth() << "x"
         << frmMain->GetHeight();

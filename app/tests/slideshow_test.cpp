@@ -538,13 +538,11 @@ TEST_F(GIFAnimationTest, OptimisedFramesPlayOnTheLogicalScreen) {
     ASSERT_TRUE(frmMain->LoadFile(name, lhDirect));
     ASSERT_EQ(frmMain->GIFFrameCount, 6);
     EXPECT_NE(frmMain->lblfile->GetCaption().find("(50x36x"), std::string::npos) << frmMain->lblfile->GetCaption();
-    // The first frame is transparent: where nothing is drawn the screen shows the view's
-    // background, and the picture holds no transparency a save would keep.
-    EXPECT_FALSE(frmMain->imgimageio->GetParams()->GIFTransparent);
+    // The first frame is transparent: where nothing is drawn the screen shows its transparent colour.
+    const TImgRGB clear = frmMain->imgimageio->GetParams()->GIFTranspColor;
     TBitmap* shown = frmMain->imgimage->GetBitmap();
     // Around the picture the view keeps the background the GIF was shown with.
     const TColor background = frmMain->imgimage->GetBackground();
-    const TImgRGB clear = ColorToImgRGB(background);
     for (Integer frame = 0; frame < 6; ++frame) {
         SCOPED_TRACE(frame);
         if (frame > 0) {

@@ -316,12 +316,14 @@ TEST_F(ViewerTest, AVanishedFileAndABrokenImageFailAndATruncatedJPEGShowsWhatDec
     EXPECT_TRUE(frmMain->State.LastLoadFailed);
     EXPECT_EQ(frmMain->lblfile->GetCaption(), "  Error encountered whilst loading this file.  This file is not a JPEG file.");
 
-    // A JPEG cut in half: its upper part shows.
+    // A JPEG cut in half: its upper part shows, and the status line says it is cut short.
     WriteImage(folder_ + "photo.jpg", 256, 256, clGreen);
     const Int64 size = FileSize(folder_ + "photo.jpg");
     std::filesystem::resize_file(folder_ + "photo.jpg", size / 2);
     Show("photo.jpg");
-    EXPECT_FALSE(frmMain->State.LastLoadFailed);
+    EXPECT_TRUE(frmMain->State.LastLoadFailed);
+    EXPECT_EQ(frmMain->lblfile->GetCaption(),
+              "  Error encountered whilst loading this file.  The file ends before the picture does.");
     ASSERT_EQ(frmMain->imgimage->GetBitmap()->GetWidth(), 256);
     const TColor top = ColorToRGB(frmMain->imgimage->GetBitmap()->GetCanvas()->GetPixels(10, 10));
     EXPECT_LT(GetRValue(top), 40);

@@ -340,17 +340,14 @@ void TImagoIO::LoadFromStream(TStream* Stream) {
 
 // ---- per-format loaders ------------------------------------------------------------------------
 
-// Every load clears the flag and does nothing more without a target; it forgets the picture before
-// (TIOParamsVals::ForgetPicture). Afterwards the file name and type are recorded, the view takes
-// the resolution where the format asks for it, and the target is updated, also when the reader
-// failed.
+// Every load clears the flag and does nothing more without a target; afterwards the file name and
+// type are recorded, the view takes the resolution where the format asks for it, and the target is
+// updated, also when the reader failed.
 bool TImagoIO::BeginLoad() {
     FAborting = false;
     FLoadFailure.clear();
     RefreshTarget();
-    if (!FTarget) return false;
-    FParams->ForgetPicture();
-    return true;
+    return FTarget != nullptr;
 }
 
 void TImagoIO::FinishLoad(const std::string& FileName, Integer FileType, bool ApplyDPI) {
@@ -877,7 +874,6 @@ void ReadParamsOnly(TStream* Stream, Integer FileType, Int64 Length, TBitmap* Ta
 
 void TImagoIO::ParamsFromFile(const std::string& FileName) {
     RefreshTarget();
-    FParams->ForgetPicture();
     FParams->FileType = DetectFileType(FileName, true);
     try {
         TFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);
@@ -890,7 +886,6 @@ void TImagoIO::ParamsFromFile(const std::string& FileName) {
 
 void TImagoIO::ParamsFromStream(TStream* Stream) {
     RefreshTarget();
-    FParams->ForgetPicture();
     try {
         FParams->FileType = DetectStreamType(Stream);
         ReadParamsOnly(Stream, FParams->FileType, BytesLeft(Stream), FTarget, *FParams);
