@@ -99,10 +99,7 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {
     OnCloseQuery = [this](TObject* Sender, bool& CanClose) { FormCloseQuery(Sender, CanClose); };
     OnClose = [this](TObject* Sender, TCloseAction& Action) { FormClose(Sender, Action); };
     OnDestroy = [this](TObject* Sender) { FormDestroy(Sender); };
-    OnResize = [this](TObject*) {
-        FitPanelsToWindow();
-        ToolWindowsFollowWindow();
-    };
+    OnResize = [this](TObject*) { FitPanelsToWindow(); };
 }
 
 TfrmMain::~TfrmMain() {

@@ -396,7 +396,6 @@ void TfrmMain::ToolWindowsFollowWindow() {
 
 void TfrmMain::WMMove(TMessage& Message) {
     TForm::WMMove(Message);
-    ToolWindowsFollowWindow();
 }
 
 void TfrmMain::BuildToolbarTable() {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "framework/file_utils.h"
 #include "framework/forms.h"
 #include "framework/testing/signal_cleanup.h"
 #include "framework/testing/ui_test.h"
@@ -19,6 +20,9 @@ inline std::string StartDemo(int argc, char** argv, const char* Title) {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc) png = argv[++i];
     if (!png.empty()) uitest::Start();
+    // The demo's own arguments are no names for the program to show.
+    const char* programArgs[] = {argv[0]};
+    SetCommandLine(1, programArgs);
     Application->Initialize();
     Application->SetTitle(Title);
     return png;

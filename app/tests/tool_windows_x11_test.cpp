@@ -345,12 +345,10 @@ TEST_F(ToolWindowPlacesX11, ChildOnTheDisplay) {
     const std::string folder = dir_ + "Pictures/";
     ASSERT_TRUE(ForceDirectories(folder));
     programx11::WritePicture(folder + "a.png", 60, 40, clRed);
-    // A first start, in the window's first size and maximized; then a start maximized after a run
-    // in the first size, whose tool windows were kept where the maximized window now is.
-    for (const int pass : {0, 1, 2}) {
-        const bool maximized = pass > 0;
-        SCOPED_TRACE(pass == 0 ? "first size" : pass == 1 ? "maximized" : "maximized after the first size");
-        if (pass < 2) ClearStore();
+    // A first start each time, in the window's first size and maximized.
+    for (const bool maximized : {false, true}) {
+        SCOPED_TRACE(maximized ? "maximized" : "first size");
+        ClearStore();
         Store(MainSettingsKey, {{"ImageFormat", "*.png;#3#3#0#"},
                                 {"TipsOnStart", "False"},
                                 {"GetStarted", "False"},
@@ -383,36 +381,6 @@ TEST_F(ToolWindowPlacesX11, ChildOnTheDisplay) {
             }
             for (const TRect& b : busy)
                 EXPECT_FALSE(Meet(r, b)) << bar->GetName() << " at " << Text(r) << " over " << Text(b);
-        }
-        if (pass == 0) {
-            // Moved by the user, the window takes its tool windows along.
-            std::vector<TRect> before;
-            for (TCustomToolWindowX* bar : bars) before.push_back(x11check::ServerRect(bar));
-            const std::string id = x11check::WindowId(frmMain);
-            x11check::XDoTool("windowmove --sync " + id + " " + IntToStr(window.Left - 30) + " " +
-                              IntToStr(window.Top + 20));
-            TRect moved;
-            ASSERT_TRUE(uitest::WaitUntil(
-                [&] {
-                    uitest::IdleTurns(1);
-                    moved = x11check::ServerRect(frmMain);
-                    return moved.Left != window.Left && moved.Top != window.Top &&
-                           frmMain->GetBoundsRect().Left != window.Left;
-                },
-                10000));
-            const TPoint by{moved.Left - window.Left, moved.Top - window.Top};
-            for (size_t i = 0; i < bars.size(); ++i) {
-                TRect r;
-                EXPECT_TRUE(uitest::WaitUntil(
-                    [&] {
-                        uitest::IdleTurns(1);
-                        r = x11check::ServerRect(bars[i]);
-                        return r.Left == before[i].Left + by.X && r.Top == before[i].Top + by.Y;
-                    },
-                    10000))
-                    << bars[i]->GetName() << " at " << Text(r) << ", was " << Text(before[i]) << ", moved by " << by.X
-                    << "," << by.Y;
-            }
         }
         Close();
         ASSERT_TRUE(quit_);
