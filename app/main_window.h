@@ -1189,10 +1189,6 @@ public:
     // The tool windows the stored positions did not place, or placed over what the user came to
     // see or off the work area, float beside the window (toolbar_rules.h, ToolWindowPlaces).
     void PlaceToolWindows();
-    // The floating tool windows keep their place by the window as it moves or changes size
-    // (FollowMainWindow), from the bounds ToolWindowsPlacedBy on; not while full screen.
-    void ToolWindowsFollowWindow();
-    std::optional<TRect> ToolWindowsPlacedBy;
     // Shows and hides the bars, the menus and the status bar for Rec (the current file without).
     void UpdateToolbarDisplay();
     void UpdateToolbarDisplay(const TFileRecord& Rec);
@@ -1297,7 +1293,6 @@ public:
     bool DisplayTextSaveDialog();
 
 protected:
-    void WMMove(TMessage& Message) override;
     // ---- Steps filled in with other parts of the window ------------------------------------
     // The database features stay hidden: their page here, their menu, keyword bar, popup items
     // and grid column with those.

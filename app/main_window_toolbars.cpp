@@ -330,8 +330,6 @@ void TfrmMain::PlaceToolWindows() {
     const TRect area = WorkAreaOfRect(bounds);
     // A window about to be maximized is weighed laid out at that size.
     const bool maximized = GetWindowState() == wsMaximized;
-    // From here on the tool windows follow the window as it moves and changes size.
-    ToolWindowsPlacedBy = maximized ? area : bounds;
     if (maximized) SetBounds(area.Left, area.Top, area.Width(), area.Height());
     auto onScreen = [](TControl* C) {
         const TPoint p = C->ClientToScreen({0, 0});
@@ -374,28 +372,6 @@ void TfrmMain::PlaceToolWindows() {
             bars[i]->SetFloatingPosition({std::max(client.Left, client.Right - sizes[i].X), client.Top});
             bars[i]->SetDockedTo(dckRight);
         }
-}
-
-void TfrmMain::ToolWindowsFollowWindow() {
-    if (!ToolWindowsPlacedBy || FullScreen || GetWindowState() == wsMinimized) return;
-    const TRect now = GetBoundsRect();
-    const TRect before = std::exchange(*ToolWindowsPlacedBy, now);
-    if (now == before) return;
-    // A window that follows stays whole on the work area, as it was placed.
-    const TRect area = WorkAreaOfRect(now);
-    for (TToolWindowX* bar : {tbrDescription, tbrquickmove, tbrMixer, tbrKeywords})
-        if (bar && !bar->GetDocked() && !Unplaced(bar)) {
-            TPoint p = FollowMainWindow(
-                Bounds(bar->GetFloatingPosition().X, bar->GetFloatingPosition().Y, bar->GetWidth(), bar->GetHeight()),
-                before, now);
-            p.X = std::max(area.Left, std::min(p.X, area.Right - bar->GetWidth()));
-            p.Y = std::max(area.Top, std::min(p.Y, area.Bottom - bar->GetHeight()));
-            bar->SetFloatingPosition(p);
-        }
-}
-
-void TfrmMain::WMMove(TMessage& Message) {
-    TForm::WMMove(Message);
 }
 
 void TfrmMain::BuildToolbarTable() {
