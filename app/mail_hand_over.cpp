@@ -23,8 +23,10 @@ void TMailHandOver::StartNext() {
         HMODULE library = LoadLibrary(job.Library);
         auto send = library ? reinterpret_cast<TSendEmail>(GetProcAddress(library, MAILVANE_EXPORT_NAME)) : nullptr;
         if (!send) {
+            const std::string problem =
+                library ? std::string("it has no entry point ") + MAILVANE_EXPORT_NAME : LastLibraryError();
             if (library) FreeLibrary(library);
-            if (FReport) FReport(false, 0);
+            if (FReport) FReport(false, 0, problem);
             continue;
         }
         FRunning = true;
@@ -47,5 +49,5 @@ void TMailHandOver::Finished(int Result) {
     FLibrary = nullptr;
     FRunning = false;
     StartNext();
-    if (FReport) FReport(true, Result);
+    if (FReport) FReport(true, Result, std::string());
 }

@@ -17,9 +17,10 @@
 
 class TMailHandOver {
 public:
-    // How an action went: the library could not be used (missing, or without its export), or
-    // its export answered Result. Runs on the user-interface thread.
-    using TReport = std::function<void(bool LibraryUsable, int Result)>;
+    // How an action went: the library could not be used (missing, or without its export; Problem
+    // says which, with the loader's own words), or its export answered Result. Runs on the
+    // user-interface thread.
+    using TReport = std::function<void(bool LibraryUsable, int Result, const std::string& Problem)>;
 
     explicit TMailHandOver(TReport Report);
     // Waits for a call still running (the library bounds its own wait) and unloads the library;

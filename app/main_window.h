@@ -1101,7 +1101,7 @@ public:
     // over).
     void SendFilesByEmail(TStrings* Files);
     // Tells the answer of one e-mail action.
-    void ReportMailAnswer(bool LibraryUsable, int Result);
+    void ReportMailAnswer(bool LibraryUsable, int Result, const std::string& Problem);
     std::unique_ptr<TMailHandOver> MailHandOver;
     // "Print..": nothing while a file loads or when there is nothing to print; after the save
     // offer a video prints its frame, a web or office file goes to the system's printing, an

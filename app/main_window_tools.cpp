@@ -35,6 +35,13 @@ const char* const MailLibraryMessage =
     "An error was encountered calling the library, 'Mailvane.so'!  It may be missing or an incorrect version.  "
     "Please reinstall this software";
 
+// The message for a mail library that could not be used: the message above, then the file, what
+// it is for and why the loader refused it.
+std::string MailLibraryProblem(const std::string& LibraryFile, const std::string& Problem) {
+    return std::string(MailLibraryMessage) + "\n\n" + LibraryFile +
+           ", which hands e-mail to the desktop's mail client: " + Problem;
+}
+
 // The message of a SendEmail result other than 0.
 std::string MailResultMessage(int Result) {
     switch (Result) {
@@ -195,15 +202,17 @@ void TfrmMain::SendFilesByEmail(TStrings* Files) {
     std::vector<std::string> names;
     for (Integer i = 0; i < Files->GetCount(); ++i) names.push_back(Files->Get(i));
     if (!MailHandOver)
-        MailHandOver = std::make_unique<TMailHandOver>(
-            [this](bool LibraryUsable, int Result) { ReportMailAnswer(LibraryUsable, Result); });
+        MailHandOver =
+            std::make_unique<TMailHandOver>([this](bool LibraryUsable, int Result, const std::string& Problem) {
+                ReportMailAnswer(LibraryUsable, Result, Problem);
+            });
     // The library beside the program, loaded for this one call.
     MailHandOver->Send(ProgramFolder + MAILVANE_LIBRARY_NAME, std::move(names));
 }
 
-void TfrmMain::ReportMailAnswer(bool LibraryUsable, int Result) {
+void TfrmMain::ReportMailAnswer(bool LibraryUsable, int Result, const std::string& Problem) {
     if (!LibraryUsable)
-        MessageDlg(MailLibraryMessage, mtWarning, {mbOK}, 0);
+        MessageDlg(MailLibraryProblem(ProgramFolder + MAILVANE_LIBRARY_NAME, Problem), mtWarning, {mbOK}, 0);
     else if (Result == MAILVANE_HANDED_OVER)
         Performbeep(false);
     else

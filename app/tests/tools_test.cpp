@@ -156,17 +156,22 @@ TEST_F(ToolsTest, EachMailResultHasItsMessageAndTheLibraryIsUnloadedEveryTime) {
 TEST_F(ToolsTest, AMissingLibraryOrOneWithoutTheExportGivesTheLibraryMessage) {
     StartIn({"a.jpg"});
     Select({"a.jpg"});
+    // The message, then the library's file, what it is for and the loader's cause.
+    const std::string file = program_ + MAILVANE_LIBRARY_NAME;
+    const std::string role = ", which hands e-mail to the desktop's mail client: ";
     // None beside the program.
     dialogs_.Answer(mrOk);
     frmMain->actEmailFile->Execute();
-    EXPECT_EQ(Messages(), std::vector<std::string>{kMailLibraryMessage});
+    EXPECT_EQ(Messages(), std::vector<std::string>{kMailLibraryMessage + "\n\n" + file + role + file +
+                                                   ": cannot open shared object file: No such file or directory"});
     // One without SendEmail: the same, and it is unloaded again.
     InstallMailLibrary(std::string(LUMORA_MAIL_STUBS) + "/mail_stub_no_export.so");
     dialogs_.Clear();
     dialogs_.Answer(mrOk);
     frmMain->actEmailFile->Execute();
     EXPECT_TRUE(MailAnswered());
-    EXPECT_EQ(Messages(), std::vector<std::string>{kMailLibraryMessage});
+    EXPECT_EQ(Messages(),
+              std::vector<std::string>{kMailLibraryMessage + "\n\n" + file + role + "it has no entry point SendEmail"});
     EXPECT_TRUE(Recorded(0).empty());
 }
 
