@@ -104,3 +104,39 @@ TEST(SavedOptions, EachOptionIsWrittenAsChosen) {
     }
 }
 
+// CMYK, progressive and quality 30 chosen for one JPEG are its own picture's (the save dialog's
+// Advanced page shows them again for it): a picture loaded afterwards is saved with the options a
+// fresh component has (and the transparency of a GIF read before does not reach it either).
+TEST(SavedOptions, TheOptionsOfOneSaveStayWithItsPicture) {
+    if (!oracle::HaveTool("identify")) GTEST_SKIP() << "needs ImageMagick";
+    const Bmp first = FewColours(), second = TwoColours();
+    const std::string firstFile = reftools::TempPath("options_first.bmp"),
+                      secondFile = reftools::TempPath("options_second.bmp");
+    Save(first.get(), firstFile, [](TIOParamsVals&) {});
+    Save(second.get(), secondFile, [](TIOParamsVals&) {});
+    auto written = [](const std::string& Path) {
+        return Tool("identify -format '%[colorspace] %[interlace] %Q' '" + Path + "'");
+    };
+
+    TBitmap shown;
+    TImagoIO* io = new TImagoIO(nullptr);
+    io->SetAttachedBitmap(&shown);
+    io->LoadFromFile(firstFile);
+    TIOParamsVals* p = io->GetParams();
+    p->JPEGColorSpace = ioJPEG_CMYK;
+    p->JPEGProgressive = true;
+    p->JPEGQuality = 30;
+    p->GIFTransparent = true;
+    const std::string chosen = reftools::TempPath("options_chosen.jpg");
+    io->SaveToFile(chosen);
+    EXPECT_EQ(written(chosen), "CMYK JPEG 30");
+
+    io->LoadFromFile(secondFile);
+    ASSERT_FALSE(io->GetAborting());
+    EXPECT_FALSE(io->GetParams()->GIFTransparent);
+    const std::string plain = reftools::TempPath("options_plain.jpg");
+    io->SaveToFile(plain);
+    EXPECT_EQ(written(plain), "sRGB None " + std::to_string(TIOParamsFields().JPEGQuality));
+    io->Free();
+    for (const std::string& f : {firstFile, secondFile, chosen, plain}) std::remove(f.c_str());
+}
