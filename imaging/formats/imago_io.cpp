@@ -205,6 +205,7 @@ void TImagoIO::BackgroundUnderTransparency() {
     FParams->BMPBackground = back;
     FParams->ICOBackground = back;
     FParams->CURBackground = back;
+    FParams->TGAAlphaBackground = back;
 }
 
 void TImagoIO::UpdateTarget() {
@@ -584,6 +585,7 @@ void TImagoIO::LoadFromStreamPNG(TStream* Stream) {
 }
 
 void TImagoIO::LoadFromFileTGA(const std::string& FileName) {
+    BackgroundUnderTransparency();
     LoadFile(FileName, ioTGA, [&](TStream* stream, TProgressRec& progress) {
         ImgCodecs().TGADecodeStream(stream, FTarget, *FParams, false, progress);
     });

@@ -73,6 +73,7 @@ void TIOParamsVals::ForgetPicture() {
     fresh.ICOBackground = ICOBackground;
     fresh.CURBackground = CURBackground;
     fresh.PNGBackground = PNGBackground;
+    fresh.TGAAlphaBackground = TGAAlphaBackground;
     fresh.TIFFLZWDecompress = TIFFLZWDecompress;
     fresh.TIFFLZWCompress = TIFFLZWCompress;
     fresh.GIFLZWDecompress = GIFLZWDecompress;

@@ -173,6 +173,9 @@ struct TIOParamsFields {
     TDateTime TGADate = 0;
     std::string TGAImageName;
     TImgRGB TGABackground{};
+    // Reading: the colour under the pixels of a 32-bit Targa file whose alpha leaves them
+    // transparent, each laid over it by its alpha.
+    TImgRGB TGAAlphaBackground{255, 255, 255};
     double TGAAspectRatio = 1.0;
     double TGAGamma = 2.2;
     bool TGAGrayLevel = false;
