@@ -330,16 +330,18 @@ bool TfrmMain::LoadImageFile() {
     FImageBits = props.BitDepth;
     if (isGIF) {
         GIFFrameCount = imgimageio->GIFFrameCount(name);
+        // The picture was drawn over the view's background as it stood (GIF loads leave it so);
+        // where the settings' colour differs, it is drawn again over that one, so that its
+        // transparent parts and a bare screen show the view's background, as the frames after it do.
+        const TColor drawnOver = imgimage->GetBackground();
         SetImageBackground(Settings.BackgroundColour);
+        if (imgimage->GetBackground() != drawnOver) LoadGIFFrame(GIFFrameIndex);
     }
     actImageDraggerExecute(nullptr);
     if (GIFFrameCount > 1) {
         // Once for each time the user asks for the GIF.
         if (name != FHintedFile) showwarning(25, true, true, 112);
         FHintedFile = name;
-        // An animation's first picture shows the view's background where it is transparent, as
-        // the frames after it do.
-        if (imgimageio->GetParams()->GIFTransparent) LoadGIFFrame(GIFFrameIndex);
         imgimageio->GetParams()->GIFImageIndex = GIFFrameIndex;
         setnextGIFDELAY();
     }

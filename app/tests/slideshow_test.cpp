@@ -535,14 +535,20 @@ TEST_F(GIFAnimationTest, OptimisedFramesPlayOnTheLogicalScreen) {
     const std::string name = folder_ + "screen.gif";
     const giftest::TCoalesced theirs = giftest::MagickCoalesce(name);
     ASSERT_EQ(theirs.Frames.size(), 6u);
+    // The view's background as a picture before may leave it: the GIF still shows the settings'.
+    const TColor before = TColor(0x123456);
+    frmMain->imgimage->SetBackground(before);
     ASSERT_TRUE(frmMain->LoadFile(name, lhDirect));
     ASSERT_EQ(frmMain->GIFFrameCount, 6);
     EXPECT_NE(frmMain->lblfile->GetCaption().find("(50x36x"), std::string::npos) << frmMain->lblfile->GetCaption();
-    // The first frame is transparent: where nothing is drawn the screen shows its transparent colour.
-    const TImgRGB clear = frmMain->imgimageio->GetParams()->GIFTranspColor;
+    // The first frame is transparent: where nothing is drawn the screen shows the view's
+    // background, and the picture holds no transparency a save would keep.
+    EXPECT_FALSE(frmMain->imgimageio->GetParams()->GIFTransparent);
     TBitmap* shown = frmMain->imgimage->GetBitmap();
     // Around the picture the view keeps the background the GIF was shown with.
     const TColor background = frmMain->imgimage->GetBackground();
+    const TImgRGB clear = ColorToImgRGB(background);
+    EXPECT_NE(background, before);
     for (Integer frame = 0; frame < 6; ++frame) {
         SCOPED_TRACE(frame);
         if (frame > 0) {

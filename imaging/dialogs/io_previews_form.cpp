@@ -72,11 +72,13 @@ Byte CodeOfIndex(std::span<const TCodedEntry> Entries, Integer Index) {
 
 // ---- Colour choices --------------------------------------------------------------------------
 
+// 16 and 256 colours are palette pages; 65536 colours, which a TIFF holds only as 16-bit grey or
+// 48-bit colour, are not offered.
 void TfIOPreviews::TiffDepth(Integer Choice, Integer& Bits, Integer& Samples) {
-    static constexpr Integer kBits[] = {1, 4, 8, 16, 8};
-    Choice = std::clamp<Integer>(Choice, 0, 4);
+    static constexpr Integer kBits[] = {1, 4, 8, 8};
+    Choice = std::clamp<Integer>(Choice, 0, kTiffTrueColour);
     Bits = kBits[Choice];
-    Samples = Choice == 4 ? 3 : 1;
+    Samples = Choice == kTiffTrueColour ? 3 : 1;
 }
 
 // "16M (32bit)" is four samples of 8 bits: blue, green, red and the fourth byte of 32-bit pixels.
@@ -217,7 +219,7 @@ void TfIOPreviews::BuildJpegTiffPages() {
     ComboBox3 = combo(tiff, "ComboBox3", 90, 56, 110, {});
     FillCoded(ComboBox3, kTiffPhotometrics);
     TiffLabels[2] = label(tiff, "P&hotometric:", 4, 56, ComboBox3);
-    ComboBox4 = combo(tiff, "ComboBox4", 90, 82, 110, {"B/W", "16", "256", "65536", "16M"});
+    ComboBox4 = combo(tiff, "ComboBox4", 90, 82, 110, {"B/W", "16", "256", "16M"});
     TiffLabels[3] = label(tiff, "C&olors:", 4, 82, ComboBox4);
     GroupBoxTiff = b.Group(tiff, "GroupBoxTiff", " Scanned document info ", 206, 0, 300, 106);
     Edit2 = b.Edit(GroupBoxTiff, "Edit2", "0", 90, 14, 50);
@@ -467,10 +469,9 @@ void TfIOPreviews::LoadWorkingParams() {
         if (bits == 1) W.TiffChoice = 0, W.BmpChoice = 0, W.PcxChoice = 0;
         if (bits == 4) W.TiffChoice = 1, W.BmpChoice = 1, W.PcxChoice = 1;
         if (bits == 8) W.TiffChoice = 2, W.BmpChoice = 2, W.PcxChoice = 2;
-        if (bits == 16) W.TiffChoice = 3;
         W.PngChoice = W.TgaChoice = bits == 1 ? 0 : 1;
     } else if (samples > 1) {
-        if (samples == 3 && bits == 8) W.TiffChoice = 4, W.BmpChoice = 4;
+        if (samples == 3 && bits == 8) W.TiffChoice = kTiffTrueColour, W.BmpChoice = 4;
         if (samples == 3 && bits == 5) W.BmpChoice = 3;
         if (samples == 4 && bits == 8) W.BmpChoice = 5;
         if (samples == 3) W.PcxChoice = 3;
@@ -557,14 +558,14 @@ void TfIOPreviews::ApplyPhotometricRule() {
     // the grey photometrics write) becomes 16M.
     const Byte photometric = CodeOfIndex(kTiffPhotometrics, ComboBox3->GetItemIndex());
     if (photometric == ioTIFF_CMYK) {
-        ComboBox4->SetItemIndex(4);
+        ComboBox4->SetItemIndex(kTiffTrueColour);
         ComboBox4->SetEnabled(false);
     } else if (photometric == ioTIFF_WHITEISZERO || photometric == ioTIFF_BLACKISZERO) {
         ComboBox4->SetItemIndex(0);
         ComboBox4->SetEnabled(false);
     } else {
         ComboBox4->SetEnabled(true);
-        if (ComboBox4->GetItemIndex() == 0) ComboBox4->SetItemIndex(4);
+        if (ComboBox4->GetItemIndex() == 0) ComboBox4->SetItemIndex(kTiffTrueColour);
     }
 }
 

@@ -57,11 +57,13 @@ public:
     void ShowWorkingParams();
     void IOProgress(Integer Percent);
 
+    // The TIFF colours' list position of "16M".
+    static constexpr Integer kTiffTrueColour = 3;
     // The working copy: the parameters' fields, and the colour choices of the pages that have one
     // (list positions).
     struct TWorking {
         TIOParamsFields P;
-        Integer TiffBits = 8, TiffSamples = 3, TiffChoice = 4;
+        Integer TiffBits = 8, TiffSamples = 3, TiffChoice = kTiffTrueColour;
         Integer GifBits = 8;
         Integer BmpChoice = 4, PcxChoice = 3, PngChoice = 2, TgaChoice = 2;
     };

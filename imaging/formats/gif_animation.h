@@ -21,6 +21,7 @@ public:
     // The colour the screen shows where no frame is drawn and where frames are transparent
     // (TGIFCompositor::SetScreenColour); a change draws the frames again from the first.
     void SetScreenColour(std::optional<TImgRGB> Colour);
+    const std::optional<TImgRGB>& GetScreenColour() const { return FScreenColour; }
     // The frames the file held when it was last read (0 before, or when it holds no GIF).
     Integer GetFrameCount() const { return Integer(FBounds.empty() ? 0 : FBounds.size() - 1); }
 

@@ -170,6 +170,8 @@ void TGIFCompositor::Picture(TBitmap* Picture, TIOParamsVals& Params) {
     Params.Height = FSize.Height;
     Params.GIFXPos = 0;
     Params.GIFYPos = 0;
-    Params.GIFTransparent = FClearIsTransparent;
-    Params.GIFTranspColor = FClear;
+    // Where a screen colour stands for the transparent pixels they are that colour now, as every
+    // other pixel of it is: the picture holds no transparency a save could keep.
+    Params.GIFTransparent = FClearIsTransparent && !FScreenColour;
+    Params.GIFTranspColor = Params.GIFTransparent ? FClear : TImgRGB{};
 }

@@ -45,10 +45,11 @@ public:
     void Draw(TGIFFrameIndexes Frame, const TIOParamsVals& Params);
     // The picture after the frames drawn: into Picture, with Params set to the parameters of the
     // last frame changed to describe the picture (the canvas's size at (0, 0); transparent, in the
-    // clearing colour, when the first frame is). A frame that covers the canvas and lets nothing
-    // beneath show (the first frame, or one without transparency) is the picture as the codec
-    // reads it alone, 1-bit when it is black and white (unless a screen colour is set and the
-    // frame has transparent pixels); so is every frame of a GIF whose canvas cannot be held.
+    // clearing colour, when the first frame is and no screen colour is set: over a screen colour
+    // the picture is opaque). A frame that covers the canvas and lets nothing beneath show (the
+    // first frame, or one without transparency) is the picture as the codec reads it alone, 1-bit
+    // when it is black and white (unless a screen colour is set and the frame has transparent
+    // pixels); so is every frame of a GIF whose canvas cannot be held.
     void Picture(TBitmap* Picture, TIOParamsVals& Params);
     // The frames drawn since the last Reset.
     Integer GetFramesDrawn() const { return FFramesDrawn; }

@@ -1,6 +1,7 @@
 #include "imaging/formats/imago_io.h"
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "framework/atomic_file.h"
@@ -204,6 +205,7 @@ void TImagoIO::BackgroundUnderTransparency() {
     FParams->BMPBackground = back;
     FParams->ICOBackground = back;
     FParams->CURBackground = back;
+    FParams->TGAAlphaBackground = back;
 }
 
 void TImagoIO::UpdateTarget() {
@@ -340,14 +342,17 @@ void TImagoIO::LoadFromStream(TStream* Stream) {
 
 // ---- per-format loaders ------------------------------------------------------------------------
 
-// Every load clears the flag and does nothing more without a target; afterwards the file name and
-// type are recorded, the view takes the resolution where the format asks for it, and the target is
-// updated, also when the reader failed.
+// Every load clears the flag and does nothing more without a target; it forgets the picture before
+// (TIOParamsVals::ForgetPicture). Afterwards the file name and type are recorded, the view takes
+// the resolution where the format asks for it, and the target is updated, also when the reader
+// failed.
 bool TImagoIO::BeginLoad() {
     FAborting = false;
     FLoadFailure.clear();
     RefreshTarget();
-    return FTarget != nullptr;
+    if (!FTarget) return false;
+    FParams->ForgetPicture();
+    return true;
 }
 
 void TImagoIO::FinishLoad(const std::string& FileName, Integer FileType, bool ApplyDPI) {
@@ -431,7 +436,12 @@ Integer TImagoIO::LoadFromGIFAnimation(TGIFAnimation& Animation, Integer Index) 
     if (!BeginLoad()) return 0;
     TProgressRec progress = MakeProgress();
     Animation.Compose(Index, FTarget, *FParams, progress);
-    BackgroundFromGIF();
+    // A picture drawn over a screen colour shows that colour where it is transparent, and so does
+    // the view around it.
+    if (const std::optional<TImgRGB> screen = Animation.GetScreenColour())
+        SetBackground(ImgRGBToColor(*screen));
+    else
+        BackgroundFromGIF();
     FinishLoad(Animation.GetFileName(), ioGIF, true);
     return Animation.GetFrameCount();
 }
@@ -575,6 +585,7 @@ void TImagoIO::LoadFromStreamPNG(TStream* Stream) {
 }
 
 void TImagoIO::LoadFromFileTGA(const std::string& FileName) {
+    BackgroundUnderTransparency();
     LoadFile(FileName, ioTGA, [&](TStream* stream, TProgressRec& progress) {
         ImgCodecs().TGADecodeStream(stream, FTarget, *FParams, false, progress);
     });
@@ -874,6 +885,7 @@ void ReadParamsOnly(TStream* Stream, Integer FileType, Int64 Length, TBitmap* Ta
 
 void TImagoIO::ParamsFromFile(const std::string& FileName) {
     RefreshTarget();
+    FParams->ForgetPicture();
     FParams->FileType = DetectFileType(FileName, true);
     try {
         TFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);
@@ -886,6 +898,7 @@ void TImagoIO::ParamsFromFile(const std::string& FileName) {
 
 void TImagoIO::ParamsFromStream(TStream* Stream) {
     RefreshTarget();
+    FParams->ForgetPicture();
     try {
         FParams->FileType = DetectStreamType(Stream);
         ReadParamsOnly(Stream, FParams->FileType, BytesLeft(Stream), FTarget, *FParams);

@@ -191,7 +191,8 @@ private:
     void RefreshTarget();
     void ApplyViewDPI();
     void MakeTargetSavable();
-    // The transparent pixels of bitmaps, icons and cursors show the background, as a PNG's do.
+    // The transparent pixels of bitmaps, icons, cursors and Targa files show the background, as a
+    // PNG's do.
     void BackgroundUnderTransparency();
     void BackgroundFromGIF();
     bool ReadStreamHeader(TStream* Stream, const char* Tag, Int64& Length);

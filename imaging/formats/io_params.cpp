@@ -52,6 +52,36 @@ void TIOParamsVals::Assign(const TIOParamsVals* Source) {
     static_cast<TIOParamsFields&>(*this) = static_cast<const TIOParamsFields&>(*Source);
 }
 
+void TIOParamsVals::ForgetPicture() {
+    TIOParamsFields fresh;
+    fresh.Width = Width;
+    fresh.Height = Height;
+    fresh.DpiX = DpiX;
+    fresh.DpiY = DpiY;
+    fresh.FileType = FileType;
+    fresh.FileName = FileName;
+    fresh.TIFFImageIndex = TIFFImageIndex;
+    fresh.GIFImageIndex = GIFImageIndex;
+    fresh.ICOImageIndex = ICOImageIndex;
+    fresh.CURImageIndex = CURImageIndex;
+    fresh.JPEGScale = JPEGScale;
+    fresh.JPEGDCTMethod = JPEGDCTMethod;
+    fresh.BMPShrinkFactor = BMPShrinkFactor;
+    fresh.PNGReduceWidth = PNGReduceWidth;
+    fresh.PNGReduceHeight = PNGReduceHeight;
+    fresh.BMPBackground = BMPBackground;
+    fresh.ICOBackground = ICOBackground;
+    fresh.CURBackground = CURBackground;
+    fresh.PNGBackground = PNGBackground;
+    fresh.TGAAlphaBackground = TGAAlphaBackground;
+    fresh.TIFFLZWDecompress = TIFFLZWDecompress;
+    fresh.TIFFLZWCompress = TIFFLZWCompress;
+    fresh.GIFLZWDecompress = GIFLZWDecompress;
+    fresh.GIFLZWCompress = GIFLZWCompress;
+    fresh.TGADate = TGADate;
+    static_cast<TIOParamsFields&>(*this) = std::move(fresh);
+}
+
 // ---- DescribeImageParams ---------------------------------------------------------------------
 
 std::string DescribeImageParams(const TIOParamsVals* Params) {

@@ -2,8 +2,8 @@
 // The parameters of an image on its way into or out of a file: size, resolution, sample layout,
 // palette, file name and type, the options of every format, and the LZW coders the GIF and TIFF
 // codecs are to use. A reader fills them from the file; a writer takes its choices from them.
-// Fields a reader does not touch keep their values, so an option chosen before a save survives a
-// later load of another format.
+// Every load into an I/O component starts by forgetting the picture before (ForgetPicture), so
+// that what it was read with, or chosen to be written with, never reaches the save of another.
 
 #include <string>
 #include <vector>
@@ -173,6 +173,9 @@ struct TIOParamsFields {
     TDateTime TGADate = 0;
     std::string TGAImageName;
     TImgRGB TGABackground{};
+    // Reading: the colour under the pixels of a 32-bit Targa file whose alpha leaves them
+    // transparent, each laid over it by its alpha.
+    TImgRGB TGAAlphaBackground{255, 255, 255};
     double TGAAspectRatio = 1.0;
     double TGAGamma = 2.2;
     bool TGAGrayLevel = false;
@@ -194,6 +197,10 @@ public:
     void SetDefaults();
     // Copies every field of Source except the owner, the palette as a fresh copy.
     void Assign(const TIOParamsVals* Source);
+    // Back to the defaults, but for what directs the next reading: the size wished for a scaled
+    // decoding, the resolution, the page, frame, icon and cursor to read, the scale, shrinking
+    // and backgrounds readers are given, the DCT method, the LZW coders, the file's name and type.
+    void ForgetPicture();
 
     TImagoIO* GetOwner() const { return FOwner; }
 

@@ -84,15 +84,17 @@ TImgRGB TrueColour(const Byte* p, Integer Bytes) {
     return TImgRGB{p[0], p[1], p[2]};
 }
 
-void ReadExtension(TStream* Stream, Int64 Start, TIOParamsVals& Params) {
+// Reads the extension area into Params; returns its attributes type (what the attribute bits of
+// the pixels hold: 0 to 2 no alpha, 3 alpha, 4 premultiplied alpha), -1 without an extension area.
+Integer ReadExtension(TStream* Stream, Int64 Start, TIOParamsVals& Params) {
     const Int64 size = Stream->GetSize();
-    if (size - Start < kHeaderSize + kFooterSize) return;
+    if (size - Start < kHeaderSize + kFooterSize) return -1;
     Byte footer[kFooterSize] = {};
     Stream->SetPosition(size - kFooterSize);
     Stream->Read(footer, kFooterSize);
-    if (FieldText(footer + 8, 18) != kSignature) return;
+    if (FieldText(footer + 8, 18) != kSignature) return -1;
     const Cardinal offset = LoadLE32(footer);
-    if (offset == 0 || Start + offset >= size) return;
+    if (offset == 0 || Start + offset >= size) return -1;
     Byte e[kExtensionSize] = {};
     Stream->SetPosition(Start + offset);
     Stream->Read(e, kExtensionSize);
@@ -108,6 +110,8 @@ void ReadExtension(TStream* Stream, Int64 Start, TIOParamsVals& Params) {
         Params.TGAAspectRatio = double(LoadLE16(e + 474)) / LoadLE16(e + 476);
     if (LoadLE16(e + 478) != 0 && LoadLE16(e + 480) != 0)
         Params.TGAGamma = double(LoadLE16(e + 478)) / LoadLE16(e + 480);
+    // An area cut before its last byte (an older, shorter one) says nothing of the attributes.
+    return Start + offset + kExtensionSize <= size ? e[494] : -1;
 }
 
 void DecodeTGA(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly, TProgressRec& Progress) {
@@ -118,7 +122,7 @@ void DecodeTGA(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bool Par
     Params.TGABackground = TImgRGB{};
     Params.TGAAspectRatio = 1.0;
     Params.TGAGamma = 2.2;
-    ReadExtension(Stream, start, Params);
+    const Integer attributes = ReadExtension(Stream, start, Params);
 
     Stream->SetPosition(start);
     TReadAhead in(Stream);
@@ -143,9 +147,12 @@ void DecodeTGA(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bool Par
     in.ReadBytes(reinterpret_cast<Byte*>(id.data()), h[0]);
     Params.TGADescriptor = id;
 
-    // A grey image of 16 bits a pixel holds a grey byte and an alpha byte; the alpha is not read,
-    // as with 32-bit pixels.
+    // A grey image of 16 bits a pixel holds a grey byte and an alpha byte; that alpha is not read.
     const bool greyAlpha = (type == 3 || type == 11) && bits == 16;
+    // The fourth byte of 32-bit pixels is alpha where the descriptor gives 8 attribute bits and no
+    // extension area says they hold none; such pixels are laid over the background given, as a
+    // PNG's are.
+    const bool alpha = bits == 32 && (descriptor & 0x0F) == 8 && (attributes < 0 || attributes >= 3);
 
     // The working palette starts as the 3-3-2 levels; the colour map's entries land from its
     // first index on, inside the 256 entries.
@@ -296,6 +303,7 @@ void DecodeTGA(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bool Par
                         pixels[size_t(x)] = TrueColour(raw.data() + size_t(x) * size_t(unitBytes), unitBytes);
                         break;
                 }
+                if (alpha) pixels[size_t(x)] = ImgOver(pixels[size_t(x)], raw[size_t(x) * 4 + 3], Params.TGAAlphaBackground);
             }
             if (mirror) std::reverse(pixels.begin(), pixels.end());
             std::memcpy(row, pixels.data(), size_t(w) * 3);

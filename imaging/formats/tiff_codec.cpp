@@ -19,6 +19,7 @@
 #include "imaging/formats/lzw_coders.h"
 #include "imaging/formats/orientation.h"
 #include "imaging/img_utils.h"
+#include "imaging/quantizer.h"
 
 // Offsets in a TIFF count from the stream position where its header starts, on reading and on
 // writing, so a TIFF after a stream header reads and writes like a file of its own.
@@ -1133,7 +1134,8 @@ public:
         ++FCount;
     }
     void Short(Word Tag, Word Value) { Shorts(Tag, {Value}); }
-    void Shorts(Word Tag, std::initializer_list<Word> Values) {
+    void Shorts(Word Tag, std::initializer_list<Word> Values) { Shorts(Tag, std::vector<Word>(Values)); }
+    void Shorts(Word Tag, const std::vector<Word>& Values) {
         std::vector<Byte> d;
         for (Word v : Values) d.insert(d.end(), {Byte(v), Byte(v >> 8)});
         Add(Tag, ftShort, Cardinal(Values.size()), d);
@@ -1225,12 +1227,16 @@ Integer EncodeTIFF(TStream* Stream, bool Append, TBitmap* Bitmap, TIOParamsVals&
         return 0;
     }
     const bool mono = Params.BitsPerSample == 1 && Params.SamplesPerPixel == 1;
-    const TImgWriteSource source(Bitmap, mono ? 1 : 24);
+    // 16 and 256 colours are a palette page of 4 or 8 bits, unless CMYK is chosen.
+    const bool mapped = !mono && Params.SamplesPerPixel == 1 && (Params.BitsPerSample == 4 || Params.BitsPerSample == 8) &&
+                        Params.TIFFPhotometInterpret != ioTIFF_CMYK;
+    const Integer depth = mono ? 1 : mapped ? Params.BitsPerSample : 24;
+    const TImgWriteSource source(Bitmap, depth);
     TBitmap* work = source.Bitmap;
 
     // 24-bit pages are CMYK or RGB: a grey choice still writes three samples, which only RGB
     // describes.
-    Integer photometric = Params.TIFFPhotometInterpret == ioTIFF_CMYK ? phCMYK : phRGB;
+    Integer photometric = mapped ? phPalette : Params.TIFFPhotometInterpret == ioTIFF_CMYK ? phCMYK : phRGB;
     Integer compression = cmNone;
     bool twoD = false;
     TTIFFLZWCompress lzw = nullptr;
@@ -1263,9 +1269,10 @@ Integer EncodeTIFF(TStream* Stream, bool Append, TBitmap* Bitmap, TIOParamsVals&
             photometric = fax ? phWhiteIsZero : phBlackIsZero;
     }
     const bool invert = mono && photometric == phWhiteIsZero;
-    const Integer samples = mono ? 1 : (photometric == phCMYK ? 4 : 3);
-    // Horizontal differencing of the 8-bit samples with LZW.
-    const bool predictor = compression == cmLZW && !mono && Params.BitsPerSample == 8 &&
+    const Integer samples = mono || mapped ? 1 : (photometric == phCMYK ? 4 : 3);
+    // Horizontal differencing of the 8-bit samples with LZW (palette indexes are no samples to
+    // difference).
+    const bool predictor = compression == cmLZW && !mono && !mapped && Params.BitsPerSample == 8 &&
                            (Params.SamplesPerPixel == 1 || Params.SamplesPerPixel == 3);
 
     const Int64 base = Stream->GetPosition();
@@ -1288,12 +1295,24 @@ Integer EncodeTIFF(TStream* Stream, bool Append, TBitmap* Bitmap, TIOParamsVals&
     TDirectoryWriter dir(Stream, base);
     dir.Long(tagImageWidth, Cardinal(width));
     dir.Long(tagImageLength, Cardinal(height));
-    if (mono)
-        dir.Short(tagBitsPerSample, 1);
+    if (mono || mapped)
+        dir.Short(tagBitsPerSample, Word(depth));
     else
         dir.Longs(tagBitsPerSample, std::vector<Cardinal>(size_t(samples), 8));
     dir.Short(tagCompression, Word(compression));
     dir.Short(tagPhotometric, Word(photometric));
+    if (mapped) {
+        // All reds, then all greens, then all blues, each of 16 bits.
+        const std::vector<TImgRGB>& palette = source.Palette;
+        std::vector<Word> map(palette.size() * 3);
+        for (size_t i = 0; i < palette.size(); ++i) {
+            map[i] = Word(palette[i].r * 257);
+            map[palette.size() + i] = Word(palette[i].g * 257);
+            map[2 * palette.size() + i] = Word(palette[i].b * 257);
+        }
+        dir.Shorts(tagColorMap, map);
+        Params.Palette = palette;
+    }
     dir.Ascii(tagDocumentName, Params.TIFFDocumentName);
     dir.Ascii(tagImageDescription, Params.TIFFImageDescription);
     const Cardinal stripAt = dir.Offset();
@@ -1301,8 +1320,10 @@ Integer EncodeTIFF(TStream* Stream, bool Append, TBitmap* Bitmap, TIOParamsVals&
 
     // The pixel data: one strip.
     const Int64 dataStart = Stream->GetPosition();
-    const size_t rowBytes = mono ? size_t((width + 7) / 8) : size_t(width) * size_t(samples);
-    std::vector<Byte> row(rowBytes + 4);
+    const size_t rowBytes = mono            ? size_t((width + 7) / 8)
+                            : depth == 4      ? size_t((width + 1) / 2)
+                                              : size_t(width) * size_t(samples);
+    std::vector<Byte> row(std::max(rowBytes, size_t(width)) + 4);
     std::vector<Byte> packed;
     TCCITTEncodeState faxState;
     void* lzwState = nullptr;
@@ -1314,6 +1335,13 @@ Integer EncodeTIFF(TStream* Stream, bool Append, TBitmap* Bitmap, TIOParamsVals&
             std::memcpy(row.data(), line, rowBytes);
             if (invert)
                 for (size_t i = 0; i < rowBytes; ++i) row[i] = Byte(~row[i]);
+        } else if (mapped) {
+            ConvertRowDepth(line, row.data(), 24, 8, width, nullptr, source.Quantizer.get());
+            // Two indexes a byte, the first in the high half.
+            if (depth == 4)
+                for (Integer x = 0; x < width; ++x)
+                    row[size_t(x / 2)] = Byte((x & 1) ? (row[size_t(x / 2)] | row[size_t(x)])
+                                                      : (row[size_t(x)] << 4));
         } else {
             const auto* px = static_cast<const TImgRGB*>(line);
             Byte* out = row.data();

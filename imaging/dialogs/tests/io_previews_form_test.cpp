@@ -151,7 +151,7 @@ TEST_F(IOPreviewsTest, TiffPhotometricRuleDrivesTheColoursList) {
         EXPECT_TRUE(f->ComboBox4->GetEnabled());
         Choose(f->ComboBox3, "CMYK");
         f->ComboBox2Click();
-        EXPECT_EQ(f->ComboBox4->GetItemIndex(), 4);
+        EXPECT_EQ(f->ComboBox4->GetItemIndex(), 3);  // "16M"
         EXPECT_FALSE(f->ComboBox4->GetEnabled());
         EXPECT_EQ(f->Working().TiffBits, 8);
         EXPECT_EQ(f->Working().TiffSamples, 4);
@@ -162,7 +162,7 @@ TEST_F(IOPreviewsTest, TiffPhotometricRuleDrivesTheColoursList) {
         EXPECT_EQ(f->Working().TiffBits, 1);
         Choose(f->ComboBox3, "RGB");
         f->ComboBox2Click();
-        EXPECT_EQ(f->ComboBox4->GetItemIndex(), 4);
+        EXPECT_EQ(f->ComboBox4->GetItemIndex(), 3);  // "16M"
         EXPECT_TRUE(f->ComboBox4->GetEnabled());
         Choose(f->ComboBox3, "CMYK");
         f->ComboBox2Click();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/graphics.h"
+#include "framework/testing/tool_run.h"
 #include "imaging/formats/gif_animation.h"
 #include "imaging/formats/gif_codec.h"
 #include "imaging/formats/gif_compositor.h"
@@ -552,4 +553,73 @@ TEST_F(GifCompositorTest, TransparentAndMissingPixelsShowWhatLiesBeneath) {
     compose(early, 0, none, why);
     EXPECT_FALSE(none.Ok);
     EXPECT_EQ(why, "The file ends before the picture does.");
+}
+
+// A view shows a transparent GIF over its own background colour (the main window's animation);
+// no save afterwards takes that colour for a transparent one: neither the GIF itself saved as
+// shown nor the pictures loaded after it or after the GIF read alone. ImageMagick and Pillow read
+// every saved GIF opaque, with the pixels saved.
+TEST_F(GifCompositorTest, AGIFSavedAfterATransparentGIFWasViewedIsOpaqueAndRight) {
+    if (!oracle::HaveTool("convert") || oracle::PillowPython().empty()) GTEST_SKIP() << "needs ImageMagick and Pillow";
+    // Red, blue and transparent (its entry white) pixels, shown over a white background.
+    const std::vector<Byte> indexes = {kRed, kWhite, kBlue,  kWhite, kBlue,  kWhite,
+                                       kRed, kWhite, kWhite, kRed,   kWhite, kBlue};
+    const std::string viewed = WriteGif("viewed_transparent.gif", TGifBuilder("GIF89a", 4, 3, 3, kColours)
+                                                                      .Control(Packed(1, true), 0, kWhite)
+                                                                      .Image(0, 0, 4, 3, indexes, 3)
+                                                                      .Trailer());
+    const Bmp white = Make24(6, 4, [](Integer, Integer) { return ImgRGB(255, 255, 255); });
+    const Bmp squares = Make24(
+        8, 6, [](Integer x, Integer y) { return (x / 2 + y / 2) % 2 ? ImgRGB(255, 255, 255) : ImgRGB(0, 0, 0); });
+    const Bmp sixteen = Make24(16, 3, [](Integer x, Integer y) {
+        return x == 0 && y == 1 ? ImgRGB(255, 255, 255) : ImgRGB(Byte(x * 17), Byte(255 - x * 17), Byte(y * 100));
+    });
+    struct TPicture {
+        const char* Name;
+        TBitmap* Bitmap;
+    };
+    const TPicture pictures[] = {{"white", white.get()}, {"squares", squares.get()}, {"sixteen", sixteen.get()}};
+
+    TBitmap shown;
+    TImagoIO* io = new TImagoIO(nullptr);
+    io->SetAttachedBitmap(&shown);
+    TGIFAnimation animation(viewed);
+    animation.SetScreenColour(ImgRGB(255, 255, 255));
+    // Saved as read back: opaque, and the pixels Expected holds.
+    auto savedRight = [&](const std::string& Name, const oracle::TImage& Expected) {
+        SCOPED_TRACE(Name);
+        const std::string path = reftools::TempPath(Name + ".gif");
+        io->SaveToFile(path);
+        ASSERT_FALSE(io->GetAborting());
+        EXPECT_EQ(testtools::RunTool("convert '" + path + "' -alpha extract -format '%[fx:minima]' info:").Output, "1")
+            << "transparent pixels";
+        oracle::TImage magick, pillow;
+        ASSERT_TRUE(oracle::Magick(path, magick));
+        ASSERT_TRUE(oracle::Pillow(path, pillow));
+        EXPECT_EQ(magick, Expected);
+        EXPECT_EQ(pillow, Expected);
+        std::remove(path.c_str());
+    };
+
+    ASSERT_EQ(io->LoadFromGIFAnimation(animation, 0), 1);
+    ASSERT_FALSE(io->GetAborting());
+    EXPECT_EQ(Row(shown, 0), "rwbw");
+    EXPECT_FALSE(io->GetParams()->GIFTransparent);  // the save options' "Transparent" unticked
+    savedRight("viewed", oracle::FromBitmap(&shown));
+    for (const TPicture& p : pictures) {
+        const std::string bmp = reftools::TempPath(std::string(p.Name) + ".bmp");
+        TImagoIO* writer = new TImagoIO(nullptr);
+        writer->SetAttachedBitmap(p.Bitmap);
+        writer->SaveToFile(bmp);
+        writer->Free();
+        // The GIF read alone says where it is transparent.
+        io->LoadFromFile(viewed);
+        ASSERT_TRUE(io->GetParams()->GIFTransparent);
+        io->LoadFromFile(bmp);
+        ASSERT_FALSE(io->GetAborting()) << p.Name;
+        EXPECT_FALSE(io->GetParams()->GIFTransparent) << p.Name;
+        savedRight(p.Name, oracle::FromBitmap(p.Bitmap));
+        std::remove(bmp.c_str());
+    }
+    io->Free();
 }

@@ -565,15 +565,20 @@ TEST_F(ImagoIOTest, ProgressAndAborting) {
 TEST_F(ImagoIOTest, BackgroundsFromGIFAndPNG) {
     ImgCodecs().GIFDecodeStream = [](TStream*, TBitmap*, Integer& n, TIOParamsVals& p, TProgressRec&, bool) {
         n = 3;
+        p.GIFTransparent = true;
         p.GIFTranspColor = ImgRGB(1, 2, 3);
         p.GIFBackground = ImgRGB(9, 8, 7);
     };
     TMemoryStream s;
-    Params().GIFTransparent = true;
     EXPECT_EQ(IO->LoadFromStreamGIF(&s), 3);
     EXPECT_EQ(IO->GetBackground(), MakeColorRGB(1, 2, 3));
-    Params().GIFTransparent = false;
+    // A GIF without transparency: whatever the picture before had, its screen's background.
+    ImgCodecs().GIFDecodeStream = [](TStream*, TBitmap*, Integer& n, TIOParamsVals& p, TProgressRec&, bool) {
+        n = 1;
+        p.GIFBackground = ImgRGB(9, 8, 7);
+    };
     IO->LoadFromStreamGIF(&s);
+    EXPECT_FALSE(Params().GIFTransparent);
     EXPECT_EQ(IO->GetBackground(), MakeColorRGB(9, 8, 7));
 
     // The PNG reader gets the background as its default and may replace it.

@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "framework/date_time.h"
+#include "framework/testing/tool_run.h"
 #include "imaging/formats/pcx_codec.h"
 #include "imaging/formats/tga_codec.h"
 #include "imaging/formats/tests/codec_bytes.h"
@@ -419,6 +422,44 @@ TEST(FormatsPcxTgaConformance, GreyPixelsWithAlphaShowTheirGrey) {
         ASSERT_TRUE(oracle::LoadOurs(oracle::FixturePath(file), ours));
         EXPECT_TRUE(ours == grey);
     }
+}
+
+// A 32-bit Targa file's alpha lays its pixels over the background, as ImageMagick and Pillow lay
+// them over white; on another background the transparent pixels show it, and without attribute
+// bits in the descriptor the fourth byte is no alpha.
+TEST(FormatsPcxTgaConformance, AlphaOfThirtyTwoBitPixelsShowsTheBackground) {
+    if (!oracle::HaveTool("convert") || oracle::PillowPython().empty()) GTEST_SKIP() << "needs ImageMagick and Pillow";
+    const std::string path = "/tmp/lumora-tga-alpha-" + std::to_string(getpid()) + ".tga";
+    // Opaque red, half-transparent blue, a quarter of green, and transparent black elsewhere.
+    ASSERT_EQ(testtools::RunTool("convert -size 4x2 xc:none -fill 'rgba(255,0,0,1)' -draw 'point 0,0' "
+                                 "-fill 'rgba(0,0,255,0.5)' -draw 'point 1,0' -fill 'rgba(0,128,0,0.25)' "
+                                 "-draw 'point 2,1' -compress none -depth 8 '" + path + "' 2>&1")
+                  .Status,
+              0);
+    Bytes file;
+    {
+        std::ifstream in(path, std::ios::binary);
+        file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(file.size(), 18u);
+    ASSERT_EQ(file[16], 32);
+    const oracle::TLoad ours = oracle::LoadAny(path);
+    ASSERT_TRUE(ours.Ok) << ours.Failure;
+    oracle::TImage magick, pillow;
+    ASSERT_TRUE(oracle::Magick(path, magick));
+    ASSERT_TRUE(oracle::Pillow(path, pillow));
+    std::remove(path.c_str());
+    EXPECT_LE(oracle::MaxDifference(ours.Image, magick), 1);
+    EXPECT_LE(oracle::MaxDifference(ours.Image, pillow), 1);
+
+    TBitmap b;
+    TIOParamsVals p;
+    p.TGAAlphaBackground = ImgRGB(10, 20, 30);
+    ASSERT_TRUE(DecodeTGA(file, &b, p));
+    EXPECT_EQ(Px(&b, 3, 0), ImgRGB(10, 20, 30));
+    file[17] &= 0xF0;
+    ASSERT_TRUE(DecodeTGA(file, &b, p));
+    EXPECT_EQ(Px(&b, 3, 0), ImgRGB(0, 0, 0));
 }
 
 TEST(FormatsPcxTgaConformance, WrittenTargaFilesReadTheSameInTheReferenceDecoders) {

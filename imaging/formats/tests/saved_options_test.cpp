@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "framework/testing/tool_run.h"
 #include "imaging/formats/imago_io.h"
@@ -53,8 +55,8 @@ bool Within(const oracle::TImage& A, const oracle::TImage& B, int Tolerance) {
 
 }  // namespace
 
-// Each TIFF photometric, BMP depth and run-length name is written as chosen: the file says so,
-// and ImageMagick and our reader see the picture (16-bit pixels hold 5 bits a colour).
+// Each TIFF photometric and depth, BMP depth and run-length name is written as chosen: the file
+// says so, and ImageMagick and our reader see the picture (16-bit pixels hold 5 bits a colour).
 TEST(SavedOptions, EachOptionIsWrittenAsChosen) {
     if (!oracle::HaveTool("tiffinfo") || !oracle::HaveTool("file") || !oracle::HaveTool("identify"))
         GTEST_SKIP() << "needs libtiff's tools, file and ImageMagick";
@@ -65,7 +67,7 @@ TEST(SavedOptions, EachOptionIsWrittenAsChosen) {
         TBitmap* Source;
         Integer Bits, Samples;
         Byte Compression, Photometric;  // TIFF
-        const char* Command;  // run on the file, its output holds Says
+        const char* Command;  // run on the file, its output holds each part of Says (parts end at ';')
         const char* Says;
         int Tolerance;
     };
@@ -78,6 +80,9 @@ TEST(SavedOptions, EachOptionIsWrittenAsChosen) {
         {"g4-black-is-zero.tif", two.get(), 1, 1, ioTIFF_G4FAX, ioTIFF_BLACKISZERO, tiffinfo, "min-is-black", 0},
         {"g4-white-is-zero.tif", two.get(), 1, 1, ioTIFF_G4FAX, ioTIFF_WHITEISZERO, tiffinfo, "min-is-white", 0},
         {"g3-black-is-zero.tif", two.get(), 1, 1, ioTIFF_G3FAX2D, ioTIFF_BLACKISZERO, tiffinfo, "min-is-black", 0},
+        {"c16.tif", few.get(), 4, 1, ioTIFF_UNCOMPRESSED, ioTIFF_RGB, tiffinfo, "Bits/Sample: 4;palette color", 0},
+        {"c256.tif", few.get(), 8, 1, ioTIFF_UNCOMPRESSED, ioTIFF_RGB, tiffinfo, "Bits/Sample: 8;palette color", 0},
+        {"c256-lzw.tif", few.get(), 8, 1, ioTIFF_LZW, ioTIFF_RGB, tiffinfo, "Bits/Sample: 8;palette color;LZW", 0},
         {"c65536.bmp", few.get(), 5, 3, 0, 0, file, " x 16,", 8},
         {"c32bit.bmp", few.get(), 8, 4, 0, 0, file, " x 32,", 0},
         {"c16m.rle", few.get(), 8, 3, 0, 0, file, " x 8, 1 compression", 0},
@@ -93,7 +98,11 @@ TEST(SavedOptions, EachOptionIsWrittenAsChosen) {
             p.TIFFPhotometInterpret = c.Photometric;
         });
         const std::string says = Tool(std::string(c.Command) + " '" + path + "'");
-        EXPECT_NE(says.find(c.Says), std::string::npos) << says;
+        for (std::string_view rest = c.Says; !rest.empty();) {
+            const size_t end = std::min(rest.find(';'), rest.size());
+            EXPECT_NE(says.find(rest.substr(0, end)), std::string::npos) << says;
+            rest.remove_prefix(std::min(end + 1, rest.size()));
+        }
         const oracle::TImage source = oracle::FromBitmap(c.Source);
         oracle::TImage magick, ours;
         ASSERT_TRUE(oracle::Magick(path, magick));
@@ -104,3 +113,39 @@ TEST(SavedOptions, EachOptionIsWrittenAsChosen) {
     }
 }
 
+// CMYK, progressive and quality 30 chosen for one JPEG are its own picture's (the save dialog's
+// Advanced page shows them again for it): a picture loaded afterwards is saved with the options a
+// fresh component has (and the transparency of a GIF read before does not reach it either).
+TEST(SavedOptions, TheOptionsOfOneSaveStayWithItsPicture) {
+    if (!oracle::HaveTool("identify")) GTEST_SKIP() << "needs ImageMagick";
+    const Bmp first = FewColours(), second = TwoColours();
+    const std::string firstFile = reftools::TempPath("options_first.bmp"),
+                      secondFile = reftools::TempPath("options_second.bmp");
+    Save(first.get(), firstFile, [](TIOParamsVals&) {});
+    Save(second.get(), secondFile, [](TIOParamsVals&) {});
+    auto written = [](const std::string& Path) {
+        return Tool("identify -format '%[colorspace] %[interlace] %Q' '" + Path + "'");
+    };
+
+    TBitmap shown;
+    TImagoIO* io = new TImagoIO(nullptr);
+    io->SetAttachedBitmap(&shown);
+    io->LoadFromFile(firstFile);
+    TIOParamsVals* p = io->GetParams();
+    p->JPEGColorSpace = ioJPEG_CMYK;
+    p->JPEGProgressive = true;
+    p->JPEGQuality = 30;
+    p->GIFTransparent = true;
+    const std::string chosen = reftools::TempPath("options_chosen.jpg");
+    io->SaveToFile(chosen);
+    EXPECT_EQ(written(chosen), "CMYK JPEG 30");
+
+    io->LoadFromFile(secondFile);
+    ASSERT_FALSE(io->GetAborting());
+    EXPECT_FALSE(io->GetParams()->GIFTransparent);
+    const std::string plain = reftools::TempPath("options_plain.jpg");
+    io->SaveToFile(plain);
+    EXPECT_EQ(written(plain), "sRGB None " + std::to_string(TIOParamsFields().JPEGQuality));
+    io->Free();
+    for (const std::string& f : {firstFile, secondFile, chosen, plain}) std::remove(f.c_str());
+}
