@@ -352,17 +352,21 @@ void TfrmMain::PlaceToolWindows() {
     if (maximized) SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
     // A place kept from the last run is kept unless it would stand over what the user looks at,
     // or off the work area (the window may have come back maximized, or on another screen).
+    // The others keep theirs, which those placed again leave free.
     std::vector<TToolWindowX*> bars;
-    for (TToolWindowX* bar : {tbrDescription, tbrquickmove, tbrMixer})
-        if (Unplaced(bar) ||
-            (!bar->GetDocked() && ToolWindowMisplaced(Bounds(bar->GetFloatingPosition().X, bar->GetFloatingPosition().Y,
-                                                             bar->GetWidth(), bar->GetHeight()),
-                                                      area, busy)))
+    std::vector<TRect> kept;
+    for (TToolWindowX* bar : {tbrDescription, tbrquickmove, tbrMixer}) {
+        const TRect place =
+            Bounds(bar->GetFloatingPosition().X, bar->GetFloatingPosition().Y, bar->GetWidth(), bar->GetHeight());
+        if (Unplaced(bar) || (!bar->GetDocked() && ToolWindowMisplaced(place, area, busy)))
             bars.push_back(bar);
+        else if (!bar->GetDocked())
+            kept.push_back(place);
+    }
     if (bars.empty()) return;
     std::vector<TPoint> sizes;
     for (TToolWindowX* bar : bars) sizes.push_back({bar->GetWidth(), bar->GetHeight()});
-    const std::vector<std::optional<TPoint>> places = ToolWindowPlaces(window, client, area, sizes, busy);
+    const std::vector<std::optional<TPoint>> places = ToolWindowPlaces(window, client, area, sizes, busy, kept);
     // One that would hide part of them floating starts on the right dock, beside the viewer (and
     // floats, when the user takes it off, in the window's top right corner).
     for (size_t i = 0; i < bars.size(); ++i)

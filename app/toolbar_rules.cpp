@@ -255,7 +255,8 @@ int64_t Overlap(const TRect& A, const TRect& B) {
 }  // namespace
 
 std::vector<std::optional<TPoint>> ToolWindowPlaces(const TRect& Window, const TRect& Client, const TRect& Area,
-                                                    const std::vector<TPoint>& Sizes, const std::vector<TRect>& Busy) {
+                                                    const std::vector<TPoint>& Sizes, const std::vector<TRect>& Busy,
+                                                    const std::vector<TRect>& Kept) {
     constexpr Integer Gap = 8;
     // The next free top of the columns right and left of the window.
     Integer columnTop[2] = {std::max(Window.Top, Area.Top), std::max(Window.Top, Area.Top)};
@@ -263,13 +264,23 @@ std::vector<std::optional<TPoint>> ToolWindowPlaces(const TRect& Window, const T
     // a few pixels of difference between the layout weighed and the one the window gets.
     std::vector<TRect> taken;
     for (const TRect& b : Busy) taken.push_back({b.Left - Gap, b.Top - Gap, b.Right + Gap, b.Bottom + Gap});
+    taken.insert(taken.end(), Kept.begin(), Kept.end());
     std::vector<std::optional<TPoint>> places;
     for (const TPoint& size : Sizes) {
         const Integer w = size.X, h = size.Y;
         std::optional<TRect> place;
         for (int side = 0; side < 2 && !place; ++side) {
             const Integer left = side == 0 ? Window.Right + Gap : Window.Left - Gap - w;
-            const TRect r = Bounds(left, columnTop[side], w, h);
+            TRect r = Bounds(left, columnTop[side], w, h);
+            // Down the column past the windows that keep their places.
+            for (bool moved = true; moved;) {
+                moved = false;
+                for (const TRect& k : Kept)
+                    if (Overlap(r, k) > 0) {
+                        r = Bounds(left, k.Bottom + Gap, w, h);
+                        moved = true;
+                    }
+            }
             if (r.Left >= Area.Left && r.Right <= Area.Right && r.Bottom <= Area.Bottom) {
                 place = r;
                 columnTop[side] = r.Bottom + Gap;

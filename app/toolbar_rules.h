@@ -156,9 +156,11 @@ TPoint ClampFloatingBar(const TRect& Bar, Integer ScreenW, Integer ScreenH);
 // window's top down), else floating over a part of the client area that hides nothing of Busy
 // (the folder tree, the file list and the viewer, with a gap around them) nor of the windows
 // placed before, the highest such place first, then the rightmost; else docked (no place): over
-// the window, it would hide what the user came to see.
+// the window, it would hide what the user came to see. None is placed over Kept, the tool windows
+// that keep their places.
 std::vector<std::optional<TPoint>> ToolWindowPlaces(const TRect& Window, const TRect& Client, const TRect& Area,
-                                                    const std::vector<TPoint>& Sizes, const std::vector<TRect>& Busy);
+                                                    const std::vector<TPoint>& Sizes, const std::vector<TRect>& Busy,
+                                                    const std::vector<TRect>& Kept = {});
 
 // Whether a floating tool window at Bar (a place kept from an earlier run) must be placed again at
 // a start: it stands over what the user came to see (Busy, as above, a gap around each) or not

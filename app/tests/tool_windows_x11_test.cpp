@@ -322,7 +322,6 @@ TEST_F(PasswordX11, ChildOnTheDisplay) {
 
 namespace {
 const char* const kPlacesChild = "LUMORA_TOOL_WINDOW_PLACES_X11_CHILD";
-class ToolWindowPlacesX11 : public ProgramTest {};
 
 bool Meet(const TRect& A, const TRect& B) {
     return std::max(A.Left, B.Left) < std::min(A.Right, B.Right) &&
@@ -331,6 +330,44 @@ bool Meet(const TRect& A, const TRect& B) {
 std::string Text(const TRect& R) {
     return IntToStr(R.Left) + "," + IntToStr(R.Top) + " " + IntToStr(R.Width()) + "x" + IntToStr(R.Height());
 }
+
+class ToolWindowPlacesX11 : public ProgramTest {
+protected:
+    // A start listing Folder with the stored settings and Settings, the window shown as they say
+    // (maximized when LMax is "True") and the tool windows on the screen.
+    void StartWith(const std::string& Folder, const std::vector<std::pair<std::string, std::string>>& Settings) {
+        Store(MainSettingsKey, Settings);
+        StartListing(Folder);
+        ASSERT_TRUE(frmMain->LoadFile(Folder + "a.png", lhDirect));
+        if (frmMain->Settings.LMax) {
+            ASSERT_TRUE(uitest::WaitUntil([] { return frmMain->GetWidth() >= Screen->GetWidth(); }, 10000));
+        }
+        for (TCustomToolWindowX* bar : Bars()) ASSERT_TRUE(WaitViewable(bar, true)) << bar->GetName();
+    }
+    static std::vector<TCustomToolWindowX*> Bars() { return {frmMain->tbrDescription, frmMain->tbrquickmove}; }
+    // What the user looks at: the folder tree, the file list and the photo, where the window has
+    // them now; no tool window stands over any of them.
+    static void ExpectNoneOverWhatTheUserLooksAt() {
+        std::vector<TRect> busy;
+        for (TControl* c : std::initializer_list<TControl*>{frmMain->DirTree, frmMain->FileGrid, frmMain->ThumbGrid,
+                                                            frmMain->imgimage})
+            if (c->GetVisible() && c->GetParent()->GetVisible()) {
+                const TPoint p = c->ClientToScreen({0, 0});
+                busy.push_back(Bounds(p.X, p.Y, c->GetWidth(), c->GetHeight()));
+            }
+        ASSERT_GE(busy.size(), 3u);
+        for (TCustomToolWindowX* bar : Bars()) {
+            const TRect r = x11check::ServerRect(bar);
+            for (const TRect& b : busy)
+                EXPECT_FALSE(Meet(r, b)) << bar->GetName() << " at " << Text(r) << " over " << Text(b);
+        }
+    }
+    void CloseAndFree() {
+        Close();
+        ASSERT_TRUE(quit_);
+        FreeProgramForms();
+    }
+};
 }  // namespace
 
 TEST(ToolWindowPlacesOnX11, TheyStartBesideTheWindowElseDockedHidingNeitherFoldersFilesNorPhoto) {
@@ -345,45 +382,60 @@ TEST_F(ToolWindowPlacesX11, ChildOnTheDisplay) {
     const std::string folder = dir_ + "Pictures/";
     ASSERT_TRUE(ForceDirectories(folder));
     programx11::WritePicture(folder + "a.png", 60, 40, clRed);
+    const std::vector<std::pair<std::string, std::string>> common{
+        {"ImageFormat", "*.png;#3#3#0#"}, {"TipsOnStart", "False"}, {"GetStarted", "False"}};
     // A first start each time, in the window's first size and maximized.
     for (const bool maximized : {false, true}) {
         SCOPED_TRACE(maximized ? "maximized" : "first size");
         ClearStore();
-        Store(MainSettingsKey, {{"ImageFormat", "*.png;#3#3#0#"},
-                                {"TipsOnStart", "False"},
-                                {"GetStarted", "False"},
-                                {"LMax", maximized ? "True" : "False"}});
-        StartListing(folder);
-        ASSERT_TRUE(frmMain->LoadFile(folder + "a.png", lhDirect));
-        if (maximized) {
-            ASSERT_TRUE(uitest::WaitUntil([] { return frmMain->GetWidth() >= Screen->GetWidth(); }, 10000));
-        }
-        const std::vector<TCustomToolWindowX*> bars{frmMain->tbrDescription, frmMain->tbrquickmove};
-        for (TCustomToolWindowX* bar : bars) ASSERT_TRUE(WaitViewable(bar, true)) << bar->GetName();
-        // What the user looks at: the folder tree, the file list and the photo, where the window
-        // has them now.
-        std::vector<TRect> busy;
-        for (TControl* c : std::initializer_list<TControl*>{frmMain->DirTree, frmMain->FileGrid, frmMain->ThumbGrid,
-                                                            frmMain->imgimage})
-            if (c->GetVisible() && c->GetParent()->GetVisible()) {
-                const TPoint p = c->ClientToScreen({0, 0});
-                busy.push_back(Bounds(p.X, p.Y, c->GetWidth(), c->GetHeight()));
-            }
-        ASSERT_GE(busy.size(), 3u);
-        const TRect window = x11check::ServerRect(frmMain);
+        auto settings = common;
+        settings.emplace_back("LMax", maximized ? "True" : "False");
+        StartWith(folder, settings);
+        ExpectNoneOverWhatTheUserLooksAt();
         // The screen has room beside the window in its first size for both; the maximized window
         // has no part that shows none of them, so they start docked beside the photo.
-        for (TCustomToolWindowX* bar : bars) {
+        const TRect window = x11check::ServerRect(frmMain);
+        for (TCustomToolWindowX* bar : Bars()) {
             const TRect r = x11check::ServerRect(bar);
             EXPECT_EQ(bar->GetDocked(), maximized) << bar->GetName();
             if (!maximized) {
                 EXPECT_FALSE(Meet(r, window)) << bar->GetName() << " at " << Text(r) << " over " << Text(window);
             }
-            for (const TRect& b : busy)
-                EXPECT_FALSE(Meet(r, b)) << bar->GetName() << " at " << Text(r) << " over " << Text(b);
         }
-        Close();
-        ASSERT_TRUE(quit_);
-        FreeProgramForms();
+        CloseAndFree();
+    }
+
+    // The places kept from the last run: taken again where they leave everything free, placed
+    // again where the window now stands over them (it moved, or comes back maximized).
+    ClearStore();
+    auto settings = common;
+    settings.emplace_back("LMax", "False");
+    StartWith(folder, settings);
+    std::vector<TRect> first;
+    for (TCustomToolWindowX* bar : Bars()) first.push_back(x11check::ServerRect(bar));
+    const TRect window = x11check::ServerRect(frmMain);
+    CloseAndFree();
+    {
+        SCOPED_TRACE("started again");
+        StartWith(folder, settings);
+        for (size_t i = 0; i < Bars().size(); ++i) {
+            const TRect r = x11check::ServerRect(Bars()[i]);
+            EXPECT_TRUE(r == first[i]) << Bars()[i]->GetName() << " at " << Text(r) << ", was " << Text(first[i]);
+        }
+        CloseAndFree();
+    }
+    {
+        SCOPED_TRACE("the window moved over them");
+        settings.emplace_back("QLLeft", IntToStr(std::max<Integer>(0, Screen->GetWidth() - window.Width())));
+        StartWith(folder, settings);
+        ExpectNoneOverWhatTheUserLooksAt();
+        CloseAndFree();
+    }
+    {
+        SCOPED_TRACE("the window maximized");
+        settings.emplace_back("LMax", "True");
+        StartWith(folder, settings);
+        ExpectNoneOverWhatTheUserLooksAt();
+        CloseAndFree();
     }
 }

@@ -320,6 +320,8 @@ TEST(FloatingBars, ToolWindowsStartBesideTheWindowElseOverWhatShowsNothingElseDo
         std::vector<TPoint> Sizes;
         std::vector<TRect> Busy;
         std::vector<TPlace> Expected;
+        // Tool windows that keep their places.
+        std::vector<TRect> Kept = {};
     };
     const Case cases[] = {
         {"room on the right: one under the other from the window's top",
@@ -376,10 +378,35 @@ TEST(FloatingBars, ToolWindowsStartBesideTheWindowElseOverWhatShowsNothingElseDo
          {{200, 150}},
          {},
          {docked}},
+        // Placed again beside one that keeps its place, never over it.
+        {"one keeps its place right of the window: the next goes under it",
+         {100, 100, 600, 500},
+         {104, 124, 596, 496},
+         area,
+         {{220, 260}},
+         {},
+         {TPoint{608, 258}},
+         {{608, 100, 808, 250}}},
+        {"one keeps the whole right side: the next goes left",
+         {300, 100, 800, 700},
+         {304, 124, 796, 696},
+         area,
+         {{200, 150}},
+         {},
+         {TPoint{92, 100}},
+         {{808, 100, 1008, 700}}},
+        {"one keeps the free part's top over the window: the next goes under it",
+         area,
+         {0, 20, 1024, 768},
+         area,
+         {{208, 144}},
+         {{0, 400, 344, 748}, {350, 60, 1024, 748}},
+         {TPoint{132, 164}},
+         {{132, 20, 340, 164}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        const std::vector<TPlace> places = ToolWindowPlaces(c.Window, c.Client, c.Area, c.Sizes, c.Busy);
+        const std::vector<TPlace> places = ToolWindowPlaces(c.Window, c.Client, c.Area, c.Sizes, c.Busy, c.Kept);
         ASSERT_EQ(places.size(), c.Expected.size());
         for (size_t i = 0; i < places.size(); ++i) {
             ASSERT_EQ(places[i].has_value(), c.Expected[i].has_value()) << i;
