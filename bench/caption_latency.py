@@ -265,6 +265,8 @@ def geeqie(folder, work, keys):
             print("Geeqie: its window did not show")
             return None
         time.sleep(3.0)
+        # Without a window manager GTK takes the keyboard only when its window is given it.
+        run("xdotool", "windowfocus", "--sync", window)
         click_first_thumbnail(window)
         time.sleep(1.5)
         return measure("Geeqie", window, keys, "Down", "Up")
@@ -295,9 +297,12 @@ def main():
                                        ("last picture shown after a burst of keys", SETTLE_BOUND_MS))):
         met = mine[i] <= bound
         ok = ok and met
+        if theirs[i] == float("inf") or theirs[i] <= 0:
+            print("%s: ours %.1f ms, Geeqie not seen (ours at most %.0f ms) %s"
+                  % (what, mine[i], bound, "met" if met else "NOT met"))
+            continue
         print("%s: ours %.1f ms, Geeqie %.1f ms, ratio %.2f (ours at most %.0f ms) %s"
-              % (what, mine[i], theirs[i], mine[i] / theirs[i] if theirs[i] > 0 else float("inf"), bound,
-                 "met" if met else "NOT met"))
+              % (what, mine[i], theirs[i], mine[i] / theirs[i], bound, "met" if met else "NOT met"))
     print("viewer blank after keys: ours %d of %d samples, Geeqie %d of %d samples"
           % (mine[3], mine[4], theirs[3], theirs[4]))
     return 0 if ok else 1
