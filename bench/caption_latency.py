@@ -214,6 +214,7 @@ def measure(name, window, keys, step, back):
                 blank += sum(1 for s in after_key if s[2])
         settles = []
         for _ in range(BURSTS):
+            before = viewer.last()[1]
             for _ in range(BURST_KEYS):
                 last_key = keys.press(step)
                 time.sleep(0.05)
@@ -228,7 +229,9 @@ def measure(name, window, keys, step, back):
                     t_final = s[0]
                 elif s[1] != final:
                     t_final = None
-            settles.append((t_final - last_key) * 1000 if t_final is not None else float("inf"))
+            # A viewer that still shows the picture from before the burst never showed the last.
+            seen_last = t_final is not None and final != before
+            settles.append((t_final - last_key) * 1000 if seen_last else float("inf"))
             time.sleep(0.5)
     finally:
         viewer.close()
