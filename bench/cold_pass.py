@@ -17,17 +17,9 @@ import subprocess
 import sys
 import time
 
-from real_window import click_first_thumbnail, main_window, run
+from real_window import click_first_thumbnail, geeqie_env, geeqie_quit, main_window, ours_env, run
 
 TIMEOUT_S = 900
-
-
-def home_env(home):
-    env = dict(os.environ)
-    env.update(HOME=home, XDG_CONFIG_HOME=home + "/.config", XDG_CACHE_HOME=home + "/.cache",
-               XDG_DATA_HOME=home + "/.local/share", XDG_RUNTIME_DIR=home + "/runtime")
-    os.makedirs(home + "/runtime", mode=0o700, exist_ok=True)
-    return env
 
 
 def timed(command, out, env):
@@ -56,18 +48,8 @@ def count(pattern):
 
 def ours(program, folder, work, photos):
     home = work + "/ours"
-    env = home_env(home)
+    env = ours_env(home, folder, (("DiskCacheMaxCount", "9999"),))
     cache = env["XDG_CACHE_HOME"] + "/Lumora/Cache"
-    store = home + "/store"
-    os.makedirs(store, exist_ok=True)
-    env["LUMORA_REGISTRY_DIR"] = store
-    with open(store + "/HKEY_LOCAL_MACHINE.reg", "w") as f:
-        f.write("; Lumora registry store: HKEY_LOCAL_MACHINE\n\n[SOFTWARE\\Qorvex\\Lumora]\n")
-        for name, value in (("Version", "Lumora v5.001"), ("LastDir", folder + "/"), ("Mode", "3"),
-                            ("TipsOnStart", "False"), ("GetStarted", "False"), ("CurrentFilter", "1"),
-                            ("ImageStretch", "True"), ("ImageShrink", "True"), ("ImageFormat", "*.jpg;#3#3#0#"),
-                            ("FileDisplayMode", "1"), ("DiskCacheMaxCount", "9999")):
-            f.write('"%s"="%s"\n' % (name, value))
     out = work + "/ours.peak"
     timer, pid = timed([program], out, env)
     made = 0
@@ -99,23 +81,7 @@ def ours(program, folder, work, photos):
 
 def geeqie(folder, work, photos):
     home = work + "/geeqie"
-    env = home_env(home)
-    # A first start writes the default settings, then the icon view with thumbnails is chosen.
-    timer, pid = timed(["geeqie", "--blank"], work + "/geeqie-first.peak", env)
-    rc = home + "/.config/geeqie/geeqierc.xml"
-    for _ in range(400):
-        if pid and os.path.exists(rc):
-            break
-        time.sleep(0.05)
-    run("geeqie", "--remote", "--quit", env=env)
-    timer.wait()
-    text = open(rc).read()
-    text = text.replace('show_thumbnails = "false"', 'show_thumbnails = "true"')
-    text = text.replace('file_view_type = "0"', 'file_view_type = "1"')
-    with open(rc, "w") as f:
-        f.write(text)
-    for old in glob.glob(home + "/.cache/thumbnails/normal/*"):
-        os.remove(old)
+    env = geeqie_env(home)
     out = work + "/geeqie.peak"
     timer, pid = timed(["geeqie", "--geometry=1560x940+0+0", folder + "/"], out, env)
     thumbnails = home + "/.cache/thumbnails/normal/*.png"
@@ -126,13 +92,7 @@ def geeqie(folder, work, photos):
         made = count(thumbnails)
         if made >= photos:
             break
-    run("geeqie", "--remote", "--quit", env=env)
-    for _ in range(100):
-        if timer.poll() is not None:
-            break
-        time.sleep(0.1)
-    if timer.poll() is None and pid:
-        os.kill(pid, 15)
+    geeqie_quit(timer, pid, env)
     return peak_mib(timer, out), made
 
 

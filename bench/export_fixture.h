@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/default_answers.h"
 #include "catalogue/lm_types.h"
 #include "dialogs/export_window.h"
 #include "dialogs/file_ops_window.h"
@@ -71,22 +72,5 @@ inline bool PrepareExportBench(int argc, char** argv, const char* Name, std::vec
     InstallExportServices(Sources);
     return true;
 }
-
-// Every message box and form answered by its default button.
-class TDefaultAnswers : public TDialogService {
-public:
-    TDefaultAnswers() : FPrevious(SetDialogService(this)) {}
-    ~TDefaultAnswers() override { SetDialogService(FPrevious); }
-    Integer MessageDlg(const TDialogRequest& Request) override { return Request.Buttons.Contains(mbOK) ? mrOk : mrNo; }
-    bool InputQuery(const TDialogRequest&, std::string&) override { return false; }
-    TModalResult ShowModal(TCustomForm*, const TDialogRequest&) override { return mrOk; }
-    bool ExecuteDialog(const TDialogRequest&, TDialogAnswer&, const std::function<bool(TDialogAnswer&)>&) override {
-        return false;
-    }
-    void Beep(UINT) override {}
-
-private:
-    TDialogService* FPrevious;
-};
 
 }  // namespace bench

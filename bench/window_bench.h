@@ -1,7 +1,8 @@
 #pragma once
 // What the benchmarks that drive the real main window share: the settings it starts with, the
 // program's loop run until a condition holds, and the viewer's peer (djpeg plus Qt scaling). They
-// start the program in a runtime folder of their own (signalcleanup::UsePrivateRuntimeFolder).
+// start the program in a runtime folder of their own (signalcleanup::UsePrivateRuntimeFolder), and
+// a message box the window raises is answered at once and written to standard error.
 
 #include <functional>
 #include <initializer_list>
@@ -9,6 +10,7 @@
 #include <utility>
 
 #include "app/app_paths.h"
+#include "bench/default_answers.h"
 #include "bench/peer_timing.h"
 #include "framework/file_utils.h"
 #include "framework/forms.h"
@@ -22,6 +24,8 @@
 
 namespace bench {
 
+inline TAnsweredBoxes AnsweredBoxes(true);
+
 // The program started by a benchmark gets no file to show: the benchmark's own arguments (its
 // work folder) are not the program's, which would take the first one for a file to open.
 inline void GiveProgramNoArguments(const char* Argv0) {
@@ -30,7 +34,8 @@ inline void GiveProgramNoArguments(const char* Argv0) {
 }
 
 // The stored settings the window starts with: on Folder, in the viewer mode, without the tips and
-// the getting-started page, all files listed; then the More settings (name, value).
+// the getting-started page, all files listed, hidden folders in the tree (a work folder may be
+// inside one); then the More settings (name, value).
 inline void StoreWindowSettings(const std::string& Folder,
                                 std::initializer_list<std::pair<const char*, const char*>> More = {}) {
     TRegistry reg;
@@ -42,6 +47,7 @@ inline void StoreWindowSettings(const std::string& Folder,
     reg.WriteString("TipsOnStart", "False");
     reg.WriteString("GetStarted", "False");
     reg.WriteString("CurrentFilter", "1");
+    reg.WriteString("ShowHiddenFiles", "True");
     for (const auto& [name, value] : More) reg.WriteString(name, value);
 }
 
