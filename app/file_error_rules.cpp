@@ -1,6 +1,8 @@
 #include "app/file_error_rules.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "framework/file_utils.h"
 #include "framework/sysutils.h"
@@ -38,4 +40,29 @@ std::string LoadErrorText(int Error, Int64 Width, Int64 Height) {
         return failed + "  Its picture of " + std::to_string(Width) + " x " + std::to_string(Height) +
                " pixels is too large to be shown.";
     return failed;
+}
+
+std::string FileFailuresText(const std::vector<TFileFailure>& Failed, bool Saving) {
+    std::string text;
+    // The files that share a cause are named together, so that each cause is said once.
+    std::vector<std::pair<std::string, std::vector<std::string>>> causes;
+    for (const TFileFailure& f : Failed) {
+        // A file's own mode matters to its saving only.
+        const std::string cause = Saving ? WriteFailureCause(f.File, f.Error) : FailureCause(f.Error, "");
+        auto same = std::find_if(causes.begin(), causes.end(), [&](const auto& c) { return c.first == cause; });
+        if (same == causes.end()) same = causes.insert(causes.end(), {cause, {}});
+        same->second.push_back(f.File);
+    }
+    for (const auto& [cause, files] : causes) {
+        std::string names = files[0];
+        for (size_t i = 1; i < files.size(); ++i) names += (i + 1 < files.size() ? ", " : " and ") + files[i];
+        text += (files.size() == 1 ? "  The file, " : "  The files, ") + names + ", could not be " +
+                (Saving ? "saved." : "removed.");
+        if (!cause.empty()) text += "  " + cause;
+    }
+    return text;
+}
+
+std::string ListsSaveErrorText(const std::vector<TFileFailure>& Failed) {
+    return "Error encountered saving your Favourite Directory list." + FileFailuresText(Failed, true);
 }

@@ -4,6 +4,7 @@
 // left on device."); its own advice only where no cause is known.
 
 #include <string>
+#include <vector>
 
 #include "framework/types.h"
 
@@ -26,3 +27,15 @@ std::string MissingArgumentText(const std::string& Argument);
 // Error, or, for a picture of Width x Height pixels larger than the readers take, that it is too
 // large to be shown.
 std::string LoadErrorText(int Error, Int64 Width = 0, Int64 Height = 0);
+
+// A file that could not be written, and why (an errno; 0 when no cause is known).
+struct TFileFailure {
+    std::string File;
+    int Error = 0;
+};
+// The files that could not be saved (or removed, when not Saving), cause by cause, each cause
+// said once: "  The file, F, could not be saved.  Permission denied." or "  The files, F, G and H,
+// could not be removed.  Read-only file system."
+std::string FileFailuresText(const std::vector<TFileFailure>& Failed, bool Saving);
+// "Error encountered saving your Favourite Directory list.", followed by FileFailuresText.
+std::string ListsSaveErrorText(const std::vector<TFileFailure>& Failed);

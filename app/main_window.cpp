@@ -776,9 +776,9 @@ void TfrmMain::FormClose(TObject* Sender, TCloseAction& Action) {
     Screen->SetCursor(crHourGlass);
     deleteoldfiles();
     // Every list has its own guard, so one that cannot be written costs no other; one message
-    // tells of any.
-    if (!SaveDataFolderLists())
-        MessageDlg("Error encountered saving your Favourite Directory list.", mtWarning, {mbOK}, 0);
+    // tells of any, naming the files and why.
+    const std::vector<TFileFailure> unsaved = SaveDataFolderLists();
+    if (!unsaved.empty()) MessageDlg(ListsSaveErrorText(unsaved), mtWarning, {mbOK}, 0);
     delete TempFileList;
     TempFileList = nullptr;
     if (Settings.SaveLastDirectory && !FDirTreePath.empty()) Settings.LastDir = FDirTreePath;
@@ -792,19 +792,27 @@ void TfrmMain::FormClose(TObject* Sender, TCloseAction& Action) {
     Screen->SetCursor(crDefault);
 }
 
-bool TfrmMain::SaveDataFolderLists() {
-    bool saved = SaveFavouriteDirs();
-    saved = SaveRecentDirectories() && saved;
-    try {
-        std::vector<std::string> lines;
-        TStrings* items = cmbBookmarkFile->GetItems();
-        for (int i = 0; i < items->GetCount(); ++i) lines.push_back(items->Get(i));
-        saved = WriteListFile(DataFolder + "bkmks.lst", lines) && saved;
-    } catch (...) {
-        saved = false;
-    }
-    saved = SaveRecentList() && saved;
-    return saved;
+std::vector<TFileFailure> TfrmMain::SaveDataFolderLists() {
+    std::vector<TFileFailure> failed;
+    // The list writer leaves its cause as the last OS error.
+    auto save = [&](const std::string& Name, const std::function<bool()>& Write) {
+        SetLastOSError(0);
+        if (!Write()) failed.push_back({GetFolder(4) + Name, GetLastOSError()});
+    };
+    save("favdir.txt", [this] { return SaveFavouriteDirs(); });
+    save("dirs.lst", [this] { return SaveRecentDirectories(); });
+    save("bkmks.lst", [this] {
+        try {
+            std::vector<std::string> lines;
+            TStrings* items = cmbBookmarkFile->GetItems();
+            for (int i = 0; i < items->GetCount(); ++i) lines.push_back(items->Get(i));
+            return WriteListFile(DataFolder + "bkmks.lst", lines);
+        } catch (...) {
+            return false;
+        }
+    });
+    save("recent.lst", [this] { return SaveRecentList(); });
+    return failed;
 }
 
 void TfrmMain::FormDestroy(TObject* Sender) {

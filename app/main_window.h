@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/browse_rules.h"
+#include "app/file_error_rules.h"
 #include "app/mail_hand_over.h"
 #include "app/main_state.h"
 #include "app/settings.h"
@@ -1380,8 +1381,8 @@ protected:
     // The collapsible headers show the glyphs of their state.
     void RefreshHeaderGlyphs();
     // Saved on close: "favdir.txt", "dirs.lst", "bkmks.lst" and "recent.lst", each with its own
-    // guard. Answers whether every list was written.
-    bool SaveDataFolderLists();
+    // guard. Answers the files that could not be written, with their causes.
+    std::vector<TFileFailure> SaveDataFolderLists();
     // The export tools' dialogs, kept from their first use until the window closes
     // (main_window_export.cpp), and the services they reach (ExportWindow()).
     void FreeKeptDialogs();

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/desktop_rules.h"
+#include "app/file_error_rules.h"
 #include "app/main_window.h"
 #include "catalogue/formats_dialog.h"
 #include "dialogs/open_directory.h"
@@ -58,9 +59,10 @@ void TfrmMain::DoWallpaperClick(TObject* Sender) {
     BeginDialogDisplay(false, false, false);
     {
         TScreenCursor cursor(crHourGlass);
+        const std::string target = IncludeTrailingPathDelimiter(GetWindowsDir()) +
+                                   ExtractFileName(ReplaceExtension(CurrentFile.FullName, ".bmp"));
+        SetLastOSError(0);
         try {
-            const std::string target =
-                IncludeTrailingPathDelimiter(GetWindowsDir()) + ExtractFileName(ReplaceExtension(CurrentFile.FullName, ".bmp"));
             TMemoryStream bitmap;
             imgimageio->SaveToStreamBMP(&bitmap);
             if (imgimageio->GetAborting() || bitmap.GetSize() == 0) throw Exception("the picture was not saved");
@@ -70,7 +72,11 @@ void TfrmMain::DoWallpaperClick(TObject* Sender) {
             dlgOpenDirectory->CheckConfirmOverwrite(CurrentFile.FullName, target, true, answer, &pending);
             if (!answer.empty() && answer != "1") WriteWallpaperSettings(answer, style);
         } catch (const Exception&) {
-            MessageDlg("Error encountered setting your file as wallpaper.", mtWarning, {mbOK});
+            // The file and the cause where writing it gave one.
+            const int cause = GetLastOSError();
+            MessageDlg("Error encountered setting your file as wallpaper." +
+                           (cause != 0 ? FileFailuresText({{target, cause}}, true) : std::string()),
+                       mtWarning, {mbOK});
         }
     }
     EndDialogDisplay(false, false, false, false, false);

@@ -386,17 +386,17 @@ void TfrmMain::favdirUpdateonclick(TObject* Sender) {
 void TfrmMain::favdirClearonclick(TObject* Sender) {
     if (MessageDlg("Are you sure you want to clear all your favourite and recent directories?", mtConfirmation,
                    {mbYes, mbNo}, 0) == mrYes) {
-        try {
-            const std::string favourites = GetFolder(4) + "favdir.txt";
-            const std::string recent = GetFolder(4) + "dirs.lst";
-            bool cleared = !FileExists(favourites) || DeleteFile(favourites);
-            RecentDirectories.clear();
-            LastRecentDestination.clear();
-            cleared = (!FileExists(recent) || DeleteFile(recent)) && cleared;
-            if (!cleared) throw Exception("not cleared");
-        } catch (...) {
-            MessageDlg("Error encountered clearing your favourite directory list!", mtWarning, {mbOK}, 0);
+        std::vector<TFileFailure> failed;
+        for (const char* name : {"favdir.txt", "dirs.lst"}) {
+            const std::string file = GetFolder(4) + name;
+            SetLastOSError(0);
+            if (FileExists(file) && !DeleteFile(file)) failed.push_back({file, GetLastOSError()});
         }
+        RecentDirectories.clear();
+        LastRecentDestination.clear();
+        if (!failed.empty())
+            MessageDlg("Error encountered clearing your favourite directory list!" + FileFailuresText(failed, false),
+                       mtWarning, {mbOK}, 0);
     }
     ReloadFavouriteAndRecentDirectories();
 }

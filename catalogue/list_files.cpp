@@ -1,5 +1,6 @@
 #include "catalogue/list_files.h"
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 
@@ -67,5 +68,13 @@ std::string ListFileText(const std::vector<std::string>& Lines) {
 }
 
 bool WriteListFile(const std::string& FileName, const std::vector<std::string>& Lines) {
-    return WriteFileAtomically(FileName, ListFileText(Lines));
+    const std::string text = ListFileText(Lines);
+    // A list the file cannot hold (an entry with a NUL) would read back as another list.
+    if (ParseListText(text) != Lines) {
+        errno = EINVAL;
+    } else if (WriteFileAtomicallyReadBack(FileName, text)) {
+        return true;
+    }
+    SetLastOSError(errno);
+    return false;
 }

@@ -3,7 +3,7 @@
 // "recent.lst" in the data folder. Each is UTF-8 text with one entry a line. They are read with
 // any line end (CR LF, LF or CR), a leading byte-order mark skipped and lines holding a NUL (no
 // path can) left out, and written whole through a temporary file with CR LF after every line,
-// so a failed write keeps the old file. An entry holding a line break, or beginning with "%", is
+// read back before it takes the list's name, so a failed write keeps the old file. An entry holding a line break, or beginning with "%", is
 // written as "%" and the entry with each such character as "%" and two hex digits (as the
 // descriptions store writes such names, framework/ini_file.h); any other line is its entry as it
 // stands.
@@ -16,6 +16,8 @@
 bool ReadListFile(const std::string& FileName, std::vector<std::string>& Lines);
 // The lines of a list file's content.
 std::vector<std::string> ParseListText(std::string_view Text);
-// False when the file cannot be written.
+// False when the file cannot be written, or when what it then holds would not read back as
+// Lines (the disk gives back other bytes, or an entry holds a NUL): the old file then stays, and
+// errno and the last OS error (framework/file_utils.h) tell why.
 bool WriteListFile(const std::string& FileName, const std::vector<std::string>& Lines);
 std::string ListFileText(const std::vector<std::string>& Lines);

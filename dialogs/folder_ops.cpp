@@ -160,8 +160,13 @@ std::string TdlgOpenDirectory::renamedirectory(const std::string& Folder) {
     std::string renamed = old;
     if (!answer.empty() && answer != ExtractFinalPath(old)) {
         renamed = ExtractFilePath(old) + answer;
+        SetLastOSError(0);
         if (answer.find('/') != std::string::npos || answer == "." || answer == ".." || !RenameFile(old, renamed)) {
-            MessageDlg("Lumora encountered an error renaming the folder, " + Folder, mtWarning, {mbOK}, 0);
+            // The cause where the system gave one: a folder of the name is there, no write access ...
+            const int cause = GetLastOSError();
+            MessageDlg("Lumora encountered an error renaming the folder, " + Folder +
+                           (cause != 0 ? ".  " + SysErrorMessage(cause) + "." : std::string()),
+                       mtWarning, {mbOK}, 0);
             return old;
         }
     }
@@ -210,15 +215,20 @@ void TdlgOpenDirectory::ProcessMoveCopyDirectoryClick(TShellTree* Tree, bool Mov
     if (Move) MoveTree(Tree, dest);
 }
 
-bool TdlgOpenDirectory::DoMoveCopyDirectory(bool Copy, const std::string& Source, const std::string& Dest) {
+bool TdlgOpenDirectory::DoMoveCopyDirectory(bool Copy, const std::string& Source, const std::string& Dest,
+                                            std::string* Failure) {
+    if (Failure) Failure->clear();
     if (IsDriveRoot(Source) || Dest.empty()) return false;
     const std::string source = TreeFolder(ExpandFileName(Source)), dest = TreeFolder(ExpandFileName(Dest));
     // A folder into itself or below itself would never end.
-    if (InFolder(dest, source)) return false;
+    if (InFolder(dest, source)) {
+        if (Failure) *Failure = "The destination, " + IncludeTrailingPathDelimiter(dest) + ", is inside the folder";
+        return false;
+    }
     TScreenCursor hourglass(crHourGlass);
     const std::vector<std::string> sources{source}, dests{IncludeTrailingPathDelimiter(dest)};
-    return Copy ? ShellCopyFiles(nullptr, sources, dests, false, true)
-                : ShellMoveFiles(nullptr, sources, dests, false, false);
+    return Copy ? ShellCopyFiles(nullptr, sources, dests, false, true, Failure)
+                : ShellMoveFiles(nullptr, sources, dests, false, false, Failure);
 }
 
 void TdlgOpenDirectory::ProcessDeleteDirectoryClick(TShellTree* Tree) {
@@ -232,19 +242,22 @@ void TdlgOpenDirectory::ProcessDeleteDirectoryClick(TShellTree* Tree) {
     if (MessageDlg("DIRECTORY DELETION\n\n" + question, mtConfirmation, {mbOK, mbCancel}, 0) != mrOk) return;
     LeaveFolder(Tree, folder);
     bool removed;
+    std::string cause;
     {
         TScreenCursor hourglass(crHourGlass);
         if (recycle) {
-            removed = MoveToTrash(TreeFolder(folder));
+            removed = MoveToTrash(TreeFolder(folder), &cause);
         } else {
             std::error_code ec;
             std::filesystem::remove_all(TreeFolder(folder), ec);
             removed = !ec;
+            if (ec) cause = SysErrorMessage(ec.value());
         }
     }
     if (!removed)
-        MessageDlg("Cannot remove directory, it may be not be empty or it may be marked read-only.", mtWarning, {mbOK},
-                   0);
+        MessageDlg("Cannot remove directory, it may be not be empty or it may be marked read-only.  The folder, " +
+                       folder + ", could not be removed." + (cause.empty() ? std::string() : "  " + cause + "."),
+                   mtWarning, {mbOK}, 0);
     UpdateShellTree(Tree);
 }
 

@@ -415,6 +415,7 @@ void TdlgGIFEditor::btnSaveFrameClick(TObject*) {
     if (!SaveImagoDialog2->Execute()) return;
     const std::string name = SaveImagoDialog2->GetFileName();
     bool ok = false;
+    SetLastOSError(0);
     {
         TScreenCursor cursor(crHourGlass);
         TMemoryStream stream;
@@ -430,6 +431,11 @@ void TdlgGIFEditor::btnSaveFrameClick(TObject*) {
                        edtfilename->GetText(), name,
                        std::string(static_cast<const char*>(stream.GetMemory()), size_t(stream.GetSize())), written);
     }
-    if (!ok)
-        MessageDlg("An error was encountered whilst saving the current frame to " + name + "!", mtWarning, {mbOK}, 0);
+    if (!ok) {
+        // The cause where writing the file gave one.
+        const std::string cause = WriteFailureCause(name, GetLastOSError());
+        MessageDlg("An error was encountered whilst saving the current frame to " + name + "!" +
+                       (cause.empty() ? std::string() : "  " + cause),
+                   mtWarning, {mbOK}, 0);
+    }
 }

@@ -358,10 +358,13 @@ bool TdlgMove::MoveCopySingleFile(const TFileRecord& Rec, const std::string& Des
                           mtInformation, {mbOK, mbCancel, mbAll}, mrOk) != mrCancel;
     }
     bool transferred = false;
+    // A folder's failure has been told with its cause by the time the question comes.
+    bool causeTold = false;
     SetLastOSError(0);
     try {
         if (DirectoryExists(source)) {
             transferred = MoveCopyDirectory(source, DestFolder, Move, false);
+            causeTold = !transferred;
             if (transferred)
                 target =
                     IncludeTrailingPathDelimiter(DestFolder) + ExtractFileName(ExcludeTrailingPathDelimiter(source));
@@ -381,14 +384,15 @@ bool TdlgMove::MoveCopySingleFile(const TFileRecord& Rec, const std::string& Des
     }
     if (!transferred) {
         // The advice stands only where the cause is not known.
-        const std::string cause = FailureCause(
-            GetLastOSError(),
-            "Please ensure the destination drive is not full or that you are not writing to a read-only directory or "
-            "drive.");
-        return AskWithAll(
-                   Format("Lumora encountered an error %s the file, %s.  %s  Do you want to continue processing?",
-                          {Move ? "moving" : "copying", Rec.Name, cause}),
-                   mtConfirmation, {mbYes, mbNo, mbAll}, mrYes) != mrNo;
+        const std::string cause =
+            causeTold ? std::string()
+                      : FailureCause(GetLastOSError(),
+                                     "Please ensure the destination drive is not full or that you are not writing to a "
+                                     "read-only directory or drive.") +
+                            "  ";
+        return AskWithAll(Format("Lumora encountered an error %s the file, %s.  %sDo you want to continue processing?",
+                                 {Move ? "moving" : "copying", Rec.Name, cause}),
+                          mtConfirmation, {mbYes, mbNo, mbAll}, mrYes) != mrNo;
     }
     if (w.FileTransferred && !w.FileTransferred(Rec, target, Move, TransferDescription) &&
         AskWithAll("An error was encountered updating the reference for the file, " + Rec.Name +
@@ -415,7 +419,9 @@ bool TdlgMove::WindowsMoveCopyFile(const std::string& Source, const std::string&
 bool TdlgMove::MoveCopyDirectory(const std::string& Source, const std::string& Dest, bool Move, bool Confirm) {
     if (ExcludeTrailingPathDelimiter(ExpandFileName(Source)) == ExcludeTrailingPathDelimiter(ExpandFileName(Dest)))
         return true;
-    bool done = dlgOpenDirectory && dlgOpenDirectory->DoMoveCopyDirectory(!Move, Source, Dest);
+    // What failed and why is told in this one message.
+    std::string failure;
+    bool done = dlgOpenDirectory && dlgOpenDirectory->DoMoveCopyDirectory(!Move, Source, Dest, &failure);
     // A moved folder takes its files' references along.
     const std::string source = ExcludeTrailingPathDelimiter(ExpandFileName(Source));
     const std::string moved = IncludeTrailingPathDelimiter(ExpandFileName(Dest)) + ExtractFileName(source);
@@ -423,7 +429,8 @@ bool TdlgMove::MoveCopyDirectory(const std::string& Source, const std::string& D
         dlgOpenDirectory->FolderMoved(source, moved);
     if (!done)
         MessageDlg(std::string("Error encountered whilst attempting to ") + (Move ? "move" : "copy") +
-                       " theis directory, " + Source + ".  Please ensure that you have full access to this directory!",
+                       " theis directory, " + Source + ".  Please ensure that you have full access to this directory!" +
+                       (failure.empty() ? std::string() : "  " + failure + (failure.back() == '.' ? "" : ".")),
                    mtWarning, {mbOK}, 0);
     Screen->SetCursor(crDefault);
     return done;

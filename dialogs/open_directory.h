@@ -121,8 +121,10 @@ public:
     // Refreshes the tree, the chooser's own, and notes that the main tree is to follow.
     void UpdateShellTree(TShellTree* Tree);
     // One copy or move of a folder with everything in it; false for a drive root or a failure.
-    // A folder is never moved or copied into itself.
-    bool DoMoveCopyDirectory(bool Copy, const std::string& Source, const std::string& Dest);
+    // A folder is never moved or copied into itself. Failure, when given, receives what failed
+    // and why ("Cannot copy F: No space left on device") instead of its being shown.
+    bool DoMoveCopyDirectory(bool Copy, const std::string& Source, const std::string& Dest,
+                             std::string* Failure = nullptr);
     // Tells the main window that the folder Old is now New (renamed or moved), so that what it
     // keeps of the files inside follows.
     void FolderMoved(const std::string& Old, const std::string& New);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -154,7 +155,8 @@ void SyncFolder(const std::string& Folder) {
     }
 }
 
-bool WriteWhole(const std::string& FileName, std::string_view Content, Integer Mode, bool Flush) {
+bool WriteWhole(const std::string& FileName, std::string_view Content, Integer Mode, bool Flush,
+                bool ReadBack = false) {
     const std::string target = Resolved(FileName);
     struct stat st {};
     const bool exists = stat(target.c_str(), &st) == 0;
@@ -186,6 +188,13 @@ bool WriteWhole(const std::string& FileName, std::string_view Content, Integer M
         hook = g_hook;
     }
     if (hook) hook(target);
+    // What the disk gives back must be what was written, or the old file stays.
+    if (ReadBack && !file->Holds(Content)) {
+        error = errno ? errno : EIO;
+        file.reset();
+        errno = error;
+        return false;
+    }
     try {
         file->Commit(target, true, Flush, target);
     } catch (const Exception&) {
@@ -208,11 +217,12 @@ TNamelessFile::TNamelessFile(const std::string& Target, int Mode, const std::str
     // A new file's mode: what the file mode mask leaves (the system applies it), and nothing for
     // group and others in a folder closed to them.
     const bool privateFolder = FolderClosedToOthers(folder);
-    if (g_namelessAllowed) FFd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    // Open for reading too, so that what was written can be read back before it is named.
+    if (g_namelessAllowed) FFd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (FFd < 0) {
         for (int tries = 0; FFd < 0 && tries < 100; ++tries) {
             FName = TemporaryName();
-            FFd = open(FName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            FFd = open(FName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (FFd < 0 && errno != EEXIST) break;
         }
         if (FFd < 0) throw EFCreateError(FileFailureMessage("Cannot create file", DisplayName, errno));
@@ -246,6 +256,24 @@ void TNamelessFile::Write(std::string_view Data, const std::string& DisplayName)
 void TNamelessFile::Flush(const std::string& DisplayName) {
     if (fsync(FFd) != 0) throw EWriteError(FileFailureMessage("Cannot write file", DisplayName, errno));
     FFlushed = true;
+}
+
+bool TNamelessFile::Holds(std::string_view Content) {
+    struct stat st {};
+    if (FFd < 0 || fstat(FFd, &st) != 0) return false;
+    // Pages already on the disk are dropped from memory, so that they are read from the disk.
+    if (FFlushed) posix_fadvise(FFd, 0, 0, POSIX_FADV_DONTNEED);
+    bool same = UInt64(st.st_size) == Content.size();
+    std::string block(size_t(1) << 16, '\0');
+    for (size_t at = 0; same && at < Content.size();) {
+        const ssize_t n = pread(FFd, block.data(), std::min(block.size(), Content.size() - at), off_t(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        same = n > 0 && Content.compare(at, size_t(n), block.data(), size_t(n)) == 0;
+        at += size_t(n);
+    }
+    if (!same) errno = EIO;
+    return same;
 }
 
 void TNamelessFile::Discard() {
@@ -304,6 +332,10 @@ bool WriteFileAtomically(const std::string& FileName, std::string_view Content) 
 
 bool WriteFileAtomically(const std::string& FileName, std::string_view Content, Integer Mode) {
     return WriteWhole(FileName, Content, Mode, true);
+}
+
+bool WriteFileAtomicallyReadBack(const std::string& FileName, std::string_view Content) {
+    return WriteWhole(FileName, Content, -1, true, true);
 }
 
 bool WriteCacheFileAtomically(const std::string& FileName, std::string_view Content) {

@@ -27,6 +27,9 @@ bool WriteFileAtomically(const std::string& FileName, std::string_view Content);
 // The same, the file getting the permission bits Mode (for example 0600) whether it existed or
 // not.
 bool WriteFileAtomically(const std::string& FileName, std::string_view Content, Integer Mode);
+// The same, and what the disk then holds is read back before the file takes its name: a write
+// that reads back otherwise fails (EIO) and the old file stays.
+bool WriteFileAtomicallyReadBack(const std::string& FileName, std::string_view Content);
 // A cache file, made again when it is lost: replaced the same way, but not flushed to disk first.
 bool WriteCacheFileAtomically(const std::string& FileName, std::string_view Content);
 
@@ -52,6 +55,9 @@ public:
     // Puts what was written on the disk; raises EWriteError. A commit that follows with nothing
     // written since flushes no more.
     void Flush(const std::string& DisplayName);
+    // Whether the file holds exactly Content, read back from the disk once flushed (errno EIO
+    // when it holds something else).
+    bool Holds(std::string_view Content);
     // Something was written through Fd() after the last flush.
     void Written() { FFlushed = false; }
     // Drops the file; nothing on disk changes.

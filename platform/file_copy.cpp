@@ -96,19 +96,6 @@ std::string ResolvedTarget(const std::string& Target, struct stat& St, bool& Exi
     return resolved;
 }
 
-// Whether the open file B holds Count bytes equal to Data from its current position on, and no
-// more.
-bool HoldsExactly(int B, const char* Data, size_t Count, const std::string& NameB) {
-    std::unique_ptr<char[]> b(new char[Count + 1]);
-    size_t filled = 0;
-    while (filled < Count) {
-        size_t m = ReadChunk(B, b.get() + filled, Count - filled, NameB);
-        if (m == 0) return false;
-        filled += m;
-    }
-    return std::memcmp(Data, b.get(), Count) == 0 && ReadChunk(B, b.get(), 1, NameB) == 0;
-}
-
 // Whether two open files hold the same bytes from their current positions on, compared in
 // chunks of BufferSize bytes.
 bool SameContent(int A, int B, const std::string& NameA, const std::string& NameB, size_t BufferSize) {
@@ -160,13 +147,16 @@ std::unique_ptr<TNamelessFile> CopyToNamelessFile(const std::string& Source, con
     out->Written();
     if (Verify) {
         out->Flush(DisplayDest);
-        // Read back through a descriptor of its own: the pending file is open for writing only.
-        // A source read in one chunk is still in the buffer; a longer one is read again.
-        TFd check(open(("/proc/self/fd/" + std::to_string(out->Fd())).c_str(), O_RDONLY | O_CLOEXEC));
-        const bool same = check.Get() >= 0 &&
-                          (chunks <= 1 ? HoldsExactly(check.Get(), buffer.get(), last, DisplayDest)
-                                       : lseek(in.Get(), 0, SEEK_SET) == 0 &&
-                                             SameContent(in.Get(), check.Get(), Source, DisplayDest, bufferSize));
+        // A source read in one chunk is still in the buffer; a longer one is read again, beside the
+        // copy read through a descriptor of its own.
+        bool same = false;
+        if (chunks <= 1) {
+            same = out->Holds(std::string_view(buffer.get(), last));
+        } else {
+            TFd check(open(("/proc/self/fd/" + std::to_string(out->Fd())).c_str(), O_RDONLY | O_CLOEXEC));
+            same = check.Get() >= 0 && lseek(in.Get(), 0, SEEK_SET) == 0 &&
+                   SameContent(in.Get(), check.Get(), Source, DisplayDest, bufferSize);
+        }
         if (!same) throw EWriteError(FileFailureMessage("Cannot write file", DisplayDest, EIO));
     }
     return out;

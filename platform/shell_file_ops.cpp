@@ -30,8 +30,24 @@ struct TRun {
     bool Checked = false;
 };
 
+// Where the running operation hands its error to its caller instead of showing it.
+thread_local std::string* t_failure = nullptr;
+
+struct THandedFailure {
+    explicit THandedFailure(std::string* Failure) : Saved(t_failure) {
+        t_failure = Failure;
+        if (Failure) Failure->clear();
+    }
+    ~THandedFailure() { t_failure = Saved; }
+    std::string* Saved;
+};
+
 bool ReportError(const char* What, const std::string& Name, const std::string& Reason) {
-    MessageDlg(Format("Cannot %s %s: %s", {What, Name, Reason}), mtError, {mbOK}, 0);
+    const std::string text = Format("Cannot %s %s: %s", {What, Name, Reason});
+    if (t_failure)
+        *t_failure = text;
+    else
+        MessageDlg(text, mtError, {mbOK}, 0);
     return false;
 }
 
@@ -57,7 +73,7 @@ bool ExpandSources(const std::vector<std::string>& Sources, const char* What, st
     for (const std::string& source : Sources) {
         std::string path = ExcludeTrailingPathDelimiter(ExpandFileName(source));
         if (Exists(path) || !HasMask(path)) {
-            if (!Exists(path)) return ReportError(What, path, std::strerror(ENOENT));
+            if (!Exists(path)) return ReportError(What, path, SysErrorMessage(ENOENT));
             Paths.push_back(path);
             continue;
         }
@@ -128,10 +144,10 @@ bool Inside(const std::string& Path, const std::string& Folder) {
 bool CopyLink(const std::string& Source, const std::string& Target, const char* What) {
     std::vector<char> buffer(4096);
     ssize_t n = readlink(Source.c_str(), buffer.data(), buffer.size() - 1);
-    if (n < 0) return ReportError(What, Source, std::strerror(errno));
+    if (n < 0) return ReportError(What, Source, SysErrorMessage(errno));
     unlink(Target.c_str());
     if (symlink(std::string(buffer.data(), static_cast<size_t>(n)).c_str(), Target.c_str()) != 0)
-        return ReportError(What, Target, std::strerror(errno));
+        return ReportError(What, Target, SysErrorMessage(errno));
     return true;
 }
 
@@ -139,7 +155,7 @@ bool CopyLink(const std::string& Source, const std::string& Target, const char* 
 bool CopyItem(TRun& Run, const std::string& Source, std::string Target) {
     const char* what = Run.Move ? "move" : "copy";
     struct stat st {};
-    if (lstat(Source.c_str(), &st) != 0) return ReportError(what, Source, std::strerror(errno));
+    if (lstat(Source.c_str(), &st) != 0) return ReportError(what, Source, SysErrorMessage(errno));
     if (Exists(Target)) {
         if (SameFile(Source, Target) && !Run.RenameOnCollision)
             return ReportError(what, Source, "The source and the destination are the same file");
@@ -150,7 +166,7 @@ bool CopyItem(TRun& Run, const std::string& Source, std::string Target) {
     if (S_ISDIR(st.st_mode)) {
         if (Inside(Target, Source)) return ReportError(what, Source, "The destination is inside the folder");
         if (!IsFolder(Target) && mkdir(Target.c_str(), st.st_mode & 07777) != 0)
-            return ReportError(what, Target, std::strerror(errno));
+            return ReportError(what, Target, SysErrorMessage(errno));
         for (const std::string& name : FolderEntries(Source))
             if (!CopyItem(Run, Source + "/" + name, Target + "/" + name)) return false;
         return true;
@@ -187,7 +203,7 @@ bool MoveItem(TRun& Run, const std::string& Source, std::string Target) {
         return true;
     }
     if (RenameFile(Source, Target)) return true;
-    if (errno != EXDEV) return ReportError("move", Source, std::strerror(errno));
+    if (errno != EXDEV) return ReportError("move", Source, SysErrorMessage(errno));
     // Another file system: everything is copied and checked before the source goes.
     TRun copy = Run;
     copy.Checked = true;
@@ -212,7 +228,7 @@ bool Targets(const std::vector<std::string>& Paths, const std::vector<std::strin
         Out.push_back(dest);
         return true;
     }
-    if (!ForceDirectories(dest)) return ReportError(What, dest, std::strerror(errno));
+    if (!ForceDirectories(dest)) return ReportError(What, dest, SysErrorMessage(errno));
     for (const std::string& path : Paths) Out.push_back(IncludeTrailingPathDelimiter(dest) + ExtractFileName(path));
     return true;
 }
@@ -232,7 +248,8 @@ bool Transfer(TRun& Run, const std::vector<std::string>& Sources, const std::vec
 }  // namespace
 
 bool ShellCopyFiles(HWND, const std::vector<std::string>& Sources, const std::vector<std::string>& Dests,
-                    bool RenameOnCollision, bool Confirm) {
+                    bool RenameOnCollision, bool Confirm, std::string* Failure) {
+    THandedFailure handed(Failure);
     TRun run;
     run.RenameOnCollision = RenameOnCollision;
     run.Ask = Confirm;
@@ -240,7 +257,8 @@ bool ShellCopyFiles(HWND, const std::vector<std::string>& Sources, const std::ve
 }
 
 bool ShellMoveFiles(HWND, const std::vector<std::string>& Sources, const std::vector<std::string>& Dests,
-                    bool RenameOnCollision, bool NoConfirm) {
+                    bool RenameOnCollision, bool NoConfirm, std::string* Failure) {
+    THandedFailure handed(Failure);
     TRun run;
     run.Move = true;
     run.RenameOnCollision = RenameOnCollision;

@@ -14,8 +14,9 @@
 // An existing destination is replaced without a question when asking is off, or, when it is on,
 // after "Yes", "Yes to All", "No" (this one is skipped) or "Cancel" (the operation stops). With
 // RenameOnCollision the new item takes a free name ("name (2).ext") instead. An error names the
-// file and the reason in an error box and stops the operation. Each call answers True only when
-// everything asked was done.
+// file and the reason ("Cannot copy F: No space left on device") in an error box, or in Failure
+// when the caller gives one to tell it in its own message, and stops the operation. Each call
+// answers True only when everything asked was done.
 
 #include <string>
 #include <vector>
@@ -23,9 +24,9 @@
 #include "framework/messages.h"
 
 bool ShellCopyFiles(HWND Owner, const std::vector<std::string>& Sources, const std::vector<std::string>& Dests,
-                    bool RenameOnCollision, bool Confirm);
+                    bool RenameOnCollision, bool Confirm, std::string* Failure = nullptr);
 bool ShellMoveFiles(HWND Owner, const std::vector<std::string>& Sources, const std::vector<std::string>& Dests,
-                    bool RenameOnCollision, bool NoConfirm);
+                    bool RenameOnCollision, bool NoConfirm, std::string* Failure = nullptr);
 // To the trash when Recycle (an item that cannot be trashed stays, and the call answers False),
 // else deleted for good. Confirm asks once before anything happens.
 bool ShellDeleteFiles(HWND Owner, const std::vector<std::string>& Paths, bool Recycle, bool Confirm);

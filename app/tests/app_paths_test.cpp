@@ -283,6 +283,7 @@ TEST_F(FoldersTest, TheUpgradeMergeCarriesEveryDescriptionOrKeepsTheEarlierFileW
         "; a note\r\n[Descriptions]\r\n/p/a.jpg=>a<\r\n",
         "[Descriptions]\r\n/p/a.jpg=>a<\r\n/p/a.jpg=>a second<\r\n",
         "[Descriptions]\r\n/p/a.jpg=>a<\r\n[descriptions]\r\n/p/b.jpg=>b<\r\n",
+        "[Descriptions]\r\n/p/a.jpg=>a<\r\n[Descriptions]\r\n/p/b.jpg=>b<\r\n",
         "[Descriptions]\r\n/p/xA.jpg=>a<\r\n%/p/x%41.jpg=>escaped<\r\n",
     };
     for (const std::string& earlier : hidden) {

@@ -203,7 +203,12 @@ TEST_F(DataFilesTest, UnusableDataFolderAsAnotherUser) {
     dialogs_.Answer(mrOk);
     Close();
     EXPECT_TRUE(quit_);
-    EXPECT_EQ(dialogs_.Requests().back().Text, "Error encountered saving your Favourite Directory list.");
+    // Each list that could not be saved is named, with the cause, once.
+    EXPECT_EQ(dialogs_.Requests().back().Text, "Error encountered saving your Favourite Directory list.  The files, " +
+                                                   data_ + "favdir.txt, " + data_ + "dirs.lst, " + data_ +
+                                                   "bkmks.lst and " + data_ +
+                                                   "recent.lst, could not be saved.  No such file or "
+                                                   "directory.");
     FreeProgramForms();
     // Nothing of the user's was kept in a temporary folder.
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_ + "tmp"))

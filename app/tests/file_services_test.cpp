@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
@@ -33,6 +34,7 @@
 #include "framework/testing/ui_test.h"
 #include "framework/tests/scratch_folder.h"
 #include "platform/file_copy.h"
+#include "platform/tests/file_fixture.h"
 #include "platform/tests/scoped_env.h"
 
 namespace {
@@ -759,14 +761,17 @@ TEST_F(FolderCommandsTest, FoldersAreMadeRenamedAndDeleted) {
     chooser_->ProcessRenameDirectoryClick(tree_);
     EXPECT_TRUE(DirectoryExists(dir_ + "photos/Trip"));
     EXPECT_FALSE(DirectoryExists(dir_ + "photos/2024 trip"));
-    // A rename never replaces a folder that is there, nor moves it elsewhere.
+    // A rename never replaces a folder that is there (the system's cause said), nor moves it
+    // elsewhere.
     std::filesystem::create_directories(dir_ + "photos/Other");
-    for (const char* name : {"Other", "../escaped"}) {
+    for (const auto& [name, cause] : {std::pair<std::string, std::string>{"Other", ".  File exists."},
+                                      std::pair<std::string, std::string>{"../escaped", ""}}) {
         chooser_->SetClickedDirectory(dir_ + "photos/Trip");
         AnswerInput(name);
         dialogs_.Answer(mrOk);
         chooser_->ProcessRenameDirectoryClick(tree_);
-        EXPECT_EQ(Asked().back(), "Lumora encountered an error renaming the folder, " + dir_ + "photos/Trip/") << name;
+        EXPECT_EQ(Asked().back(), "Lumora encountered an error renaming the folder, " + dir_ + "photos/Trip/" + cause)
+            << name;
     }
     EXPECT_TRUE(DirectoryExists(dir_ + "photos/Trip"));
 
@@ -831,7 +836,9 @@ TEST_F(FolderCommandsTest, FoldersAreMovedAndCopiedButNeverIntoThemselves) {
     dialogs_.Answer(mrOk);
     chooser_->ProcessMoveCopyDirectoryClick(tree_, true);
     EXPECT_EQ(Asked().back(), "Error encountered whilst attempting to move theis directory, " + dir_ +
-                                  "src/album/.  Please ensure that you have full access to this directory!");
+                                  "src/album/.  Please ensure that you have full access to this directory!  The "
+                                  "destination, " +
+                                  dir_ + "src/album/deep/, is inside the folder.");
     EXPECT_EQ(Read(dir_ + "src/album/deep/b.jpg"), "b");
     EXPECT_EQ(dialogs_.Pending(), 0u);
     // Moved, the folder is gone from its place.
@@ -841,6 +848,73 @@ TEST_F(FolderCommandsTest, FoldersAreMovedAndCopiedButNeverIntoThemselves) {
     chooser_->ProcessMoveCopyDirectoryClick(tree_, true);
     EXPECT_EQ(Read(dir_ + "dest2/album/a.jpg"), "a");
     EXPECT_FALSE(DirectoryExists(dir_ + "src/album"));
+}
+
+// A folder copied or moved onto a real disk that is full, or read-only, is told in one message
+// that names the file and the system's cause, and stays whole where it was: the test program
+// runs again with a private tmpfs, too small for the folder, mounted before the toolkit starts.
+constexpr const char* kFolderTmpfs = "LUMORA_FOLDER_COMMANDS_TMPFS";
+
+TEST_F(FolderCommandsTest, AFolderCopiedOrMovedOntoAFullOrReadOnlyDiskIsToldOnceWithItsCause) {
+    const int result = RunTestsWithTmpfs(dir_ + "disk/", 64, "FolderCommandsOnTmpfs.*", kFolderTmpfs);
+    if (result < 0) GTEST_SKIP() << "the system refuses a private tmpfs";
+    EXPECT_EQ(result, 0);
+}
+
+// The child of the test above; skipped everywhere else.
+class FolderCommandsOnTmpfs : public FolderCommandsTest {
+protected:
+    void SetUp() override {
+        if (!std::getenv(kFolderTmpfs)) GTEST_SKIP() << "runs inside FolderCommandsTest.AFolderCopiedOrMoved...";
+        FolderCommandsTest::SetUp();
+    }
+    void TearDown() override {
+        if (std::getenv(kFolderTmpfs)) FolderCommandsTest::TearDown();
+    }
+};
+
+TEST_F(FolderCommandsOnTmpfs, CopiesAndMovesAFolderOntoIt) {
+    const std::string disk = IncludeTrailingPathDelimiter(std::getenv(kFolderTmpfs));
+    const std::string big(256 * 1024, 'b');
+    Make("src/album/a.jpg", "a");
+    Make("src/album/big.jpg", big);
+    const std::map<std::string, std::string> album = Files(dir_ + "src/album/");
+    struct TCase {
+        bool Move, ReadOnly;
+        std::string Failure;
+    };
+    const TCase cases[] = {
+        {false, false,
+         "Cannot copy " + dir_ + "src/album/big.jpg: Cannot write file " + disk +
+             "album/big.jpg. No space left on device."},
+        {true, false,
+         "Cannot move " + dir_ + "src/album/big.jpg: Cannot write file " + disk +
+             "album/big.jpg. No space left on device."},
+        {false, true, "Cannot copy " + disk + "album: Read-only file system."},
+        {true, true, "Cannot move " + disk + "album: Read-only file system."},
+    };
+    for (const TCase& c : cases) {
+        const std::string verb = c.Move ? "move" : "copy";
+        SCOPED_TRACE(verb + (c.ReadOnly ? " onto the read-only disk" : " onto the full disk"));
+        std::filesystem::remove_all(disk + "album");
+        if (c.ReadOnly) {
+            ASSERT_EQ(mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+        }
+        dialogs_.Clear();
+        chooser_->SetClickedDirectory(dir_ + "src/album");
+        dialogs_.AnswerForm(mrCancel, [this, disk](TCustomForm*) {
+            chooser_->directoryedit->SetText(disk);
+            chooser_->OKbtnClick(chooser_->OKbtn);
+        });
+        dialogs_.Answer(mrOk);
+        chooser_->ProcessMoveCopyDirectoryClick(tree_, c.Move);
+        // The folder chooser, then the one message.
+        ASSERT_EQ(Asked().size(), 2u);
+        EXPECT_EQ(Asked()[1], "Error encountered whilst attempting to " + verb + " theis directory, " + dir_ +
+                                  "src/album/.  Please ensure that you have full access to this directory!  " +
+                                  c.Failure);
+        EXPECT_EQ(Files(dir_ + "src/album/"), album);
+    }
 }
 
 TEST_F(FolderCommandsTest, TheChoosersOwnTreeAsksInTheFolderBrowseDialog) {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
+#include <cstdlib>
+#include <fstream>
+
 #include "app/tests/program_test.h"
 #include "catalogue/descriptions.h"
 #include "catalogue/list_files.h"
@@ -9,6 +14,7 @@
 #include "framework/comctrls.h"
 #include "framework/list_controls.h"
 #include "framework/testing/tool_run.h"
+#include "platform/tests/file_fixture.h"
 
 namespace {
 
@@ -77,10 +83,88 @@ TEST_F(ShutdownTest, AnUnwritableDataFolderIsReportedOnceAndTheSettingsAreStillW
     Close();
     ASSERT_TRUE(quit_);
     ASSERT_EQ(dialogs_.Requests().size(), 1u);
-    EXPECT_EQ(dialogs_.Requests()[0].Text, "Error encountered saving your Favourite Directory list.");
+    EXPECT_EQ(dialogs_.Requests()[0].Text, "Error encountered saving your Favourite Directory list.  The file, " +
+                                               data_ + "bkmks.lst, could not be saved.  Is a directory.");
     EXPECT_EQ(dialogs_.Requests()[0].DlgType, mtWarning);
     EXPECT_TRUE(DirectoryExists(data_ + "bkmks.lst/"));
     EXPECT_EQ(Stored(MainSettingsKey, "SlideshowDelay"), "7");
+}
+
+// The data folder on a real disk that turns read-only, then fills up: the test program runs
+// again with a private tmpfs mounted before the toolkit starts, and that child keeps its data
+// folder there.
+constexpr const char* kListsTmpfs = "LUMORA_SHUTDOWN_LISTS_TMPFS";
+
+TEST_F(ShutdownTest, ListsThatCannotBeSavedOrClearedOnARealDiskNameTheFilesAndTheCause) {
+    const int result = RunTestsWithTmpfs(dir_ + "disk/", 64, "ListsOnTmpfs.*", kListsTmpfs);
+    if (result < 0) GTEST_SKIP() << "the system refuses a private tmpfs";
+    EXPECT_EQ(result, 0);
+}
+
+// The child of the test above; skipped everywhere else.
+class ListsOnTmpfs : public ShutdownTest {
+protected:
+    void SetUp() override {
+        if (!std::getenv(kListsTmpfs)) GTEST_SKIP() << "runs inside ShutdownTest.ListsThatCannotBeSaved...";
+        ShutdownTest::SetUp();
+        disk_ = IncludeTrailingPathDelimiter(std::getenv(kListsTmpfs));
+        env_.emplace_back("XDG_DATA_HOME", ExcludeTrailingPathDelimiter(disk_));
+        data_ = disk_ + "Lumora/";
+    }
+    void TearDown() override {
+        if (std::getenv(kListsTmpfs)) ShutdownTest::TearDown();
+    }
+    bool Remount(unsigned long Flags) {
+        return mount(nullptr, disk_.c_str(), nullptr, MS_REMOUNT | Flags, nullptr) == 0;
+    }
+    std::string disk_;
+};
+
+TEST_F(ListsOnTmpfs, ClearedOnAReadOnlyDiskAndSavedOnAFullOne) {
+    ASSERT_TRUE(ForceDirectories(data_));
+    ASSERT_TRUE(WriteListFile(data_ + "favdir.txt", {home_ + "Photos/"}));
+    ASSERT_TRUE(WriteListFile(data_ + "dirs.lst", {home_ + "Trips/"}));
+    Start();
+    ASSERT_EQ(frmMain->DataFolder, data_);
+    frmMain->AddToRecentDestinationDirectories(home_ + "Art/");
+    const char* const lists[] = {"favdir.txt", "dirs.lst", "bkmks.lst", "recent.lst"};
+    auto onDisk = [&] {
+        std::string all;
+        for (const char* name : lists) all += std::string(name) + ": " + ReadFile(data_ + name) + "\n";
+        return all;
+    };
+
+    // Read-only, Clear All removes neither list and says which and why, once.
+    ASSERT_TRUE(Remount(MS_RDONLY));
+    std::string before = onDisk();
+    dialogs_.Answer(mrYes).Answer(mrOk);
+    frmMain->favdirClearonclick(nullptr);
+    EXPECT_EQ(dialogs_.Requests().back().Text,
+              "Error encountered clearing your favourite directory list!  The files, " + data_ + "favdir.txt and " +
+                  data_ + "dirs.lst, could not be removed.  Read-only file system.");
+    EXPECT_EQ(dialogs_.Pending(), 0u);
+    EXPECT_EQ(onDisk(), before);
+
+    // Full, the lists with entries cannot be saved on close: one message names them and the cause
+    // once, and each keeps what it held.
+    ASSERT_TRUE(Remount(0));
+    frmMain->AddToRecentDestinationDirectories(home_ + "Art/");
+    {
+        std::ofstream filler(disk_ + "filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        while (filler.write(block.data(), std::streamsize(block.size())) && filler.flush()) {}
+    }
+    before = onDisk();
+    const size_t asked = dialogs_.Requests().size();
+    dialogs_.Answer(mrOk);
+    Close();
+    ASSERT_TRUE(quit_);
+    ASSERT_EQ(dialogs_.Requests().size(), asked + 1);
+    EXPECT_EQ(dialogs_.Requests().back().Text, "Error encountered saving your Favourite Directory list.  The files, " +
+                                                   data_ + "favdir.txt, " + data_ + "dirs.lst and " + data_ +
+                                                   "bkmks.lst, could not be saved.  No space left on device.");
+    EXPECT_EQ(onDisk(), before);
+    DeleteFile(disk_ + "filler");
 }
 
 // The session ends from outside with a changed image shown, a changed bookmark list, a typed

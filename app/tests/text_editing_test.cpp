@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "app/file_grid_presenter.h"
 #include "app/tests/program_test.h"
@@ -337,6 +338,54 @@ TEST_F(TextEditingTest, ATextWhoseFileHoldsATableIsNotSavedOverWithoutAsking) {
     save();
     EXPECT_EQ(dialogs_.Requests().size(), 4u);
     EXPECT_EQ(dialogs_.Pending(), 0u);
+}
+
+// The other ways of saving over the file ask the same question, and Cancel there writes nothing:
+// "Save As.." onto its own name (the overwrite question answered Yes), and leaving the changed
+// text for another file, answering Yes to saving it.
+TEST_F(TextEditingTest, EveryWayOfSavingOverATableAsksFirst) {
+    const std::string table = folder_ + "table.rtf";
+    const std::string original =
+        "{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}\\f0\\fs20 before\\par"
+        "\\trowd\\cellx2000\\pard\\intbl one\\cell\\row\\pard after\\par}";
+    std::ofstream(table, std::ios::binary) << original;
+    frmMain->pukRefreshClick(frmMain->DirTree);
+    Settle();
+    struct TWay {
+        const char* Name;
+        std::function<void()> Save;
+    };
+    const TWay ways[] = {
+        {"Save As.. onto its own name",
+         [&] {
+             dialogs_.Answer(mrOk, table).AnswerForm(mrYes).Answer(mrCancel);
+             frmMain->mkSaveAs->Click();
+         }},
+        {"leaving it, Yes to saving",
+         [&] {
+             dialogs_.Answer(mrYes).Answer(mrCancel);
+             Show("doc.rtf");
+         }},
+    };
+    for (const TWay& way : ways) {
+        SCOPED_TRACE(way.Name);
+        dialogs_.Clear();
+        ASSERT_TRUE(Show("table.rtf"));
+        Focus();
+        Text()->SetSelStart(0);
+        uitest::TypeText(Text(), "x");
+        ASSERT_TRUE(frmMain->CurrentFile.FileHasChanged);
+        way.Save();
+        ASSERT_FALSE(dialogs_.Requests().empty());
+        EXPECT_EQ(dialogs_.Requests().back().Text, UnkeptContentQuestion(table, {"tables"}));
+        EXPECT_EQ(dialogs_.Pending(), 0u);
+        EXPECT_EQ(ReadFile(table), original);
+        // What is left of the changed text is not saved when the test leaves it.
+        if (frmMain->CurrentFile.FileHasChanged) {
+            dialogs_.Answer(mrNo);
+            ASSERT_TRUE(Show("doc.rtf"));
+        }
+    }
 }
 
 // A ".doc" of a word processor's own format shows as text and is not saved over in silence

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
@@ -11,6 +15,7 @@
 #include "catalogue/lm_types.h"
 #include "catalogue/temp_db.h"
 #include "dbgrid/mem_data.h"
+#include "framework/atomic_file.h"
 #include "framework/dialog_service.h"
 #include "framework/fields.h"
 #include "framework/sysutils.h"
@@ -161,6 +166,50 @@ TEST_F(Bookmarks, NamesWithLineBreaksKeepTheirLine) {
     Make(dir_ + "old.bkmk", dir_ + "100%.jpg\r\n%41.jpg\r\n");
     ASSERT_TRUE(db->LoadBookmarkFile(dir_ + "old.bkmk", false));
     EXPECT_EQ(Rows(), (std::vector<std::string>{"100%.jpg 1", "%41.jpg 2"}));
+}
+
+// A list is read back before it takes its name: a disk that gives back other bytes than were
+// written, or an entry the file cannot hold (a NUL, which no read shows), fails the write, says
+// why, and the old list stays as it was, with nothing left beside it.
+TEST_F(Bookmarks, AListThatWouldReadBackOtherwiseIsNotWrittenAndTheOldOneStays) {
+    const std::string list = dir_ + "kept.lst";
+    const std::string old = "/photos/a.jpg\r\n/photos/b.jpg\r\n";
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Lines;
+        bool ChangeOnDisk;
+        int Error;
+    };
+    const TCase cases[] = {
+        {"a byte changed on the disk", {"/photos/c.jpg", "/photos/d.jpg"}, true, EIO},
+        {"an entry with a NUL", {"/photos/c.jpg", std::string("/photos/d\0.jpg", 14)}, false, EINVAL},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Make(list, old);
+        // With the program's temporary names the test reaches the new content before it is named.
+        SetNamelessFilesForTesting(false);
+        SetAtomicWriteHookForTesting([&](const std::string&) {
+            if (!c.ChangeOnDisk) return;
+            for (const std::string& name : Names(dir_))
+                if (name.rfind(".kept.lst.", 0) == 0) {
+                    const int fd = open((dir_ + name).c_str(), O_WRONLY);
+                    ASSERT_GE(fd, 0);
+                    ASSERT_EQ(pwrite(fd, "X", 1, 3), 1);
+                    close(fd);
+                }
+        });
+        SetLastOSError(0);
+        EXPECT_FALSE(WriteListFile(list, c.Lines));
+        EXPECT_EQ(GetLastOSError(), c.Error);
+        SetAtomicWriteHookForTesting(nullptr);
+        SetNamelessFilesForTesting(true);
+        EXPECT_EQ(Read(list), old);
+        EXPECT_EQ(Names(dir_), std::vector<std::string>{"kept.lst"});
+    }
+    // Written as it reads back, the list takes its name.
+    ASSERT_TRUE(WriteListFile(list, {"/photos/c.jpg"}));
+    EXPECT_EQ(Read(list), "/photos/c.jpg\r\n");
 }
 
 TEST_F(Bookmarks, MissingListsAndFailedWrites) {
