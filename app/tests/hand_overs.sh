@@ -93,18 +93,20 @@ xvfb-run -a -s "-screen 0 1024x768x24 -noreset" sh -c '
     [ "$(title)" = "Lumora - $other" ] || fail "the folder opened under the question: $(title)"
     answer "^Confirm\$" alt+n
     appears "^Lumora - five.bmp\$"
-    # The folder brings its hint too: answered before the next start, whose message would
-    # otherwise race it for the screen.
-    answer "$hint" Return
+    # The folder brings its hint too; the next start comes while it is open.
+    appears "$hint"
 
     # A name that names nothing: the later start says which, in a message and on standard error,
-    # and ends with status 1; the running copy shows nothing new. The message is found as the
-    # window of that start, not by a title another window may bear.
+    # and ends with status 1; the running copy shows nothing new. The message is found among the
+    # windows of that start, not by its title alone, which another window may bear; it comes up
+    # above the hint of the running copy, which stays above other windows, and takes the keyboard.
     (cd "$store/a" && exec "$program" gone.bmp >"$store/gone.out" 2>&1) &
     gone=$!
-    gone_box() { box=$(xdotool search --onlyvisible --pid $gone 2>/dev/null | head -n 1) && [ -n "$box" ]; }
-    await gone_box || fail "the start with a missing file showed nothing (it said \"$(cat "$store/gone.out")\")"
-    [ "$(xdotool getwindowname "$box")" = Warning ] || fail "the start with a missing file showed \"$(xdotool getwindowname "$box")\""
+    gone_box() {
+        box=$(xdotool search --all --onlyvisible --pid $gone --name "^Warning\$" 2>/dev/null | head -n 1) && [ -n "$box" ]
+    }
+    await gone_box || fail "the start with a missing file showed no message (it said \"$(cat "$store/gone.out")\")"
+    above "$box" "$(window "$hint")" || fail "the message of the start with a missing file lies under the hint"
     activate "$box" || fail "the message of the start with a missing file never became the active one"
     xdotool key --clearmodifiers Return
     steps_pid=$gone
@@ -115,6 +117,7 @@ xvfb-run -a -s "-screen 0 1024x768x24 -noreset" sh -c '
     [ $status = 1 ] || fail "the start with a missing file ended with $status"
     grep -q "Unable to locate file $store/a/gone.bmp." "$store/gone.out" ||
         fail "the start with a missing file said: $(cat "$store/gone.out")"
+    answer "$hint" Return
     [ "$(title)" = "Lumora - five.bmp" ] || fail "the running copy shows $(title)"
 
     [ "$(windows "^Lumora - ")" = 1 ] || fail "$(windows "^Lumora - ") main windows at the end"

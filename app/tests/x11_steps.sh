@@ -27,6 +27,16 @@ screen() {
     done
 }
 
+# Whether the window $1 lies above the window $2 in the window manager's stacking order.
+above() {
+    steps_top=""
+    for steps_w in $(xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | sed "s/.*# //; s/,//g"); do
+        [ $((steps_w)) = $(($1)) ] && steps_top=$1
+        [ $((steps_w)) = $(($2)) ] && steps_top=$2
+    done
+    [ "$steps_top" = "$1" ]
+}
+
 # Waits until the command "$@" succeeds, polling, for $steps_seconds at most.
 await() {
     steps_deadline=$(($(date +%s) + steps_seconds))
