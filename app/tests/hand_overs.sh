@@ -22,8 +22,8 @@ xvfb-run -a -s "-screen 0 1024x768x24 -noreset" sh -c '
     program="$1"; store="$2"; socket="$XDG_RUNTIME_DIR/$(basename "$program").sock"
     . "$LUMORA_X11_STEPS"
     start_openbox
-    first=""
-    fail() { echo "$1"; stacks "$first"; stop_program "$first"; exit 1; }
+    first=""; gone=""
+    fail() { echo "$1"; screen; stacks "$first"; stacks "$gone"; stop_program "$gone"; stop_program "$first"; exit 1; }
     listening() { ss -xl | grep -c "$socket" || true; }
     windows() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
     title() { xdotool search --onlyvisible --name "^Lumora - " getwindowname %@ 2>/dev/null || true; }
@@ -93,15 +93,31 @@ xvfb-run -a -s "-screen 0 1024x768x24 -noreset" sh -c '
     [ "$(title)" = "Lumora - $other" ] || fail "the folder opened under the question: $(title)"
     answer "^Confirm\$" alt+n
     appears "^Lumora - five.bmp\$"
+    # The folder brings its hint too; the next start comes while it is open.
+    appears "$hint"
 
     # A name that names nothing: the later start says which, in a message and on standard error,
-    # and ends with status 1; the running copy shows nothing new.
-    (cd "$store/a" && timeout $steps_seconds "$program" gone.bmp >"$store/gone.out" 2>&1; echo $? >"$store/gone.status") &
-    answer "^Warning\$" Return
-    await test -s "$store/gone.status" || fail "the start with a missing file did not end"
-    [ "$(cat "$store/gone.status")" = 1 ] || fail "the start with a missing file ended with $(cat "$store/gone.status")"
+    # and ends with status 1; the running copy shows nothing new. The message is found among the
+    # windows of that start, not by its title alone, which another window may bear; it comes up
+    # above the hint of the running copy, which stays above other windows, and takes the keyboard.
+    (cd "$store/a" && exec "$program" gone.bmp >"$store/gone.out" 2>&1) &
+    gone=$!
+    gone_box() {
+        box=$(xdotool search --all --onlyvisible --pid $gone --name "^Warning\$" 2>/dev/null | head -n 1) && [ -n "$box" ]
+    }
+    await gone_box || fail "the start with a missing file showed no message (it said \"$(cat "$store/gone.out")\")"
+    above "$box" "$(window "$hint")" || fail "the message of the start with a missing file lies under the hint"
+    activate "$box" || fail "the message of the start with a missing file never became the active one"
+    xdotool key --clearmodifiers Return
+    steps_pid=$gone
+    await steps_gone || fail "the start with a missing file did not end"
+    status=0
+    wait $gone || status=$?
+    gone=""
+    [ $status = 1 ] || fail "the start with a missing file ended with $status"
     grep -q "Unable to locate file $store/a/gone.bmp." "$store/gone.out" ||
         fail "the start with a missing file said: $(cat "$store/gone.out")"
+    answer "$hint" Return
     [ "$(title)" = "Lumora - five.bmp" ] || fail "the running copy shows $(title)"
 
     [ "$(windows "^Lumora - ")" = 1 ] || fail "$(windows "^Lumora - ") main windows at the end"

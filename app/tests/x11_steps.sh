@@ -16,6 +16,27 @@ stacks() {
     sh "$steps_watch" --stacks "$1"
 }
 
+# Prints (to standard error) the program windows on the screen: for each visible one its id, process, title,
+# the window it is transient for and its state; and which window is active.
+screen() {
+    echo "the windows on the screen (active: $(xdotool getactivewindow 2>/dev/null)):" >&2
+    for id in $(xdotool search --onlyvisible --name "" 2>/dev/null); do
+        pid=$(xdotool getwindowpid "$id" 2>/dev/null) || continue
+        echo "  $id pid=$pid \"$(xdotool getwindowname "$id" 2>/dev/null)\"" \
+            "$(xprop -id "$id" WM_TRANSIENT_FOR _NET_WM_STATE _NET_WM_WINDOW_TYPE _NET_WM_USER_TIME 2>/dev/null | tr '\n' ' ')" >&2
+    done
+}
+
+# Whether the window $1 lies above the window $2 in the window manager's stacking order.
+above() {
+    steps_top=""
+    for steps_w in $(xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | sed "s/.*# //; s/,//g"); do
+        [ $((steps_w)) = $(($1)) ] && steps_top=$1
+        [ $((steps_w)) = $(($2)) ] && steps_top=$2
+    done
+    [ "$steps_top" = "$1" ]
+}
+
 # Waits until the command "$@" succeeds, polling, for $steps_seconds at most.
 await() {
     steps_deadline=$(($(date +%s) + steps_seconds))

@@ -37,7 +37,12 @@ const ButtonInfo kButtons[] = {
 
 Integer TDialogService::MessageDlg(const TDialogRequest& Request) {
     lumora_backend::EnsureBackend();
-    QMessageBox box(lumora_qt::DialogParent());
+    QWidget* parent = lumora_qt::DialogParent();
+    QMessageBox box(parent);
+    // A box with no window of the program under it (a start that shows nothing else) is kept
+    // above the windows of other programs, another copy's stay-on-top hint among them, as the
+    // window system keeps a box above the window it belongs to.
+    if (!parent) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.setWindowTitle(QString::fromStdString(Request.Caption));
     box.setText(QString::fromStdString(Request.Text));
     switch (Request.DlgType) {
