@@ -523,7 +523,7 @@ public:
     TNotifyEvent OnChange;
 
 protected:
-    virtual void Changed();
+    void Changed() override;
     void Paint() override;
     void MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) override;
     void MouseMove(TShiftState Shift, Integer X, Integer Y) override;

@@ -29,7 +29,13 @@ TTreeNode::~TTreeNode() {
     FChildren.clear();
 }
 
-TCustomTreeView* TTreeNode::GetTreeView() const { return FOwner ? FOwner->GetOwner() : nullptr; }
+TPersistent* TTreeNode::GetOwner() {
+    return FOwner;
+}
+
+TCustomTreeView* TTreeNode::GetTreeView() const {
+    return FOwner ? FOwner->FOwner : nullptr;
+}
 
 void TTreeNode::Attach(TTreeNode* Parent, Integer Index) {
     auto& siblings = FOwner->SiblingsOf(Parent);
@@ -360,6 +366,10 @@ void TTreeNode::Assign(TPersistent* Source) {
 // ---- TTreeNodes ------------------------------------------------------------------------------
 
 TTreeNodes::TTreeNodes(TCustomTreeView* AOwner) : FOwner(AOwner) {}
+
+TPersistent* TTreeNodes::GetOwner() {
+    return FOwner;
+}
 
 TTreeNodes::~TTreeNodes() {
     for (TTreeNode* n : FRoots) {

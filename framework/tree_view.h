@@ -54,7 +54,8 @@ public:
     explicit TTreeNode(TTreeNodes* AOwner);
     ~TTreeNode() override;
 
-    TTreeNodes* GetOwner() const { return FOwner; }
+    // The node list that holds the node.
+    TPersistent* GetOwner() override;
     TCustomTreeView* GetTreeView() const;
     HTREEITEM GetItemId() { return this; }
     TTreeNode* GetParent() const { return FParent; }
@@ -154,7 +155,8 @@ class TTreeNodes : public TPersistent {
 public:
     explicit TTreeNodes(TCustomTreeView* AOwner);
     ~TTreeNodes() override;
-    TCustomTreeView* GetOwner() const { return FOwner; }
+    // The tree view the nodes belong to.
+    TPersistent* GetOwner() override;
     HWND GetHandle() const;
 
     // Sibling's level, at the end (nullptr: the top level).

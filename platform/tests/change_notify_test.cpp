@@ -186,17 +186,20 @@ TEST_F(ChangeNotifyTest, RefusedWatchesFailWithTheSystemsReason) {
 
 TEST_F(ChangeNotifyTest, UnwatchWaitsForARunningHandlerAndNoCallFollows) {
     std::filesystem::create_directories(dir_ + "w");
-    std::atomic<bool> entered{false}, left{false};
+    std::atomic<bool> entered{false}, unwatching{false}, left{false};
     std::atomic<int> calls{0};
     TChangeNotifier notifier_;
+    // The handler is still at work when Unwatch is called, however late that comes.
     TWatchId id = notifier_.WatchFolder(dir_ + "w", IN_CREATE, [&](const std::vector<TFolderChange>&) {
         ++calls;
         entered = true;
+        WaitUntilSet(unwatching);
         std::this_thread::sleep_for(200ms);
         left = true;
     });
     Make(dir_ + "w/a");
     ASSERT_TRUE(WaitUntilSet(entered)) << "the handler was not called";
+    unwatching = true;
     notifier_.Unwatch(id);
     EXPECT_TRUE(left);
     int seen = calls;

@@ -19,10 +19,6 @@
 
 namespace {
 
-constexpr TImgRGB kWhite{255, 255, 255};
-
-
-
 // ---- PCX ---------------------------------------------------------------------------------------
 
 bool DecodePCX(const Bytes& Data, TBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly = false) {
