@@ -240,15 +240,19 @@ bool TdlgFileInfo::SetFileAttributeInformation(const TFileRecord& FileRecord) {
     if (!grpAttributes->GetEnabled()) return true;
     const Integer attr = FileGetAttr(FileRecord.FullName);
     bool ok = attr >= 0;
+    int cause = ok ? 0 : FileReadError(FileRecord.FullName);
     if (ok) {
         Integer wanted = Applied(attr, chkReadOnly, faReadOnly);
         wanted = Applied(wanted, chkArchive, faArchive);
         wanted = Applied(wanted, chkSystem, faSysFile);
         wanted = Applied(wanted, chkHidden, faHidden);
+        SetLastOSError(0);
         if (wanted != attr) ok = FileSetAttr(FileRecord.FullName, wanted) == 0;
+        if (!ok) cause = GetLastOSError();
     }
     if (ok) return true;
-    return AskWithAll("An error was encountered altering the attributes for the file, " + FileRecord.FullName + "!",
+    return AskWithAll("An error was encountered altering the attributes for the file, " + FileRecord.FullName + "!" +
+                          (cause ? "  " + SysErrorMessage(cause) + "." : std::string()),
                       mtWarning, {mbOK, mbCancel, mbAll}, mrOk) != mrCancel;
 }
 

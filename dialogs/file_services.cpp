@@ -120,9 +120,11 @@ bool TdlgOpenDirectory::dodeletefile(const std::string& Path, Integer ConfirmMod
         // writable first.
         const bool cleared = readOnly && !recycle;
         if (readOnly && !ConfirmReadOnly(Path, verb)) return false;
+        SetLastOSError(0);
         if (cleared && FileSetAttr(Path, attributes & ~faReadOnly) != 0) {
+            const int error = GetLastOSError();
             MessageDlg("Error encountered resetting the read-only tag on the file, " + Path + ".  It cannot be " +
-                           verb + "ed!",
+                           verb + "ed!" + (error ? "  " + SysErrorMessage(error) + "." : std::string()),
                        mtWarning, {mbOK}, 0);
             return false;
         }

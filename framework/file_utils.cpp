@@ -378,7 +378,11 @@ Integer FileGetAttr(std::string_view FileName) {
 Integer FileSetAttr(std::string_view FileName, Integer Attr) {
     std::string path = Str(FileName);
     struct stat st{};
-    if (path.empty() || stat(path.c_str(), &st) != 0) return ErrnoToOSError(errno);
+    if (path.empty() || stat(path.c_str(), &st) != 0) {
+        const int error = path.empty() ? ENOENT : errno;
+        SetLastOSError(error);
+        return ErrnoToOSError(error);
+    }
     if (((Attr & faHidden) != 0) != IsHiddenName(NamePart(FileName))) return ERROR_ACCESS_DENIED;
     const mode_t perms = st.st_mode & 07777;
     const bool readOnly = !(st.st_mode & UserWriteBit(st));
@@ -387,7 +391,11 @@ Integer FileSetAttr(std::string_view FileName, Integer Attr) {
         wanted = perms & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH);
     else if (!(Attr & faReadOnly) && readOnly)
         wanted = perms | UserWriteBit(st);
-    if (wanted != perms && chmod(path.c_str(), wanted) != 0) return ErrnoToOSError(errno);
+    if (wanted != perms && chmod(path.c_str(), wanted) != 0) {
+        const int error = errno;
+        SetLastOSError(error);
+        return ErrnoToOSError(error);
+    }
     return ERROR_SUCCESS;
 }
 

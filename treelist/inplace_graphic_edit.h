@@ -103,6 +103,8 @@ public:
     // Shown without taking the activation, above other windows; hidden.
     void ShowToolBar();
     void HideToolBar();
+    // Whether the bar's window is on the screen; the form's own answer stays for a const bar.
+    using TForm::IsShowing;
     bool IsShowing() { return IsWindowVisible(this); }
 
     // The button clicked, in TgxPopupToolBarButton order.

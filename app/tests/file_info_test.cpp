@@ -107,7 +107,8 @@ TEST_F(FileInfoDialog, TheSelectionShowsItsTotalsAndLeavesGrayedAttributesAlone)
     EXPECT_EQ(dlg_->GetActiveControl(), dlg_->btnok);
     EXPECT_TRUE(progress_.empty());
     // OK with the boxes untouched changes nothing; the missing file's attributes cannot be read.
-    const std::string gone = "An error was encountered altering the attributes for the file, " + dir_ + "b/gone.jpg!";
+    const std::string gone = "An error was encountered altering the attributes for the file, " + dir_ +
+                             "b/gone.jpg!  No such file or directory.";
     dialogs_.Answer(mrOk);
     dlg_->btnokClick(dlg_->btnok);
     EXPECT_FALSE(ReadOnly(big));
