@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "components/tests/x11_check.h"
@@ -118,13 +119,25 @@ void SetUpProgramHome(const std::string& Program, const std::string& Base) {
               0);
 }
 
+// The id of the first visible window whose title matches Pattern, waiting up to two minutes; ""
+// when none came. Each search is made anew: one search ends in error when a window it looks at
+// goes away meanwhile, as a start's short-lived windows do.
+std::string WindowNamed(const std::string& Pattern) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    do {
+        const testtools::TToolRun found =
+            RunTool("timeout 20 xdotool search --onlyvisible --name '" + Pattern + "' 2>/dev/null");
+        if (found.Status == 0 && !found.Output.empty()) return found.Output.substr(0, found.Output.find('\n'));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < end);
+    return {};
+}
+
 // Starts the program on File and waits for its window; answers its id ("" when it never showed).
 std::string StartShowing(TRunning& Running, const std::string& Program, const std::string& File) {
     Running.Pid = StartProgram({Program, File});
     if (Running.Pid <= 0) return {};
-    const testtools::TToolRun found = RunTool("timeout 120 xdotool search --sync --onlyvisible --name '^Lumora - " +
-                                              ExtractFileName(File) + "' 2>/dev/null");
-    return found.Status == 0 ? found.Output.substr(0, found.Output.find('\n')) : std::string();
+    return WindowNamed("^Lumora - " + ExtractFileName(File));
 }
 
 // Types a key chord (xdotool's names, "ctrl s") into the window Id.
@@ -181,10 +194,8 @@ TEST(CrashSaveX11, ChildOnTheDisplay) {
         TRunning running;
         const pid_t pid = running.Pid = StartProgram({program, photo});
         ASSERT_GT(pid, 0);
-        const testtools::TToolRun found =
-            RunTool("timeout 120 xdotool search --sync --onlyvisible --name '^Lumora - photo.jpg' 2>/dev/null");
-        const std::string id = found.Output.substr(0, found.Output.find('\n'));
-        ASSERT_TRUE(found.Status == 0 && !id.empty()) << "the program never showed the photo";
+        const std::string id = WindowNamed("^Lumora - photo.jpg");
+        ASSERT_FALSE(id.empty()) << "the program never showed the photo";
         const std::string keys = "timeout 60 xdotool windowactivate --sync " + id +
                                  " 2>/dev/null; timeout 60 xdotool windowfocus --sync " + id + " keydown ";
         bool caught = false;

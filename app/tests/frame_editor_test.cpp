@@ -488,7 +488,8 @@ TEST_F(FrameEditorTest, FramesGoToAndComeFromTheClipboardAndFiles) {
     const std::string nowhere = dir_ + "gone/frame.png";
     dialogs_.Answer(mrOk, nowhere).Answer(mrOk);
     editor_->btnSaveFrame->Click();
-    EXPECT_EQ(LastMessage(), "An error was encountered whilst saving the current frame to " + nowhere + "!");
+    EXPECT_EQ(LastMessage(),
+              "An error was encountered whilst saving the current frame to " + nowhere + "!  No such file or directory.");
 
     editor_->btnGIFFrameASThumb->Click();
     EXPECT_EQ(thumbs_, std::vector<std::string>{gif_});

@@ -27,7 +27,6 @@ xvfb-run -a -s "-screen 0 1024x768x24 -noreset" sh -c '
     listening() { ss -xl | grep -c "$socket" || true; }
     windows() { xdotool search --onlyvisible --name "$1" 2>/dev/null | wc -l; }
     title() { xdotool search --onlyvisible --name "^Lumora - " getwindowname %@ 2>/dev/null || true; }
-    shown() { [ -n "$(window "$1")" ]; }
     # Waits for a window whose title matches.
     appears() {
         await shown "$1" || fail "no window \"$1\" came (the title is \"$(title)\")"

@@ -31,7 +31,6 @@ xvfb-run -a -s "-screen 0 1024x768x24 -noreset" sh -c '
     running=""
     fail() { echo "$1"; stacks "$running"; stop_program "$running"; exit 1; }
     listening() { ss -xl | grep -c "$socket" || true; }
-    shown() { [ -n "$(window "$1")" ]; }
     (cd "$LUMORA_REGISTRY_DIR/first" && exec "$program" >/dev/null 2>&1) &
     running=$!
     await shown "^Lumora" || fail "the first copy shows no window"

@@ -43,8 +43,8 @@ xvfb-run -a -s "-screen 0 1024x768x24 -noreset" sh -c '
     start() {
         "$program" "$picture" >/dev/null 2>&1 &
         pid=$!
-        window=$(timeout $steps_seconds xdotool search --sync --onlyvisible --name "^Lumora - a.bmp" | head -n 1)
-        [ -n "$window" ] || fail "the window never showed the picture"
+        await shown "^Lumora - a.bmp" || fail "the window never showed the picture"
+        window=$(window "^Lumora - a.bmp")
     }
     keys() {
         timeout 60 xdotool windowactivate --sync $window 2>/dev/null || true
@@ -77,7 +77,7 @@ xvfb-run -a -s "-screen 0 1024x768x24 -noreset" sh -c '
     # Alt+comma turns the picture; the first change of a run tells about changes in a dialog,
     # which stays open.
     keys comma
-    timeout $steps_seconds xdotool search --sync --onlyvisible --name "Image Changes" >/dev/null || fail "no dialog open"
+    await shown "Image Changes" || fail "no dialog open"
     end TERM
     written TERM
 

@@ -46,10 +46,13 @@ await() {
     done
 }
 
-# The visible window whose title matches $1 (its first), or nothing.
+# The visible window whose title matches $1 (its first), or nothing. (Each call searches anew:
+# a search ends in error when a window it looks at goes away meanwhile.)
 window() {
     xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1
 }
+# Whether a window whose title matches $1 is shown; `await shown TITLE` waits for one.
+shown() { [ -n "$(window "$1")" ]; }
 
 # Whether the window $steps_id is the active one; if not, asks the window manager to make it so.
 steps_active() {
