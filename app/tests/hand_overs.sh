@@ -105,7 +105,10 @@ xvfb-run -a -s "-screen 0 1024x768x24 -noreset" sh -c '
         box=$(xdotool search --all --onlyvisible --pid $gone --name "^Warning\$" 2>/dev/null | head -n 1) && [ -n "$box" ]
     }
     await gone_box || fail "the start with a missing file showed no message (it said \"$(cat "$store/gone.out")\")"
-    above "$box" "$(window "$hint")" || fail "the message of the start with a missing file lies under the hint"
+    # (A search can come back empty while a window it looks at goes away: each is searched until found.)
+    hint_id() { hint_window=$(window "$hint") && [ -n "$hint_window" ]; }
+    await hint_id || fail "the hint of the running copy went away"
+    above "$box" "$hint_window" || fail "the message of the start with a missing file lies under the hint"
     activate "$box" || fail "the message of the start with a missing file never became the active one"
     xdotool key --clearmodifiers Return
     steps_pid=$gone

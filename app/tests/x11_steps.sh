@@ -27,8 +27,10 @@ screen() {
     done
 }
 
-# Whether the window $1 lies above the window $2 in the window manager's stacking order.
+# Whether the window $1 lies above the window $2 in the window manager's stacking order (false
+# when either id is missing).
 above() {
+    [ -n "$1" ] && [ -n "$2" ] || return 1
     steps_top=""
     for steps_w in $(xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | sed "s/.*# //; s/,//g"); do
         [ $((steps_w)) = $(($1)) ] && steps_top=$1
