@@ -308,7 +308,10 @@ protected:
 
 TEST_F(FileOpsOnFullTmpfs, CopiesAndMovesOntoTheFullTmpfs) {
     const std::string disk = IncludeTrailingPathDelimiter(std::getenv(kFullTmpfs));
-    const std::string content(256 * 1024, 'b');
+    // 256 KiB in lines of 64 bytes: the viewer shows the file while the test runs, and lines
+    // keep its layout short.
+    std::string content;
+    for (int line = 0; line < 4096; ++line) content += std::string(63, 'b') + '\n';
     Make(folder_ + "big.txt", content);
     StartInFolder();
     Select({"big.txt"});
