@@ -355,11 +355,10 @@ void TdlgOptions::BuildForm() {
     p = FPages[opOther];
     y = 6;
     check(p, &D::chkUseWindowsMoveCopy, "chkUseWindowsMoveCopy",
-          "Use the system's own copying for moving/copying of files (not available)", 10, y);
-    check(p, &D::chkLaunch16bitNames, "chkLaunch16bitNames", "Use short (8.3) filenames when launching (not available)",
-          10, y += kRowStep);
-    check(p, &D::chkDoubleCheck_CDROM, "chkDoubleCheck_CDROM", "Double check CD/DVD drive errors (not available)", 10,
+          "Use the system's own copying for moving/copying of files", 10, y);
+    check(p, &D::chkLaunch16bitNames, "chkLaunch16bitNames", "Use short (8.3) filenames when launching", 10,
           y += kRowStep);
+    check(p, &D::chkDoubleCheck_CDROM, "chkDoubleCheck_CDROM", "Double check CD/DVD drive errors", 10, y += kRowStep);
     check(p, &D::chkFlashAppBeforeVidCap, "chkFlashAppBeforeVidCap", "Flash application before Video Capture", 10,
           y += kRowStep);
     check(p, &D::chkcancancel, "chkcancancel", "Selecting new image cancels loading of current image", 10,

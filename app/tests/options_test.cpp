@@ -433,20 +433,42 @@ TEST_F(OptionsTest, HelpFollowsThePageAndTheSecurityPageSetsThePassword) {
 
 }  // namespace
 
-// The settings with nothing to act on here are greyed alike and say why in their hints; the
-// boxes beside them stay live, and a greyed box still carries its stored setting through OK.
+// The settings with nothing to act on here are greyed alike, under their own captions, and the
+// mouse resting on one shows why in its hint; the boxes beside them stay live, and a greyed box
+// still carries its stored setting through OK.
 TEST_F(OptionsTest, TheInertOptionsAreGreyedWithTheirReason) {
     Store(MainSettingsKey, {{"ShowSystemFiles", "True"}, {"AlwaysSaveDefaultBookmarkFile", "False"}});
     Start();
     Settle();
+    const Integer pause = Application->GetHintPause(), hidePause = Application->GetHintHidePause();
+    Application->SetHintPause(1);
+    Application->SetHintHidePause(0);
     Options(
         [&](TdlgOptions* o) {
-            for (TCheckBox* inert : {o->chkShowSystemFiles, o->chkAlwaysSaveDefaultBookmarkFile,
-                                     o->chkUseWindowsMoveCopy, o->chkLaunch16bitNames, o->chkDoubleCheck_CDROM}) {
-                SCOPED_TRACE(inert->GetName());
-                EXPECT_FALSE(inert->GetEnabled());
-                EXPECT_TRUE(inert->GetShowHint());
-                EXPECT_GT(inert->GetHint().size(), 20u);
+            const struct {
+                TCheckBox* Box;
+                Integer Page;
+                const char* Caption;
+                const char* Reason;  // a part of the hint
+            } inert[] = {
+                {o->chkShowSystemFiles, opFileDisplay, "Show System Files", "no System attribute"},
+                {o->chkAlwaysSaveDefaultBookmarkFile, opSave, "Always save the default Bookmark file",
+                 "as any other list is"},
+                {o->chkUseWindowsMoveCopy, opOther, "Use the system's own copying for moving/copying of files",
+                 "moved and copied one way"},
+                {o->chkLaunch16bitNames, opOther, "Use short (8.3) filenames when launching", "no short (8.3) names"},
+                {o->chkDoubleCheck_CDROM, opOther, "Double check CD/DVD drive errors", "reports an error once"},
+            };
+            for (const auto& i : inert) {
+                SCOPED_TRACE(i.Caption);
+                EXPECT_EQ(i.Box->GetCaption(), i.Caption);
+                EXPECT_FALSE(i.Box->GetEnabled());
+                EXPECT_NE(i.Box->GetHint().find(i.Reason), std::string::npos) << i.Box->GetHint();
+                o->pcoptions->SetActivePage(o->Page(i.Page));
+                uitest::MouseMove(i.Box, 2, 2);
+                uitest::MouseMove(i.Box, 4, 4);
+                EXPECT_TRUE(uitest::WaitUntil([&] { return Application->GetVisibleHint() == i.Box->GetHint(); }, 5000))
+                    << "the hint shown is \"" << Application->GetVisibleHint() << "\"";
             }
             EXPECT_TRUE(o->chkShowSystemFiles->GetChecked());
             EXPECT_FALSE(o->chkAlwaysSaveDefaultBookmarkFile->GetChecked());
@@ -456,6 +478,8 @@ TEST_F(OptionsTest, TheInertOptionsAreGreyedWithTheirReason) {
             }
         },
         mrOk);
+    Application->SetHintPause(pause);
+    Application->SetHintHidePause(hidePause);
     EXPECT_TRUE(frmMain->Settings.ShowSystemFiles);
     EXPECT_FALSE(frmMain->Settings.AlwaysSaveDefaultBookmarkFile);
 }

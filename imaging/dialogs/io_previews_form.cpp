@@ -42,8 +42,9 @@ struct TCodedEntry {
 };
 
 // What the TIFF writer writes, in list order. It writes neither JPEG compression (our reader does
-// not read it either) nor palette, mask, YCbCr or CIELab pages, so those are not offered; a page
-// read with one of them shows what a save writes for it.
+// not read it either) nor mask, YCbCr or CIELab pages, so those are not offered; a palette page
+// comes of choosing 16 or 256 colours, not of a photometric. A page read with one of the others
+// shows what a save writes for it.
 constexpr TCodedEntry kTiffCompressions[] = {
     {"UNCOMPRESSED", ioTIFF_UNCOMPRESSED}, {"CCITT1D", ioTIFF_CCITT1D}, {"G3FAX1D", ioTIFF_G3FAX1D},
     {"G3FAX2D", ioTIFF_G3FAX2D},           {"G4FAX", ioTIFF_G4FAX},     {"LZW", ioTIFF_LZW},

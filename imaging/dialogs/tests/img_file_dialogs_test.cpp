@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -260,6 +261,25 @@ TEST_F(ImageDialogsTest, TheRealDialogShowsTheViewTheSelectionNeeds) {
         EXPECT_FALSE(d->Execute());
         EXPECT_TRUE(checked);
     }
+}
+
+// The real open dialog's "Files of type" list offers AVI video under this system's name, as the
+// last type, after the pictures.
+TEST_F(ImageDialogsTest, TheRealOpenDialogOffersAVIVideoByItsName) {
+    auto* d = Dialog<TOpenImagoDialog>();
+    Integer chosen = 0;
+    uitest::WhenDialogOpens([&] {
+        try {
+            uitest::ChooseFileType("AVI Video (AVI)");
+            chosen = d->GetFilterIndex();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+        uitest::CancelDialog();
+    });
+    EXPECT_FALSE(d->Execute());
+    const std::string filter = BuildImgFilter();
+    EXPECT_EQ(chosen, Integer(std::count(filter.begin(), filter.end(), '|') + 1) / 2);
 }
 
 TEST_F(ImageDialogsTest, CanCloseKeepsTheDialogOpen) {
