@@ -80,8 +80,11 @@ TEST_F(DragDropX11, ChildOnTheDisplay) {
     {
         gtkpeer::TBackground peer(gtkpeer::Peer() + " target 760 100 2>&1");
         ASSERT_TRUE(uitest::WaitUntil([&] { return peer.Has("READY") || peer.Done(); }, 20000)) << peer.Text();
-        gtkpeer::TBackground pointer(gtkpeer::DragCommand(onRow, {860, 200}));
-        ASSERT_TRUE(uitest::WaitUntil([&] { return pointer.Done() && peer.Done(); }, 30000)) << peer.Text();
+        ASSERT_TRUE(x11check::PointAt(x11check::TopLevelId(grid), [&] { return onRow; }));
+        gtkpeer::TDrag drag(onRow, {860, 200}, [&] { return peer.Has("OVER"); });
+        ASSERT_TRUE(uitest::WaitUntil([&] { return drag.Done(); }, gtkpeer::TDrag::kMilliseconds)) << peer.Text();
+        EXPECT_EQ(drag.Failure(), "") << peer.Text();
+        ASSERT_TRUE(uitest::WaitUntil([&] { return peer.Done(); })) << peer.Text();
         EXPECT_TRUE(peer.Has("DROP copy")) << peer.Text();
         EXPECT_TRUE(peer.Has(folder + "sent #1 ü.txt")) << peer.Text();
     }
@@ -89,8 +92,11 @@ TEST_F(DragDropX11, ChildOnTheDisplay) {
     {
         gtkpeer::TBackground peer(gtkpeer::Peer() + " source 760 100 " + gtkpeer::Quoted(source + "taken 100%.txt") + " 2>&1");
         ASSERT_TRUE(uitest::WaitUntil([&] { return peer.Has("READY") || peer.Done(); }, 20000)) << peer.Text();
-        gtkpeer::TBackground pointer(gtkpeer::DragCommand({860, 200}, onRow));
-        ASSERT_TRUE(uitest::WaitUntil([&] { return pointer.Done() && peer.Done(); }, 30000)) << peer.Text();
+        ASSERT_TRUE(x11check::PointAt(peer.After("WINDOW "), [] { return TPoint{860, 200}; })) << peer.Text();
+        gtkpeer::TDrag drag({860, 200}, onRow, [&] { return peer.Has("TAKEN"); });
+        ASSERT_TRUE(uitest::WaitUntil([&] { return drag.Done(); }, gtkpeer::TDrag::kMilliseconds)) << peer.Text();
+        EXPECT_EQ(drag.Failure(), "") << peer.Text();
+        ASSERT_TRUE(uitest::WaitUntil([&] { return peer.Done(); })) << peer.Text();
         EXPECT_TRUE(peer.Has("DONE move")) << peer.Text();
     }
     EXPECT_TRUE(FileExists(folder + "taken 100%.txt"));

@@ -146,7 +146,7 @@ TEST_F(FileListTest, TheSelectionAloneIsListed) {
 
 TEST_F(FileListTest, MissingFieldsOrNameAreWarnedAndTheDialogStays) {
     StartIn({"a.txt"});
-    dialogs_.AnswerForm(mrCancel, [this](TCustomForm* Form) {
+    dialogs_.AnswerForm(mrCancel, [](TCustomForm* Form) {
         auto* d = dynamic_cast<TdlgFileList*>(Form);
         OnlyFields(d, {});
         d->btnOKClick(d->btnOK);

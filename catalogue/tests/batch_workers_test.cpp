@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -30,6 +31,13 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
+    // Takes the result of Item once it is made, within 30 s.
+    static bool Take(TBatchWorkers& Workers, Integer Item, TBatchResult& Result) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!Workers.Take(Item, Result, 50))
+            if (std::chrono::steady_clock::now() > end) return false;
+        return true;
+    }
 };
 
 TEST_F(BatchWorkersTest, ResultsAreTakenInOrderThoughTheyAreMadeOutOfIt) {
@@ -47,10 +55,10 @@ TEST_F(BatchWorkersTest, ResultsAreTakenInOrderThoughTheyAreMadeOutOfIt) {
     });
     for (Integer i = 0; i < 3; ++i) workers.Enqueue({i, "source", "target", {}});
     TBatchResult result;
-    while (!workers.Take(2, result, 50)) {}
+    ASSERT_TRUE(Take(workers, 2, result));
     EXPECT_EQ(result.Width, 2);
     for (Integer i = 0; i < 2; ++i) {
-        while (!workers.Take(i, result, 50)) {}
+        ASSERT_TRUE(Take(workers, i, result)) << "item " << i;
         EXPECT_EQ(result.Job.Item, i);
         EXPECT_EQ(result.Width, i);
     }
@@ -73,7 +81,7 @@ TEST_F(BatchWorkersTest, AConvertedPictureWaitsAsAPendingFileAndDroppedWorkLeave
         workers.Enqueue({0, dir_ + "a.png", dir_ + "b.bmp", ops});
         workers.Enqueue({1, dir_ + "missing.png", dir_ + "c.bmp", ops});
         TBatchResult result;
-        while (!workers.Take(0, result, 50)) {}
+        ASSERT_TRUE(Take(workers, 0, result));
         ASSERT_TRUE(result.File);
         EXPECT_EQ(Names(), std::vector<std::string>{"a.png"});
         result.File->Commit(result.Job.Target, false);
@@ -81,12 +89,12 @@ TEST_F(BatchWorkersTest, AConvertedPictureWaitsAsAPendingFileAndDroppedWorkLeave
         ASSERT_TRUE(img.GetImageFileProperties(dir_ + "b.bmp", props));
         EXPECT_EQ(props.Width, 15);
         EXPECT_EQ(props.Height, 20);
-        while (!workers.Take(1, result, 50)) {}
+        ASSERT_TRUE(Take(workers, 1, result));
         EXPECT_FALSE(result.Loaded);
         EXPECT_FALSE(result.File);
         // Work queued and made but never taken goes with the workers.
         for (Integer i = 2; i < 6; ++i) workers.Enqueue({i, dir_ + "a.png", dir_ + "d" + std::to_string(i) + ".png", ops});
-        while (workers.Outstanding() > 0 && !workers.Take(5, result, 50)) {}
+        ASSERT_TRUE(Take(workers, 5, result));
     }
     EXPECT_EQ(Names(), (std::vector<std::string>{"a.png", "b.bmp"}));
 }

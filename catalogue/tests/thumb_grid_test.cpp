@@ -35,6 +35,10 @@ struct ThumbGridTest : GridFixture {
     TgxDBGridColumn* size = nullptr;
     TgxDBGridColumn* date = nullptr;
     std::string dir = ScratchFolder();
+    // What the workers' jobs of a test hold and count: members, so that the workers, which the
+    // grid stops only at the end, never outlive them.
+    TWorkerGate gate;
+    std::atomic<int> started{0};
 
     void SetUp() override {
         GridFixture::SetUp();
@@ -372,9 +376,8 @@ TEST_F(ThumbGridTest, MoreCellsThanTheMemoryCacheHoldsAreMadeOnce) {
 TEST_F(ThumbGridTest, CellsWhoseJobsWereDroppedAreQueuedAgain) {
     // The workers wait until released, so the jobs are still queued when the drawing is blocked
     // for a moment (as a toolbar update does) and the queue dropped.
-    std::atomic<bool> go{false};
-    thumbs->SetThumbnailWorkers(1, [&](TImgFunctions* Img, TThumbResult& R) {
-        while (!go.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    thumbs->SetThumbnailWorkers(1, [this](TImgFunctions* Img, TThumbResult& R) {
+        gate.Pass();
         MakeThumbnail(Img, R);
     });
     Show(Names(6), 20 + 3 * 107 + 10, 20 + 2 * 107, true);
@@ -382,7 +385,7 @@ TEST_F(ThumbGridTest, CellsWhoseJobsWereDroppedAreQueuedAgain) {
     ASSERT_GT(thumbs->ThumbnailsOutstanding(), 0);
     thumbs->SetBlockCellDrawing(true);
     thumbs->SetBlockCellDrawing(false);
-    go = true;
+    gate.Open();
     uitest::ProcessEvents();
     ASSERT_TRUE(uitest::WaitUntil([&] {
         uitest::ProcessEvents();
@@ -442,11 +445,9 @@ TEST_F(ThumbGridTest, DiskAndPermanentThumbnailsComeBackThroughTheWorkers) {
 }
 
 TEST_F(ThumbGridTest, AFolderChangeMidDecodeShowsNoStaleThumbnail) {
-    std::atomic<bool> release{false};
-    std::atomic<int> started{0};
-    thumbs->SetThumbnailWorkers(1, [&](TImgFunctions* Img, TThumbResult& R) {
+    thumbs->SetThumbnailWorkers(1, [this](TImgFunctions* Img, TThumbResult& R) {
         ++started;
-        while (!release.load()) std::this_thread::yield();
+        gate.Pass();
         MakeThumbnail(Img, R);
     });
     Show({"old.bmp"}, 500, 300, true);
@@ -458,7 +459,7 @@ TEST_F(ThumbGridTest, AFolderChangeMidDecodeShowsNoStaleThumbnail) {
     table.AddFile("new.bmp", dir);
     thumbs->UpdateLayout(true, true);
     uitest::ProcessEvents();
-    release = true;
+    gate.Open();
     // The old result is dropped and the cell, painted again, gets its new file's thumbnail.
     ASSERT_TRUE(uitest::WaitUntil([&] { return thumbs->FindInMemoryCache(dir + "new.bmp") >= 0; }));
     EXPECT_EQ(thumbs->FindInMemoryCache(dir + "old.bmp"), -1);
@@ -469,16 +470,14 @@ TEST_F(ThumbGridTest, AFolderChangeMidDecodeShowsNoStaleThumbnail) {
 }
 
 TEST_F(ThumbGridTest, AGridFreedMidDecodeStopsItsWorkersFirst) {
-    std::atomic<bool> release{false};
-    std::atomic<int> started{0};
-    thumbs->SetThumbnailWorkers(2, [&](TImgFunctions* Img, TThumbResult& R) {
+    thumbs->SetThumbnailWorkers(2, [this](TImgFunctions* Img, TThumbResult& R) {
         ++started;
-        while (!release.load()) std::this_thread::yield();
+        gate.Pass();
         MakeThumbnail(Img, R);
     });
     Show(Names(6), 500, 300, true);
     ASSERT_TRUE(uitest::WaitUntil([&] { return started.load() == 2; }));
-    release = true;
+    gate.Open();
     thumbs->Free();
     thumbs = nullptr;
     uitest::IdleTurns(3);

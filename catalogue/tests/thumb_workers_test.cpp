@@ -382,14 +382,14 @@ TEST_F(ThumbWorkersTest, WorkersDoNotRunAheadOfAWindowThreadThatDoesNotTurn) {
 }
 
 TEST_F(ThumbWorkersTest, ClearedAndScrolledAwayJobsAreDropped) {
-    std::atomic<bool> release{false};
+    TWorkerGate gate;
     std::atomic<int> made{0};
     std::vector<Integer> delivered;
     TThumbWorkers workers(
         1, [&](TThumbResult& R) { delivered.push_back(R.Job.Item); },
         [&](TImgFunctions*, TThumbResult&) {
             ++made;
-            while (!release.load()) std::this_thread::yield();
+            gate.Pass();
         });
     workers.Enqueue(JobFor(0));
     ASSERT_TRUE(uitest::WaitUntil([&] { return made.load() == 1; }));  // the worker is busy
@@ -397,18 +397,18 @@ TEST_F(ThumbWorkersTest, ClearedAndScrolledAwayJobsAreDropped) {
     workers.Retain([](Integer Item) { return Item != 3; });  // scrolled away
     EXPECT_FALSE(workers.Pending(3));
     EXPECT_TRUE(workers.Pending(4));
-    release = true;
+    gate.Open();
     ASSERT_TRUE(uitest::WaitUntil([&] { return workers.Outstanding() == 0; }));
     // The queue is taken in item order.
     EXPECT_EQ(delivered, (std::vector<Integer>{0, 1, 2, 4, 5}));
 
-    release = false;
+    gate.Close();
     made = 0;
     delivered.clear();
     for (Integer i : {7, 8, 9}) workers.Enqueue(JobFor(i));
     ASSERT_TRUE(uitest::WaitUntil([&] { return made.load() == 1; }));
     workers.Clear();
-    release = true;
+    gate.Open();
     ASSERT_TRUE(uitest::WaitUntil([&] { return workers.Outstanding() == 0; }));
     EXPECT_EQ(delivered, (std::vector<Integer>{7}));
 }

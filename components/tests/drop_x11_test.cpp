@@ -102,10 +102,12 @@ TEST_F(DropX11, ChildOnTheDisplay) {
         gtkpeer::TBackground peer(gtkpeer::Peer() + " target 500 60 2>&1");
         ASSERT_TRUE(uitest::WaitUntil([&] { return peer.Has("READY") || peer.Done(); }, 20000)) << peer.Text();
         ASSERT_FALSE(peer.Done()) << peer.Text();
-        gtkpeer::TBackground pointer(gtkpeer::DragCommand(inside, {600, 160}));
-        ASSERT_TRUE(uitest::WaitUntil([&] { return pointer.Done() && result >= 0 && peer.Has("END"); }, 30000))
-            << "result " << result << "\n"
-            << peer.Text() << pointer.Text();
+        ASSERT_TRUE(x11check::PointAt(x11check::TopLevelId(form), [&] { return inside; }));
+        gtkpeer::TDrag drag(inside, {600, 160}, [&] { return peer.Has("OVER"); });
+        ASSERT_TRUE(uitest::WaitUntil([&] { return drag.Done(); }, gtkpeer::TDrag::kMilliseconds)) << peer.Text();
+        EXPECT_EQ(drag.Failure(), "") << peer.Text();
+        ASSERT_TRUE(uitest::WaitUntil([&] { return result >= 0 && peer.Has("END"); })) << "result " << result << "\n"
+                                                                                       << peer.Text();
         EXPECT_EQ(result, 0);
         std::vector<std::string> lines = peer.Lines();
         auto drop = std::find(lines.begin(), lines.end(), "DROP copy");
@@ -122,9 +124,11 @@ TEST_F(DropX11, ChildOnTheDisplay) {
                          gtkpeer::Quoted(files[2]) + " 2>&1");
         ASSERT_TRUE(uitest::WaitUntil([&] { return peer.Has("READY") || peer.Done(); }, 20000)) << peer.Text();
         ASSERT_FALSE(peer.Done()) << peer.Text();
-        gtkpeer::TBackground pointer(gtkpeer::DragCommand({600, 160}, inside));
-        ASSERT_TRUE(uitest::WaitUntil([&] { return pointer.Done() && !dropped.empty() && peer.Done(); }, 30000))
-            << peer.Text() << pointer.Text();
+        ASSERT_TRUE(x11check::PointAt(peer.After("WINDOW "), [] { return TPoint{600, 160}; })) << peer.Text();
+        gtkpeer::TDrag drag({600, 160}, inside, [&] { return peer.Has("TAKEN"); });
+        ASSERT_TRUE(uitest::WaitUntil([&] { return drag.Done(); }, gtkpeer::TDrag::kMilliseconds)) << peer.Text();
+        EXPECT_EQ(drag.Failure(), "") << peer.Text();
+        ASSERT_TRUE(uitest::WaitUntil([&] { return !dropped.empty() && peer.Done(); })) << peer.Text();
         EXPECT_EQ(dropped, files);
         EXPECT_TRUE(peer.Has("DONE copy")) << peer.Text();
     }

@@ -4,6 +4,7 @@
 // readable until HandleEvents takes them in.
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <map>
@@ -51,6 +52,11 @@ public:
     void HandleEvents() override {
         char buf[64];
         while (read(FPipe[0], buf, sizeof buf) > 0) {}
+    }
+    // Whether changes wait for HandleEvents to take them in.
+    bool Unread() const {
+        int bytes = 0;
+        return FPipe[0] >= 0 && ioctl(FPipe[0], FIONREAD, &bytes) == 0 && bytes > 0;
     }
     // A change made elsewhere.
     void OutsideVolume(size_t Element, int Channel, long Value) {

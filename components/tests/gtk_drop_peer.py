@@ -1,18 +1,22 @@
 #!/usr/bin/python3
 # A GTK 3 window that stands for another program in the drag and drop tests.
-#   gtk_drop_peer.py target X Y        takes a drop of files; prints "DROP <action>" and then each
+#   gtk_drop_peer.py target X Y        takes a drop of files; prints "OVER" once it has answered a
+#                                      drag over it with an action, "DROP <action>" and then each
 #                                      dropped path on a line of its own, then "END", and quits
 #   gtk_drop_peer.py source X Y FILE.. offers FILE.. to drag (copy, move or link); prints
+#                                      "TAKEN" once a target has answered the drag with an action,
 #                                      "DONE <action>" when the drag has ended, and quits
-# The window is 200 x 200 at (X, Y); "READY" is printed once it is shown. It quits on its own
-# after 60 seconds.
+# The window is 200 x 200 at (X, Y); once the X server shows it, "WINDOW <its X id>" and "READY"
+# are printed. A line that tells what it sent is printed once that has reached the X server. It
+# quits on its own after 60 seconds.
 import sys
 
 import gi
 
 gi.require_version("Gtk", "3.0")
 gi.require_version("Gdk", "3.0")
-from gi.repository import Gdk, GLib, Gtk  # noqa: E402
+gi.require_version("GdkX11", "3.0")
+from gi.repository import Gdk, GdkX11, GLib, Gtk  # noqa: E402,F401
 
 URI_LIST = 0
 ACTIONS = Gdk.DragAction.COPY | Gdk.DragAction.MOVE | Gdk.DragAction.LINK
@@ -21,6 +25,17 @@ ACTIONS = Gdk.DragAction.COPY | Gdk.DragAction.MOVE | Gdk.DragAction.LINK
 def say(line):
     sys.stdout.write(line + "\n")
     sys.stdout.flush()
+
+
+def when_sent(action):
+    """Runs action once the event being handled is done with and what it sent is at the X server."""
+
+    def sent():
+        Gdk.Display.get_default().flush()
+        action()
+        return False
+
+    GLib.idle_add(sent)
 
 
 def action_name(action):
@@ -43,13 +58,23 @@ def main():
 
     if mode == "target":
         area.drag_dest_set(Gtk.DestDefaults.ALL, targets, ACTIONS)
+        over = []
+
+        def motion(widget, context, px, py, time):
+            # The default handling has answered the source with the action already.
+            if not over and context.get_suggested_action() & ACTIONS:
+                over.append(True)
+                when_sent(lambda: say("OVER"))
+            return False
+
+        area.connect("drag-motion", motion)
 
         def received(widget, context, px, py, data, info, time):
             say("DROP " + action_name(context.get_selected_action()))
             for uri in data.get_uris():
                 say(GLib.filename_from_uri(uri)[0])
             say("END")
-            GLib.timeout_add(200, Gtk.main_quit)
+            when_sent(Gtk.main_quit)
 
         area.connect("drag-data-received", received)
     else:
@@ -58,16 +83,33 @@ def main():
         def get(widget, context, data, info, time):
             data.set_uris([GLib.filename_to_uri(f, None) for f in files])
 
+        taken = []
+
+        def changed(context, action):
+            if not taken and action & ACTIONS:
+                taken.append(True)
+                say("TAKEN")
+
+        def begin(widget, context):
+            context.connect("action-changed", changed)
+
         def end(widget, context):
             say("DONE " + action_name(context.get_selected_action()))
-            GLib.timeout_add(200, Gtk.main_quit)
+            when_sent(Gtk.main_quit)
 
+        area.connect("drag-begin", begin)
         area.connect("drag-data-get", get)
         area.connect("drag-end", end)
 
     window.connect("destroy", Gtk.main_quit)
+
+    def mapped(widget, event):
+        say("WINDOW 0x%x" % window.get_window().get_xid())
+        say("READY")
+        return False
+
+    window.connect("map-event", mapped)
     window.show_all()
-    GLib.timeout_add(300, lambda: say("READY") and False)
     GLib.timeout_add_seconds(60, Gtk.main_quit)
     Gtk.main()
 

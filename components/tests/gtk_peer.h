@@ -3,9 +3,12 @@
 // window run by /usr/bin/python3), outside commands that run while the program's loop goes on,
 // and a pointer drag made with xdotool.
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -48,6 +51,13 @@ public:
             if (l == Line) return true;
         return false;
     }
+    // The rest of the first line that starts with Prefix, empty when none does.
+    std::string After(const std::string& Prefix) {
+        std::lock_guard<std::mutex> lock(FMutex);
+        for (const std::string& l : FLines)
+            if (l.compare(0, Prefix.size(), Prefix) == 0) return l.substr(Prefix.size());
+        return {};
+    }
     std::vector<std::string> Lines() {
         std::lock_guard<std::mutex> lock(FMutex);
         return FLines;
@@ -76,15 +86,80 @@ inline std::string Peer() {
     return std::string("/usr/bin/python3 ") + (source ? source : ".") + "/components/tests/gtk_drop_peer.py";
 }
 
-// A pointer drag from one screen point to another in small steps, the button held.
-inline std::string DragCommand(TPoint From, TPoint To) {
-    std::string c = "xdotool mousemove " + std::to_string(From.X) + " " + std::to_string(From.Y) +
-                    " sleep 0.3 mousedown 1 sleep 0.2";
-    for (int i = 1; i <= 12; ++i) {
-        const int x = From.X + (To.X - From.X) * i / 12, y = From.Y + (To.Y - From.Y) * i / 12;
-        c += " mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.15";
+// A pointer drag with xdotool from From to To, the button held, on a thread of its own: the
+// program's loop goes on meanwhile, inside its own drag loop where it is the source. The pointer
+// is at From already, where the caller has seen the source's window under it (x11check::PointAt),
+// as a user looks before pressing. The press and the moves need no wait between them: the X
+// server hands a window its events in the order they came, and each move is made (--sync) before
+// the next. The button comes up once Answered says that the other side has answered the drag
+// with an action (a GTK peer's "OVER" or "TAKEN"), the pointer stirring a pixel meanwhile, as a
+// hand does, for a drag that began only once the pointer had passed. Every step is bounded: the
+// drag ends within kSeconds, the button comes up in any case, and Failure() names the step that
+// was not met.
+class TDrag {
+public:
+    static constexpr int kSeconds = 60;
+    static constexpr int kReleaseSeconds = 20;
+    // What a test waits for the drag: its steps, and the release after them.
+    static constexpr int kMilliseconds = (kSeconds + kReleaseSeconds + 10) * 1000;
+
+    TDrag(TPoint From, TPoint To, std::function<bool()> Answered)
+        : FThread([this, From, To, Answered] { Run(From, To, Answered); }) {}
+    ~TDrag() { FThread.join(); }
+    bool Done() const { return FDone; }
+    // Empty when every step was met.
+    std::string Failure() {
+        std::lock_guard<std::mutex> lock(FMutex);
+        return FFailure;
     }
-    return c + " sleep 0.4 mouseup 1 2>&1";
-}
+
+private:
+    using TClock = std::chrono::steady_clock;
+
+    static std::string At(TPoint P) { return std::to_string(P.X) + " " + std::to_string(P.Y); }
+
+    void Fail(const std::string& What) {
+        std::lock_guard<std::mutex> lock(FMutex);
+        if (FFailure.empty()) FFailure = What;
+    }
+
+    // Runs xdotool with Arguments for Seconds at most; false (the failure named) when it fails.
+    bool Step(const std::string& Arguments, int Seconds) {
+        const testtools::TToolRun run = testtools::RunTool("xdotool " + Arguments + " 2>&1", std::max(Seconds, 1));
+        if (run.Status == 0) return true;
+        Fail("xdotool " + Arguments + " failed: " + run.Output);
+        return false;
+    }
+
+    void Run(TPoint From, TPoint To, const std::function<bool()>& Answered) {
+        const auto end = TClock::now() + std::chrono::seconds(kSeconds);
+        auto left = [&] { return int(std::chrono::duration_cast<std::chrono::seconds>(end - TClock::now()).count()); };
+        if (Step("mousedown 1", left())) {
+            bool moved = true;
+            TPoint last = From;
+            for (int i = 1; i <= 12 && moved; ++i) {
+                const TPoint next{From.X + (To.X - From.X) * i / 12, From.Y + (To.Y - From.Y) * i / 12};
+                // (A move to where the pointer is already would wait for a motion that never comes.)
+                if (!(next == last)) moved = Step("mousemove --sync " + At(next), left());
+                last = next;
+            }
+            for (int turn = 1; moved && !Answered(); ++turn) {
+                if (TClock::now() > end) {
+                    Fail("nothing answered the drag at " + At(To) + " within " + std::to_string(kSeconds) + " s");
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                if (turn % 25 == 0) moved = Step("mousemove --sync " + At({To.X + turn / 25 % 2, To.Y}), left());
+            }
+            Step("mouseup 1", kReleaseSeconds);
+        }
+        FDone = true;
+    }
+
+    std::mutex FMutex;
+    std::string FFailure;
+    std::atomic<bool> FDone{false};
+    std::thread FThread;
+};
 
 }  // namespace gtkpeer

@@ -150,7 +150,9 @@ TEST_F(MidiMixerTest, OutsideChangesAreReportedOurOwnAreNot) {
     TMidiMixer* m = Make(-2);
     m->SetActive(true);
     m->SetValues(mcMasterVolume, {10, 20});
-    uitest::Wait(200);  // our own writes come back through the watch as no change
+    // Our own writes come back through the watch as no change.
+    ASSERT_TRUE(fake.Last->Unread());
+    ASSERT_TRUE(uitest::WaitUntil([&] { return !fake.Last->Unread(); }));
     EXPECT_TRUE(changes_.empty());
     fake.Last->OutsideVolume(0, 1, 90);
     fake.Last->OutsideSwitch(0, 0, false);

@@ -249,10 +249,13 @@ TEST_F(ShellTreeTest, RenamingKeepsTheOldNameWhenRefused) {
 TEST_F(ShellTreeTest, HiddenFoldersAtRunTimeRefreshEveryExpandedNodeAndKeepTheFilters) {
     MakeTree();
     tree_->SetPath(home_ + "/Photos");
-    fs::create_directories(home_ + "/Photos/.cache");
-    uitest::Wait(100);
     TShellnode* home = HomeNode();
     TShellnode* photos = Child(home, "Photos");
+    // The monitor reads the folder again, keeping the hidden one out.
+    fs::create_directories(home_ + "/Photos/.cache");
+    fs::create_directory(home_ + "/Photos/2026");
+    ASSERT_TRUE(Eventually([&] { return Child(photos, "2026") != nullptr; }));
+    EXPECT_EQ(Child(photos, ".cache"), nullptr);
     EXPECT_EQ(Child(home, ".hidden"), nullptr);
     Cardinal filter = photos->GetMonitor()->GetFilter();
     tree_->SetOptions({TF_FOLDERS, TF_HIDDEN});

@@ -80,12 +80,42 @@ struct TPointer {
     TPoint At{-1, -1};
     std::string Tree;
 };
+// The top-level window the X server shows at P, found among the root window's children (listed
+// from the bottom of the stack up): the topmost viewable one whose place holds P; empty when none.
+inline std::string TopLevelAt(TPoint P) {
+    const std::string children = testtools::RunTool("xwininfo -root -children 2>&1", kXDoToolSeconds).Output;
+    std::string found;
+    for (size_t at = 0, end; at < children.size(); at = end + 1) {
+        end = std::min(children.find('\n', at), children.size());
+        const std::string line = children.substr(at, end - at);
+        if (line.compare(0, 7, "     0x") != 0) continue;
+        // "     0x200003 "title": ("name" "class")  200x200+500+60  +500+60"
+        const size_t absolute = line.rfind(" +");
+        if (absolute == std::string::npos) continue;
+        const size_t size = line.rfind(' ', line.find_last_not_of(' ', absolute));
+        int w = 0, h = 0, x = 0, y = 0;
+        if (size == std::string::npos || std::sscanf(line.c_str() + size, " %dx%d", &w, &h) != 2 ||
+            std::sscanf(line.c_str() + absolute, " %d%d", &x, &y) != 2)
+            continue;
+        if (P.X < x || P.Y < y || P.X >= x + w || P.Y >= y + h) continue;
+        const std::string id = line.substr(5, line.find(' ', 5) - 5);
+        if (testtools::RunTool("xwininfo -id " + id + " 2>&1", kXDoToolSeconds).Output.find("IsViewable") !=
+            std::string::npos)
+            found = id;
+    }
+    return found;
+}
+
 inline TPointer Pointer() {
-    const std::string where = testtools::RunTool("xdotool getmouselocation --shell 2>&1").Output;
+    const std::string where = testtools::RunTool("xdotool getmouselocation --shell 2>&1", kXDoToolSeconds).Output;
     TPointer p;
     p.At = {std::atoi(After(where, "X=").c_str()), std::atoi(After(where, "Y=").c_str())};
-    const std::string window = After(where, "WINDOW=");
-    if (!window.empty()) p.Tree = testtools::RunTool("xwininfo -tree -id " + window + " 2>&1").Output;
+    // xdotool names the window 0 where the one it finds names no program's window (one that no
+    // window manager manages, as a GTK window's); xwininfo would take 0 as a request to wait for
+    // the user to click a window.
+    std::string window = After(where, "WINDOW=");
+    if (!window.empty() && std::strtoull(window.c_str(), nullptr, 0) == 0) window = TopLevelAt(p.At);
+    if (!window.empty()) p.Tree = testtools::RunTool("xwininfo -tree -id " + window + " 2>&1", kXDoToolSeconds).Output;
     if (After(p.Tree, "Window id:") == After(p.Tree, "Root window id:")) p.Tree.clear();
     return p;
 }
@@ -96,6 +126,7 @@ inline TPointer Pointer() {
 // places or closes on its next turns is seen as the user sees it, and At, asked again on each
 // turn, follows a window that moves. False (with what shows there) when Window never shows.
 inline testing::AssertionResult PointAt(const std::string& Window, const std::function<TPoint()>& At) {
+    if (Window.empty()) return testing::AssertionFailure() << "no window to point at";
     TPointer pointer;
     const bool shown = uitest::WaitUntil([&] {
         uitest::IdleTurns(1);

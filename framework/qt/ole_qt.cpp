@@ -132,6 +132,9 @@ public:
         const DWORD keys = KeyStateOf(drop->buttons(), drop->modifiers());
         const DWORD allowed = EffectOf(drop->possibleActions());
         DWORD effect = allowed;
+        // A target whose window has gone took its drag along; another control may since have been
+        // made at its address.
+        if (FTarget && !FTargetWidget) End();
         if (FTarget != target) {
             if (FTarget) LeaveNow();
             Enter(target, drop, keys, pt, effect);
@@ -181,6 +184,7 @@ private:
 
     void Enter(TWinControl* Target, QDropEvent* E, DWORD Keys, POINTL Pt, DWORD& Effect) {
         FTarget = Target;
+        FTargetWidget = lumora_qt::WidgetOf(Target);
         FEntered = false;
         FJustEntered = true;
         FLeavePending = false;
@@ -221,12 +225,14 @@ private:
         if (FData) FData->Release();
         FData = nullptr;
         FTarget = nullptr;
+        FTargetWidget = nullptr;
         FEntered = false;
         FLeavePending = false;
         ++FGeneration;
     }
 
     TWinControl* FTarget = nullptr;
+    QPointer<QWidget> FTargetWidget;  // FTarget's window, to see it go
     IDataObject* FData = nullptr;
     bool FEntered = false;
     bool FJustEntered = false;

@@ -192,8 +192,10 @@ public:
             execvpe(argv[0], const_cast<char* const*>(argv), envp.data());
             _exit(127);
         }
+        // Its socket, within four minutes (a start on a busy machine takes seconds; the scripts'
+        // waits, app/tests/x11_steps.sh).
         const std::string socket = FDir + "/pulse/native";
-        for (int i = 0; i < 100 && access(socket.c_str(), F_OK) != 0; ++i) {
+        for (int i = 0; i < 2400 && access(socket.c_str(), F_OK) != 0; ++i) {
             if (waitpid(FPid, nullptr, WNOHANG) == FPid) {
                 FPid = -1;
                 return;
