@@ -1,5 +1,7 @@
 #!/bin/sh
 # Starts from a shell on a virtual screen under openbox, as a user types them:
+# - a first start given a name that names nothing says so in a message that takes the keyboard,
+#   and lists the shell's folder, showing its picture;
 # - a first start given a picture by a name relative to the shell's folder shows that picture;
 # - a later start while that copy hangs (stopped with SIGSTOP, as one stuck in a long task) waits
 #   no longer than its answer time (LUMORA_HAND_OVER_WAIT: 1 s here instead of 20 s; a stopped copy
@@ -13,6 +15,7 @@ picture="$2"
 . "$(dirname "$0")/desktop_store.sh"
 mkdir -p "$store/shell/photos" "$store/elsewhere"
 cp "$picture" "$store/shell/photos/beach.bmp"
+cp "$picture" "$store/shell/shore.bmp"
 cp "$picture" "$store/elsewhere/harbour.bmp"
 cp "$picture" "$store/elsewhere/pier.bmp"
 # The store set up by an unattended first start: the starts below ask nothing.
@@ -41,6 +44,25 @@ xvfb-run -a -s "-screen 0 1024x768x24 -noreset" sh -c '
             sleep 0.2
         done
     }
+
+    # A first start, from the shell folder, with a name that names nothing there.
+    (cd "$store/shell" && exec "$program" missing.jpg >/dev/null 2>&1) &
+    first=$!
+    missing_box() {
+        box=$(xdotool search --all --onlyvisible --pid $first --name "^Warning\$" 2>/dev/null | head -n 1) && [ -n "$box" ]
+    }
+    await missing_box || fail "the first start with a missing file showed no message (the titles are \"$(title)\")"
+    activate "$box" || fail "the message of the first start with a missing file never became the active window"
+    timeout 60 xdotool key --clearmodifiers Return
+    appears "^Lumora - shore.bmp\$"
+    stop_program "$first"
+    first=""
+    tries=0
+    until [ "$(listening)" = 0 ]; do
+        tries=$((tries + 1))
+        [ $tries -lt 1200 ] || fail "the first start with a missing file still listens"
+        sleep 0.2
+    done
 
     # The first start, from the shell folder, with a name relative to it.
     (cd "$store/shell" && exec "$program" photos/beach.bmp >/dev/null 2>&1) &
