@@ -69,9 +69,12 @@ void RunUnderOpenbox(const char* Suite, const char* Variable) {
     x11check::RunChildOnDisplay(Suite, Variable, true);
 }
 
-// The window manager's active window, as xprop reads it from the root window.
+// The window manager's active window, as xprop reads it from the root window (xfwm4 writes a
+// second window after it).
 std::string ActiveWindow() {
-    return x11check::After(testtools::RunTool("xprop -root _NET_ACTIVE_WINDOW 2>&1").Output, "window id #");
+    const std::string id =
+        x11check::After(testtools::RunTool("xprop -root _NET_ACTIVE_WINDOW 2>&1").Output, "window id #");
+    return id.substr(0, id.find(','));
 }
 
 // Runs the program's loop, idle turns included, for about Milliseconds while nobody touches
