@@ -605,6 +605,15 @@ bool TWindowBackend::IsWindowVisible(TWinControl* Control) {
     return h && h->Widget && h->Widget->isVisible();
 }
 
+bool TWindowBackend::IsWindowOnScreen(TWinControl* Control) {
+    TWindowHandle* h = HandleOf(Control);
+    if (!h || !h->Widget || !h->Widget->isVisible()) return false;
+    // (The test platform shows a window at once.)
+    if (lumora_qt::Offscreen()) return true;
+    QWindow* window = h->Widget->window()->windowHandle();
+    return window && window->isExposed();
+}
+
 void TWindowBackend::SetEnabled(TWinControl* Control, bool Enabled) {
     TWindowHandle* h = HandleOf(Control);
     if (h && h->Widget) h->Widget->setEnabled(Enabled);
