@@ -2,6 +2,7 @@
 // What the main window records for its idle turns, its dialog bracket and its progress displays:
 // event handlers mostly set these flags and the idle handler does the work they stand for.
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <set>
@@ -24,8 +25,10 @@ struct TMainState {
     bool DeferredQuickMoveIsMove = true;
     // A click in the folder tree: the tree's folder is to be listed.
     bool FolderChangePending = false;
-    // The tip of the day is to get the focus.
+    // The tip of the day is to get the focus, once the main window is on the screen or a while
+    // after the tip was shown (when it was).
     bool TipsFocusPending = false;
+    std::chrono::steady_clock::time_point TipsShownAt;
     // Closing all viewer windows needs a second pass.
     bool ClosingViewers = false;
     // The selection is to be loaded again (after a cancelled load), or for the first time.

@@ -648,6 +648,7 @@ void TfrmMain::showTipsOnStart() {
     if (FileExists(fixpath(ProgramFolder, true) + "lmtips.ini")) {
         ShowQuickTips();
         State.TipsFocusPending = true;
+        State.TipsShownAt = std::chrono::steady_clock::now();
     } else {
         WarningBox("Lumora cannot locate the 'Tip of the Day' file, lmtips.ini in your Lumora program directory");
         Settings.TipsOnStart = false;

@@ -1361,6 +1361,8 @@ protected:
     void RefreshMediaStatus();
     // The tips window (when it is open) gets the focus.
     void FocusQuickTips();
+    // Whether the focus may go to the tips window now (TipsFocusPending).
+    bool TipsFocusDue();
     // The folder tree moves to Path without listing it, and is refreshed keeping its path.
     void MoveDirTree(const std::string& Path);
     void RefreshDirTree();

@@ -52,7 +52,7 @@ void TfrmMain::doidle(TObject* Sender, bool& Done) {
             if (!s.FileLoading && s.FolderChangePending) SetDirTreePath("");
             if (s.ListedFolderCheckPending && s.NoDialogOpen && Application->ModalLevel() == 0 && CheckListedFolder())
                 return;
-            if (s.TipsFocusPending) {
+            if (s.TipsFocusPending && TipsFocusDue()) {
                 s.TipsFocusPending = false;
                 FocusQuickTips();
                 return;
@@ -97,7 +97,8 @@ void TfrmMain::doidle(TObject* Sender, bool& Done) {
 
 bool TfrmMain::IdleWorkPending() {
     const TMainState& s = State;
-    if (s.CloseRequested || s.BlockOperations || s.TipsFocusPending || s.ClosingViewers) return true;
+    if (s.CloseRequested || s.BlockOperations || (s.TipsFocusPending && TipsFocusDue()) || s.ClosingViewers)
+        return true;
     // Everything else waits while a file loads, and most of it while a slideshow runs.
     if (s.FileLoading) return false;
     if (HandOverDue()) return true;

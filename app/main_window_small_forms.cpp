@@ -69,6 +69,16 @@ void TfrmMain::FocusQuickTips() {
     if (TdlgQuickTips* tips = FindOpenForm<TdlgQuickTips>()) DisplayForm(tips, false);
 }
 
+bool TfrmMain::TipsFocusDue() {
+    // Start-up shows the tip before the main window. The window system activates the main window
+    // as it maps it (the request to, made at its show, goes out then, and a window manager may
+    // give a new window the focus by itself): the tip would lose the focus given before that.
+    // The loop wakes when the window is mapped; were it never mapped, the tip gets the focus on
+    // the first turn two seconds after it was shown.
+    const bool mainComing = IsWindowVisible(this) && GetWindowState() != wsMinimized && !IsWindowOnScreen(this);
+    return !mainComing || std::chrono::steady_clock::now() - State.TipsShownAt >= std::chrono::seconds(2);
+}
+
 void TfrmMain::ShowGettingStarted() {
     if (Tdlggettingstarted_LM* open = FindOpenForm<Tdlggettingstarted_LM>()) {
         DisplayForm(open, false);

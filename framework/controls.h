@@ -794,6 +794,9 @@ void PostQuitMessage(Integer ExitCode);
 
 bool IsWindow(HWND Wnd);
 bool IsWindowVisible(HWND Wnd);
+// The window system shows the window on the screen now; a window just shown is only once the
+// window system has mapped it.
+bool IsWindowOnScreen(HWND Wnd);
 bool IsWindowEnabled(HWND Wnd);
 bool EnableWindow(HWND Wnd, bool Enable);
 bool ShowWindow(HWND Wnd, Integer CmdShow);

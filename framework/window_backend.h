@@ -21,6 +21,9 @@ struct TWindowBackend {
     static void SyncScrollBars(TWinControl* Control);
     static void ShowWindow(TWinControl* Control, bool Show, bool Activate);
     static bool IsWindowVisible(TWinControl* Control);
+    // The window system shows the window now (mapped): an activation asked for before it was
+    // has been sent on to the window manager.
+    static bool IsWindowOnScreen(TWinControl* Control);
     static void SetEnabled(TWinControl* Control, bool Enabled);
     static void SetText(TWinControl* Control, const std::string& Text);
     static void SetZOrder(TWinControl* Control, bool TopMost);

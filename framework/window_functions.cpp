@@ -141,6 +141,10 @@ bool IsWindow(HWND Wnd) { return IsLive(Wnd) && Wnd->HandleAllocated(); }
 
 bool IsWindowVisible(HWND Wnd) { return IsWindow(Wnd) && TWindowBackend::IsWindowVisible(Wnd); }
 
+bool IsWindowOnScreen(HWND Wnd) {
+    return IsWindow(Wnd) && TWindowBackend::IsWindowOnScreen(Wnd);
+}
+
 bool IsWindowEnabled(HWND Wnd) { return IsLive(Wnd) && Wnd->GetEnabled(); }
 
 bool EnableWindow(HWND Wnd, bool Enable) {

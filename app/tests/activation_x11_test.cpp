@@ -49,6 +49,7 @@ const char* const kStalledChild = "LUMORA_ACTIVATION_STALLED_X11_CHILD";
 const char* const kDialogClickChild = "LUMORA_ACTIVATION_DIALOG_CLICK_X11_CHILD";
 const char* const kTextBoxKeysChild = "LUMORA_ACTIVATION_TEXT_BOX_KEYS_X11_CHILD";
 const char* const kListKeysChild = "LUMORA_ACTIVATION_LIST_KEYS_X11_CHILD";
+const char* const kStartKeyboardChild = "LUMORA_ACTIVATION_START_KEYBOARD_X11_CHILD";
 
 bool HaveTools(std::initializer_list<const char*> Tools, std::string& Missing) {
     for (const char* tool : Tools)
@@ -68,9 +69,12 @@ void RunUnderOpenbox(const char* Suite, const char* Variable) {
     x11check::RunChildOnDisplay(Suite, Variable, true);
 }
 
-// The window manager's active window, as xprop reads it from the root window.
+// The window manager's active window, as xprop reads it from the root window (xfwm4 writes a
+// second window after it).
 std::string ActiveWindow() {
-    return x11check::After(testtools::RunTool("xprop -root _NET_ACTIVE_WINDOW 2>&1").Output, "window id #");
+    const std::string id =
+        x11check::After(testtools::RunTool("xprop -root _NET_ACTIVE_WINDOW 2>&1").Output, "window id #");
+    return id.substr(0, id.find(','));
 }
 
 // Runs the program's loop, idle turns included, for about Milliseconds while nobody touches
@@ -171,6 +175,7 @@ protected:
     }
 };
 class StartActivationX11 : public ActivationX11 {};
+class StartKeyboardX11 : public ActivationX11 {};
 class EscapeKeysX11 : public ActivationX11 {
 protected:
     // Runs xdotool with Arguments while the program's loop goes on (a key held down meanwhile is
@@ -314,6 +319,46 @@ TEST_F(StartActivationX11, ChildOnTheDisplay) {
             EXPECT_TRUE(RunUntil([&] { return !FindForm(name); }))
                 << name << " is still open; windows bottom first: " << StackingNames();
         }
+        Close();
+        ASSERT_TRUE(quit_);
+        FreeProgramForms();
+        if (HasFailure()) break;
+    }
+}
+
+TEST(StartKeyboardOnX11, TheStartUpWindowOnTopHasTheKeyboardUnderEitherWindowManager) {
+    std::string missing;
+    if (!HaveTools({"xvfb-run", "xdotool", "xprop", "xwininfo"}, missing))
+        GTEST_SKIP() << missing << " is not installed";
+    for (x11check::TManager manager : {x11check::TManager::Xfwm4, x11check::TManager::Openbox}) {
+        SCOPED_TRACE(manager == x11check::TManager::Openbox ? "openbox" : "xfwm4");
+        x11check::RunChildUnder(manager, "StartKeyboardX11", kStartKeyboardChild);
+    }
+}
+
+// Runs on the virtual display under a window manager only.
+TEST_F(StartKeyboardX11, ChildOnTheDisplay) {
+    if (!std::getenv(kStartKeyboardChild)) GTEST_SKIP() << "runs inside the X11 check";
+    // Starts with the tip of the day and the getting-started form, as a new user has them: once
+    // both are on the screen, the one on top is the window manager's active window and has the
+    // keyboard, and the program counts it active.
+    for (int start = 1; start <= 3; ++start) {
+        SCOPED_TRACE("start " + IntToStr(start));
+        Start();
+        TCustomForm* tips = FindForm("TdlgQuickTips");
+        TCustomForm* started = FindForm("Tdlggettingstarted_LM");
+        ASSERT_NE(tips, nullptr);
+        ASSERT_NE(started, nullptr);
+        ASSERT_TRUE(RunUntil([&] { return Viewable(tips) && Viewable(started); }));
+        EXPECT_LE(ActivationChangesWhileIdle(3000), 1);
+        const std::vector<std::string> stack = Stacking();
+        auto height = [&](TCustomForm* F) {
+            return std::find(stack.begin(), stack.end(), x11check::WindowId(F)) - stack.begin();
+        };
+        TCustomForm* top = height(tips) > height(started) ? tips : started;
+        EXPECT_TRUE(RunUntil([&] { return ActiveWindow() == x11check::WindowId(top) && HasKeyboard(top); }))
+            << top->ClassName() << " is on top; the window manager's active window is " << NameOf(ActiveWindow())
+            << ", the keyboard's " << KeyboardWindow() << "; windows bottom first: " << StackingNames();
         Close();
         ASSERT_TRUE(quit_);
         FreeProgramForms();

@@ -322,17 +322,22 @@ void LumoraWindow::paintEvent(QPaintEvent* e) {
 
 namespace {
 
-Qt::WindowFlags FlagsFor(const TCreateParams& p, bool topLevel) {
+// The kind of top-level window the window manager is told of. A dialog is one only while another
+// window owns it: the toolkit marks a dialog transient, one without an owner for the whole
+// program, and xfwm4 then stacks the program's other windows that stay on top over it each time
+// it is raised (the keyboard would be in a window they hide).
+Qt::WindowType TopLevelType(DWORD Style, DWORD ExStyle, bool Owned) {
+    const bool decorated = (Style & (WS_CAPTION | WS_THICKFRAME | WS_DLGFRAME)) != 0;
+    const bool popup = (Style & WS_POPUP) && !decorated;
+    if (popup || (ExStyle & WS_EX_TOOLWINDOW)) return Qt::Tool;
+    if (Owned && ((ExStyle & WS_EX_DLGMODALFRAME) || (Style & WS_POPUP))) return Qt::Dialog;
+    return Qt::Window;
+}
+
+Qt::WindowFlags FlagsFor(const TCreateParams& p, bool topLevel, bool owned) {
     if (!topLevel) return Qt::Widget;
-    Qt::WindowFlags f;
+    Qt::WindowFlags f = TopLevelType(p.Style, p.ExStyle, owned);
     bool decorated = (p.Style & (WS_CAPTION | WS_THICKFRAME | WS_DLGFRAME)) != 0;
-    bool popup = (p.Style & WS_POPUP) && !decorated;
-    if (popup || (p.ExStyle & WS_EX_TOOLWINDOW))
-        f = Qt::Tool;
-    else if ((p.ExStyle & WS_EX_DLGMODALFRAME) || (p.WndParent && (p.Style & WS_POPUP)))
-        f = Qt::Dialog;
-    else
-        f = Qt::Window;
     if (!decorated) f |= Qt::FramelessWindowHint;
     else {
         f |= Qt::CustomizeWindowHint;
@@ -384,7 +389,7 @@ void TWindowBackend::CreateWindow(TWinControl* Control, const TCreateParams& Par
     lumora_backend::EnsureBackend();
     bool topLevel = !(Params.Style & WS_CHILD);
     QWidget* parent = ParentWidgetFor(Control, Params, topLevel);
-    auto* w = new LumoraWindow(Control, parent, FlagsFor(Params, topLevel));
+    auto* w = new LumoraWindow(Control, parent, FlagsFor(Params, topLevel, parent != nullptr));
     SetupHandle(Control, w, Params, false);
 }
 
@@ -424,7 +429,7 @@ void lumora_qt::AdoptNativeWidget(TWinControl* Control, QWidget* Widget, const T
     lumora_backend::EnsureBackend();
     bool topLevel = !(Params.Style & WS_CHILD);
     QWidget* parent = ParentWidgetFor(Control, Params, topLevel);
-    Widget->setParent(parent, FlagsFor(Params, topLevel));
+    Widget->setParent(parent, FlagsFor(Params, topLevel, parent != nullptr));
     SetupHandle(Control, Widget, Params, true);
     lumora_qt::InstallInputRouter(Control, Widget);
 }
@@ -600,6 +605,15 @@ bool TWindowBackend::IsWindowVisible(TWinControl* Control) {
     return h && h->Widget && h->Widget->isVisible();
 }
 
+bool TWindowBackend::IsWindowOnScreen(TWinControl* Control) {
+    TWindowHandle* h = HandleOf(Control);
+    if (!h || !h->Widget || !h->Widget->isVisible()) return false;
+    // (The test platform shows a window at once.)
+    if (lumora_qt::Offscreen()) return true;
+    QWindow* window = h->Widget->window()->windowHandle();
+    return window && window->isExposed();
+}
+
 void TWindowBackend::SetEnabled(TWinControl* Control, bool Enabled) {
     TWindowHandle* h = HandleOf(Control);
     if (h && h->Widget) h->Widget->setEnabled(Enabled);
@@ -668,7 +682,9 @@ void TWindowBackend::SetOwner(TWinControl* Control, TWinControl* Owner) {
     if (w->parentWidget() == owner) return;
     // Qt hides a widget given a new parent: show it again the way it was shown.
     const bool visible = w->isVisible();
-    w->setParent(owner, w->windowFlags());
+    DWORD style = 0, exStyle = 0;
+    Control->StyleOf(style, exStyle);
+    w->setParent(owner, (w->windowFlags() & ~Qt::WindowType_Mask) | TopLevelType(style, exStyle, owner != nullptr));
     SyncGeometry(Control);
     if (visible) {
         const bool quiet = w->testAttribute(Qt::WA_ShowWithoutActivating);
