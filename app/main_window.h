@@ -1424,6 +1424,10 @@ private:
 
     // The viewer's steps (main_window_view.cpp).
     bool LoadImageFile();
+    // A picture still loading shows from its copy reduced for the screen.
+    void ShowScreenCopy(std::shared_ptr<TBitmap> Copy, Integer FullWidth, Integer FullHeight);
+    // The viewer keeps showing its picture while held (TImagoView::HoldPicture).
+    void HoldViewerPicture(bool Hold);
     bool LoadTextFile();
     bool LoadMediaFile(bool IsVideo);
     bool LoadWebFile();

@@ -301,18 +301,39 @@ bool TfrmMain::LoadImageFile() {
     const Int64 decodedSize = FileSize(name);
     TDateTime decodedAge = 0;
     const bool dated = FileAge(name, decodedAge);
+    // A picture larger than the view shows first from a copy reduced for the screen, which the
+    // view goes on drawing from once the whole picture is in (ShowScreenCopy).
+    std::shared_ptr<TBitmap> screenCopy;
+    Integer fullWidth = 0, fullHeight = 0;
+    TScreenCopyRequest copy;
+    if (imgimage->GetAutoShrink() && imgimage->GetVisible()) {
+        copy.BoxWidth = imgimage->GetWidth();
+        copy.BoxHeight = imgimage->GetHeight();
+        copy.OnCopy = [&](std::shared_ptr<TBitmap> Copy, Integer W, Integer H) {
+            screenCopy = std::move(Copy);
+            fullWidth = W;
+            fullHeight = H;
+            ShowScreenCopy(screenCopy, W, H);
+        };
+    }
     try {
         if (CurrentFile.HasFalseExtension)
             ImgFunc->LoadByDetectedFormat(imgimageio, name);
         else
             // Decoded on a thread of its own where the format allows: the window answers the
             // user meanwhile.
-            ImgFunc->LoadIOFromFileOffThread(imgimageio, name);
+            ImgFunc->LoadIOFromFileOffThread(imgimageio, name, copy);
         loaded = true;
     } catch (...) {
     }
-    // A load the user cancelled is judged by how far it came (ImgImageProgress).
-    if (!loaded && State.ReloadPending) return !State.LastLoadFailed;
+    // The copy stands for the whole picture only: one that did not load leaves none behind.
+    if (!loaded) imgimage->SetScreenCopy(nullptr, 0, 0);
+    // A load the user cancelled is judged by how far it came (ImgImageProgress); one that the
+    // next load follows leaves the screen as it is until that one shows.
+    if (!loaded && State.ReloadPending) {
+        HoldViewerPicture(true);
+        return !State.LastLoadFailed;
+    }
     if (!loaded) {
         ShowImageLoadFailure(name);
         State.LastLoadFailed = true;
@@ -345,7 +366,20 @@ bool TfrmMain::LoadImageFile() {
         imgimageio->GetParams()->GIFImageIndex = GIFFrameIndex;
         setnextGIFDELAY();
     }
+    // The view draws the loaded picture from its copy where the copy holds pixels enough, so
+    // what the screen showed stays as it was.
+    if (screenCopy) imgimage->SetScreenCopy(screenCopy, fullWidth, fullHeight);
     return true;
+}
+
+void TfrmMain::ShowScreenCopy(std::shared_ptr<TBitmap> Copy, Integer FullWidth, Integer FullHeight) {
+    imgimage->SetScreenCopy(std::move(Copy), FullWidth, FullHeight);
+    imgimage->HoldPicture(false);
+}
+
+void TfrmMain::HoldViewerPicture(bool Hold) {
+    // Only a picture on the screen is held: a view coming back shows what it holds.
+    imgimage->HoldPicture(Hold && imgimage->GetVisible());
 }
 
 bool TfrmMain::LoadTextFile() {

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -168,7 +169,22 @@ struct TOffThreadLoad {
     std::atomic<bool> Cancel{false};
     std::atomic<bool> Done{false};
     bool Loaded = false;  // written by the thread before Done
+    // The screen copy: its bitmap and the whole picture's size, written by the thread before
+    // CopyReady and not touched by it after.
+    std::atomic<bool> CopyReady{false};
+    Integer FullWidth = 0;
+    Integer FullHeight = 0;
 };
+
+// The JPEGScale value of a reduction by 1, 2, 4 or 8.
+Byte JPEGScaleOf(Integer Reduction) {
+    switch (Reduction) {
+        case 2: return 2;
+        case 4: return 3;
+        case 8: return 4;
+        default: return 1;
+    }
+}
 
 // Wakes the user-interface thread's loop (a queued call that does nothing).
 void WakeUserInterface() {
@@ -195,7 +211,17 @@ bool TImgFunctions::DecodesOffThread(const std::string& FileName) {
     return false;
 }
 
-void TImgFunctions::LoadIOFromFileOffThread(TImagoIO* IO, const std::string& FileName) {
+Integer TImgFunctions::ScreenCopyReduction(Integer Width, Integer Height, Integer BoxWidth, Integer BoxHeight) {
+    if (Width < 1 || Height < 1 || BoxWidth < 1 || BoxHeight < 1) return 1;
+    if (Width <= BoxWidth && Height <= BoxHeight) return 1;
+    Integer w = Width, h = Height;
+    FitImageSize(w, h, BoxWidth, BoxHeight);
+    for (Integer d : {8, 4, 2})
+        if ((Width + d - 1) / d >= w && (Height + d - 1) / d >= h) return d;
+    return 1;
+}
+
+void TImgFunctions::LoadIOFromFileOffThread(TImagoIO* IO, const std::string& FileName, const TScreenCopyRequest& Copy) {
     if (!DecodesOffThread(FileName) || !IsMainThread() || Application->GetTerminated()) {
         LoadIOFromFile(IO, FileName, false);
         return;
@@ -214,6 +240,43 @@ void TImgFunctions::LoadIOFromFileOffThread(TImagoIO* IO, const std::string& Fil
         if (shared->Cancel.load()) own->SetAborting(true);
         if (shared->Percent.exchange(Percent) != Percent) WakeUserInterface();
     };
+    // The screen copy's component and bitmap, likewise the thread's alone until CopyReady.
+    const bool copyWanted = Copy.OnCopy && Copy.BoxWidth > 0 && Copy.BoxHeight > 0 && IsJPEGFile(FileName);
+    auto copyBitmap = copyWanted ? std::make_shared<TBitmap>() : nullptr;
+    std::unique_ptr<TImagoIO, void (*)(TImagoIO*)> copyIO(copyWanted ? new TImagoIO(nullptr) : nullptr,
+                                                          [](TImagoIO* C) { C->Free(); });
+    if (copyWanted) {
+        copyIO->SetAttachedBitmap(copyBitmap.get());
+        copyIO->GetParams()->Assign(IO->GetParams());
+        copyIO->OnProgress = [shared, own = copyIO.get()](TObject*, Integer) {
+            if (shared->Cancel.load()) own->SetAborting(true);
+        };
+    }
+    const Integer boxW = Copy.BoxWidth, boxH = Copy.BoxHeight;
+    // The copy first, from the header's size; no copy where the picture fits the box or the copy
+    // does not decode.
+    auto makeCopy = [this, shared, copy = copyIO.get(), FileName, boxW, boxH] {
+        try {
+            TIOParamsVals* params = copy->GetParams();
+            params->JPEGScale = 1;
+            copy->ParamsFromFile(FileName);
+            const Integer fullW = params->Width, fullH = params->Height;
+            const Integer reduction = ScreenCopyReduction(fullW, fullH, boxW, boxH);
+            if (reduction <= 1 || shared->Cancel.load()) return;
+            params->JPEGScale = JPEGScaleOf(reduction);
+            if (!TryLoadIOFromFile(copy, FileName, false) || shared->Cancel.load()) return;
+            shared->FullWidth = fullW;
+            shared->FullHeight = fullH;
+            shared->CopyReady = true;
+            WakeUserInterface();
+        } catch (...) {}
+    };
+    bool copyGiven = false;
+    auto giveCopy = [&] {
+        if (copyGiven || !shared->CopyReady.load() || IO->GetAborting()) return;
+        copyGiven = true;
+        Copy.OnCopy(copyBitmap, shared->FullWidth, shared->FullHeight);
+    };
     {
         // Waited for whatever happens here (a handler raising, the program ending).
         struct TJoin {
@@ -223,22 +286,22 @@ void TImgFunctions::LoadIOFromFileOffThread(TImagoIO* IO, const std::string& Fil
                 Shared.Cancel = true;
                 if (Thread.joinable()) Thread.join();
             }
-        } decoder{*shared, std::thread([this, shared, own = io.get(), FileName, hook = OffThreadHook()] {
+        } decoder{*shared,
+                  std::thread([this, shared, own = io.get(), FileName, hook = OffThreadHook(), copyWanted, makeCopy] {
+                      if (copyWanted) makeCopy();
                       if (hook) hook();
                       // Reads no member of this component: TryLoadIOFromFile works on the one given.
-                      shared->Loaded = TryLoadIOFromFile(own, FileName, false);
+                      shared->Loaded = !shared->Cancel.load() && TryLoadIOFromFile(own, FileName, false);
                       shared->Done = true;
                       WakeUserInterface();
                   })};
         IO->SetAborting(false);
-        Integer reported = -1;
         while (!shared->Done.load() && !Application->GetTerminated()) {
-            const Integer percent = shared->Percent.load();
-            if (percent != reported && IO->OnProgress) {
-                reported = percent;
-                IO->OnProgress(IO, percent);
-            }
+            // Also when the decode has not moved on (a screen copy made first reports nothing):
+            // a stop asked for by the messages handled last is seen at once.
+            if (IO->OnProgress) IO->OnProgress(IO, std::max<Integer>(shared->Percent.load(), 0));
             if (IO->GetAborting()) shared->Cancel = true;
+            giveCopy();
             // What waits (input, paints, posted messages, queued calls) is handled as a load's
             // progress here always handled it, then this thread sleeps until more comes or the
             // decoding thread wakes it.
@@ -251,9 +314,11 @@ void TImgFunctions::LoadIOFromFileOffThread(TImagoIO* IO, const std::string& Fil
             if (!shared->Done.load() && !Application->GetTerminated()) lumora_backend::ProcessEvents(true);
         }
         // A last report after the last messages handled, so that a cancel among them is seen.
-        if (IO->OnProgress) IO->OnProgress(IO, shared->Percent.load());
+        if (IO->OnProgress) IO->OnProgress(IO, std::max<Integer>(shared->Percent.load(), 0));
         if (IO->GetAborting()) shared->Cancel = true;
     }
+    // A copy made after the last turn is given still, for the view to keep drawing.
+    if (!Application->GetTerminated()) giveCopy();
     // A cancel stays a cancel even when the decode was through before it saw it.
     const bool cancelled = IO->GetAborting();
     // A load that ran its course (to the end, or to a cancel) is taken over; a file that could

@@ -204,6 +204,7 @@ void TImagoView::SetBackground(TColor Color) {
 }
 
 void TImagoView::ImageChange() {
+    FScreenCopy.reset();
     TImgView::ImageChange();
     if (OnImageChange) OnImageChange(this);
 }
@@ -358,6 +359,19 @@ void TImagoView::Update() {
     FInUpdate = false;
 }
 
+Integer TImagoView::AutomaticZoom(Integer bw, Integer bh) const {
+    const Integer cw = GetWidth(), ch = GetHeight();
+    if (!(FAutoStretch || FAutoShrink || FAutoFit) || bw < 1 || bh < 1 || cw < 1 || ch < 1) return 0;
+    const bool stretch = FAutoStretch || FAutoFit, shrink = FAutoShrink || FAutoFit;
+    const Integer fit = Integer(std::min(Trunc(cw / (bw / 100.0)), Trunc(ch / (bh / 100.0))));
+    Integer zoom;
+    if (double(bw) / cw > double(bh) / ch)
+        zoom = bw > cw ? (shrink ? fit : 100) : (stretch ? fit : 100);
+    else
+        zoom = bh > ch ? (shrink ? fit : 100) : (stretch ? fit : 100);
+    return std::max(zoom, 1);
+}
+
 void TImagoView::UpdateLayout() {
     const bool designing = Designing();
     const Integer bw = FBitmap->GetWidth(), bh = FBitmap->GetHeight();
@@ -366,16 +380,8 @@ void TImagoView::UpdateLayout() {
         FSizedInUpdate = false;
         // Automatic zoom. It never stores a zoom below 1, which would leave nothing to draw and
         // the coordinate conversions without meaning.
-        const Integer cw = GetWidth(), ch = GetHeight();
-        if ((FAutoStretch || FAutoShrink || FAutoFit) && bw >= 1 && bh >= 1 && cw >= 1 && ch >= 1) {
-            const bool stretch = FAutoStretch || FAutoFit, shrink = FAutoShrink || FAutoFit;
-            const Integer fit = Integer(std::min(Trunc(cw / (bw / 100.0)), Trunc(ch / (bh / 100.0))));
-            Integer zoom;
-            if (double(bw) / cw > double(bh) / ch)
-                zoom = bw > cw ? (shrink ? fit : 100) : (stretch ? fit : 100);
-            else
-                zoom = bh > ch ? (shrink ? fit : 100) : (stretch ? fit : 100);
-            FZoom = std::max(zoom, 1);
+        if (const Integer zoom = AutomaticZoom(bw, bh)) {
+            FZoom = zoom;
             DoViewChange(1);
         }
         if (FLastBitmapSize.cx != bw || FLastBitmapSize.cy != bh) {
@@ -440,6 +446,7 @@ Integer TImagoView::UnlockUpdate() {
 }
 
 void TImagoView::FillWithBackground() {
+    FScreenCopy.reset();
     TCanvas* c = FBitmap->GetCanvas();
     c->GetBrush()->SetColor(FBackground);
     c->GetBrush()->SetStyle(bsSolid);
@@ -481,6 +488,55 @@ void TImagoView::Assign(TPersistent* Source) {
     ImageChange();
 }
 
+// ---- The screen copy and holding the picture ------------------------------------------------
+
+void TImagoView::SetScreenCopy(std::shared_ptr<TBitmap> Copy, Integer FullWidth, Integer FullHeight) {
+    const bool usable = Copy && Copy->GetWidth() >= 1 && Copy->GetHeight() >= 1 && FullWidth >= Copy->GetWidth() &&
+                        FullHeight >= Copy->GetHeight();
+    FScreenCopy = usable ? std::move(Copy) : nullptr;
+    FScreenCopyOf = usable ? TSize{FullWidth, FullHeight} : TSize{0, 0};
+    FNeedRepaint = true;
+    Invalidate();
+}
+
+void TImagoView::HoldPicture(bool Value) {
+    if (FHold == Value) return;
+    FHold = Value;
+    if (!FHold) Invalidate();
+}
+
+bool TImagoView::PaintScreenCopy(TCanvas* Canvas) {
+    if (!FScreenCopy) return false;
+    const Integer cw = GetClientWidth(), ch = GetClientHeight();
+    const Integer bw = FBitmap->GetWidth(), bh = FBitmap->GetHeight();
+    const Integer copyW = FScreenCopy->GetWidth(), copyH = FScreenCopy->GetHeight();
+    TRect place;
+    if (bw == FScreenCopyOf.cx && bh == FScreenCopyOf.cy) {
+        // The loaded picture, shown whole at no more pixels than the copy holds.
+        if (FExtX != FZoomedW || FExtY != FZoomedH || FZoomedW > copyW || FZoomedH > copyH || FExtX < 1 || FExtY < 1)
+            return false;
+        place = Rect(FOffX, FOffY, FOffX + FExtX, FOffY + FExtY);
+    } else if (bw <= 1 && bh <= 1) {
+        // The picture still loading, where the layout will place it once loaded (as UpdateLayout
+        // does, for a picture that needs no scroll bar).
+        const Integer zoom = AutomaticZoom(FScreenCopyOf.cx, FScreenCopyOf.cy);
+        if (zoom == 0) return false;
+        const Integer zw = ClampZoomed(FScreenCopyOf.cx / 100.0 * zoom);
+        const Integer zh = ClampZoomed(FScreenCopyOf.cy / 100.0 * zoom);
+        if (zw < 1 || zh < 1 || zw > cw || zh > ch || zw > copyW || zh > copyH) return false;
+        const Integer x = FCenter ? (cw - zw) / 2 : 0, y = FCenter ? (ch - zh) / 2 : 0;
+        place = Rect(x, y, x + zw, y + zh);
+    } else {
+        return false;
+    }
+    TImgDrawDIB dib;
+    if (!ImgDescribeBitmap(FScreenCopy.get(), dib)) return false;
+    DrawBackgroundAround(Canvas, place);
+    DrawDibDraw(FDrawDib[0], Canvas->GetHandle(), place.Left, place.Top, place.Width(), place.Height(), &dib.Header,
+                dib.Bits, 0, 0, copyW, copyH, 0);
+    return true;
+}
+
 // ---- Painting --------------------------------------------------------------------------------
 
 void TImagoView::Paint() {
@@ -492,11 +548,14 @@ void TImagoView::Paint() {
     if (FUpdateLock > 0) return;
     if (FDoubleBuffer && FBackBuffer) {
         const Integer cw = GetClientWidth(), ch = GetClientHeight();
+        // A held picture stays as painted while the buffer fits the client area.
+        bool keep = FHold;
         if (FBackBuffer->GetWidth() != cw || FBackBuffer->GetHeight() != ch) {
             ImgPrepareBitmap(FBackBuffer, pf24bit, cw, ch);
             FNeedRepaint = true;
+            keep = false;
         }
-        if (FNeedRepaint) {
+        if (FNeedRepaint && !keep) {
             std::swap(FDrawDib[0], FDrawDib[1]);
             PaintTo(FBackBuffer->GetCanvas());
             std::swap(FDrawDib[0], FDrawDib[1]);
@@ -580,6 +639,7 @@ void TImagoView::PaintTo(TCanvas* Canvas) {
         DrawBackground(Canvas);
         return;
     }
+    if (PaintScreenCopy(Canvas)) return;
     const Integer cw = GetClientWidth(), ch = GetClientHeight();
     const Integer bw = FBitmap->GetWidth(), bh = FBitmap->GetHeight();
     if (((FExtX < cw || FExtY < ch) && !FCenter) || bh == 0) DrawBackgroundAround(Canvas, Rect(0, 0, FExtX, FExtY));

@@ -219,6 +219,20 @@ public:
     TCursor GetCursor() const { return FCursor; }
     void SetCursor(TCursor Value);
 
+    // A copy of the picture reduced for the screen, which painting uses in place of the bitmap:
+    // while the bitmap is the 1 x 1 of a picture still loading, the view shows the copy as it
+    // will show the picture of FullWidth x FullHeight at the automatic zoom; once the bitmap has
+    // that size, the copy is drawn wherever the whole picture is shown at no more pixels than
+    // the copy has. The bitmap itself is never touched: what reads, saves or changes the picture
+    // gets the bitmap. A change of the bitmap (ImageChange, Assign, ClearImage) forgets the
+    // copy; null forgets it too.
+    void SetScreenCopy(std::shared_ptr<TBitmap> Copy, Integer FullWidth, Integer FullHeight);
+    bool HasScreenCopy() const { return FScreenCopy != nullptr; }
+    // While held, the view goes on showing what it last painted (with a back buffer of the
+    // client's size), whatever its bitmap holds meanwhile; letting go paints the bitmap again.
+    void HoldPicture(bool Value);
+    bool GetHoldPicture() const { return FHold; }
+
     // Fills the whole bitmap with the background colour.
     void FillWithBackground();
     // Makes the bitmap 1 x 1 and fills it with the background colour.
@@ -324,6 +338,12 @@ private:
     void DrawBackgroundAround(TCanvas* Canvas, const TRect& Keep);
     // The image's source rectangle for the displayed extent.
     TRect SourceRect(bool LastPixelCorrection) const;
+    // The zoom that the automatic fitting gives a picture of W x H in the control's size, or 0
+    // where it sets none.
+    Integer AutomaticZoom(Integer W, Integer H) const;
+    // Draws the screen copy where it stands in for the bitmap or may be drawn for it; false
+    // where it does not.
+    bool PaintScreenCopy(TCanvas* Canvas);
     void ScrollMessage(TMessage& Message, bool Vertical);
     // Sets the origin (clamped), paints at once and moves the thumbs of the bars named.
     void MoveView(Integer X, Integer Y, bool Horizontal, bool Vertical);
@@ -413,4 +433,8 @@ private:
     TPoint FBandEnd;       // client
     TResampleFilter FSavedZoomFilter = rfNone;
     bool FZoomFilterSaved = false;
+    // The screen copy and the size of the picture it was reduced from.
+    std::shared_ptr<TBitmap> FScreenCopy;
+    TSize FScreenCopyOf{0, 0};
+    bool FHold = false;
 };

@@ -433,6 +433,31 @@ TEST_F(ImageSaveTest, GreyScaleUndoAndTheClipboardMakeANewImage) {
     EXPECT_EQ(Pixels(source), original);
 }
 
+// A photograph larger than the viewer shows from a copy reduced for the screen, but whatever uses
+// its pixels has the whole picture: copied, the clipboard holds it whole; turned and saved, it is
+// written at its whole size.
+TEST_F(ImageSaveTest, APictureShownFromAReducedCopyIsCopiedTurnedAndSavedWhole) {
+    ASSERT_EQ(RunTool("convert -size 2400x1800 gradient:red-blue -quality 90 '" + folder_ + "big.jpg'").Status, 0);
+    StartIn({});
+    Show("big.jpg");
+    TImagoView* view = frmMain->imgimage;
+    ASSERT_TRUE(view->HasScreenCopy()) << "a viewer of " << view->GetWidth() << " x " << view->GetHeight();
+    EXPECT_EQ(view->GetBitmap()->GetWidth(), 2400);
+    EXPECT_EQ(view->GetBitmap()->GetHeight(), 1800);
+    EXPECT_LT(view->GetZoom(), 100);
+    EXPECT_NE(frmMain->lblfile->GetCaption().find("(2400x1800x24bit"), std::string::npos);
+
+    frmMain->actImageCopyExecute(nullptr);
+    EXPECT_EQ(uitest::ClipboardImage().Width, 2400);
+    EXPECT_EQ(uitest::ClipboardImage().Height, 1800);
+
+    frmMain->actImageRotateLeft->Execute();
+    EXPECT_FALSE(view->HasScreenCopy());
+    frmMain->actSaveFile->Execute();
+    EXPECT_FALSE(frmMain->CurrentFile.FileHasChanged);
+    EXPECT_EQ(RunTool("identify -format '%w x %h' '" + folder_ + "big.jpg'").Output, "1800 x 2400");
+}
+
 // Leaving a new image asks to save it; in bookmarks mode the saved file joins the bookmark list.
 TEST_F(ImageSaveTest, ANewImageSavedWhenLeftInBookmarksModeJoinsTheList) {
     WritePattern(folder_ + "p.png", 7, 5);

@@ -25,6 +25,7 @@
 #include "framework/menus.h"
 #include "framework/rich_edit.h"
 #include "framework/std_controls.h"
+#include "framework/testing/ui_test.h"
 #include "framework/tree_view.h"
 #include "imaging/formats/imago_io.h"
 #include "imaging/formats/lzw_coders.h"
@@ -243,6 +244,27 @@ TEST_F(ViewerTest, TheCaptionNamesTheFileWhileItLoads) {
     std::remove((folder_ + "red.png").c_str());
     Show("red.png");
     EXPECT_EQ(frmMain->GetCaption(), "Lumora");
+}
+
+// The viewer goes on showing the picture before while the next one loads, rather than an empty
+// view, and shows the next once it is there.
+TEST_F(ViewerTest, TheViewerShowsThePictureBeforeUntilTheNextIsThere) {
+    StartIn();
+    ASSERT_TRUE(Show("red.png"));
+    ASSERT_EQ(uitest::Capture(frmMain->imgimage).Pixel(5, 5), ColorToRGB(clRed));
+    TImagoIO* io = frmMain->imgimageio;
+    const TProgressEvent progress = io->OnProgress;
+    std::vector<TColor> meanwhile;
+    io->OnProgress = [&](TObject* Sender, Integer Percent) {
+        if (meanwhile.empty()) meanwhile.push_back(uitest::Capture(frmMain->imgimage).Pixel(5, 5));
+        progress(Sender, Percent);
+    };
+    ASSERT_TRUE(Show("photo.jpg"));
+    io->OnProgress = progress;
+    ASSERT_FALSE(meanwhile.empty());
+    EXPECT_EQ(meanwhile[0], ColorToRGB(clRed));
+    const TColor shown = uitest::Capture(frmMain->imgimage).Pixel(5, 5);
+    EXPECT_TRUE(GetRValue(shown) < 8 && GetGValue(shown) < 8 && GetBValue(shown) > 247) << std::hex << shown;
 }
 
 // Warning 16 says that a file of the kind "other" cannot be shown: it comes for such a file

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -334,6 +335,82 @@ TEST_F(ImgFunctionsTest, OffThreadLoadsGiveThePictureOfALoadHereWhileTheLoopTurn
         EXPECT_FALSE(io->GetAborting());
         io->Free();
     }
+}
+
+TEST(ImgFunctionsRules, AScreenCopyIsTheSmallestReductionThatStillCoversThePictureFitted) {
+    const struct {
+        Integer W, H, BoxW, BoxH, Reduction;
+    } cases[] = {
+        {4000, 3000, 1000, 750, 4},  // exactly a quarter
+        {4000, 3000, 1001, 751, 2},  // a pixel more than a quarter holds
+        {4000, 3000, 500, 1000, 8},  // fitted by its width: 500 x 375
+        {4001, 3001, 1000, 750, 4},  // rounded up as the decoder does: 1001 x 751
+        {4000, 3000, 1999, 1600, 2},  // fitted: 1999 x 1499
+        {4000, 3000, 2001, 1600, 1},  // fitted: 2000 x 1500 needs the whole
+        {800, 600, 800, 600, 1},  // fits the box: no copy
+        {800, 600, 0, 600, 1},  // no box
+        {0, 600, 100, 100, 1},  // no picture
+        {3000, 4000, 190, 140, 8},  // upright: 105 x 140
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TImgFunctions::ScreenCopyReduction(c.W, c.H, c.BoxW, c.BoxH), c.Reduction)
+            << c.W << "x" << c.H << " in " << c.BoxW << "x" << c.BoxH;
+}
+
+// A JPEG larger than the box comes first as a copy reduced for the screen, handed over while the
+// whole picture is not yet decoded; the load still gives the whole picture. A picture that fits
+// the box and a file of another format come whole only.
+TEST_F(ImgFunctionsTest, OffThreadLoadsHandAScreenCopyOverBeforeTheWholePicture) {
+    const std::string path = Save("big.jpg", 800, 600);
+    TBitmap here;
+    f->GetIO()->SetAttachedBitmap(&here);
+    f->LoadIOFromFile(f->GetIO(), path, false);
+    f->GetIO()->SetAttachedBitmap(nullptr);
+
+    TBitmap there;
+    there.SetSize(1, 1);
+    auto* io = new TImagoIO(nullptr);
+    io->SetAttachedBitmap(&there);
+    std::atomic<bool> given{false};
+    std::shared_ptr<TBitmap> copy;
+    Integer fullW = 0, fullH = 0, targetWidthAtCopy = -1;
+    TScreenCopyRequest request;
+    request.BoxWidth = 190;
+    request.BoxHeight = 140;
+    request.OnCopy = [&](std::shared_ptr<TBitmap> Copy, Integer W, Integer H) {
+        EXPECT_TRUE(IsMainThread());
+        copy = std::move(Copy);
+        fullW = W;
+        fullH = H;
+        targetWidthAtCopy = there.GetWidth();
+        given = true;
+    };
+    // The whole picture waits until the copy is in this thread's hands.
+    TImgFunctions::SetOffThreadHookForTesting([&] {
+        for (int turn = 0; turn < 30000 && !given.load(); ++turn) TThread::Synchronize(nullptr, [] {});
+    });
+    EXPECT_NO_THROW(f->LoadIOFromFileOffThread(io, path, request));
+    TImgFunctions::SetOffThreadHookForTesting(nullptr);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(targetWidthAtCopy, 1);
+    EXPECT_EQ(fullW, 800);
+    EXPECT_EQ(fullH, 600);
+    EXPECT_EQ(copy->GetWidth(), 200);  // a quarter covers 186 x 140
+    EXPECT_EQ(copy->GetHeight(), 150);
+    EXPECT_EQ(Pixels(&there), Pixels(&here));
+    EXPECT_EQ(io->GetParams()->Width, 800);
+
+    copy.reset();
+    const std::string png = Save("big.png", 800, 600);
+    request.BoxWidth = 800;
+    request.BoxHeight = 600;
+    io->SetAborting(false);
+    EXPECT_NO_THROW(f->LoadIOFromFileOffThread(io, path, request));
+    request.BoxWidth = 100;
+    EXPECT_NO_THROW(f->LoadIOFromFileOffThread(io, png, request));
+    EXPECT_FALSE(copy);
+    EXPECT_EQ(there.GetWidth(), 800);
+    io->Free();
 }
 
 TEST_F(ImgFunctionsTest, OffThreadLoadsFailAsLoadsHereDo) {
