@@ -88,6 +88,13 @@ protected:
         return path;
     }
 
+    // The picture of a load on this thread.
+    void LoadHere(TBitmap* Here, const std::string& Path) {
+        f->GetIO()->SetAttachedBitmap(Here);
+        f->LoadIOFromFile(f->GetIO(), Path, false);
+        f->GetIO()->SetAttachedBitmap(nullptr);
+    }
+
     TImgFunctions* f = nullptr;
 };
 
@@ -310,9 +317,7 @@ TEST_F(ImgFunctionsTest, OffThreadLoadsGiveThePictureOfALoadHereWhileTheLoopTurn
         SCOPED_TRACE(name);
         const std::string path = Save(name, 300, 200);
         TBitmap here;
-        f->GetIO()->SetAttachedBitmap(&here);
-        f->LoadIOFromFile(f->GetIO(), path, false);
-        f->GetIO()->SetAttachedBitmap(nullptr);
+        LoadHere(&here, path);
 
         TBitmap there;
         there.SetSize(1, 1);
@@ -363,9 +368,7 @@ TEST(ImgFunctionsRules, AScreenCopyIsTheSmallestReductionThatStillCoversThePictu
 TEST_F(ImgFunctionsTest, OffThreadLoadsHandAScreenCopyOverBeforeTheWholePicture) {
     const std::string path = Save("big.jpg", 800, 600);
     TBitmap here;
-    f->GetIO()->SetAttachedBitmap(&here);
-    f->LoadIOFromFile(f->GetIO(), path, false);
-    f->GetIO()->SetAttachedBitmap(nullptr);
+    LoadHere(&here, path);
 
     TBitmap there;
     there.SetSize(1, 1);
