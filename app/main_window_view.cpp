@@ -8,6 +8,7 @@
 #include "app/viewer_rules.h"
 #include "catalogue/file_list.h"
 #include "catalogue/img_functions.h"
+#include "catalogue/thumb_grid.h"
 #include "components/mm_display.h"
 #include "components/show_html.h"
 #include "framework/actions.h"
@@ -301,19 +302,23 @@ bool TfrmMain::LoadImageFile() {
     const Int64 decodedSize = FileSize(name);
     TDateTime decodedAge = 0;
     const bool dated = FileAge(name, decodedAge);
-    // A picture larger than the view shows first from a copy reduced for the screen, which the
-    // view goes on drawing from once the whole picture is in (ShowScreenCopy).
+    // A picture larger than the view shows first from a copy reduced for the screen, its rows as
+    // they are decoded, which the view goes on drawing from once the whole picture is in
+    // (ShowScreenCopy).
     std::shared_ptr<TBitmap> screenCopy;
     Integer fullWidth = 0, fullHeight = 0;
     TScreenCopyRequest copy;
     if (imgimage->GetAutoShrink() && imgimage->GetVisible()) {
         copy.BoxWidth = imgimage->GetWidth();
         copy.BoxHeight = imgimage->GetHeight();
-        copy.OnCopy = [&](std::shared_ptr<TBitmap> Copy, Integer W, Integer H) {
-            screenCopy = std::move(Copy);
-            fullWidth = W;
-            fullHeight = H;
-            ShowScreenCopy(screenCopy, W, H);
+        copy.OnSize = [this, &name](Integer W, Integer H) { ShowThumbnailPlaceholder(name, W, H); };
+        copy.OnCopy = [&](std::shared_ptr<TBitmap> Copy, Integer W, Integer H, Integer Rows) {
+            if (Rows >= Copy->GetHeight()) {
+                screenCopy = Copy;
+                fullWidth = W;
+                fullHeight = H;
+            }
+            ShowScreenCopy(std::move(Copy), W, H, Rows);
         };
     }
     try {
@@ -372,9 +377,23 @@ bool TfrmMain::LoadImageFile() {
     return true;
 }
 
-void TfrmMain::ShowScreenCopy(std::shared_ptr<TBitmap> Copy, Integer FullWidth, Integer FullHeight) {
-    imgimage->SetScreenCopy(std::move(Copy), FullWidth, FullHeight);
-    imgimage->HoldPicture(false);
+void TfrmMain::ShowScreenCopy(std::shared_ptr<TBitmap> Copy, Integer FullWidth, Integer FullHeight, Integer Rows) {
+    // Rows come over the picture before, which the view lets go once the copy is whole.
+    const bool whole = Rows >= Copy->GetHeight();
+    imgimage->SetScreenCopy(std::move(Copy), FullWidth, FullHeight, Rows);
+    if (whole) imgimage->HoldPicture(false);
+}
+
+void TfrmMain::ShowThumbnailPlaceholder(const std::string& FileName, Integer FullWidth, Integer FullHeight) {
+    // The thumbnail the grid holds of the file, enlarged, until the screen copy's rows cover it.
+    const Integer slot = ThumbGrid ? ThumbGrid->FindInMemoryCache(FileName) : -1;
+    if (slot < 0) return;
+    auto thumbnail = std::make_shared<TBitmap>();
+    if (!ThumbGrid->GetFromMemoryCache(thumbnail.get(), slot) || thumbnail->GetPixelFormat() != pf24bit ||
+        !ThumbnailStandsFor(thumbnail->GetWidth(), thumbnail->GetHeight(), FullWidth, FullHeight))
+        return;
+    imgimage->SetPlaceholder(std::move(thumbnail), FullWidth, FullHeight);
+    if (imgimage->HasPlaceholder()) imgimage->HoldPicture(false);
 }
 
 void TfrmMain::HoldViewerPicture(bool Hold) {

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -21,6 +23,7 @@
 #include "framework/sysutils.h"
 #include "framework/thread.h"
 #include "framework/window_backend.h"
+#include "imaging/bitmap_routines.h"
 #include "imaging/dialogs/img_file_dialogs.h"
 #include "imaging/formats/gif_animation.h"
 #include "imaging/formats/gif_compositor.h"
@@ -163,6 +166,11 @@ void TImgFunctions::LoadByDetectedFormat(TImagoIO* IO, const std::string& FileNa
 
 namespace {
 
+// Wakes the user-interface thread's loop (a queued call that does nothing).
+void WakeUserInterface() {
+    TThread::Queue(nullptr, [] {});
+}
+
 // What the decoding thread and the user-interface thread share.
 struct TOffThreadLoad {
     std::atomic<Integer> Percent{-1};
@@ -170,11 +178,56 @@ struct TOffThreadLoad {
     std::atomic<bool> Done{false};
     bool Loaded = false;  // written by the thread before Done
     // The screen copy: its bitmap and the whole picture's size, written by the thread before
-    // CopyReady and not touched by it after.
+    // CopyReady (the size also before the first rows) and not touched by it after.
     std::atomic<bool> CopyReady{false};
+    std::atomic<bool> SizeReady{false};
     Integer FullWidth = 0;
     Integer FullHeight = 0;
+    // The screen copy's rows decoded so far, for showing while the rest is decoded: the thread
+    // makes the bitmap and copies each batch into it from its own; under RowsMutex it publishes
+    // the bitmap and how many rows it holds, which the user-interface thread only reads, and
+    // writes no row below those published after.
+    std::mutex RowsMutex;
+    std::shared_ptr<TBitmap> Rows;
+    Integer RowsDone = 0;
+    // The thread's own: the rows' place in that bitmap.
+    Byte* RowsTop = nullptr;
+    ptrdiff_t RowsStep = 0;
+    // Whether the copy's rows are published as they come: the thread's alone.
+    bool PublishRows = false;
 };
+
+// Copies the rows of the thread's own copy bitmap decoded since the last batch into the shared
+// rows, once a sixteenth of them has come; true when it did. Rows: those decoded whole; all of
+// them come as the whole copy instead.
+bool PublishCopyRows(TOffThreadLoad& Shared, TBitmap* Copy, Integer Rows) {
+    const Integer w = Copy->GetWidth(), h = Copy->GetHeight();
+    if (Copy->GetPixelFormat() != pf24bit || w < 1 || h < 1 || Rows >= h) return false;
+    Integer done = 0;
+    {
+        std::lock_guard<std::mutex> lock(Shared.RowsMutex);
+        if (Shared.Rows && (Shared.Rows->GetWidth() != w || Shared.Rows->GetHeight() != h)) return false;
+        done = Shared.RowsDone;
+    }
+    if (Rows - done < std::max<Integer>(1, h / 16)) return false;
+    std::shared_ptr<TBitmap> made;
+    if (!Shared.RowsTop) {
+        made = std::make_shared<TBitmap>();
+        ImgPrepareBitmap(made.get(), pf24bit, w, h);
+        Shared.RowsTop = static_cast<Byte*>(made->ScanLine(0));
+        Shared.RowsStep = h > 1 ? static_cast<Byte*>(made->ScanLine(1)) - Shared.RowsTop : 0;
+    }
+    const size_t rowBytes = size_t(w) * 3;
+    for (Integer y = done; y < Rows; ++y)
+        std::memcpy(Shared.RowsTop + ptrdiff_t(y) * Shared.RowsStep, Copy->ReadScanLine(y), rowBytes);
+    {
+        std::lock_guard<std::mutex> lock(Shared.RowsMutex);
+        if (made) Shared.Rows = std::move(made);
+        Shared.RowsDone = Rows;
+    }
+    WakeUserInterface();
+    return true;
+}
 
 // The JPEGScale value of a reduction by 1, 2, 4 or 8.
 Byte JPEGScaleOf(Integer Reduction) {
@@ -186,13 +239,13 @@ Byte JPEGScaleOf(Integer Reduction) {
     }
 }
 
-// Wakes the user-interface thread's loop (a queued call that does nothing).
-void WakeUserInterface() {
-    TThread::Queue(nullptr, [] {});
-}
-
 std::function<void()>& OffThreadHook() {
     static std::function<void()> hook;
+    return hook;
+}
+
+std::function<void(Integer)>& CopyRowsHook() {
+    static std::function<void(Integer)> hook;
     return hook;
 }
 
@@ -200,6 +253,10 @@ std::function<void()>& OffThreadHook() {
 
 void TImgFunctions::SetOffThreadHookForTesting(std::function<void()> Hook) {
     OffThreadHook() = std::move(Hook);
+}
+
+void TImgFunctions::SetCopyRowsHookForTesting(std::function<void(Integer Rows)> Hook) {
+    CopyRowsHook() = std::move(Hook);
 }
 
 bool TImgFunctions::DecodesOffThread(const std::string& FileName) {
@@ -241,41 +298,79 @@ void TImgFunctions::LoadIOFromFileOffThread(TImagoIO* IO, const std::string& Fil
         if (shared->Percent.exchange(Percent) != Percent) WakeUserInterface();
     };
     // The screen copy's component and bitmap, likewise the thread's alone until CopyReady.
-    const bool copyWanted = Copy.OnCopy && Copy.BoxWidth > 0 && Copy.BoxHeight > 0 && IsJPEGFile(FileName);
+    const bool copyWanted =
+        (Copy.OnCopy || Copy.OnSize) && Copy.BoxWidth > 0 && Copy.BoxHeight > 0 && IsJPEGFile(FileName);
     auto copyBitmap = copyWanted ? std::make_shared<TBitmap>() : nullptr;
     std::unique_ptr<TImagoIO, void (*)(TImagoIO*)> copyIO(copyWanted ? new TImagoIO(nullptr) : nullptr,
                                                           [](TImagoIO* C) { C->Free(); });
     if (copyWanted) {
         copyIO->SetAttachedBitmap(copyBitmap.get());
         copyIO->GetParams()->Assign(IO->GetParams());
-        copyIO->OnProgress = [shared, own = copyIO.get()](TObject*, Integer) {
+        copyIO->OnProgress = [shared, own = copyIO.get(), hook = CopyRowsHook()](TObject*, Integer Percent) {
             if (shared->Cancel.load()) own->SetAborting(true);
+            // A report of P per cent comes once P hundredths of the rows are decoded whole.
+            if (!shared->PublishRows || own->GetAborting()) return;
+            TBitmap* b = own->GetAttachedBitmap();
+            const Integer rows = Integer(Int64(std::clamp<Integer>(Percent, 0, 100)) * b->GetHeight() / 100);
+            if (PublishCopyRows(*shared, b, rows) && hook) hook(rows);
         };
     }
     const Integer boxW = Copy.BoxWidth, boxH = Copy.BoxHeight;
     // The copy first, from the header's size; no copy where the picture fits the box or the copy
     // does not decode.
-    auto makeCopy = [this, shared, copy = copyIO.get(), FileName, boxW, boxH] {
+    const bool copyShown = bool(Copy.OnCopy);
+    auto makeCopy = [this, shared, copy = copyIO.get(), FileName, boxW, boxH, copyShown] {
         try {
             TIOParamsVals* params = copy->GetParams();
             params->JPEGScale = 1;
             copy->ParamsFromFile(FileName);
             const Integer fullW = params->Width, fullH = params->Height;
+            if (copy->GetAborting() || fullW < 1 || fullH < 1) return;
+            {
+                std::lock_guard<std::mutex> lock(shared->RowsMutex);
+                shared->FullWidth = fullW;
+                shared->FullHeight = fullH;
+            }
+            shared->SizeReady = true;
+            WakeUserInterface();
             const Integer reduction = ScreenCopyReduction(fullW, fullH, boxW, boxH);
-            if (reduction <= 1 || shared->Cancel.load()) return;
+            if (reduction <= 1 || !copyShown || shared->Cancel.load()) return;
             params->JPEGScale = JPEGScaleOf(reduction);
-            if (!TryLoadIOFromFile(copy, FileName, false) || shared->Cancel.load()) return;
-            shared->FullWidth = fullW;
-            shared->FullHeight = fullH;
+            // Rows show as they are decoded where they are the picture's own rows: a picture the
+            // reader turns upright is turned only once all of it is read.
+            shared->PublishRows = params->Orientation == 1;
+            const bool loaded = TryLoadIOFromFile(copy, FileName, false);
+            shared->PublishRows = false;
+            if (!loaded || shared->Cancel.load()) return;
             shared->CopyReady = true;
             WakeUserInterface();
         } catch (...) {}
     };
-    bool copyGiven = false;
+    bool copyGiven = false, sizeGiven = false;
+    Integer rowsGiven = 0;
     auto giveCopy = [&] {
-        if (copyGiven || !shared->CopyReady.load() || IO->GetAborting()) return;
-        copyGiven = true;
-        Copy.OnCopy(copyBitmap, shared->FullWidth, shared->FullHeight);
+        if (copyGiven || IO->GetAborting()) return;
+        Integer fullW = 0, fullH = 0, rows = 0;
+        std::shared_ptr<TBitmap> partial;
+        {
+            std::lock_guard<std::mutex> lock(shared->RowsMutex);
+            fullW = shared->FullWidth;
+            fullH = shared->FullHeight;
+            rows = shared->RowsDone;
+            partial = shared->Rows;
+        }
+        if (!sizeGiven && shared->SizeReady.load()) {
+            sizeGiven = true;
+            if (Copy.OnSize) Copy.OnSize(fullW, fullH);
+        }
+        if (!Copy.OnCopy) return;
+        if (shared->CopyReady.load()) {
+            copyGiven = true;
+            Copy.OnCopy(copyBitmap, fullW, fullH, copyBitmap->GetHeight());
+        } else if (partial && rows > rowsGiven) {
+            rowsGiven = rows;
+            Copy.OnCopy(partial, fullW, fullH, rows);
+        }
     };
     {
         // Waited for whatever happens here (a handler raising, the program ending).

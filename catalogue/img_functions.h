@@ -45,12 +45,18 @@ using TNotifyProgressEnd = std::function<void(TObject* Sender)>;
 // A load for a view that shows pictures fitted into a box may first make a copy of a JPEG larger
 // than the box for the screen alone: decoded reduced (by 2, 4 or 8, libjpeg's scaling) to the
 // smallest size that still covers the picture fitted into the box. OnCopy receives it, with the
-// whole picture's size, on the user-interface thread while the whole picture is still decoded.
-// The copy is never the picture the load gives: it is for showing, not for saving or changing.
+// whole picture's size, on the user-interface thread while the whole picture is still decoded:
+// first, for a file that records no orientation, the rows decoded so far as they come (Rows of
+// the copy's height, the rest not decoded yet; the same bitmap each time), then the whole copy
+// (Rows its height). The copy is never the picture the load gives: it is for showing, not for
+// saving or changing.
 struct TScreenCopyRequest {
     Integer BoxWidth = 0;
     Integer BoxHeight = 0;
-    std::function<void(std::shared_ptr<TBitmap> Copy, Integer FullWidth, Integer FullHeight)> OnCopy;
+    // The JPEG's size (upright), from its header, before any of the copy and whether or not
+    // the picture fits the box.
+    std::function<void(Integer FullWidth, Integer FullHeight)> OnSize;
+    std::function<void(std::shared_ptr<TBitmap> Copy, Integer FullWidth, Integer FullHeight, Integer Rows)> OnCopy;
 };
 
 class TImgFunctions : public TComponent {
@@ -98,6 +104,9 @@ public:
     // Tests: a call the decoding thread makes before it decodes the whole picture, after any
     // screen copy (empty: none).
     static void SetOffThreadHookForTesting(std::function<void()> Hook);
+    // Tests: a call the decoding thread makes each time it has handed on rows of the screen copy
+    // decoded so far, with their number (empty: none).
+    static void SetCopyRowsHookForTesting(std::function<void(Integer Rows)> Hook);
     bool LoadGraphic(TBitmap* Graphic, const std::string& FileName, bool Notify);
     // A ".jpg", ".jpeg" or ".jpe" file with W and H above 1 decodes scaled toward W x H; a PNG
     // is reduced while read to at least twice its size fitted into W x H; anything else as

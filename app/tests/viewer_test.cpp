@@ -133,6 +133,23 @@ TEST(ViewerRules, TheFileLabelNamesTheFactsOfEachKind) {
     }
 }
 
+TEST(ViewerRules, AThumbnailStandsInOnlyForAPictureOfItsProportion) {
+    const struct {
+        Integer ThumbW, ThumbH, W, H;
+        bool Stands;
+    } cases[] = {
+        {200, 150, 4000, 3000, true},  {200, 149, 4000, 3000, true},  // a pixel the fitting rounded away
+        {200, 147, 4000, 3000, false}, {150, 200, 3000, 4000, true},
+        {150, 200, 4000, 3000, false},  // turned: the thumbnail of another orientation
+        {200, 1, 4000, 10, true},  // a thin picture's thumbnail of one row
+        {1, 200, 10, 4000, true},      {200, 50, 4000, 10, false},
+        {0, 150, 4000, 3000, false},   {200, 150, 0, 3000, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ThumbnailStandsFor(c.ThumbW, c.ThumbH, c.W, c.H), c.Stands)
+            << c.ThumbW << "x" << c.ThumbH << " for " << c.W << "x" << c.H;
+}
+
 TEST(ViewerRules, TheCustomZoomTrackBarRunsLinearlyThenInStepsOfFive) {
     struct Case {
         Integer Zoom, Track;

@@ -380,8 +380,9 @@ TEST_F(ImgFunctionsTest, OffThreadLoadsHandAScreenCopyOverBeforeTheWholePicture)
     TScreenCopyRequest request;
     request.BoxWidth = 190;
     request.BoxHeight = 140;
-    request.OnCopy = [&](std::shared_ptr<TBitmap> Copy, Integer W, Integer H) {
+    request.OnCopy = [&](std::shared_ptr<TBitmap> Copy, Integer W, Integer H, Integer Rows) {
         EXPECT_TRUE(IsMainThread());
+        if (Rows < Copy->GetHeight()) return;
         copy = std::move(Copy);
         fullW = W;
         fullH = H;
@@ -407,13 +408,95 @@ TEST_F(ImgFunctionsTest, OffThreadLoadsHandAScreenCopyOverBeforeTheWholePicture)
     const std::string png = Save("big.png", 800, 600);
     request.BoxWidth = 800;
     request.BoxHeight = 600;
+    // The size comes from the header all the same.
+    std::vector<std::pair<Integer, Integer>> sizes;
+    request.OnSize = [&](Integer W, Integer H) { sizes.emplace_back(W, H); };
     io->SetAborting(false);
     EXPECT_NO_THROW(f->LoadIOFromFileOffThread(io, path, request));
+    EXPECT_EQ(sizes, (std::vector<std::pair<Integer, Integer>>{{800, 600}}));
     request.BoxWidth = 100;
     EXPECT_NO_THROW(f->LoadIOFromFileOffThread(io, png, request));
     EXPECT_FALSE(copy);
     EXPECT_EQ(there.GetWidth(), 800);
     io->Free();
+}
+
+// Before the screen copy is whole, its rows come as they are decoded: in growing numbers, in one
+// bitmap, each time the whole copy's top rows. A file that records an orientation is turned only
+// once read whole: its copy comes whole only, upright.
+TEST_F(ImgFunctionsTest, AScreenCopysRowsComeAsTheyAreDecodedUnlessThePictureIsTurned) {
+    const std::string path = Save("big.jpg", 1600, 1200);
+    std::string turnedData = ReadAll(path);
+    // An Exif block after the start of image: one directory entry, Orientation (274) 6.
+    const Byte exif[] = {0xFF, 0xE1, 0,   34,  // marker, length
+                         'E',  'x',  'i', 'f', 0, 0,  // Exif
+                         'I',  'I',  42,  0,   8, 0, 0, 0,  // TIFF header, directory at 8
+                         1,    0,  // one entry
+                         0x12, 1,    3,   0,   1, 0, 0, 0, 6, 0, 0, 0,  // Orientation, SHORT, 1, 6
+                         0,    0,    0,   0};  // no next directory
+    turnedData.insert(2, reinterpret_cast<const char*>(exif), sizeof exif);
+    WriteAll(dir_ + "turned.jpg", turnedData);
+
+    for (const bool turned : {false, true}) {
+        SCOPED_TRACE(turned ? "turned" : "upright");
+        TBitmap there;
+        auto* io = new TImagoIO(nullptr);
+        io->SetAttachedBitmap(&there);
+        struct TGiven {
+            std::shared_ptr<TBitmap> Copy;
+            Integer Rows;
+            std::vector<Byte> Top;
+        };
+        std::vector<TGiven> given;
+        std::atomic<Integer> rowsSeen{0};
+        Integer sizesBeforeRows = 0;
+        TScreenCopyRequest request;
+        request.BoxWidth = 190;
+        request.BoxHeight = 140;
+        request.OnSize = [&](Integer W, Integer H) {
+            EXPECT_EQ(W, turned ? 1200 : 1600);
+            EXPECT_EQ(H, turned ? 1600 : 1200);
+            if (given.empty()) ++sizesBeforeRows;
+        };
+        request.OnCopy = [&](std::shared_ptr<TBitmap> Copy, Integer W, Integer H, Integer Rows) {
+            EXPECT_TRUE(IsMainThread());
+            EXPECT_EQ(W, turned ? 1200 : 1600);
+            EXPECT_EQ(H, turned ? 1600 : 1200);
+            TGiven g{Copy, Rows, {}};
+            for (Integer y = 0; y < Rows; ++y) {
+                const auto* row = static_cast<const Byte*>(Copy->ScanLine(y));
+                g.Top.insert(g.Top.end(), row, row + 3 * Copy->GetWidth());
+            }
+            given.push_back(std::move(g));
+            rowsSeen = Rows;
+        };
+        // Each batch waits until this thread has had it.
+        TImgFunctions::SetCopyRowsHookForTesting([&](Integer Rows) {
+            for (int turn = 0; turn < 30000 && rowsSeen.load() < Rows; ++turn) TThread::Synchronize(nullptr, [] {});
+        });
+        EXPECT_NO_THROW(f->LoadIOFromFileOffThread(io, dir_ + (turned ? "turned.jpg" : "big.jpg"), request));
+        TImgFunctions::SetCopyRowsHookForTesting(nullptr);
+        io->Free();
+        EXPECT_EQ(sizesBeforeRows, 1);
+        ASSERT_FALSE(given.empty());
+        TBitmap* whole = given.back().Copy.get();
+        ASSERT_EQ(whole->GetWidth(), turned ? 150 : 200);
+        ASSERT_EQ(whole->GetHeight(), turned ? 200 : 150);
+        EXPECT_EQ(given.back().Rows, whole->GetHeight());
+        if (turned) {
+            EXPECT_EQ(given.size(), 1u);
+            continue;
+        }
+        ASSERT_GE(given.size(), 3u);
+        const std::vector<Byte>& all = given.back().Top;
+        for (size_t i = 0; i + 1 < given.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(given[i].Copy, given[0].Copy);
+            EXPECT_GT(given[i].Rows, i ? given[i - 1].Rows : 0);
+            EXPECT_LT(given[i].Rows, whole->GetHeight());
+            EXPECT_TRUE(std::equal(given[i].Top.begin(), given[i].Top.end(), all.begin()));
+        }
+    }
 }
 
 TEST_F(ImgFunctionsTest, OffThreadLoadsFailAsLoadsHereDo) {

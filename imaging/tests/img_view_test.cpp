@@ -46,6 +46,13 @@ std::vector<Byte> PixelsOf(TBitmap* b) {
     return p;
 }
 
+// A picture of W x H in one colour, as a view's screen copy or placeholder is given it.
+std::shared_ptr<TBitmap> PlainPicture(Integer W, Integer H, TImgRGB Colour) {
+    auto b = std::make_shared<TBitmap>();
+    Fill(b.get(), W, H, [Colour](Integer, Integer) { return Colour; });
+    return b;
+}
+
 // The view on a 400 x 300 form; no border unless a test sets one, so the client area is the
 // control.
 class ImagoViewTest : public ::testing::Test {
@@ -626,6 +633,81 @@ TEST_F(ImagoViewTest, AHeldPictureStaysOnTheScreenUntilLetGo) {
     View->SetBounds(0, 0, 80, 80);
     EXPECT_EQ(uitest::Capture(View).Pixel(50, 50), clYellow);
     View->HoldPicture(false);
+}
+
+// The rows of a copy still being decoded cover a held picture from the top as they come; the rest
+// of it stays until the copy is whole and the view let go. Unheld, the rest is the background; a
+// loaded picture is never drawn from such a copy.
+TEST_F(ImagoViewTest, RowsOfACopyStillDecodedCoverTheHeldPictureFromTheTop) {
+    View->SetBackground(clYellow);
+    View->SetDoubleBuffer(true);
+    View->SetAutoShrink(true);
+    Show(100, 100, [](Integer, Integer) { return ImgRGB(255, 0, 0); });
+    uitest::ShowForm(Form);
+    ASSERT_EQ(uitest::Capture(View).Pixel(50, 50), clRed);
+    // A picture of 400 x 200 shows at 25%, 100 x 50 at the top; its copy has half its rows.
+    const auto copy = PlainPicture(100, 50, ImgRGB(0, 0, 255));
+    View->HoldPicture(true);
+    View->ClearImage();
+    View->SetScreenCopy(copy, 400, 200, 25);
+    ASSERT_TRUE(View->HasScreenCopy());
+    const uitest::TCapture part = uitest::Capture(View);
+    EXPECT_EQ(part.Pixel(50, 10), clBlue);
+    EXPECT_EQ(part.Pixel(50, 35), clRed);
+    EXPECT_EQ(part.Pixel(50, 80), clRed);
+    View->SetScreenCopy(copy, 400, 200, 50);
+    View->HoldPicture(false);
+    const uitest::TCapture whole = uitest::Capture(View);
+    EXPECT_EQ(whole.Pixel(50, 35), clBlue);
+    EXPECT_EQ(whole.Pixel(50, 80), clYellow);
+
+    View->ClearImage();
+    View->SetScreenCopy(copy, 400, 200, 25);
+    const uitest::TCapture unheld = uitest::Capture(View);
+    EXPECT_EQ(unheld.Pixel(50, 10), clBlue);
+    EXPECT_EQ(unheld.Pixel(50, 35), clYellow);
+    Fill(View->GetBitmap(), 400, 200, [](Integer, Integer) { return ImgRGB(0, 255, 0); });
+    View->Update();
+    View->SetScreenCopy(copy, 400, 200, 25);
+    EXPECT_EQ(uitest::Capture(View).Pixel(50, 10), clLime);
+}
+
+// A thumbnail stands in, enlarged, where a picture still loading will show, under the rows of its
+// copy as they come, until the copy is whole; never for a loaded picture.
+TEST_F(ImagoViewTest, AThumbnailStandsInForAPictureStillLoadingUntilItsCopyIsWhole) {
+    View->SetBackground(clYellow);
+    View->SetDoubleBuffer(true);
+    View->SetAutoShrink(true);
+    uitest::ShowForm(Form);
+    const auto thumbnail = PlainPicture(20, 10, ImgRGB(0, 255, 0));
+    const auto copy = PlainPicture(100, 50, ImgRGB(0, 0, 255));
+    View->ClearImage();
+    // A picture of 400 x 200: 100 x 50 at the top.
+    View->SetPlaceholder(thumbnail, 400, 200);
+    ASSERT_TRUE(View->HasPlaceholder());
+    const uitest::TCapture standIn = uitest::Capture(View);
+    EXPECT_EQ(standIn.Pixel(50, 10), clLime);
+    EXPECT_EQ(standIn.Pixel(98, 48), clLime);
+    EXPECT_EQ(standIn.Pixel(50, 80), clYellow);
+    View->SetScreenCopy(copy, 400, 200, 25);
+    const uitest::TCapture part = uitest::Capture(View);
+    EXPECT_EQ(part.Pixel(50, 10), clBlue);
+    EXPECT_EQ(part.Pixel(50, 40), clLime);
+    View->SetScreenCopy(copy, 400, 200, 50);
+    EXPECT_FALSE(View->HasPlaceholder());
+    EXPECT_EQ(uitest::Capture(View).Pixel(50, 40), clBlue);
+
+    Fill(View->GetBitmap(), 400, 200, [](Integer, Integer) { return ImgRGB(255, 0, 0); });
+    View->Update();
+    View->ImageChange();
+    View->SetPlaceholder(thumbnail, 400, 200);
+    EXPECT_FALSE(View->HasPlaceholder());
+    EXPECT_EQ(uitest::Capture(View).Pixel(50, 40), clRed);
+    // A loading picture's placeholder goes with the picture before it is shown.
+    View->ClearImage();
+    View->SetPlaceholder(thumbnail, 400, 200);
+    View->ImageChange();
+    EXPECT_FALSE(View->HasPlaceholder());
 }
 
 }  // namespace
