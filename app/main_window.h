@@ -1426,6 +1426,12 @@ private:
 
     // The viewer's steps (main_window_view.cpp).
     bool LoadImageFile();
+    // A picture still loading shows from its copy reduced for the screen, Rows of it decoded.
+    void ShowScreenCopy(std::shared_ptr<TBitmap> Copy, Integer FullWidth, Integer FullHeight, Integer Rows);
+    // A picture still loading shows from the thumbnail the grid holds of it, if any.
+    void ShowThumbnailPlaceholder(const std::string& FileName, Integer FullWidth, Integer FullHeight);
+    // The viewer keeps showing its picture while held (TImagoView::HoldPicture).
+    void HoldViewerPicture(bool Hold);
     bool LoadTextFile();
     bool LoadMediaFile(bool IsVideo);
     bool LoadWebFile();

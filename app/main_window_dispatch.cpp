@@ -67,6 +67,8 @@ void TfrmMain::doidle(TObject* Sender, bool& Done) {
                 ShowNextHandOver();
                 return;
             }
+            // A picture held for a load that is not coming shows what the viewer holds.
+            if (!s.FileLoading && !s.ReloadPending && !s.LoadPending) HoldViewerPicture(false);
             if (s.FileLoading || s.SlideshowActive) return;
             if (s.ReloadPending && s.DisplayReady && !IsBusy()) LoadFile("", 1);
             if (s.LoadPending && s.DisplayReady && !IsBusy()) LoadFile("", 0);

@@ -41,6 +41,9 @@ bool TfrmMain::LoadFile(const std::string& FileName, Integer How) {
         return false;
     }
     bool ok = true;
+    // The viewer goes on showing the picture it shows until the next is there to show, also
+    // through a load that a further key stops.
+    HoldViewerPicture(true);
     try {
         SetCurrentFile(FileName);
         TFormatRecord rec;
@@ -59,6 +62,7 @@ bool TfrmMain::LoadFile(const std::string& FileName, Integer How) {
     } catch (...) {
         ok = false;
     }
+    HoldViewerPicture(!State.FileLoading && (State.ReloadPending || State.LoadPending));
     Screen->SetCursor(crDefault);
     return ok;
 }

@@ -8,6 +8,7 @@
 #include "app/viewer_rules.h"
 #include "catalogue/file_list.h"
 #include "catalogue/img_functions.h"
+#include "catalogue/thumb_grid.h"
 #include "components/mm_display.h"
 #include "components/show_html.h"
 #include "framework/actions.h"
@@ -301,18 +302,43 @@ bool TfrmMain::LoadImageFile() {
     const Int64 decodedSize = FileSize(name);
     TDateTime decodedAge = 0;
     const bool dated = FileAge(name, decodedAge);
+    // A picture larger than the view shows first from a copy reduced for the screen, its rows as
+    // they are decoded, which the view goes on drawing from once the whole picture is in
+    // (ShowScreenCopy).
+    std::shared_ptr<TBitmap> screenCopy;
+    Integer fullWidth = 0, fullHeight = 0;
+    TScreenCopyRequest copy;
+    if (imgimage->GetAutoShrink() && imgimage->GetVisible()) {
+        copy.BoxWidth = imgimage->GetWidth();
+        copy.BoxHeight = imgimage->GetHeight();
+        copy.OnSize = [this, &name](Integer W, Integer H) { ShowThumbnailPlaceholder(name, W, H); };
+        copy.OnCopy = [&](std::shared_ptr<TBitmap> Copy, Integer W, Integer H, Integer Rows) {
+            if (Rows >= Copy->GetHeight()) {
+                screenCopy = Copy;
+                fullWidth = W;
+                fullHeight = H;
+            }
+            ShowScreenCopy(std::move(Copy), W, H, Rows);
+        };
+    }
     try {
         if (CurrentFile.HasFalseExtension)
             ImgFunc->LoadByDetectedFormat(imgimageio, name);
         else
             // Decoded on a thread of its own where the format allows: the window answers the
             // user meanwhile.
-            ImgFunc->LoadIOFromFileOffThread(imgimageio, name);
+            ImgFunc->LoadIOFromFileOffThread(imgimageio, name, copy);
         loaded = true;
     } catch (...) {
     }
-    // A load the user cancelled is judged by how far it came (ImgImageProgress).
-    if (!loaded && State.ReloadPending) return !State.LastLoadFailed;
+    // The copy stands for the whole picture only: one that did not load leaves none behind.
+    if (!loaded) imgimage->SetScreenCopy(nullptr, 0, 0);
+    // A load the user cancelled is judged by how far it came (ImgImageProgress); one that the
+    // next load follows leaves the screen as it is until that one shows.
+    if (!loaded && State.ReloadPending) {
+        HoldViewerPicture(true);
+        return !State.LastLoadFailed;
+    }
     if (!loaded) {
         ShowImageLoadFailure(name);
         State.LastLoadFailed = true;
@@ -345,7 +371,34 @@ bool TfrmMain::LoadImageFile() {
         imgimageio->GetParams()->GIFImageIndex = GIFFrameIndex;
         setnextGIFDELAY();
     }
+    // The view draws the loaded picture from its copy where the copy holds pixels enough, so
+    // what the screen showed stays as it was.
+    if (screenCopy) imgimage->SetScreenCopy(screenCopy, fullWidth, fullHeight);
     return true;
+}
+
+void TfrmMain::ShowScreenCopy(std::shared_ptr<TBitmap> Copy, Integer FullWidth, Integer FullHeight, Integer Rows) {
+    // Rows come over the picture before, which the view lets go once the copy is whole.
+    const bool whole = Rows >= Copy->GetHeight();
+    imgimage->SetScreenCopy(std::move(Copy), FullWidth, FullHeight, Rows);
+    if (whole) imgimage->HoldPicture(false);
+}
+
+void TfrmMain::ShowThumbnailPlaceholder(const std::string& FileName, Integer FullWidth, Integer FullHeight) {
+    // The thumbnail the grid holds of the file, enlarged, until the screen copy's rows cover it.
+    const Integer slot = ThumbGrid ? ThumbGrid->FindInMemoryCache(FileName) : -1;
+    if (slot < 0) return;
+    auto thumbnail = std::make_shared<TBitmap>();
+    if (!ThumbGrid->GetFromMemoryCache(thumbnail.get(), slot) || thumbnail->GetPixelFormat() != pf24bit ||
+        !ThumbnailStandsFor(thumbnail->GetWidth(), thumbnail->GetHeight(), FullWidth, FullHeight))
+        return;
+    imgimage->SetPlaceholder(std::move(thumbnail), FullWidth, FullHeight);
+    if (imgimage->HasPlaceholder()) imgimage->HoldPicture(false);
+}
+
+void TfrmMain::HoldViewerPicture(bool Hold) {
+    // Only a picture on the screen is held: a view coming back shows what it holds.
+    imgimage->HoldPicture(Hold && imgimage->GetVisible());
 }
 
 bool TfrmMain::LoadTextFile() {

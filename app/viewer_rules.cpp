@@ -101,3 +101,13 @@ TFileLabel FileLabelFor(const TFileFacts& F) {
     l.Hint += "\n" + FileSizeToStr(F.Size, std::min(F.SizeDetailLevel + 1, Integer(3)));
     return l;
 }
+
+bool ThumbnailStandsFor(Integer ThumbWidth, Integer ThumbHeight, Integer Width, Integer Height) {
+    if (ThumbWidth < 1 || ThumbHeight < 1 || Width < 1 || Height < 1) return false;
+    // The shorter side as the longer one gives it, rounded, within a pixel.
+    const bool wide = ThumbWidth >= ThumbHeight;
+    const Int64 along = wide ? ThumbWidth : ThumbHeight, across = wide ? ThumbHeight : ThumbWidth;
+    const Int64 num = wide ? Height : Width, den = wide ? Width : Height;
+    const Int64 expected = (along * num * 2 + den) / (den * 2);
+    return expected >= across - 1 && expected <= across + 1;
+}

@@ -32,6 +32,11 @@ std::string ZoomLabelText(Integer Zoom);
 // take it, so that such a GIF plays instead of standing at its first frame.
 Cardinal GIFFrameInterval(Integer DelayHundredths);
 
+// Whether a thumbnail of ThumbWidth x ThumbHeight may stand in for a picture of Width x Height
+// still loading: its shorter side what its longer one gives in the picture's proportion, within
+// the pixel the fitting rounds to.
+bool ThumbnailStandsFor(Integer ThumbWidth, Integer ThumbHeight, Integer Width, Integer Height);
+
 // What the file label says about the shown file.
 struct TFileFacts {
     TLMFileTypes Kind = lmnone;

@@ -2,9 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -20,6 +23,7 @@
 #include "framework/sysutils.h"
 #include "framework/thread.h"
 #include "framework/window_backend.h"
+#include "imaging/bitmap_routines.h"
 #include "imaging/dialogs/img_file_dialogs.h"
 #include "imaging/formats/gif_animation.h"
 #include "imaging/formats/gif_compositor.h"
@@ -162,17 +166,77 @@ void TImgFunctions::LoadByDetectedFormat(TImagoIO* IO, const std::string& FileNa
 
 namespace {
 
+// Wakes the user-interface thread's loop (a queued call that does nothing).
+void WakeUserInterface() {
+    TThread::Queue(nullptr, [] {});
+}
+
 // What the decoding thread and the user-interface thread share.
 struct TOffThreadLoad {
     std::atomic<Integer> Percent{-1};
     std::atomic<bool> Cancel{false};
     std::atomic<bool> Done{false};
     bool Loaded = false;  // written by the thread before Done
+    // The screen copy: its bitmap and the whole picture's size, written by the thread before
+    // CopyReady (the size also before the first rows) and not touched by it after.
+    std::atomic<bool> CopyReady{false};
+    std::atomic<bool> SizeReady{false};
+    Integer FullWidth = 0;
+    Integer FullHeight = 0;
+    // The screen copy's rows decoded so far, for showing while the rest is decoded: the thread
+    // makes the bitmap and copies each batch into it from its own; under RowsMutex it publishes
+    // the bitmap and how many rows it holds, which the user-interface thread only reads, and
+    // writes no row below those published after.
+    std::mutex RowsMutex;
+    std::shared_ptr<TBitmap> Rows;
+    Integer RowsDone = 0;
+    // The thread's own: the rows' place in that bitmap.
+    Byte* RowsTop = nullptr;
+    ptrdiff_t RowsStep = 0;
+    // Whether the copy's rows are published as they come: the thread's alone.
+    bool PublishRows = false;
 };
 
-// Wakes the user-interface thread's loop (a queued call that does nothing).
-void WakeUserInterface() {
-    TThread::Queue(nullptr, [] {});
+// Copies the rows of the thread's own copy bitmap decoded since the last batch into the shared
+// rows, once a sixteenth of them has come; true when it did. Rows: those decoded whole; all of
+// them come as the whole copy instead.
+bool PublishCopyRows(TOffThreadLoad& Shared, TBitmap* Copy, Integer Rows) {
+    const Integer w = Copy->GetWidth(), h = Copy->GetHeight();
+    if (Copy->GetPixelFormat() != pf24bit || w < 1 || h < 1 || Rows >= h) return false;
+    Integer done = 0;
+    {
+        std::lock_guard<std::mutex> lock(Shared.RowsMutex);
+        if (Shared.Rows && (Shared.Rows->GetWidth() != w || Shared.Rows->GetHeight() != h)) return false;
+        done = Shared.RowsDone;
+    }
+    if (Rows - done < std::max<Integer>(1, h / 16)) return false;
+    std::shared_ptr<TBitmap> made;
+    if (!Shared.RowsTop) {
+        made = std::make_shared<TBitmap>();
+        ImgPrepareBitmap(made.get(), pf24bit, w, h);
+        Shared.RowsTop = static_cast<Byte*>(made->ScanLine(0));
+        Shared.RowsStep = h > 1 ? static_cast<Byte*>(made->ScanLine(1)) - Shared.RowsTop : 0;
+    }
+    const size_t rowBytes = size_t(w) * 3;
+    for (Integer y = done; y < Rows; ++y)
+        std::memcpy(Shared.RowsTop + ptrdiff_t(y) * Shared.RowsStep, Copy->ReadScanLine(y), rowBytes);
+    {
+        std::lock_guard<std::mutex> lock(Shared.RowsMutex);
+        if (made) Shared.Rows = std::move(made);
+        Shared.RowsDone = Rows;
+    }
+    WakeUserInterface();
+    return true;
+}
+
+// The JPEGScale value of a reduction by 1, 2, 4 or 8.
+Byte JPEGScaleOf(Integer Reduction) {
+    switch (Reduction) {
+        case 2: return 2;
+        case 4: return 3;
+        case 8: return 4;
+        default: return 1;
+    }
 }
 
 std::function<void()>& OffThreadHook() {
@@ -180,10 +244,19 @@ std::function<void()>& OffThreadHook() {
     return hook;
 }
 
+std::function<void(Integer)>& CopyRowsHook() {
+    static std::function<void(Integer)> hook;
+    return hook;
+}
+
 }  // namespace
 
 void TImgFunctions::SetOffThreadHookForTesting(std::function<void()> Hook) {
     OffThreadHook() = std::move(Hook);
+}
+
+void TImgFunctions::SetCopyRowsHookForTesting(std::function<void(Integer Rows)> Hook) {
+    CopyRowsHook() = std::move(Hook);
 }
 
 bool TImgFunctions::DecodesOffThread(const std::string& FileName) {
@@ -195,7 +268,17 @@ bool TImgFunctions::DecodesOffThread(const std::string& FileName) {
     return false;
 }
 
-void TImgFunctions::LoadIOFromFileOffThread(TImagoIO* IO, const std::string& FileName) {
+Integer TImgFunctions::ScreenCopyReduction(Integer Width, Integer Height, Integer BoxWidth, Integer BoxHeight) {
+    if (Width < 1 || Height < 1 || BoxWidth < 1 || BoxHeight < 1) return 1;
+    if (Width <= BoxWidth && Height <= BoxHeight) return 1;
+    Integer w = Width, h = Height;
+    FitImageSize(w, h, BoxWidth, BoxHeight);
+    for (Integer d : {8, 4, 2})
+        if ((Width + d - 1) / d >= w && (Height + d - 1) / d >= h) return d;
+    return 1;
+}
+
+void TImgFunctions::LoadIOFromFileOffThread(TImagoIO* IO, const std::string& FileName, const TScreenCopyRequest& Copy) {
     if (!DecodesOffThread(FileName) || !IsMainThread() || Application->GetTerminated()) {
         LoadIOFromFile(IO, FileName, false);
         return;
@@ -214,6 +297,81 @@ void TImgFunctions::LoadIOFromFileOffThread(TImagoIO* IO, const std::string& Fil
         if (shared->Cancel.load()) own->SetAborting(true);
         if (shared->Percent.exchange(Percent) != Percent) WakeUserInterface();
     };
+    // The screen copy's component and bitmap, likewise the thread's alone until CopyReady.
+    const bool copyWanted =
+        (Copy.OnCopy || Copy.OnSize) && Copy.BoxWidth > 0 && Copy.BoxHeight > 0 && IsJPEGFile(FileName);
+    auto copyBitmap = copyWanted ? std::make_shared<TBitmap>() : nullptr;
+    std::unique_ptr<TImagoIO, void (*)(TImagoIO*)> copyIO(copyWanted ? new TImagoIO(nullptr) : nullptr,
+                                                          [](TImagoIO* C) { C->Free(); });
+    if (copyWanted) {
+        copyIO->SetAttachedBitmap(copyBitmap.get());
+        copyIO->GetParams()->Assign(IO->GetParams());
+        copyIO->OnProgress = [shared, own = copyIO.get(), hook = CopyRowsHook()](TObject*, Integer Percent) {
+            if (shared->Cancel.load()) own->SetAborting(true);
+            // A report of P per cent comes once P hundredths of the rows are decoded whole.
+            if (!shared->PublishRows || own->GetAborting()) return;
+            TBitmap* b = own->GetAttachedBitmap();
+            const Integer rows = Integer(Int64(std::clamp<Integer>(Percent, 0, 100)) * b->GetHeight() / 100);
+            if (PublishCopyRows(*shared, b, rows) && hook) hook(rows);
+        };
+    }
+    const Integer boxW = Copy.BoxWidth, boxH = Copy.BoxHeight;
+    // The copy first, from the header's size; no copy where the picture fits the box or the copy
+    // does not decode.
+    const bool copyShown = bool(Copy.OnCopy);
+    auto makeCopy = [this, shared, copy = copyIO.get(), FileName, boxW, boxH, copyShown] {
+        try {
+            TIOParamsVals* params = copy->GetParams();
+            params->JPEGScale = 1;
+            copy->ParamsFromFile(FileName);
+            const Integer fullW = params->Width, fullH = params->Height;
+            if (copy->GetAborting() || fullW < 1 || fullH < 1) return;
+            {
+                std::lock_guard<std::mutex> lock(shared->RowsMutex);
+                shared->FullWidth = fullW;
+                shared->FullHeight = fullH;
+            }
+            shared->SizeReady = true;
+            WakeUserInterface();
+            const Integer reduction = ScreenCopyReduction(fullW, fullH, boxW, boxH);
+            if (reduction <= 1 || !copyShown || shared->Cancel.load()) return;
+            params->JPEGScale = JPEGScaleOf(reduction);
+            // Rows show as they are decoded where they are the picture's own rows: a picture the
+            // reader turns upright is turned only once all of it is read.
+            shared->PublishRows = params->Orientation == 1;
+            const bool loaded = TryLoadIOFromFile(copy, FileName, false);
+            shared->PublishRows = false;
+            if (!loaded || shared->Cancel.load()) return;
+            shared->CopyReady = true;
+            WakeUserInterface();
+        } catch (...) {}
+    };
+    bool copyGiven = false, sizeGiven = false;
+    Integer rowsGiven = 0;
+    auto giveCopy = [&] {
+        if (copyGiven || IO->GetAborting()) return;
+        Integer fullW = 0, fullH = 0, rows = 0;
+        std::shared_ptr<TBitmap> partial;
+        {
+            std::lock_guard<std::mutex> lock(shared->RowsMutex);
+            fullW = shared->FullWidth;
+            fullH = shared->FullHeight;
+            rows = shared->RowsDone;
+            partial = shared->Rows;
+        }
+        if (!sizeGiven && shared->SizeReady.load()) {
+            sizeGiven = true;
+            if (Copy.OnSize) Copy.OnSize(fullW, fullH);
+        }
+        if (!Copy.OnCopy) return;
+        if (shared->CopyReady.load()) {
+            copyGiven = true;
+            Copy.OnCopy(copyBitmap, fullW, fullH, copyBitmap->GetHeight());
+        } else if (partial && rows > rowsGiven) {
+            rowsGiven = rows;
+            Copy.OnCopy(partial, fullW, fullH, rows);
+        }
+    };
     {
         // Waited for whatever happens here (a handler raising, the program ending).
         struct TJoin {
@@ -223,22 +381,22 @@ void TImgFunctions::LoadIOFromFileOffThread(TImagoIO* IO, const std::string& Fil
                 Shared.Cancel = true;
                 if (Thread.joinable()) Thread.join();
             }
-        } decoder{*shared, std::thread([this, shared, own = io.get(), FileName, hook = OffThreadHook()] {
+        } decoder{*shared,
+                  std::thread([this, shared, own = io.get(), FileName, hook = OffThreadHook(), copyWanted, makeCopy] {
+                      if (copyWanted) makeCopy();
                       if (hook) hook();
                       // Reads no member of this component: TryLoadIOFromFile works on the one given.
-                      shared->Loaded = TryLoadIOFromFile(own, FileName, false);
+                      shared->Loaded = !shared->Cancel.load() && TryLoadIOFromFile(own, FileName, false);
                       shared->Done = true;
                       WakeUserInterface();
                   })};
         IO->SetAborting(false);
-        Integer reported = -1;
         while (!shared->Done.load() && !Application->GetTerminated()) {
-            const Integer percent = shared->Percent.load();
-            if (percent != reported && IO->OnProgress) {
-                reported = percent;
-                IO->OnProgress(IO, percent);
-            }
+            // Also when the decode has not moved on (a screen copy made first reports nothing):
+            // a stop asked for by the messages handled last is seen at once.
+            if (IO->OnProgress) IO->OnProgress(IO, std::max<Integer>(shared->Percent.load(), 0));
             if (IO->GetAborting()) shared->Cancel = true;
+            giveCopy();
             // What waits (input, paints, posted messages, queued calls) is handled as a load's
             // progress here always handled it, then this thread sleeps until more comes or the
             // decoding thread wakes it.
@@ -251,9 +409,11 @@ void TImgFunctions::LoadIOFromFileOffThread(TImagoIO* IO, const std::string& Fil
             if (!shared->Done.load() && !Application->GetTerminated()) lumora_backend::ProcessEvents(true);
         }
         // A last report after the last messages handled, so that a cancel among them is seen.
-        if (IO->OnProgress) IO->OnProgress(IO, shared->Percent.load());
+        if (IO->OnProgress) IO->OnProgress(IO, std::max<Integer>(shared->Percent.load(), 0));
         if (IO->GetAborting()) shared->Cancel = true;
     }
+    // A copy made after the last turn is given still, for the view to keep drawing.
+    if (!Application->GetTerminated()) giveCopy();
     // A cancel stays a cancel even when the decode was through before it saw it.
     const bool cancelled = IO->GetAborting();
     // A load that ran its course (to the end, or to a cancel) is taken over; a file that could

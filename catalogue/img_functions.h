@@ -16,6 +16,7 @@
 // thread.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "framework/component.h"
@@ -40,6 +41,23 @@ void ClearImageProperties(TImageProperties& Props);
 
 using TNotifyProgress = std::function<void(TObject* Sender, Integer per)>;
 using TNotifyProgressEnd = std::function<void(TObject* Sender)>;
+
+// A load for a view that shows pictures fitted into a box may first make a copy of a JPEG larger
+// than the box for the screen alone: decoded reduced (by 2, 4 or 8, libjpeg's scaling) to the
+// smallest size that still covers the picture fitted into the box. OnCopy receives it, with the
+// whole picture's size, on the user-interface thread while the whole picture is still decoded:
+// first, for a file that records no orientation, the rows decoded so far as they come (Rows of
+// the copy's height, the rest not decoded yet; the same bitmap each time), then the whole copy
+// (Rows its height). The copy is never the picture the load gives: it is for showing, not for
+// saving or changing.
+struct TScreenCopyRequest {
+    Integer BoxWidth = 0;
+    Integer BoxHeight = 0;
+    // The JPEG's size (upright), from its header, before any of the copy and whether or not
+    // the picture fits the box.
+    std::function<void(Integer FullWidth, Integer FullHeight)> OnSize;
+    std::function<void(std::shared_ptr<TBitmap> Copy, Integer FullWidth, Integer FullHeight, Integer Rows)> OnCopy;
+};
 
 class TImgFunctions : public TComponent {
     LUMORA_CLASS(TImgFunctions, TComponent)
@@ -68,16 +86,27 @@ public:
     void LoadByDetectedFormat(TImagoIO* IO, const std::string& FileName);
     // LoadIOFromFile (RetryFalseExt false) with the decoding on a thread of its own, for the
     // formats DecodesOffThread names; other files load here. Meanwhile this thread (the
-    // user-interface thread) goes on handling messages: IO's OnProgress fires here with each new
-    // percentage, and setting IO's aborting flag here stops the decode. The thread decodes with a
+    // user-interface thread) goes on handling messages: IO's OnProgress fires here after each turn
+    // of them with the percentage reached (the same again while the decode has not moved on), and
+    // setting IO's aborting flag here stops the decode. The thread decodes with a
     // component and a bitmap of its own (IO's parameters and background copied first) and touches
     // nothing else; IO then takes the picture (TImagoIO::TakeLoadFrom), also a partial one.
-    void LoadIOFromFileOffThread(TImagoIO* IO, const std::string& FileName);
+    // With a screen copy asked for, the thread decodes a JPEG reduced first and OnCopy gets it
+    // here, unless the load was stopped before.
+    void LoadIOFromFileOffThread(TImagoIO* IO, const std::string& FileName, const TScreenCopyRequest& Copy = {});
+    // How much a screen copy of a picture of Width x Height reduces it for the box: 1 (no copy:
+    // the picture fits), 2, 4 or 8, the largest whose rounded-up size still covers the picture
+    // fitted into the box.
+    static Integer ScreenCopyReduction(Integer Width, Integer Height, Integer BoxWidth, Integer BoxHeight);
     // Formats whose readers touch nothing but their file and their bitmap: JPEG, PNG, TIFF, BMP,
     // PCX and Targa, by the name's extension.
     static bool DecodesOffThread(const std::string& FileName);
-    // Tests: a call the decoding thread makes before it decodes (empty: none).
+    // Tests: a call the decoding thread makes before it decodes the whole picture, after any
+    // screen copy (empty: none).
     static void SetOffThreadHookForTesting(std::function<void()> Hook);
+    // Tests: a call the decoding thread makes each time it has handed on rows of the screen copy
+    // decoded so far, with their number (empty: none).
+    static void SetCopyRowsHookForTesting(std::function<void(Integer Rows)> Hook);
     bool LoadGraphic(TBitmap* Graphic, const std::string& FileName, bool Notify);
     // A ".jpg", ".jpeg" or ".jpe" file with W and H above 1 decodes scaled toward W x H; a PNG
     // is reduced while read to at least twice its size fitted into W x H; anything else as

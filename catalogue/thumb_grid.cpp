@@ -414,7 +414,9 @@ bool TgxThumbGrid2::ExtensionSupported(const std::string& FullName) const {
 }
 
 void TgxThumbGrid2::QueueThumbnail(Integer Index, const TCellTexts& Texts) {
-    if (!FWorkers) SetThumbnailWorkers(0);
+    // Half the cores: the others are left to the window and to the decoding of the picture it
+    // shows, which a worker on every core slowed through the memory they share.
+    if (!FWorkers) SetThumbnailWorkers(std::max<Integer>(1, TThumbWorkers::DefaultCount() / 2));
     if (FWorkers->Pending(Index)) return;
     TThumbJob job;
     job.Item = Index;

@@ -160,7 +160,8 @@ public:
     Integer ThumbnailsOutstanding() const { return FWorkers ? FWorkers->Outstanding() : 0; }
     // The pixel bytes of thumbnails the workers made that wait for the user-interface thread.
     size_t ThumbnailWorkerBytes() const { return FWorkers ? FWorkers->WaitingBytes() : 0; }
-    // Replaces the workers (0: one per core) and how they make a thumbnail; for tests and the
+    // Replaces the workers (0: one per core; the grid makes its own, one for every two cores, at
+    // its first thumbnail) and how they make a thumbnail; for tests and the
     // benchmark. Queued work is dropped.
     void SetThumbnailWorkers(Integer Count, TThumbMaker Maker = MakeThumbnail);
 

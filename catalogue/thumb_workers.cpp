@@ -285,8 +285,9 @@ Integer TThumbWorkers::Held() {
 }
 
 void TThumbWorkers::Run(TImgFunctions* Img) {
-    // Thumbnails are background work: the user-interface thread gets the processor first.
-    LowerCurrentThreadPriority(tpLower);
+    // Thumbnails are background work: they take only the processors nothing else wants, so the
+    // user-interface thread and the decoding of the picture shown get theirs at once.
+    LowerCurrentThreadPriority(tpIdle);
     for (;;) {
         TThumbResult result;
         {

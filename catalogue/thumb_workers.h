@@ -1,19 +1,20 @@
 #pragma once
-// The thumbnail grid's workers: one thread per core (at most 8) making the thumbnails of queued
-// cells, lowest item first. A job carries everything a worker needs as plain data (the file
-// names the caches chose on the user-interface thread), and a worker touches nothing else: it
-// has its own TImgFunctions with silent events, reads a permanent thumbnail, else the disk
+// The thumbnail grid's workers: threads (the grid takes one for every two cores) making the
+// thumbnails of queued cells, lowest item first. A job carries everything a worker needs as plain
+// data (the file names the caches chose on the user-interface thread), and a worker touches nothing
+// else: it has its own TImgFunctions with silent events, reads a permanent thumbnail, else the disk
 // thumbnail, else decodes the file at thumbnail size, fits and resamples it, and writes the new
-// disk thumbnail. Results go back through the main-thread queue (framework/thread.h) to the
-// Deliver function, which runs on the user-interface thread only while the workers object lives:
-// one queued call hands over the results made until it runs, so a burst of quick results (disk
-// thumbnails) costs one wake-up of the user-interface thread, not one each; a call hands over
-// results for DeliveryTurn at most and leaves the rest to a call queued behind the user's input.
-// The workers run at a lower priority than the user-interface thread, and not ahead of it: while
-// the results it has not taken yet hold MaxWaitingBytes of pixels, they take no new job, so a
-// window thread slowed down (a loaded machine) holds back the workers rather than a growing heap
-// of thumbnails. Pictures read only whole are decoded within a memory allowance shared by all
-// workers (DefaultWholeDecodeBytes): huge ones take turns instead of one on every worker at once.
+// disk thumbnail. Results go back through the main-thread queue (framework/thread.h) to the Deliver
+// function, which runs on the user-interface thread only while the workers object lives: one queued
+// call hands over the results made until it runs, so a burst of quick results (disk thumbnails)
+// costs one wake-up of the user-interface thread, not one each; a call hands over results for
+// DeliveryTurn at most and leaves the rest to a call queued behind the user's input. The workers
+// run only on processors nothing else wants (the idle policy), and not ahead of the user-interface
+// thread: while the results it has not taken yet hold MaxWaitingBytes of pixels, they take no new
+// job, so a window thread slowed down (a loaded machine) holds back the workers rather than a
+// growing heap of thumbnails. Pictures read only whole are decoded within a memory allowance shared
+// by all workers (DefaultWholeDecodeBytes): huge ones take turns instead of one on every worker at
+// once.
 
 #include <chrono>
 #include <condition_variable>

@@ -1,5 +1,7 @@
 #include "framework/thread.h"
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -108,6 +110,12 @@ void LowerCurrentThreadPriority(TThreadPriority Priority) {
         default: return;
     }
     const id_t self = id_t(GetCurrentThreadId());
+    // An idle thread runs only on a processor nothing else wants: a thread of any nice value that
+    // wakes takes the processor from it at once (Linux's idle policy needs no privilege).
+    if (Priority == tpIdle) {
+        const sched_param none{};
+        pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
+    }
     errno = 0;
     const int now = getpriority(PRIO_PROCESS, self);
     if (errno == 0 && now >= nice) return;

@@ -41,7 +41,8 @@ enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest,
 
 // Gives the calling thread a lower scheduling priority (tpIdle, tpLowest or tpLower), so that
 // background work leaves the processor to the user-interface thread when both want it; higher
-// priorities and a thread already lower are left as they are.
+// priorities and a thread already lower are left as they are. An idle thread runs only where a
+// processor would otherwise be idle.
 void LowerCurrentThreadPriority(TThreadPriority Priority);
 
 // A thread object. Derive, override Execute, and create it with Create<T>(CreateSuspended):

@@ -204,6 +204,8 @@ void TImagoView::SetBackground(TColor Color) {
 }
 
 void TImagoView::ImageChange() {
+    FScreenCopy.reset();
+    FPlaceholder.reset();
     TImgView::ImageChange();
     if (OnImageChange) OnImageChange(this);
 }
@@ -358,6 +360,19 @@ void TImagoView::Update() {
     FInUpdate = false;
 }
 
+Integer TImagoView::AutomaticZoom(Integer bw, Integer bh) const {
+    const Integer cw = GetWidth(), ch = GetHeight();
+    if (!(FAutoStretch || FAutoShrink || FAutoFit) || bw < 1 || bh < 1 || cw < 1 || ch < 1) return 0;
+    const bool stretch = FAutoStretch || FAutoFit, shrink = FAutoShrink || FAutoFit;
+    const Integer fit = Integer(std::min(Trunc(cw / (bw / 100.0)), Trunc(ch / (bh / 100.0))));
+    Integer zoom;
+    if (double(bw) / cw > double(bh) / ch)
+        zoom = bw > cw ? (shrink ? fit : 100) : (stretch ? fit : 100);
+    else
+        zoom = bh > ch ? (shrink ? fit : 100) : (stretch ? fit : 100);
+    return std::max(zoom, 1);
+}
+
 void TImagoView::UpdateLayout() {
     const bool designing = Designing();
     const Integer bw = FBitmap->GetWidth(), bh = FBitmap->GetHeight();
@@ -366,16 +381,8 @@ void TImagoView::UpdateLayout() {
         FSizedInUpdate = false;
         // Automatic zoom. It never stores a zoom below 1, which would leave nothing to draw and
         // the coordinate conversions without meaning.
-        const Integer cw = GetWidth(), ch = GetHeight();
-        if ((FAutoStretch || FAutoShrink || FAutoFit) && bw >= 1 && bh >= 1 && cw >= 1 && ch >= 1) {
-            const bool stretch = FAutoStretch || FAutoFit, shrink = FAutoShrink || FAutoFit;
-            const Integer fit = Integer(std::min(Trunc(cw / (bw / 100.0)), Trunc(ch / (bh / 100.0))));
-            Integer zoom;
-            if (double(bw) / cw > double(bh) / ch)
-                zoom = bw > cw ? (shrink ? fit : 100) : (stretch ? fit : 100);
-            else
-                zoom = bh > ch ? (shrink ? fit : 100) : (stretch ? fit : 100);
-            FZoom = std::max(zoom, 1);
+        if (const Integer zoom = AutomaticZoom(bw, bh)) {
+            FZoom = zoom;
             DoViewChange(1);
         }
         if (FLastBitmapSize.cx != bw || FLastBitmapSize.cy != bh) {
@@ -440,6 +447,8 @@ Integer TImagoView::UnlockUpdate() {
 }
 
 void TImagoView::FillWithBackground() {
+    FScreenCopy.reset();
+    FPlaceholder.reset();
     TCanvas* c = FBitmap->GetCanvas();
     c->GetBrush()->SetColor(FBackground);
     c->GetBrush()->SetStyle(bsSolid);
@@ -481,6 +490,111 @@ void TImagoView::Assign(TPersistent* Source) {
     ImageChange();
 }
 
+// ---- The screen copy and holding the picture ------------------------------------------------
+
+void TImagoView::SetScreenCopy(std::shared_ptr<TBitmap> Copy, Integer FullWidth, Integer FullHeight, Integer Rows) {
+    const bool usable = Copy && Copy->GetWidth() >= 1 && Copy->GetHeight() >= 1 && FullWidth >= Copy->GetWidth() &&
+                        FullHeight >= Copy->GetHeight() && Rows != 0;
+    // More rows of the copy already drawn: only the rows they add are painted again.
+    TRect before, after;
+    const bool more = usable && Copy == FScreenCopy && TSize{FullWidth, FullHeight} == FScreenCopyOf &&
+                      (FHold || !FNeedRepaint) && Rows > FScreenCopyRows && CopyBand(before);
+    FScreenCopyRows = usable ? (Rows < 0 ? Copy->GetHeight() : std::min(Rows, Copy->GetHeight())) : 0;
+    FScreenCopy = usable ? std::move(Copy) : nullptr;
+    FScreenCopyOf = usable ? TSize{FullWidth, FullHeight} : TSize{0, 0};
+    const bool whole = FScreenCopy && FScreenCopyRows >= FScreenCopy->GetHeight();
+    if (!FScreenCopy || whole) FPlaceholder.reset();
+    FRowsOverHeld = FScreenCopy && !whole;
+    if (!more) FBandPainted = 0;
+    if (more && CopyBand(after)) {
+        const TRect added = Rect(0, before.Bottom, GetClientWidth(), after.Bottom);
+        FRowsAdded = true;
+        InvalidateRect(&added, false);
+        return;
+    }
+    FNeedRepaint = true;
+    Invalidate();
+}
+
+void TImagoView::SetPlaceholder(std::shared_ptr<TBitmap> Picture, Integer FullWidth, Integer FullHeight) {
+    const bool usable = Picture && Picture->GetWidth() >= 1 && Picture->GetHeight() >= 1 && FullWidth >= 1 &&
+                        FullHeight >= 1 && FBitmap->GetWidth() <= 1 && FBitmap->GetHeight() <= 1;
+    FPlaceholder = usable ? std::move(Picture) : nullptr;
+    FPlaceholderOf = usable ? TSize{FullWidth, FullHeight} : TSize{0, 0};
+    FNeedRepaint = true;
+    Invalidate();
+}
+
+void TImagoView::HoldPicture(bool Value) {
+    if (FHold == Value) return;
+    FHold = Value;
+    if (!FHold) Invalidate();
+}
+
+bool TImagoView::LoadingPlace(TSize Full, TRect& Place) {
+    // Where the layout will place the picture once loaded (as UpdateLayout does, for a picture
+    // that needs no scroll bar).
+    const Integer cw = GetClientWidth(), ch = GetClientHeight();
+    const Integer zoom = AutomaticZoom(Full.cx, Full.cy);
+    if (zoom == 0) return false;
+    const Integer zw = ClampZoomed(Full.cx / 100.0 * zoom);
+    const Integer zh = ClampZoomed(Full.cy / 100.0 * zoom);
+    if (zw < 1 || zh < 1 || zw > cw || zh > ch) return false;
+    const Integer x = FCenter ? (cw - zw) / 2 : 0, y = FCenter ? (ch - zh) / 2 : 0;
+    Place = Rect(x, y, x + zw, y + zh);
+    return true;
+}
+
+bool TImagoView::CopyBand(TRect& Band) {
+    if (!FScreenCopy || FBitmap->GetWidth() > 1 || FBitmap->GetHeight() > 1) return false;
+    TRect place;
+    if (!LoadingPlace(FScreenCopyOf, place)) return false;
+    const Integer copyW = FScreenCopy->GetWidth(), copyH = FScreenCopy->GetHeight();
+    if (place.Width() > copyW || place.Height() > copyH) return false;
+    Band =
+        Rect(place.Left, place.Top, place.Right, place.Top + Integer(Int64(place.Height()) * FScreenCopyRows / copyH));
+    return true;
+}
+
+bool TImagoView::PaintScreenCopy(TCanvas* Canvas, bool OverHeld, Integer FromY) {
+    const Integer cw = GetClientWidth();
+    const Integer bw = FBitmap->GetWidth(), bh = FBitmap->GetHeight();
+    HDC dc = Canvas->GetHandle();
+    TImgDrawDIB dib;
+    if (FScreenCopy && bw == FScreenCopyOf.cx && bh == FScreenCopyOf.cy) {
+        // The loaded picture, shown whole at no more pixels than the whole copy holds.
+        const Integer copyW = FScreenCopy->GetWidth(), copyH = FScreenCopy->GetHeight();
+        if (FScreenCopyRows < copyH || FExtX != FZoomedW || FExtY != FZoomedH || FZoomedW > copyW || FZoomedH > copyH ||
+            FExtX < 1 || FExtY < 1 || !ImgDescribeBitmap(FScreenCopy.get(), dib))
+            return false;
+        const TRect place = Rect(FOffX, FOffY, FOffX + FExtX, FOffY + FExtY);
+        DrawBackgroundAround(Canvas, place);
+        DrawDibDraw(FDrawDib[0], dc, place.Left, place.Top, place.Width(), place.Height(), &dib.Header, dib.Bits, 0, 0,
+                    copyW, copyH, 0);
+        return true;
+    }
+    if (bw > 1 || bh > 1) return false;
+    // The picture still loading: the rows of its copy decoded so far, over the placeholder, the
+    // held picture or the background.
+    TRect band, place;
+    const bool rows = CopyBand(band) && band.Height() >= 1;
+    const bool placeholder = !OverHeld && FPlaceholder && (!FScreenCopy || FPlaceholderOf == FScreenCopyOf) &&
+                             LoadingPlace(FPlaceholderOf, place);
+    if (!rows && !placeholder) return false;
+    const int saved = SaveDC(dc);
+    // Over what the canvas shows already, only from FromY down to the rows' end.
+    if (OverHeld || FromY > 0) IntersectClipRect(dc, 0, FromY, cw, rows ? band.Bottom : FromY);
+    DrawBackgroundAround(Canvas, placeholder ? place : band);
+    if (placeholder && ImgDescribeBitmap(FPlaceholder.get(), dib))
+        DrawDibDraw(FDrawDib[0], dc, place.Left, place.Top, place.Width(), place.Height(), &dib.Header, dib.Bits, 0, 0,
+                    FPlaceholder->GetWidth(), FPlaceholder->GetHeight(), 0);
+    if (rows && ImgDescribeBitmap(FScreenCopy.get(), dib))
+        DrawDibDraw(FDrawDib[0], dc, band.Left, band.Top, band.Width(), band.Height(), &dib.Header, dib.Bits, 0, 0,
+                    FScreenCopy->GetWidth(), FScreenCopyRows, 0);
+    RestoreDC(dc, saved);
+    return true;
+}
+
 // ---- Painting --------------------------------------------------------------------------------
 
 void TImagoView::Paint() {
@@ -492,15 +606,28 @@ void TImagoView::Paint() {
     if (FUpdateLock > 0) return;
     if (FDoubleBuffer && FBackBuffer) {
         const Integer cw = GetClientWidth(), ch = GetClientHeight();
+        // A held picture stays as painted while the buffer fits the client area.
+        bool keep = FHold;
         if (FBackBuffer->GetWidth() != cw || FBackBuffer->GetHeight() != ch) {
             ImgPrepareBitmap(FBackBuffer, pf24bit, cw, ch);
             FNeedRepaint = true;
+            keep = false;
         }
-        if (FNeedRepaint) {
+        if (FNeedRepaint && !keep) {
             std::swap(FDrawDib[0], FDrawDib[1]);
             PaintTo(FBackBuffer->GetCanvas());
             std::swap(FDrawDib[0], FDrawDib[1]);
-            FNeedRepaint = false;
+            FNeedRepaint = FRowsAdded = false;
+            TRect band;
+            FBandPainted = CopyBand(band) ? band.Bottom : 0;
+        } else if ((keep && FRowsOverHeld) || FRowsAdded) {
+            // Rows of the copy that came meanwhile, painted where they add to those painted:
+            // over a held picture they cover it as they come, and the whole is painted once it is
+            // let go (FNeedRepaint stays).
+            PaintScreenCopy(FBackBuffer->GetCanvas(), keep, FBandPainted);
+            FRowsAdded = false;
+            TRect band;
+            if (CopyBand(band)) FBandPainted = std::max(FBandPainted, band.Bottom);
         }
         TImgDrawDIB dib;
         if (ImgDescribeBitmap(FBackBuffer, dib))
@@ -580,6 +707,7 @@ void TImagoView::PaintTo(TCanvas* Canvas) {
         DrawBackground(Canvas);
         return;
     }
+    if (PaintScreenCopy(Canvas)) return;
     const Integer cw = GetClientWidth(), ch = GetClientHeight();
     const Integer bw = FBitmap->GetWidth(), bh = FBitmap->GetHeight();
     if (((FExtX < cw || FExtY < ch) && !FCenter) || bh == 0) DrawBackgroundAround(Canvas, Rect(0, 0, FExtX, FExtY));

@@ -219,6 +219,27 @@ public:
     TCursor GetCursor() const { return FCursor; }
     void SetCursor(TCursor Value);
 
+    // A copy of the picture reduced for the screen, which painting uses in place of the bitmap:
+    // while the bitmap is the 1 x 1 of a picture still loading, the view shows the copy as it
+    // will show the picture of FullWidth x FullHeight at the automatic zoom; once the bitmap has
+    // that size, the copy is drawn wherever the whole picture is shown at no more pixels than
+    // the copy has. The bitmap itself is never touched: what reads, saves or changes the picture
+    // gets the bitmap. A change of the bitmap (ImageChange, Assign, ClearImage) forgets the
+    // copy; null forgets it too. A copy of which only the top Rows are decoded yet (Rows below
+    // its height; -1 for all) stands in for a picture still loading only, those rows drawn over
+    // a held picture (HoldPicture) as they come, the rest of the held picture left as it was.
+    void SetScreenCopy(std::shared_ptr<TBitmap> Copy, Integer FullWidth, Integer FullHeight, Integer Rows = -1);
+    bool HasScreenCopy() const { return FScreenCopy != nullptr; }
+    // A small picture of the picture still loading (its thumbnail) of FullWidth x FullHeight,
+    // drawn enlarged where the picture will show until the whole screen copy comes, under the
+    // copy's rows meanwhile; never drawn for a loaded picture, and forgotten as the copy is.
+    void SetPlaceholder(std::shared_ptr<TBitmap> Picture, Integer FullWidth, Integer FullHeight);
+    bool HasPlaceholder() const { return FPlaceholder != nullptr; }
+    // While held, the view goes on showing what it last painted (with a back buffer of the
+    // client's size), whatever its bitmap holds meanwhile; letting go paints the bitmap again.
+    void HoldPicture(bool Value);
+    bool GetHoldPicture() const { return FHold; }
+
     // Fills the whole bitmap with the background colour.
     void FillWithBackground();
     // Makes the bitmap 1 x 1 and fills it with the background colour.
@@ -324,6 +345,19 @@ private:
     void DrawBackgroundAround(TCanvas* Canvas, const TRect& Keep);
     // The image's source rectangle for the displayed extent.
     TRect SourceRect(bool LastPixelCorrection) const;
+    // The zoom that the automatic fitting gives a picture of W x H in the control's size, or 0
+    // where it sets none.
+    Integer AutomaticZoom(Integer W, Integer H) const;
+    // Draws the screen copy or the placeholder where they stand in for the bitmap or the copy
+    // may be drawn for it; false where neither does. OverHeld: draws only the copy's rows and
+    // the background beside and above them, over the held picture. FromY above 0: only from
+    // there down to the end of the copy's rows, over what the canvas shows.
+    bool PaintScreenCopy(TCanvas* Canvas, bool OverHeld = false, Integer FromY = 0);
+    // Where a picture of Full's size still loading will show; false where it is not shown whole.
+    bool LoadingPlace(TSize Full, TRect& Place);
+    // The part of that place the copy's rows decoded so far cover; false where the copy does not
+    // stand in for a picture still loading.
+    bool CopyBand(TRect& Band);
     void ScrollMessage(TMessage& Message, bool Vertical);
     // Sets the origin (clamped), paints at once and moves the thumbs of the bars named.
     void MoveView(Integer X, Integer Y, bool Horizontal, bool Vertical);
@@ -413,4 +447,14 @@ private:
     TPoint FBandEnd;       // client
     TResampleFilter FSavedZoomFilter = rfNone;
     bool FZoomFilterSaved = false;
+    // The screen copy and the size of the picture it was reduced from.
+    std::shared_ptr<TBitmap> FScreenCopy;
+    TSize FScreenCopyOf{0, 0};
+    Integer FScreenCopyRows = 0;  // its rows decoded so far
+    bool FRowsOverHeld = false;  // the copy has rows still to come, to paint over a held picture
+    bool FRowsAdded = false;  // rows came that only need painting where they are
+    Integer FBandPainted = 0;  // the bottom of the copy's rows the back buffer shows
+    std::shared_ptr<TBitmap> FPlaceholder;
+    TSize FPlaceholderOf{0, 0};
+    bool FHold = false;
 };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -14,7 +15,9 @@
 #include "app/tests/image_test_support.h"
 #include "app/tests/program_test.h"
 #include "catalogue/file_list.h"
+#include "catalogue/img_functions.h"
 #include "catalogue/temp_db.h"
+#include "catalogue/thumb_grid.h"
 #include "dialogs/jpeg_quality.h"
 #include "dialogs/overwrite.h"
 #include "framework/actions.h"
@@ -23,6 +26,8 @@
 #include "framework/menus.h"
 #include "framework/std_controls.h"
 #include "framework/testing/tool_run.h"
+#include "framework/testing/ui_test.h"
+#include "framework/thread.h"
 #include "imaging/dialogs/img_file_dialogs.h"
 #include "imaging/formats/imago_io.h"
 #include "imaging/img_proc.h"
@@ -431,6 +436,114 @@ TEST_F(ImageSaveTest, GreyScaleUndoAndTheClipboardMakeANewImage) {
     EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
     EXPECT_EQ(Shown(), original);
     EXPECT_EQ(Pixels(source), original);
+}
+
+// A photograph larger than the viewer shows from a copy reduced for the screen, but whatever uses
+// its pixels has the whole picture: copied, the clipboard holds it whole; turned and saved, it is
+// written at its whole size.
+TEST_F(ImageSaveTest, APictureShownFromAReducedCopyIsCopiedTurnedAndSavedWhole) {
+    ASSERT_EQ(RunTool("convert -size 2400x1800 gradient:red-blue -quality 90 '" + folder_ + "big.jpg'").Status, 0);
+    StartIn({});
+    Show("big.jpg");
+    TImagoView* view = frmMain->imgimage;
+    ASSERT_TRUE(view->HasScreenCopy()) << "a viewer of " << view->GetWidth() << " x " << view->GetHeight();
+    EXPECT_EQ(view->GetBitmap()->GetWidth(), 2400);
+    EXPECT_EQ(view->GetBitmap()->GetHeight(), 1800);
+    EXPECT_LT(view->GetZoom(), 100);
+    EXPECT_NE(frmMain->lblfile->GetCaption().find("(2400x1800x24bit"), std::string::npos);
+
+    frmMain->actImageCopyExecute(nullptr);
+    EXPECT_EQ(uitest::ClipboardImage().Width, 2400);
+    EXPECT_EQ(uitest::ClipboardImage().Height, 1800);
+
+    frmMain->actImageRotateLeft->Execute();
+    EXPECT_FALSE(view->HasScreenCopy());
+    frmMain->actSaveFile->Execute();
+    EXPECT_FALSE(frmMain->CurrentFile.FileHasChanged);
+    EXPECT_EQ(RunTool("identify -format '%w x %h' '" + folder_ + "big.jpg'").Output, "1800 x 2400");
+}
+
+// While a photograph larger than the viewer loads, the thumbnail the grid holds of it stands in,
+// enlarged, until its rows come; what the program then holds, saves and names is the picture. A
+// photograph whose data is cut short still says that it could not be read, and one whose load a
+// key stops leaves no thumbnail behind.
+TEST_F(ImageSaveTest, TheThumbnailOfAPhotoStandsInWhileItLoads) {
+    ASSERT_EQ(RunTool("convert -size 2400x1800 xc:red -quality 90 '" + folder_ + "big.jpg'").Status, 0);
+    ASSERT_EQ(RunTool("cp '" + folder_ + "big.jpg' '" + folder_ + "stop.jpg'").Status, 0);
+    {
+        std::ifstream in(folder_ + "big.jpg", std::ios::binary);
+        const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream(folder_ + "cut.jpg", std::ios::binary) << data.substr(0, data.size() / 3);
+    }
+    StartIn({});
+    TBitmap thumbnail;
+    thumbnail.SetPixelFormat(pf24bit);
+    thumbnail.SetSize(120, 90);
+    thumbnail.GetCanvas()->GetBrush()->SetColor(clLime);
+    thumbnail.GetCanvas()->FillRect(TRect(0, 0, 120, 90));
+    TImagoView* view = frmMain->imgimage;
+    // The middle of where the 4:3 picture shows fitted.
+    const Integer w = view->GetClientWidth(), h = view->GetClientHeight();
+    const Integer placeW = std::min(w, h * 4 / 3), placeH = placeW * 3 / 4;
+    const Integer midX = (view->GetCenter() ? (w - placeW) / 2 : 0) + placeW / 2;
+    const Integer midY = (view->GetCenter() ? (h - placeH) / 2 : 0) + placeH / 2;
+    for (const char* name : {"big.jpg", "cut.jpg"}) {
+        SCOPED_TRACE(name);
+        const bool cut = std::string(name) == "cut.jpg";
+        frmMain->ThumbGrid->AddToMemoryCache(&thumbnail, folder_ + name);
+        // The copy's rows wait until the viewer has been looked at with the thumbnail in it.
+        std::atomic<bool> looked{false};
+        TColor middle = clNone;
+        TImgFunctions::SetCopyRowsHookForTesting([&](Integer) {
+            for (int turn = 0; turn < 30000 && !looked.load(); ++turn) TThread::Synchronize(nullptr, [] {});
+        });
+        TImagoIO* io = frmMain->imgimageio;
+        const TProgressEvent progress = io->OnProgress;
+        io->OnProgress = [&](TObject* Sender, Integer Percent) {
+            if (!looked && view->HasPlaceholder()) {
+                EXPECT_EQ(view->GetBitmap()->GetWidth(), 1);
+                middle = uitest::Capture(view).Pixel(midX, midY);
+                looked = true;
+            }
+            progress(Sender, Percent);
+        };
+        frmMain->LoadFile(folder_ + name, 1);
+        io->OnProgress = progress;
+        TImgFunctions::SetCopyRowsHookForTesting(nullptr);
+        EXPECT_TRUE(looked);
+        EXPECT_EQ(middle, clLime) << std::hex << middle;
+        EXPECT_FALSE(view->HasPlaceholder());
+        EXPECT_EQ(frmMain->State.LastLoadFailed, cut);
+        EXPECT_EQ(
+            frmMain->lblfile->GetCaption().find("Error encountered whilst loading this file.") != std::string::npos,
+            cut);
+        EXPECT_NE(uitest::Capture(view).Pixel(midX, midY), clLime);
+        if (cut) continue;
+        EXPECT_EQ(view->GetBitmap()->GetWidth(), 2400);
+        EXPECT_NE(frmMain->lblfile->GetCaption().find("(2400x1800x24bit"), std::string::npos);
+        frmMain->actImageRotateLeft->Execute();
+        frmMain->actSaveFile->Execute();
+        EXPECT_EQ(RunTool("identify -format '%w x %h' '" + folder_ + "big.jpg'").Output, "1800 x 2400");
+    }
+    // A key while it loads stops the load, and the thumbnail goes with it.
+    frmMain->ThumbGrid->AddToMemoryCache(&thumbnail, folder_ + "stop.jpg");
+    TImagoIO* io = frmMain->imgimageio;
+    const TProgressEvent progress = io->OnProgress;
+    std::atomic<bool> stopped{false};
+    TImgFunctions::SetCopyRowsHookForTesting([&](Integer) {
+        for (int turn = 0; turn < 30000 && !stopped.load(); ++turn) TThread::Synchronize(nullptr, [] {});
+    });
+    io->OnProgress = [&](TObject* Sender, Integer Percent) {
+        if (!stopped && view->HasPlaceholder()) stopped = frmMain->State.LoadCancelRequested = true;
+        progress(Sender, Percent);
+    };
+    frmMain->LoadFile(folder_ + "stop.jpg", 1);
+    io->OnProgress = progress;
+    TImgFunctions::SetCopyRowsHookForTesting(nullptr);
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(frmMain->State.ReloadPending);
+    EXPECT_FALSE(view->HasPlaceholder());
+    EXPECT_FALSE(view->HasScreenCopy());
 }
 
 // Leaving a new image asks to save it; in bookmarks mode the saved file joins the bookmark list.

@@ -25,6 +25,7 @@
 #include "framework/menus.h"
 #include "framework/rich_edit.h"
 #include "framework/std_controls.h"
+#include "framework/testing/ui_test.h"
 #include "framework/tree_view.h"
 #include "imaging/formats/imago_io.h"
 #include "imaging/formats/lzw_coders.h"
@@ -130,6 +131,23 @@ TEST(ViewerRules, TheFileLabelNamesTheFactsOfEachKind) {
         EXPECT_EQ(label.Text, c.Text);
         EXPECT_EQ(label.Hint, c.Hint);
     }
+}
+
+TEST(ViewerRules, AThumbnailStandsInOnlyForAPictureOfItsProportion) {
+    const struct {
+        Integer ThumbW, ThumbH, W, H;
+        bool Stands;
+    } cases[] = {
+        {200, 150, 4000, 3000, true},  {200, 149, 4000, 3000, true},  // a pixel the fitting rounded away
+        {200, 147, 4000, 3000, false}, {150, 200, 3000, 4000, true},
+        {150, 200, 4000, 3000, false},  // turned: the thumbnail of another orientation
+        {200, 1, 4000, 10, true},  // a thin picture's thumbnail of one row
+        {1, 200, 10, 4000, true},      {200, 50, 4000, 10, false},
+        {0, 150, 4000, 3000, false},   {200, 150, 0, 3000, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ThumbnailStandsFor(c.ThumbW, c.ThumbH, c.W, c.H), c.Stands)
+            << c.ThumbW << "x" << c.ThumbH << " for " << c.W << "x" << c.H;
 }
 
 TEST(ViewerRules, TheCustomZoomTrackBarRunsLinearlyThenInStepsOfFive) {
@@ -243,6 +261,27 @@ TEST_F(ViewerTest, TheCaptionNamesTheFileWhileItLoads) {
     std::remove((folder_ + "red.png").c_str());
     Show("red.png");
     EXPECT_EQ(frmMain->GetCaption(), "Lumora");
+}
+
+// The viewer goes on showing the picture before while the next one loads, rather than an empty
+// view, and shows the next once it is there.
+TEST_F(ViewerTest, TheViewerShowsThePictureBeforeUntilTheNextIsThere) {
+    StartIn();
+    ASSERT_TRUE(Show("red.png"));
+    ASSERT_EQ(uitest::Capture(frmMain->imgimage).Pixel(5, 5), ColorToRGB(clRed));
+    TImagoIO* io = frmMain->imgimageio;
+    const TProgressEvent progress = io->OnProgress;
+    std::vector<TColor> meanwhile;
+    io->OnProgress = [&](TObject* Sender, Integer Percent) {
+        if (meanwhile.empty()) meanwhile.push_back(uitest::Capture(frmMain->imgimage).Pixel(5, 5));
+        progress(Sender, Percent);
+    };
+    ASSERT_TRUE(Show("photo.jpg"));
+    io->OnProgress = progress;
+    ASSERT_FALSE(meanwhile.empty());
+    EXPECT_EQ(meanwhile[0], ColorToRGB(clRed));
+    const TColor shown = uitest::Capture(frmMain->imgimage).Pixel(5, 5);
+    EXPECT_TRUE(GetRValue(shown) < 8 && GetGValue(shown) < 8 && GetBValue(shown) > 247) << std::hex << shown;
 }
 
 // Warning 16 says that a file of the kind "other" cannot be shown: it comes for such a file

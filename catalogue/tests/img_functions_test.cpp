@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -85,6 +86,13 @@ protected:
         const std::string path = dir_ + Name;
         EXPECT_TRUE(f->SaveBitmapToFile(b.get(), path, false, false, 90)) << Name;
         return path;
+    }
+
+    // The picture of a load on this thread.
+    void LoadHere(TBitmap* Here, const std::string& Path) {
+        f->GetIO()->SetAttachedBitmap(Here);
+        f->LoadIOFromFile(f->GetIO(), Path, false);
+        f->GetIO()->SetAttachedBitmap(nullptr);
     }
 
     TImgFunctions* f = nullptr;
@@ -309,9 +317,7 @@ TEST_F(ImgFunctionsTest, OffThreadLoadsGiveThePictureOfALoadHereWhileTheLoopTurn
         SCOPED_TRACE(name);
         const std::string path = Save(name, 300, 200);
         TBitmap here;
-        f->GetIO()->SetAttachedBitmap(&here);
-        f->LoadIOFromFile(f->GetIO(), path, false);
-        f->GetIO()->SetAttachedBitmap(nullptr);
+        LoadHere(&here, path);
 
         TBitmap there;
         there.SetSize(1, 1);
@@ -333,6 +339,163 @@ TEST_F(ImgFunctionsTest, OffThreadLoadsGiveThePictureOfALoadHereWhileTheLoopTurn
         EXPECT_EQ(io->GetParams()->FileType, f->GetIO()->GetParams()->FileType);
         EXPECT_FALSE(io->GetAborting());
         io->Free();
+    }
+}
+
+TEST(ImgFunctionsRules, AScreenCopyIsTheSmallestReductionThatStillCoversThePictureFitted) {
+    const struct {
+        Integer W, H, BoxW, BoxH, Reduction;
+    } cases[] = {
+        {4000, 3000, 1000, 750, 4},  // exactly a quarter
+        {4000, 3000, 1001, 751, 2},  // a pixel more than a quarter holds
+        {4000, 3000, 500, 1000, 8},  // fitted by its width: 500 x 375
+        {4001, 3001, 1000, 750, 4},  // rounded up as the decoder does: 1001 x 751
+        {4000, 3000, 1999, 1600, 2},  // fitted: 1999 x 1499
+        {4000, 3000, 2001, 1600, 1},  // fitted: 2000 x 1500 needs the whole
+        {800, 600, 800, 600, 1},  // fits the box: no copy
+        {800, 600, 0, 600, 1},  // no box
+        {0, 600, 100, 100, 1},  // no picture
+        {3000, 4000, 190, 140, 8},  // upright: 105 x 140
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TImgFunctions::ScreenCopyReduction(c.W, c.H, c.BoxW, c.BoxH), c.Reduction)
+            << c.W << "x" << c.H << " in " << c.BoxW << "x" << c.BoxH;
+}
+
+// A JPEG larger than the box comes first as a copy reduced for the screen, handed over while the
+// whole picture is not yet decoded; the load still gives the whole picture. A picture that fits
+// the box and a file of another format come whole only.
+TEST_F(ImgFunctionsTest, OffThreadLoadsHandAScreenCopyOverBeforeTheWholePicture) {
+    const std::string path = Save("big.jpg", 800, 600);
+    TBitmap here;
+    LoadHere(&here, path);
+
+    TBitmap there;
+    there.SetSize(1, 1);
+    auto* io = new TImagoIO(nullptr);
+    io->SetAttachedBitmap(&there);
+    std::atomic<bool> given{false};
+    std::shared_ptr<TBitmap> copy;
+    Integer fullW = 0, fullH = 0, targetWidthAtCopy = -1;
+    TScreenCopyRequest request;
+    request.BoxWidth = 190;
+    request.BoxHeight = 140;
+    request.OnCopy = [&](std::shared_ptr<TBitmap> Copy, Integer W, Integer H, Integer Rows) {
+        EXPECT_TRUE(IsMainThread());
+        if (Rows < Copy->GetHeight()) return;
+        copy = std::move(Copy);
+        fullW = W;
+        fullH = H;
+        targetWidthAtCopy = there.GetWidth();
+        given = true;
+    };
+    // The whole picture waits until the copy is in this thread's hands.
+    TImgFunctions::SetOffThreadHookForTesting([&] {
+        for (int turn = 0; turn < 30000 && !given.load(); ++turn) TThread::Synchronize(nullptr, [] {});
+    });
+    EXPECT_NO_THROW(f->LoadIOFromFileOffThread(io, path, request));
+    TImgFunctions::SetOffThreadHookForTesting(nullptr);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(targetWidthAtCopy, 1);
+    EXPECT_EQ(fullW, 800);
+    EXPECT_EQ(fullH, 600);
+    EXPECT_EQ(copy->GetWidth(), 200);  // a quarter covers 186 x 140
+    EXPECT_EQ(copy->GetHeight(), 150);
+    EXPECT_EQ(Pixels(&there), Pixels(&here));
+    EXPECT_EQ(io->GetParams()->Width, 800);
+
+    copy.reset();
+    const std::string png = Save("big.png", 800, 600);
+    request.BoxWidth = 800;
+    request.BoxHeight = 600;
+    // The size comes from the header all the same.
+    std::vector<std::pair<Integer, Integer>> sizes;
+    request.OnSize = [&](Integer W, Integer H) { sizes.emplace_back(W, H); };
+    io->SetAborting(false);
+    EXPECT_NO_THROW(f->LoadIOFromFileOffThread(io, path, request));
+    EXPECT_EQ(sizes, (std::vector<std::pair<Integer, Integer>>{{800, 600}}));
+    request.BoxWidth = 100;
+    EXPECT_NO_THROW(f->LoadIOFromFileOffThread(io, png, request));
+    EXPECT_FALSE(copy);
+    EXPECT_EQ(there.GetWidth(), 800);
+    io->Free();
+}
+
+// Before the screen copy is whole, its rows come as they are decoded: in growing numbers, in one
+// bitmap, each time the whole copy's top rows. A file that records an orientation is turned only
+// once read whole: its copy comes whole only, upright.
+TEST_F(ImgFunctionsTest, AScreenCopysRowsComeAsTheyAreDecodedUnlessThePictureIsTurned) {
+    const std::string path = Save("big.jpg", 1600, 1200);
+    std::string turnedData = ReadAll(path);
+    // An Exif block after the start of image: one directory entry, Orientation (274) 6.
+    const Byte exif[] = {0xFF, 0xE1, 0,   34,  // marker, length
+                         'E',  'x',  'i', 'f', 0, 0,  // Exif
+                         'I',  'I',  42,  0,   8, 0, 0, 0,  // TIFF header, directory at 8
+                         1,    0,  // one entry
+                         0x12, 1,    3,   0,   1, 0, 0, 0, 6, 0, 0, 0,  // Orientation, SHORT, 1, 6
+                         0,    0,    0,   0};  // no next directory
+    turnedData.insert(2, reinterpret_cast<const char*>(exif), sizeof exif);
+    WriteAll(dir_ + "turned.jpg", turnedData);
+
+    for (const bool turned : {false, true}) {
+        SCOPED_TRACE(turned ? "turned" : "upright");
+        TBitmap there;
+        auto* io = new TImagoIO(nullptr);
+        io->SetAttachedBitmap(&there);
+        struct TGiven {
+            std::shared_ptr<TBitmap> Copy;
+            Integer Rows;
+            std::vector<Byte> Top;
+        };
+        std::vector<TGiven> given;
+        std::atomic<Integer> rowsSeen{0};
+        Integer sizesBeforeRows = 0;
+        TScreenCopyRequest request;
+        request.BoxWidth = 190;
+        request.BoxHeight = 140;
+        request.OnSize = [&](Integer W, Integer H) {
+            EXPECT_EQ(W, turned ? 1200 : 1600);
+            EXPECT_EQ(H, turned ? 1600 : 1200);
+            if (given.empty()) ++sizesBeforeRows;
+        };
+        request.OnCopy = [&](std::shared_ptr<TBitmap> Copy, Integer W, Integer H, Integer Rows) {
+            EXPECT_TRUE(IsMainThread());
+            EXPECT_EQ(W, turned ? 1200 : 1600);
+            EXPECT_EQ(H, turned ? 1600 : 1200);
+            TGiven g{Copy, Rows, {}};
+            for (Integer y = 0; y < Rows; ++y) {
+                const auto* row = static_cast<const Byte*>(Copy->ScanLine(y));
+                g.Top.insert(g.Top.end(), row, row + 3 * Copy->GetWidth());
+            }
+            given.push_back(std::move(g));
+            rowsSeen = Rows;
+        };
+        // Each batch waits until this thread has had it.
+        TImgFunctions::SetCopyRowsHookForTesting([&](Integer Rows) {
+            for (int turn = 0; turn < 30000 && rowsSeen.load() < Rows; ++turn) TThread::Synchronize(nullptr, [] {});
+        });
+        EXPECT_NO_THROW(f->LoadIOFromFileOffThread(io, dir_ + (turned ? "turned.jpg" : "big.jpg"), request));
+        TImgFunctions::SetCopyRowsHookForTesting(nullptr);
+        io->Free();
+        EXPECT_EQ(sizesBeforeRows, 1);
+        ASSERT_FALSE(given.empty());
+        TBitmap* whole = given.back().Copy.get();
+        ASSERT_EQ(whole->GetWidth(), turned ? 150 : 200);
+        ASSERT_EQ(whole->GetHeight(), turned ? 200 : 150);
+        EXPECT_EQ(given.back().Rows, whole->GetHeight());
+        if (turned) {
+            EXPECT_EQ(given.size(), 1u);
+            continue;
+        }
+        ASSERT_GE(given.size(), 3u);
+        const std::vector<Byte>& all = given.back().Top;
+        for (size_t i = 0; i + 1 < given.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(given[i].Copy, given[0].Copy);
+            EXPECT_GT(given[i].Rows, i ? given[i - 1].Rows : 0);
+            EXPECT_LT(given[i].Rows, whole->GetHeight());
+            EXPECT_TRUE(std::equal(given[i].Top.begin(), given[i].Top.end(), all.begin()));
+        }
     }
 }
 

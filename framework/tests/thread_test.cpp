@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -273,12 +275,15 @@ TEST(Threads, EventsAndCriticalSections) {
 TEST(ThreadPriority, AThreadLowersItsOwnPriorityOnly) {
     auto nice = [] { return getpriority(PRIO_PROCESS, id_t(GetCurrentThreadId())); };
     const int mainNice = nice();
-    int lower = 0, idle = 0, after = 0;
+    const int mainPolicy = sched_getscheduler(0);
+    int lower = 0, idle = 0, after = 0, lowerPolicy = -1, idlePolicy = -1;
     std::thread worker([&] {
         LowerCurrentThreadPriority(tpLower);
         lower = nice();
+        lowerPolicy = sched_getscheduler(0);
         LowerCurrentThreadPriority(tpIdle);
         idle = nice();
+        idlePolicy = sched_getscheduler(0);
         LowerCurrentThreadPriority(tpLower);
         LowerCurrentThreadPriority(tpHighest);
         after = nice();
@@ -288,4 +293,8 @@ TEST(ThreadPriority, AThreadLowersItsOwnPriorityOnly) {
     EXPECT_EQ(idle, 19);
     EXPECT_EQ(after, 19);
     EXPECT_EQ(nice(), mainNice);
+    // An idle thread takes a processor only where nothing else wants it.
+    EXPECT_EQ(lowerPolicy, mainPolicy);
+    EXPECT_EQ(idlePolicy, SCHED_IDLE);
+    EXPECT_EQ(sched_getscheduler(0), mainPolicy);
 }

@@ -80,6 +80,9 @@ struct TIOParamsFields {
     Integer SamplesPerPixel = 3;
     Integer Width = 0;
     Integer Height = 0;
+    // Reading: the orientation the file records (imaging/formats/orientation.h), 1 when none; the
+    // picture read is already upright and Width and Height are its upright size.
+    Integer Orientation = 1;
     Integer DpiX = 0;
     Integer DpiY = 0;
     Integer FileType = ioUnknown;

@@ -96,5 +96,6 @@ void ImgOrientUpright(TBitmap* Bitmap, Integer Orientation) {
 }
 
 void ImgOrientSize(TIOParamsVals& Params, Integer Orientation) {
+    Params.Orientation = Orientation >= 1 && Orientation <= 8 ? Orientation : 1;
     if (ImgOrientationTurns(Orientation)) std::swap(Params.Width, Params.Height);
 }

@@ -29,5 +29,5 @@ inline bool ImgOrientationTurns(Integer Orientation) {
 void ImgOrientUpright(TBitmap* Bitmap, Integer Orientation);
 
 // The size a reader reports for a picture stored Width x Height in that orientation: exchanged
-// for 5 to 8.
+// for 5 to 8; Params' Orientation records it (1 for a value outside 1 to 8).
 void ImgOrientSize(TIOParamsVals& Params, Integer Orientation);

@@ -37,6 +37,22 @@ TImgRGB Plain(Integer, Integer) { return ImgRGB(10, 20, 30); }
 
 TColor Rgb(const TImgRGB& p) { return ImgRGBToColor(p); }
 
+std::vector<Byte> PixelsOf(TBitmap* b) {
+    std::vector<Byte> p;
+    for (Integer y = 0; y < b->GetHeight(); ++y) {
+        const auto* row = static_cast<const Byte*>(b->ScanLine(y));
+        p.insert(p.end(), row, row + 3 * b->GetWidth());
+    }
+    return p;
+}
+
+// A picture of W x H in one colour, as a view's screen copy or placeholder is given it.
+std::shared_ptr<TBitmap> PlainPicture(Integer W, Integer H, TImgRGB Colour) {
+    auto b = std::make_shared<TBitmap>();
+    Fill(b.get(), W, H, [Colour](Integer, Integer) { return Colour; });
+    return b;
+}
+
 // The view on a 400 x 300 form; no border unless a test sets one, so the client area is the
 // control.
 class ImagoViewTest : public ::testing::Test {
@@ -539,6 +555,159 @@ TEST_F(ImagoViewTest, ThePaintedWindowShowsTheImage) {
         EXPECT_EQ(cap.Pixel(5, 70), clYellow) << buffered;
         EXPECT_EQ(cap.Pixel(115, 5), clYellow) << buffered;
     }
+}
+
+// A copy reduced for the screen stands in for a picture still loading exactly where the loaded
+// picture will show, and the loaded picture is then drawn from it as long as it holds pixels
+// enough; the bitmap is never the copy, and a change of the bitmap forgets it.
+TEST_F(ImagoViewTest, AScreenCopyStandsInForThePictureAndNeverBecomesIt) {
+    View->SetBackground(clYellow);
+    View->SetAutoShrink(true);
+    auto halves = [](Integer w) {
+        return [w](Integer x, Integer) { return x < w / 2 ? ImgRGB(255, 0, 0) : ImgRGB(0, 0, 255); };
+    };
+    auto copy = std::make_shared<TBitmap>();
+    Fill(copy.get(), 200, 100, halves(200));
+    for (bool centred : {false, true}) {
+        SCOPED_TRACE(centred);
+        View->SetCenter(centred);
+        View->ClearImage();
+        View->SetScreenCopy(copy, 400, 200);
+        ASSERT_TRUE(View->HasScreenCopy());
+        EXPECT_EQ(View->GetBitmap()->GetWidth(), 1);
+        const Bmp standIn = Shot();
+        const Integer top = centred ? 25 : 0;  // fitted at 25%: 100 x 50
+        EXPECT_EQ(At(standIn.get(), 5, top + 5), clRed);
+        EXPECT_EQ(At(standIn.get(), 95, top + 45), clBlue);
+        EXPECT_EQ(At(standIn.get(), 50, centred ? 10 : 60), clYellow);
+
+        // The picture loaded (green here, to tell which one is drawn), shown whole at no more
+        // pixels than the copy holds: the screen stays as the copy showed it.
+        Fill(View->GetBitmap(), 400, 200, [](Integer, Integer) { return ImgRGB(0, 255, 0); });
+        View->Update();
+        View->SetScreenCopy(copy, 400, 200);
+        const Bmp loaded = Shot();
+        EXPECT_EQ(PixelsOf(loaded.get()), PixelsOf(standIn.get()));
+        EXPECT_EQ(View->GetZoom(), 25);
+        // Zoomed past the copy's pixels, the bitmap shows.
+        View->SetAutoShrink(false);
+        View->SetZoom(100);
+        EXPECT_EQ(At(Shot().get(), 5, 5), clLime);
+        View->SetAutoShrink(true);
+        View->Update();
+        EXPECT_EQ(At(Shot().get(), 5, top + 5), clRed);
+        // Any change of the bitmap forgets the copy.
+        View->ImageChange();
+        EXPECT_FALSE(View->HasScreenCopy());
+        EXPECT_EQ(At(Shot().get(), 5, top + 5), clLime);
+    }
+    // A copy of a picture of another size is not drawn for the bitmap; nor is an empty one kept.
+    View->SetScreenCopy(copy, 300, 200);
+    EXPECT_EQ(At(Shot().get(), 50, 30), clLime);
+    View->SetScreenCopy(std::make_shared<TBitmap>(), 400, 200);
+    EXPECT_FALSE(View->HasScreenCopy());
+    View->SetScreenCopy(copy, 400, 200);
+    ASSERT_TRUE(View->HasScreenCopy());
+    View->Assign(copy.get());
+    EXPECT_FALSE(View->HasScreenCopy());
+}
+
+// A held view goes on showing what it painted while its bitmap is emptied, until let go.
+TEST_F(ImagoViewTest, AHeldPictureStaysOnTheScreenUntilLetGo) {
+    View->SetBackground(clYellow);
+    View->SetDoubleBuffer(true);
+    Show(100, 100, [](Integer, Integer) { return ImgRGB(255, 0, 0); });
+    uitest::ShowForm(Form);
+    ASSERT_EQ(uitest::Capture(View).Pixel(50, 50), clRed);
+    View->HoldPicture(true);
+    View->ClearImage();
+    EXPECT_EQ(uitest::Capture(View).Pixel(50, 50), clRed);
+    View->HoldPicture(false);
+    EXPECT_EQ(uitest::Capture(View).Pixel(50, 50), clYellow);
+    // A view resized meanwhile paints what it holds now.
+    View->HoldPicture(true);
+    Show(100, 100, [](Integer, Integer) { return ImgRGB(255, 0, 0); });
+    View->SetBounds(0, 0, 90, 90);
+    EXPECT_EQ(uitest::Capture(View).Pixel(50, 50), clRed);
+    View->ClearImage();
+    View->SetBounds(0, 0, 80, 80);
+    EXPECT_EQ(uitest::Capture(View).Pixel(50, 50), clYellow);
+    View->HoldPicture(false);
+}
+
+// The rows of a copy still being decoded cover a held picture from the top as they come; the rest
+// of it stays until the copy is whole and the view let go. Unheld, the rest is the background; a
+// loaded picture is never drawn from such a copy.
+TEST_F(ImagoViewTest, RowsOfACopyStillDecodedCoverTheHeldPictureFromTheTop) {
+    View->SetBackground(clYellow);
+    View->SetDoubleBuffer(true);
+    View->SetAutoShrink(true);
+    Show(100, 100, [](Integer, Integer) { return ImgRGB(255, 0, 0); });
+    uitest::ShowForm(Form);
+    ASSERT_EQ(uitest::Capture(View).Pixel(50, 50), clRed);
+    // A picture of 400 x 200 shows at 25%, 100 x 50 at the top; its copy has half its rows.
+    const auto copy = PlainPicture(100, 50, ImgRGB(0, 0, 255));
+    View->HoldPicture(true);
+    View->ClearImage();
+    View->SetScreenCopy(copy, 400, 200, 25);
+    ASSERT_TRUE(View->HasScreenCopy());
+    const uitest::TCapture part = uitest::Capture(View);
+    EXPECT_EQ(part.Pixel(50, 10), clBlue);
+    EXPECT_EQ(part.Pixel(50, 35), clRed);
+    EXPECT_EQ(part.Pixel(50, 80), clRed);
+    View->SetScreenCopy(copy, 400, 200, 50);
+    View->HoldPicture(false);
+    const uitest::TCapture whole = uitest::Capture(View);
+    EXPECT_EQ(whole.Pixel(50, 35), clBlue);
+    EXPECT_EQ(whole.Pixel(50, 80), clYellow);
+
+    View->ClearImage();
+    View->SetScreenCopy(copy, 400, 200, 25);
+    const uitest::TCapture unheld = uitest::Capture(View);
+    EXPECT_EQ(unheld.Pixel(50, 10), clBlue);
+    EXPECT_EQ(unheld.Pixel(50, 35), clYellow);
+    Fill(View->GetBitmap(), 400, 200, [](Integer, Integer) { return ImgRGB(0, 255, 0); });
+    View->Update();
+    View->SetScreenCopy(copy, 400, 200, 25);
+    EXPECT_EQ(uitest::Capture(View).Pixel(50, 10), clLime);
+}
+
+// A thumbnail stands in, enlarged, where a picture still loading will show, under the rows of its
+// copy as they come, until the copy is whole; never for a loaded picture.
+TEST_F(ImagoViewTest, AThumbnailStandsInForAPictureStillLoadingUntilItsCopyIsWhole) {
+    View->SetBackground(clYellow);
+    View->SetDoubleBuffer(true);
+    View->SetAutoShrink(true);
+    uitest::ShowForm(Form);
+    const auto thumbnail = PlainPicture(20, 10, ImgRGB(0, 255, 0));
+    const auto copy = PlainPicture(100, 50, ImgRGB(0, 0, 255));
+    View->ClearImage();
+    // A picture of 400 x 200: 100 x 50 at the top.
+    View->SetPlaceholder(thumbnail, 400, 200);
+    ASSERT_TRUE(View->HasPlaceholder());
+    const uitest::TCapture standIn = uitest::Capture(View);
+    EXPECT_EQ(standIn.Pixel(50, 10), clLime);
+    EXPECT_EQ(standIn.Pixel(98, 48), clLime);
+    EXPECT_EQ(standIn.Pixel(50, 80), clYellow);
+    View->SetScreenCopy(copy, 400, 200, 25);
+    const uitest::TCapture part = uitest::Capture(View);
+    EXPECT_EQ(part.Pixel(50, 10), clBlue);
+    EXPECT_EQ(part.Pixel(50, 40), clLime);
+    View->SetScreenCopy(copy, 400, 200, 50);
+    EXPECT_FALSE(View->HasPlaceholder());
+    EXPECT_EQ(uitest::Capture(View).Pixel(50, 40), clBlue);
+
+    Fill(View->GetBitmap(), 400, 200, [](Integer, Integer) { return ImgRGB(255, 0, 0); });
+    View->Update();
+    View->ImageChange();
+    View->SetPlaceholder(thumbnail, 400, 200);
+    EXPECT_FALSE(View->HasPlaceholder());
+    EXPECT_EQ(uitest::Capture(View).Pixel(50, 40), clRed);
+    // A loading picture's placeholder goes with the picture before it is shown.
+    View->ClearImage();
+    View->SetPlaceholder(thumbnail, 400, 200);
+    View->ImageChange();
+    EXPECT_FALSE(View->HasPlaceholder());
 }
 
 }  // namespace
