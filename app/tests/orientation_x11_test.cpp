@@ -61,26 +61,10 @@ struct TQuarters {
     }
 };
 
-// Within the rectangle Left, Top, Right, Bottom of Image (all of it by default).
-TQuarters FindQuarters(const oracle::TImage& Image, int Left = 0, int Top = 0, int Right = 1 << 30,
-                       int Bottom = 1 << 30) {
+// Within the rectangle Within of Image (all of it by default).
+TQuarters FindQuarters(const oracle::TImage& Image, const TBox& Within = {0, 0, 1 << 30, 1 << 30}) {
     TQuarters q;
-    for (int y = std::max(Top, 0); y < std::min(Bottom, Image.Height); ++y)
-        for (int x = std::max(Left, 0); x < std::min(Right, Image.Width); ++x) {
-            const unsigned char* p = &Image.RGB[(size_t(y) * size_t(Image.Width) + size_t(x)) * 3];
-            for (int i = 0; i < 4; ++i) {
-                const giftest::TRGB& c = kQuarters[i];
-                if (std::abs(p[0] - c.r) > kTolerance || std::abs(p[1] - c.g) > kTolerance ||
-                    std::abs(p[2] - c.b) > kTolerance)
-                    continue;
-                TBox& box = q.Box[i];
-                box.Left = std::min(box.Left, x);
-                box.Top = std::min(box.Top, y);
-                box.Right = std::max(box.Right, x + 1);
-                box.Bottom = std::max(box.Bottom, y + 1);
-                ++box.Count;
-            }
-        }
+    for (int i = 0; i < 4; ++i) q.Box[i] = screenboxes::Find(Image, kQuarters[i], kTolerance, Within);
     return q;
 }
 
@@ -158,7 +142,7 @@ TEST_F(OrientationX11, ChildOnTheDisplay) {
                 if (RunTool("import -window root " + Quote(shot) + " 2>&1").Status != 0 ||
                     !oracle::RunPNM("convert " + Quote(shot) + " -depth 8 ppm:-", screen))
                     return false;
-                seen = FindQuarters(screen, at.X, at.Y, at.X + view->GetWidth(), at.Y + view->GetHeight());
+                seen = FindQuarters(screen, {at.X, at.Y, at.X + view->GetWidth(), at.Y + view->GetHeight()});
                 return seen.Seen() && seen.Layout() == expected.Layout();
             },
             10000))

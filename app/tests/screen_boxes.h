@@ -3,6 +3,7 @@
 // for the tests that look at what the X server shows.
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "imaging/formats/tests/gif_test_support.h"
@@ -17,12 +18,17 @@ struct TBox {
     int Height() const { return Bottom - Top; }
 };
 
-inline TBox Find(const oracle::TImage& Image, const giftest::TRGB& C) {
+// Tolerance lets each channel stray that far from C (a shrunk JPEG's pixels); Within limits the
+// search to a rectangle of the image (all of it by default).
+inline TBox Find(const oracle::TImage& Image, const giftest::TRGB& C, int Tolerance = 0,
+                 const TBox& Within = {0, 0, 1 << 30, 1 << 30}) {
     TBox box;
-    for (int y = 0; y < Image.Height; ++y)
-        for (int x = 0; x < Image.Width; ++x) {
+    for (int y = std::max(Within.Top, 0); y < std::min(Within.Bottom, Image.Height); ++y)
+        for (int x = std::max(Within.Left, 0); x < std::min(Within.Right, Image.Width); ++x) {
             const unsigned char* p = &Image.RGB[(size_t(y) * size_t(Image.Width) + size_t(x)) * 3];
-            if (p[0] != C.r || p[1] != C.g || p[2] != C.b) continue;
+            if (std::abs(p[0] - C.r) > Tolerance || std::abs(p[1] - C.g) > Tolerance ||
+                std::abs(p[2] - C.b) > Tolerance)
+                continue;
             box.Left = std::min(box.Left, x);
             box.Top = std::min(box.Top, y);
             box.Right = std::max(box.Right, x + 1);

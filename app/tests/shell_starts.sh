@@ -57,23 +57,16 @@ xvfb-run -a -s "-screen 0 1024x768x24 -noreset" sh -c '
     appears "^Lumora - shore.bmp\$"
     stop_program "$first"
     first=""
-    tries=0
-    until [ "$(listening)" = 0 ]; do
-        tries=$((tries + 1))
-        [ $tries -lt 1200 ] || fail "the first start with a missing file still listens"
-        sleep 0.2
-    done
+    sockets() { [ "$(listening)" = "$listening_wanted" ]; }
+    listening_wanted=0
+    await sockets || fail "the first start with a missing file still listens"
 
     # The first start, from the shell folder, with a name relative to it.
     (cd "$store/shell" && exec "$program" photos/beach.bmp >/dev/null 2>&1) &
     first=$!
     appears "^Lumora - beach.bmp\$"
-    tries=0
-    until [ "$(listening)" = 1 ]; do
-        tries=$((tries + 1))
-        [ $tries -lt 1200 ] || fail "the first copy does not listen"
-        sleep 0.2
-    done
+    listening_wanted=1
+    await sockets || fail "the first copy does not listen"
 
     # It hangs; a later start gives up on it after its answer time and says so.
     kill -STOP $first
