@@ -130,8 +130,10 @@ char* TakeNewRegion(TArena& A, size_t Size) {
 }
 
 // A free span of the region from Offset on, joined with its free neighbours; a span that reaches
-// the top lowers it, and the whole large pages above the new top go back to the system.
-void ReturnSpan(TRegion& R, char* Base, size_t Offset, size_t Bytes) {
+// the top lowers it. Either way its pages stay until a trim: the next block taken there (the
+// screen copy of the next photograph, say) costs no page faults, each of which is dear where the
+// machine itself is virtual.
+void ReturnSpan(TRegion& R, size_t Offset, size_t Bytes) {
     const size_t freed = Bytes;
     auto next = R.Free.lower_bound(Offset);
     if (next != R.Free.end() && next->first == Offset + Bytes) {
@@ -152,11 +154,6 @@ void ReturnSpan(TRegion& R, char* Base, size_t Offset, size_t Bytes) {
         return;
     }
     R.Top = Offset;
-    const size_t keep = RoundUp(R.Top, LargePageSize);
-    if (R.Touched > keep) {
-        madvise(Base + keep, R.Touched - keep, MADV_DONTNEED);
-        R.Touched = keep;
-    }
 }
 
 }  // namespace
@@ -243,7 +240,7 @@ bool LargeBlockFree(void* Block) {
         }
         return true;
     }
-    ReturnSpan(r, base, size_t(block - base), size);
+    ReturnSpan(r, size_t(block - base), size);
     return true;
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // Large memory blocks (the pixel blocks of images and video frames, a megabyte each) carved from a
 // few big mappings with the advice of large pages: a fresh block costs one page fault per 2 MiB
-// instead of one per 4 KiB, and a freed block is reused by the next one. A mapping whose blocks
-// are all freed is kept, pages and all, for the next blocks (the next photograph of the same size
-// costs no page faults at all, nor the kernel's search for free large pages), as long as no more
-// than a few such mappings are kept; LargeBlockTrim gives kept memory back, which the application
-// does once it has been idle a while (framework/kept_memory.h), so memory follows what is held.
+// instead of one per 4 KiB, and a freed block is reused by the next one, its pages held until a
+// trim wherever it was in its mapping. A mapping whose blocks are all freed is kept, pages and
+// all, for the next blocks (the next photograph of the same size costs no page faults at all, nor
+// the kernel's search for free large pages), as long as no more than a few such mappings are
+// kept; LargeBlockTrim gives kept memory back, which the application does once it has been idle a
+// while (framework/kept_memory.h), so memory follows what is held.
 // A mapping made for one block larger than the usual mapping (a photograph) serves only blocks of
 // at least half its size: the small blocks that come and go meanwhile (thumbnails' decodes) never
 // take the room the photograph leaves to the next one. Thread-safe.

@@ -119,6 +119,30 @@ TEST(LargeBlocks, AnEmptiedMappingServesTheNextPictureUntilATrim) {
     EXPECT_EQ(LargeBlockMappedBytes(), before);
 }
 
+// A block freed at the top of a mapping that still holds others (the screen copy of one photograph
+// after another, above the thumbnails' decodes) keeps its pages for the next block of its size,
+// which takes its place, until a trim gives them back.
+TEST(LargeBlocks, ABlockFreedAtTheTopKeepsItsPagesUntilATrim) {
+    LargeBlockTrim();
+    const size_t copy = 9 * MiB;
+    auto* below = static_cast<unsigned char*>(LargeBlockAlloc(copy, false));
+    auto* top = static_cast<unsigned char*>(LargeBlockAlloc(copy, false));
+    ASSERT_TRUE(below && top);
+    std::memset(below, 1, copy);
+    std::memset(top, 2, copy);
+    EXPECT_TRUE(LargeBlockFree(top));
+    EXPECT_GE(LargeBlockKeptBytes(), copy);
+    auto* next = static_cast<unsigned char*>(LargeBlockAlloc(copy, true));
+    EXPECT_EQ(next, top);
+    EXPECT_TRUE(Filled(next, copy, 0));
+    EXPECT_TRUE(LargeBlockFree(next));
+    EXPECT_GE(LargeBlockTrim(), copy);
+    EXPECT_EQ(LargeBlockKeptBytes(), 0u);
+    EXPECT_TRUE(Filled(below, copy, 1));
+    EXPECT_TRUE(LargeBlockFree(below));
+    LargeBlockTrim();
+}
+
 // Small blocks that come and go while pictures follow one another (the decodes of thumbnails
 // while photographs are shown in turn) stay out of a picture's mapping: when the picture goes,
 // the next one of its size takes its place instead of a new mapping, with the small blocks alive
