@@ -285,9 +285,10 @@ Integer TThumbWorkers::Held() {
 }
 
 void TThumbWorkers::Run(TImgFunctions* Img) {
-    // Thumbnails are background work: they take only the processors nothing else wants, so the
-    // user-interface thread and the decoding of the picture shown get theirs at once.
-    LowerCurrentThreadPriority(tpIdle);
+    // Thumbnails are background work: the user-interface thread and the decoding of the picture
+    // shown get the processor first. A low nice value, not the idle policy: idle workers got no
+    // processor at all while other programs kept every core busy, and the thumbnails never came.
+    LowerCurrentThreadPriority(tpLower);
     for (;;) {
         TThumbResult result;
         {
