@@ -10,10 +10,10 @@
 // costs one wake-up of the user-interface thread, not one each; a call hands over results for
 // DeliveryTurn at most and leaves the rest to a call queued behind the user's input. The workers
 // run at a low priority (nice 10), and not ahead of the user-interface thread: while the results
-// it has not taken yet hold MaxWaitingBytes of pixels, they take no new job, so a window thread slowed down (a loaded machine) holds back the workers rather than a
-// growing heap of thumbnails. Pictures read only whole are decoded within a memory allowance shared
-// by all workers (DefaultWholeDecodeBytes): huge ones take turns instead of one on every worker at
-// once.
+// it has not taken yet hold MaxWaitingBytes of pixels, they take no new job, so a window thread
+// slowed down (a loaded machine) holds back the workers rather than a growing heap of thumbnails.
+// Pictures read only whole are decoded within a memory allowance shared by all workers
+// (DefaultWholeDecodeBytes): huge ones take turns instead of one on every worker at once.
 
 #include <chrono>
 #include <condition_variable>
