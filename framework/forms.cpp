@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 #include <set>
+#include <utility>
 
 #include "framework/dialog_service.h"
 #include "framework/drag.h"
@@ -27,6 +28,9 @@ namespace {
 
 TWinControl* gActiveTop = nullptr;
 std::vector<TCustomForm*> gModalStack;
+// While a modal form hides at its end: the window it was opened from, which the activation goes
+// back to.
+TWinControl* gHandBackTo = nullptr;
 
 struct ShortCutEntry {
     Integer Id;
@@ -89,20 +93,35 @@ void DeactivateApplication() {
     Application->SetActiveState(false);
 }
 
-// Another visible top-level window takes the activation from Wnd, which hides.
+// Another visible top-level window takes the activation from Wnd, which hides: the one the user
+// sees in front. A window that stays on top stands above the others, so it comes first (a
+// floating bar or palette excepted: it stands above the window it serves, which keeps the
+// keyboard); among the rest, the one activated last.
 void ActivateNextAfter(TWinControl* Wnd) {
     if (Wnd != ActiveTopLevel()) return;
     if (!gModalStack.empty() && gModalStack.back() != Wnd && IsLiveControl(gModalStack.back())) {
         ActivateTopLevel(gModalStack.back());
         return;
     }
-    for (int i = 0; i < Screen->GetCustomFormCount(); ++i) {
-        TCustomForm* f = Screen->GetCustomForm(i);
-        if (f != Wnd && IsWindowVisible(f) && f->GetEnabled()) {
-            ActivateTopLevel(f);
-            return;
-        }
+    auto takes = [Wnd](TWinControl* F) {
+        return F != Wnd && IsLiveControl(F) && IsWindowVisible(F) && F->GetEnabled() && !NeverActivates(F);
+    };
+    if (takes(gHandBackTo)) {
+        ActivateTopLevel(gHandBackTo);
+        return;
     }
+    auto inFront = [](TCustomForm* F) {
+        const TFormBorderStyle border = F->GetBorderStyle();
+        return F->GetFormStyle() == fsStayOnTop && border != bsToolWindow && border != bsSizeToolWin;
+    };
+    for (bool front : {true, false})
+        for (int i = 0; i < Screen->GetCustomFormCount(); ++i) {
+            TCustomForm* f = Screen->GetCustomForm(i);
+            if (takes(f) && (!front || inFront(f))) {
+                ActivateTopLevel(f);
+                return;
+            }
+        }
     ActivateTopLevel(nullptr);
 }
 
@@ -530,7 +549,15 @@ TModalResult TCustomForm::RunModal(const std::function<void(TCustomForm*)>& Firs
     if (!IsLiveControl(this)) return mrCancel;
     TModalResult result = FModalResult;
     finish();
-    Hide();
+    // The window it was opened from takes the activation back as it hides, so that no other window
+    // is activated in between.
+    {
+        struct THandBack {
+            TWinControl* Before;
+            ~THandBack() { gHandBackTo = Before; }
+        } handBack{std::exchange(gHandBackTo, previous)};
+        Hide();
+    }
     disown();
     if (IsLiveControl(previous) && IsWindowVisible(previous)) lumora_detail::ActivateTopLevel(previous);
     return result;

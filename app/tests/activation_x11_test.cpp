@@ -184,8 +184,8 @@ protected:
         ASSERT_EQ(
             std::system(("(timeout 60 xdotool " + Arguments + "; touch '" + Done + "') >/dev/null 2>&1 &").c_str()), 0);
     }
-    // Runs the loop until the keys the X server sent so far are handled: a Shift sent to the main
-    // window after them has come through.
+    // Runs the loop until the keys the X server sent so far are handled: a Shift sent after them
+    // to the window with the keyboard has come through.
     static void HandleSentKeys() {
         bool seen = false;
         auto before = Application->OnMessage;
@@ -193,7 +193,7 @@ protected:
             if (Msg.message == WM_KEYUP && Msg.wParam == VK_SHIFT) seen = true;
             if (before) before(Msg, Handled);
         };
-        x11check::XDoTool("key --window " + x11check::WindowId(frmMain) + " shift");
+        x11check::XDoTool("key --window " + KeyboardWindow() + " shift");
         EXPECT_TRUE(RunUntil([&] { return seen; }));
         Application->OnMessage = before;
     }
@@ -341,7 +341,7 @@ TEST_F(StartKeyboardX11, ChildOnTheDisplay) {
     if (!std::getenv(kStartKeyboardChild)) GTEST_SKIP() << "runs inside the X11 check";
     // Starts with the tip of the day and the getting-started form, as a new user has them: once
     // both are on the screen, the one on top is the window manager's active window and has the
-    // keyboard, and the program counts it active.
+    // keyboard, and the program counts it active; so is the window on top once each is closed.
     for (int start = 1; start <= 3; ++start) {
         SCOPED_TRACE("start " + IntToStr(start));
         Start();
@@ -356,9 +356,24 @@ TEST_F(StartKeyboardX11, ChildOnTheDisplay) {
             return std::find(stack.begin(), stack.end(), x11check::WindowId(F)) - stack.begin();
         };
         TCustomForm* top = height(tips) > height(started) ? tips : started;
-        EXPECT_TRUE(RunUntil([&] { return ActiveWindow() == x11check::WindowId(top) && HasKeyboard(top); }))
-            << top->ClassName() << " is on top; the window manager's active window is " << NameOf(ActiveWindow())
-            << ", the keyboard's " << KeyboardWindow() << "; windows bottom first: " << StackingNames();
+        TCustomForm* under = top == tips ? started : tips;
+        auto expectKeyboard = [&](TWinControl* W, const std::string& Name) {
+            EXPECT_TRUE(RunUntil([&] { return ActiveWindow() == x11check::WindowId(W) && HasKeyboard(W); }))
+                << Name << " should have the keyboard; the window manager's active window is "
+                << NameOf(ActiveWindow()) << ", the keyboard's " << KeyboardWindow()
+                << "; windows bottom first: " << StackingNames();
+        };
+        expectKeyboard(top, top->ClassName());
+        // Closed with its Close button, each hands the keyboard to the window that then stands on
+        // top: the other start-up window (it stays on top), then the main window.
+        for (TCustomForm* closing : {top, under}) {
+            const std::string name = closing->ClassName();
+            Click(dynamic_cast<TControl*>(closing->FindComponent(closing == tips ? "BitBtn1" : "btnClose")));
+            ASSERT_TRUE(RunUntil([&] { return !FindForm(name) || !Viewable(closing); })) << name << " stays open";
+            TCustomForm* next = closing == top ? under : frmMain;
+            expectKeyboard(next, next->ClassName());
+            EXPECT_LE(ActivationChangesWhileIdle(1500), 0) << NameOf(ActiveWindow());
+        }
         Close();
         ASSERT_TRUE(quit_);
         FreeProgramForms();

@@ -367,6 +367,45 @@ TEST_F(WindowTest, ActivationEventsAndShowingWithoutActivation) {
     EXPECT_EQ(events, (Strings{"form activate", "form deactivate", "tool activate"}));
 }
 
+// The window that hides hands the activation to the window in front: one that stays on top first
+// (a floating palette excepted), else the one activated last; a modal form that ends hands it
+// straight back to the window it was opened from.
+TEST_F(WindowTest, AWindowThatHidesHandsTheActivationToTheWindowInFront) {
+    Strings events;
+    auto form = [&](const std::string& Name, TFormStyle Style, TFormBorderStyle Border) {
+        auto* f = new TForm(Form);
+        f->SetName(Name);
+        f->SetFormStyle(Style);
+        f->SetBorderStyle(Border);
+        f->SetBounds(40, 40, 160, 120);
+        f->OnActivate = [&events, Name](TObject*) { events.push_back(Name); };
+        uitest::ShowForm(f);
+        return f;
+    };
+    Form->OnActivate = [&](TObject*) { events.push_back("main"); };
+    uitest::ShowForm(Form);
+    form("palette", fsStayOnTop, bsToolWindow);
+    TForm* started = form("started", fsStayOnTop, bsDialog);
+    Form->SetFocus();
+    TForm* tip = form("tip", fsStayOnTop, bsDialog);
+    ASSERT_EQ(Screen->GetActiveCustomForm(), tip);
+
+    tip->Hide();
+    EXPECT_EQ(Screen->GetActiveCustomForm(), started);
+    started->Hide();
+    EXPECT_EQ(Screen->GetActiveCustomForm(), Form);
+
+    started->Show();
+    Form->SetFocus();
+    events.clear();
+    TScriptedDialogs dialogs;
+    auto* ask = new TAskForm(Form, &Log);
+    dialogs.AnswerForm(mrOk, [](TCustomForm*) {});
+    EXPECT_EQ(ask->ShowModal(), mrOk);
+    EXPECT_EQ(events, (Strings{"main"}));
+    EXPECT_EQ(Screen->GetActiveCustomForm(), Form);
+}
+
 // ---- Popups ----------------------------------------------------------------------------------
 
 TEST_F(WindowTest, NonActivatingPopupsKeepTheFocusAndReportOutsideClicks) {
