@@ -372,8 +372,10 @@ TEST_F(WindowTest, ActivationEventsAndShowingWithoutActivation) {
 // straight back to the window it was opened from.
 TEST_F(WindowTest, AWindowThatHidesHandsTheActivationToTheWindowInFront) {
     Strings events;
+    std::vector<TForm*> made{Form};
     auto form = [&](const std::string& Name, TFormStyle Style, TFormBorderStyle Border) {
         auto* f = new TForm(Form);
+        made.push_back(f);
         f->SetName(Name);
         f->SetFormStyle(Style);
         f->SetBorderStyle(Border);
@@ -404,6 +406,8 @@ TEST_F(WindowTest, AWindowThatHidesHandsTheActivationToTheWindowInFront) {
     EXPECT_EQ(ask->ShowModal(), mrOk);
     EXPECT_EQ(events, (Strings{"main"}));
     EXPECT_EQ(Screen->GetActiveCustomForm(), Form);
+    // The forms go after the test, and activate one another as they do.
+    for (TForm* f : made) f->OnActivate = nullptr;
 }
 
 // ---- Popups ----------------------------------------------------------------------------------
