@@ -117,6 +117,54 @@ void ClearError() {
     Engine().Failure = TTwainFailure{};
 }
 
+// What a condition code means, where the source manager gives no text of its own.
+std::string ConditionMeaning(Integer Condition) {
+    switch (Condition) {
+        case TWCC_LOWMEMORY: return "there is not enough memory";
+        case TWCC_NODS: return "no scanner was found";
+        case TWCC_OPERATIONERROR: return "the scanner reported an error";
+        case TWCC_BADCAP:
+        case TWCC_CAPUNSUPPORTED: return "the scanner does not have that setting";
+        case TWCC_CAPBADOPERATION: return "the scanner cannot do that with the setting";
+        case TWCC_BADVALUE: return "the scanner does not take that value";
+        case TWCC_SEQERROR: return "the scanner was not ready for that step";
+        case TWCC_PAPERJAM: return "the paper is jammed";
+        case TWCC_BADPROTOCOL:
+        case TWCC_BADDEST: return "the scanner module does not know that request";
+        default: return "the scanner module gave no reason";
+    }
+}
+
+// Why the last call failed, as the source manager tells it (its status text: SANE's own, for
+// ours) for Condition, the status just read from the manager (ToSource false) or the source;
+// else what the condition code means. The last return code stays that of the failed call.
+std::string StatusCause(bool ToSource, Integer Condition) {
+    TTwainEngine& e = Engine();
+    std::string cause;
+    TW_STATUSUTF8 status{};
+    status.Status.ConditionCode = TW_UINT16(Condition);
+    if (e.Entry &&
+        e.Entry(&e.App, ToSource ? &e.Source : nullptr, DG_CONTROL, DAT_STATUSUTF8, MSG_GET, &status) == TWRC_SUCCESS &&
+        status.UTF8string) {
+        if (const auto* text = static_cast<const char*>(GlobalLock(status.UTF8string))) {
+            const size_t size = std::min<size_t>(status.Size, GlobalSize(status.UTF8string));
+            cause.assign(text, strnlen(text, size));
+            GlobalUnlock(status.UTF8string);
+        }
+        GlobalFree(status.UTF8string);
+    }
+    return cause.empty() ? ConditionMeaning(Condition) : cause;
+}
+
+// Why the engine itself gave up, for its own failure codes.
+std::string EngineCause(Integer Code) {
+    switch (Code) {
+        case tfWrongState: return "no scanner is open";
+        case tfNoPixelType: return "the scanner scans none of the kinds of picture asked for";
+        default: return "the scanner's list of the kinds of picture it scans cannot be read";
+    }
+}
+
 void RecordError(Integer Code) {
     TTwainEngine& e = Engine();
     if (e.Failure.Code != 0) return;
@@ -125,7 +173,10 @@ void RecordError(Integer Code) {
         TW_UINT16 failed = e.ResultCode;
         e.Failure.ResultCode = failed;
         e.Failure.ConditionCode = TWAIN_GetConditionCode();
+        e.Failure.Cause = StatusCause(e.State >= 4, e.Failure.ConditionCode);
         e.ResultCode = failed;  // the failed call stays the last one reported
+    } else {
+        e.Failure.Cause = EngineCause(Code);
     }
 }
 
@@ -287,8 +338,7 @@ static std::string TWAIN_OpenFailedMessage() {
     TW_STATUS status{};
     const bool told = e.Entry && e.Entry(&e.App, nullptr, DG_CONTROL, DAT_STATUS, MSG_GET, &status) == TWRC_SUCCESS;
     return "Unable to open the scanner module " + TWAIN_SourceManagerPath(GetWindowsDirectory()) + kModuleRole +
-           "SANE could not be started (condition code " + std::to_string(told ? status.ConditionCode : TWCC_BUMMER) +
-           ")";
+           StatusCause(false, told ? status.ConditionCode : TWCC_BUMMER);
 }
 
 bool TWAIN_OpenSourceManager(HWND Wnd) {
@@ -521,14 +571,15 @@ bool TWAIN_NegotiatePixelTypes(Cardinal PixelTypeMask) {
 
 Integer TWAIN_SetCapOneValue(TW_UINT16 Cap, TW_UINT16 ItemType, TW_UINT32 Value) {
     if (Engine().State != 4) {
-        ErrorBox("Attempt to set capability outside State 4.");
+        ErrorBox(std::string("Unable to change a scanner setting: ") +
+                 (Engine().State < 4 ? "no scanner is open" : "the scanner is scanning"));
         return 0;
     }
     HGLOBAL block = GlobalAlloc(GHND, sizeof(TW_ONEVALUE));
     auto* one = block ? static_cast<TW_ONEVALUE*>(GlobalLock(block)) : nullptr;
     if (!one) {
         if (block) GlobalFree(block);
-        ErrorBox("Insufficient Memory");
+        ErrorBox("Unable to change a scanner setting: " + ConditionMeaning(TWCC_LOWMEMORY));
         return 0;
     }
     one->ItemType = ItemType;
@@ -543,7 +594,7 @@ Integer TWAIN_SetCapOneValue(TW_UINT16 Cap, TW_UINT16 ItemType, TW_UINT32 Value)
 Integer TWAIN_GetCapCurrent(TW_UINT16 Cap, TW_UINT16 ItemType, void* Value) {
     CheckAssertion(Value != nullptr);
     if (Engine().State < 4) {
-        ErrorBox("Attempt to get capability value below State 4.");
+        ErrorBox("Unable to read a scanner setting: no scanner is open");
         return 0;
     }
     if (!Value) return 0;
@@ -654,11 +705,11 @@ HGLOBAL TWAIN_AcquireImages(HWND Wnd, Cardinal PixelTypeMask) {
     else if (!TWAIN_OpenSourceManager(Wnd))
         ErrorBox(TWAIN_OpenFailedMessage());
     else if (!TWAIN_OpenDefaultSource())
-        TWAIN_ReportLastError("Unable to open default Data Source.");
+        TWAIN_ReportLastError("Unable to open the scanner");
     else if (!TWAIN_NegotiatePixelTypes(PixelTypeMask))
-        TWAIN_ReportLastError("Failed to negotiate Pixel Type.");
+        TWAIN_ReportLastError("Unable to set the kind of picture the scanner scans");
     else if (!TWAIN_EnableSource(Wnd))
-        TWAIN_ReportLastError("Failed to enable Data Source.");
+        TWAIN_ReportLastError("Unable to start the scanner");
     else
         ready = true;
     if (ready) {
@@ -875,7 +926,8 @@ Integer TWAIN_GetConditionCode() {
 }
 
 void TWAIN_ReportLastError(const std::string& Text) {
-    ErrorBox(Text);
+    const std::string& cause = Engine().Failure.Cause;
+    ErrorBox(cause.empty() ? Text : Text + ": " + cause);
 }
 
 TTwainFailure TWAIN_LastFailure() {

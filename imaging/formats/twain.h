@@ -83,7 +83,8 @@ Integer TWAIN_SetCapOneValue(TW_UINT16 Cap, TW_UINT16 ItemType, TW_UINT32 Value)
 
 Integer TWAIN_GetResultCode();
 Integer TWAIN_GetConditionCode();
-// Shows Text, the step that failed, in a "Scanner Error" box.
+// Shows Text, the step that failed, in a "Scanner Error" box, followed by why it failed: the cause
+// of the failure recorded first (TWAIN_LastFailure), when there is one.
 void TWAIN_ReportLastError(const std::string& Text);
 
 // The engine's steps, for callers that drive a session themselves.
@@ -111,10 +112,13 @@ TW_UINT32 TWAIN_FilterPixelTypes(Cardinal Mask, TW_UINT32 Count, TW_UINT16* Item
 bool TWAIN_ItemTypesCompatible(TW_UINT16 A, TW_UINT16 B);
 
 // The first failure of the last acquisition: its code (0: none) and, for codes 2 to 5, the
-// return and condition codes of the failed call.
+// return and condition codes of the failed call. Cause says why in words: for codes 2 to 5 the
+// source manager's status text (DAT_STATUSUTF8: ours passes on SANE's own), else what the
+// condition code means; for the engine's own codes, what it found.
 struct TTwainFailure {
     Integer Code = 0;
     Integer ResultCode = 0;
     Integer ConditionCode = 0;
+    std::string Cause;
 };
 TTwainFailure TWAIN_LastFailure();

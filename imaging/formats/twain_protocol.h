@@ -101,6 +101,14 @@ struct TW_STATUS {
     TW_UINT16 Reserved;
 };
 
+// DAT_STATUSUTF8: the text of a status read with DAT_STATUS, in a global memory block the
+// answerer allocates and the asker frees (Size counts the closing NUL; no block: no text).
+struct TW_STATUSUTF8 {
+    TW_STATUS Status;
+    TW_UINT32 Size;
+    TW_HANDLE UTF8string;
+};
+
 #pragma pack(pop)
 
 static_assert(sizeof(TW_ONEVALUE) == 6);
@@ -127,6 +135,7 @@ constexpr TW_UINT16 DAT_PARENT = 0x0004;
 constexpr TW_UINT16 DAT_PENDINGXFERS = 0x0005;
 constexpr TW_UINT16 DAT_STATUS = 0x0008;
 constexpr TW_UINT16 DAT_USERINTERFACE = 0x0009;
+constexpr TW_UINT16 DAT_STATUSUTF8 = 0x0026;
 constexpr TW_UINT16 DAT_IMAGEINFO = 0x0101;
 constexpr TW_UINT16 DAT_IMAGENATIVEXFER = 0x0104;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "framework/controls.h"
 #include "framework/dib_reader.h"
@@ -22,10 +23,14 @@ struct TSaneDevice {
     std::string Model;
 };
 
-std::vector<TSaneDevice> ListDevices() {
+// The devices SANE finds; none with Why, what SANE said.
+std::vector<TSaneDevice> ListDevices(std::string& Why) {
     std::vector<TSaneDevice> v;
     const SANE_Device** list = nullptr;
-    if (sane_get_devices(&list, SANE_FALSE) != SANE_STATUS_GOOD || !list) return v;
+    const SANE_Status st = sane_get_devices(&list, SANE_FALSE);
+    Why = st != SANE_STATUS_GOOD ? std::string("SANE could not list the scanners: ") + sane_strstatus(st)
+                                 : "SANE finds no scanner";
+    if (st != SANE_STATUS_GOOD || !list) return v;
     for (; *list; ++list) {
         const SANE_Device* d = *list;
         std::string vendor = d->vendor ? d->vendor : "", model = d->model ? d->model : "";
@@ -156,15 +161,41 @@ std::vector<TW_UINT32> ProposedValues(const TW_CAPABILITY& Cap) {
 
 // ---- Calls -----------------------------------------------------------------------------------
 
-TW_UINT16 TSaneSourceManager::Fail(TW_UINT16 Condition) {
+TW_UINT16 TSaneSourceManager::Fail(TW_UINT16 Condition, std::string Text) {
     FCondition = Condition;
+    FConditionText = std::move(Text);
     return TWRC_FAILURE;
+}
+
+TW_UINT16 TSaneSourceManager::Fail(TW_UINT16 Condition, const std::string& Step, SANE_Status Status) {
+    return Fail(Condition, Step + ": " + sane_strstatus(Status));
 }
 
 // The condition of the last failure, which reading clears.
 TW_UINT16 TSaneSourceManager::Status(TW_STATUS& Out) {
     Out = TW_STATUS{FCondition, 0};
+    FReportedCondition = FCondition;
+    FReportedText = std::exchange(FConditionText, std::string());
     FCondition = TWCC_SUCCESS;
+    return TWRC_SUCCESS;
+}
+
+// The text of the status read last, when it is the one asked about and SANE said why; else no
+// text (the engine says what the condition code means).
+TW_UINT16 TSaneSourceManager::StatusText(TW_STATUSUTF8& Out) const {
+    Out.Size = 0;
+    Out.UTF8string = nullptr;
+    if (Out.Status.ConditionCode != FReportedCondition || FReportedText.empty()) return TWRC_SUCCESS;
+    HGLOBAL block = GlobalAlloc(GHND, FReportedText.size() + 1);
+    auto* text = block ? static_cast<char*>(GlobalLock(block)) : nullptr;
+    if (!text) {
+        if (block) GlobalFree(block);
+        return TWRC_SUCCESS;
+    }
+    std::memcpy(text, FReportedText.c_str(), FReportedText.size() + 1);
+    GlobalUnlock(block);
+    Out.Size = TW_UINT32(FReportedText.size() + 1);
+    Out.UTF8string = block;
     return TWRC_SUCCESS;
 }
 
@@ -172,7 +203,7 @@ TW_UINT16 TSaneSourceManager::Entry(TW_IDENTITY* Origin, TW_IDENTITY* Dest, TW_U
                                     TW_MEMREF Data) {
     if (!Origin || (!Data && MSG != MSG_NULL)) return Fail(TWCC_BADVALUE);
     try {
-        if (DAT == DAT_PARENT || DAT == DAT_IDENTITY || (DAT == DAT_STATUS && !Dest)) {
+        if (DAT == DAT_PARENT || DAT == DAT_IDENTITY || ((DAT == DAT_STATUS || DAT == DAT_STATUSUTF8) && !Dest)) {
             if (DG != DG_CONTROL) return Fail(TWCC_BADPROTOCOL);
             return ManagerCall(DAT, MSG, Data);
         }
@@ -205,6 +236,9 @@ TW_UINT16 TSaneSourceManager::ManagerCall(TW_UINT16 DAT, TW_UINT16 MSG, TW_MEMRE
             break;
         case DAT_STATUS:
             if (MSG == MSG_GET) return Status(*static_cast<TW_STATUS*>(Data));
+            break;
+        case DAT_STATUSUTF8:
+            if (MSG == MSG_GET) return StatusText(*static_cast<TW_STATUSUTF8*>(Data));
             break;
         default: break;
     }
@@ -245,6 +279,9 @@ TW_UINT16 TSaneSourceManager::SourceCall(TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 
         case DAT_STATUS:
             if (MSG == MSG_GET) return Status(*static_cast<TW_STATUS*>(Data));
             break;
+        case DAT_STATUSUTF8:
+            if (MSG == MSG_GET) return StatusText(*static_cast<TW_STATUSUTF8*>(Data));
+            break;
         default: break;
     }
     return Fail(TWCC_BADPROTOCOL);
@@ -255,7 +292,8 @@ TW_UINT16 TSaneSourceManager::SourceCall(TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 
 TW_UINT16 TSaneSourceManager::OpenManager() {
     if (FManagerOpen) return TWRC_SUCCESS;
     SANE_Int version = 0;
-    if (sane_init(&version, nullptr) != SANE_STATUS_GOOD) return Fail(TWCC_BUMMER);
+    const SANE_Status st = sane_init(&version, nullptr);
+    if (st != SANE_STATUS_GOOD) return Fail(TWCC_BUMMER, "SANE could not be started", st);
     FManagerOpen = true;
     return TWRC_SUCCESS;
 }
@@ -269,14 +307,16 @@ void TSaneSourceManager::CloseManager() {
 
 TW_UINT16 TSaneSourceManager::OpenSource(TW_IDENTITY& Identity) {
     if (FDevice) return Fail(TWCC_SEQERROR);
-    std::vector<TSaneDevice> devices = ListDevices();
-    if (devices.empty()) return Fail(TWCC_NODS);
+    std::string why;
+    std::vector<TSaneDevice> devices = ListDevices(why);
+    if (devices.empty()) return Fail(TWCC_NODS, why);
     std::string wanted = DefaultDeviceName();
     auto it = std::find_if(devices.begin(), devices.end(), [&](const TSaneDevice& d) { return d.Name == wanted; });
     const TSaneDevice& device = it != devices.end() ? *it : devices.front();
-    if (sane_open(device.Name.c_str(), &FDevice) != SANE_STATUS_GOOD) {
+    const SANE_Status opened = sane_open(device.Name.c_str(), &FDevice);
+    if (opened != SANE_STATUS_GOOD) {
         FDevice = nullptr;
-        return Fail(TWCC_NODS);
+        return Fail(TWCC_NODS, "SANE could not open " + device.Title, opened);
     }
     FDeviceName = device.Name;
     FDeviceTitle = device.Title;
@@ -298,8 +338,9 @@ void TSaneSourceManager::CloseSource() {
 }
 
 TW_UINT16 TSaneSourceManager::UserSelect(TW_IDENTITY& Identity) {
-    std::vector<TSaneDevice> devices = ListDevices();
-    if (devices.empty()) return Fail(TWCC_NODS);
+    std::string why;
+    std::vector<TSaneDevice> devices = ListDevices(why);
+    if (devices.empty()) return Fail(TWCC_NODS, why);
     std::vector<std::string> titles;
     Integer current = 0;
     std::string wanted = DefaultDeviceName();
@@ -368,7 +409,7 @@ TW_UINT16 TSaneSourceManager::NativeTransfer(TW_HANDLE& Image) {
     if (st != SANE_STATUS_GOOD) {
         sane_cancel(FDevice);
         if (st == SANE_STATUS_CANCELLED) return TWRC_CANCEL;
-        return Fail(ConditionOf(st));
+        return Fail(ConditionOf(st), "the scan failed", st);
     }
     Image = SaneFramesToDib(frames, GetNumber("resolution"));
     if (!Image) {
@@ -389,7 +430,7 @@ TW_UINT16 TSaneSourceManager::EndTransfer(TW_PENDINGXFERS& Pending, bool Reset) 
             FStarted = true;
             Pending.Count = FXferCount < 0 ? TW_UINT16(0xFFFF) : TW_UINT16(FXferCount - FPages);
         } else if (st != SANE_STATUS_NO_DOCS) {
-            FCondition = ConditionOf(st);
+            Fail(ConditionOf(st), "the next page could not be started", st);
         }
     }
     if (Pending.Count == 0) {
@@ -424,7 +465,12 @@ TW_UINT16 TSaneSourceManager::Capability(TW_UINT16 MSG, TW_CAPABILITY& Cap) {
                 // The current type when it is among those proposed, else the first proposed.
                 TW_UINT16 current = CurrentPixelType();
                 bool keep = std::find(proposed.begin(), proposed.end(), current) != proposed.end();
-                if (!keep && !SetPixelType(TW_UINT16(proposed.front()))) return Fail(TWCC_BADVALUE);
+                FOptionStatus = SANE_STATUS_GOOD;
+                if (!keep && !SetPixelType(TW_UINT16(proposed.front()))) {
+                    if (FOptionStatus != SANE_STATUS_GOOD)
+                        return Fail(TWCC_BADVALUE, "SANE refused the scan mode", FOptionStatus);
+                    return Fail(TWCC_BADVALUE, "the scanner has no scan mode for that kind of picture");
+                }
                 return TWRC_SUCCESS;
             }
             break;
@@ -503,7 +549,9 @@ bool TSaneSourceManager::SetString(const char* Name, const std::string& Value) {
     if (d->type != SANE_TYPE_STRING || Value.size() + 1 > size_t(std::max(d->size, 0))) return false;
     std::vector<char> buffer(size_t(d->size), 0);
     std::memcpy(buffer.data(), Value.data(), Value.size());
-    return sane_control_option(FDevice, i, SANE_ACTION_SET_VALUE, buffer.data(), nullptr) == SANE_STATUS_GOOD;
+    const SANE_Status st = sane_control_option(FDevice, i, SANE_ACTION_SET_VALUE, buffer.data(), nullptr);
+    if (st != SANE_STATUS_GOOD) FOptionStatus = st;
+    return st == SANE_STATUS_GOOD;
 }
 
 bool TSaneSourceManager::SetNumber(const char* Name, double Value) {
@@ -512,7 +560,9 @@ bool TSaneSourceManager::SetNumber(const char* Name, double Value) {
     const SANE_Option_Descriptor* d = sane_get_option_descriptor(FDevice, i);
     if (d->type != SANE_TYPE_INT && d->type != SANE_TYPE_FIXED) return false;
     SANE_Word w = d->type == SANE_TYPE_FIXED ? SANE_FIX(Value) : SANE_Word(std::lround(Value));
-    return sane_control_option(FDevice, i, SANE_ACTION_SET_VALUE, &w, nullptr) == SANE_STATUS_GOOD;
+    const SANE_Status st = sane_control_option(FDevice, i, SANE_ACTION_SET_VALUE, &w, nullptr);
+    if (st != SANE_STATUS_GOOD) FOptionStatus = st;
+    return st == SANE_STATUS_GOOD;
 }
 
 std::vector<std::string> TSaneSourceManager::StringChoices(const char* Name) const {

@@ -27,8 +27,13 @@ public:
 private:
     enum class TPhase { Idle, Enabled, Transferring, Ended };
 
-    TW_UINT16 Fail(TW_UINT16 Condition);
+    // A failure: its condition code and, where SANE said why, a text naming the step and SANE's
+    // own status text (sane_strstatus), which DAT_STATUSUTF8 hands out once DAT_STATUS has read
+    // the code.
+    TW_UINT16 Fail(TW_UINT16 Condition, std::string Text = {});
+    TW_UINT16 Fail(TW_UINT16 Condition, const std::string& Step, SANE_Status Status);
     TW_UINT16 Status(TW_STATUS& Out);
+    TW_UINT16 StatusText(TW_STATUSUTF8& Out) const;
     TW_UINT16 ManagerCall(TW_UINT16 DAT, TW_UINT16 MSG, TW_MEMREF Data);
     TW_UINT16 SourceCall(TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG, TW_MEMREF Data);
     TW_UINT16 OpenManager();
@@ -63,6 +68,12 @@ private:
     std::string FDeviceName;
     std::string FDeviceTitle;
     TW_UINT16 FCondition = TWCC_SUCCESS;
+    std::string FConditionText;
+    // The status DAT_STATUS read last, for DAT_STATUSUTF8.
+    TW_UINT16 FReportedCondition = TWCC_SUCCESS;
+    std::string FReportedText;
+    // What SANE answered the last option set that it refused.
+    SANE_Status FOptionStatus = SANE_STATUS_GOOD;
     TPhase FPhase = TPhase::Idle;
     bool FShowUI = true;
     bool FStarted = false;  // the next page was started to see whether the feeder has one

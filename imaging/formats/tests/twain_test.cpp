@@ -68,6 +68,8 @@ struct TScript {
     TW_UINT16 CapGet = TWRC_SUCCESS;
     TW_UINT16 CapSet = TWRC_SUCCESS;
     TW_UINT16 Condition = TWCC_SUCCESS;
+    // What DAT_STATUSUTF8 tells of the condition (empty: no text, as a manager that has none).
+    std::string ConditionText;
     // Answers to MSG_PROCESSEVENT in turn; once they run out the source asks to be closed.
     std::deque<TW_UINT16> Events{MSG_XFERREADY};
     // Return codes of MSG_GET in turn; what is left counts as pending.
@@ -165,6 +167,14 @@ extern "C" TW_UINT16 ScriptedDsmEntry(TW_IDENTITY* pOrigin, TW_IDENTITY* pDest, 
             static_cast<TW_PENDINGXFERS*>(pData)->Count = TW_UINT16(s.Transfers.size());
             return TWRC_SUCCESS;
         case DAT_STATUS: static_cast<TW_STATUS*>(pData)->ConditionCode = s.Condition; return TWRC_SUCCESS;
+        case DAT_STATUSUTF8: {
+            auto* status = static_cast<TW_STATUSUTF8*>(pData);
+            if (s.ConditionText.empty() || status->Status.ConditionCode != s.Condition) return TWRC_FAILURE;
+            status->Size = TW_UINT32(s.ConditionText.size() + 1);
+            status->UTF8string =
+                MakeContainer(std::vector<Byte>(s.ConditionText.c_str(), s.ConditionText.c_str() + status->Size));
+            return TWRC_SUCCESS;
+        }
         case DAT_CAPABILITY: {
             auto* cap = static_cast<TW_CAPABILITY*>(pData);
             if (MSG == MSG_GET) {
@@ -359,7 +369,12 @@ TEST_F(TwainEngine, PixelTypesAreFilteredByTheMask) {
         }
     }
     EXPECT_EQ(dialogs_.Requests().size(), 6u);
-    EXPECT_EQ(Boxes().back(), "Scanner Error: Failed to negotiate Pixel Type.");
+    EXPECT_EQ(Boxes().back(),
+              "Scanner Error: Unable to set the kind of picture the scanner scans: the scanner's list "
+              "of the kinds of picture it scans cannot be read");
+    EXPECT_EQ(Boxes()[0],
+              "Scanner Error: Unable to set the kind of picture the scanner scans: the scanner scans none "
+              "of the kinds of picture asked for");
 }
 
 TEST_F(TwainEngine, FailuresAreShownAndTheEngineEndsInStateOne) {
@@ -370,20 +385,43 @@ TEST_F(TwainEngine, FailuresAreShownAndTheEngineEndsInStateOne) {
         Integer Failure;
         Cardinal Mask = 0;
     };
+    // Each box says which step failed and why: the manager's status text (ours passes on SANE's
+    // own), else what the condition code means.
+    const std::string module = "Unable to open the scanner module " + TWAIN_SourceManagerPath(LUMORA_SCRIPTED_DSM_DIR) +
+                               ", which reaches the scanners through SANE: ";
     const Case cases[] = {
-        {"manager", [](TScript& s) { s.OpenDsm = TWRC_FAILURE, s.Condition = TWCC_LOWMEMORY; },
-         "Unable to open the scanner module " + TWAIN_SourceManagerPath(LUMORA_SCRIPTED_DSM_DIR) +
-             ", which reaches the scanners through SANE: SANE could not be started (condition code 2)",
-         0},
-        {"source", [](TScript& s) { s.OpenDs = TWRC_FAILURE, s.Condition = TWCC_NODS; },
-         "Unable to open default Data Source.", 4},
-        {"enable", [](TScript& s) { s.Enable = TWRC_FAILURE; }, "Failed to enable Data Source.", 5},
+        {"manager",
+         [](TScript& s) {
+             s.OpenDsm = TWRC_FAILURE, s.Condition = TWCC_LOWMEMORY;
+             s.ConditionText = "SANE could not be started: Out of memory";
+         },
+         module + "SANE could not be started: Out of memory", 0},
+        {"manager without a text", [](TScript& s) { s.OpenDsm = TWRC_FAILURE, s.Condition = TWCC_LOWMEMORY; },
+         module + "there is not enough memory", 0},
+        {"source",
+         [](TScript& s) {
+             s.OpenDs = TWRC_FAILURE, s.Condition = TWCC_NODS;
+             s.ConditionText = "SANE could not open Scripted (s:0): Device busy";
+         },
+         "Unable to open the scanner: SANE could not open Scripted (s:0): Device busy", 4},
+        {"source without a text", [](TScript& s) { s.OpenDs = TWRC_FAILURE, s.Condition = TWCC_NODS; },
+         "Unable to open the scanner: no scanner was found", 4},
+        {"enable",
+         [](TScript& s) {
+             s.Enable = TWRC_FAILURE, s.Condition = TWCC_OPERATIONERROR;
+             s.ConditionText = "the scan failed: Scanner cover is open";
+         },
+         "Unable to start the scanner: the scan failed: Scanner cover is open", 5},
+        {"enable without a condition", [](TScript& s) { s.Enable = TWRC_FAILURE; },
+         "Unable to start the scanner: the scanner module gave no reason", 5},
         {"type refused",
          [](TScript& s) {
              s.PixelConType = TWON_ARRAY, s.PixelItems = {0, 1}, s.CapSet = TWRC_FAILURE;
+             s.Condition = TWCC_BADVALUE, s.ConditionText = "SANE refused the scan mode: Invalid argument";
          },
-         "Failed to negotiate Pixel Type.", 3, 3},
-        {"type unread", [](TScript& s) { s.CapGet = TWRC_FAILURE; }, "Failed to negotiate Pixel Type.", 2, 3},
+         "Unable to set the kind of picture the scanner scans: SANE refused the scan mode: Invalid argument", 3, 3},
+        {"type unread", [](TScript& s) { s.CapGet = TWRC_FAILURE, s.Condition = TWCC_CAPUNSUPPORTED; },
+         "Unable to set the kind of picture the scanner scans: the scanner does not have that setting", 2, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -464,8 +502,9 @@ TEST_F(TwainEngine, CapabilitiesOfTheOpenSource) {
     dialogs_.Answer(mrOk).Answer(mrOk);
     EXPECT_EQ(TWAIN_SetXferCount(1), 0);
     EXPECT_EQ(TWAIN_GetBitDepth(), 0);
-    EXPECT_EQ(Boxes(), (std::vector<std::string>{"Scanner Error: Attempt to set capability outside State 4.",
-                                                 "Scanner Error: Attempt to get capability value below State 4."}));
+    EXPECT_EQ(Boxes(),
+              (std::vector<std::string>{"Scanner Error: Unable to change a scanner setting: no scanner is open",
+                                        "Scanner Error: Unable to read a scanner setting: no scanner is open"}));
     EXPECT_EQ(TWAIN_GetConditionCode(), TWCC_SEQERROR);
 
     // An enumeration answers its current item, a one-value container its value; a mismatched

@@ -259,7 +259,7 @@ TEST_F(SaneSource, FailuresEndInStateOneWithoutImages) {
     dialogs_.Answer(mrOk);
     EXPECT_EQ(TWAIN_AcquireImages(nullptr, 0), nullptr);
     ASSERT_EQ(dialogs_.Requests().size(), 1u);
-    EXPECT_EQ(dialogs_.Requests()[0].Text, "Unable to open default Data Source.");
+    EXPECT_EQ(dialogs_.Requests()[0].Text, "Unable to open the scanner: SANE finds no scanner");
     EXPECT_EQ(TWAIN_LastFailure().ConditionCode, TWCC_NODS);
 }
 
