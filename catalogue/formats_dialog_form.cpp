@@ -185,5 +185,6 @@ void TdlgFormats::BuildForm() {
     DlgOpenExe = new TOpenDialog(this);
     DlgOpenExe->SetName("DlgOpenExe");
     DlgOpenExe->SetTitle("Select an Editor Application");
-    DlgOpenExe->SetFilter("Applications|*.exe;*.bat|All Files|*.*");
+    // The programs first: the files the user may run, whatever their names.
+    DlgOpenExe->SetFilter(std::string("Applications|") + ExecutableFilesMask + "|All Files|*.*");
 }

@@ -75,8 +75,12 @@ DWORD OpenOptionsToFlags(TOpenOptions Options);
 
 class TFileDialogSession;
 
-// Chooses files to open. Filter holds pairs "Description|*.a;*.b" joined by "|"; FilterIndex
-// counts from 1. A name typed without a folder is taken in InitialDir (else the current folder)
+// The mask of a file type that lists the files the user may run (programs and scripts: the files
+// with execute permission for them), whatever their names: "Programs|" + ExecutableFilesMask.
+inline constexpr const char* ExecutableFilesMask = "<executable>";
+
+// Chooses files to open. Filter holds pairs "Description|*.a;*.b" joined by "|" ("*.*" and "*"
+// take every name, ExecutableFilesMask the programs); FilterIndex counts from 1. A name typed without a folder is taken in InitialDir (else the current folder)
 // and gets DefaultExt when it has no extension. Options used: ofAllowMultiSelect (Files gets
 // every name), ofFileMustExist, ofPathMustExist, ofOverwritePrompt and ofCreatePrompt (the
 // question goes through the dialog service), ofNoChangeDir (otherwise the current folder becomes

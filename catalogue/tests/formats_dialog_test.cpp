@@ -1,18 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 
 #include "catalogue/add_format.h"
 #include "catalogue/choose_format.h"
 #include "catalogue/format_records.h"
 #include "catalogue/formats_dialog.h"
-#include "framework/graphics.h"
-#include "framework/dialog_service.h"
-#include "framework/file_utils.h"
 #include "framework/comctrls.h"
+#include "framework/dialog_service.h"
+#include "framework/dialogs.h"
 #include "framework/edit_controls.h"
+#include "framework/file_utils.h"
 #include "framework/forms.h"
+#include "framework/graphics.h"
 #include "framework/ini_file.h"
 #include "framework/list_controls.h"
 #include "framework/std_controls.h"
@@ -393,6 +398,50 @@ TEST_F(FormatsDialogTest, TheControlsShowTheRecordsAndOKTakesThemBack) {
     EXPECT_EQ(dialogs_.Requests().back().Caption, "Select an Editor Application");
     EXPECT_EQ(dlg_->edtEditorSounds->GetText(), "/opt/editor");
     EXPECT_EQ(dlg_->edtEditorImages->GetText(), "");
+}
+
+// "Browse.." offers the programs first: the real dialog lists the folders and the files the user
+// may run, whatever their names, and "All Files" every file, with or without an extension.
+TEST_F(FormatsDialogTest, TheEditorDialogListsTheProgramsFirst) {
+    WriteKnownFormats({"END"});
+    Open();
+    dialogs_.Answer(mrCancel);
+    dlg_->BtnEditor(dlg_->btnEditorImages);
+    const TDialogRequest asked = dialogs_.Requests().back();
+    EXPECT_EQ(asked.Caption, "Select an Editor Application");
+    EXPECT_EQ(asked.Filter, "Applications|" + std::string(ExecutableFilesMask) + "|All Files|*.*");
+    EXPECT_EQ(asked.FilterIndex, 1);
+
+    const std::string folder = dir_ + "programs/";
+    ASSERT_TRUE(ForceDirectories(folder + "tools"));
+    for (const auto& [name, mode] :
+         std::map<std::string, mode_t>{{"editor", 0755}, {"edit.sh", 0700}, {"notes.txt", 0644}, {"README", 0600}}) {
+        std::ofstream(folder + name) << "#!/bin/sh\n";
+        ASSERT_EQ(chmod((folder + name).c_str(), mode), 0) << name;
+    }
+    dlg_->DlgOpenExe->SetInitialDir(folder);
+    auto sorted = [] {
+        std::vector<std::string> names = uitest::FileDialogNames();
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> programs{"edit.sh", "editor", "tools"};
+    const std::vector<std::string> every{"README", "edit.sh", "editor", "notes.txt", "tools"};
+    std::vector<std::string> shown;
+    uitest::WhenDialogOpens([&] {
+        EXPECT_TRUE(uitest::WaitUntil([&] { return (shown = sorted()) == programs; }))
+            << "the programs' type lists " << testing::PrintToString(shown);
+        uitest::ChooseFileType("All Files");
+        EXPECT_TRUE(uitest::WaitUntil([&] { return (shown = sorted()) == every; }))
+            << "All Files lists " << testing::PrintToString(shown);
+        uitest::ChooseFileType("Applications");
+        EXPECT_EQ(sorted(), programs);
+        uitest::AcceptFileDialog("editor");
+    });
+    TDialogService* scripted = SetDialogService(nullptr);
+    dlg_->BtnEditor(dlg_->btnEditorImages);
+    SetDialogService(scripted);
+    EXPECT_EQ(dlg_->edtEditorImages->GetText(), folder + "editor");
 }
 
 TEST_F(FormatsDialogTest, NumbersTheCombosDoNotListAreKeptOnOK) {

@@ -4,12 +4,14 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QPageSetupDialog>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSortFilterProxyModel>
 
 #include "framework/dialog_backend.h"
 #include "framework/dialogs.h"
@@ -24,20 +26,58 @@
 
 namespace {
 
-// "Description|*.a;*.b|..." as Qt's name filters "Description (*.a *.b)".
-// The dialog's name filters, "Description (*.a *.b)", and what its type list shows of each (the
-// description alone: the dialog hides the patterns).
-QStringList NameFilters(const std::string& Filter, QStringList& Shown) {
+// "Description|*.a;*.b|..." as Qt's name filters, "Description (*.a *.b)", and what the dialog's
+// type list shows of each (the description alone: the dialog hides the patterns). "*.*" takes
+// every name, as the framework's masks do (Qt's would leave out the names without a point); so
+// does ExecutableFilesMask, whose types Programs marks for the proxy below.
+QStringList NameFilters(const std::string& Filter, QStringList& Shown, std::vector<bool>& Programs) {
     QStringList parts = QString::fromStdString(Filter).split('|');
     QStringList filters;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString masks = parts[i + 1];
-        masks.replace(';', ' ');
-        filters << parts[i] + " (" + masks.simplified() + ")";
+        QStringList masks;
+        bool programs = false;
+        for (const QString& part : parts[i + 1].split(';', Qt::SkipEmptyParts)) {
+            const QString mask = part.trimmed();
+            if (mask == QLatin1String(ExecutableFilesMask)) programs = true;
+            if (mask == QLatin1String("*.*") || mask == QLatin1String(ExecutableFilesMask))
+                masks << "*";
+            else if (!mask.isEmpty())
+                masks << mask;
+        }
+        masks.removeDuplicates();
+        filters << parts[i] + " (" + masks.join(' ') + ")";
         Shown << parts[i].simplified();
+        Programs.push_back(programs);
     }
     return filters;
 }
+
+// Between the dialog's views and its file system model: while a programs' type is chosen it keeps
+// the folders and the files the user may run, and nothing else. The order stays the model's
+// (folders first), whose sorting it hands on.
+class ProgramsOnly : public QSortFilterProxyModel {
+public:
+    explicit ProgramsOnly(QObject* Parent) : QSortFilterProxyModel(Parent) {}
+    void SetActive(bool Value) {
+        if (Value == FActive) return;
+        FActive = Value;
+        invalidateFilter();
+    }
+    void sort(int Column, Qt::SortOrder Order) override {
+        if (sourceModel()) sourceModel()->sort(Column, Order);
+    }
+
+protected:
+    bool filterAcceptsRow(int Row, const QModelIndex& Parent) const override {
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (!FActive || !files) return true;
+        const QFileInfo info = files->fileInfo(files->index(Row, 0, Parent));
+        return info.isDir() || info.isExecutable();
+    }
+
+private:
+    bool FActive = false;
+};
 
 // A window that holds the extra pane inside the file dialog. The framework sees a top-level
 // window whose bounds follow the place the dialog's layout gives it.
@@ -182,11 +222,23 @@ bool lumora_dialogs::RunFileDialog(const TFileDialogSpec& Spec, TDialogAnswer& A
     dlg.setFileMode(Spec.Save          ? QFileDialog::AnyFile
                     : Spec.MultiSelect ? QFileDialog::ExistingFiles
                                        : QFileDialog::AnyFile);
-    dlg.Filters = NameFilters(Spec.Filter, dlg.Shown);
+    std::vector<bool> programs;
+    dlg.Filters = NameFilters(Spec.Filter, dlg.Shown, programs);
+    // The programs' types need the proxy; other dialogs list what the model lists.
+    ProgramsOnly* programsOnly = nullptr;
+    if (std::find(programs.begin(), programs.end(), true) != programs.end()) {
+        programsOnly = new ProgramsOnly(&dlg);
+        dlg.setProxyModel(programsOnly);
+        QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg, programs, programsOnly](const QString& f) {
+            const Integer type = dlg.TypeOf(f);
+            programsOnly->SetActive(type >= 1 && programs[size_t(type - 1)]);
+        });
+    }
     if (!dlg.Filters.isEmpty()) {
         dlg.setNameFilters(dlg.Filters);
         int i = std::clamp(int(Spec.FilterIndex) - 1, 0, int(dlg.Filters.size()) - 1);
         dlg.selectNameFilter(dlg.Filters[i]);
+        if (programsOnly) programsOnly->SetActive(programs[size_t(i)]);
     }
     if (!Spec.DefaultExt.empty()) dlg.setDefaultSuffix(QString::fromStdString(Spec.DefaultExt));
     QString file = QString::fromStdString(Spec.FileName);

@@ -18,6 +18,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -764,6 +765,18 @@ void ChooseFileType(const std::string& Shown) {
     emit types->activated(index);
     emit types->textActivated(types->itemText(index));
     ProcessEvents();
+}
+
+std::vector<std::string> FileDialogNames() {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) throw EInvalidOperation("No file dialog is open");
+    auto* list = dialog->findChild<QListView*>("listView");
+    if (!list || !list->model()) throw EInvalidOperation("The file dialog shows no list of files");
+    std::vector<std::string> names;
+    const QModelIndex folder = list->rootIndex();
+    for (int row = 0; row < list->model()->rowCount(folder); ++row)
+        names.push_back(list->model()->index(row, 0, folder).data().toString().toStdString());
+    return names;
 }
 
 void CancelDialog() {

@@ -137,10 +137,12 @@ TRect MenuBarItemRect(TCustomForm* Form, const std::string& Caption);
 // Real modal dialogs (shown when no dialog script is installed): Action runs once the next one
 // is open. AcceptFileDialog types Name into the open file dialog's name box and accepts it as its
 // Open or Save button does; ChooseFileType picks the entry that shows Shown in its "Files of
-// type" list; CancelDialog closes the open dialog as Cancel does.
+// type" list; FileDialogNames are the names it lists in the folder it shows (folders too), as far
+// as it has read the folder, in its order; CancelDialog closes the open dialog as Cancel does.
 void WhenDialogOpens(std::function<void()> Action);
 void AcceptFileDialog(const std::string& Name);
 void ChooseFileType(const std::string& Shown);
+std::vector<std::string> FileDialogNames();
 void CancelDialog();
 
 // What a control shows: its window's pixels (a form: the client area with its children); a
