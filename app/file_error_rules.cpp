@@ -42,6 +42,11 @@ std::string LoadErrorText(int Error, Int64 Width, Int64 Height) {
     return failed;
 }
 
+std::string MediaLoadErrorText(int Error, const std::string& PlayerSaid) {
+    if (Error != 0 || PlayerSaid.empty()) return LoadErrorText(Error);
+    return LoadErrorText(0) + "  " + PlayerSaid + (PlayerSaid.back() == '.' ? "" : ".");
+}
+
 std::string FileFailuresText(const std::vector<TFileFailure>& Failed, bool Saving) {
     std::string text;
     // The files that share a cause are named together, so that each cause is said once.

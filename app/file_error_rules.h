@@ -27,6 +27,9 @@ std::string MissingArgumentText(const std::string& Argument);
 // Error, or, for a picture of Width x Height pixels larger than the readers take, that it is too
 // large to be shown.
 std::string LoadErrorText(int Error, Int64 Width = 0, Int64 Height = 0);
+// The same for a sound or video file: the system's text for Error, else what the system's media
+// player said of the file (PlayerSaid, TMediaPlayer::GetOpenFailure).
+std::string MediaLoadErrorText(int Error, const std::string& PlayerSaid);
 
 // A file that could not be written, and why (an errno; 0 when no cause is known).
 struct TFileFailure {

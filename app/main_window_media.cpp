@@ -259,7 +259,7 @@ bool TfrmMain::LoadMediaFile(bool IsVideo) {
         FMediaLengthText = props.Length;
         return true;
     } catch (...) {
-        ShowLoadError(LoadErrorText(FileReadError(CurrentFile.FullName)));
+        ShowLoadError(MediaLoadErrorText(FileReadError(CurrentFile.FullName), MMPanel->GetPlayer()->GetOpenFailure()));
         State.LastLoadFailed = true;
         FileLoadingCompleted();
         return false;

@@ -18,6 +18,11 @@ TMediaEngineFactory& Factory() {
 // How long an open waits for the file to load or fail.
 constexpr Integer OpenTimeoutMs = 10000;
 
+// A file the system's player could not open, and what it said.
+std::string CannotPlayText(const std::string& FileName, const std::string& Reason) {
+    return FileName + " cannot be played: " + Reason;
+}
+
 }  // namespace
 
 TMediaEngineFactory SetMediaEngineFactory(TMediaEngineFactory Factory_) {
@@ -127,9 +132,12 @@ void TMediaPlayer::Open() {
         FOpen = false;
     }
     std::string error;
-    if (!engine->Open(FFileName, OpenTimeoutMs, error))
-        throw EMCIDeviceError(error.empty() ? "The specified file cannot be played on the specified MCI device."
-                                            : error);
+    if (!engine->Open(FFileName, OpenTimeoutMs, error)) {
+        FOpenFailure = error.empty() ? "the system's media player gave no reason" : error;
+        FFailedFile = FFileName;
+        throw EMCIDeviceError(CannotPlayText(FFileName, FOpenFailure));
+    }
+    FOpenFailure.clear();
     FOpen = true;
     FStartPos = -1;
     FFramesDrawn = 0;
@@ -139,6 +147,7 @@ void TMediaPlayer::Open() {
 }
 
 void TMediaPlayer::Close() {
+    FOpenFailure.clear();
     Command(false);
     if (FEngine) FEngine->Close();
     FOpen = false;
@@ -146,7 +155,10 @@ void TMediaPlayer::Close() {
 }
 
 void TMediaPlayer::Play() {
-    if (!FOpen) throw EMCIDeviceError("The specified device is not open or is not recognized by MCI.");
+    if (!FOpen)
+        throw EMCIDeviceError(!FOpenFailure.empty() && FFailedFile == FFileName
+                                  ? CannotPlayText(FFileName, FOpenFailure)
+                                  : "No sound or video file is open.");
     Command(true);
     if (FStartPos >= 0) {
         Engine()->Seek(FStartPos);

@@ -135,9 +135,12 @@ public:
     // The length of one frame: from the file's frame rate, else 40 ms.
     Int64 FrameLength();
 
-    // Opens FileName; EMCIDeviceError when it cannot be played.
+    // Opens FileName; EMCIDeviceError when it cannot be played, saying what the system's player
+    // said (the engine's reason), which OpenFailure keeps until the next Open or Close.
     void Open();
+    const std::string& GetOpenFailure() const { return FOpenFailure; }
     void Close();
+    // Plays the open file; EMCIDeviceError when none is open (after a failed Open, its message).
     void Play();
     void Stop();
     // Pauses a playing device and resumes a paused one.
@@ -177,6 +180,8 @@ private:
     TMPNotifyValues FNotifyValue = nvSuccessful;
     bool FAutoEnable = true, FAutoOpen = false, FAutoRewind = true;
     bool FOpen = false;
+    // The engine's reason for the last failed Open, and the file it was about.
+    std::string FOpenFailure, FFailedFile;
     // A notifying play waits for its end.
     bool FPlayNotifyPending = false;
     Int64 FStartPos = -1;

@@ -63,6 +63,12 @@ TEST(FileErrorRules, EachMessageNamesItsCauseAndGivesAdviceOnlyWhereNoneIsKnown)
     EXPECT_EQ(LoadErrorText(0, 70000, 20), load + "  Its picture of 70000 x 20 pixels is too large to be shown.");
     EXPECT_EQ(LoadErrorText(0, 20000, 20000), load + "  Its picture of 20000 x 20000 pixels is too large to be shown.");
     EXPECT_EQ(LoadErrorText(0, 640, 480), load);
+    // A sound or video file that reads: what the system's media player said of it; one that does
+    // not read: why.
+    EXPECT_EQ(MediaLoadErrorText(0, "Could not open file"), load + "  Could not open file.");
+    EXPECT_EQ(MediaLoadErrorText(0, "Unsupported stream."), load + "  Unsupported stream.");
+    EXPECT_EQ(MediaLoadErrorText(EACCES, "Could not open file"), load + "  Permission denied.");
+    EXPECT_EQ(MediaLoadErrorText(0, ""), load);
 }
 
 // A folder where the description store should be: a change says so, not that the file is missing

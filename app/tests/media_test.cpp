@@ -346,7 +346,8 @@ TEST_F(MediaTest, UnplayableMediaFailsWithTheLoadErrorAndTheStopButton) {
     TFakeMediaEngine::Files().erase(folder_ + "b.wav");
     Show("b.wav");
     EXPECT_TRUE(frmMain->State.LastLoadFailed);
-    EXPECT_EQ(frmMain->lblfile->GetCaption(), "  Error encountered whilst loading this file.");
+    // What the system's player said of the file (the fake engine says "cannot play").
+    EXPECT_EQ(frmMain->lblfile->GetCaption(), "  Error encountered whilst loading this file.  cannot play.");
     EXPECT_GE(dialogs_.Beeps(), 1);
     EXPECT_FALSE(frmMain->State.FileLoading);
 

@@ -14,6 +14,7 @@
 #include "app/viewer_rules.h"
 #include "catalogue/file_list.h"
 #include "catalogue/temp_db.h"
+#include "components/mm_display.h"
 #include "components/shell_tree.h"
 #include "components/toolbar_button.h"
 #include "dbgrid/db_grid.h"
@@ -22,6 +23,7 @@
 #include "framework/comctrls.h"
 #include "framework/graphics.h"
 #include "framework/math_utils.h"
+#include "framework/media_player.h"
 #include "framework/menus.h"
 #include "framework/rich_edit.h"
 #include "framework/std_controls.h"
@@ -233,7 +235,10 @@ TEST_F(ViewerTest, AnImageShowsWithItsFactsAndTextShowsInTheTextView) {
     // A sound the system cannot play shows the load error; the image view is back for the next
     // image.
     Show("ring.wav");
-    EXPECT_EQ(frmMain->lblfile->GetCaption(), "  Error encountered whilst loading this file.");
+    const std::string said = frmMain->MMPanel->GetPlayer()->GetOpenFailure();
+    EXPECT_FALSE(said.empty());
+    EXPECT_EQ(frmMain->lblfile->GetCaption().rfind("  Error encountered whilst loading this file.  " + said, 0), 0u)
+        << frmMain->lblfile->GetCaption();
     EXPECT_TRUE(frmMain->State.LastLoadFailed);
     EXPECT_EQ(frmMain->lblzoom->GetCaption(), "");
     ASSERT_TRUE(Show("photo.jpg"));

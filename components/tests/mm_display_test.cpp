@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "components/mm_display.h"
 #include "framework/dialog_service.h"
@@ -235,10 +238,29 @@ TEST_F(MMDisplayTest, VideoIsLaidOutAndCaptured) {
     EXPECT_EQ(panel_->GetPlayer()->GetDisplayRect(), TRect(1, 91, 161, 211));
 }
 
+// What the user is told goes through the application's message box: the file and what the
+// system's player said of it (the fake engine says "cannot play").
+std::string ToldOf(const std::function<void()>& Command, TScriptedDialogs& Dialogs) {
+    Dialogs.Answer(mrOk);
+    try {
+        Command();
+    } catch (...) {
+        Application->HandleException(Application);
+    }
+    return Dialogs.Requests().empty() ? std::string() : Dialogs.Requests().back().Text;
+}
+
 TEST_F(MMDisplayTest, FailedOpenBeepsAndPlayRaises) {
     TScriptedDialogs dialogs;
     EXPECT_THROW(panel_->PlayFile("/m/missing.mp3"), EMCIDeviceError);
     EXPECT_EQ(dialogs.Beeps(), 1);
+    EXPECT_EQ(panel_->GetPlayer()->GetOpenFailure(), "cannot play");
+    EXPECT_EQ(ToldOf([&] { panel_->Play(); }, dialogs), "/m/missing.mp3 cannot be played: cannot play.");
+    // A player that never opened a file has nothing of the system's to tell.
+    TMediaPlayer fresh(nullptr);
+    EXPECT_EQ(ToldOf([&] { fresh.Play(); }, dialogs), "No sound or video file is open.");
+    fresh.SetFileName("/m/missing.mp3");
+    EXPECT_EQ(ToldOf([&] { fresh.Play(); }, dialogs), "No sound or video file is open.");
     EXPECT_FALSE(panel_->HasPicture());
     TBitmap bitmap;
     EXPECT_FALSE(panel_->CaptureFrame(&bitmap));
@@ -320,6 +342,18 @@ TEST_F(MMDisplayPlaybackTest, ToneAndClipPlayToTheirEnd) {
     EXPECT_EQ(props.Length, "1 seconds");
     EXPECT_TRUE(uitest::WaitUntil([&] { return ended_ == 2; }));
     EXPECT_EQ(panel_->GetStatus(), 0);
+}
+
+// A file the system's player cannot decode: the message names it and says what the player said.
+TEST_F(MMDisplayPlaybackTest, AFileThePlayerRefusesIsToldWithItsReason) {
+    const std::string noise = dir_ + "noise.mp3";
+    std::ofstream(noise) << "not a sound at all\n";
+    TScriptedDialogs dialogs;
+    const std::string told = ToldOf([&] { panel_->PlayFile(noise); }, dialogs);
+    const std::string said = panel_->GetPlayer()->GetOpenFailure();
+    EXPECT_FALSE(said.empty());
+    EXPECT_EQ(told.rfind(noise + " cannot be played: " + said, 0), 0u) << told;
+    EXPECT_EQ(told.find("MCI"), std::string::npos) << told;
 }
 
 TEST_F(MMDisplayPlaybackTest, PausedFrameMatchesFfmpeg) {
