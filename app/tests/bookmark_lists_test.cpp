@@ -474,6 +474,14 @@ TEST_F(BookmarkListsTest, ARenamedOrMovedFileTakesItsBookmarksInEveryListOpenOrN
     rename("Journeys");
     EXPECT_EQ(Items(), (std::vector<std::string>{data_ + "Default.bkmk", home_ + "Journeys.bkmk"}));
     EXPECT_EQ(lines(data_ + "bkmks.lst"), Items());
+
+    // The open list's file holds what a save would write: closing asks nothing about it.
+    frmMain->Settings.ConfirmBookmarkSaves = true;
+    const size_t asked = dialogs_.Requests().size();
+    Close();
+    EXPECT_TRUE(quit_);
+    EXPECT_EQ(dialogs_.Requests().size(), asked);
+    EXPECT_EQ(lines(data_ + "Default.bkmk"), open);
 }
 
 // A bookmark whose file is gone says so, and removing it is offered once the load is through:
