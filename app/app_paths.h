@@ -76,6 +76,10 @@ struct TDataFolderMove {
         TWay Way = Moved;
         // Why a move failed.
         std::string Why;
+        // The part that could not be merged: the names of its entries (Remainder), or how many of
+        // the earlier file's lines could not be read as entries (KeptWhole).
+        std::vector<std::string> Names;
+        int Unread = 0;
     };
     std::vector<TEntry> Entries;
 };

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "app/app_paths.h"
@@ -96,21 +97,71 @@ void MergeLists(const std::string& Source, const std::string& Dest) {
 }
 
 // What merging an INI file left beside the user's file: the file holding what could not be
-// merged ("" when there is none), and whether that is the earlier file itself, kept whole.
+// merged ("" when there is none), and whether that is the earlier file itself, kept whole; the
+// names of the entries kept there, or how many lines of the earlier file no read shows.
 struct TIniMerge {
     std::string Aside;
     bool Whole = false;
+    std::vector<std::string> Names;
+    int Unread = 0;
 };
+
+// The key names of the lines of File that a line break other than the file's own cuts (a raw CR
+// inside a line of a file of CR LF or LF lines): the halves on either side of it are none of the
+// names and values the program wrote, but pieces of one, never to be merged as entries. A file of
+// CR lines only has no other break. Lines: how many such pieces read as entries (the others no
+// read shows at all).
+std::set<std::string> BrokenLineKeys(const std::string& File, TIniKeyNames KeyNames, int& Lines) {
+    std::set<std::string> keys;
+    Lines = 0;
+    std::ifstream in(File, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const bool crlf = text.find("\r\n") != std::string::npos;
+    const bool lf = crlf || text.find('\n') != std::string::npos;
+    if (!lf) return keys;
+    // The lines, and whether the break that ends each is the file's own.
+    struct TLine {
+        std::string Text;
+        bool OwnEnd = true;
+    };
+    std::vector<TLine> lines;
+    for (size_t pos = 0; pos < text.size();) {
+        const size_t end = text.find_first_of("\r\n", pos);
+        TLine line{text.substr(pos, end == std::string::npos ? std::string::npos : end - pos), true};
+        if (end == std::string::npos) {
+            lines.push_back(line);
+            break;
+        }
+        const bool pair = text.compare(end, 2, "\r\n") == 0;
+        line.OwnEnd = crlf ? pair : text[end] == '\n';
+        lines.push_back(line);
+        pos = end + (pair ? 2 : 1);
+    }
+    auto add = [&](const std::string& Line) {
+        const std::string t = Trim(Line);
+        const size_t equals = t.find('=');
+        if (t.empty() || t[0] == '[' || t[0] == ';' || equals == std::string::npos) return;
+        ++Lines;
+        const std::string key = Trim(t.substr(0, equals));
+        keys.insert(KeyNames == iknExact ? UnescapeIniKeyName(key) : key);
+    };
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (!lines[i].OwnEnd || (i > 0 && !lines[i - 1].OwnEnd)) add(lines[i].Text);
+    return keys;
+}
 
 // Every value of Source that Dest lacks goes into Dest (KeyNames as the program reads the file);
 // a value Dest holds otherwise goes into a file of its own beside Dest. What is on the disk then
 // is read back: where a value of Source is in neither file, or Source holds lines no read shows
-// (a second line of a key, a second section of a name, lines before the first section, comments),
-// Source itself is kept whole beside Dest instead, so that nothing of it is lost.
+// (a second line of a key, a second section of a name, lines before the first section, comments)
+// or lines a stray line break cut in pieces (BrokenLineKeys, never merged), Source itself is kept
+// whole beside Dest instead, so that nothing of it is lost.
 TIniMerge MergeIniFiles(const std::string& Source, const std::string& Dest, TIniKeyNames KeyNames) {
     TIniFile from(Source, KeyNames), into(Dest, KeyNames);
     std::unique_ptr<TIniFile> aside;
     TIniMerge merge;
+    int brokenLines = 0;
+    const std::set<std::string> broken = BrokenLineKeys(Source, KeyNames, brokenLines);
     struct TValue {
         std::string Section, Key, Value;
     };
@@ -122,12 +173,14 @@ TIniMerge MergeIniFiles(const std::string& Source, const std::string& Dest, TIni
         from.ReadSection(section, &keys);
         for (int k = 0; k < keys.GetCount(); ++k) {
             const std::string key = keys.Get(k), value = from.ReadString(section, key, "");
+            if (broken.count(key)) continue;
             values.push_back({section, key, value});
             if (!into.ValueExists(section, key)) {
                 into.WriteString(section, key, value);
             } else if (into.ReadString(section, key, "") != value) {
                 if (!aside) aside = std::make_unique<TIniFile>(merge.Aside = AsideName(Dest), KeyNames);
                 aside->WriteString(section, key, value);
+                merge.Names.push_back(key);
             }
         }
     }
@@ -145,7 +198,8 @@ TIniMerge MergeIniFiles(const std::string& Source, const std::string& Dest, TIni
     // Read back as the disk holds them.
     into.DiscardChanges();
     if (aside) aside->DiscardChanges();
-    bool complete = from.HiddenLineCount() == 0;
+    const int hidden = from.HiddenLineCount();
+    bool complete = hidden == 0 && brokenLines == 0;
     for (const TValue& v : values) {
         if (!complete) break;
         complete =
@@ -159,6 +213,8 @@ TIniMerge MergeIniFiles(const std::string& Source, const std::string& Dest, TIni
     }
     merge.Aside = AsideName(Dest);
     merge.Whole = true;
+    merge.Names.clear();
+    merge.Unread = hidden + brokenLines;
     MoveFileTo(Source, merge.Aside);
     return merge;
 }
@@ -183,7 +239,7 @@ public:
             if (!S_ISREG(st.st_mode)) throw EFCreateError(FileFailureMessage("Cannot create file", Dest, EEXIST));
             if (Cache || FileSize(Source) == 0 || SameContent(Source, Dest)) {
                 DeleteOrRaise(Source);
-                if (!Cache) Report.Entries.push_back({Source, Dest, TEntry::Merged, {}});
+                if (!Cache) Report.Entries.push_back({Source, Dest, TEntry::Merged, {}, {}, 0});
                 return;
             }
             if (st.st_size == 0) {
@@ -200,9 +256,13 @@ public:
                 Done(Source, Dest, TEntry::Merged);
                 if (merge.Whole) {
                     Done(Source, merge.Aside, TEntry::KeptWhole);
+                    Report.Entries.back().Unread = merge.Unread;
                     return;
                 }
-                if (!merge.Aside.empty()) Done(Source, merge.Aside, TEntry::Remainder);
+                if (!merge.Aside.empty()) {
+                    Done(Source, merge.Aside, TEntry::Remainder);
+                    Report.Entries.back().Names = merge.Names;
+                }
             } else {
                 const std::string aside = AsideName(Dest);
                 MoveFileTo(Source, aside);
@@ -212,7 +272,7 @@ public:
             DeleteOrRaise(Source);
         } catch (const Exception& e) {
             MakeOwn(Source);
-            Report.Entries.push_back({Source, Dest, TEntry::Failed, e.Message});
+            Report.Entries.push_back({Source, Dest, TEntry::Failed, e.Message, {}, 0});
         }
     }
 
@@ -240,7 +300,7 @@ public:
 private:
     void Done(const std::string& Source, const std::string& Dest, TEntry::TWay Way) {
         MakeOwn(Dest);
-        Report.Entries.push_back({Source, Dest, Way, {}});
+        Report.Entries.push_back({Source, Dest, Way, {}, {}, 0});
     }
     static void DeleteOrRaise(const std::string& File) {
         if (!DeleteFile(File) && FileExists(File))
@@ -316,6 +376,8 @@ TDataFolderMove MoveDataFromProgramFolder(const std::string& ProgramFolder, cons
 std::string DataFolderMoveText(const TDataFolderMove& Move, const std::string& ProgramFolder,
                                const TAppFolders& Folders) {
     if (Move.Entries.empty()) return {};
+    // The most entries a line names one by one.
+    constexpr size_t kNamesTold = 10;
     const std::string program = IncludeTrailingPathDelimiter(ProgramFolder);
     // The thumbnails and the cache are counted a folder at a time; the files beside the program
     // are named one by one.
@@ -330,9 +392,18 @@ std::string DataFolderMoveText(const TDataFolderMove& Move, const std::string& P
         switch (e.Way) {
             case TEntry::Moved: lines.push_back(e.From + " was moved to " + e.To + "."); break;
             case TEntry::Merged: lines.push_back(e.From + " was merged into " + e.To + "."); break;
-            case TEntry::Remainder:
-                lines.push_back("What of " + e.From + " could not be merged is kept as " + e.To + ".");
+            case TEntry::Remainder: {
+                // The entries by name (the first ten of them) and how many there are.
+                const size_t n = e.Names.size(), told = std::min(n, kNamesTold);
+                std::string names;
+                for (size_t i = 0; i < told; ++i)
+                    names += (i == 0 ? "" : i + 1 == told && n == told ? " and " : ", ") + e.Names[i];
+                if (n > told) names += " and " + IntToStr(Integer(n - told)) + " more";
+                lines.push_back("What of " + e.From + " could not be merged is kept as " + e.To + ": " +
+                                IntToStr(Integer(n)) + (n == 1 ? " entry, for " : " entries, for ") + names +
+                                ", which your file holds otherwise.");
                 break;
+            }
             case TEntry::KeptAside:
                 // A permanent thumbnail under another name is never shown: the one of the name is.
                 if (folder != program)
@@ -344,7 +415,8 @@ std::string DataFolderMoveText(const TDataFolderMove& Move, const std::string& P
                 break;
             case TEntry::KeptWhole:
                 lines.push_back("Not all of " + e.From + " could be merged, so all of it is also kept as " + e.To +
-                                ".");
+                                ": " + IntToStr(e.Unread) + (e.Unread == 1 ? " line" : " lines") +
+                                " of it could not be read as entries.");
                 break;
             case TEntry::Failed: lines.push_back(e.From + " stays where it is: " + e.Why); break;
         }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 #include <utility>
 
 #include "framework/file_utils.h"
@@ -47,6 +48,19 @@ std::string MediaLoadErrorText(int Error, const std::string& PlayerSaid) {
     return LoadErrorText(0) + "  " + PlayerSaid + (PlayerSaid.back() == '.' ? "" : ".");
 }
 
+std::string CaughtFailureCause() {
+    std::string text;
+    try {
+        if (std::current_exception()) throw;
+    } catch (const std::exception& E) {
+        text = Trim(E.what());
+    } catch (...) {
+    }
+    if (text.empty()) return FailureCause(GetLastOSError(), "");
+    if (text.back() != '.' && text.back() != '!' && text.back() != '?') text += '.';
+    return text;
+}
+
 std::string FileFailuresText(const std::vector<TFileFailure>& Failed, bool Saving) {
     std::string text;
     // The files that share a cause are named together, so that each cause is said once.
@@ -70,4 +84,9 @@ std::string FileFailuresText(const std::vector<TFileFailure>& Failed, bool Savin
 
 std::string ListsSaveErrorText(const std::vector<TFileFailure>& Failed) {
     return "Error encountered saving your Favourite Directory list." + FileFailuresText(Failed, true);
+}
+
+std::string StartupWriteErrorText(const std::vector<TFileFailure>& Failed) {
+    return "Lumora could not write its files at start-up." + FileFailuresText(Failed, true) +
+           "\n\nDescriptions, bookmark lists and folder lists may not be saved until this is mended.";
 }

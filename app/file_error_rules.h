@@ -31,6 +31,12 @@ std::string LoadErrorText(int Error, Int64 Width = 0, Int64 Height = 0);
 // player said of the file (PlayerSaid, TMediaPlayer::GetOpenFailure).
 std::string MediaLoadErrorText(int Error, const std::string& PlayerSaid);
 
+// Inside a catch block, the sentence that says why the failure being handled happened: the
+// message of the exception (an Exception's or a standard one's), ended with "." where it has no
+// end of its own; for anything else the system's text for this thread's last OS error
+// (GetLastOSError); "" when neither is known.
+std::string CaughtFailureCause();
+
 // A file that could not be written, and why (an errno; 0 when no cause is known).
 struct TFileFailure {
     std::string File;
@@ -42,3 +48,6 @@ struct TFileFailure {
 std::string FileFailuresText(const std::vector<TFileFailure>& Failed, bool Saving);
 // "Error encountered saving your Favourite Directory list.", followed by FileFailuresText.
 std::string ListsSaveErrorText(const std::vector<TFileFailure>& Failed);
+// What start-up could not write in the data folder, told once it is through: "Lumora could not
+// write its files at start-up.", FileFailuresText, and what that means for the user's data.
+std::string StartupWriteErrorText(const std::vector<TFileFailure>& Failed);

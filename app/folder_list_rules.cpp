@@ -70,3 +70,15 @@ std::vector<std::string> MergeRecentDestinations(const std::vector<std::string>&
     if (merged.size() > kMaxRecentDestinations) merged.resize(kMaxRecentDestinations);
     return merged;
 }
+
+std::vector<std::string> MergeBookmarkFileList(const std::vector<std::string>& Base,
+                                               const std::vector<std::string>& Ours,
+                                               const std::vector<std::string>& Disk) {
+    const std::vector<std::string> kept = MergeFavourites(Base, Ours, Disk);
+    std::vector<std::string> merged;
+    for (const std::string& list : Ours)
+        if (Holds(kept, list) && !Holds(merged, list)) merged.push_back(list);
+    for (const std::string& list : kept)
+        if (!Holds(merged, list)) merged.push_back(list);
+    return merged;
+}

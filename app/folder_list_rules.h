@@ -28,3 +28,9 @@ std::vector<std::string> MergeFavourites(const std::vector<std::string>& Base, c
 std::vector<std::string> MergeRecentDestinations(const std::vector<std::string>& Base,
                                                  const std::vector<std::string>& Ours,
                                                  const std::vector<std::string>& Disk);
+// The bookmark-file list ("bkmks.lst"): the lists MergeFavourites keeps, this copy's first in its
+// order (the list it shows comes first, and is shown at the next start), then the others' in the
+// file's order.
+std::vector<std::string> MergeBookmarkFileList(const std::vector<std::string>& Base,
+                                               const std::vector<std::string>& Ours,
+                                               const std::vector<std::string>& Disk);

@@ -46,7 +46,9 @@ bool TfrmMain::LaunchFile(const TFileRecord& Rec, std::string Program, bool Prog
     const bool launched =
         dlgOpenDirectory ? dlgOpenDirectory->LaunchFile(Program, Rec.FullName) : LaunchFileWith(Program, Rec.FullName);
     if (!launched) {
-        const std::string message = "An error was encountered launching the file, " + Rec.FullName + "!";
+        const std::string cause = LastLaunchFailure();
+        const std::string message =
+            "An error was encountered launching the file, " + Rec.FullName + "!" + (cause.empty() ? "" : "  " + cause);
         if (AskToContinue)
             goOn = DisplayMessageDlg(message + "  Do you want to continue launching files?", mtWarning,
                                      {mbYes, mbNo, mbAll}, mrYes) != mrNo;

@@ -7,7 +7,9 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "app/file_error_rules.h"
 #include "framework/types.h"
 
 struct TMainState {
@@ -56,6 +58,9 @@ struct TMainState {
     std::string UnusableDataFolder;
     int DataFolderError = 0;
     std::string DataFolderProblem;
+    // The files start-up could not write in a data folder it can use (a full disk, say), told
+    // with their causes once start-up is through.
+    std::vector<TFileFailure> StartupWriteFailures;
     // After a dialog the folder tree goes back to the folder last listed, unless it moved.
     bool TreeResyncPending = true;
     std::string TreeResyncPath;

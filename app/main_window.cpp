@@ -5,6 +5,7 @@
 
 #include "app/app_paths.h"
 #include "app/file_error_rules.h"
+#include "app/folder_list_rules.h"
 #include "app/help_pages.h"
 #include "app/mode_tab_art.h"
 #include "app/status_art.h"
@@ -361,7 +362,10 @@ void TfrmMain::Setup() {
         if (!State.DataFolderError || DataFolder == State.UnusableDataFolder)
             Guarded(nullptr, [&] {
                 const std::string thumbs = DataFolder + "Thumbs/";
-                Require(MakePrivateFolder(thumbs));
+                if (!MakePrivateFolder(thumbs)) {
+                    if (!State.DataFolderError) State.StartupWriteFailures.push_back({thumbs, errno});
+                    return;
+                }
                 PermanentThumbFolder = thumbs;
                 ThumbGrid->SetPermanentCacheDirectory(thumbs);
             });
@@ -375,8 +379,10 @@ void TfrmMain::Setup() {
         // the view).
         Guarded("Start Up Error #3", [&] { SetupVolume(); });
         // The media list is kept in the data folder: one that cannot be written is told of once,
-        // with its cause, after start-up.
-        Guarded(State.DataFolderError ? nullptr : "Start Up Error #3", [&] { ExpandMediaFormatSupport(); });
+        // with its cause, after start-up (the folder's own problem, or the file's).
+        SetLastOSError(0);
+        if (!Guarded(nullptr, [&] { ExpandMediaFormatSupport(); }) && !State.DataFolderError)
+            State.StartupWriteFailures.push_back({MediaListFile(), GetLastOSError()});
 
         // 5. The list of temporary files.
         Guarded("Start Up Error #30", [&] {
@@ -551,8 +557,12 @@ void TfrmMain::FillBookmarkFileList() {
     items->Clear();
     std::vector<std::string> lines;
     ReadListFile(DataFolder + "bkmks.lst", lines);
+    BookmarkFilesAsRead.clear();
     for (const std::string& line : lines)
-        if (!line.empty()) items->Add(line);
+        if (!line.empty()) {
+            items->Add(line);
+            BookmarkFilesAsRead.push_back(line);
+        }
     if (items->GetCount() == 0) items->Add(DataFolder + "Default.bkmk");
 }
 
@@ -594,6 +604,7 @@ void TfrmMain::CreateDescriptionsFile() {
     }
     DescriptionsFile.clear();
     SetDescriptionStoreUnavailable(file, cause);
+    if (!State.DataFolderError) State.StartupWriteFailures.push_back({file, cause});
 }
 
 void TfrmMain::SetupApplicationDisplay() {
@@ -798,16 +809,22 @@ std::vector<TFileFailure> TfrmMain::SaveDataFolderLists() {
     // The list writer leaves its cause as the last OS error.
     auto save = [&](const std::string& Name, const std::function<bool()>& Write) {
         SetLastOSError(0);
-        if (!Write()) failed.push_back({GetFolder(4) + Name, GetLastOSError()});
+        if (!Write()) failed.push_back({GetFolder(4) + Name, DataFolderWriteError(GetLastOSError())});
     };
     save("favdir.txt", [this] { return SaveFavouriteDirs(); });
     save("dirs.lst", [this] { return SaveRecentDirectories(); });
+    // Into what the file holds now, as the favourites are: a copy of another name running beside
+    // keeps the lists it added, and gets back none it removed.
     save("bkmks.lst", [this] {
         try {
-            std::vector<std::string> lines;
+            std::vector<std::string> lines, disk;
             TStrings* items = cmbBookmarkFile->GetItems();
             for (int i = 0; i < items->GetCount(); ++i) lines.push_back(items->Get(i));
-            return WriteListFile(DataFolder + "bkmks.lst", lines);
+            const std::string file = DataFolder + "bkmks.lst";
+            ReadListFile(file, disk);
+            if (!WriteListFile(file, MergeBookmarkFileList(BookmarkFilesAsRead, lines, disk))) return false;
+            BookmarkFilesAsRead = lines;
+            return true;
         } catch (...) {
             return false;
         }

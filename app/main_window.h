@@ -180,6 +180,9 @@ public:
     // The error beep and the message that FileName could not be saved, naming the cause Error
     // (an errno, 0 when not known); the answer.
     Integer ShowSaveFileError(const std::string& FileName, TMsgDlgButtons Buttons, int Error = 0);
+    // The cause of a failed write into the data folder: Error, unless that only says the file's
+    // folder is missing while the data folder could not be made; then the reason it could not.
+    int DataFolderWriteError(int Error);
     void FocusTedit(TCustomEdit* Edit);
     // The error sound with "BeepOnError", the default sound with "BeepOnAction".
     void Performbeep(bool ErrorKind);
@@ -748,6 +751,8 @@ public:
     // A "win.ini" in the Windows folder without an "MCI Extensions" section gets one listing the
     // extensions the system's media engine decodes (the formats dialog reads it).
     void ExpandMediaFormatSupport();
+    // That "win.ini".
+    std::string MediaListFile();
     // The media panel shows a picture; play or pause is checked.
     bool MediaHasPicture();
     bool MediaPlayingOrPaused();
@@ -896,6 +901,8 @@ public:
     // program (of another name, say) may write the files meanwhile, so what is saved is what the
     // files hold then with this copy's changes since (app/folder_list_rules.h).
     std::vector<std::string> FavouritesAsRead, RecentDirectoriesAsRead;
+    // The bookmark-file list as last read from "bkmks.lst" or written there, for the same merge.
+    std::vector<std::string> BookmarkFilesAsRead;
     // Warning 3 was shown through a favourites button in this run.
     bool FavouritesHelpShown = false;
     void BuildFolderListControls();
@@ -1290,8 +1297,10 @@ public:
     // Saves the text to FileName ("" the current file's name), asking first when AskFirst: true
     // when the caller may go on. A failure is reported and leaves the file changed.
     bool SaveCurrentText(const std::string& FileName, bool AskFirst);
-    // The text branch of "Save as": true when saved.
-    bool DisplayTextSaveDialog();
+    // The text branch of "Save as": true when saved. The dialog offers the file type of the text
+    // (rich text for rich text) and the current name, or with AnotherName the first free
+    // numbered name beside it ("letter_2.rtf").
+    bool DisplayTextSaveDialog(bool AnotherName = false);
 
 protected:
     // ---- Steps filled in with other parts of the window ------------------------------------

@@ -47,6 +47,14 @@ void SetItems(TComboBox* Box, const std::vector<std::string>& Items) {
     s->EndUpdate();
 }
 
+// Inside the catch of a bookmark's removal that failed: the message, naming the bookmark's file
+// and the cause.
+std::string RemoveBookmarkErrorText(const std::string& FullName) {
+    const std::string cause = CaughtFailureCause();
+    return "An error was encountered removing a selected bookmark!  The bookmark of the file, " + FullName +
+           ", stays in the list." + (cause.empty() ? std::string() : "  " + cause);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -261,7 +269,7 @@ void TfrmMain::OfferToRemoveMissingBookmark() {
     try {
         dmTempDB->RemoveBookmark(key);
     } catch (...) {
-        MessageDlg("An error was encountered removing a selected bookmark!", mtWarning, {mbOK}, 0);
+        MessageDlg(RemoveBookmarkErrorText(name), mtWarning, {mbOK}, 0);
     }
     EndDialogDisplay(true, false, true, true, false);
 }
@@ -276,6 +284,13 @@ bool TfrmMain::LoadBookmarkFile(const std::string& FileName) {
 
 bool TfrmMain::PromptToSaveBookmarkFileChanges() {
     if (ChangedBookmarkList.empty()) return true;
+    // Nothing is unsaved where the list's file holds what a save would write: the renames and
+    // moves of its files write the lists that name them.
+    if (ChangedBookmarkList != kNewBookmarkItem &&
+        dmTempDB->BookmarkFileHolds(BookmarkListFileOfItem(ChangedBookmarkList, DataFolder))) {
+        SetBookmarkFileChanged(false);
+        return true;
+    }
     if (Settings.ConfirmBookmarkSaves &&
         MessageDlg("Your Bookmark file, " + ChangedBookmarkList + " has changed.  Do you want to save it?",
                    mtConfirmation, {mbYes, mbNo}, 0) != mrYes) {
@@ -462,15 +477,17 @@ void TfrmMain::actRemoveBookmarkExecute(TObject* Sender) {
         TScreenCursor wait(crHourGlass);
         try {
             const Integer n = GridControl->PrepareSelectedList();
-            std::vector<Integer> keys;
-            for (Integer i = 0; i < n; ++i) keys.push_back(GridControl->GetNodeKeyID(GridControl->GetListNode(i)));
-            for (Integer key : keys) {
+            std::vector<std::pair<Integer, std::string>> keys;
+            for (Integer i = 0; i < n; ++i) {
+                TFileRecord rec;
+                GridControl->GetListFileRecord(i, rec);
+                keys.push_back({GridControl->GetNodeKeyID(GridControl->GetListNode(i)), rec.FullName});
+            }
+            for (const auto& key : keys) {
                 try {
-                    if (!dmTempDB->RemoveBookmark(key)) break;
+                    if (!dmTempDB->RemoveBookmark(key.first)) break;
                 } catch (...) {
-                    if (MessageDlg("An error was encountered removing a selected bookmark!", mtWarning, mbOKCancel,
-                                   0) == mrCancel)
-                        break;
+                    if (MessageDlg(RemoveBookmarkErrorText(key.second), mtWarning, mbOKCancel, 0) == mrCancel) break;
                 }
             }
         } catch (...) {}

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/app_paths.h"
+#include "app/file_error_rules.h"
 #include "app/main_window.h"
 #include "framework/atomic_file.h"
 #include "framework/dialog_service.h"
@@ -25,13 +26,18 @@ void TfrmMain::TakeOverDataFolders(const TAppFolders& Folders) {
 }
 
 bool TfrmMain::DataFolderReportDue() {
-    return (!State.DataFolderProblem.empty() || !State.DataFolderReport.empty()) && State.DisplayReady &&
-           !StartupIncomplete && !IsBusy() && Application->ModalLevel() == 0;
+    return (!State.DataFolderProblem.empty() || !State.StartupWriteFailures.empty() ||
+            !State.DataFolderReport.empty()) &&
+           State.DisplayReady && !StartupIncomplete && !IsBusy() && Application->ModalLevel() == 0;
 }
 
 void TfrmMain::ShowDataFolderReport() {
     if (!State.DataFolderProblem.empty()) {
         MessageDlg(std::exchange(State.DataFolderProblem, std::string()), mtWarning, {mbOK}, 0);
+        return;
+    }
+    if (!State.StartupWriteFailures.empty()) {
+        MessageDlg(StartupWriteErrorText(std::exchange(State.StartupWriteFailures, {})), mtWarning, {mbOK}, 0);
         return;
     }
     const std::string text = std::exchange(State.DataFolderReport, std::string());

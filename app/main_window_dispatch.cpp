@@ -1,6 +1,7 @@
 // The main window's idle turns, its dialog bracket, the numbered warnings, the progress displays
 // and the small message and beep helpers the dialogs reach through frmMain.
 
+#include <cerrno>
 #include <chrono>
 #include <utility>
 
@@ -244,7 +245,17 @@ Integer TfrmMain::DisplayMessageDlg(const std::string& Msg, TMsgDlgType DlgType,
 
 Integer TfrmMain::ShowSaveFileError(const std::string& FileName, TMsgDlgButtons Buttons, int Error) {
     Performbeep(true);
+    if (!DataFolder.empty() && FileName.rfind(DataFolder, 0) == 0) Error = DataFolderWriteError(Error);
     return MessageDlg(SaveFileErrorText(FileName, Error), mtWarning, Buttons, 0);
+}
+
+int TfrmMain::DataFolderWriteError(int Error) {
+    // A file the data folder would hold is missing because the folder is: the cause is what
+    // kept it from being made.
+    if (Error == ENOENT && State.DataFolderError && DataFolder == State.UnusableDataFolder &&
+        !DirectoryExists(DataFolder))
+        return State.DataFolderError;
+    return Error;
 }
 
 void TfrmMain::ResetDialogAllStates() {

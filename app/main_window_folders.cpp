@@ -331,7 +331,9 @@ void TfrmMain::AddDirstoPopup(TMenuItem* Menu, const std::function<void(const st
             for (const std::string& folder : RecentDirectories) add(recent, folder);
         }
     } catch (...) {
-        MessageDlg("Error encountered whilst creating your directory list", mtWarning, {mbOK}, 0);
+        const std::string cause = CaughtFailureCause();
+        MessageDlg("Error encountered whilst creating your directory list" + (cause.empty() ? "" : ".  " + cause),
+                   mtWarning, {mbOK}, 0);
     }
 }
 

@@ -219,8 +219,10 @@ void TfrmMain::SetupVolume() {
     }
 }
 
+std::string TfrmMain::MediaListFile() { return IncludeTrailingPathDelimiter(GetWindowsDir()) + "win.ini"; }
+
 void TfrmMain::ExpandMediaFormatSupport() {
-    TIniFile ini(IncludeTrailingPathDelimiter(GetWindowsDir()) + "win.ini");
+    TIniFile ini(MediaListFile());
     if (ini.SectionExists("MCI Extensions")) return;
     for (const std::string& ext : DecodableMediaExtensions())
         ini.WriteString("MCI Extensions", LowerCase(ext.substr(1)), "MPEGVideo");

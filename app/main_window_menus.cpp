@@ -16,6 +16,7 @@
 #include "framework/clipboard.h"
 #include "framework/comctrls.h"
 #include "framework/dialog_service.h"
+#include "framework/file_utils.h"
 #include "framework/list_controls.h"
 #include "framework/menus.h"
 #include "framework/std_controls.h"
@@ -505,7 +506,9 @@ void TfrmMain::AddToolbarsToPopup(TMenuItem* Item, bool ToolWindows) {
         }
         Item->SetVisible(HasVisibleEntry(Item));
     } catch (...) {
-        MessageDlg("Error encountered whilst creating your directory list", mtWarning, {mbOK}, 0);
+        const std::string cause = CaughtFailureCause();
+        MessageDlg("Error encountered whilst creating your directory list" + (cause.empty() ? "" : ".  " + cause),
+                   mtWarning, {mbOK}, 0);
     }
 }
 

@@ -324,7 +324,7 @@ bool TfrmMain::SaveCurrentText(const std::string& FileName, bool AskFirst) {
     const bool overSource = !FTextSource.empty() && file == FTextSource && FileExists(file);
     if (overSource && !dropped.empty()) {
         switch (MessageDlg(UnkeptContentQuestion(file, dropped), mtWarning, {mbYes, mbNo, mbCancel}, 0)) {
-        case mrYes: return DisplayTextSaveDialog();
+        case mrYes: return DisplayTextSaveDialog(true);
         case mrNo: break;
         default: return false;
         }
@@ -359,8 +359,13 @@ bool TfrmMain::SaveCurrentText(const std::string& FileName, bool AskFirst) {
     return true;
 }
 
-bool TfrmMain::DisplayTextSaveDialog() {
-    dlgSaveText->SetFileName(CurrentFile.FullName);
+bool TfrmMain::DisplayTextSaveDialog(bool AnotherName) {
+    std::string offered = CurrentFile.FullName;
+    if (AnotherName)
+        for (Integer n = 2; FileExists(offered = NumberedFileName(CurrentFile.FullName, n)); ++n) {}
+    dlgSaveText->SetFileName(offered);
+    // The filter's entries: plain text first, rich text second.
+    dlgSaveText->SetFilterIndex(IsRichTextFile(CurrentFile.FullName) ? 2 : 1);
     if (!dlgSaveText->Execute()) return false;
     std::string answer;
     dlgOpenDirectory->CheckConfirmOverwrite(CurrentFile.FullName, dlgSaveText->GetFileName(), true, answer);

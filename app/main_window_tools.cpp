@@ -234,8 +234,12 @@ void TfrmMain::actFilePrintExecute(TObject* Sender) {
         return;
     }
     if (display == 4 || CurrentFile.FileType == lmOffice) {
-        if (!dlgOpenDirectory->ExternalFilePrint(CurrentFile.FullName))
-            MessageDlg("An error was encountered printing the file, " + CurrentFile.Name + "!", mtWarning, {mbOK}, 0);
+        if (!dlgOpenDirectory->ExternalFilePrint(CurrentFile.FullName)) {
+            const std::string cause = LastLaunchFailure();
+            MessageDlg("An error was encountered printing the file, " + CurrentFile.Name + "!" +
+                           (cause.empty() ? "" : "  " + cause),
+                       mtWarning, {mbOK}, 0);
+        }
         return;
     }
     BeginDialogDisplay(false, false, false);

@@ -94,12 +94,20 @@ void ReportUnansweredStart() {
     MessageDlg(text, mtError, {mbOK});
 }
 
-// A start that found no runtime folder of the user's own and private runs alone: the user is
-// told, since later starts then run beside it.
-void ReportRefusedFolder(const std::string& Folder) {
-    const std::string text = "Lumora cannot find out whether it is running already: the folder " + Folder +
-                             " is not yours alone, or its name is too long. This copy runs on its own, and a later "
-                             "start runs as another copy beside it.";
+// A start that found no runtime folder of the user's own and private, or could not make or reach
+// its socket there, runs alone: the user is told which and why, since later starts then run
+// beside it.
+void ReportRunningAlone(const TOneInstance& Instance) {
+    std::string why;
+    if (!Instance.GetRefusedFolder().empty())
+        why = "the folder " + Instance.GetRefusedFolder() + " is not yours alone, or its name is too long.";
+    else if (Instance.GetSocketError() != 0)
+        why = "its socket " + Instance.GetSocketPath() +
+              " cannot be made or reached: " + SysErrorMessage(Instance.GetSocketError()) + ".";
+    else
+        return;
+    const std::string text = "Lumora cannot find out whether it is running already: " + why +
+                             " This copy runs on its own, and a later start runs as another copy beside it.";
     std::fprintf(stderr, "lumora: %s\n", text.c_str());
     MessageDlg(text, mtWarning, {mbOK});
 }
@@ -153,8 +161,7 @@ int RunProgram() {
         FreeProgramForms();
         return 1;
     }
-    if (!frmMain->OneInstance1->GetRefusedFolder().empty())
-        ReportRefusedFolder(frmMain->OneInstance1->GetRefusedFolder());
+    ReportRunningAlone(*frmMain->OneInstance1);
     SetSessionEndHandler([] {
         if (frmMain) frmMain->EndSession();
     });

@@ -51,7 +51,8 @@ void WarnWriteFailed(int Error) {
          (cause.empty() ? std::string() : "  " + cause));
 }
 
-// The store is there; otherwise the warning (once per batch) and false.
+// The store is there; otherwise the warning (once per batch) and false, the cause left as the
+// thread's last OS error for the message of the operation that needed the store.
 bool Available() {
     TStore& s = Store();
     if (!s.File.empty()) return true;
@@ -64,6 +65,7 @@ bool Available() {
             Warn(kUnavailable);
     }
     if (s.BatchDepth > 0) s.BatchToldUnavailable = true;
+    SetLastOSError(s.UnusableError);
     return false;
 }
 

@@ -522,10 +522,17 @@ void TLMFileList2::RefreshEx(bool Regroup) {
     FStale = true;
     if (!FGrid) return;
     if (Regroup) {
+        // A refresh changes what the rows say, not where the user is: the rows shown and the
+        // selection stay, as far as they are still listed.
+        const std::vector<Integer> selected = SelectedKeys();
+        const Integer top = FGrid->GetTopIndex();
         FGrid->RefreshGrouping();
         if (TgxTreeListNode* focused = FGrid->GetFocusedNode()) {
             focused->SetFocused(true);
             focused->SetSelected(true);
+            for (Integer key : selected)
+                if (TgxTreeListNode* node = FGrid->FindNodeByKeyValue(Variant(key))) node->SetSelected(true);
+            FGrid->SetTopIndex(top);
         } else {
             GotoFirstForced();
         }

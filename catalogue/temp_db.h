@@ -190,6 +190,11 @@ public:
     // state; a failed write shows the save error and answers false. An empty table offers to
     // delete an existing file.
     bool SaveBookmarkFile(const std::string& FileName);
+    // The lines a save of the bookmarks table would write, and whether FileName holds just those
+    // already (as when the renames of its files wrote it): then nothing is unsaved. A list with no
+    // bookmarks is held by no file at all.
+    std::vector<std::string> BookmarkFileLines();
+    bool BookmarkFileHolds(const std::string& FileName);
     // The list file FileName, open or not, names the file OldPath, or the files in the folder
     // OldPath (and below it), by their names at NewPath: such entries become full names, every
     // other line stays as it is. True when there was nothing to change (or no such file); false
@@ -225,7 +230,10 @@ public:
     bool DeleteDescription(const std::string& FullName);
     bool MoveDescription(const std::string& OldName, const std::string& NewName);
     // Text's lines become the description; an empty text deletes it. A store that is unavailable
-    // or cannot be written warns once, naming its file and the cause, and answers false.
+    // or cannot be written warns once, naming its file and the cause, and answers false. A
+    // description is kept only under the name of something that is there: one typed for a file
+    // that another program renamed, moved or deleted meanwhile is refused with a warning naming
+    // the file and the cause, and answers false (a cleared one still deletes the entry).
     bool SetDescriptionText(const std::string& FullName, const std::string& Text);
     // The same with a memo's lines.
     bool SetDescriptionFromControl(const std::string& FullName, TCustomMemo* Control);

@@ -84,7 +84,7 @@ bool TdmTempDB::LoadBookmarkFile(const std::string& FileName, bool Merge) {
     return true;
 }
 
-bool TdmTempDB::SaveBookmarkFile(const std::string& FileName) {
+std::vector<std::string> TdmTempDB::BookmarkFileLines() {
     // Every stored row in table order, also those the type filter hides: a filter only changes
     // what is shown, never what the list holds.
     std::vector<std::string> lines;
@@ -98,6 +98,18 @@ bool TdmTempDB::SaveBookmarkFile(const std::string& FileName) {
         else
             lines.push_back(AddTrailingDelimiter(VarToStr(memMode4->GetStoredValue(i, memMode4Path))) + name);
     }
+    return lines;
+}
+
+bool TdmTempDB::BookmarkFileHolds(const std::string& FileName) {
+    const std::vector<std::string> lines = BookmarkFileLines();
+    std::vector<std::string> held;
+    if (!ReadListFile(FileName, held)) return lines.empty() && !FileExists(FileName);
+    return held == lines;
+}
+
+bool TdmTempDB::SaveBookmarkFile(const std::string& FileName) {
+    const std::vector<std::string> lines = BookmarkFileLines();
     if (!lines.empty()) {
         if (!WriteListFile(FileName, lines)) {
             const int error = errno;

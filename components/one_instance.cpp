@@ -380,7 +380,10 @@ void TOneInstance::StartProtocol() {
         }
         TStartLock lock(FLockPath);
         TFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        if (fd.Get() < 0) return;
+        if (fd.Get() < 0) {
+            FSocketError = errno ? errno : EIO;
+            return;
+        }
         // A copy that has not accepted for long has a full queue of starts, where a connection
         // would wait for ever: it waits no longer than the answer time.
         const Integer left = std::max<Integer>(MillisecondsLeft(deadline), 1);
@@ -390,8 +393,12 @@ void TOneInstance::StartProtocol() {
             const int error = errno;
             if (error == EINTR) continue;
             if (error == EAGAIN) return giveUp();
-            // No socket, or one that a copy killed outright left behind: this copy serves.
-            if (error == ENOENT || error == ECONNREFUSED) Listen();
+            // No socket, or one that a copy killed outright left behind: this copy serves. Any
+            // other failure leaves it alone, and its owner says why.
+            if (error == ENOENT || error == ECONNREFUSED)
+                Listen();
+            else
+                FSocketError = error;
             return;
         }
         lock.Unlock();
@@ -443,15 +450,22 @@ struct TOneInstance::TConnection {
 };
 
 bool TOneInstance::Listen() {
+    auto fail = [this](int Error) {
+        FSocketError = Error ? Error : EIO;
+        return false;
+    };
     TFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     sockaddr_un address;
-    if (fd.Get() < 0 || !SocketAddress(FSocketPath, address)) return false;
+    if (fd.Get() < 0) return fail(errno);
+    if (!SocketAddress(FSocketPath, address)) return fail(ENAMETOOLONG);
     // A socket left by a copy that ended without removing it (or one that stopped answering).
     unlink(FSocketPath.c_str());
     const mode_t mask = umask(077);
     const bool bound = bind(fd.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    const int bindError = errno;
     umask(mask);
-    if (!bound || listen(fd.Get(), 16) != 0) return false;
+    if (!bound) return fail(bindError);
+    if (listen(fd.Get(), 16) != 0) return fail(errno);
     struct stat st;
     if (stat(FSocketPath.c_str(), &st) == 0) FSocketInode = st.st_ino;
     FListenFd = fd.Release();

@@ -6,8 +6,8 @@
 // copy hands its command-line parameters over and ends without showing its main form; otherwise it
 // replaces a stale socket, listens, and serves later copies from the user-interface loop. Both ends
 // check that the other runs as the same user; another user's connection is closed unread. A copy
-// that finds no runtime folder that is the user's own and private runs alone, and its owner says
-// so (GetRefusedFolder).
+// that finds no runtime folder that is the user's own and private, or cannot make, reach or listen
+// on its socket there, runs alone, and its owner says so (GetRefusedFolder, GetSocketError).
 //
 // A hand-over: the running copy sends a "ready" byte when it takes the connection, the later copy
 // sends its parameters (at most 10, each cut to 4096 bytes on a character boundary), the running
@@ -74,6 +74,10 @@ public:
     // the user's own and private, or whose socket name is too long. Such a copy runs alone, and
     // later starts run beside it; its owner says so.
     const std::string& GetRefusedFolder() const { return FRefusedFolder; }
+    // The errno of a socket this copy could not make, reach or listen on (GetSocketPath names it;
+    // 0 when there was none such): it then runs alone, and later starts run beside it; its owner
+    // says so.
+    int GetSocketError() const { return FSocketError; }
 
     // The folder that holds the sockets: $XDG_RUNTIME_DIR when it is the user's own and private,
     // else "lumora-run-<host>/" in the user's cache folder ($XDG_CACHE_HOME, else ~/.cache), made
@@ -128,6 +132,7 @@ private:
     std::string FSocketPath;
     std::string FLockPath;
     std::string FRefusedFolder;
+    int FSocketError = 0;
     unsigned long FSocketInode = 0;
     std::unique_ptr<TDescriptorWatch> FWatch;
     std::vector<std::unique_ptr<TConnection>> FConnections;

@@ -394,11 +394,15 @@ bool TdlgMove::MoveCopySingleFile(const TFileRecord& Rec, const std::string& Des
                                  {Move ? "moving" : "copying", Rec.Name, cause}),
                           mtConfirmation, {mbYes, mbNo, mbAll}, mrYes) != mrNo;
     }
-    if (w.FileTransferred && !w.FileTransferred(Rec, target, Move, TransferDescription) &&
-        AskWithAll("An error was encountered updating the reference for the file, " + Rec.Name +
-                       ".  Do you want to continue processing?",
-                   mtConfirmation, {mbYes, mbNo, mbAll}, mrYes) == mrNo)
-        return false;
+    // What follows the file reports its cause as the thread's last OS error.
+    SetLastOSError(0);
+    if (w.FileTransferred && !w.FileTransferred(Rec, target, Move, TransferDescription)) {
+        const std::string cause = FailureCause(GetLastOSError(), "");
+        if (AskWithAll("An error was encountered updating the reference for the file, " + Rec.Name + ".  " +
+                           (cause.empty() ? std::string() : cause + "  ") + "Do you want to continue processing?",
+                       mtConfirmation, {mbYes, mbNo, mbAll}, mrYes) == mrNo)
+            return false;
+    }
     if (Move && w.UpdateCurrentThumbnail) w.UpdateCurrentThumbnail(source);
     return true;
 }

@@ -173,6 +173,7 @@ void TdlgOpenDirectory::FormShow(TObject* Sender) {
     Integer top = (screenHeight - GetHeight()) / 2;
     if (top < 0 || top + GetHeight() > screenHeight) top = 30;
     SetTop(top);
+    directoryedit->SelectAll();
 }
 
 void TdlgOpenDirectory::FormResize(TObject* Sender) {
@@ -199,6 +200,8 @@ bool TdlgOpenDirectory::AskDirectory(std::string& Dir, const std::string& Defaul
             FTreeUpdating = false;
         }
     }
+    // The name offered is selected whole: what the user types replaces it.
+    directoryedit->SelectAll();
     if (ShowModal() == mrOk) {
         Dir = directoryedit->GetText();
         return true;
@@ -216,10 +219,24 @@ bool TdlgOpenDirectory::FillTEditWithDirectory(TCustomEdit* Edit, const std::str
 }
 
 void TdlgOpenDirectory::OKbtnClick(TObject* Sender) {
-    const std::string dir = Trim(directoryedit->GetText());
+    std::string dir = Trim(directoryedit->GetText());
     if (dir.empty()) {
         MessageDlg("Please select a directory.", mtWarning, {mbOK}, 0);
         return;
+    }
+    // A relative name is taken in the folder the tree shows, where the user looks, never in the
+    // program's working folder; the edit then shows the whole path, and so does the question
+    // whether to make it.
+    if (dir[0] != '/') {
+        const std::string shown = directorylist->GetPath();
+        if (shown.empty() || shown[0] != '/') {
+            MessageDlg("Please type the whole path of the directory, beginning with /, or choose a directory in the "
+                       "tree.",
+                       mtWarning, {mbOK}, 0);
+            return;
+        }
+        dir = IncludeTrailingPathDelimiter(shown) + dir;
+        directoryedit->SetText(dir);
     }
     if (DirectoryExists(dir) || ForceDirectoriesPrompt(dir, true)) SetModalResult(mrOk);
 }

@@ -450,9 +450,11 @@ bool ForceDirectories(std::string_view Dir) {
     if (parent == full) return false;
     if (!ForceDirectories(parent)) return false;
     if (CreateDir(full)) return true;
-    // errno keeps what making it met (EACCES), not what looking for it afterwards met.
-    const int error = errno;
+    // errno keeps what making it met (EACCES), not what looking for it afterwards met; a file of
+    // the name is no folder to go into (ENOTDIR), whatever mkdir says of the name.
+    int error = errno;
     if (DirectoryExists(full)) return true;
+    if (error == EEXIST) error = ENOTDIR;
     errno = error;
     return false;
 }

@@ -347,45 +347,88 @@ TWaitedStart ReadStartOutcome(int Fd) {
     return result == kOutcomeEnded ? TWaitedStart::Ended : TWaitedStart::Failed;
 }
 
+namespace {
+
+// Why the last start of this thread that failed failed (LastLaunchFailure).
+thread_local std::string gLaunchFailure;
+
+// A failed start: its result, with the sentence that says why.
+Integer LaunchFailed(Integer Result, std::string Why) {
+    gLaunchFailure = std::move(Why);
+    return Result;
+}
+
+// The sentence of a program that could not be started for the errno Error.
+std::string NotStarted(const std::string& Program, int Error) {
+    return "The program, " + Program + ", could not be started.  " + SysErrorMessage(Error) + ".";
+}
+
+// Starts Argv detached: the result, and the cause when it could not start.
+Integer Started(const std::vector<std::string>& Argv, const std::string& Directory, Integer Failure) {
+    const int error = StartDetached(Argv, Directory);
+    if (error == 0) return LaunchSucceeded;
+    return LaunchFailed(Failure ? Failure : ErrorResult(error), NotStarted(Argv[0], error));
+}
+
+}  // namespace
+
+std::string LastLaunchFailure() {
+    return gLaunchFailure;
+}
+
 Integer ShellExecute(HWND Owner, const std::string& Operation, const std::string& File, const std::string& Parameters,
                      const std::string& Directory, Integer) {
-    if (!Directory.empty() && !DirectoryExists(Directory)) return SE_ERR_PNF;
+    gLaunchFailure.clear();
+    if (!Directory.empty() && !DirectoryExists(Directory))
+        return LaunchFailed(SE_ERR_PNF, "The folder, " + Directory + ", is not there.");
+    const std::string unknownVerb = "Nothing on this system can " + LowerCase(Operation) + " it.";
     // A local file whose name looks like "scheme:..." is still a file.
     std::string local =
         File.empty() || File[0] == '/' || Directory.empty() ? File : IncludeTrailingPathDelimiter(Directory) + File;
     struct stat localStat {};
     if (IsUrl(File) && stat(local.c_str(), &localStat) != 0) {
-        if (!Operation.empty() && !SameText(Operation, "open")) return SE_ERR_NOASSOC;
-        return StartDetached({"xdg-open", File}, Directory) == 0 ? LaunchSucceeded : SE_ERR_NOASSOC;
+        if (!Operation.empty() && !SameText(Operation, "open")) return LaunchFailed(SE_ERR_NOASSOC, unknownVerb);
+        return Started({"xdg-open", File}, Directory, SE_ERR_NOASSOC);
     }
-    if (File.empty()) return SE_ERR_FNF;
+    if (File.empty()) return LaunchFailed(SE_ERR_FNF, "No file was named.");
     std::string path;
     if (File.find('/') == std::string::npos) {
         std::string inDirectory = IncludeTrailingPathDelimiter(Directory.empty() ? GetCurrentDir() : Directory) + File;
         struct stat st {};
         path = stat(inDirectory.c_str(), &st) == 0 ? inDirectory : FindOnPath(File);
-        if (path.empty()) return SE_ERR_FNF;
+        if (path.empty())
+            return LaunchFailed(SE_ERR_FNF, "The file, " + File + ", is neither in the folder nor on the PATH.");
     } else {
         path = File[0] == '/' || Directory.empty() ? File : IncludeTrailingPathDelimiter(Directory) + File;
     }
     path = ExpandFileName(path);
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0) return SE_ERR_FNF;
+    if (stat(path.c_str(), &st) != 0)
+        return LaunchFailed(SE_ERR_FNF, "The file, " + path + ", cannot be reached.  " + SysErrorMessage(errno) + ".");
     if (SameText(Operation, "properties"))
-        return InvokeShellVerbOnPath("properties", path, Owner) ? LaunchSucceeded : SE_ERR_NOASSOC;
+        return InvokeShellVerbOnPath("properties", path, Owner)
+                   ? LaunchSucceeded
+                   : LaunchFailed(SE_ERR_NOASSOC, "Its properties cannot be shown.");
     if (SameText(Operation, "print")) {
         const std::string lp = FindOnPath("lp");
-        if (S_ISDIR(st.st_mode) || lp.empty()) return SE_ERR_NOASSOC;
+        if (S_ISDIR(st.st_mode)) return LaunchFailed(SE_ERR_NOASSOC, "A folder cannot be printed.");
+        if (lp.empty()) return LaunchFailed(SE_ERR_NOASSOC, "The printing system's command, lp, is not installed.");
         // The file's name is absolute: it is never taken for an option.
-        return RunAndWait({lp, path}, PrintTimeoutMs) == 0 ? LaunchSucceeded : SE_ERR_NOASSOC;
+        const int status = RunAndWait({lp, path}, PrintTimeoutMs);
+        if (status == 0) return LaunchSucceeded;
+        return LaunchFailed(SE_ERR_NOASSOC, status < 0 ? "The printing system's command, " + lp +
+                                                             ", could not run or did not answer in time."
+                                                       : "The printing system's command, " + lp +
+                                                             ", refused it (exit status " + std::to_string(status) +
+                                                             ").");
     }
-    if (!Operation.empty() && !SameText(Operation, "open")) return SE_ERR_NOASSOC;
+    if (!Operation.empty() && !SameText(Operation, "open")) return LaunchFailed(SE_ERR_NOASSOC, unknownVerb);
     if (IsProgram(path)) {
         std::vector<std::string> argv{path};
         for (std::string& arg : SplitCommandLine(Parameters)) argv.push_back(std::move(arg));
-        return ErrorResult(StartDetached(argv, Directory));
+        return Started(argv, Directory, 0);
     }
-    return StartDetached({"xdg-open", path}, Directory) == 0 ? LaunchSucceeded : SE_ERR_NOASSOC;
+    return Started({"xdg-open", path}, Directory, SE_ERR_NOASSOC);
 }
 
 Integer ShellExecuteFile(const std::string& File, const std::string& Parameters, const std::string& Directory,
@@ -396,5 +439,6 @@ Integer ShellExecuteFile(const std::string& File, const std::string& Parameters,
 
 bool LaunchFileWith(const std::string& Program, const std::string& FullName) {
     if (Program.empty()) return ShellExecuteFile(FullName, "", "", SW_SHOWNORMAL) > 32;
-    return StartDetached({Program, FullName}, "") == 0;
+    gLaunchFailure.clear();
+    return Started({Program, FullName}, "", 0) > 32;
 }

@@ -44,6 +44,11 @@ std::vector<std::string> SplitCommandLine(const std::string& Parameters);
 // Starts Program with FullName as its only argument, or FullName in the default application
 // when Program is empty. True when it started.
 bool LaunchFileWith(const std::string& Program, const std::string& FullName);
+// Why the last ShellExecute or LaunchFileWith of this thread that failed failed, as sentences for
+// a message: the program that could not be started and the system's cause ("The program,
+// /usr/bin/gimp, could not be started.  No such file or directory."), the file that is not there,
+// the printing system's command missing or refusing ...; "" after one that succeeded.
+std::string LastLaunchFailure();
 
 // Starts Argv detached in Directory (the current folder when empty). Answers 0 when the program
 // started, else the errno of the failure (the folder or the program).

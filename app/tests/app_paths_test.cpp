@@ -272,6 +272,11 @@ TEST_F(FoldersTest, TheUpgradeMergeCarriesEveryDescriptionOrKeepsTheEarlierFileW
     EXPECT_EQ(move.Entries[0].Way, TDataFolderMove::TEntry::Merged);
     EXPECT_EQ(move.Entries[1].Way, TDataFolderMove::TEntry::Remainder);
     EXPECT_NE(DataFolderMoveText(move, program, folders)
+                  .find("What of " + program + "descrip.dat could not be merged is kept as " + folders.DataFolder +
+                        "descrip.earlier.dat: 1 entry, for /p/same.jpg, which your file holds otherwise."),
+              std::string::npos)
+        << DataFolderMoveText(move, program, folders);
+    EXPECT_NE(DataFolderMoveText(move, program, folders)
                   .find(program + "Thumbs/xOTHER.jpg was kept as " + folders.DataFolder +
                         "Thumbs/xOTHER.earlier.jpg, beside the thumbnail of its name, which is the one shown; the one "
                         "kept is not shown."),
@@ -279,14 +284,18 @@ TEST_F(FoldersTest, TheUpgradeMergeCarriesEveryDescriptionOrKeepsTheEarlierFileW
         << DataFolderMoveText(move, program, folders);
 
     const std::string mine = "[Descriptions]\r\n/p/mine.jpg=>mine<\r\n";
-    const std::string hidden[] = {
-        "; a note\r\n[Descriptions]\r\n/p/a.jpg=>a<\r\n",
-        "[Descriptions]\r\n/p/a.jpg=>a<\r\n/p/a.jpg=>a second<\r\n",
-        "[Descriptions]\r\n/p/a.jpg=>a<\r\n[descriptions]\r\n/p/b.jpg=>b<\r\n",
-        "[Descriptions]\r\n/p/a.jpg=>a<\r\n[Descriptions]\r\n/p/b.jpg=>b<\r\n",
-        "[Descriptions]\r\n/p/xA.jpg=>a<\r\n%/p/x%41.jpg=>escaped<\r\n",
+    // Each with the lines of it that cannot be read as entries. A raw CR inside a line of a file
+    // of CR LF lines cuts it in two pieces, neither of which is merged as an entry.
+    const std::pair<std::string, int> hidden[] = {
+        {"; a note\r\n[Descriptions]\r\n/p/a.jpg=>a<\r\n", 1},
+        {"[Descriptions]\r\n/p/a.jpg=>a<\r\n/p/a.jpg=>a second<\r\n", 1},
+        {"[Descriptions]\r\n/p/a.jpg=>a<\r\n[descriptions]\r\n/p/b.jpg=>b<\r\n", 2},
+        {"[Descriptions]\r\n/p/a.jpg=>a<\r\n[Descriptions]\r\n/p/b.jpg=>b<\r\n", 2},
+        {"[Descriptions]\r\n/p/xA.jpg=>a<\r\n%/p/x%41.jpg=>escaped<\r\n", 1},
+        {"[Descriptions]\r\n/p/a.jpg=>a<\r\n/p/raw\rcr.jpg=>raw cr<\r\n/p/v.jpg=>one\rtwo<\r\n", 4},
+        {"[Descriptions]\n/p/a.jpg=>a<\n/p/raw\rcr.jpg=>raw cr<\n", 2},
     };
-    for (const std::string& earlier : hidden) {
+    for (const auto& [earlier, unread] : hidden) {
         SCOPED_TRACE(earlier);
         for (const char* name : {"descrip.dat", "descrip.earlier.dat"}) DeleteFile(folders.DataFolder + name);
         make(program + "descrip.dat", earlier);
@@ -302,8 +311,17 @@ TEST_F(FoldersTest, TheUpgradeMergeCarriesEveryDescriptionOrKeepsTheEarlierFileW
                   "lost");
         EXPECT_NE(DataFolderMoveText(move, program, folders)
                       .find("Not all of " + program + "descrip.dat could be merged, so all of it is also kept as " +
-                            folders.DataFolder + "descrip.earlier.dat."),
-                  std::string::npos);
+                            folders.DataFolder + "descrip.earlier.dat: " + std::to_string(unread) +
+                            (unread == 1 ? " line" : " lines") + " of it could not be read as entries."),
+                  std::string::npos)
+            << DataFolderMoveText(move, program, folders);
+        // Nothing of a cut line reaches the user's file.
+        TStringList keys;
+        merged.ReadSection("Descriptions", &keys);
+        for (int i = 0; i < keys.GetCount(); ++i) {
+            const std::string key = keys.Get(i);
+            EXPECT_TRUE(key == "/p/mine.jpg" || key == "/p/a.jpg" || key == "/p/b.jpg" || key == "/p/xA.jpg") << key;
+        }
     }
 }
 

@@ -23,6 +23,7 @@
 #include "framework/menus.h"
 #include "framework/string_list.h"
 #include "framework/testing/tool_run.h"
+#include "framework/variant.h"
 
 namespace {
 
@@ -473,6 +474,14 @@ TEST_F(BookmarkListsTest, ARenamedOrMovedFileTakesItsBookmarksInEveryListOpenOrN
     rename("Journeys");
     EXPECT_EQ(Items(), (std::vector<std::string>{data_ + "Default.bkmk", home_ + "Journeys.bkmk"}));
     EXPECT_EQ(lines(data_ + "bkmks.lst"), Items());
+
+    // The open list's file holds what a save would write: closing asks nothing about it.
+    frmMain->Settings.ConfirmBookmarkSaves = true;
+    const size_t asked = dialogs_.Requests().size();
+    Close();
+    EXPECT_TRUE(quit_);
+    EXPECT_EQ(dialogs_.Requests().size(), asked);
+    EXPECT_EQ(lines(data_ + "Default.bkmk"), open);
 }
 
 // A bookmark whose file is gone says so, and removing it is offered once the load is through:
@@ -548,6 +557,78 @@ TEST_F(BookmarkListsTest, ClosingOffersToSaveAChangedList) {
     Close();
     EXPECT_TRUE(quit_);
     EXPECT_EQ(ReadFile(data_ + "Default.bkmk"), pics_ + "a.bmp\r\n");
+}
+
+// File > Bookmark adds the selected files of a long folder to the list and leaves the list where
+// it was: the rows shown, the selection and the focused row stay.
+TEST_F(BookmarkListsTest, FileBookmarkKeepsThePlaceAndTheSelectionOfTheList) {
+    const std::string tiny = std::string(std::getenv("LUMORA_TEST_SOURCE_DIR")) + "/demo/fixtures/tiny.bmp";
+    for (int i = 0; i < 80; ++i) ASSERT_TRUE(CopyFileVerified(tiny, pics_ + "p" + std::to_string(100 + i) + ".bmp"));
+    StartListing(ExcludeTrailingPathDelimiter(pics_));
+    ASSERT_EQ(frmMain->GetDirTreePath(), pics_);
+    TLMFileList2* list = frmMain->GridControl;
+    list->GotoKeyIDOrFail(dmTempDB->FindKeyIDOfFile(pics_ + "p140.bmp"));
+    ASSERT_TRUE(frmMain->SetCurrentFile(""));
+    for (const char* name : {"p141.bmp", "p142.bmp"})
+        frmMain->FileGrid->FindNodeByKeyValue(Variant(dmTempDB->FindKeyIDOfFile(pics_ + name)))->SetSelected(true);
+    frmMain->FileGrid->SetTopIndex(30);
+    Settle();
+    auto selected = [list] {
+        std::vector<std::string> names;
+        for (Integer i = 0, n = list->PrepareSelectedList(); i < n; ++i) {
+            TFileRecord rec;
+            list->GetListFileRecord(i, rec);
+            names.push_back(rec.Name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = selected();
+    ASSERT_EQ(before, (std::vector<std::string>{"p140.bmp", "p141.bmp", "p142.bmp"}));
+    const Integer top = frmMain->FileGrid->GetTopIndex();
+    auto* item = dynamic_cast<TMenuItem*>(frmMain->FindComponent("AddtoFavorites1"));
+    ASSERT_NE(item, nullptr);
+    item->Click();
+    Settle();
+    std::vector<std::string> added = Bookmarks();
+    std::sort(added.begin(), added.end());
+    EXPECT_EQ(added, (std::vector<std::string>{"p140.bmp", "p141.bmp", "p142.bmp"}));
+    EXPECT_EQ(selected(), before);
+    EXPECT_EQ(frmMain->FileGrid->GetTopIndex(), top);
+    EXPECT_EQ(frmMain->CurrentFile.FullName, pics_ + "p140.bmp");
+}
+
+// Two copies side by side keep each other's bookmark lists: the real program, started while this
+// copy runs, opens a list of its own and closes, writing "bkmks.lst"; this copy, which opened
+// another list meanwhile and deleted one from the box, closes after it. The file then holds both
+// new lists, this copy's first, and not the one this copy deleted.
+TEST_F(BookmarkListsTest, TwoCopiesKeepEachOthersBookmarkLists) {
+    const std::string mine = home_ + "Mine.bkmk", theirs = home_ + "Theirs.bkmk", shared = home_ + "Shared.bkmk",
+                      dropped = home_ + "Dropped.bkmk";
+    for (const std::string& list : {mine, theirs, shared, dropped}) WriteList(list, {"a.bmp"});
+    ASSERT_TRUE(WriteListFile(data_ + "bkmks.lst", {shared, dropped, data_ + "Default.bkmk"}));
+    RunOnce();
+    StartInBookmarks();
+    ASSERT_EQ(Items(), (std::vector<std::string>{shared, dropped, data_ + "Default.bkmk"}));
+    ASSERT_TRUE(frmMain->LoadBookmarkFile(dropped));
+    dialogs_.Answer(mrYes);
+    frmMain->mkDeleteBookmarkfileClick(nullptr);
+    Settle();
+    ASSERT_TRUE(frmMain->LoadBookmarkFile(mine));
+    Settle();
+    ASSERT_EQ(Items(), (std::vector<std::string>{mine, shared, data_ + "Default.bkmk"}));
+
+    const testtools::TToolRun other = RunRealProgram("'" + theirs + "'", "LUMORA_HAND_OVER_WAIT=1000");
+    ASSERT_EQ(other.Status, 0) << other.Output;
+    std::vector<std::string> written;
+    ASSERT_TRUE(ReadListFile(data_ + "bkmks.lst", written));
+    ASSERT_EQ(written[0], theirs) << other.Output;
+
+    dialogs_.Answer(mrNo);
+    Close();
+    ASSERT_TRUE(quit_);
+    ASSERT_TRUE(ReadListFile(data_ + "bkmks.lst", written));
+    EXPECT_EQ(written, (std::vector<std::string>{mine, shared, data_ + "Default.bkmk", theirs}));
 }
 
 }  // namespace

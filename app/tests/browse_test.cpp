@@ -352,7 +352,9 @@ TEST_F(BrowseTest, AKindWithoutAnEditorAsksForOneAndAFailedLaunchIsReported) {
     FormatRecords()[lmText].Editor = bin_ + "gone";
     dialogs_.Answer(mrOk);
     EXPECT_TRUE(frmMain->LoadFile("", lhDirect));
-    EXPECT_EQ(dialogs_.Requests().back().Text, "An error was encountered launching the file, " + folder_ + "notes.txt!");
+    const std::string gone = "  The program, " + bin_ + "gone, could not be started.  No such file or directory.";
+    EXPECT_EQ(dialogs_.Requests().back().Text,
+              "An error was encountered launching the file, " + folder_ + "notes.txt!" + gone);
 
     // Launching several files asks whether to go on; All answers Yes from then on.
     TFileRecord rec = frmMain->CurrentFile;
@@ -365,7 +367,7 @@ TEST_F(BrowseTest, AKindWithoutAnEditorAsksForOneAndAFailedLaunchIsReported) {
     dialogs_.Answer(mrNo);
     EXPECT_FALSE(frmMain->LaunchFile(rec, bin_ + "gone", true, true));
     EXPECT_EQ(dialogs_.Requests().back().Text, "An error was encountered launching the file, " + folder_ +
-                                                    "notes.txt!  Do you want to continue launching files?");
+                                                    "notes.txt!" + gone + "  Do you want to continue launching files?");
 }
 
 TEST_F(BrowseTest, AFileHiddenByTheFilterWidensItToAllFiles) {

@@ -203,17 +203,45 @@ TEST_F(DataFilesTest, UnusableDataFolderAsAnotherUser) {
     dialogs_.Answer(mrOk);
     Close();
     EXPECT_TRUE(quit_);
-    // Each list that could not be saved is named, with the cause, once.
+    // Each list that could not be saved is named, with the cause, once: what kept the data folder
+    // from being made, not its absence.
     EXPECT_EQ(dialogs_.Requests().back().Text, "Error encountered saving your Favourite Directory list.  The files, " +
                                                    data_ + "favdir.txt, " + data_ + "dirs.lst, " + data_ +
                                                    "bkmks.lst and " + data_ +
-                                                   "recent.lst, could not be saved.  No such file or "
-                                                   "directory.");
+                                                   "recent.lst, could not be saved.  Permission denied.");
     FreeProgramForms();
     // Nothing of the user's was kept in a temporary folder.
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_ + "tmp"))
         for (const char* name : {"descrip.dat", "bkmks.lst", "favdir.txt", "dirs.lst", "recent.lst", "Default.bkmk"})
             EXPECT_NE(entry.path().filename(), name) << entry.path();
+}
+
+// A data home that is a file: each message of the start and of the close names the file or folder
+// that could not be made and the cause, "Not a directory", and none says "File exists".
+TEST_F(DataFilesTest, ADataHomeThatIsAFileIsToldAsNoFolder) {
+    const std::string home = dir_ + "datahome", data = home + "/Lumora/";
+    std::ofstream(home) << "a file";
+    env_.emplace_back("XDG_DATA_HOME", home);
+    FormatServices().OfferDesktopSetup = true;
+    dialogs_.Answer(mrOk).Answer(mrNo).AnswerForm(mrCancel).Answer(mrOk);
+    Start();
+    Settle();
+    dialogs_.Answer(mrOk);
+    Close();
+    EXPECT_TRUE(quit_);
+    const std::vector<TDialogRequest>& asked = dialogs_.Requests();
+    std::string all;
+    for (const TDialogRequest& r : asked) all += r.DialogClass + ": " + r.Text + "\n";
+    ASSERT_EQ(asked.size(), 5u) << all;
+    EXPECT_EQ(asked[0].Text.rfind("Lumora could not register its bookmark lists with the desktop.  ", 0), 0u) << all;
+    EXPECT_EQ(asked[0].Text.substr(asked[0].Text.size() - 18), "  Not a directory.") << all;
+    EXPECT_EQ(asked[3].Text, "Lumora cannot use its data folder, " + data +
+                                 ".  Not a directory.\n\nDescriptions, bookmark lists and folder lists cannot be "
+                                 "saved until the folder can be made and written.");
+    EXPECT_EQ(asked[4].Text, "Error encountered saving your Favourite Directory list.  The files, " + data +
+                                 "favdir.txt, " + data + "dirs.lst, " + data + "bkmks.lst and " + data +
+                                 "recent.lst, could not be saved.  Not a directory.");
+    EXPECT_EQ(all.find("File exists"), std::string::npos) << all;
 }
 
 TEST_F(DataFilesTest, AnUnreadableSettingsStoreIsKeptAsideAndTheSettingsStartAfresh) {

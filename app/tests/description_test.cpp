@@ -7,6 +7,7 @@
 
 #include "app/description_rules.h"
 #include "app/tests/program_test.h"
+#include "catalogue/descriptions.h"
 #include "catalogue/file_record_comp.h"
 #include "catalogue/temp_db.h"
 #include "components/toolbar.h"
@@ -214,6 +215,45 @@ TEST_F(DescriptionWindowTest, AFailedSaveIsToldOnceWithItsFileAndCause) {
     });
     chmod(store.c_str(), 0600);
     EXPECT_EQ(Description("a.bmp"), "old a.bmp");
+}
+
+// A description typed for a file that another program renamed meanwhile is not kept under the
+// name nothing has any more, whichever way it is stored: the user is told which file and why,
+// and the other files of the selection still get theirs.
+TEST_F(DescriptionWindowTest, ADescriptionForAFileRenamedMeanwhileIsRefusedNamingTheFile) {
+    const std::string gone = folder_ + "b.bmp", renamed = folder_ + "b renamed.bmp";
+    const std::string refused = "Your description was not stored: the file, " + gone +
+                                ", is not there.  No such file or directory.  Another program may have renamed, "
+                                "moved or deleted it.";
+    struct Case {
+        const char* What;
+        std::vector<std::string> Selected;
+        std::function<void()> Store;
+    };
+    const Case cases[] = {
+        {"left behind", {"b.bmp"}, [this] { ASSERT_TRUE(frmMain->LoadFile(folder_ + "c.bmp", lhDirect)); }},
+        {"for the displayed file", {"b.bmp"}, [] { frmMain->pukChangeCurrentDescription->Click(); }},
+        {"for the selection", {"a.bmp", "b.bmp", "c.bmp"}, [] { frmMain->btnChangeDescription->Click(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Select(c.Selected);
+        frmMain->memDescription->SetText(std::string("typed ") + c.What);
+        ASSERT_EQ(rename(gone.c_str(), renamed.c_str()), 0);
+        dialogs_.Clear();
+        dialogs_.Answer(mrOk);
+        c.Store();
+        ASSERT_EQ(dialogs_.Requests().size(), 1u);
+        EXPECT_EQ(dialogs_.Requests()[0].Text, refused);
+        EXPECT_EQ(dialogs_.Requests()[0].DlgType, mtWarning);
+        EXPECT_EQ(ReadStoredDescription(gone), ">\"old b.bmp\"<");
+        EXPECT_EQ(ReadStoredDescription(renamed), "");
+        if (c.Selected.size() > 1) {
+            EXPECT_EQ(Description("a.bmp"), std::string("typed ") + c.What);
+            EXPECT_EQ(Description("c.bmp"), std::string("typed ") + c.What);
+        }
+        ASSERT_EQ(rename(renamed.c_str(), gone.c_str()), 0);
+    }
 }
 
 TEST_F(DescriptionWindowTest, SetAllWritesTheSelectionOrOnlyTheDisplayedFile) {

@@ -231,6 +231,24 @@ TEST_F(FileOpsTest, TheSelectedFilesMoveWithTheirThumbnailsAndLeaveTheList) {
     EXPECT_EQ(Texts().back(), "The directory, " + dest_ + "copies does not exist.  Would you like to create it?");
 }
 
+// A moved file whose description cannot follow it (the description file cannot be used) is
+// moved; the question whether to go on names the file and the cause, after the store's own
+// warning naming its file.
+TEST_F(FileOpsTest, AReferenceThatCannotFollowAMovedFileIsToldWithItsCause) {
+    StartIn({"a.txt", "b.txt"});
+    SetDescriptionStoreUnavailable(data_ + "descrip.dat", EACCES);
+    TdlgMove::RememberedTransfer() = true;
+    Select({"a.txt"});
+    AnswerMoveDialog(dest_, true);
+    dialogs_.Answer(mrOk).Answer(mrYes);
+    frmMain->actMoveCopyExecute(frmMain->actMoveCopy);
+    EXPECT_TRUE(FileExists(dest_ + "a.txt"));
+    ASSERT_GE(Texts().size(), 2u);
+    EXPECT_EQ(Texts().back(), "An error was encountered updating the reference for the file, a.txt.  Permission "
+                              "denied.  Do you want to continue processing?");
+    EXPECT_EQ(dialogs_.Pending(), 0u);
+}
+
 // The shown file moved away leaves the status line, also when it was the last one listed.
 TEST_F(FileOpsTest, AMovedFileLeavesTheStatusLine) {
     StartIn({"a.txt", "b.txt"});

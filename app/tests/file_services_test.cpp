@@ -810,6 +810,40 @@ TEST_F(FolderCommandsTest, DriveRootsAreLeftAlone) {
     EXPECT_FALSE(TdlgOpenDirectory::IsDriveRoot(dir_ + "abc"));
 }
 
+// In the chooser of Copy Directory what the user types replaces the name the edit offers, and a
+// relative name is taken in the folder the chooser's tree shows, the question to make it naming
+// the whole path.
+TEST_F(FolderCommandsTest, TheChooserTakesWhatIsTypedWholeAndRelativeNamesInTheFolderShown) {
+    Make("src/album/a.jpg", "a");
+    std::filesystem::create_directories(dir_ + "dest");
+    chooser_->directoryedit->SetText(dir_ + "src/");
+    chooser_->SetClickedDirectory(dir_ + "src/album");
+    dialogs_.AnswerForm(mrCancel, [this](TCustomForm*) {
+        chooser_->directoryedit->SetFocus();
+        uitest::TypeText(chooser_->directoryedit, dir_ + "dest/");
+        chooser_->OKbtnClick(chooser_->OKbtn);
+    });
+    chooser_->ProcessMoveCopyDirectoryClick(tree_, false);
+    EXPECT_EQ(Read(dir_ + "dest/album/a.jpg"), "a");
+
+    chooser_->SetClickedDirectory(dir_ + "src/album");
+    std::string shown;
+    dialogs_
+        .AnswerForm(mrCancel,
+                    [&](TCustomForm*) {
+                        chooser_->directorylist->SetPath(dir_ + "dest");
+                        shown = chooser_->directorylist->GetPath();
+                        chooser_->directoryedit->SetText("new/deeper");
+                        chooser_->OKbtnClick(chooser_->OKbtn);
+                    })
+        .Answer(mrOk);
+    chooser_->ProcessMoveCopyDirectoryClick(tree_, false);
+    ASSERT_EQ(IncludeTrailingPathDelimiter(shown), dir_ + "dest/");
+    EXPECT_EQ(Asked().back(), "The directory, " + dir_ + "dest/new/deeper does not exist.  Would you like to create it?");
+    EXPECT_EQ(Read(dir_ + "dest/new/deeper/album/a.jpg"), "a");
+    EXPECT_EQ(dialogs_.Pending(), 0u);
+}
+
 TEST_F(FolderCommandsTest, FoldersAreMovedAndCopiedButNeverIntoThemselves) {
     Make("src/album/a.jpg", "a");
     Make("src/album/deep/b.jpg", "b");

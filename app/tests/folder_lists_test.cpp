@@ -146,6 +146,22 @@ TEST_F(FolderListsTest, ClosingKeepsWhatAnotherCopySavedMeanwhile) {
     EXPECT_EQ(ListFile("dirs.lst"), (std::vector<std::string>{"/r1/", "/m1/", "/o1/", "/r2/"}));
 }
 
+// The bookmark-file list keeps what MergeFavourites keeps, this copy's lists first in its order.
+TEST(FolderListRules, TheBookmarkFileListPutsThisCopysListsFirst) {
+    using L = std::vector<std::string>;
+    struct Case {
+        const char* What;
+        L Base, Ours, Disk, Merged;
+    } cases[] = {
+        {"nothing changed anywhere", {"/a", "/b"}, {"/a", "/b"}, {"/a", "/b"}, {"/a", "/b"}},
+        {"the other copy added one", {"/a", "/b"}, {"/b", "/a"}, {"/t", "/a", "/b"}, {"/b", "/a", "/t"}},
+        {"both added, this copy removed one", {"/a", "/b"}, {"/m", "/a"}, {"/t", "/a", "/b"}, {"/m", "/a", "/t"}},
+        {"the other copy removed one", {"/a", "/b"}, {"/b", "/a"}, {"/a"}, {"/a"}},
+        {"no file yet", {}, {"/m"}, {}, {"/m"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MergeBookmarkFileList(c.Base, c.Ours, c.Disk), c.Merged) << c.What;
+}
+
 TEST(FolderListRules, ListsAreMergedIntoWhatTheFileHoldsNow) {
     using L = std::vector<std::string>;
     struct Case {

@@ -29,6 +29,7 @@
 #include "framework/registry.h"
 #include "framework/string_list.h"
 #include "framework/sysutils.h"
+#include "framework/testing/tool_run.h"
 #include "framework/testing/ui_test.h"
 #include "framework/tests/scratch_folder.h"
 #include "platform/tests/scoped_env.h"
@@ -202,6 +203,23 @@ protected:
         }
         std::sort(names.begin(), names.end());
         return names;
+    }
+
+    // Runs the real program once, unattended (LUMORA_QUIT_WHEN_READY: every dialog answered by
+    // its default button and printed to standard error), on this test's settings store and user
+    // folders, started in the home folder with Args (each quoted by the caller) and the settings
+    // More ("NAME='value' ...") in its environment; answers how it ended and what it printed. Its
+    // runtime folder is a private one of its own unless More names another, so it never hands
+    // over to a copy of the test's own.
+    testtools::TToolRun RunRealProgram(const std::string& Args, const std::string& More = "") {
+        const std::string runtime = dir_ + "runtime-of-real-program";
+        ForceDirectories(runtime);
+        chmod(runtime.c_str(), 0700);
+        RegistryFlush();
+        return testtools::RunTool("cd '" + home_ + "' && env XDG_RUNTIME_DIR='" + runtime + "' LSAN_OPTIONS=suppressions='" +
+                                  std::getenv("LUMORA_TEST_SOURCE_DIR") +
+                                  "/.ci/lsan.supp' QT_QPA_PLATFORM=offscreen LUMORA_QUIT_WHEN_READY=1 " + More + " '" +
+                                  LUMORA_PROGRAM_DIR + "/lumora' " + Args + " 2>&1");
     }
 
     // A first run closed cleanly: the store then holds every setting.

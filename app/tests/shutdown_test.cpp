@@ -5,6 +5,7 @@
 #include <sys/mount.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "app/tests/program_test.h"
@@ -165,6 +166,34 @@ TEST_F(ListsOnTmpfs, ClearedOnAReadOnlyDiskAndSavedOnAFullOne) {
                                                    "bkmks.lst, could not be saved.  No space left on device.");
     EXPECT_EQ(onDisk(), before);
     DeleteFile(disk_ + "filler");
+}
+
+// A start on a full disk: once start-up is through the user is told, once, which files it could
+// not write in the data folder and why, rather than a bare error box (or nothing, until a
+// description is refused).
+TEST_F(ListsOnTmpfs, AStartOnAFullDiskNamesTheFilesItCouldNotWriteAndWhy) {
+    std::filesystem::remove_all(data_);
+    ASSERT_TRUE(ForceDirectories(data_));
+    {
+        std::ofstream filler(disk_ + "filler", std::ios::binary);
+        const std::string block(4096, 'f');
+        while (filler.write(block.data(), std::streamsize(block.size())) && filler.flush()) {}
+    }
+    dialogs_.Answer(mrOk);
+    Start();
+    Settle();
+    std::string all;
+    for (const TDialogRequest& r : dialogs_.Requests()) all += r.Text + "\n";
+    ASSERT_EQ(dialogs_.Requests().size(), 1u) << all;
+    EXPECT_EQ(dialogs_.Requests()[0].DlgType, mtWarning);
+    // (The few bytes of a new "descrip.dat" still find room in the last page the filler left.)
+    EXPECT_EQ(dialogs_.Requests()[0].Text, "Lumora could not write its files at start-up.  The file, " + data_ +
+                                               "win.ini, could not be saved.  No space left on device.\n\n"
+                                               "Descriptions, bookmark lists and folder lists may not be saved until "
+                                               "this is mended.");
+    DeleteFile(disk_ + "filler");
+    Close();
+    ASSERT_TRUE(quit_);
 }
 
 // The session ends from outside with a changed image shown, a changed bookmark list, a typed

@@ -434,7 +434,8 @@ TEST_F(StartupTest, DataBesideTheProgramMergesWithTheUsersOwnAndTheUserIsToldOnc
                   ".  What an earlier run kept beside the program, in " + program_ + ", has moved there:\n" + "\n" +
                   program_ + "Trips.bkmk was merged into " + data_ + "Trips.bkmk." + "\n" + program_ +
                   "descrip.dat was merged into " + data_ + "descrip.dat." + "\nWhat of " + program_ +
-                  "descrip.dat could not be merged is kept as " + data_ + "descrip.earlier.dat." + "\n" + program_ +
+                  "descrip.dat could not be merged is kept as " + data_ +
+                  "descrip.earlier.dat: 1 entry, for /p/a.jpg, which your file holds otherwise." + "\n" + program_ +
                   "favdir.txt was moved to " + data_ + "favdir.txt." + "\n" + program_ + "recent.lst was merged into " +
                   data_ + "recent.lst." + "\n" + program_ + "wall.bmp was kept as " + data_ +
                   "wall.earlier.bmp, beside the file of its name." + "\n2 files of " + program_ + "Thumbs/ moved to " +
@@ -538,6 +539,37 @@ TEST_F(StartupTest, EveryFileTheProgramWritesForItsUserIsTheirsAlone) {
     for (const auto& entry : std::filesystem::directory_iterator(home + "/.config"))
         EXPECT_TRUE(entry.is_directory()) << entry.path();
     if (!otheruser::CanAskAnotherUser()) GTEST_SKIP() << otheruser::kNoOtherUser;
+}
+
+// A start that cannot find out whether a copy runs already runs on its own and says why, on
+// standard error and in a message box (the unattended program prints it): a runtime folder open to
+// others (and one in the cache folder open as well), or a socket it cannot make (a folder stands at
+// its name).
+TEST_F(StartupTest, AStartThatCannotMeetOtherCopiesSaysWhichFolderOrSocketAndWhy) {
+    RunOnce();
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    const std::string open = dir_ + "open-runtime", cache = dir_ + "open-cache/", blocked = dir_ + "blocked-runtime";
+    const std::string refused = cache + "lumora-run-" + host + "/";
+    for (const std::string& folder : {open, refused, blocked + "/lumora.sock"}) ASSERT_TRUE(ForceDirectories(folder));
+    ASSERT_EQ(chmod(open.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(refused.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(cache.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(blocked.c_str(), 0700), 0);
+    const std::string alone = " This copy runs on its own, and a later start runs as another copy beside it.";
+    const std::pair<std::string, std::string> cases[] = {
+        {"XDG_RUNTIME_DIR='" + open + "' XDG_CACHE_HOME='" + cache + "'",
+         "lumora: Lumora cannot find out whether it is running already: the folder " + refused +
+             " is not yours alone, or its name is too long." + alone},
+        {"XDG_RUNTIME_DIR='" + blocked + "'",
+         "lumora: Lumora cannot find out whether it is running already: its socket " + blocked +
+             "/lumora.sock cannot be made or reached: Address already in use." + alone},
+    };
+    for (const auto& [environment, told] : cases) {
+        const testtools::TToolRun run = RunRealProgram("", environment);
+        EXPECT_EQ(run.Status, 0) << run.Output;
+        EXPECT_NE(run.Output.find(told), std::string::npos) << run.Output;
+    }
 }
 
 TEST_F(StartupTest, TheAccessPasswordDecidesWhetherStartUpGoesOn) {

@@ -312,10 +312,13 @@ TEST_F(TextEditingTest, ATextWhoseFileHoldsATableIsNotSavedOverWithoutAsking) {
     EXPECT_EQ(ReadFile(table), original);
     EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
 
-    // Yes: the save dialog, and the text goes under the name chosen there.
+    // Yes: the save dialog, offering rich text under a name that is free, and the text goes under
+    // the name chosen there.
     dialogs_.Answer(mrYes).Answer(mrOk, copy);
     save();
     EXPECT_EQ(dialogs_.Requests().size(), 3u);
+    EXPECT_EQ(dialogs_.Requests()[2].Value, ChangeFileExt(table, "") + "_2.rtf");
+    EXPECT_EQ(dialogs_.Requests()[2].FilterIndex, 2);
     EXPECT_EQ(ReadFile(table), original);
     for (const std::string& row : rows) EXPECT_NE(html(table).find(row), std::string::npos) << html(table);
     EXPECT_EQ(frmMain->CurrentFile.FullName, copy);

@@ -288,7 +288,8 @@ TEST_F(ToolsTest, AnOfficeFileIsPrintedByTheSystemAndAFailureIsTold) {
     env_.emplace_back("PATH", ExcludeTrailingPathDelimiter(bin_));
     dialogs_.Answer(mrOk);
     frmMain->actFilePrintExecute(nullptr);
-    EXPECT_EQ(Messages(), std::vector<std::string>{"An error was encountered printing the file, letter.doc!"});
+    EXPECT_EQ(Messages(), std::vector<std::string>{"An error was encountered printing the file, letter.doc!  The "
+                                                   "printing system's command, lp, is not installed."});
 }
 
 TEST_F(ToolsTest, TheThumbnailsMenuFollowsTheListTheViewAndItsSelection) {

@@ -62,16 +62,20 @@ TEST_F(DescriptionStore, WhatTheFileHoldsAndReadsBack) {
         std::vector<std::string> Lines;
         std::string Stored;
     };
+    // The files are there: a description is kept only under the name of one.
+    const std::string p = dir_ + "p/";
+    ASSERT_TRUE(ForceDirectories(p));
     const std::vector<Case> cases = {
-        {"/p/plain.jpg", {"plain"}, ">plain<"},
-        {"/p/two.jpg", {"a first line", "word"}, ">\"a first line\",word<"},
-        {"/p/A.jpg", {"upper"}, ">upper<"},
-        {"/p/a.jpg", {"lower"}, ">lower<"},
-        {"/p/a=b.jpg", {"with, comma", "quote \"q\""}, ">\"with, comma\",\"quote \"\"q\"\"\"<"},
-        {"/p/blank.jpg", {"", "after a blank"}, ">,\"after a blank\"<"},
-        {"/p/ünï cödé.jpg", {"ünïcödé"}, ">ünïcödé<"},
-        {"/p/line\nbreak.jpg", {"x"}, ">x<"},
+        {p + "plain.jpg", {"plain"}, ">plain<"},
+        {p + "two.jpg", {"a first line", "word"}, ">\"a first line\",word<"},
+        {p + "A.jpg", {"upper"}, ">upper<"},
+        {p + "a.jpg", {"lower"}, ">lower<"},
+        {p + "a=b.jpg", {"with, comma", "quote \"q\""}, ">\"with, comma\",\"quote \"\"q\"\"\"<"},
+        {p + "blank.jpg", {"", "after a blank"}, ">,\"after a blank\"<"},
+        {p + "ünï cödé.jpg", {"ünïcödé"}, ">ünïcödé<"},
+        {p + "line\nbreak.jpg", {"x"}, ">x<"},
     };
+    for (const Case& c : cases) Make(c.Name);
     for (const Case& c : cases) ASSERT_TRUE(db_->SetDescriptionText(c.Name, Joined(c.Lines))) << c.Name;
     EXPECT_EQ(dialogs_.Requests().size(), 0u);
 
@@ -112,8 +116,9 @@ TEST_F(DescriptionStore, AssignMoveAndDeleteFollowTheFile) {
     db_->LoadDescriptionToMemo("/p/c.jpg", &memo);
     ASSERT_EQ(memo.GetLines()->GetCount(), 2);
     EXPECT_EQ(memo.GetLines()->Get(1), "b");
-    EXPECT_TRUE(db_->SetDescriptionFromControl("/p/d.jpg", &memo));
-    EXPECT_EQ(ReadStoredDescription("/p/d.jpg"), ">a,b<");
+    const std::string d = Make(dir_ + "d.jpg");
+    EXPECT_TRUE(db_->SetDescriptionFromControl(d, &memo));
+    EXPECT_EQ(ReadStoredDescription(d), ">a,b<");
 
     // Moving carries the raw value; onto an empty name it only deletes; from a file without an
     // entry nothing is written at all.

@@ -132,8 +132,8 @@ protected:
     }
 };
 
-// Reports (lines starting with "@") "handed-over", "no-answer", "alone <the folder it refused>" or
-// "serving", then, per hand-over it serves, "got N" and one line per parameter ("<bytes> <text>");
+// Reports (lines starting with "@") "handed-over", "no-answer", "alone <the folder it refused>",
+// "cannot <its socket> <why>" or "serving", then, per hand-over it serves, "got N" and one line per parameter ("<bytes> <text>");
 // it works in LUMORA_INSTANCE_RUNTIME (without one when that is empty; its cache folder is then
 // LUMORA_INSTANCE_CACHE) and serves
 // LUMORA_INSTANCE_SERVE hand-overs (default 1), or until the test ends it. With LUMORA_INSTANCE_HOLD its handler stays busy (as with a question) after the
@@ -178,6 +178,10 @@ TEST(OneInstanceChild, Run) {
     }
     if (!instance.GetRefusedFolder().empty()) {
         std::printf("@alone %s\n", instance.GetRefusedFolder().c_str());
+        return;
+    }
+    if (instance.GetSocketError() != 0) {
+        std::printf("@cannot %s %s\n", instance.GetSocketPath().c_str(), SysErrorMessage(instance.GetSocketError()).c_str());
         return;
     }
     ASSERT_TRUE(instance.IsFirstInstance());
@@ -410,6 +414,16 @@ TEST_F(OneInstanceTest, AHandlerBusyWithAHandOverHoldsNoLaterCopy) {
     EXPECT_EQ(two.Output(), "handed-over\n");
     EXPECT_EQ(first.Wait(), 0);
     EXPECT_EQ(first.Output(), "serving\ngot 1\n3 one\nreleased\ngot 1\n3 two\n");
+}
+
+// A copy that cannot make its socket (a folder stands at its name, which no unlink removes) runs
+// alone and says which socket and why.
+TEST_F(OneInstanceTest, ACopyThatCannotMakeItsSocketRunsAloneAndSaysWhy) {
+    const std::string socket = dir_ + "/blocked.sock";
+    ASSERT_EQ(mkdir(socket.c_str(), 0700), 0);
+    TChild alone({}, Env({"LUMORA_INSTANCE_NAME=blocked"}), Out("alone"));
+    EXPECT_EQ(alone.Wait(), 0);
+    EXPECT_EQ(alone.Output(), "cannot " + socket + " Address already in use\n");
 }
 
 TEST_F(OneInstanceTest, CopiesOfOtherNamesDoNotSeeEachOther) {
