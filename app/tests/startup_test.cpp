@@ -537,7 +537,7 @@ TEST_F(StartupTest, EveryFileTheProgramWritesForItsUserIsTheirsAlone) {
     EXPECT_GE(files, 5);
     for (const auto& entry : std::filesystem::directory_iterator(home + "/.config"))
         EXPECT_TRUE(entry.is_directory()) << entry.path();
-    if (!otheruser::CanAskAnotherUser()) GTEST_SKIP() << otheruser::kNoOtherUser;
+    if (!otheruser::CanAskAnotherUser()) GTEST_SKIP() << otheruser::WhyNoOtherUser();
 }
 
 TEST_F(StartupTest, TheAccessPasswordDecidesWhetherStartUpGoesOn) {
