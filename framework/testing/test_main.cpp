@@ -125,11 +125,14 @@ public:
                 file = part.file_name() ? part.file_name() : "";
                 line = part.line_number();
             }
+            // (Without the traces of SCOPED_TRACE GoogleTest adds; a part left out in a loop once.)
             std::string message = part.message();
+            message = message.substr(0, message.find("\nGoogle Test trace:"));
             if (message.rfind(testskips::kChildCase, 0) == 0) return;
             if (message.rfind(testskips::kCannotBeHad, 0) != 0) wanting = true;
             if (message.empty()) message = "(no reason given)";
-            reason += (reason.empty() ? "" : "; ") + message;
+            if (("; " + reason + "; ").find("; " + message + "; ") == std::string::npos)
+                reason += (reason.empty() ? "" : "; ") + message;
         }
         for (char& c : reason)
             if (c == '\n' || c == '\r') c = ' ';

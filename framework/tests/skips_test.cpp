@@ -43,7 +43,11 @@ TEST(Skips, ChildSkips) {
     if (kind == "child") LUMORA_CHILD_CASE_ONLY() << "runs elsewhere";
     if (kind == "part") {
         EXPECT_EQ(1 + 1, 2);
-        if (LUMORA_PART_NEEDS(false, "frobnicate")) ADD_FAILURE() << "a missing part ran";
+        // Named once, without the trace.
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            if (LUMORA_PART_NEEDS(false, "frobnicate")) ADD_FAILURE() << "a missing part ran";
+        }
         EXPECT_EQ(2 + 2, 4);
     }
 }
