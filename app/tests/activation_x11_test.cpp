@@ -28,6 +28,7 @@
 #include "framework/session_end.h"
 #include "framework/std_controls.h"
 #include "framework/system_metrics.h"
+#include "framework/testing/skips.h"
 #include "framework/testing/tool_run.h"
 #include "framework/timer.h"
 #include "framework/tree_view.h"
@@ -291,7 +292,7 @@ TEST(StartActivationOnX11, TheStartUpWindowsNeverPassTheActivationBackAndForth) 
 
 // Runs on the virtual display under openbox only.
 TEST_F(StartActivationX11, ChildOnTheDisplay) {
-    if (!std::getenv(kStartChild)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kStartChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     // Ten starts with the tip of the day and the getting-started form, as a new user has them: once
     // both are on the screen the active window stays put without input and is the one the program
     // counts active, and a click on the Close button of each (the one in front first) closes it.
@@ -338,7 +339,7 @@ TEST(StartKeyboardOnX11, TheStartUpWindowOnTopHasTheKeyboardUnderEitherWindowMan
 
 // Runs on the virtual display under a window manager only.
 TEST_F(StartKeyboardX11, ChildOnTheDisplay) {
-    if (!std::getenv(kStartKeyboardChild)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kStartKeyboardChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     // Starts with the tip of the day and the getting-started form, as a new user has them: once
     // both are on the screen, the one on top is the window manager's active window and has the
     // keyboard, and the program counts it active; so is the window on top once each is closed.
@@ -387,7 +388,7 @@ TEST(ToolWindowKeysOnX11, AClickAnywhereOnTheDescriptionWindowGivesItTheKeyboard
 
 // Runs on the virtual display under openbox only.
 TEST_F(ToolWindowKeysX11, ChildOnTheDisplay) {
-    if (!std::getenv(kToolKeysChild)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kToolKeysChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     StartWithPictures({"red", "green"});
     TCustomToolWindowX* description = frmMain->tbrDescription;
     TCustomToolWindowX* quickMove = frmMain->tbrquickmove;
@@ -457,7 +458,7 @@ TEST(StalledActivationOnX11, AClickOnTheDescriptionWindowWhileTheProgramLagsKeep
 
 // Runs on the virtual display under openbox only.
 TEST_F(StalledActivationX11, ChildOnTheDisplay) {
-    if (!std::getenv(kStalledChild)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kStalledChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     StartWithPictures({"red", "green"}, true);
     TCustomForm* started = FindForm("Tdlggettingstarted_LM");
     ASSERT_NE(started, nullptr);
@@ -498,7 +499,7 @@ TEST(DialogsAboveOnX11, EachDialogStandsAboveItsWindowHasTheKeyboardAndGivesItBa
 
 // Runs on the virtual display under openbox only.
 TEST_F(DialogsAboveX11, ChildOnTheDisplay) {
-    if (!std::getenv(kDialogsChild)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kDialogsChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     StartWithPictures({"red", "green", "blue", "yellow"}, true);
     ASSERT_TRUE(CopyFileVerified(std::string(std::getenv("LUMORA_TEST_SOURCE_DIR")) + "/app/data/Warning.res",
                                  program_ + "Warning.res"));
@@ -647,7 +648,7 @@ TEST(EscapeKeysOnX11, AKeyThatClosesADialogRunsNothingElseAndNoQuestionComesByIt
 
 // Runs on the virtual display under openbox only.
 TEST_F(EscapeKeysX11, ChildOnTheDisplay) {
-    if (!std::getenv(kEscapeChild)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kEscapeChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     // A first run with its questions, shown as they are, and a picture in the folder it lists.
     ASSERT_EQ(testtools::RunTool("convert -size 80x60 xc:red '" + home_ + "red.png'").Status, 0);
     FormatServices().OfferDesktopSetup = true;
@@ -778,7 +779,7 @@ TEST(DialogClickOnX11, AClickOnTheWindowBehindADialogLeavesTheDialogTheKeyboard)
 
 // Runs on the virtual display under openbox only.
 TEST_F(DialogClickX11, ChildOnTheDisplay) {
-    if (!std::getenv(kDialogClickChild)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kDialogClickChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     StartWithPictures({"red", "green"});
     ASSERT_TRUE(CopyFileVerified(std::string(std::getenv("LUMORA_TEST_SOURCE_DIR")) + "/app/data/Warning.res",
                                  program_ + "Warning.res"));
@@ -885,7 +886,7 @@ TEST(TextBoxKeysOnX11, TheEditingKeysOfTheDescriptionMemoActOnItsTextNotOnTheFil
 
 // Runs on the virtual display under openbox only.
 TEST_F(TextBoxKeysX11, ChildOnTheDisplay) {
-    if (!std::getenv(kTextBoxKeysChild)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kTextBoxKeysChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     StartWithPictures({"red", "green", "blue"});
     TCustomToolWindowX* bar = frmMain->tbrDescription;
     TMemo* memo = frmMain->memDescription;
@@ -940,7 +941,7 @@ TEST(ListKeysOnX11, TheKeysTypedIntoTheQuickMoveTreeMoveItsSelectionNotTheFilesO
 
 // Runs on the virtual display under openbox only.
 TEST_F(ListKeysX11, ChildOnTheDisplay) {
-    if (!std::getenv(kListKeysChild)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kListKeysChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     StartWithPictures({"red", "green", "blue"});
     TCustomToolWindowX* bar = frmMain->tbrquickmove;
     TTreeView* tree = frmMain->trvQuickMove;

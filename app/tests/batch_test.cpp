@@ -22,6 +22,7 @@
 #include "framework/graphics.h"
 #include "framework/list_controls.h"
 #include "framework/std_controls.h"
+#include "framework/testing/skips.h"
 #include "framework/testing/tool_run.h"
 #include "platform/file_copy.h"
 #include "platform/tests/file_fixture.h"
@@ -131,7 +132,7 @@ TEST_F(BatchTest, APrefixAndAFormatMakeANewFileAndTheOriginalGoesOnlyWhenAsked) 
     Convert([](TdlgBatchConversion* d) { ChooseFormat(d, ".png"); });
     EXPECT_EQ(Texts(), (std::vector<std::string>{"TdlgBatchConversion", "Processing has been completed!"}));
     EXPECT_TRUE(FileExists(folder_ + "photo.jpg"));
-    if (HaveImageMagick()) {
+    if (LUMORA_PART_NEEDS(HaveImageMagick(), "ImageMagick")) {
         EXPECT_EQ(Identify(folder_ + "Conv_photo.png"), "PNG 40x30");
     }
     // The folder is listed again with the new file.
@@ -146,7 +147,7 @@ TEST_F(BatchTest, APrefixAndAFormatMakeANewFileAndTheOriginalGoesOnlyWhenAsked) 
         d->chkDeleteOriginal->SetChecked(true);
     });
     EXPECT_FALSE(FileExists(folder_ + "photo.jpg"));
-    if (HaveImageMagick()) {
+    if (LUMORA_PART_NEEDS(HaveImageMagick(), "ImageMagick")) {
         EXPECT_EQ(Identify(folder_ + "Conv_photo.bmp"), "BMP3 40x30");
     }
 }
@@ -289,7 +290,7 @@ TEST_F(BatchTest, ThreeOfTenConvertAloneAndInTheSameOrderWithOneWorkerOrMany) {
         for (auto& e : std::filesystem::directory_iterator(dir_ + "out")) made.push_back(e.path().filename().string());
         std::sort(made.begin(), made.end());
         EXPECT_EQ(made, (std::vector<std::string>{"f2.png", "f4.png", "f7.png"}));
-        if (HaveImageMagick()) {
+        if (LUMORA_PART_NEEDS(HaveImageMagick(), "ImageMagick")) {
         EXPECT_EQ(Identify(dir_ + "out/f7.png"), "PNG 40x67");
     }
         runs.push_back(asked);
@@ -372,7 +373,7 @@ TEST_F(BatchTest, ASaveOntoARealFullTmpfsKeepsTheOriginalAndLeavesNothing) {
 class BatchOnFullTmpfs : public BatchTest {
 protected:
     void SetUp() override {
-        if (!std::getenv(kFullTmpfs)) GTEST_SKIP() << "runs inside BatchTest.ASaveOntoARealFullTmpfs...";
+        if (!std::getenv(kFullTmpfs)) LUMORA_CHILD_CASE_ONLY() << "runs inside BatchTest.ASaveOntoARealFullTmpfs...";
         BatchTest::SetUp();
     }
     void TearDown() override {

@@ -24,6 +24,7 @@
 #include "dialogs/thumb_sheet.h"
 #include "framework/dialog_service.h"
 #include "framework/printers.h"
+#include "framework/testing/skips.h"
 #include "framework/testing/tool_run.h"
 #include "imaging/img_view.h"
 
@@ -123,7 +124,7 @@ TEST(PrintOnX11, ATextAndTheFileListPrintAsTextToNewFiles) {
 // the file list printed from the Thumbnails menu, the list through the print dialog, while the
 // home folder holds a file of the sheets' name.
 TEST_F(PrintX11, ChildOnTheDisplay) {
-    if (!std::getenv(kPrintChild)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kPrintChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string folder = dir_ + "Texts/";
     const std::string print = dir_ + "print/";
     ASSERT_TRUE(ForceDirectories(folder));
@@ -210,7 +211,7 @@ TEST(NewFilesOnX11, NewFilesAndTheNamesOfferedAreInTheFolderShown) {
 // list are saved under the names the dialogs offer, and the HTML index and a GIF's frame are
 // offered names there too.
 TEST_F(NewFilesX11, ChildOnTheDisplay) {
-    if (!std::getenv(kNewFilesChild)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kNewFilesChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string folder = dir_ + "Shown/";
     const std::string working = IncludeTrailingPathDelimiter(GetCurrentDir());
     ASSERT_TRUE(ForceDirectories(folder));
@@ -317,7 +318,7 @@ TEST(OptionsOnX11, TheBackgroundHoldsFromTheStartAndOKStoresWhatTheDialogShows) 
 // Runs on the virtual display only: a small picture shown on the stored background colour at the
 // start, then File > Options.. and its OK clicked.
 TEST_F(OptionsX11, ChildOnTheDisplay) {
-    if (!std::getenv(kOptionsChild)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kOptionsChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string folder = dir_ + "Shown/";
     ASSERT_TRUE(ForceDirectories(folder));
     programx11::WritePicture(folder + "a.png", 8, 8);

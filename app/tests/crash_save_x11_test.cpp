@@ -25,6 +25,7 @@
 
 #include "components/tests/x11_check.h"
 #include "framework/file_utils.h"
+#include "framework/testing/skips.h"
 #include "framework/testing/tool_run.h"
 
 extern char** environ;
@@ -164,7 +165,7 @@ TEST(CrashSaveOnX11, AKilledSaveLeavesThePictureWholeAndNothingBeside) {
 
 // Runs on the virtual display only.
 TEST(CrashSaveX11, ChildOnTheDisplay) {
-    if (!std::getenv(kChildVariable)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kChildVariable)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string program = std::string(LUMORA_PROGRAM_DIR) + "/lumora";
     ASSERT_TRUE(FileExists(program)) << program;
     // The program's own store and folders.
@@ -243,7 +244,7 @@ TEST(CrashSaveOnX11, AKilledSaveWhereFilesCannotBeNamelessLeavesNothingAfterTheN
 
 // Runs on the virtual display only.
 TEST(CrashSaveBindfsX11, ChildOnTheDisplay) {
-    if (!std::getenv(kBindfsChildVariable)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kBindfsChildVariable)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string program = std::string(LUMORA_PROGRAM_DIR) + "/lumora";
     ASSERT_TRUE(FileExists(program)) << program;
     const std::string base = IncludeTrailingPathDelimiter(GetTempPath()) + "crash-save-bindfs/";

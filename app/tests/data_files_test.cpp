@@ -22,6 +22,7 @@
 #include "components/toolbar.h"
 #include "dialogs/open_directory.h"
 #include "framework/testing/other_user.h"
+#include "framework/testing/skips.h"
 #include "framework/testing/tool_run.h"
 
 namespace {
@@ -70,7 +71,7 @@ TEST_F(DataFilesAsAnotherUser, ReadOnlyDataFilesStayAsTheyAreAndTheUserIsToldWhi
 }
 
 TEST_F(DataFilesTest, ReadOnlyDataFilesAsAnotherUser) {
-    if (!std::getenv(kChildVariable)) GTEST_SKIP() << "runs as another user";
+    if (!std::getenv(kChildVariable)) LUMORA_CHILD_CASE_ONLY() << "runs as another user";
     ASSERT_NE(geteuid(), 0u);
     RunOnce();
     const std::string store = RegistryFileName(HKEY_LOCAL_MACHINE);
@@ -143,7 +144,7 @@ TEST_F(DataFilesAsAnotherUser, ADataFolderThatCannotBeMadeIsToldAndNothingIsKept
 }
 
 TEST_F(DataFilesTest, UnusableDataFolderAsAnotherUser) {
-    if (!std::getenv(kChildVariable)) GTEST_SKIP() << "runs as another user";
+    if (!std::getenv(kChildVariable)) LUMORA_CHILD_CASE_ONLY() << "runs as another user";
     ASSERT_NE(geteuid(), 0u);
     const std::string xdg = dir_ + "xdg/";
     std::filesystem::remove_all(data_);

@@ -16,6 +16,7 @@
 #include "components/tests/x11_check.h"
 #include "dbgrid/db_grid.h"
 #include "framework/list_controls.h"
+#include "framework/testing/skips.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ TEST(DragDropOnX11, TheFileListDragsToAndTakesFromAFileManager) {
 
 // Runs on the virtual display (1024 x 768) only.
 TEST_F(DragDropX11, ChildOnTheDisplay) {
-    if (!std::getenv(kChildVariable)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kChildVariable)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string folder = dir_ + "Photos/", source = dir_ + "Elsewhere/";
     ASSERT_TRUE(ForceDirectories(folder));
     ASSERT_TRUE(ForceDirectories(source));

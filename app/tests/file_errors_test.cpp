@@ -15,6 +15,7 @@
 #include "dialogs/overwrite.h"
 #include "framework/dialog_service.h"
 #include "framework/menus.h"
+#include "framework/testing/skips.h"
 #include "platform/tests/file_fixture.h"
 
 namespace {
@@ -95,7 +96,7 @@ constexpr const char* kReadOnlyTmpfs = "LUMORA_SAVE_READ_ONLY_TMPFS";
 class ReadOnlySaveTest : public ProgramFolderTest {
 protected:
     void SetUp() override {
-        if (std::getenv(kReadOnlyTmpfs)) GTEST_SKIP() << "the child runs ReadOnlySaveChild";
+        if (std::getenv(kReadOnlyTmpfs)) LUMORA_CHILD_CASE_ONLY() << "the child runs ReadOnlySaveChild";
         ProgramFolderTest::SetUp();
     }
 };
@@ -109,7 +110,7 @@ TEST_F(ReadOnlySaveTest, SavingOntoAReadOnlyFileSystemNamesThatInsteadOfDiskSpac
 class ReadOnlySaveChild : public ProgramFolderTest {
 protected:
     void SetUp() override {
-        if (!std::getenv(kReadOnlyTmpfs)) GTEST_SKIP() << "runs inside ReadOnlySaveTest";
+        if (!std::getenv(kReadOnlyTmpfs)) LUMORA_CHILD_CASE_ONLY() << "runs inside ReadOnlySaveTest";
         ProgramFolderTest::SetUp();
         RunOnce();
         Store(MainSettingsKey, {{"ImageFormat", "*.jpg;*.png;#3#3#0#"}});

@@ -35,6 +35,7 @@
 #include "framework/list_controls.h"
 #include "framework/menus.h"
 #include "framework/std_controls.h"
+#include "framework/testing/skips.h"
 #include "framework/testing/tool_run.h"
 #include "platform/file_copy.h"
 #include "platform/tests/file_fixture.h"
@@ -316,7 +317,7 @@ TEST_F(FileOpsTest, ACopyOrMoveOntoARealFullTmpfsSaysTheDiskIsFull) {
 class FileOpsOnFullTmpfs : public FileOpsTest {
 protected:
     void SetUp() override {
-        if (!std::getenv(kFullTmpfs)) GTEST_SKIP() << "runs inside FileOpsTest.ACopyOrMoveOntoARealFullTmpfs...";
+        if (!std::getenv(kFullTmpfs)) LUMORA_CHILD_CASE_ONLY() << "runs inside FileOpsTest.ACopyOrMoveOntoARealFullTmpfs...";
         FileOpsTest::SetUp();
     }
     void TearDown() override {
@@ -366,7 +367,7 @@ TEST_F(FileOpsTest, AFailedTransferKeepsTheSourceAndTheOldTarget) {
     EXPECT_EQ(Names(folder_), (std::vector<std::string>{"a.txt", "b.txt"}));
     // A move to another file system that fails while copying keeps the file where it was.
     const std::string other = OtherFileSystem();
-    if (other.empty()) return;
+    if (other.empty()) GTEST_SKIP() << "no second file system for the move that fails";
     Make(other + "a.txt", "old a there");
     long written = 0;
     SetFileCopyIOForTesting({nullptr, [&written](int Fd, const void* Buffer, unsigned long Count) -> long {

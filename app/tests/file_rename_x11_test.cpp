@@ -22,6 +22,7 @@
 #include "framework/dialog_service.h"
 #include "framework/fields.h"
 #include "framework/forms.h"
+#include "framework/testing/skips.h"
 #include "framework/timer.h"
 #include "framework/window_backend.h"
 
@@ -39,7 +40,7 @@ TEST(FileRenameOnX11, TheBookmarksOfEveryListFollowTheFile) {
 
 // Runs on the virtual display only.
 TEST_F(FileRenameX11, ChildOnTheDisplay) {
-    if (!std::getenv(kChild)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string photos = dir_ + "Photos/", trips = dir_ + "Trips.bkmk";
     ASSERT_TRUE(ForceDirectories(photos));
     for (const char* name : {"a.txt", "b.txt"}) std::ofstream(photos + name) << name;

@@ -31,6 +31,7 @@
 #include "framework/exceptions.h"
 #include "framework/file_utils.h"
 #include "framework/std_controls.h"
+#include "framework/testing/skips.h"
 #include "framework/testing/ui_test.h"
 #include "framework/tests/scratch_folder.h"
 #include "platform/file_copy.h"
@@ -899,7 +900,7 @@ TEST_F(FolderCommandsTest, AFolderCopiedOrMovedOntoAFullOrReadOnlyDiskIsToldOnce
 class FolderCommandsOnTmpfs : public FolderCommandsTest {
 protected:
     void SetUp() override {
-        if (!std::getenv(kFolderTmpfs)) GTEST_SKIP() << "runs inside FolderCommandsTest.AFolderCopiedOrMoved...";
+        if (!std::getenv(kFolderTmpfs)) LUMORA_CHILD_CASE_ONLY() << "runs inside FolderCommandsTest.AFolderCopiedOrMoved...";
         FolderCommandsTest::SetUp();
     }
     void TearDown() override {

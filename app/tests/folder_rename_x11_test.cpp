@@ -23,6 +23,7 @@
 #include "dialogs/input.h"
 #include "framework/dialog_service.h"
 #include "framework/forms.h"
+#include "framework/testing/skips.h"
 #include "framework/timer.h"
 #include "framework/tree_view.h"
 #include "framework/window_backend.h"
@@ -59,7 +60,7 @@ TEST(FolderRenameOnX11, TheDescriptionsInsideAnswerUnderTheNewName) {
 
 // Runs on the virtual display only.
 TEST_F(FolderRenameX11, ChildOnTheDisplay) {
-    if (!std::getenv(kChild)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string album = dir_ + "Photos/Album/", trip = dir_ + "Photos/Trip/";
     ASSERT_TRUE(ForceDirectories(album + "inner"));
     for (const char* name : {"a.txt", "inner/c.txt"}) std::ofstream(album + name) << name;

@@ -31,6 +31,7 @@
 #include "framework/forms.h"
 #include "framework/list_controls.h"
 #include "framework/std_controls.h"
+#include "framework/testing/skips.h"
 #include "framework/testing/tool_run.h"
 #include "framework/testing/ui_test.h"
 #include "framework/tests/scratch_folder.h"
@@ -470,7 +471,7 @@ TEST_F(FrameEditorTest, FramesGoToAndComeFromTheClipboardAndFiles) {
     editor_->btnSaveFrame->Click();
     EXPECT_EQ(defaultName, IncludeTrailingPathDelimiter(GetCurrentDir()) + "frame.jpg");
     ASSERT_TRUE(FileExists(saved));
-    if (HaveTools({"convert"})) {
+    if (LUMORA_PART_NEEDS(HaveTools({"convert"}), "ImageMagick")) {
         oracle::TImage theirs;
         ASSERT_TRUE(oracle::Magick(saved, theirs));
         EXPECT_EQ(theirs, FrameImage(3, 30, 20));
@@ -524,7 +525,7 @@ TEST_F(FrameEditorTest, SaveAsGoesThroughTheOverwriteProtocol) {
     EXPECT_TRUE(saveErrors_.empty());
     // What waited beside the taken name was the whole file.
     EXPECT_EQ(pending, ReadAll(fresh));
-    if (!HaveTools({"gifsicle"})) return;
+    if (!HaveTools({"gifsicle"})) GTEST_SKIP() << "needs gifsicle to read the saved animation";
     const TGifInfo info = GifsicleInfo(fresh);
     EXPECT_EQ(info.Sizes, (std::vector<std::string>{"100x50", "100x50"}));
     EXPECT_EQ(info.Delays, (std::vector<Integer>{20, 30}));
@@ -656,7 +657,7 @@ const char* const kDiskVariable = "LUMORA_FRAME_EDITOR_DISK";
 class FrameEditorFullDisk : public FrameEditorTest {};
 
 TEST_F(FrameEditorFullDisk, ASaveOntoAFullDiskKeepsTheOldGIFAndTheEditorOpen) {
-    if (std::getenv(kDiskVariable)) GTEST_SKIP() << "the child on the full disk";
+    if (std::getenv(kDiskVariable)) LUMORA_CHILD_CASE_ONLY() << "the child on the full disk";
     const int result = RunTestsWithTmpfs(dir_ + "disk", 128, "FrameEditorFullDisk.Child*", kDiskVariable);
     if (result < 0) GTEST_SKIP() << "the system refuses a private tmpfs";
     EXPECT_EQ(result, 0);
@@ -664,7 +665,7 @@ TEST_F(FrameEditorFullDisk, ASaveOntoAFullDiskKeepsTheOldGIFAndTheEditorOpen) {
 
 TEST_F(FrameEditorFullDisk, ChildOnTheFullDisk) {
     const char* disk = std::getenv(kDiskVariable);
-    if (!disk) GTEST_SKIP() << "runs inside the full-disk check";
+    if (!disk) LUMORA_CHILD_CASE_ONLY() << "runs inside the full-disk check";
     const std::string folder = IncludeTrailingPathDelimiter(disk);
     const std::string gif = folder + "anim.gif";
     WriteGIF(gif, 3, 100, 50, {10, 20, 30});

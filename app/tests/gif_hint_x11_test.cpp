@@ -20,6 +20,7 @@
 #include "framework/dialog_service.h"
 #include "framework/menus.h"
 #include "framework/std_controls.h"
+#include "framework/testing/skips.h"
 #include "framework/timer.h"
 #include "imaging/controls/imago_mview.h"
 #include "imaging/dialogs/io_previews_form.h"
@@ -47,7 +48,7 @@ TEST(GIFHintOnX11, TheHintShowsOncePerGIFAndNeverOverTheEditor) {
 
 // Runs on the virtual display only.
 TEST_F(GIFHintX11, ChildOnTheDisplay) {
-    if (!std::getenv(kHintChild)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kHintChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string folder = dir_ + "Animations/";
     ASSERT_TRUE(ForceDirectories(folder));
     RunOnce();  // (which also gives the image library its GIF codec)

@@ -15,6 +15,7 @@
 #include "app/tests/program_test.h"
 #include "app/tests/screen_boxes.h"
 #include "components/tests/x11_check.h"
+#include "framework/testing/skips.h"
 #include "framework/testing/tool_run.h"
 #include "framework/timer.h"
 #include "imaging/formats/tests/gif_test_support.h"
@@ -44,7 +45,7 @@ TEST(GIFScreenOnX11, ASmallFrameShowsAtItsOffsetOverTheFirst) {
 
 // Runs on the virtual display (1024 x 768) only.
 TEST_F(GIFScreenX11, ChildOnTheDisplay) {
-    if (!std::getenv(kChildVariable)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kChildVariable)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string folder = dir_ + "Animations/";
     ASSERT_TRUE(ForceDirectories(folder));
     const std::string gif = folder + "square.gif";

@@ -116,7 +116,7 @@ TEST_F(GIFViewTest, FramesWithoutADelayPlayAtATenthOfASecond) {
         for (Integer step = 1; step <= frames; ++step)
             EXPECT_EQ(Tick(), std::make_pair(step % frames, c.Intervals[size_t(step % frames)])) << step;
     }
-    if (!magick) return;
+    if (!magick) GTEST_SKIP() << "needs imagemagick for the animation it makes";
     EXPECT_EQ(RunTool("identify -format '%T ' '" + folder_ + "magick.gif'").Output, "0 0 0 ");
     EXPECT_EQ(Show("magick.gif"), 100);
     ASSERT_EQ(frmMain->GIFFrameCount, 3);

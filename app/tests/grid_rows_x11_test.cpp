@@ -18,6 +18,7 @@
 #include "catalogue/thumb_grid.h"
 #include "components/tests/x11_check.h"
 #include "framework/std_controls.h"
+#include "framework/testing/skips.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ TEST(GridRowsOnX11, NewAndDeletedFilesShowInTheThumbnailsAndTheCountAtOnce) {
 
 // Runs on the virtual display only.
 TEST_F(GridRowsX11, ChildOnTheDisplay) {
-    if (!std::getenv(kChild)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string folder = dir_ + "Shown/";
     ASSERT_TRUE(ForceDirectories(folder));
     programx11::WritePicture(folder + "a.png", 40, 30);

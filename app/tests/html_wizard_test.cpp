@@ -17,6 +17,7 @@
 #include "framework/list_controls.h"
 #include "framework/menus.h"
 #include "framework/std_controls.h"
+#include "framework/testing/skips.h"
 #include "framework/testing/tool_run.h"
 
 namespace {
@@ -165,7 +166,7 @@ TEST_F(HtmlWizardTest, TwentySixFilesMakeTwoWebPagesWhoseLinksAllResolve) {
     EXPECT_EQ(LinkCheck("'" + out + "Index.html' '" + out + "Index_2.html'"), "ok");
     EXPECT_EQ(TidyFaults(out + "Index.html"), "");
     EXPECT_EQ(TidyFaults(out + "Index_2.html"), "");
-    if (RunTool("command -v identify >/dev/null").Status == 0) {
+    if (LUMORA_PART_NEEDS(RunTool("command -v identify >/dev/null").Status == 0, "ImageMagick")) {
         EXPECT_EQ(Trim(RunTool("identify -format '%m %wx%h' '" + out + "p00_THB.jpg'").Output), "JPEG 100x75");
     }
 

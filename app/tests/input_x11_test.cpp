@@ -24,6 +24,7 @@
 #include "framework/list_controls.h"
 #include "framework/menus.h"
 #include "framework/printers.h"
+#include "framework/testing/skips.h"
 #include "framework/timer.h"
 #include "framework/tree_view.h"
 #include "imaging/formats/imago_io.h"
@@ -87,7 +88,7 @@ TEST(ModifierKeysOnX11, CtrlAndAltKeysNeverRunALetterCommand) {
 // Runs on the virtual display only. xdotool lets Ctrl and Alt go before the letter, as a quick
 // hand does.
 TEST_F(ModifierKeysX11, ChildOnTheDisplay) {
-    if (!std::getenv(kKeysChild)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kKeysChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string folder = dir_ + "Keys/";
     ASSERT_TRUE(ForceDirectories(folder));
     for (const char* name : {"a.png", "b.png", "c.png"}) WritePicture(folder + name, 40, 30);
@@ -126,7 +127,7 @@ TEST(WheelOnX11, TheWheelGoesToTheControlUnderThePointer) {
 
 // Runs on the virtual display only.
 TEST_F(WheelX11, ChildOnTheDisplay) {
-    if (!std::getenv(kWheelChild)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kWheelChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string folder = dir_ + "Wheel/";
     for (int i = 0; i < 40; ++i) ASSERT_TRUE(ForceDirectories(folder + "d" + TwoDigits(i)));
     for (int i = 0; i < 60; ++i) WritePicture(folder + "p" + TwoDigits(i) + ".png", 8, 8);
@@ -165,7 +166,7 @@ TEST(MenusOnX11, EveryItemShownIsEnabledAsItsCommandIsAndReachesIt) {
 
 // Runs on the virtual display only: a picture shown and selected in a listed folder.
 TEST_F(MenusX11, ChildOnTheDisplay) {
-    if (!std::getenv(kMenusChild)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kMenusChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string folder = dir_ + "Menus/";
     ASSERT_TRUE(ForceDirectories(folder + "sub"));
     for (const char* name : {"a.png", "b.png"}) WritePicture(folder + name, 40, 30);
@@ -306,7 +307,7 @@ TEST(FileMenuOnX11, EveryItemActsOnTheRowTheMenuWasOpenedOn) {
 // Runs on the virtual display only: a.png is shown, the menu is opened on b.png's row, which
 // becomes the current file before the chosen command runs.
 TEST_F(FileMenuX11, ChildOnTheDisplay) {
-    if (!std::getenv(kFileMenuChild)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kFileMenuChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string folder = dir_ + "Rows/";
     ASSERT_TRUE(ForceDirectories(folder));
     WritePicture(folder + "a.png", 40, 30);
@@ -385,7 +386,7 @@ TEST(BatchListOnX11, AClickChoosesAnItemOfTheFormatList) {
 // Runs on the virtual display only: the batch dialog is the real modal one; its format list
 // dropped by a click and an item clicked.
 TEST_F(BatchListX11, ChildOnTheDisplay) {
-    if (!std::getenv(kBatchListChild)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kBatchListChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string folder = dir_ + "Batch/";
     ASSERT_TRUE(ForceDirectories(folder));
     WritePicture(folder + "a.png", 40, 30);

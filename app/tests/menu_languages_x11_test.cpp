@@ -13,6 +13,7 @@
 
 #include "app/tests/program_x11.h"
 #include "framework/menus.h"
+#include "framework/testing/skips.h"
 #include "framework/testing/tool_run.h"
 
 namespace {
@@ -50,7 +51,7 @@ TEST(MenuLanguagesOnX11, EveryMenuShowsOnTheBarAndOpensInLanguagesWithTallerFont
 
 // Runs on the virtual display under openbox only.
 TEST_F(MenuLanguagesX11, ChildOnTheDisplay) {
-    if (!std::getenv(kMenusChild)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kMenusChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     RunOnce();
     Store(MainSettingsKey, {{"TipsOnStart", "False"}, {"GetStarted", "False"}});
     Start();

@@ -14,6 +14,7 @@
 #include "app/tests/program_test.h"
 #include "app/tests/screen_boxes.h"
 #include "components/tests/x11_check.h"
+#include "framework/testing/skips.h"
 #include "framework/testing/tool_run.h"
 #include "imaging/formats/tests/oracle.h"
 #include "imaging/img_view.h"
@@ -85,7 +86,7 @@ TEST(OrientationOnX11, PhotosOfEveryOrientationShowUprightInTheViewer) {
 
 // Runs on the virtual display (1024 x 768) only.
 TEST_F(OrientationX11, ChildOnTheDisplay) {
-    if (!std::getenv(kChildVariable)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kChildVariable)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     using testtools::RunTool;
     const std::string folder = dir_ + "Photos/";
     ASSERT_TRUE(ForceDirectories(folder));

@@ -25,6 +25,7 @@
 #include "framework/rich_edit.h"
 #include "framework/std_controls.h"
 #include "framework/testing/ppm_pixels.h"
+#include "framework/testing/skips.h"
 #include "framework/testing/tool_run.h"
 
 namespace {
@@ -420,7 +421,7 @@ class CupsPrint : public PrintFixture {
 protected:
     void SetUp() override {
         const char* queue = std::getenv("LUMORA_CUPS_QUEUE");
-        if (!queue || !*queue) GTEST_SKIP() << "runs under app/tests/cups_print.sh";
+        if (!queue || !*queue) LUMORA_CHILD_CASE_ONLY() << "runs under app/tests/cups_print.sh";
         queue_ = queue;
         PrintFixture::SetUp();
     }

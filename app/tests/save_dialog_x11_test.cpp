@@ -15,6 +15,7 @@
 #include "framework/dialog_service.h"
 #include "framework/edit_controls.h"
 #include "framework/std_controls.h"
+#include "framework/testing/skips.h"
 #include "framework/testing/tool_run.h"
 #include "framework/timer.h"
 #include "imaging/dialogs/img_file_dialogs.h"
@@ -60,7 +61,7 @@ TEST(SaveDialogOnX11, AdvancedOpensTheFormatsOptionsOverTheSaveDialog) {
 
 // Runs on the virtual display only.
 TEST_F(SaveDialogX11, ChildOnTheDisplay) {
-    if (!std::getenv(kSaveChild)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kSaveChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string folder = dir_ + "Photos/";
     ASSERT_TRUE(ForceDirectories(folder));
     programx11::WritePicture(folder + "photo.png", 40, 30);

@@ -13,6 +13,7 @@
 #include "components/tests/x11_check.h"
 #include "dbgrid/db_grid.h"
 #include "framework/std_controls.h"
+#include "framework/testing/skips.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ TEST(SelectionOnX11, ShiftWithTheKeysOrAClickSelectsFromTheRowTheKeysMovedTo) {
 
 // Runs on the virtual display under openbox only.
 TEST_F(SelectionX11, ChildOnTheDisplay) {
-    if (!std::getenv(kChild)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string folder = dir_ + "Forty/";
     ASSERT_TRUE(ForceDirectories(folder));
     // Each written a minute after the one before, so that the list's order is certain.

@@ -14,6 +14,7 @@
 #include "dialogs/access_password.h"
 #include "framework/comctrls.h"
 #include "framework/list_controls.h"
+#include "framework/testing/skips.h"
 #include "framework/testing/tool_run.h"
 #include "platform/tests/file_fixture.h"
 
@@ -106,7 +107,7 @@ TEST_F(ShutdownTest, ListsThatCannotBeSavedOrClearedOnARealDiskNameTheFilesAndTh
 class ListsOnTmpfs : public ShutdownTest {
 protected:
     void SetUp() override {
-        if (!std::getenv(kListsTmpfs)) GTEST_SKIP() << "runs inside ShutdownTest.ListsThatCannotBeSaved...";
+        if (!std::getenv(kListsTmpfs)) LUMORA_CHILD_CASE_ONLY() << "runs inside ShutdownTest.ListsThatCannotBeSaved...";
         ShutdownTest::SetUp();
         disk_ = IncludeTrailingPathDelimiter(std::getenv(kListsTmpfs));
         env_.emplace_back("XDG_DATA_HOME", ExcludeTrailingPathDelimiter(disk_));

@@ -538,7 +538,7 @@ TEST_F(StartupTest, EveryFileTheProgramWritesForItsUserIsTheirsAlone) {
     EXPECT_GE(files, 5);
     for (const auto& entry : std::filesystem::directory_iterator(home + "/.config"))
         EXPECT_TRUE(entry.is_directory()) << entry.path();
-    if (!otheruser::CanAskAnotherUser()) GTEST_SKIP() << otheruser::kNoOtherUser;
+    if (!otheruser::CanAskAnotherUser()) GTEST_SKIP() << otheruser::WhyNoOtherUser();
 }
 
 // A start that cannot find out whether a copy runs already runs on its own and says why, on

@@ -20,6 +20,7 @@
 #include "framework/printers.h"
 #include "framework/std_controls.h"
 #include "framework/testing/ppm_pixels.h"
+#include "framework/testing/skips.h"
 #include "framework/testing/tool_run.h"
 #include "imaging/img_view.h"
 
@@ -152,7 +153,7 @@ TEST_F(ThumbSheetTest, ThirtyPicturesAtSixByFourAreSavedAsTwoSheets) {
     ASSERT_TRUE(FileExists(dir_ + "out/Thumbs.jpg"));
     ASSERT_TRUE(FileExists(dir_ + "out/Thumbs_2.jpg"));
     EXPECT_FALSE(FileExists(dir_ + "out/Thumbs_3.jpg"));
-    if (RunTool("command -v identify >/dev/null").Status == 0) {
+    if (LUMORA_PART_NEEDS(RunTool("command -v identify >/dev/null").Status == 0, "ImageMagick")) {
         EXPECT_EQ(Trim(RunTool("identify -format '%m %wx%h' '" + dir_ + "out/Thumbs_2.jpg'").Output), "JPEG 1024x768");
     }
     // The list runs p29 .. p00 (names descending): the second sheet holds p05 .. p00 in its first

@@ -29,6 +29,7 @@
 #include "framework/graphics.h"
 #include "framework/std_controls.h"
 #include "framework/system_metrics.h"
+#include "framework/testing/skips.h"
 #include "framework/testing/tool_run.h"
 #include "imaging/formats/imago_io.h"
 #include "imaging/img_view.h"
@@ -106,7 +107,7 @@ TEST(ToolWindowsOnX11, TheyShowWithTheMainWindowStayAboveItAndComeBackAfterFullS
 
 // Runs on the virtual display (1024 x 768) only.
 TEST_F(ToolWindowsX11, ChildOnTheDisplay) {
-    if (!std::getenv(kToolWindowsChild)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kToolWindowsChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string folder = dir_ + "Pictures/";
     ASSERT_TRUE(ForceDirectories(folder));
     for (const char* name : {"a.png", "b.png"}) programx11::WritePicture(folder + name, 60, 40, clRed);
@@ -182,7 +183,7 @@ TEST(DescriptionOnX11, ItsMemoTakesTheKeyboardAndWhatIsTypedThereIsKeptOverARest
 
 // Runs on the virtual display only.
 TEST_F(DescriptionX11, ChildOnTheDisplay) {
-    if (!std::getenv(kDescriptionChild)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kDescriptionChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string folder = dir_ + "Pictures/";
     const std::string picture = folder + "a.png";
     ASSERT_TRUE(ForceDirectories(folder));
@@ -242,7 +243,7 @@ TEST(PasswordOnX11, ThePasswordIsAskedBeforeAnythingElseShows) {
 
 // Runs on the virtual display only.
 TEST_F(PasswordX11, ChildOnTheDisplay) {
-    if (!std::getenv(kPasswordChild)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kPasswordChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     RunOnce();
     Store(MainSettingsKey, {{"TwainHandle", IntToStr(calcaccesspw("Open Sesame"))}});
     // The prompt is shown alone; the password is typed into it on the screen.
@@ -378,7 +379,7 @@ TEST(ToolWindowPlacesOnX11, TheyStartBesideTheWindowElseDockedHidingNeitherFolde
 
 // Runs on the virtual display (1024 x 768) under openbox only.
 TEST_F(ToolWindowPlacesX11, ChildOnTheDisplay) {
-    if (!std::getenv(kPlacesChild)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kPlacesChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string folder = dir_ + "Pictures/";
     ASSERT_TRUE(ForceDirectories(folder));
     programx11::WritePicture(folder + "a.png", 60, 40, clRed);

@@ -18,6 +18,7 @@
 #include "app/tests/program_test.h"
 #include "app/tests/screen_boxes.h"
 #include "components/tests/x11_check.h"
+#include "framework/testing/skips.h"
 #include "framework/testing/tool_run.h"
 #include "framework/timer.h"
 #include "imaging/formats/tests/gif_test_support.h"
@@ -86,7 +87,7 @@ TEST(TransparencyOnX11, TransparentPixelsShowTheViewsBackground) {
 
 // Runs on the virtual display (1024 x 768, openbox) only.
 TEST_F(TransparencyX11, ChildOnTheDisplay) {
-    if (!std::getenv(kChildVariable)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kChildVariable)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string folder = dir_ + "Transparent/";
     ASSERT_TRUE(ForceDirectories(folder));
     // 60 x 40: green on the left half, transparent (index 1, blue) on the right.

@@ -19,6 +19,7 @@
 #include "framework/dialog_service.h"
 #include "framework/file_utils.h"
 #include "framework/graphics.h"
+#include "framework/testing/skips.h"
 #include "framework/testing/tool_run.h"
 #include "framework/timer.h"
 #include "imaging/formats/imago_io.h"
@@ -63,7 +64,7 @@ TEST(ViewerKeysOnX11, TypedKeysRunTheirCommands) {
 
 // Runs on the virtual display only.
 TEST_F(ViewerKeysX11, ChildOnTheDisplay) {
-    if (!std::getenv(kChildVariable)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kChildVariable)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string folder = dir_ + "Keys/";
     ASSERT_TRUE(ForceDirectories(folder));
     programx11::WritePicture(folder + "red.png", 40, 30, clRed);
@@ -106,7 +107,7 @@ TEST(DeleteKeysOnX11, DelAndReturnSendTheShownFileToTheTrash) {
 
 // Runs on the virtual display only: the question is the real one, answered by Return.
 TEST_F(DeleteKeysX11, ChildOnTheDisplay) {
-    if (!std::getenv(kDeleteChildVariable)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kDeleteChildVariable)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string folder = dir_ + "Delete/";
     ASSERT_TRUE(ForceDirectories(folder));
     programx11::WritePicture(folder + "sea.png", 40, 30, clRed);
@@ -144,7 +145,7 @@ TEST(NewWindowKeysOnX11, CtrlNOpensASecondWindowCaptionedWithTheFile) {
 // Runs on the virtual display only: Ctrl+N typed into the main window opens a viewer window, a
 // top-level window of its own on the display whose title names the file.
 TEST_F(NewWindowKeysX11, ChildOnTheDisplay) {
-    if (!std::getenv(kNewWindowChildVariable)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kNewWindowChildVariable)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string folder = dir_ + "Windows/";
     ASSERT_TRUE(ForceDirectories(folder));
     programx11::WritePicture(folder + "harbour.png", 40, 30, clRed);
@@ -208,7 +209,7 @@ TEST(SaveKeysOnX11, CtrlSWritesAJPEGAtItsOwnQualityAndSampling) {
 // Alt+comma and saved by Ctrl+S typed into the window, is written at its own quality and sampling,
 // not at the store's "DefaultJPEGQuality" (75).
 TEST_F(SaveKeysX11, ChildOnTheDisplay) {
-    if (!std::getenv(kSaveChildVariable)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kSaveChildVariable)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string folder = dir_ + "Save/";
     ASSERT_TRUE(ForceDirectories(folder));
     const std::string photo = folder + "photo.jpg";

@@ -13,6 +13,7 @@
 #include "app/tests/program_x11.h"
 #include "components/ext_page_control.h"
 #include "framework/comctrls.h"
+#include "framework/testing/skips.h"
 #include "framework/testing/tool_run.h"
 
 namespace {
@@ -132,7 +133,7 @@ TEST(FullScreenOnX11, TheWindowManagerHoldsTheWindowFullScreenAndGivesItBackAsIt
 
 // Runs on the virtual display (1024 x 768) under a window manager only.
 TEST_F(FullScreenX11, ChildOnTheDisplay) {
-    if (!std::getenv(kFullScreenChild)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kFullScreenChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string folder = dir_ + "Pictures/";
     ASSERT_TRUE(ForceDirectories(folder));
     programx11::WritePicture(folder + "a.png", 60, 40);
@@ -165,7 +166,7 @@ TEST(WindowStateOnX11, TheProgramKeepsTheWindowManagersStateAndItsPanelsFitTheWi
 
 // Runs on the virtual display (1024 x 768) under openbox only.
 TEST_F(WindowStateX11, ChildOnTheDisplay) {
-    if (!std::getenv(kWindowStateChild)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kWindowStateChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string folder = dir_ + "Pictures/";
     ASSERT_TRUE(ForceDirectories(folder));
     programx11::WritePicture(folder + "a.png", 60, 40);

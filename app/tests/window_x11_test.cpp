@@ -15,6 +15,7 @@
 #include "framework/graphics.h"
 #include "framework/std_controls.h"
 #include "framework/system_metrics.h"
+#include "framework/testing/skips.h"
 #include "framework/testing/tool_run.h"
 #include "imaging/formats/imago_io.h"
 
@@ -60,7 +61,7 @@ TEST(WindowOnX11, AThumbnailClickLoadsItAndTheWindowComesBackAtItsSize) {
 
 // Runs on the virtual display (1024 x 768) only.
 TEST_F(WindowX11, ChildOnTheDisplay) {
-    if (!std::getenv(kChildVariable)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kChildVariable)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string folder = dir_ + "Pictures/";
     ASSERT_TRUE(ForceDirectories(folder));
     WritePicture(folder + "blue.png", clBlue);

@@ -15,6 +15,7 @@
 #include "framework/std_controls.h"
 #include "framework/registry.h"
 #include "framework/string_list.h"
+#include "framework/testing/skips.h"
 #include "framework/testing/ui_test.h"
 #include "platform/desktop_apps.h"
 #include "platform/shell_file_ops.h"
@@ -123,7 +124,7 @@ TEST_F(FileAssociationsTest, CheckingThenUncheckingRestoresTheEarlierHandler) {
     // ".jpeg" shares the type.
     EXPECT_TRUE(IsDefaultViewer("*.jpeg", previous));
     EXPECT_EQ(previous, "viewer.desktop");
-    if (Oracles()) {
+    if (LUMORA_PART_NEEDS(Oracles(), "xdg-mime or gio")) {
         EXPECT_EQ(XdgDefault("image/jpeg"), "LumoraImage.desktop");
         EXPECT_EQ(GioDefault("image/jpeg"), "LumoraImage.desktop");
     }
@@ -134,7 +135,7 @@ TEST_F(FileAssociationsTest, CheckingThenUncheckingRestoresTheEarlierHandler) {
     EXPECT_FALSE(IsDefaultViewer("*.jpg", previous));
     EXPECT_EQ(previous, "viewer.desktop");
     EXPECT_EQ(DefaultApplicationOf("image/jpeg"), "viewer.desktop");
-    if (Oracles()) {
+    if (LUMORA_PART_NEEDS(Oracles(), "xdg-mime or gio")) {
         EXPECT_EQ(XdgDefault("image/jpeg"), "viewer.desktop");
         EXPECT_EQ(GioDefault("image/jpeg"), "viewer.desktop");
     }
@@ -146,7 +147,7 @@ TEST_F(FileAssociationsTest, UncheckingATypeThatHadNoHandlerRemovesOurs) {
     std::string previous;
     EXPECT_TRUE(IsDefaultViewer("*.png", previous));
     EXPECT_EQ(previous, "None");
-    if (Oracles()) {
+    if (LUMORA_PART_NEEDS(Oracles(), "xdg-mime or gio")) {
         EXPECT_EQ(XdgDefault("image/png"), "LumoraImage.desktop");
     }
 
@@ -155,7 +156,7 @@ TEST_F(FileAssociationsTest, UncheckingATypeThatHadNoHandlerRemovesOurs) {
     EXPECT_EQ(previous, "None");
     EXPECT_EQ(DefaultApplicationOf("image/png"), "");
     EXPECT_EQ(ReadText(desk_ + "config/mimeapps.list").find("image/png"), std::string::npos);
-    if (Oracles()) {
+    if (LUMORA_PART_NEEDS(Oracles(), "xdg-mime or gio")) {
         EXPECT_NE(GioDefault("image/png"), "LumoraImage.desktop");
     }
 }
@@ -167,7 +168,7 @@ TEST_F(FileAssociationsTest, FalseExtensionsGetATypeOfOurs) {
     std::string previous;
     EXPECT_TRUE(IsDefaultViewer("*.LM", previous));
     EXPECT_TRUE(FileExists(UserMimeFolder() + "packages/Lumora-x-lumora-lm.xml"));
-    if (Oracles()) {
+    if (LUMORA_PART_NEEDS(Oracles(), "xdg-mime or gio")) {
         WriteText(desk_ + "x.lm", "not a picture");
         EXPECT_EQ(Tool("XDG_CURRENT_DESKTOP=GNOME xdg-mime query filetype '" + desk_ + "x.lm'"), "image/x-lumora-lm");
         EXPECT_EQ(XdgDefault("image/x-lumora-lm"), "LumoraImage.desktop");
@@ -186,13 +187,13 @@ TEST_F(FileAssociationsTest, ClassesAreValidEntriesAndBookmarkListsOpenWithTheir
     RegisterFileClass(FormatAssociationKey(lmVideo));
     // The program's icon is the ".ico" file of its name beside it: without one there is none.
     EXPECT_EQ(ReadText(UserApplicationsFolder() + "LumoraVideo.desktop").find("Icon="), std::string::npos);
-    if (HaveTool("desktop-file-validate")) {
+    if (LUMORA_PART_NEEDS(HaveTool("desktop-file-validate"), "desktop-file-validate")) {
         for (const char* id : {"LumoraBookmark.desktop", "LumoraVideo.desktop"})
             EXPECT_EQ(testtools::RunTool("desktop-file-validate '" + UserApplicationsFolder() + id + "' 2>&1").Output,
                       "")
                 << id;
     }
-    if (HaveTool("update-mime-database") && Oracles()) {
+    if (LUMORA_PART_NEEDS(HaveTool("update-mime-database") && Oracles(), "update-mime-database, xdg-mime or gio")) {
         WriteText(desk_ + "Default.bkmk", "/home/me/a.jpg\r\n");
         EXPECT_EQ(Tool("XDG_CURRENT_DESKTOP=GNOME xdg-mime query filetype '" + desk_ + "Default.bkmk'"),
                   "application/x-lumora-bookmark");
@@ -275,7 +276,7 @@ TEST_F(FileAssociationsTest, ImageAssociationsListTheFalseExtensionButNotIconsOr
     EXPECT_FALSE(IsDefaultViewer("*.png", previous));
     EXPECT_EQ(DefaultApplicationOf("image/png"), "");
     EXPECT_FALSE(IsDefaultViewer("*.lm", previous));
-    if (Oracles()) {
+    if (LUMORA_PART_NEEDS(Oracles(), "xdg-mime or gio")) {
         EXPECT_EQ(XdgDefault("image/jpeg"), "LumoraImage.desktop");
     }
 }

@@ -19,6 +19,7 @@
 #include "components/tests/x11_check.h"
 #include "framework/drop_files.h"
 #include "framework/forms.h"
+#include "framework/testing/skips.h"
 #include "framework/testing/ui_test.h"
 #include "framework/tests/scratch_folder.h"
 
@@ -39,7 +40,7 @@ TEST(DropOnX11, FilesTravelBothWaysWithAGtkProgramAndThroughTheClipboard) {
 
 // Runs on the virtual display (1024 x 768) only.
 TEST_F(DropX11, ChildOnTheDisplay) {
-    if (!std::getenv(kChildVariable)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kChildVariable)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     uitest::Start();
     std::vector<std::string> files;
     for (const char* name : {"a b.jpg", "100% #1.png", "été ü.txt"}) {

@@ -9,6 +9,7 @@
 
 #include "components/tests/x11_check.h"
 #include "components/tool_window.h"
+#include "framework/testing/skips.h"
 #include "framework/testing/tool_run.h"
 #include "framework/testing/ui_test.h"
 
@@ -36,7 +37,7 @@ TEST(FloatingBarOnX11, TheServerSeesATransientWindowRefusingFocusAtItsPlace) {
 
 // Runs on the virtual display only.
 TEST(FloatingBarOnX11, ChildOnTheDisplay) {
-    if (!std::getenv(kChildVariable)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kChildVariable)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     uitest::Start();
     auto* form = new TForm(nullptr);
     form->SetCaption("Owner");

@@ -29,6 +29,7 @@
 #include "framework/forms.h"
 #include "framework/string_list.h"
 #include "framework/testing/other_user.h"
+#include "framework/testing/skips.h"
 #include "framework/testing/tool_run.h"
 #include "framework/testing/ui_test.h"
 #include "framework/timer.h"
@@ -140,7 +141,7 @@ protected:
 // first hand-over until the file that variable names exists, and reports "released". (Its waits
 // end after minutes, far beyond what the test's steps take on a loaded machine.)
 TEST(OneInstanceChild, Run) {
-    if (!std::getenv(kChildVariable)) GTEST_SKIP() << "runs as a child copy of the hand-over tests";
+    if (!std::getenv(kChildVariable)) LUMORA_CHILD_CASE_ONLY() << "runs as a child copy of the hand-over tests";
     uitest::Start();
     if (const char* runtime = std::getenv("LUMORA_INSTANCE_RUNTIME")) {
         if (*runtime)
@@ -268,7 +269,7 @@ private:
 class OneInstanceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::getenv(kChildVariable)) GTEST_SKIP();
+        if (std::getenv(kChildVariable)) LUMORA_CHILD_CASE_ONLY() << "the copy runs its own case";
         // A runtime folder of these tests' own, so copies of other runs are never seen.
         dir_ = std::string(std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "/tmp") + "/instances-" +
                std::to_string(getpid()) + "-" + std::to_string(++counter_);
@@ -470,17 +471,18 @@ TEST_F(OneInstanceTest, ALaterCopyGivesUpOnAListenerThatClosesItsConnectionsUnan
 }
 
 // Without $XDG_RUNTIME_DIR (su, ssh) the copies meet in a folder of the user's cache folder,
-// which no other user can make first; the folder under /tmp that another user made first, open to
-// all, is no matter. A folder there that is not the user's own and private is never used: the
-// copy runs alone and says so.
+// which no other user can make first; the folder "lumora-UID" in the temporary folder that another
+// user made first, open to all, is no matter (the test's own temporary folder stands for /tmp, so
+// no other run meets it). A folder there that is not the user's own and private is never used:
+// the copy runs alone and says so.
 TEST_F(OneInstanceTest, WithoutARuntimeFolderCopiesMeetInTheCacheFolderThatNoOtherUserCanTake) {
-    if (!otheruser::CanAskAnotherUser()) GTEST_SKIP() << "needs root and another user to make a folder first";
+    if (!otheruser::CanAskAnotherUser()) GTEST_SKIP() << otheruser::WhyNoOtherUser();
     const passwd* other = getpwnam(otheruser::Name().c_str());
     ASSERT_NE(other, nullptr);
-    const std::string squatted = "/tmp/lumora-" + std::to_string(geteuid());
-    if (access(squatted.c_str(), F_OK) == 0)
-        GTEST_SKIP() << squatted << " exists already (a copy of this user's may use it)";
-    ASSERT_EQ(testtools::RunTool(otheruser::As("mkdir -m 0777 " + squatted)).Status, 0);
+    const std::string squatted = GetTempPath() + "lumora-" + std::to_string(geteuid());
+    ASSERT_EQ(mkdir(squatted.c_str(), 0777), 0) << squatted;
+    ASSERT_EQ(chmod(squatted.c_str(), 0777), 0);
+    ASSERT_EQ(chown(squatted.c_str(), other->pw_uid, other->pw_gid), 0);
     struct TSquat {
         std::string Path;
         ~TSquat() { testtools::RunTool("rm -rf '" + Path + "'"); }
@@ -629,7 +631,7 @@ TEST_F(OneInstanceTest, SilentConnectionsHoldNeitherTheWindowNorALaterStart) {
 // private folder and is opened up, with the socket, once the copy listens, so that the other user
 // can reach the socket at all. A copy of the same user would read the "ready" byte.
 TEST_F(OneInstanceTest, AnotherUsersConnectionIsClosedUnread) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+    if (geteuid() != 0) GTEST_SKIP() << testskips::CannotBeHad(testskips::TCannotBeHad::NotRoot) << "connects as another user";
     if (testtools::RunTool("command -v setpriv && test -x /usr/bin/python3").Status != 0)
         GTEST_SKIP() << "setpriv or python3 missing";
     std::string runtime = "/tmp/lumora-peer-XXXXXX";

@@ -17,6 +17,7 @@
 #include "framework/file_url.h"
 #include "framework/html_view.h"
 #include "framework/mime_database.h"
+#include "framework/testing/skips.h"
 #include "framework/testing/tool_run.h"
 #include "framework/tests/window_fixture.h"
 
@@ -64,7 +65,7 @@ TEST_F(ShowHtmlTest, ShowsLocalPagesTextAndPicturesOnly) {
     EXPECT_EQ(text.find("scripted"), std::string::npos);  // no script ran
     EXPECT_EQ(panel->GetDocumentType(), MimeTypeOfFile(dir_ + "page.html").Comment);
     // GIO's content type of the file, and the shared MIME database's own comment for it.
-    if (testtools::RunTool("command -v gio").Status == 0) {
+    if (LUMORA_PART_NEEDS(testtools::RunTool("command -v gio").Status == 0, "gio")) {
         const std::string gio = testtools::RunTool("gio info -a standard::content-type '" + dir_ + "page.html'").Output;
         const size_t at = gio.find("standard::content-type: ");
         ASSERT_NE(at, std::string::npos) << gio;

@@ -16,6 +16,7 @@
 #include "components/tests/x11_check.h"
 #include "framework/forms.h"
 #include "framework/html_view.h"
+#include "framework/testing/skips.h"
 #include "framework/testing/tool_run.h"
 #include "framework/testing/ui_test.h"
 
@@ -35,7 +36,7 @@ TEST(ShowHtmlOnX11, ARealClickOnALinkToAScriptShowsItAndNeverRunsIt) {
 
 // Runs on the virtual display only.
 TEST(ShowHtmlOnX11, ChildOnTheDisplay) {
-    if (!std::getenv(kChildVariable)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kChildVariable)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     uitest::Start();
     const std::string dir = fs::temp_directory_path().string() + "/lumora-html-x11-" + std::to_string(getpid()) + "/";
     fs::create_directories(dir);

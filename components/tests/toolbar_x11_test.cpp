@@ -12,6 +12,7 @@
 #include "components/tests/x11_check.h"
 #include "components/toolbar.h"
 #include "components/toolbar_button.h"
+#include "framework/testing/skips.h"
 #include "framework/testing/tool_run.h"
 #include "framework/windows_gdi.h"
 #include "framework/testing/ui_test.h"
@@ -45,7 +46,7 @@ TEST(ToolbarOnX11, ARealPointerDragsTheBarBetweenDocksAndOffToFloat) {
 
 // Runs on the virtual display only.
 TEST(ToolbarOnX11, ChildOnTheDisplay) {
-    if (!std::getenv(kChildVariable)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kChildVariable)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     uitest::Start();
     auto* form = new TForm(nullptr);
     form->SetCaption("Toolbars");

@@ -12,6 +12,7 @@
 #include "components/tests/x11_check.h"
 #include "dbgrid/db_grid_kinds.h"
 #include "dbgrid/tests/db_grid_fixture.h"
+#include "framework/testing/skips.h"
 #include "framework/testing/tool_run.h"
 
 using x11check::ServerRect;
@@ -37,7 +38,7 @@ TEST(DbBlobPopupOnX11, TheMemoPopupOpensBelowTakesTypedTextSizesAndSaves) {
 struct DbBlobPopupX11 : GridFixture {};
 
 TEST_F(DbBlobPopupX11, ChildOnTheDisplay) {
-    if (!std::getenv(kChildVariable)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kChildVariable)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     table.Add<TMemoField>("Notes");
     Fill({{"a", 1}});
     auto* blob = Kind<TgxDBGridBlobColumn>("Notes");

@@ -13,6 +13,7 @@
 
 #include "dbgrid/tests/mem_table.h"
 #include "framework/exceptions.h"
+#include "framework/testing/skips.h"
 
 namespace {
 
@@ -164,7 +165,7 @@ TEST(MemDataText, SavedFileReadsBackWithCut) {
     EXPECT_FALSE(m.T->ControlsDisabled());
 
     EXPECT_EQ(FileText(file), "KeyID\tFilename\tSize\r\n1\ta.jpg\t10\r\n2\tb c.png\t\r\n3\td.txt\t-3\r\n");
-    if (system("command -v cut >/dev/null 2>&1") == 0) {
+    if (LUMORA_PART_NEEDS(system("command -v cut >/dev/null 2>&1") == 0, "cut")) {
         EXPECT_EQ(Cut("2", file), (std::vector<std::string>{"Filename", "a.jpg", "b c.png", "d.txt"}));
         EXPECT_EQ(Cut("1,3", file), (std::vector<std::string>{"KeyID\tSize", "1\t10", "2\t", "3\t-3"}));
     }

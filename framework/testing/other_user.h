@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/testing/skips.h"
 #include "framework/testing/tool_run.h"
 
 namespace otheruser {
@@ -42,6 +43,12 @@ inline bool CanAskAnotherUser() {
 inline constexpr const char* kNoOtherUser =
     "no other user to ask whether it reads the files: that needs root, runuser and a user other than root "
     "(LUMORA_TEST_USER, else nobody)";
+
+// Why a test that asks another user skips: not root, which no CI run lacks (it runs as root), or no
+// such user, which ./scripts/test makes (so there the case fails, framework/testing/skips.h).
+inline std::string WhyNoOtherUser() {
+    return geteuid() != 0 ? testskips::CannotBeHad(testskips::TCannotBeHad::NotRoot) + kNoOtherUser : kNoOtherUser;
+}
 
 inline std::string Quoted(const std::string& Text) {
     std::string out = "'";

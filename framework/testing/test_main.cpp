@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "framework/registry.h"
 #include "framework/sysutils.h"
 #include "framework/testing/signal_cleanup.h"
+#include "framework/testing/skips.h"
 
 namespace {
 
@@ -103,6 +105,67 @@ private:
     std::filesystem::path folder_;
 };
 
+// Every case that ends skipped is counted and named (framework/testing/skips.h tells the kinds): a
+// case that runs only as a child of another is not a skip; one for what no CI machine has stays a
+// skip; any other skip is for want of what ./scripts/test provides, and under LUMORA_STRICT_SKIPS
+// it fails the case, naming what was missing. Each counted case goes, "Suite.Name: reason", into
+// a file of this process in LUMORA_SKIP_DIR ("PROGRAM.PID.skipped", or ".failed").
+class SkipListener : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestEnd(const ::testing::TestInfo& Info) override {
+        const ::testing::TestResult& result = *Info.result();
+        if (!result.Skipped()) return;
+        std::string reason, file;
+        int line = 0;
+        bool wanting = false;  // a skip for want of what ./scripts/test provides
+        for (int i = 0; i < result.total_part_count(); ++i) {
+            const ::testing::TestPartResult& part = result.GetTestPartResult(i);
+            if (!part.skipped()) continue;
+            if (reason.empty()) {
+                file = part.file_name() ? part.file_name() : "";
+                line = part.line_number();
+            }
+            // (Without the traces of SCOPED_TRACE GoogleTest adds; a part left out in a loop once.)
+            std::string message = part.message();
+            message = message.substr(0, message.find("\nGoogle Test trace:"));
+            if (message.rfind(testskips::kChildCase, 0) == 0) return;
+            if (message.rfind(testskips::kCannotBeHad, 0) != 0) wanting = true;
+            if (message.empty()) message = "(no reason given)";
+            if (("; " + reason + "; ").find("; " + message + "; ") == std::string::npos)
+                reason += (reason.empty() ? "" : "; ") + message;
+        }
+        for (char& c : reason)
+            if (c == '\n' || c == '\r') c = ' ';
+        const std::string named = std::string(Info.test_suite_name()) + "." + Info.name() + ": " + reason + "\n";
+        const char* strict = std::getenv("LUMORA_STRICT_SKIPS");
+        if (wanting && strict && *strict && *strict != '0') {
+            Record(".failed", named);
+            ADD_FAILURE_AT(file.c_str(), line)
+                << "skipped for want of what ./scripts/test provides (scripts/deps.sh installs "
+                   "scripts/packages/*.txt): "
+                << reason
+                << "\n(a skip for what no CI machine has is written with testskips::CannotBeHad, "
+                   "framework/testing/skips.h)";
+            return;
+        }
+        Record(".skipped", named);
+    }
+
+private:
+    static void Record(const char* Kind, const std::string& Line) {
+        const char* dir = std::getenv("LUMORA_SKIP_DIR");
+        if (!dir || !*dir) return;
+        std::error_code ec;
+        const std::string program = std::filesystem::read_symlink("/proc/self/exe", ec).filename().string();
+        const std::string file =
+            std::string(dir) + "/" + (program.empty() ? "test" : program) + "." + std::to_string(getpid()) + Kind;
+        const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (fd < 0) return;
+        [[maybe_unused]] const ssize_t written = write(fd, Line.data(), Line.size());
+        close(fd);
+    }
+};
+
 }  // namespace
 
 // The sanitizers' settings of every test program, whatever the environment it runs in (CTest
@@ -127,5 +190,6 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new ScratchEnvironment);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ProcessStateListener);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new SkipListener);
     return RUN_ALL_TESTS();
 }

@@ -115,6 +115,20 @@ if [ $timedOut = 1 ]; then
     echo "[  TIMEOUT ] ended after $limit s: $*" >&2
     exit 1
 fi
+# A script's skip (exit status 77, its SKIP_RETURN_CODE) is counted and named as a test program's
+# skipped case is (framework/testing/skips.h): the scripts skip only for want of a tool that
+# scripts/deps.sh installs, so under ./scripts/test (LUMORA_STRICT_SKIPS) it fails the test.
+if [ $status = 77 ]; then
+    kind=skipped
+    [ -n "$LUMORA_STRICT_SKIPS" ] && [ "$LUMORA_STRICT_SKIPS" != 0 ] && kind=failed
+    name=${1##*/}
+    [ -n "$LUMORA_SKIP_DIR" ] &&
+        echo "$name: skipped (exit 77): a tool it needs is missing, as its output says" >>"$LUMORA_SKIP_DIR/$name.$$.$kind"
+    if [ $kind = failed ]; then
+        echo "[  FAILED  ] skipped (exit 77) for want of a tool that ./scripts/test provides: $*" >&2
+        exit 1
+    fi
+fi
 # A test ended by a signal (a crash) ends this script with the same signal, as CTest reports it.
 if [ $status -gt 128 ] && [ $status -lt 160 ]; then
     trap - TERM INT HUP

@@ -11,6 +11,7 @@
 
 #include "framework/file_utils.h"
 #include "framework/graphics.h"
+#include "framework/testing/skips.h"
 #include "framework/testing/tool_run.h"
 
 namespace {
@@ -41,7 +42,7 @@ TEST(FontSubstitution, AnInstalledFaceIsDrawnAsItself) {
 }
 
 TEST(FontSubstitution, ChildDrawsVerdanaAsInstalled) {
-    if (!std::getenv(kChildVariable)) GTEST_SKIP() << "runs inside the font substitution check";
+    if (!std::getenv(kChildVariable)) LUMORA_CHILD_CASE_ONLY() << "runs inside the font substitution check";
     TBitmap bitmap;
     bitmap.SetWidth(10);
     bitmap.SetHeight(10);

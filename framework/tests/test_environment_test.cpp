@@ -23,6 +23,7 @@
 
 #include "framework/registry.h"
 #include "framework/testing/fake_media.h"
+#include "framework/testing/skips.h"
 #include "framework/testing/tool_run.h"
 #include "framework/testing/ui_test.h"
 #include "framework/tests/scratch_folder.h"
@@ -104,7 +105,7 @@ void Note(const char* Variable, const std::string& Line) {
 // Run only as the child of the test below: it writes settings at exit, leaves a file in the
 // temporary folder as a careless test would, and starts a test program that is killed.
 TEST(TestEnvironment, ChildWritesSettingsAtExit) {
-    if (!IsChild("1")) GTEST_SKIP() << "run by LeavesTheTemporaryFolderAsItWas";
+    if (!IsChild("1")) LUMORA_CHILD_CASE_ONLY() << "run by LeavesTheTemporaryFolderAsItWas";
     static TWriteAtExit atExit;
     TRegistry r;
     r.SetRootKey(HKEY_LOCAL_MACHINE);
@@ -120,7 +121,7 @@ TEST(TestEnvironment, ChildWritesSettingsAtExit) {
 
 // Run only by the child above: dies without any exit handler.
 TEST(TestEnvironment, ChildIsKilled) {
-    if (!IsChild("2")) GTEST_SKIP() << "run by ChildWritesSettingsAtExit";
+    if (!IsChild("2")) LUMORA_CHILD_CASE_ONLY() << "run by ChildWritesSettingsAtExit";
     raise(SIGKILL);
 }
 
@@ -128,7 +129,7 @@ TEST(TestEnvironment, ChildIsKilled) {
 // outside) and is stopped by the signal it names, as ctest's time-out stops a test program.
 TEST(TestEnvironment, ChildIsStoppedBySignal) {
     const char* signal = std::getenv("LUMORA_TEST_ENVIRONMENT_SIGNAL");
-    if (!signal) GTEST_SKIP() << "run by LeavesNoScratchFolderWhenStoppedBySignal";
+    if (!signal) LUMORA_CHILD_CASE_ONLY() << "run by LeavesNoScratchFolderWhenStoppedBySignal";
     TRegistry r;
     r.SetRootKey(HKEY_LOCAL_MACHINE);
     ASSERT_TRUE(r.OpenKey("\\SOFTWARE\\Lumora test", true));
@@ -156,7 +157,7 @@ TEST(TestEnvironment, ChildIsStoppedBySignal) {
 // LUMORA_TEST_ENVIRONMENT_SERVERS names, and ends as LUMORA_TEST_ENVIRONMENT_SOUND says.
 TEST(TestEnvironment, ChildStartsASoundServer) {
     const char* end = std::getenv("LUMORA_TEST_ENVIRONMENT_SOUND");
-    if (!end) GTEST_SKIP() << "run by ASoundServerEndsWithItsProgram";
+    if (!end) LUMORA_CHILD_CASE_ONLY() << "run by ASoundServerEndsWithItsProgram";
     TPrivatePulseServer pulse;
     if (pulse.Started()) {
         const std::string socket = pulse.Server();  // "unix:FOLDER/pulse/native"
@@ -180,7 +181,7 @@ TEST_F(TestEnvironmentTest, ASoundServerEndsWithItsProgram) {
         const int status = std::system(command.c_str());
         EXPECT_EQ(WEXITSTATUS(status), std::string(end) == "killed" ? 128 + SIGKILL : 0);
         const std::set<std::string> folders = Lines(servers);
-        if (havePulse) {
+        if (LUMORA_PART_NEEDS(havePulse, "pulseaudio")) {
             EXPECT_EQ(folders.size(), 1u) << "the server did not start";
         }
         EXPECT_TRUE(uitest::WaitUntil([&] { return ProcessesRunningIn(folders).empty(); }, 10000))
@@ -249,7 +250,7 @@ TEST_F(TestEnvironmentTest, LeavesTheTemporaryFolderAsItWas) {
 // that started it as a time-out would, and waits to be ended.
 TEST(TestEnvironment, ChildOnTheDisplay) {
     const char* parent = std::getenv("LUMORA_TEST_ENVIRONMENT_STOP");
-    if (!parent) GTEST_SKIP() << "run by ChildRunsAChildOnADisplay";
+    if (!parent) LUMORA_CHILD_CASE_ONLY() << "run by ChildRunsAChildOnADisplay";
     Note("LUMORA_TEST_ENVIRONMENT_NOTES", std::getenv("XDG_RUNTIME_DIR"));
     kill(std::atoi(parent), SIGTERM);
     std::this_thread::sleep_for(std::chrono::seconds(60));
@@ -258,7 +259,7 @@ TEST(TestEnvironment, ChildOnTheDisplay) {
 
 // Run only by the test below: runs this program again on a virtual display, which stops this one.
 TEST(TestEnvironment, ChildRunsAChildOnADisplay) {
-    if (!IsChild("display")) GTEST_SKIP() << "run by AProgramOnADisplayEndsWithItsParent";
+    if (!IsChild("display")) LUMORA_CHILD_CASE_ONLY() << "run by AProgramOnADisplayEndsWithItsParent";
     Note("LUMORA_TEST_ENVIRONMENT_NOTES", std::getenv("XDG_RUNTIME_DIR"));
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     testtools::RunTool("xvfb-run -a -s '-screen 0 1280x1024x24 -noreset' env LUMORA_TEST_ENVIRONMENT_STOP=" +
@@ -293,7 +294,7 @@ TEST_F(TestEnvironmentTest, AProgramOnADisplayEndsWithItsParent) {
 // LUMORA_TEST_ENVIRONMENT_FUZZ says.
 TEST(TestEnvironment, ChildFuzzes) {
     const char* end = std::getenv("LUMORA_TEST_ENVIRONMENT_FUZZ");
-    if (!end) GTEST_SKIP() << "run by AFuzzTargetLeavesNoScratchFolder";
+    if (!end) LUMORA_CHILD_CASE_ONLY() << "run by AFuzzTargetLeavesNoScratchFolder";
     struct sigaction fuzzer {};
     fuzzer.sa_sigaction = [](int, siginfo_t*, void*) { _exit(70); };
     fuzzer.sa_flags = SA_SIGINFO;

@@ -17,6 +17,7 @@
 #include "framework/dialogs.h"
 #include "framework/file_utils.h"
 #include "framework/testing/other_user.h"
+#include "framework/testing/skips.h"
 #include "framework/testing/tool_run.h"
 #include "framework/testing/ui_test.h"
 #include "framework/tests/scratch_folder.h"
@@ -62,13 +63,13 @@ TEST_F(ToolkitSettings, TheFileDialogsHistoryIsTheUsersAlone) {
         }
     }
     EXPECT_GT(files, 0);
-    if (!otheruser::CanAskAnotherUser()) GTEST_SKIP() << otheruser::kNoOtherUser;
+    if (!otheruser::CanAskAnotherUser()) GTEST_SKIP() << otheruser::WhyNoOtherUser();
 }
 
 // Runs in the test program started again by the test above.
 TEST(ToolkitSettingsChild, OpensAndClosesARealFileDialog) {
     const char* home = std::getenv(kChildHome);
-    if (!home) GTEST_SKIP() << "runs inside ToolkitSettings";
+    if (!home) LUMORA_CHILD_CASE_ONLY() << "runs inside ToolkitSettings";
     // As a user's session has it: the folders where they are by default, the usual mask.
     umask(022);
     setenv("HOME", home, 1);

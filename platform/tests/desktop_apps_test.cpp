@@ -7,6 +7,7 @@
 
 #include "framework/atomic_file.h"
 #include "framework/file_utils.h"
+#include "framework/testing/skips.h"
 #include "platform/desktop_apps.h"
 #include "platform/tests/desktop_env.h"
 
@@ -43,7 +44,7 @@ TEST_F(DesktopApps, EntriesValidateAndStartTheProgramWithTheFile) {
     EXPECT_EQ(FindDesktopEntry(entry.Id), file);
     EXPECT_EQ(FindDesktopEntry("LumoraNone.desktop"), "");
 
-    if (HaveTool("desktop-file-validate")) {
+    if (LUMORA_PART_NEEDS(HaveTool("desktop-file-validate"), "desktop-file-validate")) {
         EXPECT_EQ(testtools::RunTool("desktop-file-validate '" + file + "' 2>&1").Output, "");
     }
     if (!HaveTool("gio")) GTEST_SKIP() << "gio is not installed";
@@ -87,7 +88,7 @@ TEST_F(DesktopApps, DefaultsFollowThePrecedenceOfTheListsAndSkipMissingEntries) 
     EXPECT_NE(list.find("# kept\n[Added Associations]\nimage/png=viewer.desktop;\n"), std::string::npos) << list;
     EXPECT_NE(list.find("image/jpeg=viewer.desktop;"), std::string::npos) << list;
     EXPECT_EQ(list.find("image/png=mine"), std::string::npos) << list;
-    if (HaveTool("gio")) {
+    if (LUMORA_PART_NEEDS(HaveTool("gio"), "gio")) {
         EXPECT_NE(Tool("gio mime image/jpeg").find("“image/jpeg”: viewer.desktop"), std::string::npos);
     }
 }
@@ -105,7 +106,7 @@ TEST_F(DesktopApps, OwnTypesAreInstalledOnceAndTheDatabaseKnowsThem) {
     // The same package again changes nothing.
     ASSERT_TRUE(InstallMimeType("Lumora-x-lumora-lm", type));
     EXPECT_EQ(FileStampOf(UserMimeFolder() + "mime.cache"), cache);
-    if (HaveTool("gio")) {
+    if (LUMORA_PART_NEEDS(HaveTool("gio"), "gio")) {
         WriteText(desk_ + "x.lm", "not a picture");
         EXPECT_EQ(Tool("XDG_CURRENT_DESKTOP=GNOME xdg-mime query filetype '" + desk_ + "x.lm'"), "image/x-lumora-lm");
     }

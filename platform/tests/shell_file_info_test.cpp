@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "framework/graphics.h"
+#include "framework/testing/skips.h"
 #include "platform/shell_file_info.h"
 #include "platform/tests/file_fixture.h"
 
@@ -41,14 +42,14 @@ TEST_F(ShellFileInfoTest, TypesMatchTheSharedMimeDatabase) {
     bool haveGio = std::system("command -v gio >/dev/null 2>&1") == 0;
     for (const Case& c : cases) {
         EXPECT_EQ(ShellFileType(dir_ + c.Name), c.Type) << c.Name;
-        if (haveGio) {
+        if (LUMORA_PART_NEEDS(haveGio, "gio")) {
             EXPECT_EQ(ShellFileType(dir_ + c.Name), GioType(dir_ + c.Name)) << c.Name;
         }
     }
     // Empty files hold no data of any type, whatever their names say.
     for (const char* name : {"empty.dat", "empty.png"}) {
         EXPECT_EQ(ShellFileType(dir_ + name), "text/plain");
-        if (haveGio) {
+        if (LUMORA_PART_NEEDS(haveGio, "gio")) {
             EXPECT_EQ(ShellFileType(dir_ + name), GioType(dir_ + name));
         }
     }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/file_utils.h"
+#include "framework/testing/skips.h"
 #include "framework/testing/tool_run.h"
 #include "framework/tests/scratch_folder.h"
 #include "platform/tests/scoped_env.h"
@@ -107,7 +108,7 @@ TEST_F(PrivateFolders, TheTemporaryFolderOfTheProcessIsUnguessableAndGoesWithIt)
 
 // Runs in the child of the test above only.
 TEST_F(PrivateFolders, ChildUsesAPrivateTemporaryFolder) {
-    if (!std::getenv(kPrivateChild)) GTEST_SKIP() << "runs inside the test of the process's temporary folder";
+    if (!std::getenv(kPrivateChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the test of the process's temporary folder";
     const std::string folder = PrivateTemporaryFolder();
     ASSERT_FALSE(folder.empty());
     std::ofstream(folder + "thumbnail") << "x";

@@ -13,6 +13,7 @@
 #include "components/tests/x11_check.h"
 #include "framework/format_settings.h"
 #include "framework/formatting.h"
+#include "framework/testing/skips.h"
 #include "framework/testing/tool_run.h"
 #include "framework/testing/ui_test.h"
 #include "treelist/inplace_popup_edits.h"
@@ -49,7 +50,7 @@ TEST(DropDownEditorsOnX11, CalendarAndPadDropBelowOrAboveAndTakeTypedKeys) {
 
 // Runs on the virtual display only.
 TEST(DropDownEditorsX11, ChildOnTheDisplay) {
-    if (!std::getenv(kChildVariable)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kChildVariable)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     uitest::Start();
     const TFormatSettings saved = FormatSettings;
     FormatSettings = TFormatSettings::English();

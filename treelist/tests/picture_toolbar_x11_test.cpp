@@ -15,6 +15,7 @@
 
 #include "components/tests/x11_check.h"
 #include "framework/clipboard.h"
+#include "framework/testing/skips.h"
 #include "framework/testing/tool_run.h"
 #include "framework/testing/ui_test.h"
 #include "treelist/inplace_graphic_edit.h"
@@ -57,7 +58,7 @@ TEST(MemoGraphicEditOnX11, AnotherProgramsImageEnablesPasteAndAClickPastesIt) {
 
 // Runs on the virtual display only.
 TEST(MemoGraphicEditX11, ChildOnTheDisplay) {
-    if (!std::getenv(kChildVariable)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kChildVariable)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     uitest::Start();
     const std::string png =
         (std::filesystem::temp_directory_path() / ("lumora_toolbar_x11_" + std::to_string(getpid()) + ".png")).string();

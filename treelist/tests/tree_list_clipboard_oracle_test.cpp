@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "framework/testing/skips.h"
 #include "tree_list_input_fixture.h"
 
 namespace {
@@ -32,7 +33,7 @@ const char* const Expected = "Name\tSize\t\r\r\nA\t1\t\r\nB\t\t\r\n";
 
 // Runs inside the virtual X server only (started by the test below).
 TEST_F(InputFixture, ClipboardOracleChild) {
-    if (!std::getenv("LUMORA_CLIPBOARD_ORACLE")) GTEST_SKIP() << "runs under the oracle below";
+    if (!std::getenv("LUMORA_CLIPBOARD_ORACLE")) LUMORA_CHILD_CASE_ONLY() << "runs under the oracle below";
     AddColumns({"Name", "Size"});
     Build("A,B,C");
     list->SetNodeString(N("A"), 1, "1");
@@ -56,7 +57,7 @@ TEST_F(InputFixture, ClipboardOracleChild) {
 }
 
 TEST(ClipboardOracle, XclipReadsTheCopiedBytes) {
-    if (std::getenv("LUMORA_CLIPBOARD_ORACLE")) GTEST_SKIP();
+    if (std::getenv("LUMORA_CLIPBOARD_ORACLE")) LUMORA_CHILD_CASE_ONLY() << "the oracle runs the case above";
     if (!Have("xvfb-run") || !Have("xclip")) GTEST_SKIP() << "xvfb-run or xclip missing";
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);

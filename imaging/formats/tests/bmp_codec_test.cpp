@@ -12,6 +12,7 @@
 
 #include "framework/byte_order.h"
 #include "framework/exceptions.h"
+#include "framework/testing/skips.h"
 #include "imaging/formats/bmp_codec.h"
 #include "imaging/formats/ico_codec.h"
 #include "imaging/formats/codec_table.h"
@@ -182,7 +183,7 @@ TEST(FormatsBmpConformance, RowsStartAtTheDataOffset) {
             EXPECT_FALSE(DecodeBMP(file, &back, read));
             TBitmap graphic;
             EXPECT_THROW(graphic.LoadFromBytes(file.data(), file.size()), EInvalidGraphic);
-            if (oracle::HaveTool("convert")) {
+            if (LUMORA_PART_NEEDS(oracle::HaveTool("convert"), "ImageMagick")) {
                 const std::string path = TempFile("lumora-bad-" + std::to_string(getpid()) + ".bmp", file);
                 oracle::TImage magick;
                 EXPECT_FALSE(oracle::Magick(path, magick));

@@ -10,6 +10,7 @@
 
 #include "framework/graphics.h"
 #include "framework/stream.h"
+#include "framework/testing/skips.h"
 #include "imaging/formats/codec_support.h"
 #include "imaging/formats/io_params.h"
 #include "imaging/formats/tests/oracle.h"
@@ -107,12 +108,12 @@ inline std::string TempFile(const std::string& Name, const Bytes& Data) {
 inline void ExpectOraclesAgree(const std::string& Name, const Bytes& Data, const oracle::TImage& Ours,
                                const std::string& Netpbm, bool UseMagick = true) {
     const std::string path = TempFile(Name, Data);
-    if (UseMagick && oracle::HaveTool("convert")) {
+    if (UseMagick && LUMORA_PART_NEEDS(oracle::HaveTool("convert"), "ImageMagick")) {
         oracle::TImage magick;
         ASSERT_TRUE(oracle::Magick(path, magick)) << Name << ": ImageMagick could not read it";
         EXPECT_TRUE(magick == Ours) << Name << ": ImageMagick reads other pixels";
     }
-    if (!Netpbm.empty() && oracle::HaveTool(Netpbm)) {
+    if (!Netpbm.empty() && LUMORA_PART_NEEDS(oracle::HaveTool(Netpbm), Netpbm)) {
         oracle::TImage pnm;
         ASSERT_TRUE(oracle::RunPNM(Netpbm + " '" + path + "'", pnm)) << Name << ": " << Netpbm << " could not read it";
         EXPECT_TRUE(pnm == Ours) << Name << ": " << Netpbm << " reads other pixels";
@@ -142,7 +143,7 @@ inline void ExpectFixturesMatch(std::initializer_list<TFixture> Fixtures) {
             const int difference = oracle::MaxDifference(ours, magick);
             EXPECT_TRUE(difference >= 0 && difference <= f.Tolerance) << "ImageMagick differs by " << difference;
         }
-        if (*f.Netpbm && oracle::HaveTool(f.Netpbm)) {
+        if (*f.Netpbm && LUMORA_PART_NEEDS(oracle::HaveTool(f.Netpbm), f.Netpbm)) {
             oracle::TImage pnm;
             ASSERT_TRUE(oracle::RunPNM(std::string(f.Netpbm) + " '" + path + "'", pnm));
             const int difference = oracle::MaxDifference(ours, pnm);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/testing/skips.h"
 #include "imaging/formats/imago_io.h"
 #include "imaging/formats/jpeg_codec.h"
 #include "imaging/formats/tests/reference_tools.h"
@@ -407,7 +408,7 @@ TEST(JpegDecode, ComponentsThatCannotBeShownAreRefusedWithTheirReason) {
     JPEGDecodeStream(s.get(), &bitmap, params, run.Progress, false);
     EXPECT_TRUE(run.Aborting);
     EXPECT_EQ(failure, "JPEG files of 2 colour components are not read.");
-    if (oracle::HaveTool("djpeg")) {
+    if (LUMORA_PART_NEEDS(oracle::HaveTool("djpeg"), "djpeg")) {
         const std::string path = TempPath("two_components.jpg");
         WriteFile(path, file);
         EXPECT_NE(reftools::Run("djpeg '" + path + "' >/dev/null 2>&1"), 0);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/testing/skips.h"
 #include "imaging/bitmap_routines.h"
 #include "imaging/formats/lzw_coders.h"
 #include "imaging/formats/tests/tiff_test_support.h"
@@ -352,7 +353,7 @@ TEST(TIFFCodec, PagesAreCountedAndChosen) {
     EXPECT_EQ(r.Pages, 3);
     EXPECT_EQ(bitmap.GetPixelFormat(), pf1bit);  // the third page: the fax page
     EXPECT_EQ(bitmap.GetWidth(), 203);
-    if (HaveTools()) {
+    if (LUMORA_PART_NEEDS(HaveTools(), "libtiff-tools")) {
         EXPECT_TRUE(oracle::FromBitmap(&bitmap) == LibtiffPixels(oracle::FixturePath("tiff_pages3_le.tif"), 2));
     }
     // Past the last page: nothing read, the flag stays clear.
@@ -893,7 +894,7 @@ TEST(TIFFCodec, AppendingInsertsIntoThePageChain) {
         EXPECT_EQ(r.Pages, 4);
         EXPECT_EQ(page.GetWidth(), widths[i]);
     }
-    if (HaveTools()) {
+    if (LUMORA_PART_NEEDS(HaveTools(), "libtiff-tools")) {
         const std::string path = reftools::TempPath("appended.tif");
         reftools::WriteFile(path, file);
         const tifftest::TToolRun info = tifftest::RunTool("tiffinfo -D '" + path + "' >/dev/null");
