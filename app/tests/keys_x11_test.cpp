@@ -64,27 +64,6 @@ std::string XKeyName(Word Key) {
 // The program on the virtual display showing a folder of small pictures.
 class KeysX11 : public ProgramX11 {
 protected:
-    static bool RunUntil(const std::function<bool()>& Condition) {
-        return uitest::WaitUntil(
-            [&] {
-                uitest::IdleTurns(1);
-                return Condition();
-            },
-            15000);
-    }
-    // Runs the loop until the keys the X server sent so far are handled: a Shift sent after them
-    // to the window with the keyboard has come through.
-    static void HandleSentKeys() {
-        bool seen = false;
-        auto before = Application->OnMessage;
-        Application->OnMessage = [&](TMsg& Msg, bool& Handled) {
-            if (Msg.message == WM_KEYUP && Msg.wParam == VK_SHIFT) seen = true;
-            if (before) before(Msg, Handled);
-        };
-        x11check::XDoTool("key --window " + KeyboardWindow() + " shift");
-        EXPECT_TRUE(RunUntil([&] { return seen; })) << "the keys typed never came through";
-        Application->OnMessage = before;
-    }
     // The files of the folder with their sizes, as the disk has them.
     static std::vector<std::string> OnDisk(const std::string& Folder) {
         std::vector<std::string> names;
@@ -99,18 +78,18 @@ protected:
         return names;
     }
 };
-class ToolWindowKeysX11 : public KeysX11 {};
+class ToolWindowCommandKeysX11 : public KeysX11 {};
 class ViewClicksX11 : public KeysX11 {};
 
 }  // namespace
 
-TEST(ToolWindowKeysOnX11, EveryCommandKeyAndEditingKeyTypedIntoAToolWindowStaysThereDockedOrFloating) {
+TEST(ToolWindowCommandKeysOnX11, EveryCommandKeyAndEditingKeyTypedIntoAToolWindowStaysThereDockedOrFloating) {
     if (!programx11::HaveTools() || !x11check::HaveTool("xwininfo")) GTEST_SKIP() << "xvfb-run or xdotool is missing";
-    x11check::RunChildOnDisplay("ToolWindowKeysX11", kToolKeysChild, true);
+    x11check::RunChildOnDisplay("ToolWindowCommandKeysX11", kToolKeysChild, true);
 }
 
 // Runs on the virtual display under openbox only.
-TEST_F(ToolWindowKeysX11, ChildOnTheDisplay) {
+TEST_F(ToolWindowCommandKeysX11, ChildOnTheDisplay) {
     if (!std::getenv(kToolKeysChild)) GTEST_SKIP() << "runs inside the X11 check";
     const std::string folder = dir_ + "Pictures/";
     ASSERT_TRUE(ForceDirectories(folder));
@@ -307,6 +286,12 @@ TEST_F(ViewClicksX11, ChildOnTheDisplay) {
         })) << "the thumbnail did not take the keyboard: " << (GetFocus() ? GetFocus()->GetName() : "nothing");
         EXPECT_EQ(renameOpens(), "Rename File");
     }
+    // The folder tree, then the picture: the picture's file is.
+    clickTree();
+    x11check::Click(frmMain->imgimage);
+    EXPECT_TRUE(RunUntil([&] { return GetFocus() == frmMain->imgimage; }))
+        << "the picture did not take the keyboard: " << (GetFocus() ? GetFocus()->GetName() : "nothing");
+    EXPECT_EQ(renameOpens(), "Rename File");
     // And back to the folder tree: its folder is.
     clickTree();
     EXPECT_EQ(renameOpens(), "Rename Directory");

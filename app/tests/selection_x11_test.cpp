@@ -132,21 +132,9 @@ const char* const kThumbsChild = "LUMORA_SELECTION_THUMBS_X11_CHILD";
 
 class ThumbSelectionX11 : public SelectionX11 {
 protected:
-    // Runs the loop until the keys typed so far are handled: a Shift sent after them to the
-    // window with the keyboard has come through.
+    // Runs the loop until the keys typed so far are handled, and the window's turns after them.
     static void KeysHandled() {
-        bool seen = false;
-        auto before = Application->OnMessage;
-        Application->OnMessage = [&](TMsg& Msg, bool& Handled) {
-            if (Msg.message == WM_KEYUP && Msg.wParam == VK_SHIFT) seen = true;
-            if (before) before(Msg, Handled);
-        };
-        x11check::XDoTool("key --window " + programx11::KeyboardWindow() + " shift");
-        EXPECT_TRUE(uitest::WaitUntil([&] {
-            uitest::IdleTurns(1);
-            return seen;
-        })) << "the keys typed never came through";
-        Application->OnMessage = before;
+        HandleSentKeys();
         for (int i = 0; i < 3; ++i) uitest::IdleTurns(1);
     }
     // The names of the selected files, in the list's order.
