@@ -42,18 +42,20 @@ namespace {
 // The views that show the files and the picture.
 bool IsFileOrPictureView(TKeyPlace Place) {
     switch (Place) {
-    case TKeyPlace::Window:
-    case TKeyPlace::FileList:
-    case TKeyPlace::Thumbnails:
-    case TKeyPlace::Viewer:
-    case TKeyPlace::FullScreen: return true;
-    default: return false;
+        case TKeyPlace::Window:
+        case TKeyPlace::FileList:
+        case TKeyPlace::Thumbnails:
+        case TKeyPlace::Viewer:
+        case TKeyPlace::FullScreen: return true;
+        default: return false;
     }
 }
 
 }  // namespace
 
-bool WindowTakesKeys(TKeyPlace Place) { return IsFileOrPictureView(Place) || Place == TKeyPlace::FolderTree; }
+bool WindowTakesKeys(TKeyPlace Place) {
+    return IsFileOrPictureView(Place) || Place == TKeyPlace::FolderTree;
+}
 
 bool SingleKeyActs(const TSingleKey& K, TKeyPlace Place) {
     return IsFileOrPictureView(Place) || (Place == TKeyPlace::FolderTree && K.OnFolder);
@@ -64,9 +66,13 @@ bool NavigatesFiles(TKeyPlace Place) {
            Place == TKeyPlace::FullScreen;
 }
 
-bool MovesPicture(TKeyPlace Place) { return IsFileOrPictureView(Place); }
+bool MovesPicture(TKeyPlace Place) {
+    return IsFileOrPictureView(Place);
+}
 
-bool ShortCutsTakeEditingKeys(TKeyPlace Place) { return WindowTakesKeys(Place); }
+bool ShortCutsTakeEditingKeys(TKeyPlace Place) {
+    return WindowTakesKeys(Place);
+}
 
 bool IsCommandView(TKeyPlace Place) {
     return Place == TKeyPlace::FileList || Place == TKeyPlace::Thumbnails || Place == TKeyPlace::Viewer ||

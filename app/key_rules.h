@@ -12,14 +12,14 @@
 
 // Where the keyboard is when a key comes.
 enum class TKeyPlace {
-    Window,      // the window itself, none of its controls
-    FileList,    // the details list
+    Window,  // the window itself, none of its controls
+    FileList,  // the details list
     Thumbnails,  // the thumbnail grid
-    Viewer,      // the picture, the multishow, the media panel, the web view
+    Viewer,  // the picture, the multishow, the media panel, the web view
     FullScreen,  // full screen, the keyboard in any of the views above
     FolderTree,  // the folder tree of the folders mode
-    TextView,    // the text view, which edits its text
-    Elsewhere,   // any other control: a tool window's, a toolbar's, a panel's, a text box
+    TextView,  // the text view, which edits its text
+    Elsewhere,  // any other control: a tool window's, a toolbar's, a panel's, a text box
 };
 
 // The single-key commands, pressed without a modifier (some with Shift too).

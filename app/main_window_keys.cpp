@@ -67,7 +67,9 @@ TKeyPlace TfrmMain::KeyPlaceOf(TWinControl* Control) {
     return place;
 }
 
-TKeyPlace TfrmMain::KeyPlace() { return KeyPlaceOf(GetFocus()); }
+TKeyPlace TfrmMain::KeyPlace() {
+    return KeyPlaceOf(GetFocus());
+}
 
 bool TfrmMain::ShortCutsTakeEditingKeysOf(TWinControl* Control) {
     // The controls of this window and of its tool windows, docked or floating; another form's
@@ -84,7 +86,9 @@ void TfrmMain::CMFocusChanged(TMessage& Message) {
     TForm::CMFocusChanged(Message);
 }
 
-bool TfrmMain::FolderTreeIsCurrent() { return Mode == 3 && LastView == TKeyPlace::FolderTree; }
+bool TfrmMain::FolderTreeIsCurrent() {
+    return Mode == 3 && LastView == TKeyPlace::FolderTree;
+}
 
 bool TfrmMain::ToolWindowEscape(const TMessage& Message) {
     if (Word(Message.WParam) != VK_ESCAPE || !KeyDataToShiftState(Message.LParam).Empty()) return false;
@@ -94,8 +98,8 @@ bool TfrmMain::ToolWindowEscape(const TMessage& Message) {
         inToolWindow = dynamic_cast<TToolWindowX*>(c) && c->GetOwner() == this;
     if (!inToolWindow || !ContainsControl(focus)) return false;
     // The view last used, else whichever of the file views shows.
-    TWinControl* view = LastView == TKeyPlace::FolderTree ? static_cast<TWinControl*>(DirTree)
-                        : LastView == TKeyPlace::Viewer   ? static_cast<TWinControl*>(imgimage)
+    TWinControl* view = LastView == TKeyPlace::FolderTree   ? static_cast<TWinControl*>(DirTree)
+                        : LastView == TKeyPlace::Viewer     ? static_cast<TWinControl*>(imgimage)
                         : LastView == TKeyPlace::Thumbnails ? static_cast<TWinControl*>(ThumbGrid)
                                                             : static_cast<TWinControl*>(FileGrid);
     for (TWinControl* c : std::initializer_list<TWinControl*>{view, ThumbGrid, FileGrid, imgimage})
@@ -122,11 +126,11 @@ void TfrmMain::FormKeyPress(TObject* Sender, Char& Key) {
     if (!WindowTakesKeys(place)) return;
     if (MovesPicture(place)) {
         switch (Key) {
-        case '2': ScrollImageBy(0, 8); break;
-        case '4': ScrollImageBy(-8, 0); break;
-        case '6': ScrollImageBy(8, 0); break;
-        case '8': ScrollImageBy(0, -8); break;
-        default: break;
+            case '2': ScrollImageBy(0, 8); break;
+            case '4': ScrollImageBy(-8, 0); break;
+            case '6': ScrollImageBy(8, 0); break;
+            case '8': ScrollImageBy(0, -8); break;
+            default: break;
         }
     }
     Key = 0;
@@ -229,45 +233,45 @@ bool TfrmMain::RunSingleKey(TKeyCommand Command) {
         return false;
     };
     switch (Command) {
-    case TKeyCommand::ParentFolder: {
-        if (Mode != 3) break;
-        const std::string folder = ExcludeTrailingPathDelimiter(GetDirTreePath());
-        if (folder.empty() || folder == "/") break;
-        SetDirTreePath(IncludeTrailingPathDelimiter(ExtractFilePath(folder)));
-        if (FullScreen) LoadFile("", lhDirect);
-        break;
-    }
-    case TKeyCommand::FullScreen: actFullScreenExecute(actFullScreen); break;
-    case TKeyCommand::SlideshowPrevious:
-        if (State.SlideshowActive) FileButtonClick(fbPrevious);
-        break;
-    case TKeyCommand::SlideshowNext:
-        if (State.SlideshowActive) FileButtonClick(fbNext);
-        break;
-    case TKeyCommand::Delete: actDelete->Execute(); break;
-    case TKeyCommand::HideAll: SetHideAll(!HideAll); break;
-    case TKeyCommand::Copy: moveCopy(false); break;
-    case TKeyCommand::Move: moveCopy(true); break;
-    case TKeyCommand::NewWindow: actNewWindow->Execute(); break;
-    case TKeyCommand::Rename: actRename->Execute(); break;
-    case TKeyCommand::Slideshow: ActivateSlideshow(State.SlideshowActive ? 0 : 1); break;
-    case TKeyCommand::Reload:
-        if (State.FileLoading)
-            State.LoadCancelRequested = true;
-        else
-            LoadFile(CurrentFile.FullName, lhDirect);
-        break;
-    case TKeyCommand::RandomFile: FileButtonClick(fbRandom); break;
-    case TKeyCommand::ZoomIn: ZoomInOut(true); break;
-    case TKeyCommand::ZoomOut: ZoomInOut(false); break;
-    case TKeyCommand::RefreshFolders:
-        if (Mode == 3) pukRefreshClick(DirTree);
-        break;
-    case TKeyCommand::NextWindow: nextwindow(); break;
-    // During a slideshow the comma and the full stop change its delay, and nothing more.
-    case TKeyCommand::SlowerOrQuieter: return delayOrVolume(false);
-    case TKeyCommand::FasterOrLouder: return delayOrVolume(true);
-    case TKeyCommand::Bookmark: actBookmark->Execute(); break;
+        case TKeyCommand::ParentFolder: {
+            if (Mode != 3) break;
+            const std::string folder = ExcludeTrailingPathDelimiter(GetDirTreePath());
+            if (folder.empty() || folder == "/") break;
+            SetDirTreePath(IncludeTrailingPathDelimiter(ExtractFilePath(folder)));
+            if (FullScreen) LoadFile("", lhDirect);
+            break;
+        }
+        case TKeyCommand::FullScreen: actFullScreenExecute(actFullScreen); break;
+        case TKeyCommand::SlideshowPrevious:
+            if (State.SlideshowActive) FileButtonClick(fbPrevious);
+            break;
+        case TKeyCommand::SlideshowNext:
+            if (State.SlideshowActive) FileButtonClick(fbNext);
+            break;
+        case TKeyCommand::Delete: actDelete->Execute(); break;
+        case TKeyCommand::HideAll: SetHideAll(!HideAll); break;
+        case TKeyCommand::Copy: moveCopy(false); break;
+        case TKeyCommand::Move: moveCopy(true); break;
+        case TKeyCommand::NewWindow: actNewWindow->Execute(); break;
+        case TKeyCommand::Rename: actRename->Execute(); break;
+        case TKeyCommand::Slideshow: ActivateSlideshow(State.SlideshowActive ? 0 : 1); break;
+        case TKeyCommand::Reload:
+            if (State.FileLoading)
+                State.LoadCancelRequested = true;
+            else
+                LoadFile(CurrentFile.FullName, lhDirect);
+            break;
+        case TKeyCommand::RandomFile: FileButtonClick(fbRandom); break;
+        case TKeyCommand::ZoomIn: ZoomInOut(true); break;
+        case TKeyCommand::ZoomOut: ZoomInOut(false); break;
+        case TKeyCommand::RefreshFolders:
+            if (Mode == 3) pukRefreshClick(DirTree);
+            break;
+        case TKeyCommand::NextWindow: nextwindow(); break;
+        // During a slideshow the comma and the full stop change its delay, and nothing more.
+        case TKeyCommand::SlowerOrQuieter: return delayOrVolume(false);
+        case TKeyCommand::FasterOrLouder: return delayOrVolume(true);
+        case TKeyCommand::Bookmark: actBookmark->Execute(); break;
     }
     return false;
 }

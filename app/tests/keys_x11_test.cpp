@@ -50,12 +50,27 @@ std::string XKeyName(Word Key) {
     if (Key >= VK_F1 && Key <= VK_F24) return "F" + std::to_string(Key - VK_F1 + 1);
     if (Key >= VK_NUMPAD0 && Key <= VK_NUMPAD9) return "KP_" + std::to_string(Key - VK_NUMPAD0);
     static const std::map<Word, const char*> names = {
-        {VK_BACK, "BackSpace"},  {VK_SPACE, "space"},       {VK_LEFT, "Left"},       {VK_UP, "Up"},
-        {VK_RIGHT, "Right"},     {VK_DOWN, "Down"},         {VK_DELETE, "Delete"},   {VK_HOME, "Home"},
-        {VK_END, "End"},         {VK_PRIOR, "Prior"},       {VK_NEXT, "Next"},       {VK_RETURN, "Return"},
-        {VK_MULTIPLY, "KP_Multiply"}, {VK_ADD, "KP_Add"},   {VK_SUBTRACT, "KP_Subtract"},
-        {VK_DIVIDE, "KP_Divide"}, {VK_OEM_2, "slash"},      {VK_OEM_COMMA, "comma"}, {VK_OEM_PERIOD, "period"},
-        {VK_OEM_PLUS, "equal"},  {VK_OEM_MINUS, "minus"},
+        {VK_BACK, "BackSpace"},
+        {VK_SPACE, "space"},
+        {VK_LEFT, "Left"},
+        {VK_UP, "Up"},
+        {VK_RIGHT, "Right"},
+        {VK_DOWN, "Down"},
+        {VK_DELETE, "Delete"},
+        {VK_HOME, "Home"},
+        {VK_END, "End"},
+        {VK_PRIOR, "Prior"},
+        {VK_NEXT, "Next"},
+        {VK_RETURN, "Return"},
+        {VK_MULTIPLY, "KP_Multiply"},
+        {VK_ADD, "KP_Add"},
+        {VK_SUBTRACT, "KP_Subtract"},
+        {VK_DIVIDE, "KP_Divide"},
+        {VK_OEM_2, "slash"},
+        {VK_OEM_COMMA, "comma"},
+        {VK_OEM_PERIOD, "period"},
+        {VK_OEM_PLUS, "equal"},
+        {VK_OEM_MINUS, "minus"},
     };
     const auto found = names.find(Key);
     return found == names.end() ? std::string() : found->second;
@@ -111,8 +126,9 @@ TEST_F(ToolWindowCommandKeysX11, ChildOnTheDisplay) {
         keys += " " + name;
         if (k.WithShift) keys += " shift+" + name;
     }
-    keys += " ctrl+a ctrl+c ctrl+v ctrl+x ctrl+z Delete shift+Delete Left Right Up Down Home End Prior Next"
-            " shift+Down shift+End 2 4 6 8 alt+Down ctrl+KP_Add";
+    keys +=
+        " ctrl+a ctrl+c ctrl+v ctrl+x ctrl+z Delete shift+Delete Left Right Up Down Home End Prior Next"
+        " shift+Down shift+End 2 4 6 8 alt+Down ctrl+KP_Add";
     // Nothing the keys may do to the files, the picture or the window happens.
     const std::vector<std::string> files = OnDisk(folder);
     const TFileRecord shown = frmMain->CurrentFile;
@@ -184,8 +200,8 @@ TEST_F(ToolWindowCommandKeysX11, ChildOnTheDisplay) {
                 EXPECT_EQ(frmMain->imgimage->GetViewX(), 0);
                 EXPECT_EQ(frmMain->imgimage->GetViewY(), 0);
                 EXPECT_EQ(formsOpen(), forms) << "a window opened";
-                EXPECT_TRUE(bar->ContainsControl(GetFocus())) << "the keyboard went to "
-                                                              << (GetFocus() ? GetFocus()->GetName() : "nothing");
+                EXPECT_TRUE(bar->ContainsControl(GetFocus()))
+                    << "the keyboard went to " << (GetFocus() ? GetFocus()->GetName() : "nothing");
                 // Escape gives the keyboard back to the file list, docked as floating, and runs
                 // nothing of the window (its Escape asks whether to reset the view).
                 x11check::XDoTool("key Escape");
@@ -282,8 +298,10 @@ TEST_F(ViewClicksX11, ChildOnTheDisplay) {
         ASSERT_TRUE(thumb);
         x11check::Click(thumb.Control, thumb.At);
         EXPECT_TRUE(RunUntil([&] {
-            return GetFocus() == frmMain->ThumbGrid && frmMain->CurrentFile.Name == (throughQuickMove ? "a.png" : "b.png");
-        })) << "the thumbnail did not take the keyboard: " << (GetFocus() ? GetFocus()->GetName() : "nothing");
+            return GetFocus() == frmMain->ThumbGrid &&
+                   frmMain->CurrentFile.Name == (throughQuickMove ? "a.png" : "b.png");
+        })) << "the thumbnail did not take the keyboard: "
+            << (GetFocus() ? GetFocus()->GetName() : "nothing");
         EXPECT_EQ(renameOpens(), "Rename File");
     }
     // The folder tree, then the picture: the picture's file is.
@@ -312,7 +330,8 @@ TEST_F(ViewClicksX11, ChildOnTheDisplay) {
     // The middle of "beta" on the first line, measured in the text's font.
     TBitmap measure;
     measure.GetCanvas()->GetFont()->Assign(text->GetFont());
-    const Integer before = measure.GetCanvas()->TextWidth("alpha "), after = measure.GetCanvas()->TextWidth("alpha beta");
+    const Integer before = measure.GetCanvas()->TextWidth("alpha "),
+                  after = measure.GetCanvas()->TextWidth("alpha beta");
     const Integer line = measure.GetCanvas()->TextHeight("alpha");
     ASSERT_GT(after, before);
     ASSERT_TRUE(x11check::PointAt(x11check::TopLevelId(text), [&] {

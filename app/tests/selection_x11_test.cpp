@@ -198,7 +198,8 @@ TEST_F(ThumbSelectionX11, ChildOnTheDisplay) {
     };
     std::string toMiddle = "Home";
     for (Integer i = 0; i < middle; ++i) toMiddle += " Right";
-    const TAnchor anchors[] = {{middle, toMiddle}, {0, "Home"}, {last, "End"}, {cols, toMiddle.substr(0, 4 + 6 * cols)}};
+    const TAnchor anchors[] = {
+        {middle, toMiddle}, {0, "Home"}, {last, "End"}, {cols, toMiddle.substr(0, 4 + 6 * cols)}};
     struct TKey {
         const char* Name;
         std::function<Integer(Integer)> Reaches;
@@ -289,7 +290,8 @@ TEST_F(ThumbSelectionX11, ChildOnTheDisplay) {
             FindClose(sr);
             std::sort(copied.begin(), copied.end());
             return copied.size() >= range.size();
-        })) << copied.size() << " of " << range.size() << " files copied";
+        })) << copied.size()
+            << " of " << range.size() << " files copied";
         EXPECT_EQ(copied, range);
         // The keyboard back in the grid for the next keys.
         x11check::Click(frmMain->ThumbGrid, SpotOf(folder + rows[0]).At);
