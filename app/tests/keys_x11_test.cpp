@@ -278,6 +278,8 @@ TEST_F(ViewClicksX11, ChildOnTheDisplay) {
         x11check::Click(tree, {(node.Left + node.Right) / 2, (node.Top + node.Bottom) / 2});
         EXPECT_TRUE(RunUntil([&] { return GetFocus() == tree; }))
             << "the folder tree did not take the keyboard: " << (GetFocus() ? GetFocus()->GetName() : "nothing");
+        // The click lists the folder again: the thumbnails are laid out anew before the next click.
+        Settle();
     };
     // The folder tree, then a thumbnail: the thumbnail's file is renamed; also when the keyboard
     // was in the floating Quick Move window between them, and the click on the thumbnail brings
