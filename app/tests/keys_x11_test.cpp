@@ -79,6 +79,16 @@ std::string XKeyName(Word Key) {
 // The program on the virtual display showing a folder of small pictures.
 class KeysX11 : public ProgramX11 {
 protected:
+    // The loop until Condition holds, for a load or a command that waits for a free turn on a
+    // busy machine (a minute at most).
+    static bool RunLongUntil(const std::function<bool()>& Condition) {
+        return uitest::WaitUntil(
+            [&] {
+                uitest::IdleTurns(1);
+                return Condition();
+            },
+            60000);
+    }
     // The files of the folder with their sizes, as the disk has them.
     static std::vector<std::string> OnDisk(const std::string& Folder) {
         std::vector<std::string> names;
@@ -270,12 +280,16 @@ TEST_F(ViewClicksX11, ChildOnTheDisplay) {
                                        },
                                        [] { programx11::AnswerOpenDialogs(mrCancel); }}});
         ChooseFromMenuBar("File", {"Rename.."});
-        EXPECT_TRUE(RunUntil([&] { return user.Done() && Application->ModalLevel() == 0; })) << user.Waiting();
+        EXPECT_TRUE(RunLongUntil([&] { return user.Done() && Application->ModalLevel() == 0; })) << user.Waiting();
         return caption;
     };
     auto clickTree = [&] {
-        const TRect node = tree->GetSelected()->DisplayRect(true);
-        x11check::Click(tree, {(node.Left + node.Right) / 2, (node.Top + node.Bottom) / 2});
+        // The folder's own row, wherever the tree shows it when the pointer gets there.
+        ASSERT_TRUE(x11check::PointAt(x11check::TopLevelId(tree), [&] {
+            const TRect node = tree->GetSelected()->DisplayRect(true);
+            return tree->ClientToScreen({(node.Left + node.Right) / 2, (node.Top + node.Bottom) / 2});
+        }));
+        x11check::XDoTool("click 1");
         EXPECT_TRUE(RunUntil([&] { return GetFocus() == tree; }))
             << "the folder tree did not take the keyboard: " << (GetFocus() ? GetFocus()->GetName() : "nothing");
         // The click lists the folder again: the thumbnails are laid out anew before the next click.
@@ -299,7 +313,7 @@ TEST_F(ViewClicksX11, ChildOnTheDisplay) {
         const programx11::TSpot thumb = SpotOf(folder + (throughQuickMove ? "a.png" : "b.png"));
         ASSERT_TRUE(thumb);
         x11check::Click(thumb.Control, thumb.At);
-        EXPECT_TRUE(RunUntil([&] {
+        EXPECT_TRUE(RunLongUntil([&] {
             return GetFocus() == frmMain->ThumbGrid &&
                    frmMain->CurrentFile.Name == (throughQuickMove ? "a.png" : "b.png");
         })) << "the thumbnail did not take the keyboard: "
