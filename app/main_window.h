@@ -18,6 +18,7 @@
 
 #include "app/browse_rules.h"
 #include "app/file_error_rules.h"
+#include "app/key_rules.h"
 #include "app/mail_hand_over.h"
 #include "app/main_state.h"
 #include "app/settings.h"
@@ -531,12 +532,23 @@ public:
     void NoteKeyDown(const TMessage& Message);
     std::array<TShiftState, 256> ModifiersAtPress{};
     void ScrollImageBy(Integer DX, Integer DY);
-    // Full screen is on, or the file grid or the thumbnail grid has the focus.
-    bool IsFileViewFocused();
     // The text view is shown and has the focus.
     bool IsTextViewFocused();
-    // An edit box of the window has the keyboard and the key edits its text.
-    bool TextBoxKeepsKey(Word Key, TShiftState Shift);
+    // Where Control is for the keys (app/key_rules.h): one of the views, or elsewhere (a tool
+    // window's control, docked or floating, a toolbar's, a panel's, a text box); and where the
+    // keyboard is now.
+    TKeyPlace KeyPlaceOf(TWinControl* Control);
+    TKeyPlace KeyPlace();
+    // The window's shortcuts take the editing keys only from its views (app/key_rules.h).
+    bool ShortCutsTakeEditingKeysOf(TWinControl* Control) override;
+    // The view the user last clicked or typed in: the commands on "the current file or folder"
+    // (delete, rename, information, the move and copy keys) act on the folder tree's folder while
+    // it is the folder tree, in the folders mode.
+    TKeyPlace LastView = TKeyPlace::FileList;
+    bool FolderTreeIsCurrent();
+    // Escape in a tool window docked in the window gives the keyboard back to the view last used,
+    // as a floating one's does; true when it did.
+    bool ToolWindowEscape(const TMessage& Message);
     // The navigation buttons the keys and the wheel press: the one asked for is kept in
     // FileButtonAsked while btnFirstFileClick runs with no sender.
     enum TFileButton { fbFirst, fbPrevious, fbRandom, fbNext, fbLast };
@@ -546,6 +558,8 @@ public:
     bool MoveCopyIsMove = false;
     bool MoveCopyByKey = false;
     void FileButtonClick(TFileButton Button);
+    // Runs a single-key command; true when it took the key for itself (nothing else acts on it).
+    bool RunSingleKey(TKeyCommand Command);
 
     // ---- The slideshow, the multishow and GIF animation (main_window_slideshow.cpp) ------------
     // The multi-image view of the multishow with its own I/O component, the slideshow name label,
@@ -1303,6 +1317,9 @@ public:
     bool DisplayTextSaveDialog(bool AnotherName = false);
 
 protected:
+    // A view that takes the keyboard becomes the view the commands act on (LastView).
+    void CMFocusChanged(TMessage& Message) override;
+
     // ---- Steps filled in with other parts of the window ------------------------------------
     // The database features stay hidden: their page here, their menu, keyword bar, popup items
     // and grid column with those.

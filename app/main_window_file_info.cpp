@@ -19,7 +19,7 @@
 #include "framework/sysutils.h"
 
 void TfrmMain::actFileInfoExecute(TObject*) {
-    if (Mode == 3 && DirTree->Focused()) {
+    if (FolderTreeIsCurrent()) {
         dlgOpenDirectory->PerformDirectoryProperties(DirTree);
         return;
     }

@@ -342,7 +342,7 @@ void TfrmMain::actDeleteExecute(TObject* Sender) {
         State.DeferredAction = [this] { actDeleteExecute(nullptr); };
         return;
     }
-    if (Mode == 3 && DirTree->Focused()) {
+    if (FolderTreeIsCurrent()) {
         dlgOpenDirectory->ProcessDeleteDirectoryClick(DirTree);
         return;
     }
@@ -416,7 +416,7 @@ void TfrmMain::actRenameExecute(TObject* Sender) {
         State.DeferredAction = [this] { actRenameExecute(nullptr); };
         return;
     }
-    if (Mode == 3 && DirTree->Focused()) {
+    if (FolderTreeIsCurrent()) {
         dlgOpenDirectory->ProcessRenameDirectoryClick(DirTree);
         return;
     }
@@ -455,9 +455,9 @@ void TfrmMain::actRenameExecute(TObject* Sender) {
 // Move and copy
 
 void TfrmMain::actMoveCopyExecute(TObject* Sender) {
-    // The X and C keys: with the folder tree focused they move or copy its folder.
+    // The X and C keys: with the folder tree current they move or copy its folder.
     const bool byKey = std::exchange(MoveCopyByKey, false);
-    if (byKey && Mode == 3 && DirTree->Focused()) {
+    if (byKey && FolderTreeIsCurrent()) {
         dlgOpenDirectory->ProcessMoveCopyDirectoryClick(DirTree, MoveCopyIsMove);
         return;
     }

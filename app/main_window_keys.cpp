@@ -1,6 +1,7 @@
-// The main window's keys: the window sees every key first. Going down, navigation keys move
-// the file list; typed digits scroll the image; coming up, a key runs its command from the key
-// map below.
+// The main window's keys: the window sees every key first, and takes it only while the keyboard
+// is in one of its views (app/key_rules.h); any other control keeps its keys. Going down,
+// navigation keys move the file list; typed digits scroll the image; coming up, a key runs its
+// single-key command.
 
 #include <initializer_list>
 #include <utility>
@@ -8,7 +9,10 @@
 #include "app/main_window.h"
 #include "catalogue/file_list.h"
 #include "catalogue/thumb_grid.h"
+#include "components/mm_display.h"
 #include "components/shell_tree.h"
+#include "components/show_html.h"
+#include "components/toolbar.h"
 #include "dbgrid/db_grid.h"
 #include "framework/actions.h"
 #include "framework/comctrls.h"
@@ -17,6 +21,7 @@
 #include "framework/rich_edit.h"
 #include "framework/sysutils.h"
 #include "framework/tree_view.h"
+#include "imaging/controls/imago_mview.h"
 #include "imaging/img_view.h"
 
 namespace {
@@ -42,10 +47,67 @@ void TfrmMain::ScrollImageBy(Integer DX, Integer DY) {
 
 bool TfrmMain::IsTextViewFocused() { return RTFPanel && RTFShowPanel->GetVisible() && RTFPanel->Focused(); }
 
-bool TfrmMain::IsFileViewFocused() { return FullScreen || FileGrid->Focused() || ThumbGrid->Focused(); }
+TKeyPlace TfrmMain::KeyPlaceOf(TWinControl* Control) {
+    if (!Control || Control == this) return FullScreen ? TKeyPlace::FullScreen : TKeyPlace::Window;
+    if (!ContainsControl(Control)) return TKeyPlace::Elsewhere;
+    if (Control == RTFPanel && RTFShowPanel->GetVisible()) return TKeyPlace::TextView;
+    TKeyPlace place = TKeyPlace::Elsewhere;
+    if (Control == FileGrid)
+        place = TKeyPlace::FileList;
+    else if (Control == ThumbGrid)
+        place = TKeyPlace::Thumbnails;
+    else if (Control == DirTree)
+        place = TKeyPlace::FolderTree;
+    else
+        for (TWinControl* view : std::initializer_list<TWinControl*>{imgimage, imgMultiView, MMPanel, ShowWeb})
+            if (view && (view == Control || view->ContainsControl(Control))) place = TKeyPlace::Viewer;
+    // A text box inside a view (the media panel's) keeps its keys too.
+    if (place == TKeyPlace::Viewer && IsTextBox(Control)) place = TKeyPlace::Elsewhere;
+    if (FullScreen && place != TKeyPlace::Elsewhere) return TKeyPlace::FullScreen;
+    return place;
+}
 
-bool TfrmMain::TextBoxKeepsKey(Word Key, TShiftState Shift) {
-    return IsTextEditingKey(Key, Shift) && IsTextBox(GetFocus());
+TKeyPlace TfrmMain::KeyPlace() {
+    return KeyPlaceOf(GetFocus());
+}
+
+bool TfrmMain::ShortCutsTakeEditingKeysOf(TWinControl* Control) {
+    // The controls of this window and of its tool windows, docked or floating; another form's
+    // (a dialog's) are the framework's to weigh.
+    bool ours = ContainsControl(Control);
+    for (TControl* c = Control; c && !ours; c = c->GetParent())
+        if (dynamic_cast<TCustomToolWindowX*>(c) && c->GetOwner() == this) ours = true;
+    return !ours || ShortCutsTakeEditingKeys(KeyPlaceOf(Control));
+}
+
+void TfrmMain::CMFocusChanged(TMessage& Message) {
+    const TKeyPlace place = KeyPlaceOf(reinterpret_cast<TWinControl*>(Message.LParam));
+    if (IsCommandView(place)) LastView = place;
+    TForm::CMFocusChanged(Message);
+}
+
+bool TfrmMain::FolderTreeIsCurrent() {
+    return Mode == 3 && LastView == TKeyPlace::FolderTree;
+}
+
+bool TfrmMain::ToolWindowEscape(const TMessage& Message) {
+    if (Word(Message.WParam) != VK_ESCAPE || !KeyDataToShiftState(Message.LParam).Empty()) return false;
+    TWinControl* focus = GetFocus();
+    bool inToolWindow = false;
+    for (TControl* c = focus; c && c != this && !inToolWindow; c = c->GetParent())
+        inToolWindow = dynamic_cast<TToolWindowX*>(c) && c->GetOwner() == this;
+    if (!inToolWindow || !ContainsControl(focus)) return false;
+    // The view last used, else whichever of the file views shows.
+    TWinControl* view = LastView == TKeyPlace::FolderTree   ? static_cast<TWinControl*>(DirTree)
+                        : LastView == TKeyPlace::Viewer     ? static_cast<TWinControl*>(imgimage)
+                        : LastView == TKeyPlace::Thumbnails ? static_cast<TWinControl*>(ThumbGrid)
+                                                            : static_cast<TWinControl*>(FileGrid);
+    for (TWinControl* c : std::initializer_list<TWinControl*>{view, ThumbGrid, FileGrid, imgimage})
+        if (c && c->CanFocus()) {
+            c->SetFocus();
+            return true;
+        }
+    return true;
 }
 
 void TfrmMain::NoteKeyDown(const TMessage& Message) {
@@ -53,29 +115,33 @@ void TfrmMain::NoteKeyDown(const TMessage& Message) {
 }
 
 void TfrmMain::FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
-    if (State.SlideshowActive || !IsNavigationKey(Key) || !IsFileViewFocused()) return;
+    if (State.SlideshowActive || !IsNavigationKey(Key) || !NavigatesFiles(KeyPlace())) return;
     GridControl->HandleKeyDown(Key, Shift, !FullScreen);
     Key = 0;
 }
 
 void TfrmMain::FormKeyPress(TObject* Sender, Char& Key) {
-    // Typing reaches the text view, and an edit box of the window that has the keyboard.
-    if (IsTextViewFocused() || IsTextBox(GetFocus())) return;
-    switch (Key) {
-    case '2': ScrollImageBy(0, 8); break;
-    case '4': ScrollImageBy(-8, 0); break;
-    case '6': ScrollImageBy(8, 0); break;
-    case '8': ScrollImageBy(0, -8); break;
-    default: break;
+    // Typing reaches the control that has the keyboard unless it is one of the views.
+    const TKeyPlace place = KeyPlace();
+    if (!WindowTakesKeys(place)) return;
+    if (MovesPicture(place)) {
+        switch (Key) {
+            case '2': ScrollImageBy(0, 8); break;
+            case '4': ScrollImageBy(-8, 0); break;
+            case '6': ScrollImageBy(8, 0); break;
+            case '8': ScrollImageBy(0, -8); break;
+            default: break;
+        }
     }
     Key = 0;
 }
 
 void TfrmMain::FormKeyUp(TObject* Sender, Word& Key, TShiftState Shift) {
     Shift += std::exchange(ModifiersAtPress[Key & 0xFF], TShiftState{});
-    if (IsTextViewFocused() || TextBoxKeepsKey(Key, Shift)) return;
+    const TKeyPlace place = KeyPlace();
+    if (!WindowTakesKeys(place)) return;
     // The folder tree's own keys.
-    if (DirTree->Focused() && !FullScreen) {
+    if (place == TKeyPlace::FolderTree) {
         TTreeNode* node = DirTree->GetSelected();
         bool handled = true;
         try {
@@ -104,7 +170,7 @@ void TfrmMain::FormKeyUp(TObject* Sender, Word& Key, TShiftState Shift) {
         }
     }
 
-    if (Shift.Contains(ssAlt)) {
+    if (Shift.Contains(ssAlt) && MovesPicture(place)) {
         for (const TScrollKey& k : kAltScrollKeys) {
             if (k.Key != Key) continue;
             ScrollImageBy(k.DX, k.DY);
@@ -114,13 +180,15 @@ void TfrmMain::FormKeyUp(TObject* Sender, Word& Key, TShiftState Shift) {
     }
 
     if (Shift.Contains(ssCtrl)) {
-        if (Key == VK_ADD) actStretchToFitExecute(actStretchToFit);
-        if (Key == VK_SUBTRACT) actShrinkToFitExecute(actShrinkToFit);
+        if (MovesPicture(place)) {
+            if (Key == VK_ADD) actStretchToFitExecute(actStretchToFit);
+            if (Key == VK_SUBTRACT) actShrinkToFitExecute(actShrinkToFit);
+        }
         Key = 0;
         return;
     }
 
-    if (!State.SlideshowActive && IsNavigationKey(Key) && IsFileViewFocused()) {
+    if (!State.SlideshowActive && IsNavigationKey(Key) && NavigatesFiles(place)) {
         GridControl->HandleKeyUp(Key, Shift, !FullScreen);
         Key = 0;
         // The moved highlight shows before the file under it loads.
@@ -130,80 +198,80 @@ void TfrmMain::FormKeyUp(TObject* Sender, Word& Key, TShiftState Shift) {
         return;
     }
 
-    if (Shift.Empty()) {
-        // The single-key commands: the key, whether it acts now, what it does.
-        struct TKeyCommand {
-            Word Key;
-            bool (*When)(TfrmMain& W);
-            void (*Run)(TfrmMain& W);
-        };
-        static const auto always = [](TfrmMain&) { return true; };
-        static const auto inSlideshow = [](TfrmMain& W) { return W.State.SlideshowActive; };
-        static const auto inFolders = [](TfrmMain& W) { return W.Mode == 3; };
-        static const auto moveCopy = [](TfrmMain& W, bool Move) {
-            W.MoveCopyIsMove = Move;
-            // Run by the key: with the folder tree focused, the tree's folder moves or is copied.
-            W.MoveCopyByKey = true;
-            W.actMoveCopy->Execute();
-            W.MoveCopyByKey = false;
-        };
-        static const TKeyCommand commands[] = {
-            {VK_BACK, inFolders,
-             [](TfrmMain& W) {
-                 const std::string folder = ExcludeTrailingPathDelimiter(W.GetDirTreePath());
-                 if (folder.empty() || folder == "/") return;
-                 W.SetDirTreePath(IncludeTrailingPathDelimiter(ExtractFilePath(folder)));
-                 if (W.FullScreen) W.LoadFile("", lhDirect);
-             }},
-            {VK_SPACE, always, [](TfrmMain& W) { W.actFullScreenExecute(W.actFullScreen); }},
-            {VK_F11, always, [](TfrmMain& W) { W.actFullScreenExecute(W.actFullScreen); }},
-            {VK_LEFT, inSlideshow, [](TfrmMain& W) { W.FileButtonClick(fbPrevious); }},
-            {VK_UP, inSlideshow, [](TfrmMain& W) { W.FileButtonClick(fbPrevious); }},
-            {VK_RIGHT, inSlideshow, [](TfrmMain& W) { W.FileButtonClick(fbNext); }},
-            {VK_DOWN, inSlideshow, [](TfrmMain& W) { W.FileButtonClick(fbNext); }},
-            {VK_DELETE, always, [](TfrmMain& W) { W.actDelete->Execute(); }},
-            {'A', always, [](TfrmMain& W) { W.SetHideAll(!W.HideAll); }},
-            {'C', always, [](TfrmMain& W) { moveCopy(W, false); }},
-            {'M', always, [](TfrmMain& W) { moveCopy(W, true); }},
-            {'X', always, [](TfrmMain& W) { moveCopy(W, true); }},
-            {'N', always, [](TfrmMain& W) { W.actNewWindow->Execute(); }},
-            {'R', always, [](TfrmMain& W) { W.actRename->Execute(); }},
-            {VK_F2, always, [](TfrmMain& W) { W.actRename->Execute(); }},
-            {'S', always, [](TfrmMain& W) { W.ActivateSlideshow(W.State.SlideshowActive ? 0 : 1); }},
-            {VK_NUMPAD0, always,
-             [](TfrmMain& W) {
-                 if (W.State.FileLoading)
-                     W.State.LoadCancelRequested = true;
-                 else
-                     W.LoadFile(W.CurrentFile.FullName, lhDirect);
-             }},
-            {VK_MULTIPLY, always, [](TfrmMain& W) { W.FileButtonClick(fbRandom); }},
-            {VK_OEM_2, always, [](TfrmMain& W) { W.FileButtonClick(fbRandom); }},
-            {VK_ADD, always, [](TfrmMain& W) { W.ZoomInOut(true); }},
-            {VK_SUBTRACT, always, [](TfrmMain& W) { W.ZoomInOut(false); }},
-            {VK_F5, inFolders, [](TfrmMain& W) { W.pukRefreshClick(W.DirTree); }},
-            {'W', always, [](TfrmMain& W) { W.nextwindow(); }},
-            // Enter (the keywords), D (the source folders) and K (a new keyword) belong to
-            // features that are not here.
-        };
-        for (const TKeyCommand& c : commands)
-            if (c.Key == Key && c.When(*this)) c.Run(*this);
-    }
-
-    if (Key == VK_OEM_COMMA || Key == VK_OEM_PERIOD) {
-        const bool up = Key == VK_OEM_PERIOD;
-        if (State.SlideshowActive) {
-            if (DelayTrack) {
-                DelayTrack->SetPosition(DelayTrack->GetPosition() + (up ? 1 : -1));
-                DelayTrackChange(DelayTrack);
-            }
+    // The single-key commands (app/key_rules.h): whether each acts now, and what it does.
+    const TShiftState mods = Shift * TShiftState{ssShift, ssAlt, ssCtrl};
+    for (const TSingleKey& k : SingleKeys()) {
+        if (k.Key != Key || !(mods.Empty() || (k.WithShift && mods == TShiftState{ssShift})) ||
+            !SingleKeyActs(k, place))
+            continue;
+        if (RunSingleKey(k.Command)) {
             Key = 0;
             return;
         }
-        if (ShowingMediaPanel()) (up ? actVolumeUp : actVolumeDown)->Execute();
     }
 
-    if (Key == 'B' && !Shift.Contains(ssAlt)) actBookmark->Execute();
-
     if (!IsNavigationKey(Key) && Key != VK_F10) Key = 0;
+}
+
+bool TfrmMain::RunSingleKey(TKeyCommand Command) {
+    auto moveCopy = [this](bool Move) {
+        MoveCopyIsMove = Move;
+        // Run by the key: with the folder tree current, the tree's folder moves or is copied.
+        MoveCopyByKey = true;
+        actMoveCopy->Execute();
+        MoveCopyByKey = false;
+    };
+    auto delayOrVolume = [this](bool Up) {
+        if (State.SlideshowActive) {
+            if (DelayTrack) {
+                DelayTrack->SetPosition(DelayTrack->GetPosition() + (Up ? 1 : -1));
+                DelayTrackChange(DelayTrack);
+            }
+            return true;
+        }
+        if (ShowingMediaPanel()) (Up ? actVolumeUp : actVolumeDown)->Execute();
+        return false;
+    };
+    switch (Command) {
+        case TKeyCommand::ParentFolder: {
+            if (Mode != 3) break;
+            const std::string folder = ExcludeTrailingPathDelimiter(GetDirTreePath());
+            if (folder.empty() || folder == "/") break;
+            SetDirTreePath(IncludeTrailingPathDelimiter(ExtractFilePath(folder)));
+            if (FullScreen) LoadFile("", lhDirect);
+            break;
+        }
+        case TKeyCommand::FullScreen: actFullScreenExecute(actFullScreen); break;
+        case TKeyCommand::SlideshowPrevious:
+            if (State.SlideshowActive) FileButtonClick(fbPrevious);
+            break;
+        case TKeyCommand::SlideshowNext:
+            if (State.SlideshowActive) FileButtonClick(fbNext);
+            break;
+        case TKeyCommand::Delete: actDelete->Execute(); break;
+        case TKeyCommand::HideAll: SetHideAll(!HideAll); break;
+        case TKeyCommand::Copy: moveCopy(false); break;
+        case TKeyCommand::Move: moveCopy(true); break;
+        case TKeyCommand::NewWindow: actNewWindow->Execute(); break;
+        case TKeyCommand::Rename: actRename->Execute(); break;
+        case TKeyCommand::Slideshow: ActivateSlideshow(State.SlideshowActive ? 0 : 1); break;
+        case TKeyCommand::Reload:
+            if (State.FileLoading)
+                State.LoadCancelRequested = true;
+            else
+                LoadFile(CurrentFile.FullName, lhDirect);
+            break;
+        case TKeyCommand::RandomFile: FileButtonClick(fbRandom); break;
+        case TKeyCommand::ZoomIn: ZoomInOut(true); break;
+        case TKeyCommand::ZoomOut: ZoomInOut(false); break;
+        case TKeyCommand::RefreshFolders:
+            if (Mode == 3) pukRefreshClick(DirTree);
+            break;
+        case TKeyCommand::NextWindow: nextwindow(); break;
+        // During a slideshow the comma and the full stop change its delay, and nothing more.
+        case TKeyCommand::SlowerOrQuieter: return delayOrVolume(false);
+        case TKeyCommand::FasterOrLouder: return delayOrVolume(true);
+        case TKeyCommand::Bookmark: actBookmark->Execute(); break;
+    }
+    return false;
 }

@@ -109,7 +109,7 @@ void TfrmMain::BindTextTools() {
     }
     OnShortCut = [this](TMessage& Message, bool& Handled) {
         NoteKeyDown(Message);
-        if (!Handled && TextViewShortCut(Message)) Handled = true;
+        if (!Handled && (TextViewShortCut(Message) || ToolWindowEscape(Message))) Handled = true;
     };
 }
 

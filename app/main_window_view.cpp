@@ -119,7 +119,7 @@ void TfrmMain::BuildViewer() {
     RTFPanel->SetName("RTFPanel");
     RTFPanel->SetParent(RTFShowPanel);
     RTFPanel->SetAlign(alClient);
-    RTFPanel->OnDblClick = [this](TObject* Sender) { ImageDblClick(Sender); };
+    // A double click in the text selects the word there, and nothing more.
     RTFPanel->OnMouseMove = [this](TObject* S, TShiftState Sh, Integer X, Integer Y) { imgimageMouseMove(S, Sh, X, Y); };
 
     ShowWeb = new TShowHTML(this);

@@ -174,5 +174,12 @@ void TgxThumbGrid2::ThumbKeyDown(Word Key, TShiftState Shift) {
 
 void TgxThumbGrid2::ThumbKeyUp(Word Key, TShiftState Shift) {
     if (!IsNavigationKey(Key) || !FPressOnItem || FLayoutSincePress) return;
+    // Shift selects the items from the anchor (where the keys or a click last went without it) to
+    // the one reached, in cell order, in place of the selection, as the details list does.
+    if (Shift.Contains(ssShift)) {
+        FRangeSelect = true;
+        CompleteRelease(mbLeft, TShiftState{ssShift}, true);
+        return;
+    }
     CompleteRelease(mbLeft, Shift.Contains(ssCtrl) ? TShiftState{ssShift} : TShiftState{}, true);
 }

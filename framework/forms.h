@@ -130,6 +130,12 @@ public:
     // input), and last the accelerators of the form's menu bar (Alt and a letter). True when one
     // took the key.
     virtual bool IsShortCut(TMessage& Message);
+    // Whether the main form's shortcuts take the keys that edit text (Ctrl+A, Ctrl+C, Ctrl+V,
+    // Delete, the arrows ...) typed into Control, which has the keyboard: a form that acts on some
+    // of its controls only (a browser on its file views) answers false for the others, its tool
+    // windows' (docked or floating) included, and they keep those keys as a text box keeps them.
+    // Asked of the application's main form; every control by default.
+    virtual bool ShortCutsTakeEditingKeysOf(TWinControl* Control) { return true; }
     // Asks the form whether Message (a key its child got) is the form's; true eats it.
     virtual bool WantChildKey(TControl* Child, TMessage& Message) { return false; }
 

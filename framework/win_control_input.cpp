@@ -51,13 +51,16 @@ bool IsListBox(TWinControl* Control) {
 }
 
 // Whether the control that has the keyboard keeps Key before any shortcut of a menu or an action:
-// a text box keeps the keys that edit its text, and a list of a window other than the main form (a
-// tool window, a dialog) the same keys, which move and extend its selection or go to an item, where
-// the main form's commands would take them for its files and its picture.
+// a text box keeps the keys that edit its text; a control the main form does not take them from
+// (TCustomForm::ShortCutsTakeEditingKeysOf) keeps the same keys; and so does a list of a window
+// other than the main form (a tool window, a dialog), where they move and extend its selection or
+// go to an item and the main form's commands would take them for its files and its picture.
 bool KeepsEditingKey(TWinControl* Control, Word Key, TShiftState Shift) {
     if (!IsTextEditingKey(Key, Shift)) return false;
     if (IsTextBox(Control)) return true;
-    return IsListBox(Control) && GetParentForm(Control) != Application->GetMainForm();
+    TCustomForm* main = Application->GetMainForm();
+    if (main && IsLive(main) && !main->ShortCutsTakeEditingKeysOf(Control)) return true;
+    return IsListBox(Control) && GetParentForm(Control) != main;
 }
 
 }  // namespace

@@ -159,6 +159,28 @@ private:
 // The program on the virtual display, showing a file of a folder it lists in full details.
 class ProgramX11 : public ProgramTest {
 protected:
+    // The program's own loop, idle turns included, until Condition holds (15 s at most).
+    static bool RunUntil(const std::function<bool()>& Condition) {
+        return uitest::WaitUntil(
+            [&] {
+                uitest::IdleTurns(1);
+                return Condition();
+            },
+            15000);
+    }
+    // Runs the loop until the keys the X server sent so far are handled: a Shift sent after them
+    // to the window with the keyboard has come through.
+    static void HandleSentKeys() {
+        bool seen = false;
+        auto before = Application->OnMessage;
+        Application->OnMessage = [&](TMsg& Msg, bool& Handled) {
+            if (Msg.message == WM_KEYUP && Msg.wParam == VK_SHIFT) seen = true;
+            if (before) before(Msg, Handled);
+        };
+        x11check::XDoTool("key --window " + programx11::KeyboardWindow() + " shift");
+        EXPECT_TRUE(RunUntil([&] { return seen; })) << "the keys typed never came through";
+        Application->OnMessage = before;
+    }
     void ShowIn(const std::string& Folder, const std::string& Name) {
         RunOnce();
         // Without the tip of the day and the getting-started form, which would stand over the

@@ -705,7 +705,9 @@ protected:
 TEST_F(KeyMapTest, SingleKeysRunTheirCommandsAndAreConsumed) {
     StartIn();
     ASSERT_TRUE(Show("red.png"));
-    frmMain->imgimage->Focused();
+    // Typed where the window's keys act: in the file list.
+    frmMain->FileGrid->SetFocus();
+    ASSERT_TRUE(frmMain->FileGrid->Focused());
     struct Case {
         Word Key;
         TAction* Action;
@@ -776,6 +778,7 @@ TEST_F(KeyMapTest, SpaceTogglesTheFolderInTheTreeAndFullScreenElsewhere) {
 TEST_F(KeyMapTest, KeypadZeroCancelsARunningLoadThenReloads) {
     StartIn();
     ASSERT_TRUE(Show("red.png"));
+    frmMain->FileGrid->SetFocus();
     frmMain->State.FileLoading = true;
     Up(VK_NUMPAD0);
     EXPECT_TRUE(frmMain->State.LoadCancelRequested);

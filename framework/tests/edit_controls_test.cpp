@@ -4,6 +4,7 @@
 #include "framework/tests/window_fixture.h"
 
 #include <initializer_list>
+#include <utility>
 
 #include "framework/actions.h"
 #include "framework/clipboard.h"
@@ -379,6 +380,60 @@ TEST_F(EditTest, AListOfAnotherFormKeepsItsSelectionKeysFromTheMainFormsShortcut
     EXPECT_EQ(runs, 1);
     tool->Free();
     Application->SetMainForm(nullptr);
+}
+
+namespace {
+
+// A main form whose shortcuts take the editing keys from one of its controls only, its view.
+class TViewsForm : public TForm {
+    LUMORA_CLASS(TViewsForm, TForm)
+public:
+    explicit TViewsForm(TComponent* AOwner) : TForm(AOwner) {}
+    bool ShortCutsTakeEditingKeysOf(TWinControl* Control) override { return Control == View; }
+    TWinControl* View = nullptr;
+};
+
+}  // namespace
+
+// A main form that names the controls its shortcuts take the editing keys from: every other
+// control keeps them, its own (a docked tool window's list) and another window's (a floating tool
+// window's check box) alike; the other keys still reach its shortcuts.
+TEST_F(EditTest, TheMainFormsShortcutsTakeTheEditingKeysOnlyFromTheControlsItNames) {
+    auto* main = new TViewsForm(nullptr);
+    main->SetBounds(100, 100, 300, 300);
+    Application->SetMainForm(main);
+    auto* list = new TActionList(main);
+    auto* action = new TAction(main);
+    action->SetActionList(list);
+    int runs = 0;
+    action->OnExecute = [&](TObject*) { ++runs; };
+    auto listOn = [](TWinControl* Parent, Integer Top) {
+        auto* box = new TListBox(Parent);
+        box->SetParent(Parent);
+        box->SetBounds(10, Top, 100, 60);
+        box->GetItems()->Add("one");
+        return box;
+    };
+    TListBox* view = listOn(main, 10);
+    TListBox* docked = listOn(main, 80);
+    main->View = view;
+    auto* check = new TCheckBox(Form);
+    check->SetParent(Form);
+    check->SetBounds(10, 60, 100, 20);
+    uitest::ShowForm(main);
+    for (TWinControl* box : std::initializer_list<TWinControl*>{view, docked, check}) {
+        for (const auto& [key, shift] : std::initializer_list<std::pair<Word, TShiftState>>{
+                 {'A', {ssCtrl}}, {'V', {ssCtrl}}, {VK_DELETE, {}}, {VK_F5, {}}}) {
+            SCOPED_TRACE(box->GetName() + std::string(box->ClassName()) + " " + ShortCutToText(ShortCut(key, shift)));
+            action->SetShortCut(ShortCut(key, shift));
+            Focus(box);
+            runs = 0;
+            uitest::PressKey(box, key, shift);
+            EXPECT_EQ(runs, box == view || key == VK_F5 ? 1 : 0);
+        }
+    }
+    Application->SetMainForm(nullptr);
+    main->Free();
 }
 
 // ---- Memo ------------------------------------------------------------------------------------

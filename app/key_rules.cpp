@@ -1,0 +1,80 @@
+#include "app/key_rules.h"
+
+#include "framework/messages.h"
+
+const std::vector<TSingleKey>& SingleKeys() {
+    using C = TKeyCommand;
+    static const std::vector<TSingleKey> keys = {
+        {VK_BACK, C::ParentFolder, true, false},
+        {VK_SPACE, C::FullScreen, false, false},
+        {VK_F11, C::FullScreen, false, false},
+        {VK_LEFT, C::SlideshowPrevious, false, false},
+        {VK_UP, C::SlideshowPrevious, false, false},
+        {VK_RIGHT, C::SlideshowNext, false, false},
+        {VK_DOWN, C::SlideshowNext, false, false},
+        {VK_DELETE, C::Delete, true, false},
+        {'A', C::HideAll, false, false},
+        {'C', C::Copy, true, false},
+        {'M', C::Move, true, false},
+        {'X', C::Move, true, false},
+        {'N', C::NewWindow, false, false},
+        {'R', C::Rename, true, false},
+        {VK_F2, C::Rename, true, false},
+        {'S', C::Slideshow, false, false},
+        {VK_NUMPAD0, C::Reload, false, false},
+        {VK_MULTIPLY, C::RandomFile, false, false},
+        {VK_OEM_2, C::RandomFile, false, false},
+        {VK_ADD, C::ZoomIn, false, false},
+        {VK_SUBTRACT, C::ZoomOut, false, false},
+        {VK_F5, C::RefreshFolders, true, false},
+        {'W', C::NextWindow, false, false},
+        // Enter (the keywords), D (the source folders) and K (a new keyword) belong to features
+        // that are not here.
+        {VK_OEM_COMMA, C::SlowerOrQuieter, false, true},
+        {VK_OEM_PERIOD, C::FasterOrLouder, false, true},
+        {'B', C::Bookmark, false, true},
+    };
+    return keys;
+}
+
+namespace {
+
+// The views that show the files and the picture.
+bool IsFileOrPictureView(TKeyPlace Place) {
+    switch (Place) {
+        case TKeyPlace::Window:
+        case TKeyPlace::FileList:
+        case TKeyPlace::Thumbnails:
+        case TKeyPlace::Viewer:
+        case TKeyPlace::FullScreen: return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+bool WindowTakesKeys(TKeyPlace Place) {
+    return IsFileOrPictureView(Place) || Place == TKeyPlace::FolderTree;
+}
+
+bool SingleKeyActs(const TSingleKey& K, TKeyPlace Place) {
+    return IsFileOrPictureView(Place) || (Place == TKeyPlace::FolderTree && K.OnFolder);
+}
+
+bool NavigatesFiles(TKeyPlace Place) {
+    return Place == TKeyPlace::FileList || Place == TKeyPlace::Thumbnails || Place == TKeyPlace::Viewer ||
+           Place == TKeyPlace::FullScreen;
+}
+
+bool MovesPicture(TKeyPlace Place) {
+    return IsFileOrPictureView(Place);
+}
+
+bool ShortCutsTakeEditingKeys(TKeyPlace Place) {
+    return WindowTakesKeys(Place);
+}
+
+bool IsCommandView(TKeyPlace Place) {
+    return Place == TKeyPlace::FileList || Place == TKeyPlace::Thumbnails || Place == TKeyPlace::Viewer ||
+           Place == TKeyPlace::FolderTree;
+}

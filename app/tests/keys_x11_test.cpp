@@ -1,0 +1,363 @@
+// Where the keys and clicks of the real window go, on a virtual display under openbox: every
+// single-key command and the keys that edit text, typed into each tool window docked and floating,
+// stay there; a click in a view gives it the keyboard and the commands on the current file or
+// folder act on that view; a double click in the text view selects a word. Skipped when the tools
+// are missing.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/key_rules.h"
+#include "app/tests/program_x11.h"
+#include "components/shell_tree.h"
+#include "components/tests/x11_check.h"
+#include "components/tool_window.h"
+#include "components/toolbar.h"
+#include "dbgrid/db_grid.h"
+#include "framework/clipboard.h"
+#include "framework/dialog_service.h"
+#include "framework/edit_controls.h"
+#include "framework/file_utils.h"
+#include "framework/graphics.h"
+#include "framework/rich_edit.h"
+#include "framework/std_controls.h"
+#include "framework/sysutils.h"
+#include "framework/timer.h"
+#include "framework/tree_view.h"
+#include "framework/window_backend.h"
+#include "imaging/img_view.h"
+
+namespace {
+
+const char* const kToolKeysChild = "LUMORA_KEYS_TOOL_WINDOWS_X11_CHILD";
+const char* const kViewsChild = "LUMORA_KEYS_VIEWS_X11_CHILD";
+
+using programx11::Decimal;
+using programx11::KeyboardWindow;
+
+// The name xdotool gives a virtual key; empty for one it has no name for here.
+std::string XKeyName(Word Key) {
+    if (Key >= 'A' && Key <= 'Z') return std::string(1, char(Key - 'A' + 'a'));
+    if (Key >= '0' && Key <= '9') return std::string(1, char(Key));
+    if (Key >= VK_F1 && Key <= VK_F24) return "F" + std::to_string(Key - VK_F1 + 1);
+    if (Key >= VK_NUMPAD0 && Key <= VK_NUMPAD9) return "KP_" + std::to_string(Key - VK_NUMPAD0);
+    static const std::map<Word, const char*> names = {
+        {VK_BACK, "BackSpace"},
+        {VK_SPACE, "space"},
+        {VK_LEFT, "Left"},
+        {VK_UP, "Up"},
+        {VK_RIGHT, "Right"},
+        {VK_DOWN, "Down"},
+        {VK_DELETE, "Delete"},
+        {VK_HOME, "Home"},
+        {VK_END, "End"},
+        {VK_PRIOR, "Prior"},
+        {VK_NEXT, "Next"},
+        {VK_RETURN, "Return"},
+        {VK_MULTIPLY, "KP_Multiply"},
+        {VK_ADD, "KP_Add"},
+        {VK_SUBTRACT, "KP_Subtract"},
+        {VK_DIVIDE, "KP_Divide"},
+        {VK_OEM_2, "slash"},
+        {VK_OEM_COMMA, "comma"},
+        {VK_OEM_PERIOD, "period"},
+        {VK_OEM_PLUS, "equal"},
+        {VK_OEM_MINUS, "minus"},
+    };
+    const auto found = names.find(Key);
+    return found == names.end() ? std::string() : found->second;
+}
+
+// The program on the virtual display showing a folder of small pictures.
+class KeysX11 : public ProgramX11 {
+protected:
+    // The loop until Condition holds, for a load or a command that waits for a free turn on a
+    // busy machine (a minute at most).
+    static bool RunLongUntil(const std::function<bool()>& Condition) {
+        return uitest::WaitUntil(
+            [&] {
+                uitest::IdleTurns(1);
+                return Condition();
+            },
+            60000);
+    }
+    // The files of the folder with their sizes, as the disk has them.
+    static std::vector<std::string> OnDisk(const std::string& Folder) {
+        std::vector<std::string> names;
+        TSearchRec sr;
+        if (FindFirst(Folder + "*", faAnyFile, sr) == 0) {
+            do {
+                if (sr.Name != "." && sr.Name != "..") names.push_back(sr.Name + " " + std::to_string(sr.Size));
+            } while (FindNext(sr) == 0);
+        }
+        FindClose(sr);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+class ToolWindowCommandKeysX11 : public KeysX11 {};
+class ViewClicksX11 : public KeysX11 {};
+
+}  // namespace
+
+TEST(ToolWindowCommandKeysOnX11, EveryCommandKeyAndEditingKeyTypedIntoAToolWindowStaysThereDockedOrFloating) {
+    if (!programx11::HaveTools() || !x11check::HaveTool("xwininfo")) GTEST_SKIP() << "xvfb-run or xdotool is missing";
+    x11check::RunChildOnDisplay("ToolWindowCommandKeysX11", kToolKeysChild, true);
+}
+
+// Runs on the virtual display under openbox only.
+TEST_F(ToolWindowCommandKeysX11, ChildOnTheDisplay) {
+    if (!std::getenv(kToolKeysChild)) GTEST_SKIP() << "runs inside the X11 check";
+    const std::string folder = dir_ + "Pictures/";
+    ASSERT_TRUE(ForceDirectories(folder));
+    for (const char* name : {"a.png", "b.png", "c.png"}) programx11::WritePicture(folder + name, 60, 40);
+    ShowIn(folder, "a.png");
+    // A picture on the clipboard: the window's Ctrl+V would paste it into the one shown.
+    {
+        TBitmap picture;
+        picture.SetPixelFormat(pf24bit);
+        picture.SetSize(20, 20);
+        Clipboard()->Assign(&picture);
+    }
+    // The keys: every single-key command (with Shift too where it takes it), then the keys that
+    // edit text and move a selection.
+    std::string keys;
+    for (const TSingleKey& k : SingleKeys()) {
+        const std::string name = XKeyName(k.Key);
+        ASSERT_FALSE(name.empty()) << "no xdotool name for the key " << k.Key;
+        keys += " " + name;
+        if (k.WithShift) keys += " shift+" + name;
+    }
+    keys +=
+        " ctrl+a ctrl+c ctrl+v ctrl+x ctrl+z Delete shift+Delete Left Right Up Down Home End Prior Next"
+        " shift+Down shift+End 2 4 6 8 alt+Down ctrl+KP_Add";
+    // Nothing the keys may do to the files, the picture or the window happens.
+    const std::vector<std::string> files = OnDisk(folder);
+    const TFileRecord shown = frmMain->CurrentFile;
+    ASSERT_EQ(shown.Name, "a.png");
+    const Integer zoom = frmMain->imgimage->GetZoom();
+    // The forms open, the hosts of floating tool windows left out (docking one frees its host).
+    auto formsOpen = [] {
+        Integer n = 0;
+        for (int i = 0; i < Screen->GetCustomFormCount(); ++i)
+            if (!dynamic_cast<TFloatingWindowParent*>(Screen->GetCustomForm(i))) ++n;
+        return n;
+    };
+    const Integer forms = formsOpen();
+    const Integer mode = frmMain->Mode;
+    frmMain->Settings.ConfirmDeleteFile = true;
+    bool dialogShown = false;
+    TTimer guard(nullptr);
+    guard.SetInterval(300);
+    guard.OnTimer = [&](TObject*) {
+        if (Application->ModalLevel() == 0) return;
+        dialogShown = true;
+        programx11::AnswerOpenDialogs(mrCancel);
+    };
+    guard.SetEnabled(true);
+
+    // Each tool window of the window's table that holds a control to type into.
+    int typedInto = 0;
+    for (const TToolbarRecord& row : frmMain->ToolbarTable) {
+        auto* bar = dynamic_cast<TToolWindowX*>(row.Control);
+        if (row.Kind != trkToolWindow || !bar) continue;
+        for (bool docked : {true, false}) {
+            if (docked) {
+                bar->SetDockedTo(frmMain->dckRight);
+            } else {
+                bar->SetDockedTo(nullptr);
+                bar->SetFloatingPosition({600, 380});
+            }
+            frmMain->SetToolbarVisibility(bar, true);
+            if (!bar->GetVisible()) break;
+            ASSERT_TRUE(RunUntil([&] { return programx11::Viewable(bar); })) << row.Name;
+            std::vector<TWinControl*> controls;
+            std::function<void(TWinControl*)> collect = [&](TWinControl* Parent) {
+                for (int i = 0; i < Parent->GetControlCount(); ++i)
+                    if (auto* c = dynamic_cast<TWinControl*>(Parent->GetControl(i))) {
+                        if (c->GetTabStop() && c->CanFocus()) controls.push_back(c);
+                        collect(c);
+                    }
+            };
+            collect(bar);
+            for (TWinControl* control : controls) {
+                SCOPED_TRACE(row.Name + (docked ? " docked" : " floating") + ": " + control->GetName());
+                x11check::Click(control);
+                ASSERT_TRUE(RunUntil([&] { return GetFocus() == control; }))
+                    << "the click left the keyboard with " << (GetFocus() ? GetFocus()->GetName() : "nothing");
+                x11check::XDoTool("key --delay 40" + keys);
+                HandleSentKeys();
+                for (int i = 0; i < 5; ++i) uitest::IdleTurns(1);
+                ++typedInto;
+                EXPECT_FALSE(dialogShown);
+                EXPECT_EQ(frmMain->GridControl->PrepareSelectedList(), 1);
+                EXPECT_EQ(frmMain->CurrentFile.FullName, shown.FullName);
+                EXPECT_FALSE(frmMain->CurrentFile.FileHasChanged);
+                EXPECT_EQ(OnDisk(folder), files);
+                EXPECT_FALSE(frmMain->HideAll);
+                EXPECT_FALSE(frmMain->FullScreen);
+                EXPECT_FALSE(frmMain->State.SlideshowActive);
+                EXPECT_EQ(frmMain->Mode, mode);
+                EXPECT_EQ(frmMain->imgimage->GetZoom(), zoom);
+                EXPECT_EQ(frmMain->imgimage->GetViewX(), 0);
+                EXPECT_EQ(frmMain->imgimage->GetViewY(), 0);
+                EXPECT_EQ(formsOpen(), forms) << "a window opened";
+                EXPECT_TRUE(bar->ContainsControl(GetFocus()))
+                    << "the keyboard went to " << (GetFocus() ? GetFocus()->GetName() : "nothing");
+                // Escape gives the keyboard back to the file list, docked as floating, and runs
+                // nothing of the window (its Escape asks whether to reset the view).
+                x11check::XDoTool("key Escape");
+                EXPECT_TRUE(RunUntil([&] { return GetFocus() == frmMain->FileGrid; }))
+                    << "the keyboard is with " << (GetFocus() ? GetFocus()->GetName() : "nothing");
+                for (int i = 0; i < 5; ++i) uitest::IdleTurns(1);
+                EXPECT_FALSE(dialogShown) << "Escape";
+                dialogShown = false;
+                if (frmMain->memDescription) {
+                    frmMain->memDescription->SetText("");
+                    frmMain->DescriptionChanged = false;
+                }
+                if (HasFailure()) break;
+            }
+            if (HasFailure()) break;
+        }
+        frmMain->SetToolbarVisibility(bar, false);
+        if (HasFailure()) break;
+    }
+    EXPECT_GE(typedInto, 4) << "the tool windows held too few controls to type into";
+    guard.SetEnabled(false);
+    Close();
+}
+
+TEST(ViewClicksOnX11, AClickGivesAViewTheKeyboardTheCommandsActOnItAndADoubleClickInTextSelectsAWord) {
+    if (!programx11::HaveTools() || !x11check::HaveTool("xwininfo")) GTEST_SKIP() << "xvfb-run or xdotool is missing";
+    x11check::RunChildOnDisplay("ViewClicksX11", kViewsChild, true);
+}
+
+// Runs on the virtual display under openbox only.
+TEST_F(ViewClicksX11, ChildOnTheDisplay) {
+    if (!std::getenv(kViewsChild)) GTEST_SKIP() << "runs inside the X11 check";
+    const std::string folder = dir_ + "Pictures/";
+    ASSERT_TRUE(ForceDirectories(folder + "Album"));
+    for (const char* name : {"a.png", "b.png"}) programx11::WritePicture(folder + name, 60, 40);
+    {
+        std::ofstream text(folder + "notes.txt");
+        text << "alpha beta gamma\n";
+    }
+    RunOnce();
+    Store(MainSettingsKey, {{"ImageFormat", "*.png;#3#3#0#"},
+                            {"TextFormat", "*.txt;#3#3#0#"},
+                            {"FileDisplayMode", "1"},
+                            {"TipsOnStart", "False"},
+                            {"GetStarted", "False"}});
+    StartListing(ExcludeTrailingPathDelimiter(folder));
+    ASSERT_TRUE(frmMain->ThumbGrid->GetVisible());
+    frmMain->Settings.WarningVisible[2] = false;
+    TShellTree* tree = frmMain->DirTree;
+    ASSERT_NE(tree->GetSelected(), nullptr);
+    tree->GetSelected()->MakeVisible();
+    Settle();
+
+    // The real dialogs; the one File > Rename opens is named and cancelled.
+    TDialogService* scripted = SetDialogService(nullptr);
+    TTimer guard(nullptr);
+    programx11::AnswerForgottenDialogs(guard, 20000, mrCancel);
+    auto renameOpens = [&]() {
+        std::string caption;
+        programx11::TUserScript user({{"a dialog opens",
+                                       [&] {
+                                           TCustomForm* form = lumora_detail::ModalForm();
+                                           if (!form) return false;
+                                           caption = form->GetCaption();
+                                           return programx11::Viewable(form);
+                                       },
+                                       [] { programx11::AnswerOpenDialogs(mrCancel); }}});
+        ChooseFromMenuBar("File", {"Rename.."});
+        EXPECT_TRUE(RunLongUntil([&] { return user.Done() && Application->ModalLevel() == 0; })) << user.Waiting();
+        return caption;
+    };
+    auto clickTree = [&] {
+        // The folder's own row, wherever the tree shows it when the pointer gets there.
+        ASSERT_TRUE(x11check::PointAt(x11check::TopLevelId(tree), [&] {
+            const TRect node = tree->GetSelected()->DisplayRect(true);
+            return tree->ClientToScreen({(node.Left + node.Right) / 2, (node.Top + node.Bottom) / 2});
+        }));
+        x11check::XDoTool("click 1");
+        EXPECT_TRUE(RunUntil([&] { return GetFocus() == tree; }))
+            << "the folder tree did not take the keyboard: " << (GetFocus() ? GetFocus()->GetName() : "nothing");
+        // The click lists the folder again: the thumbnails are laid out anew before the next click.
+        Settle();
+    };
+    // The folder tree, then a thumbnail: the thumbnail's file is renamed; also when the keyboard
+    // was in the floating Quick Move window between them, and the click on the thumbnail brings
+    // the window back to the front.
+    TToolWindowX* quickMove = frmMain->tbrquickmove;
+    quickMove->SetDockedTo(nullptr);
+    quickMove->SetFloatingPosition({640, 420});
+    frmMain->SetToolbarVisibility(quickMove, true);
+    ASSERT_TRUE(RunUntil([&] { return programx11::Viewable(quickMove); }));
+    for (bool throughQuickMove : {false, true}) {
+        SCOPED_TRACE(throughQuickMove ? "through the Quick Move window" : "straight");
+        clickTree();
+        if (throughQuickMove) {
+            x11check::Click(frmMain->trvQuickMove);
+            ASSERT_TRUE(RunUntil([&] { return GetFocus() == frmMain->trvQuickMove; }));
+        }
+        const programx11::TSpot thumb = SpotOf(folder + (throughQuickMove ? "a.png" : "b.png"));
+        ASSERT_TRUE(thumb);
+        x11check::Click(thumb.Control, thumb.At);
+        EXPECT_TRUE(RunLongUntil([&] {
+            return GetFocus() == frmMain->ThumbGrid &&
+                   frmMain->CurrentFile.Name == (throughQuickMove ? "a.png" : "b.png");
+        })) << "the thumbnail did not take the keyboard: "
+            << (GetFocus() ? GetFocus()->GetName() : "nothing");
+        EXPECT_EQ(renameOpens(), "Rename File");
+    }
+    // The folder tree, then the picture: the picture's file is.
+    clickTree();
+    x11check::Click(frmMain->imgimage);
+    EXPECT_TRUE(RunUntil([&] { return GetFocus() == frmMain->imgimage; }))
+        << "the picture did not take the keyboard: " << (GetFocus() ? GetFocus()->GetName() : "nothing");
+    EXPECT_EQ(renameOpens(), "Rename File");
+    // And back to the folder tree: its folder is.
+    clickTree();
+    EXPECT_EQ(renameOpens(), "Rename Directory");
+    guard.SetEnabled(false);
+    SetDialogService(scripted);
+    EXPECT_TRUE(FileExists(folder + "b.png"));
+    EXPECT_TRUE(DirectoryExists(folder + "Album"));
+    Settle();
+    ASSERT_EQ(frmMain->GetDirTreePath(), folder);
+    ASSERT_EQ(frmMain->GridControl->PrepareAllList(), 3);
+
+    // A double click on a word of the text selects that word, and the window stays as it is.
+    ASSERT_TRUE(frmMain->LoadFile(folder + "notes.txt", lhDirect));
+    Settle();
+    TRichEdit* text = frmMain->RTFPanel;
+    ASSERT_TRUE(RunUntil([&] { return frmMain->RTFShowPanel->GetVisible() && programx11::Viewable(text); }));
+    ASSERT_EQ(Trim(text->GetText()), "alpha beta gamma");
+    // The middle of "beta" on the first line, measured in the text's font.
+    TBitmap measure;
+    measure.GetCanvas()->GetFont()->Assign(text->GetFont());
+    const Integer before = measure.GetCanvas()->TextWidth("alpha "),
+                  after = measure.GetCanvas()->TextWidth("alpha beta");
+    const Integer line = measure.GetCanvas()->TextHeight("alpha");
+    ASSERT_GT(after, before);
+    ASSERT_TRUE(x11check::PointAt(x11check::TopLevelId(text), [&] {
+        return text->ClientToScreen({4 + (before + after) / 2, 4 + line / 2});
+    }));
+    x11check::XDoTool("click --repeat 2 --delay 60 1");
+    EXPECT_TRUE(RunUntil([&] { return text->GetSelText() == "beta"; })) << "selected: \"" << text->GetSelText() << "\"";
+    for (int i = 0; i < 5; ++i) uitest::IdleTurns(1);
+    EXPECT_FALSE(frmMain->HideAll);
+    EXPECT_FALSE(frmMain->FullScreen);
+    EXPECT_TRUE(frmMain->FileGrid->GetParent()->GetVisible());
+    Close();
+}
