@@ -66,3 +66,13 @@ std::string FileFailuresText(const std::vector<TFileFailure>& Failed, bool Savin
 std::string ListsSaveErrorText(const std::vector<TFileFailure>& Failed) {
     return "Error encountered saving your Favourite Directory list." + FileFailuresText(Failed, true);
 }
+
+std::string UnkeptContentQuestion(const std::string& FileName, const std::vector<std::string>& Dropped,
+                                  const std::string& Editor) {
+    std::string what;
+    for (size_t i = 0; i < Dropped.size(); ++i)
+        what += (i == 0 ? "" : i + 1 == Dropped.size() ? " and " : ", ") + Dropped[i];
+    return "The file, " + FileName + ", holds " + what +
+           ", which " + Editor + " cannot keep.  Saving over the file would lose them." + "\n\n" +
+           "Do you want to save your changes under another name instead?";
+}

@@ -39,3 +39,9 @@ struct TFileFailure {
 std::string FileFailuresText(const std::vector<TFileFailure>& Failed, bool Saving);
 // "Error encountered saving your Favourite Directory list.", followed by FileFailuresText.
 std::string ListsSaveErrorText(const std::vector<TFileFailure>& Failed);
+
+// The question before a file is saved over the file it was read from when the file holds content
+// Editor ("the text editor", "the image editor") does not keep (Dropped: "tables", "pictures",
+// "transparent areas" ...): it names the file and what would be lost, and offers another name.
+std::string UnkeptContentQuestion(const std::string& FileName, const std::vector<std::string>& Dropped,
+                                  const std::string& Editor = "the text editor");

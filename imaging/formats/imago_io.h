@@ -114,8 +114,9 @@ public:
     void NewPicture();
     // Takes over what Source loaded (a component of its own with a bare bitmap as its target,
     // which may have loaded on another thread): its target's pixels are exchanged with this
-    // target's, the picture's part of its parameters and its aborting flag copied, and the load ends as this component's
-    // file loads end (the view takes the resolution and is updated). No target: aborting.
+    // target's, the picture's part of its parameters and its aborting flag copied, and the load
+    // ends as this component's file loads end (the view takes the resolution and is updated). No
+    // target: aborting.
     void TakeLoadFrom(TImagoIO* Source);
     // The picture Source shows, as if this component had loaded its file: the target shares
     // Source's pixels (no copy until either is written), the picture's part of the parameters is
