@@ -65,9 +65,9 @@ TEST_F(PictureStartX11, ChildOnTheDisplay) {
         Settle();
     };
 
-    // Edit > "Copy Image Selection", Edit > "Paste as New Image", Ctrl+S.
+    // Edit > "Copy Image to Clipboard", Edit > "Paste as New Image", Ctrl+S.
     show();
-    ChooseFromMenuBar("Edit", {"Copy Image Selection"});
+    ChooseFromMenuBar("Edit", {"Copy Image to Clipboard"});
     ChooseFromMenuBar("Edit", {"Paste as New Image"});
     saveNew();
 
