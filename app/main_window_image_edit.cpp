@@ -28,6 +28,7 @@
 #include "framework/std_controls.h"
 #include "imaging/dialogs/img_file_dialogs.h"
 #include "imaging/formats/imago_io.h"
+#include "imaging/formats/save_formats.h"
 #include "imaging/histogram.h"
 #include "imaging/img_proc.h"
 #include "imaging/img_view.h"
@@ -302,6 +303,19 @@ std::string TfrmMain::PromptToSaveImage_Bitmap(TBitmap* Bitmap, const std::strin
 
 bool TfrmMain::SaveCurrentImage(const std::string& FileName) {
     const std::string target = FileName.empty() ? CurrentFile.FullName : FileName;
+    // The file the picture came from may hold what its writer cannot keep (transparent areas,
+    // camera data): it is not written over without the user's word, and another name is offered
+    // first.
+    const std::vector<std::string> unkept = UnkeptBySave(*imgimageio->GetParams(), SaveFileTypeOfName(target));
+    if (!CurrentFile.NewlyCreatedFile && !unkept.empty() && imgimageio->GetParams()->FileName == target &&
+        FileExists(target)) {
+        switch (MessageDlg(UnkeptContentQuestion(target, unkept, "the image editor"), mtWarning,
+                           {mbYes, mbNo, mbCancel}, 0)) {
+        case mrYes: return DisplayImageSaveDialog();
+        case mrNo: break;
+        default: return false;
+        }
+    }
     // A JPEG saved over itself keeps its own quality and sampling (as reading it found them); any
     // other is written with the quality the user set, never the I/O's built-in one.
     TIOParamsVals* params = imgimageio->GetParams();

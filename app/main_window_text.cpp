@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/main_window.h"
+#include "app/file_error_rules.h"
 #include "app/text_rules.h"
 #include "catalogue/lm_types.h"
 #include "components/dock.h"

@@ -507,6 +507,8 @@ void TfrmMain::UpdateFileCaption() {
 
 void TfrmMain::UnloadDisplayedImage() {
     lblLoadFailure->SetVisible(false);
+    // Whatever the view shows next starts with none of this picture's options.
+    if (imgimageio) imgimageio->NewPicture();
     if (imgimage->GetVisible()) {
         if (GIFTimer) GIFTimer->SetEnabled(false);
         GIFAnimation.reset();

@@ -18,12 +18,3 @@ std::string CursorPosCaption(const std::string& Label, int Line, int Col) {
 int FontNameBoxWidth(bool SideDock, int SizeBoxWidth, int ScaledWidth) { return SideDock ? SizeBoxWidth : ScaledWidth; }
 
 std::string RichTextName(const std::string& FullName) { return ChangeFileExt(FullName, ".rtf"); }
-
-std::string UnkeptContentQuestion(const std::string& FileName, const std::vector<std::string>& Dropped) {
-    std::string what;
-    for (size_t i = 0; i < Dropped.size(); ++i)
-        what += (i == 0 ? "" : i + 1 == Dropped.size() ? " and " : ", ") + Dropped[i];
-    return "The file, " + FileName + ", holds " + what +
-           ", which the text editor cannot keep.  Saving over the file would lose them." + "\n\n" +
-           "Do you want to save your changes under another name instead?";
-}

@@ -3,7 +3,6 @@
 // the file label, and the width of the font-name box.
 
 #include <string>
-#include <vector>
 
 // True for the extensions ".doc" and ".rtf" (any letter case).
 bool IsRichTextFile(const std::string& FileName);
@@ -15,7 +14,3 @@ std::string CursorPosCaption(const std::string& Label, int Line, int Col);
 int FontNameBoxWidth(bool SideDock, int SizeBoxWidth, int ScaledWidth);
 // The name a plain text file takes when it is converted to rich text.
 std::string RichTextName(const std::string& FullName);
-// The question before a rich text is saved over the file it was read from when the file holds
-// content the text does not (Dropped: "tables", "pictures" ...): it names the file and what
-// would be lost, and offers another name.
-std::string UnkeptContentQuestion(const std::string& FileName, const std::vector<std::string>& Dropped);

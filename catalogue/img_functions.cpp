@@ -503,8 +503,8 @@ bool TImgFunctions::LoadJPEGScaled(TImagoIO* IO, const std::string& FileName, In
     try {
         if (!RegularFileExists(FileName)) return false;
         if (W >= 1 && H >= 1) {
-            params->Width = W;
-            params->Height = H;
+            params->JPEGScaleWidth = W;
+            params->JPEGScaleHeight = H;
             params->JPEGScale = 0;
         } else {
             params->JPEGScale = 1;

@@ -1,7 +1,8 @@
 // The Exif orientation reader under a fuzzer: the input is an APP1 segment's data, handed over as
 // a copy of exactly its size so that a read past it is caught. The orientation read is one of the
 // eight, and turning a small picture of distinct pixels upright by it gives the turned size and
-// keeps every pixel.
+// keeps every pixel. Marking the block upright changes at most the orientation's two bytes, and
+// the block then reads 1.
 
 #include <cstdint>
 #include <cstring>
@@ -34,5 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     for (Integer y = 0; y < bitmap.GetHeight(); ++y)
         for (Integer x = 0; x < bitmap.GetWidth(); ++x) turned += static_cast<Byte*>(bitmap.ScanLine(y))[x * 3];
     FUZZ_CHECK(turned == sum);
+
+    std::vector<Byte> marked = block;
+    ExifMarkUpright(marked.empty() ? nullptr : marked.data(), marked.size());
+    FUZZ_CHECK(ExifOrientation(marked.empty() ? nullptr : marked.data(), marked.size()) == 1);
+    size_t changed = 0;
+    for (size_t i = 0; i < block.size(); ++i) changed += marked[i] != block[i];
+    FUZZ_CHECK(changed <= 2);
     return 0;
 }

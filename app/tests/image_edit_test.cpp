@@ -9,8 +9,10 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
+#include "app/file_error_rules.h"
 #include "app/image_edit_rules.h"
 #include "app/tests/image_test_support.h"
 #include "app/tests/program_test.h"
@@ -18,6 +20,7 @@
 #include "catalogue/img_functions.h"
 #include "catalogue/temp_db.h"
 #include "catalogue/thumb_grid.h"
+#include "dialogs/attributes.h"
 #include "dialogs/jpeg_quality.h"
 #include "dialogs/overwrite.h"
 #include "framework/actions.h"
@@ -124,6 +127,10 @@ protected:
         ASSERT_EQ(frmMain->CurrentFile.Name, Name);
     }
     std::string Shown() { return PixelsOf(frmMain->imgimage->GetBitmap()); }
+    static std::string Bytes(const std::string& Path) {
+        std::ifstream in(Path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
     void MakeCurrent(const std::string& Name) {
         ASSERT_TRUE(frmMain->SetCurrentFile(folder_ + Name));
         ASSERT_EQ(frmMain->CurrentFile.Name, Name);
@@ -637,6 +644,109 @@ TEST_F(ImageSaveTest, SaveKeepsAJPEGsOwnQualityAndSampling) {
     ASSERT_TRUE(frmMain->CurrentFile.NewlyCreatedFile);
     frmMain->actSaveFile->Execute();
     EXPECT_EQ(written("NewImage.jpg"), "50x50 70 2x2,1x1,1x1");
+}
+
+// A picture given to the view afresh takes nothing of the picture shown before: after a CMYK
+// progressive JPEG, a picture pasted as a new image and a new image are saved as baseline sRGB
+// JPEGs, and after a picture of 256 colours the new image's attributes offer its 24 bits.
+TEST_F(ImageSaveTest, ANewOrPastedPictureTakesNothingOfTheOneBefore) {
+    ASSERT_EQ(RunTool("convert -size 40x30 gradient:red-blue -colorspace CMYK -interlace JPEG '" + folder_ +
+                      "cmyk.jpg'")
+                  .Status,
+              0);
+    ASSERT_EQ(RunTool("convert -size 40x30 gradient:red-blue -colors 200 PNG8:'" + folder_ + "few.png'").Status, 0);
+    auto written = [&](const std::string& Name) {
+        return RunTool("identify -format '%[colorspace] %[interlace]' '" + folder_ + Name + "'").Output;
+    };
+    ASSERT_EQ(written("cmyk.jpg"), "CMYK JPEG");
+    StartIn({});
+    ASSERT_TRUE(SetCurrentDir(folder_));
+    auto saveNew = [&] {
+        EXPECT_TRUE(frmMain->CurrentFile.NewlyCreatedFile);
+        ASSERT_EQ(frmMain->CurrentFile.FullName, folder_ + "NewImage.jpg");
+        frmMain->actSaveFile->Execute();
+        EXPECT_EQ(written("NewImage.jpg"), "sRGB None");
+        ASSERT_TRUE(DeleteFile(folder_ + "NewImage.jpg"));
+    };
+    Show("cmyk.jpg");
+    frmMain->actImageCopyExecute(nullptr);
+    frmMain->actImagePasteAsNewExecute(nullptr);
+    saveNew();
+
+    Integer depth = -1;
+    auto newImage = [&] {
+        dialogs_.AnswerForm(mrOk, [&](TCustomForm* Form) {
+            depth = dynamic_cast<TdlgAttributes*>(Form)->cmbDepth->GetItemIndex();
+        });
+        dynamic_cast<TMenuItem*>(frmMain->FindComponent("ImageFile1"))->Click();
+    };
+    Show("cmyk.jpg");
+    newImage();
+    saveNew();
+    Show("few.png");
+    newImage();
+    EXPECT_EQ(depth, DepthEntryOfBits(24));
+}
+
+// A photo turned and saved keeps its camera data: the Exif block the file held is written again,
+// saying the pixels stand upright, as exiftool reads it.
+TEST_F(ImageSaveTest, APhotoTurnedAndSavedKeepsItsCameraData) {
+    if (RunTool("command -v exiftool").Status != 0) GTEST_SKIP() << "needs exiftool";
+    const std::string photo = folder_ + "photo.jpg";
+    ASSERT_EQ(RunTool("convert -size 40x30 gradient:red-blue '" + photo + "'").Status, 0);
+    ASSERT_EQ(RunTool("exiftool -q -overwrite_original -Make=Phone -Model=P1 '-DateTimeOriginal=2024:01:02 03:04:05' "
+                      "-ExposureTime=0.01 -Orientation#=6 '" + photo + "'")
+                  .Status,
+              0);
+    auto camera = [&] {
+        return RunTool("exiftool -s3 -n -Make -Model -DateTimeOriginal -ExposureTime -Orientation '" + photo + "'")
+            .Output;
+    };
+    ASSERT_EQ(camera(), "Phone\nP1\n2024:01:02 03:04:05\n0.01\n6\n");
+    StartIn({});
+    Show("photo.jpg");
+    EXPECT_EQ(frmMain->imgimage->GetBitmap()->GetWidth(), 30);
+    frmMain->FileGrid->SetFocus();
+    uitest::PressKeyOnFocus(VK_OEM_COMMA, {ssAlt});
+    uitest::PressKeyOnFocus('S', {ssCtrl});
+    EXPECT_FALSE(frmMain->CurrentFile.FileHasChanged);
+    EXPECT_EQ(RunTool("identify -format '%wx%h' '" + photo + "'").Output, "40x30");
+    EXPECT_EQ(camera(), "Phone\nP1\n2024:01:02 03:04:05\n0.01\n1\n");
+}
+
+// A picture whose file holds transparency is not saved over that file without a word: the
+// question names what would be lost and offers another name; Cancel leaves the file, No writes
+// it. An opaque picture is saved without the question.
+TEST_F(ImageSaveTest, SavingOverAFileThatHoldsTransparencyAsksFirst) {
+    const std::string clear = folder_ + "clear.png", opaque = folder_ + "opaque.png";
+    ASSERT_EQ(RunTool("convert -size 10x8 xc:none -fill red -draw 'rectangle 0,0 4,7' PNG32:'" + clear + "'").Status,
+              0);
+    ASSERT_EQ(RunTool("convert -size 10x8 xc:blue PNG24:'" + opaque + "'").Status, 0);
+    const std::string original = Bytes(clear);
+    StartIn({});
+    Show("clear.png");
+    frmMain->FileGrid->SetFocus();
+    uitest::PressKeyOnFocus(VK_OEM_COMMA, {ssAlt});
+    const size_t asked = dialogs_.Requests().size();
+    dialogs_.Answer(mrCancel);
+    uitest::PressKeyOnFocus('S', {ssCtrl});
+    ASSERT_EQ(dialogs_.Requests().size(), asked + 1);
+    EXPECT_EQ(dialogs_.Requests().back().Text,
+              UnkeptContentQuestion(clear, {"transparent areas"}, "the image editor"));
+    EXPECT_EQ(Bytes(clear), original);
+    EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
+    dialogs_.Answer(mrNo);
+    uitest::PressKeyOnFocus('S', {ssCtrl});
+    EXPECT_EQ(dialogs_.Requests().size(), asked + 2);
+    EXPECT_FALSE(frmMain->CurrentFile.FileHasChanged);
+    EXPECT_EQ(RunTool("identify -format '%wx%h' '" + clear + "'").Output, "8x10");
+
+    Show("opaque.png");
+    frmMain->FileGrid->SetFocus();
+    uitest::PressKeyOnFocus(VK_OEM_COMMA, {ssAlt});
+    uitest::PressKeyOnFocus('S', {ssCtrl});
+    EXPECT_EQ(dialogs_.Requests().size(), asked + 2);
+    EXPECT_FALSE(frmMain->CurrentFile.FileHasChanged);
 }
 
 TEST_F(ImageSaveTest, TheImageMenuShowsItsCommandsAndTheirKeysWork) {

@@ -11,6 +11,7 @@
 
 #include "app/file_grid_presenter.h"
 #include "app/tests/program_test.h"
+#include "app/file_error_rules.h"
 #include "app/text_rules.h"
 #include "catalogue/temp_db.h"
 #include "components/toolbar_button.h"

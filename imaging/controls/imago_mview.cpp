@@ -288,8 +288,8 @@ bool TImagoMView::LoadImageOnDemand(Integer Index) {
     TIOParamsVals* params = FIO->GetParams();
     if (FStoreType == ietThumb) {
         params->JPEGScale = 0;
-        params->Width = FThumbWidth;
-        params->Height = FThumbHeight;
+        params->JPEGScaleWidth = FThumbWidth;
+        params->JPEGScaleHeight = FThumbHeight;
     } else {
         params->JPEGScale = 1;
     }

@@ -87,6 +87,11 @@ bool ImgCheckDataFills(const TProgressRec& Progress, Int64 Width, Int64 Height, 
     return false;
 }
 
+std::string ImgNoSuchPictureText(const char* What, Integer Index, Integer Count) {
+    return std::string("The file holds ") + std::to_string(Count) + " " + What + (Count == 1 ? "" : "s") + "; " +
+           What + " " + std::to_string(Int64(Index) + 1) + " was asked for.";
+}
+
 std::string ImgFarTooSmallText(Int64 Width, Int64 Height) {
     return "The file is far too small for a picture of " + std::to_string(Width) + " x " + std::to_string(Height) +
            " pixels: it is damaged.";

@@ -62,6 +62,10 @@ inline TImgRGB ImgOver(TImgRGB C, Byte A, TImgRGB Back) {
 // bitmap.
 inline constexpr const char* ImgCutShortText = "The file ends before the picture does.";
 
+// What a reader fails with when the page or frame asked for (Index, from 0) is not among the Count
+// the file holds ("page", "frame"): the picture the target held stays, and nothing is read.
+std::string ImgNoSuchPictureText(const char* What, Integer Index, Integer Count);
+
 // Called inside a reader's catch block: fails the read with what went wrong, no memory for the
 // picture or data that could not be read.
 void ImgFailOnException(const TProgressRec& Progress);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "framework/stream.h"
+#include "imaging/formats/codec_support.h"
 #include "imaging/formats/gif_codec.h"
 
 TGIFAnimation::TGIFAnimation(std::string FileName) : FFileName(std::move(FileName)) {}
@@ -54,6 +55,7 @@ bool TGIFAnimation::Compose(Integer Index, TBitmap* Picture, TIOParamsVals& Para
             GIFDecodeIndexes(&file, indexes, frames, params, Progress);
         }
         if (Index < 0 || Index >= GetFrameCount()) {
+            if (GetFrameCount() > 0) Progress.Fail(ImgNoSuchPictureText("frame", Index, GetFrameCount()));
             Progress.Abort();
             return false;
         }

@@ -207,6 +207,26 @@ public:
         if (FSource.Quantizer) return FSource.Quantizer->RGBToIndex(ImgPackRGB(Colour));
         return NearestPaletteIndex(FSource.Palette.data(), Integer(FSource.Palette.size()), ImgPackRGB(Colour));
     }
+    // The index that holds exactly the pixels of Colour: -1 when no pixel is of that colour, or
+    // when pixels of another colour share its index (they would turn transparent with it).
+    Integer ExactIndexOf(const TImgRGB& Colour) const {
+        TBitmap* working = FSource.Bitmap;
+        const Integer w = working->GetWidth(), h = working->GetHeight();
+        const Integer index = FBits == 1 ? (Colour == ImgRGB(255, 255, 255) ? 1 : (Colour == ImgRGB(0, 0, 0) ? 0 : -1))
+                                         : IndexOf(Colour);
+        if (index < 0) return -1;
+        bool found = false;
+        for (Integer y = 0; y < h; ++y) {
+            const Byte* indexes = FIndexes.data() + Int64(y) * w;
+            const auto* row = FBits == 1 ? nullptr : static_cast<const TImgRGB*>(working->ScanLine(y));
+            for (Integer x = 0; x < w; ++x) {
+                if (indexes[x] != index) continue;
+                if (row && !(row[x] == Colour)) return -1;
+                found = true;
+            }
+        }
+        return found ? index : -1;
+    }
     // The palette as a GIF colour table: red, green, blue per entry.
     std::vector<Byte> ColourTable() const {
         std::vector<Byte> t;
@@ -229,12 +249,15 @@ void WriteBytes(TStream* Stream, const std::vector<Byte>& Bytes) {
 }
 
 // The graphic control extension the writers always put before their image: the frame's disposal
-// method, the transparency flag and index, and the delay.
+// method, the transparency flag and index, and the delay. Transparent are the pixels of exactly
+// the transparent colour; a colour no pixel has, or one whose index other colours share, makes
+// nothing transparent.
 void WriteGraphicControl(TStream* Stream, const TIOParamsVals& Params, const TIndexedImage& Image) {
     const Byte disposal = Byte((Params.GIFDisposal < 0 ? 0 : (Params.GIFDisposal > 7 ? 7 : Params.GIFDisposal)) << 2);
-    Byte g[8] = {kExtension, kGraphicControl, 4, Byte(disposal + (Params.GIFTransparent ? 1 : 0)), 0, 0, 0, 0};
+    const Integer transparent = Params.GIFTransparent ? Image.ExactIndexOf(Params.GIFTranspColor) : -1;
+    Byte g[8] = {kExtension, kGraphicControl, 4, Byte(disposal + (transparent >= 0 ? 1 : 0)), 0, 0, 0, 0};
     StoreField(g + 4, Params.GIFDelayTime);
-    g[6] = Byte(Image.IndexOf(Params.GIFTranspColor));
+    g[6] = Byte(transparent >= 0 ? transparent : 0);
     Stream->WriteBuffer(g, sizeof g);
 }
 
@@ -424,6 +447,7 @@ void DecodeGIF(TStream* Stream, TBitmap* Bitmap, TGIFFrameIndexes* Indexes, Inte
         Params.Height = height;
         Params.GIFDelayTime = control.Delay;
         Params.GIFTransparent = (control.Packed & 1) != 0;
+        Params.FileTransparent = Params.GIFTransparent;
         Params.GIFDisposal = (control.Packed >> 2) & 7;
         Params.GIFInterlaced = interlaced;
 
@@ -504,6 +528,8 @@ void DecodeGIF(TStream* Stream, TBitmap* Bitmap, TGIFFrameIndexes* Indexes, Inte
     in.Sync();
     if (FrameCount == 0 && !ParamsOnly && !Progress.IsAborting())
         Progress.Fail(trailer ? "This GIF file holds no pictures." : ImgCutShortText);
+    else if ((wanted < 0 || wanted >= FrameCount) && !ParamsOnly && !Progress.IsAborting())
+        Progress.Fail(trailer ? ImgNoSuchPictureText("frame", wanted, FrameCount) : std::string(ImgCutShortText));
     if (!Progress.IsAborting()) ReportPercent(Progress, 100);
 }
 

@@ -149,7 +149,7 @@ void TGIFCompositor::DisposeLast() {
 }
 
 void TGIFCompositor::Picture(TBitmap* Picture, TIOParamsVals& Params) {
-    static_cast<TIOParamsFields&>(Params) = FLastParams;
+    Params.AssignPicture(FLastParams);
     if (FFramesDrawn == 0) return;
     // A first frame's transparent pixels show the screen colour when one is set: it is drawn on
     // the canvas then.

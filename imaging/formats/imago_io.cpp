@@ -200,11 +200,11 @@ void TImagoIO::BackgroundFromGIF() {
 }
 
 void TImagoIO::BackgroundUnderTransparency() {
-    if (!FTarget) return;
     const TImgRGB back = ColorToImgRGB(GetBackground());
     FParams->BMPBackground = back;
     FParams->ICOBackground = back;
     FParams->CURBackground = back;
+    FParams->PNGAlphaBackground = back;
     FParams->TGAAlphaBackground = back;
 }
 
@@ -342,17 +342,27 @@ void TImagoIO::LoadFromStream(TStream* Stream) {
 
 // ---- per-format loaders ------------------------------------------------------------------------
 
-// Every load clears the flag and does nothing more without a target; it forgets the picture before
-// (TIOParamsVals::ForgetPicture). Afterwards the file name and type are recorded, the view takes
-// the resolution where the format asks for it, and the target is updated, also when the reader
+// Every load clears the flag and does nothing more without a target; the picture's part of the
+// parameters starts afresh (TIOParamsVals::StartPicture) and the readers lay transparent pixels
+// over the background. Afterwards the file name and type are recorded, the view takes the
+// resolution where the format asks for it, and the target is updated, also when the reader
 // failed.
 bool TImagoIO::BeginLoad() {
     FAborting = false;
     FLoadFailure.clear();
     RefreshTarget();
     if (!FTarget) return false;
-    FParams->ForgetPicture();
+    FParams->StartPicture();
+    BackgroundUnderTransparency();
     return true;
+}
+
+void TImagoIO::NewPicture() {
+    FAborting = false;
+    FLoadFailure.clear();
+    RefreshTarget();
+    FParams->StartPicture();
+    ApplyViewDPI();
 }
 
 void TImagoIO::FinishLoad(const std::string& FileName, Integer FileType, bool ApplyDPI) {
@@ -373,7 +383,7 @@ void TImagoIO::TakeLoadFrom(TImagoIO* Source) {
     FAborting = Source->GetAborting();
     FLoadFailure = Source->GetLoadFailure();
     const TIOParamsVals* params = Source->GetParams();
-    FParams->Assign(params);
+    FParams->AssignPicture(*params);
     FinishLoad(params->FileName, params->FileType, true);
 }
 
@@ -388,7 +398,7 @@ void TImagoIO::ShareLoadOf(TImagoIO* Source) {
     FLoadFailure.clear();
     FTarget->SharePixels(shown);
     const TIOParamsVals* params = Source->GetParams();
-    FParams->Assign(params);
+    FParams->AssignPicture(*params);
     FinishLoad(params->FileName, params->FileType, true);
 }
 
@@ -530,7 +540,6 @@ void TImagoIO::LoadFromStreamPCX(TStream* Stream) {
 }
 
 void TImagoIO::LoadFromFileBMP(const std::string& FileName) {
-    BackgroundUnderTransparency();
     LoadFile(FileName, ioBMP, [&](TStream* stream, TProgressRec& progress) {
         ImgCodecs().BMPDecodeStream(stream, FTarget, stream->GetSize(), *FParams, progress, false);
     });
@@ -543,7 +552,6 @@ void TImagoIO::LoadFromStreamBMP(TStream* Stream) {
 }
 
 void TImagoIO::LoadFromFileICO(const std::string& FileName) {
-    BackgroundUnderTransparency();
     LoadFile(FileName, ioICO, [&](TStream* stream, TProgressRec& progress) {
         ImgCodecs().ICODecodeStream(stream, FTarget, *FParams, false, progress);
     });
@@ -556,7 +564,6 @@ void TImagoIO::LoadFromStreamICO(TStream* Stream) {
 }
 
 void TImagoIO::LoadFromFileCUR(const std::string& FileName) {
-    BackgroundUnderTransparency();
     LoadFile(FileName, ioCUR, [&](TStream* stream, TProgressRec& progress) {
         ImgCodecs().CURDecodeStream(stream, FTarget, *FParams, false, progress);
     });
@@ -568,24 +575,21 @@ void TImagoIO::LoadFromStreamCUR(TStream* Stream) {
     });
 }
 
+// A PNG's transparent pixels show the background, as every other format's do, whatever
+// background chunk the file holds (which its parameters keep for its saves).
 void TImagoIO::LoadFromFilePNG(const std::string& FileName) {
-    // The reader takes the background as its default and may replace it.
-    if (FTarget) FParams->PNGBackground = ColorToImgRGB(GetBackground());
     LoadFile(FileName, ioPNG, [&](TStream* stream, TProgressRec& progress) {
         ImgCodecs().PNGDecodeStream(stream, FTarget, *FParams, progress, false);
-        SetBackground(ImgRGBToColor(FParams->PNGBackground));
     });
 }
 
 void TImagoIO::LoadFromStreamPNG(TStream* Stream) {
     LoadStream(ioPNG, true, [&](TProgressRec& progress) {
         ImgCodecs().PNGDecodeStream(Stream, FTarget, *FParams, progress, false);
-        SetBackground(ImgRGBToColor(FParams->PNGBackground));
     });
 }
 
 void TImagoIO::LoadFromFileTGA(const std::string& FileName) {
-    BackgroundUnderTransparency();
     LoadFile(FileName, ioTGA, [&](TStream* stream, TProgressRec& progress) {
         ImgCodecs().TGADecodeStream(stream, FTarget, *FParams, false, progress);
     });
@@ -885,7 +889,7 @@ void ReadParamsOnly(TStream* Stream, Integer FileType, Int64 Length, TBitmap* Ta
 
 void TImagoIO::ParamsFromFile(const std::string& FileName) {
     RefreshTarget();
-    FParams->ForgetPicture();
+    FParams->StartPicture();
     FParams->FileType = DetectFileType(FileName, true);
     try {
         TFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);
@@ -898,7 +902,7 @@ void TImagoIO::ParamsFromFile(const std::string& FileName) {
 
 void TImagoIO::ParamsFromStream(TStream* Stream) {
     RefreshTarget();
-    FParams->ForgetPicture();
+    FParams->StartPicture();
     try {
         FParams->FileType = DetectStreamType(Stream);
         ReadParamsOnly(Stream, FParams->FileType, BytesLeft(Stream), FTarget, *FParams);

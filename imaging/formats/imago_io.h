@@ -108,14 +108,19 @@ public:
     // By content.
     virtual void LoadFromStream(TStream* Stream);
 
+    // The target now holds a picture no file gave (a new, pasted, captured or scanned one): the
+    // picture's part of the parameters starts afresh, as a load starts it, and the view takes no
+    // resolution.
+    void NewPicture();
     // Takes over what Source loaded (a component of its own with a bare bitmap as its target,
     // which may have loaded on another thread): its target's pixels are exchanged with this
-    // target's, its parameters and aborting flag copied, and the load ends as this component's
-    // file loads end (the view takes the resolution and is updated). No target: aborting.
+    // target's, the picture's part of its parameters and its aborting flag copied, and the load
+    // ends as this component's file loads end (the view takes the resolution and is updated). No
+    // target: aborting.
     void TakeLoadFrom(TImagoIO* Source);
     // The picture Source shows, as if this component had loaded its file: the target shares
-    // Source's pixels (no copy until either is written), the parameters are copied and the load
-    // ends as a file load ends. No target or no source: aborting.
+    // Source's pixels (no copy until either is written), the picture's part of the parameters is
+    // copied and the load ends as a file load ends. No target or no source: aborting.
     void ShareLoadOf(TImagoIO* Source);
 
     // One format whatever the name. The GIF loaders return the number of frames, the TIFF
@@ -191,8 +196,7 @@ private:
     void RefreshTarget();
     void ApplyViewDPI();
     void MakeTargetSavable();
-    // The transparent pixels of bitmaps, icons, cursors and Targa files show the background, as a
-    // PNG's do.
+    // The transparent pixels of every format show the background.
     void BackgroundUnderTransparency();
     void BackgroundFromGIF();
     bool ReadStreamHeader(TStream* Stream, const char* Tag, Int64& Length);

@@ -1,6 +1,5 @@
 #include "imaging/formats/io_params.h"
 
-#include "framework/date_time.h"
 #include "framework/graphics.h"
 #include "framework/sysutils.h"
 #include "imaging/formats/format_registry.h"
@@ -44,7 +43,6 @@ void TIOParamsVals::SetDefaults() {
     TIFFLZWCompress = DefTIFFLZWCompress;
     GIFLZWDecompress = DefGIFLZWDecompress;
     GIFLZWCompress = DefGIFLZWCompress;
-    TGADate = Date();
 }
 
 void TIOParamsVals::Assign(const TIOParamsVals* Source) {
@@ -52,34 +50,17 @@ void TIOParamsVals::Assign(const TIOParamsVals* Source) {
     static_cast<TIOParamsFields&>(*this) = static_cast<const TIOParamsFields&>(*Source);
 }
 
-void TIOParamsVals::ForgetPicture() {
-    TIOParamsFields fresh;
-    fresh.Width = Width;
-    fresh.Height = Height;
-    fresh.DpiX = DpiX;
-    fresh.DpiY = DpiY;
-    fresh.FileType = FileType;
-    fresh.FileName = FileName;
-    fresh.TIFFImageIndex = TIFFImageIndex;
-    fresh.GIFImageIndex = GIFImageIndex;
-    fresh.ICOImageIndex = ICOImageIndex;
-    fresh.CURImageIndex = CURImageIndex;
-    fresh.JPEGScale = JPEGScale;
-    fresh.JPEGDCTMethod = JPEGDCTMethod;
-    fresh.BMPShrinkFactor = BMPShrinkFactor;
-    fresh.PNGReduceWidth = PNGReduceWidth;
-    fresh.PNGReduceHeight = PNGReduceHeight;
-    fresh.BMPBackground = BMPBackground;
-    fresh.ICOBackground = ICOBackground;
-    fresh.CURBackground = CURBackground;
-    fresh.PNGBackground = PNGBackground;
-    fresh.TGAAlphaBackground = TGAAlphaBackground;
-    fresh.TIFFLZWDecompress = TIFFLZWDecompress;
-    fresh.TIFFLZWCompress = TIFFLZWCompress;
-    fresh.GIFLZWDecompress = GIFLZWDecompress;
-    fresh.GIFLZWCompress = GIFLZWCompress;
-    fresh.TGADate = TGADate;
-    static_cast<TIOParamsFields&>(*this) = std::move(fresh);
+void TIOParamsVals::StartPicture() {
+    static_cast<TIOPictureFields&>(*this) = TIOPictureFields();
+    if (TBitmap* target = FOwner ? FOwner->GetAttachedBitmap() : nullptr) {
+        Width = target->GetWidth();
+        Height = target->GetHeight();
+    }
+}
+
+void TIOParamsVals::AssignPicture(const TIOPictureFields& Source) {
+    if (&Source == static_cast<TIOPictureFields*>(this)) return;
+    static_cast<TIOPictureFields&>(*this) = Source;
 }
 
 // ---- DescribeImageParams ---------------------------------------------------------------------

@@ -2,8 +2,9 @@
 // The parameters of an image on its way into or out of a file: size, resolution, sample layout,
 // palette, file name and type, the options of every format, and the LZW coders the GIF and TIFF
 // codecs are to use. A reader fills them from the file; a writer takes its choices from them.
-// Every load into an I/O component starts by forgetting the picture before (ForgetPicture), so
-// that what it was read with, or chosen to be written with, never reaches the save of another.
+// What belongs to one picture (TIOPictureFields) is held apart from what directs the reading
+// (TIOReadingFields): every picture an I/O component is given starts its part afresh, so what one
+// was read with, or chosen to be written with, never reaches the save of another.
 
 #include <string>
 #include <vector>
@@ -69,122 +70,148 @@ Integer ImgDefaultDpiY();
 // screen's.
 void SetImgDefaultDpiOverride(Integer Dpi);
 
-// The values of a parameter object, with their defaults.
-struct TIOParamsFields {
-    // The palette read or to write (blue, green, red entries); empty means none.
-    std::vector<TImgRGB> Palette;
-    Integer GetPaletteCount() const { return Integer(Palette.size()); }
-    void FreePalette() { Palette.clear(); }
-
-    Integer BitsPerSample = 8;
-    Integer SamplesPerPixel = 3;
-    Integer Width = 0;
-    Integer Height = 0;
-    // Reading: the orientation the file records (imaging/formats/orientation.h), 1 when none; the
-    // picture read is already upright and Width and Height are its upright size.
-    Integer Orientation = 1;
-    Integer DpiX = 0;
-    Integer DpiY = 0;
-    Integer FileType = ioUnknown;
-
-    Byte TIFFCompression = ioTIFF_UNCOMPRESSED;
+// The values of a parameter object fall in two parts.
+//
+// What directs the reading, set by whoever loads for a view or a list (the page, frame or entry
+// asked for, a scaled or shrunk reading, the colours laid under transparent pixels) and the LZW
+// coders of the process. It stays from one picture to the next.
+struct TIOReadingFields {
+    // The TIFF page, GIF frame, icon and cursor entry to read (or to write at, for the GIF frame
+    // inserted and the TIFF page appended); from 0.
     Integer TIFFImageIndex = 0;
-    Byte TIFFPhotometInterpret = ioTIFF_RGB;
-    Integer TIFFPlanarConf = 1;
-    Integer TIFFXPos = 0;
-    Integer TIFFYPos = 0;
-    std::string TIFFDocumentName;
-    std::string TIFFImageDescription;
-    std::string TIFFPageName;
-    Integer TIFFPageNumber = 0;
-    Integer TIFFTotalPages = 0;
-    TTIFFLZWDecompress TIFFLZWDecompress = nullptr;
-    TTIFFLZWCompress TIFFLZWCompress = nullptr;
-
-    std::string GIFVersion = "GIF89a";
     Integer GIFImageIndex = 0;
-    Integer GIFXPos = 0;
-    Integer GIFYPos = 0;
-    Integer GIFDelayTime = 0;  // hundredths of a second
-    bool GIFTransparent = false;
-    TImgRGB GIFTranspColor{};
-    bool GIFInterlaced = false;
-    Integer GIFWinWidth = 0;
-    Integer GIFWinHeight = 0;
-    TImgRGB GIFBackground{};
-    Integer GIFRatio = 0;
-    // The frame's disposal method (bits 2-4 of its graphic control extension): 0 none given, 1 left
-    // in place, 2 restored to the background, 3 restored to what was there before.
-    Integer GIFDisposal = 2;
-    // How often the animation repeats as the file's looping application extension says (0 for
-    // ever); -1 when the file has none, and then none is written.
-    Integer GIFLoopCount = -1;
-    TGIFLZWDecompress GIFLZWDecompress = nullptr;
-    TGIFLZWCompress GIFLZWCompress = nullptr;
-
-    Byte JPEGColorSpace = ioJPEG_YCbCr;
-    // Reading a JPEG sets the quality and the chroma sampling to the file's own (the quality
-    // estimated from its quantisation tables), so that it is written again as it came.
-    Integer JPEGQuality = 50;
-    // The luminance's horizontal and vertical sampling factors against the colours' in YCbCr
-    // files: 2 and 2 is 4:2:0 (the library's), 2 and 1 is 4:2:2, 1 and 1 is 4:4:4.
-    Integer JPEGSamplingH = 2;
-    Integer JPEGSamplingV = 2;
-    Byte JPEGDCTMethod = ioJPEG_ISLOW;
-    bool JPEGOptimalHuffman = false;
-    Integer JPEGSmooth = 0;
-    bool JPEGProgressive = false;
-    // 0 automatic (nearest to Width x Height), 1 full, 2 half, 3 quarter, 4 eighth.
+    Integer ICOImageIndex = 0;
+    Integer CURImageIndex = 0;
+    // 0 automatic (the scale nearest to JPEGScaleWidth x JPEGScaleHeight), 1 full, 2 half,
+    // 3 quarter, 4 eighth.
     Byte JPEGScale = 1;
-
-    Integer PCXVersion = 5;
-    Byte PCXCompression = 1;  // 0 uncompressed, 1 run-length
-
-    Byte BMPVersion = ioBMP_BM3;
-    Byte BMPCompression = 0;  // 0 uncompressed, 1 run-length
-    // Reading, with 2 or more: a bitmap file of rows (not run-length, nor a JPEG or PNG inside) is
-    // shrunk by this whole factor as its rows arrive, each pixel the average of its block, 24-bit
+    Integer JPEGScaleWidth = 0;
+    Integer JPEGScaleHeight = 0;
+    // With 2 or more: a bitmap file of rows (not run-length, nor a JPEG or PNG inside) is shrunk
+    // by this whole factor as its rows arrive, each pixel the average of its block, 24-bit
     // (TBlockShrinker), so the full-size picture never exists; Width and Height stay the file's.
     Integer BMPShrinkFactor = 0;
-    // Reading: the colour under the pixels of a 32-bit bitmap whose alpha mask leaves them
-    // transparent, each laid over it by its alpha.
-    TImgRGB BMPBackground{255, 255, 255};
-
-    Integer ICOImageIndex = 0;
-    TImgRGB ICOBackground{255, 255, 255};
-    Integer CURImageIndex = 0;
-    Integer CURXHotSpot = 0;
-    Integer CURYHotSpot = 0;
-    TImgRGB CURBackground{255, 255, 255};
-
-    bool PNGInterlaced = false;
-    TImgRGB PNGBackground{};
-    Byte PNGFilter = ioPNG_FILTER_NONE;
-    Integer PNGCompression = 5;
-    // Reading, when both are set: shrink the picture as its rows arrive, by the largest whole
-    // factor that keeps it at least twice the size it takes fitted into this box (each pixel the
-    // average of its block, 24-bit). Interlaced files and pictures too small to halve are read
-    // whole.
+    // When both are set: shrink a PNG as its rows arrive, by the largest whole factor that keeps
+    // it at least twice the size it takes fitted into this box (each pixel the average of its
+    // block, 24-bit). Interlaced files and pictures too small to halve are read whole.
     Integer PNGReduceWidth = 0;
     Integer PNGReduceHeight = 0;
-
-    Integer TGAXPos = 0;
-    Integer TGAYPos = 0;
-    bool TGACompressed = true;
-    std::string TGADescriptor;
-    std::string TGAAuthor;
-    TDateTime TGADate = 0;
-    std::string TGAImageName;
-    TImgRGB TGABackground{};
-    // Reading: the colour under the pixels of a 32-bit Targa file whose alpha leaves them
-    // transparent, each laid over it by its alpha.
+    // The colour under the pixels a file leaves transparent, each laid over it by its alpha: of a
+    // 32-bit bitmap whose alpha mask says so, of icons and cursors, of a PNG with alpha or a
+    // transparent colour, of a 32-bit Targa file.
+    TImgRGB BMPBackground{255, 255, 255};
+    TImgRGB ICOBackground{255, 255, 255};
+    TImgRGB CURBackground{255, 255, 255};
+    TImgRGB PNGAlphaBackground{};
     TImgRGB TGAAlphaBackground{255, 255, 255};
-    double TGAAspectRatio = 1.0;
-    double TGAGamma = 2.2;
-    bool TGAGrayLevel = false;
-
-    std::string FileName;  // the file last read; empty after reading a stream
+    TTIFFLZWDecompress TIFFLZWDecompress = nullptr;
+    TTIFFLZWCompress TIFFLZWCompress = nullptr;
+    TGIFLZWDecompress GIFLZWDecompress = nullptr;
+    TGIFLZWCompress GIFLZWCompress = nullptr;
 };
+
+// What belongs to one picture: what its file says (read by its reader) and the options of its
+// saves. Every picture an I/O component is given starts with all of it at these defaults
+// (TIOParamsVals::StartPicture), so nothing of one picture reaches the save of another. The list
+// makes the fields (type, name, default); tests walk it, so a field added here is covered.
+#define LUMORA_IO_PICTURE_FIELDS(X)                                                                \
+    /* The palette read or to write (blue, green, red entries); empty means none. */               \
+    X(std::vector<TImgRGB>, Palette, {})                                                           \
+    X(Integer, BitsPerSample, 8)                                                                   \
+    X(Integer, SamplesPerPixel, 3)                                                                 \
+    X(Integer, Width, 0)                                                                           \
+    X(Integer, Height, 0)                                                                          \
+    /* Reading: the orientation the file records (orientation.h), 1 when none; the picture read */ \
+    /* is already upright and Width and Height are its upright size. */                            \
+    X(Integer, Orientation, 1)                                                                     \
+    /* 0: the picture states no resolution. */                                                     \
+    X(Integer, DpiX, 0)                                                                            \
+    X(Integer, DpiY, 0)                                                                            \
+    X(Integer, FileType, ioUnknown)                                                                \
+    /* The file last read; empty after reading a stream. */                                        \
+    X(std::string, FileName, {})                                                                   \
+    /* Reading: the file holds transparency (an alpha channel, a transparent colour) that the */   \
+    /* picture shows laid over a background. */                                                    \
+    X(bool, FileTransparent, false)                                                                \
+    X(Byte, TIFFCompression, ioTIFF_UNCOMPRESSED)                                                  \
+    X(Byte, TIFFPhotometInterpret, ioTIFF_RGB)                                                     \
+    X(Integer, TIFFPlanarConf, 1)                                                                  \
+    X(Integer, TIFFXPos, 0)                                                                        \
+    X(Integer, TIFFYPos, 0)                                                                        \
+    X(std::string, TIFFDocumentName, {})                                                           \
+    X(std::string, TIFFImageDescription, {})                                                       \
+    X(std::string, TIFFPageName, {})                                                               \
+    X(Integer, TIFFPageNumber, 0)                                                                  \
+    X(Integer, TIFFTotalPages, 0)                                                                  \
+    X(std::string, GIFVersion, "GIF89a")                                                           \
+    X(Integer, GIFXPos, 0)                                                                         \
+    X(Integer, GIFYPos, 0)                                                                         \
+    /* Hundredths of a second. */                                                                  \
+    X(Integer, GIFDelayTime, 0)                                                                    \
+    X(bool, GIFTransparent, false)                                                                 \
+    X(TImgRGB, GIFTranspColor, {})                                                                 \
+    X(bool, GIFInterlaced, false)                                                                  \
+    X(Integer, GIFWinWidth, 0)                                                                     \
+    X(Integer, GIFWinHeight, 0)                                                                    \
+    X(TImgRGB, GIFBackground, {})                                                                  \
+    X(Integer, GIFRatio, 0)                                                                        \
+    /* The frame's disposal method (bits 2-4 of its graphic control extension): 0 none given, */   \
+    /* 1 left in place, 2 restored to the background, 3 restored to what was there before. */      \
+    X(Integer, GIFDisposal, 2)                                                                     \
+    /* How often the animation repeats as the file's looping application extension says (0 for */  \
+    /* ever); -1 when the file has none, and then none is written. */                              \
+    X(Integer, GIFLoopCount, -1)                                                                   \
+    X(Byte, JPEGColorSpace, ioJPEG_YCbCr)                                                          \
+    /* Reading a JPEG sets the quality and the chroma sampling to the file's own (the quality */   \
+    /* estimated from its quantisation tables), so that it is written again as it came. */         \
+    X(Integer, JPEGQuality, 50)                                                                    \
+    /* The luminance's horizontal and vertical sampling factors against the colours' in YCbCr */   \
+    /* files: 2 and 2 is 4:2:0 (the library's), 2 and 1 is 4:2:2, 1 and 1 is 4:4:4. */             \
+    X(Integer, JPEGSamplingH, 2)                                                                   \
+    X(Integer, JPEGSamplingV, 2)                                                                   \
+    X(Byte, JPEGDCTMethod, ioJPEG_ISLOW)                                                           \
+    X(bool, JPEGOptimalHuffman, false)                                                             \
+    X(Integer, JPEGSmooth, 0)                                                                      \
+    X(bool, JPEGProgressive, false)                                                                \
+    /* The file's Exif block (an APP1 segment's data after its length), written again into a */    \
+    /* JPEG saved of the picture with its orientation 1, the pixels being upright. */              \
+    X(std::vector<Byte>, JPEGExif, {})                                                             \
+    X(Integer, PCXVersion, 5)                                                                      \
+    /* 0 uncompressed, 1 run-length. */                                                            \
+    X(Byte, PCXCompression, 1)                                                                     \
+    X(Byte, BMPVersion, ioBMP_BM3)                                                                 \
+    /* 0 uncompressed, 1 run-length. */                                                            \
+    X(Byte, BMPCompression, 0)                                                                     \
+    X(Integer, CURXHotSpot, 0)                                                                     \
+    X(Integer, CURYHotSpot, 0)                                                                     \
+    X(bool, PNGInterlaced, false)                                                                  \
+    /* The file's background chunk, and the one written. */                                        \
+    X(TImgRGB, PNGBackground, {})                                                                  \
+    X(Byte, PNGFilter, ioPNG_FILTER_NONE)                                                          \
+    X(Integer, PNGCompression, 5)                                                                  \
+    X(Integer, TGAXPos, 0)                                                                         \
+    X(Integer, TGAYPos, 0)                                                                         \
+    X(bool, TGACompressed, true)                                                                   \
+    X(std::string, TGADescriptor, {})                                                              \
+    X(std::string, TGAAuthor, {})                                                                  \
+    /* The file's date; 0 for none, and then a file is written with the day it is written. */      \
+    X(TDateTime, TGADate, 0)                                                                       \
+    X(std::string, TGAImageName, {})                                                               \
+    X(TImgRGB, TGABackground, {})                                                                  \
+    X(double, TGAAspectRatio, 1.0)                                                                 \
+    X(double, TGAGamma, 2.2)                                                                       \
+    X(bool, TGAGrayLevel, false)
+
+struct TIOPictureFields {
+#define LUMORA_IO_PICTURE_FIELD(Type, Name, Default) Type Name = Default;
+    LUMORA_IO_PICTURE_FIELDS(LUMORA_IO_PICTURE_FIELD)
+#undef LUMORA_IO_PICTURE_FIELD
+    Integer GetPaletteCount() const { return Integer(Palette.size()); }
+    void FreePalette() { Palette.clear(); }
+};
+
+// The values of a parameter object, with their defaults.
+struct TIOParamsFields : TIOReadingFields, TIOPictureFields {};
 
 class TIOParamsVals : public TObject, public TIOParamsFields {
     LUMORA_CLASS(TIOParamsVals, TObject)
@@ -196,14 +223,15 @@ public:
     // Frees the palette, empties FileName, FileType 0, BitsPerSample 8, SamplesPerPixel 3; the
     // owner's target size and its view's resolution when there are such (else Width, Height,
     // DpiX and DpiY stay); every format option its default; the LZW coders copied from the
-    // process-wide hooks; TGADate today.
+    // process-wide hooks.
     void SetDefaults();
     // Copies every field of Source except the owner, the palette as a fresh copy.
     void Assign(const TIOParamsVals* Source);
-    // Back to the defaults, but for what directs the next reading: the size wished for a scaled
-    // decoding, the resolution, the page, frame, icon and cursor to read, the scale, shrinking
-    // and backgrounds readers are given, the DCT method, the LZW coders, the file's name and type.
-    void ForgetPicture();
+    // A new picture: every field of the picture's part at its default, Width and Height the
+    // owner's target's size when it has one; what directs the reading stays.
+    void StartPicture();
+    // Copies the picture's part of Source, the palette as a fresh copy.
+    void AssignPicture(const TIOPictureFields& Source);
 
     TImagoIO* GetOwner() const { return FOwner; }
 

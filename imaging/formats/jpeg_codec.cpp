@@ -200,7 +200,7 @@ bool DctMethodOf(Byte Method, J_DCT_METHOD& Out) {
 }
 
 // The scale denominator JPEGScale asks for: 1, 2, 4 or 8; for automatic scaling the one whose
-// size comes nearest to Width x Height (a later one must be strictly nearer); 0 for values that
+// size comes nearest to JPEGScaleWidth x JPEGScaleHeight (a later one must be strictly nearer); 0 for values that
 // keep the library's default.
 unsigned ScaleDenominator(const TIOParamsVals& Params, JDIMENSION ImageWidth, JDIMENSION ImageHeight) {
     switch (Params.JPEGScale) {
@@ -211,7 +211,7 @@ unsigned ScaleDenominator(const TIOParamsVals& Params, JDIMENSION ImageWidth, JD
     case 0: break;
     default: return 0;
     }
-    const Int64 wanted = Int64(Params.Width) * Int64(Params.Height);
+    const Int64 wanted = Int64(Params.JPEGScaleWidth) * Int64(Params.JPEGScaleHeight);
     if (wanted == 0) return 1;
     unsigned best = 1;
     Int64 bestDiff = -1;
@@ -352,13 +352,11 @@ void TakeDensity(const jpeg_decompress_struct& Info, TIOParamsVals& Params) {
     }
 }
 
-// The orientation the first Exif block records (1 without one); jpeg_save_markers kept the APP1
-// segments.
-Integer ExifOrientationOf(const jpeg_decompress_struct& Info) {
+// The first Exif block (jpeg_save_markers kept the APP1 segments); null without one.
+jpeg_saved_marker_ptr ExifMarkerOf(const jpeg_decompress_struct& Info) {
     for (jpeg_saved_marker_ptr m = Info.marker_list; m; m = m->next)
-        if (m->marker == JPEG_APP0 + 1 && IsExifBlock(m->data, m->data_length))
-            return ExifOrientation(m->data, m->data_length);
-    return 1;
+        if (m->marker == JPEG_APP0 + 1 && IsExifBlock(m->data, m->data_length)) return m;
+    return nullptr;
 }
 
 // The JPEG standard's example quantisation tables (natural order), which libjpeg scales by its
@@ -521,8 +519,11 @@ void JPEGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
         // Reading the parameters needs only the output size, not the decoded data.
         ok = JpegGuard(r.Err, [&] { jpeg_calc_output_dimensions(&info); });
     }
-    // The picture is reported and decoded upright, as the file's Exif orientation says.
-    const Integer orientation = ok ? ExifOrientationOf(info) : 1;
+    // The picture is reported and decoded upright, as the file's Exif orientation says; the block
+    // is kept for the picture's saves.
+    const jpeg_saved_marker_ptr exif = ok ? ExifMarkerOf(info) : nullptr;
+    const Integer orientation = exif ? ExifOrientation(exif->data, exif->data_length) : 1;
+    if (exif) Params.JPEGExif.assign(exif->data, exif->data + exif->data_length);
     if (ok) {
         Params.Width = Integer(info.output_width);
         Params.Height = Integer(info.output_height);
@@ -600,6 +601,10 @@ void JPEGEncodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, T
     default: break;
     }
     std::vector<JSAMPLE> cmykRow(cmykInput ? size_t(width) * 4 : 0);
+    // The Exif block of the file the picture came from, saying the pixels stand upright.
+    std::vector<Byte> exif = Params.JPEGExif;
+    if (exif.size() > 65533) exif.clear();
+    ExifMarkUpright(exif.data(), exif.size());
     bool ok = JpegGuard(w.Err, [&] {
         jpeg_create_compress(&info);
         info.dest = &w.Destination.Mgr;
@@ -632,6 +637,7 @@ void JPEGEncodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, T
         }
         if (Params.JPEGProgressive) jpeg_simple_progression(&info);
         jpeg_start_compress(&info, TRUE);
+        if (!exif.empty()) jpeg_write_marker(&info, JPEG_APP0 + 1, exif.data(), unsigned(exif.size()));
     });
     if (ok && height > 0) {
         Progress.Factor = 100.0 / height;

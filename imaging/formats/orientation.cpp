@@ -37,6 +37,7 @@ public:
             return false;
         return U16(2) == 42;
     }
+    bool BigEndian() const { return FBigEndian; }
 
 private:
     const Byte* FData;
@@ -50,22 +51,44 @@ bool IsExifBlock(const Byte* Data, size_t Size) {
     return Data && Size >= sizeof kExifSignature && std::memcmp(Data, kExifSignature, sizeof kExifSignature) == 0;
 }
 
-Integer ExifOrientation(const Byte* Data, size_t Size) {
-    if (!IsExifBlock(Data, Size)) return 1;
+namespace {
+
+// Where the value of the orientation entry of an Exif block's first directory stands, counted from
+// the block's start; 0 when the block is no Exif or records no orientation of the type Short.
+size_t OrientationValueAt(const Byte* Data, size_t Size, bool& BigEndian) {
+    if (!IsExifBlock(Data, Size)) return 0;
     TExifBlock tiff(Data + sizeof kExifSignature, Size - sizeof kExifSignature);
-    if (!tiff.OpenHeader()) return 1;
+    if (!tiff.OpenHeader()) return 0;
+    BigEndian = tiff.BigEndian();
     const size_t directory = tiff.U32(4);
-    if (!tiff.Has(directory, 2)) return 1;
+    if (!tiff.Has(directory, 2)) return 0;
     const size_t entries = tiff.U16(directory);
     // Only the entries the block holds are looked at.
     for (size_t i = 0; i < entries && tiff.Has(directory + 2 + i * 12, 12); ++i) {
         const size_t at = directory + 2 + i * 12;
         if (tiff.U16(at) != kOrientationTag) continue;
-        if (tiff.U16(at + 2) != kShort || tiff.U32(at + 4) < 1) return 1;
-        const Word value = tiff.U16(at + 8);
-        return value >= 1 && value <= 8 ? Integer(value) : 1;
+        if (tiff.U16(at + 2) != kShort || tiff.U32(at + 4) < 1) return 0;
+        return sizeof kExifSignature + at + 8;
     }
-    return 1;
+    return 0;
+}
+
+}  // namespace
+
+Integer ExifOrientation(const Byte* Data, size_t Size) {
+    bool big = false;
+    const size_t at = OrientationValueAt(Data, Size, big);
+    if (at == 0) return 1;
+    const Word value = big ? Word((Data[at] << 8) | Data[at + 1]) : Word(Data[at] | (Data[at + 1] << 8));
+    return value >= 1 && value <= 8 ? Integer(value) : 1;
+}
+
+void ExifMarkUpright(Byte* Data, size_t Size) {
+    bool big = false;
+    const size_t at = OrientationValueAt(Data, Size, big);
+    if (at == 0) return;
+    Data[at] = big ? 0 : 1;
+    Data[at + 1] = big ? 1 : 0;
 }
 
 void ImgOrientUpright(TBitmap* Bitmap, Integer Orientation) {

@@ -2,10 +2,10 @@
 // The orientation a picture file records (Exif's and TIFF's Orientation, 1 to 8): how the stored
 // rows are to be turned or mirrored to stand upright. The readers turn what they decode upright
 // here, so every picture shown or made from a file is upright and a writer writes upright pixels
-// without an orientation. 1: as stored; 2: mirrored left and right; 3: half a turn; 4: mirrored
-// top and bottom; 5: the rows are the columns (mirrored across the diagonal from the top left);
-// 6: turned a quarter clockwise to stand upright; 7: mirrored across the other diagonal; 8: turned
-// a quarter counter-clockwise.
+// (a JPEG's Exif block kept says orientation 1). 1: as stored; 2: mirrored left and right; 3: half
+// a turn; 4: mirrored top and bottom; 5: the rows are the columns (mirrored across the diagonal
+// from the top left); 6: turned a quarter clockwise to stand upright; 7: mirrored across the other
+// diagonal; 8: turned a quarter counter-clockwise.
 
 #include <cstddef>
 
@@ -18,6 +18,9 @@ bool IsExifBlock(const Byte* Data, size_t Size);
 // zeros, then a TIFF header and directories), read from its first directory; 1 when the block is
 // no Exif, records none or records a value outside 1 to 8. Reads only inside Data's Size bytes.
 Integer ExifOrientation(const Byte* Data, size_t Size);
+// Makes the orientation an Exif block records 1 (the rows stand upright), in place; a block that
+// records none is left as it is. Writes only inside Data's Size bytes.
+void ExifMarkUpright(Byte* Data, size_t Size);
 
 // Whether the orientation exchanges width and height (5 to 8).
 inline bool ImgOrientationTurns(Integer Orientation) {

@@ -256,19 +256,21 @@ void PNGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
     Params.PNGInterlaced = interlace != PNG_INTERLACE_NONE;
     TImgRGB fileBack;
     if (FileBackground(png, info, depth, colorType, Params.Palette, fileBack)) Params.PNGBackground = fileBack;
+    const bool transparent = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
+    Params.FileTransparent = transparent;
     if (ParamsOnly) return;
 
     // Depth 1 without transparency stays 1-bit when it is black and white: grey, or a palette of
     // black and white either way round; everything else (a palette of other colours too) becomes
-    // blue, green, red, with an alpha channel to compose when the image has transparency.
-    const bool transparent = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
+    // blue, green, red, with an alpha channel to compose over PNGAlphaBackground when the image
+    // has transparency.
     const TImgRGB black = ImgRGB(0, 0, 0), white = ImgRGB(255, 255, 255);
     const std::vector<TImgRGB>& pal = Params.Palette;
     const bool whiteBlack = pal.size() == 2 && pal[0] == white && pal[1] == black;
     const bool blackWhite = pal.size() == 2 && pal[0] == black && pal[1] == white;
     const bool oneBit =
         depth == 1 && !transparent && reduce == 1 && (colorType == PNG_COLOR_TYPE_GRAY || whiteBlack || blackWhite);
-    const TImgRGB back = Params.PNGBackground;
+    const TImgRGB back = Params.PNGAlphaBackground;
     Integer passes = 1;
     ok = PngGuard(png, [&] {
         if (!oneBit) {

@@ -38,3 +38,10 @@ bool RunLengthName(const std::string& FileName) {
     const TSaveFormatExt* entry = SaveFormatOfName(FileName);
     return entry && entry->RunLength;
 }
+
+std::vector<std::string> UnkeptBySave(const TIOPictureFields& Picture, Integer FileType) {
+    std::vector<std::string> lost;
+    if (Picture.FileTransparent && !(FileType == ioGIF && Picture.GIFTransparent)) lost.push_back("transparent areas");
+    if (!Picture.JPEGExif.empty() && FileType != ioJPEG) lost.push_back("camera data (Exif)");
+    return lost;
+}

@@ -118,7 +118,7 @@ void DecodeTGA(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bool Par
     const Int64 start = Stream->GetPosition();
     Params.TGAAuthor.clear();
     Params.TGAImageName.clear();
-    Params.TGADate = Date();
+    Params.TGADate = 0;
     Params.TGABackground = TImgRGB{};
     Params.TGAAspectRatio = 1.0;
     Params.TGAGamma = 2.2;
@@ -379,8 +379,10 @@ void EncodeTGA(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, TProgres
     StoreLE16(e, kExtensionSize);
     std::memcpy(e + 2, Params.TGAAuthor.data(), std::min<size_t>(Params.TGAAuthor.size(), 40));
     Word year, month, day, hour, minute, second, msec;
-    DecodeDate(Params.TGADate, year, month, day);
-    DecodeTime(Params.TGADate, hour, minute, second, msec);
+    // A picture whose file gave no date is dated the day it is written.
+    const TDateTime stamped = Params.TGADate != 0 ? Params.TGADate : Date();
+    DecodeDate(stamped, year, month, day);
+    DecodeTime(stamped, hour, minute, second, msec);
     const Word stamp[6] = {month, day, year, hour, minute, second};
     for (int i = 0; i < 6; ++i) StoreLE16(e + 367 + 2 * i, stamp[i]);
     std::memcpy(e + 379, Params.TGAImageName.data(), std::min<size_t>(Params.TGAImageName.size(), 40));

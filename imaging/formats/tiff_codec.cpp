@@ -1071,7 +1071,11 @@ void DecodeTIFF(TBitmap* Bitmap, TStream* Stream, Integer& PageCount, TIOParamsV
         Progress.Fail("This TIFF file holds no pages.");
         return;
     }
-    if (!Params || Params->TIFFImageIndex < 0 || Params->TIFFImageIndex >= PageCount) return;
+    if (!Params) return;
+    if (Params->TIFFImageIndex < 0 || Params->TIFFImageIndex >= PageCount) {
+        Progress.Fail(ImgNoSuchPictureText("page", Params->TIFFImageIndex, PageCount));
+        return;
+    }
     Integer orientation = 1;
     DecodePage(Bitmap, file, pages[size_t(Params->TIFFImageIndex)], *Params, Progress, ParamsOnly, orientation);
     ImgOrientUpright(Bitmap, orientation);

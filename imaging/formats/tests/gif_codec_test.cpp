@@ -152,9 +152,9 @@ TEST_F(GifCodecTest, ReadsTheChosenFrameAndCountsAll) {
     EXPECT_EQ(p.BitsPerSample, 2);
     EXPECT_EQ(Px(bmp.get(), 0, 0), ImgRGB(0, 0, 255));
 
-    // Past the last frame: the bitmap stays, the flag stays clear.
+    // Past the last frame: the bitmap stays, and the read fails.
     const TResult past = Decode(gif, 3, bmp.get(), p);
-    EXPECT_FALSE(past.Aborted);
+    EXPECT_TRUE(past.Aborted);
     EXPECT_EQ(past.Frames, 3);
     EXPECT_EQ(bmp->GetWidth(), 2);
 
@@ -256,7 +256,7 @@ TEST_F(GifCodecTest, MalformedInput) {
         {"cut inside the extension", cut(30), 0, true, 0},
         {"cut inside the descriptor", cut(image0 + 5), 0, true, 0},
         {"cut inside the first data", cut(data0 + 6), 0, true, 1},
-        {"cut inside the first data, second frame asked", cut(data0 + 6), 1, false, 1},
+        {"cut inside the first data, second frame asked", cut(data0 + 6), 1, true, 1},
         {"code size 0", with(data0, 0), 0, true, 0},
         {"code size 12", with(data0, 12), 0, true, 0},
         {"code size 12 in a frame not asked for", with(data0, 12), 2, false, 3},

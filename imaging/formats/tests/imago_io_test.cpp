@@ -284,7 +284,7 @@ TEST_F(ImagoIOTest, MissingStreamHeaderSetsAborting) {
     EXPECT_EQ(IO->LoadFromStreamTIFF(&tiff), 0);
     EXPECT_TRUE(IO->GetAborting());
     EXPECT_EQ(tiff.GetPosition(), 12);  // the header bytes stay read
-    EXPECT_EQ(Params().FileType, ioPNG);
+    EXPECT_EQ(Params().FileType, ioUnknown);  // the load started a picture, which it never read
     EXPECT_EQ(fake::Last().Calls, 0);
 
     TMemoryStream pcx;
@@ -581,14 +581,22 @@ TEST_F(ImagoIOTest, BackgroundsFromGIFAndPNG) {
     EXPECT_FALSE(Params().GIFTransparent);
     EXPECT_EQ(IO->GetBackground(), MakeColorRGB(9, 8, 7));
 
-    // The PNG reader gets the background as its default and may replace it.
+    // Every reader lays transparent pixels over the background; a PNG's background chunk stays
+    // the file's, for its saves, and leaves the background as it is.
     ImgCodecs().PNGDecodeStream = [](TStream*, TBitmap*, TIOParamsVals& p, TProgressRec&, bool) {
-        EXPECT_EQ(p.PNGBackground, ImgRGB(40, 50, 60));
+        EXPECT_EQ(p.PNGAlphaBackground, ImgRGB(40, 50, 60));
+        EXPECT_EQ(p.PNGBackground, TImgRGB{});
         p.PNGBackground = ImgRGB(70, 80, 90);
     };
     IO->SetBackground(MakeColorRGB(40, 50, 60));
     IO->LoadFromFilePNG(Write("a.png", "x"));
-    EXPECT_EQ(IO->GetBackground(), MakeColorRGB(70, 80, 90));
+    EXPECT_EQ(IO->GetBackground(), MakeColorRGB(40, 50, 60));
+    TMemoryStream png;
+    IO->LoadFromStreamPNG(&png);
+    EXPECT_EQ(IO->GetBackground(), MakeColorRGB(40, 50, 60));
+    for (TImgRGB TIOReadingFields::*background : {&TIOParamsFields::BMPBackground, &TIOParamsFields::ICOBackground,
+                             &TIOParamsFields::CURBackground, &TIOParamsFields::TGAAlphaBackground})
+        EXPECT_EQ(Params().*background, ImgRGB(40, 50, 60));
 }
 
 TEST_F(ImagoIOTest, CountingFrames) {

@@ -128,8 +128,7 @@ TEST(IOParams, SetDefaultsWithoutOwner) {
     EXPECT_EQ(p.GIFVersion, "GIF89a");
     EXPECT_EQ(p.JPEGScale, 1);
     EXPECT_EQ(p.ICOBackground, ImgRGB(255, 255, 255));
-    EXPECT_NEAR(p.TGADate, Date(), 1.0);
-    EXPECT_EQ(p.TGADate, double(Int64(p.TGADate)));
+    EXPECT_EQ(p.TGADate, 0);  // none: a save dates the file the day it writes it
 }
 
 TEST(IOParams, SetDefaultsTakeTheOwnersTargetSize) {

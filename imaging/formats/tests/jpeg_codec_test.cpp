@@ -58,8 +58,10 @@ protected:
 
 }  // namespace
 
-// Pixels through the I/O component, chosen by content, equal djpeg's for the same file, scale and
-// DCT method. CMYK files differ by rounding only: djpeg rounds C x K / 255, the codec truncates.
+// Pixels through the I/O component, chosen by content, equal djpeg's for the same file and scale,
+// and the codec's equal djpeg's for the same DCT method too (a component reads every picture with
+// the library's, the DCT method being an option of a picture's save). CMYK files differ by
+// rounding only: djpeg rounds C x K / 255, the codec truncates.
 TEST_F(JpegTools, DecodedPixelsEqualDjpeg) {
     struct Case {
         const char* File;
@@ -90,8 +92,12 @@ TEST_F(JpegTools, DecodedPixelsEqualDjpeg) {
         TIOParamsVals params;
         params.JPEGScale = c.Scale;
         params.JPEGDCTMethod = c.Dct;
-        EXPECT_TRUE(LoadThroughIO(Fixture(c.File), &bitmap, params));
-        EXPECT_EQ(params.FileType, ioJPEG);
+        if (c.Dct == ioJPEG_ISLOW) {
+            EXPECT_TRUE(LoadThroughIO(Fixture(c.File), &bitmap, params));
+            EXPECT_EQ(params.FileType, ioJPEG);
+        } else {
+            EXPECT_TRUE(Decode(Fixture(c.File), &bitmap, params));
+        }
         EXPECT_EQ(bitmap.GetPixelFormat(), pf24bit);
         const int diff = MaxDifference(Shown(&bitmap), Djpeg(FixturePath(c.File), c.Denominator, c.DctName));
         EXPECT_GE(diff, 0) << "sizes differ";
@@ -181,7 +187,7 @@ TEST(JpegDecode, ParametersOfEachKindOfFile) {
 }
 
 // JPEGScale: 1, 2, 3, 4 give 1/1, 1/2, 1/4, 1/8; 0 picks the scale whose size is nearest to
-// Width x Height. ParamsOnly leaves the bitmap alone (or may have none at all).
+// JPEGScaleWidth x JPEGScaleHeight. ParamsOnly leaves the bitmap alone (or may have none at all).
 TEST(JpegDecode, Scaling) {
     TIOParamsVals writeParams;
     writeParams.JPEGQuality = 30;
@@ -206,8 +212,8 @@ TEST(JpegDecode, Scaling) {
         SCOPED_TRACE(std::to_string(c.Scale) + " " + std::to_string(c.Width) + "x" + std::to_string(c.Height));
         TIOParamsVals params;
         params.JPEGScale = c.Scale;
-        params.Width = c.Width;
-        params.Height = c.Height;
+        params.JPEGScaleWidth = c.Width;
+        params.JPEGScaleHeight = c.Height;
         ASSERT_TRUE(Decode(*c.File, nullptr, params, true));
         EXPECT_EQ(params.Width, c.OutWidth);
         EXPECT_EQ(params.Height, c.OutHeight);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/testing/tool_run.h"
+#include "imaging/formats/imago_io.h"
 #include "imaging/formats/jpeg_codec.h"
 #include "imaging/formats/orientation.h"
 #include "imaging/formats/tests/reference_tools.h"
@@ -55,7 +57,7 @@ Bytes ExifBlock(bool BigEndian, const std::vector<std::array<Cardinal, 4>>& Entr
     return b;
 }
 
-TEST(ExifOrientation, ReadsTheFirstDirectorysTagAndNothingOutsideTheBlock) {
+TEST(ExifOrientation, ReadsAndMarksTheFirstDirectorysTagAndNothingOutsideTheBlock) {
     const std::array<Cardinal, 4> width = {0x0100, 3, 1, 640};
     struct Case {
         const char* What;
@@ -84,6 +86,14 @@ TEST(ExifOrientation, ReadsTheFirstDirectorysTagAndNothingOutsideTheBlock) {
         // The block is copied to a buffer of its own size, so that a read past it is seen.
         const std::vector<Byte> exact(c.Block.begin(), c.Block.end());
         EXPECT_EQ(ExifOrientation(exact.empty() ? nullptr : exact.data(), exact.size()), c.Expected);
+        // Marked upright (as a JPEG saved of the picture keeps it), it reads 1, and nothing but the
+        // value read changed.
+        std::vector<Byte> marked = exact;
+        ExifMarkUpright(marked.empty() ? nullptr : marked.data(), marked.size());
+        EXPECT_EQ(ExifOrientation(marked.empty() ? nullptr : marked.data(), marked.size()), 1);
+        size_t changed = 0;
+        for (size_t i = 0; i < exact.size(); ++i) changed += marked[i] != exact[i];
+        EXPECT_LE(changed, 2u);
     }
     // A block cut anywhere reads no further than its end.
     const Bytes whole = ExifBlock(true, {width, {0x0112, 3, 1, 7}});
@@ -151,6 +161,19 @@ TEST_F(OrientedFiles, JPEGsReadUprightAsImageMagickShowsThem) {
         EXPECT_EQ(MaxDifference(Decoded(JPEGDecodeStream, path, hw, hh, 2), half), 0);
         EXPECT_EQ(hw, half.Width);
         EXPECT_EQ(hh, half.Height);
+        // Saved again, the file keeps its Exif block saying that the pixels stand upright, and
+        // ImageMagick shows it as before.
+        const std::string again = TempPath("again" + std::to_string(o) + ".jpg");
+        TBitmap picture;
+        TImagoIO* io = new TImagoIO(nullptr);
+        io->SetAttachedBitmap(&picture);
+        io->LoadFromFile(path);
+        io->SaveToFile(again);
+        io->Free();
+        EXPECT_EQ(testtools::RunTool("exiftool -s3 -n -Orientation '" + again + "'").Output, "1\n");
+        oracle::TImage resaved;
+        ASSERT_TRUE(oracle::Magick(again, resaved));
+        EXPECT_LE(MaxDifference(resaved, magick), 40);
     }
 }
 

@@ -630,7 +630,7 @@ TEST(FormatsTga, ExtensionAreaAndFooter) {
     for (const Bytes& f : {noFooter, badDate}) {
         read.TGAAuthor = "old";
         ASSERT_TRUE(DecodeTGA(f, &back, read, true));
-        EXPECT_DOUBLE_EQ(read.TGADate, Date());
+        EXPECT_DOUBLE_EQ(read.TGADate, 0);  // none: a save dates it the day it writes
     }
     EXPECT_EQ(read.TGAAuthor, "Ann");
     EXPECT_EQ(read.TGAGamma, 2.2);

@@ -140,15 +140,15 @@ TEST_F(PngTools, DecodedPixelsEqualTheReferenceDecoder) {
         {"png_ga8.png", pf24bit, 1, defaultBack},
         {"png_rgb_trns.png", pf24bit, 0, defaultBack},
         {"png_pal_trns.png", pf24bit, 0, defaultBack},
-        {"png_rgba8_bkgd.png", pf24bit, 1, ImgRGB(0x20, 0x40, 0x60)},
-        {"png_rgba16_bkgd.png", pf24bit, 1, ImgRGB(0x20, 0x40, 0x60)},
+        // The view's background, not the file's background chunk.
+        {"png_rgba8_bkgd.png", pf24bit, 1, defaultBack},
+        {"png_rgba16_bkgd.png", pf24bit, 1, defaultBack},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.File);
         TBitmap bitmap;
         TIOParamsVals params;
-        params.PNGBackground = defaultBack;
-        EXPECT_TRUE(LoadThroughIO(Fixture(c.File), &bitmap, params));
+        EXPECT_TRUE(LoadThroughIO(Fixture(c.File), &bitmap, params, &defaultBack));
         EXPECT_EQ(params.FileType, ioPNG);
         EXPECT_EQ(bitmap.GetPixelFormat(), c.Format);
         const int diff = MaxDifference(Shown(&bitmap), Reference(FixturePath(c.File), c.Back));
@@ -384,7 +384,7 @@ TEST(PngDecode, ReducingBoxAveragesBlocksAsRowsArrive) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.File) + " " + std::to_string(c.BoxW) + "x" + std::to_string(c.BoxH));
         TIOParamsVals params;
-        params.PNGBackground = back;
+        params.PNGAlphaBackground = back;
         TBitmap full;
         ASSERT_TRUE(Decode(Fixture(c.File), &full, params));
         const oracle::TImage whole = Shown(&full, params.Palette);
@@ -399,7 +399,7 @@ TEST(PngDecode, ReducingBoxAveragesBlocksAsRowsArrive) {
             expected = oracle::FromBitmap(&shrunk);
         }
         TIOParamsVals reducing;
-        reducing.PNGBackground = back;
+        reducing.PNGAlphaBackground = back;
         reducing.PNGReduceWidth = c.BoxW;
         reducing.PNGReduceHeight = c.BoxH;
         TBitmap reduced;

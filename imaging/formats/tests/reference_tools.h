@@ -199,9 +199,11 @@ inline Bytes EncodeWith(TEncoder Encoder, TBitmap* Bitmap, TIOParamsVals& Params
 // Loads Data through an I/O component, which chooses the format by content, starting from a copy
 // of Params; Params receives the component's parameters afterwards. True when the load did not
 // abort.
-inline bool LoadThroughIO(const Bytes& Data, TBitmap* Bitmap, TIOParamsVals& Params) {
+inline bool LoadThroughIO(const Bytes& Data, TBitmap* Bitmap, TIOParamsVals& Params,
+                          const TImgRGB* Background = nullptr) {
     TImagoIO* io = new TImagoIO(nullptr);
     io->SetAttachedBitmap(Bitmap);
+    if (Background) io->SetBackground(ImgRGBToColor(*Background));
     io->GetParams()->Assign(&Params);
     auto s = StreamOf(Data);
     io->LoadFromStream(s.get());

@@ -149,3 +149,56 @@ TEST(SavedOptions, TheOptionsOfOneSaveStayWithItsPicture) {
     io->Free();
     for (const std::string& f : {firstFile, secondFile, chosen, plain}) std::remove(f.c_str());
 }
+
+// A GIF saved with "Transparent" makes transparent the pixels of exactly the transparent colour,
+// as Pillow and ImageMagick read the file: a colour the picture does not hold (the swatch's black
+// beside a blue and red picture) makes nothing transparent, nor does one only near a colour a
+// photograph of many colours holds; a colour it holds makes those pixels transparent, and no
+// others.
+TEST(SavedOptions, AGIFsTransparentColourIsMatchedExactly) {
+    if (!oracle::HaveTool("convert") || oracle::PillowPython().empty()) GTEST_SKIP() << "needs ImageMagick and Pillow";
+    giftest::TInstalledCoders coders;
+    const TImgRGB blue = ImgRGB(0, 0, 255), red = ImgRGB(255, 0, 0), white = ImgRGB(255, 255, 255);
+    const Bmp halves = Make24(12, 6, [&](Integer x, Integer) { return x < 6 ? blue : red; });
+    // Many colours, none of them black.
+    const Bmp photo = Make24(40, 30, [](Integer x, Integer y) {
+        return ImgRGB(Byte(3 + x * 6), Byte(2 + y * 8), Byte(1 + (x * y) % 200));
+    });
+    const struct {
+        const char* Name;
+        TBitmap* Picture;
+        TImgRGB Transparent;
+        TImgRGB Left, Right;  // as read, on white
+    } cases[] = {
+        {"absent", halves.get(), ImgRGB(0, 0, 0), blue, red},
+        {"present", halves.get(), red, blue, white},
+        {"near", photo.get(), ImgRGB(0, 0, 0), ImgRGB(0, 0, 0), ImgRGB(0, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = reftools::TempPath(std::string("transparent_") + c.Name + ".gif");
+        Save(c.Picture, path, [&](TIOParamsVals& p) {
+            p.GIFTransparent = true;
+            p.GIFTranspColor = c.Transparent;
+        });
+        oracle::TImage pillow, magick;
+        ASSERT_TRUE(oracle::Pillow(path, pillow));
+        ASSERT_TRUE(oracle::Magick(path, magick));
+        for (const oracle::TImage* read : {&pillow, &magick}) {
+            ASSERT_EQ(read->Width, c.Picture->GetWidth());
+            auto at = [&](Integer x, Integer y) {
+                const unsigned char* s = &read->RGB[(size_t(y) * size_t(read->Width) + size_t(x)) * 3];
+                return ImgRGB(s[0], s[1], s[2]);
+            };
+            if (c.Picture == photo.get()) {
+                // Nothing turned white: every pixel within the palette's reach of its own colour.
+                const oracle::TImage ours = oracle::FromBitmap(c.Picture);
+                EXPECT_LE(oracle::MaxDifference(*read, ours), 64);
+                continue;
+            }
+            EXPECT_EQ(at(1, 1), c.Left);
+            EXPECT_EQ(at(10, 4), c.Right);
+        }
+        std::remove(path.c_str());
+    }
+}

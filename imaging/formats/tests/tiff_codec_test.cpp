@@ -356,12 +356,12 @@ TEST(TIFFCodec, PagesAreCountedAndChosen) {
     if (LUMORA_PART_NEEDS(HaveTools(), "libtiff-tools")) {
         EXPECT_TRUE(oracle::FromBitmap(&bitmap) == LibtiffPixels(oracle::FixturePath("tiff_pages3_le.tif"), 2));
     }
-    // Past the last page: nothing read, the flag stays clear.
+    // Past the last page: nothing read, and the read fails.
     TBitmap untouched;
     untouched.SetPixelFormat(pf24bit);
     untouched.SetSize(2, 2);
     r = ReadTiff(file, &untouched, params, 5);
-    EXPECT_TRUE(r.Ok);
+    EXPECT_FALSE(r.Ok);
     EXPECT_EQ(r.Pages, 3);
     EXPECT_EQ(untouched.GetWidth(), 2);
     // Counting alone, and through the I/O component's file function.
