@@ -231,9 +231,8 @@ void ShowFilled(RichText* T) {
     const bool selection = f.HasSelection;
     const Integer start = f.SelStart, length = f.SelLength;
     f = TFill{};
+    // (The widget deletes the document it showed when that was one of these, a child of its.)
     T->setDocument(d);
-    // The document shown before goes when it was one of these (the widget's first is its own).
-    if (old->parent() == T) delete old;
     WatchDocument(T);
     if (selection) SelectInWidget(T, start, length);
 }
