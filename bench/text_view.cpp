@@ -77,11 +77,14 @@ void StartWindow(const std::string& Folder, const std::string& Sizer) {
 }
 
 // Milliseconds from choosing File to the text view's first paint of it (its steps on the loop
-// included), best of three; negative when the view did not show the whole file.
-double OpenMs(const std::string& File, Integer Chars) {
+// included), best of three, each after the window showed Other; negative when the view did not
+// show the whole file.
+double OpenMs(const std::string& File, Integer Chars, const std::string& Other) {
     double best = 1e300;
     for (int r = 0; r < 3; ++r) {
-        frmMain->clearcurrentfile();
+        // Another file first: the window does not load again the file it shows.
+        frmMain->LoadFile(Other, lhDirect);
+        bench::RunLoopUntil([&] { return !TRichEditBackend::Filling(frmMain->RTFPanel); }, 600000);
         uitest::IdleTurns(2);
         const auto t0 = bench::Clock::now();
         frmMain->LoadFile(File, lhDirect);
@@ -149,13 +152,13 @@ int main(int argc, char** argv) {
     const std::string face = view->GetFont()->GetName();
     const int points = view->GetFont()->GetSize();
     bool met = true;
-    const double one = OpenMs(texts + files[1].Name, CharCount(files[1].Text));
+    const double one = OpenMs(texts + files[1].Name, CharCount(files[1].Text), texts + files[0].Name);
     const double onePeer = lumora_bench::QtPlainTextViewMs(texts + files[1].Name, ViewW, ViewH, face, points, 3);
     met &= bench::ScalingLine("text view 2 MB one line", one, "QPlainTextEdit", onePeer, 1.5) && one > 0;
-    const double lines = OpenMs(texts + files[3].Name, CharCount(files[3].Text));
+    const double lines = OpenMs(texts + files[3].Name, CharCount(files[3].Text), texts + files[0].Name);
     const double linesPeer = lumora_bench::QtPlainTextViewMs(texts + files[3].Name, ViewW, ViewH, face, points, 3);
     met &= bench::ScalingLine("text view 50,000 lines", lines, "QPlainTextEdit", linesPeer, 1.5) && lines > 0;
-    const double small = OpenMs(texts + files[2].Name, CharCount(files[2].Text));
+    const double small = OpenMs(texts + files[2].Name, CharCount(files[2].Text), texts + files[0].Name);
     met &= bench::ScalingLine("text view growth 200 KB to 2 MB", one, "200 KB", small, 12) && small > 0;
     FreeProgramForms();
     std::printf("%s\n", met ? "text view targets met" : "text view targets NOT met");
