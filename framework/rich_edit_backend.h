@@ -7,8 +7,11 @@
 
 struct TRichEditBackend {
     static void CreateWidget(TRichEdit* Edit, const TCreateParams& Params);
-    // Shows the whole document, without any notification.
+    // Shows the whole document, without any notification: a large one once it is put together,
+    // in steps on the program's loop (Filling meanwhile); a change or a selection meanwhile
+    // completes it or is kept for it.
     static void ShowDocument(TRichEdit* Edit, const TRichDocument& Doc);
+    static bool Filling(TRichEdit* Edit);
     // Replaces OldLength characters at Start by Fragment; the paragraphs Fragment spans take its
     // paragraph formats.
     static void Replace(TRichEdit* Edit, Integer Start, Integer OldLength, const TRichDocument& Fragment);

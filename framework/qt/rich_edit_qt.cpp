@@ -2,6 +2,12 @@
 // caret; every change of the text is made by the control (through the edit gate) and shown here
 // as a replaced range. Text dropped on the widget goes to the control; a change the widget makes
 // on its own (input-method commits) is taken back and handed to the gate.
+//
+// A whole document is put together in a document of its own, away from the widget, and then
+// given to the widget, which lays out what it shows first and the rest in steps of its own on the
+// loop (text inserted into the document it shows would be laid out whole at once, as one edit). A
+// large document is put together a paragraph at a time in steps of bounded time on the program's
+// loop, so that the window answers keys, paints and can be closed while a large file opens.
 
 #include <QMimeData>
 #include <QTextBlock>
@@ -9,6 +15,10 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextList>
+#include <QTimer>
+
+#include <chrono>
+#include <string_view>
 
 #include "framework/edit_backend.h"
 #include "framework/forms.h"
@@ -19,13 +29,41 @@
 
 namespace {
 
+// A document of more characters than this is put together in steps.
+constexpr size_t kWholeChars = 64 * 1024;
+// A step ends once it has taken this long, after a piece of text of at most kPieceBytes (a run
+// of a long paragraph is put in a piece at a time: each insertion into a paragraph costs the
+// paragraph's length, so the pieces are large).
+constexpr auto kStepTime = std::chrono::milliseconds(20);
+constexpr size_t kPieceBytes = 256 * 1024;
+
+// The document being put together for the widget.
+struct TFill {
+    QTextDocument* Doc = nullptr;
+    TRichDocument Source;
+    // Where the next step goes on: paragraph, run, and byte of the run's text.
+    size_t Para = 0;
+    size_t Run = 0;
+    size_t Byte = 0;
+    QTextCursor Cursor;
+    // The selection set meanwhile (display positions), shown once the widget has the document.
+    bool HasSelection = false;
+    Integer SelStart = 0;
+    Integer SelLength = 0;
+};
+
 class RichText : public QTextEdit {
 public:
-    explicit RichText(TRichEdit* Edit) : FEdit(Edit) {}
+    explicit RichText(TRichEdit* Edit) : FEdit(Edit) {
+        FillTimer.setSingleShot(true);
+        FillTimer.setInterval(0);
+    }
     TRichEdit* FEdit;
     int Guard = 0;
     // The document may hold characters of two UTF-16 units.
     bool Astral = false;
+    TFill Fill;
+    QTimer FillTimer;
 
 protected:
     void focusInEvent(QFocusEvent* e) override {
@@ -92,7 +130,7 @@ QTextCharFormat ToQt(const TRichCharFormat& F) {
     return q;
 }
 
-bool HasAstral(const std::string& Utf8) {
+bool HasAstral(std::string_view Utf8) {
     for (unsigned char c : Utf8)
         if (c >= 0xF0) return true;
     return false;
@@ -111,6 +149,13 @@ void InsertRuns(RichText* T, QTextCursor& C, const TRichDocument& Doc) {
             C.insertText(QString::fromStdString(r.Text), ToQt(r.Format));
         }
     }
+}
+
+size_t CharCount(const TRichDocument& Doc) {
+    size_t n = Doc.Paragraphs.size();
+    for (const TRichParagraph& p : Doc.Paragraphs)
+        for (const TRichRun& r : p.Runs) n += r.Text.size();
+    return n;
 }
 
 void ApplyParagraph(QTextCursor& C, const QTextBlock& B, const TRichParaFormat& P) {
@@ -152,6 +197,114 @@ void ApplyParagraphs(QTextDocument* D, int Position, const TRichDocument& Doc, b
     }
 }
 
+// Tells the control of every change of the widget's document the widget made on its own.
+void WatchDocument(RichText* T) {
+    QObject::connect(T->document(), &QTextDocument::contentsChanged, T, [T] {
+        if (T->Guard > 0 || !T->Live()) return;
+        QString now = T->document()->toRawText();
+        now.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        QList<uint> u = now.toUcs4();
+        const std::u32string shown(u.begin(), u.end());
+        Application->Guard(T->FEdit, [&] { TEditBackend::Edited(T->FEdit, shown); });
+    });
+}
+
+void SelectInWidget(RichText* T, Integer Start, Integer Length) {
+    const int last = T->document()->characterCount() - 1;
+    QTextCursor c(T->document());
+    c.setPosition(std::min(ToUnits(T, Start), last));
+    c.setPosition(std::min(ToUnits(T, Start + Length), last), QTextCursor::KeepAnchor);
+    T->setTextCursor(c);
+}
+
+// The widget takes the document put together, with the look of the one it showed, and the
+// selection set meanwhile.
+void ShowFilled(RichText* T) {
+    GuardScope g(T->Guard);
+    TFill& f = T->Fill;
+    QTextDocument* d = f.Doc;
+    ApplyParagraphs(d, 0, f.Source, true);
+    QTextDocument* old = T->document();
+    d->setDefaultFont(old->defaultFont());
+    d->setDocumentMargin(old->documentMargin());
+    d->setDefaultTextOption(old->defaultTextOption());
+    const bool selection = f.HasSelection;
+    const Integer start = f.SelStart, length = f.SelLength;
+    f = TFill{};
+    // (The widget deletes the document it showed when that was one of these, a child of its.)
+    T->setDocument(d);
+    WatchDocument(T);
+    if (selection) SelectInWidget(T, start, length);
+}
+
+// One step of putting the document together: paragraphs until the step's time is up (all of them
+// when Whole); the widget takes the document once it is complete.
+void FillStep(RichText* T, bool Whole) {
+    TFill& f = T->Fill;
+    if (!f.Doc) return;
+    const auto end = std::chrono::steady_clock::now() + kStepTime;
+    const std::vector<TRichParagraph>& paras = f.Source.Paragraphs;
+    while (f.Para < paras.size()) {
+        const TRichParagraph& p = paras[f.Para];
+        if (f.Run == 0 && f.Byte == 0 && f.Para > 0) f.Cursor.insertBlock(f.Cursor.blockFormat(), BlockChar(p));
+        if (f.Run < p.Runs.size()) {
+            const TRichRun& r = p.Runs[f.Run];
+            // A piece ends on a character's first byte.
+            size_t to = std::min(r.Text.size(), f.Byte + kPieceBytes);
+            while (to < r.Text.size() && (static_cast<unsigned char>(r.Text[to]) & 0xC0) == 0x80) ++to;
+            const std::string_view piece(r.Text.data() + f.Byte, to - f.Byte);
+            if (HasAstral(piece)) T->Astral = true;
+            f.Cursor.insertText(QString::fromUtf8(piece.data(), qsizetype(piece.size())), ToQt(r.Format));
+            f.Byte = to;
+            if (f.Byte >= r.Text.size()) {
+                f.Byte = 0;
+                ++f.Run;
+            }
+        }
+        if (f.Run >= p.Runs.size()) {
+            f.Run = 0;
+            ++f.Para;
+        }
+        if (!Whole && std::chrono::steady_clock::now() >= end) break;
+    }
+    if (f.Para < paras.size())
+        T->FillTimer.start();
+    else
+        ShowFilled(T);
+}
+
+// Puts Doc together for the widget: at once when it is small, else in steps on the loop.
+void StartFill(RichText* T, const TRichDocument& Doc) {
+    T->FillTimer.stop();
+    delete T->Fill.Doc;
+    T->Fill = TFill{};
+    T->Astral = false;
+    TFill& f = T->Fill;
+    f.Doc = new QTextDocument(T);
+    f.Doc->setUndoRedoEnabled(false);
+    f.Source = Doc;
+    f.Cursor = QTextCursor(f.Doc);
+    if (!Doc.Paragraphs.empty()) f.Cursor.setBlockCharFormat(BlockChar(Doc.Paragraphs.front()));
+    if (CharCount(Doc) <= kWholeChars) {
+        FillStep(T, true);
+        return;
+    }
+    // Meanwhile the widget shows an empty page rather than the text it showed before.
+    {
+        GuardScope g(T->Guard);
+        T->document()->clear();
+    }
+    T->FillTimer.start();
+}
+
+// Completes the document being put together, for a change that needs the widget's document.
+void FinishFill(RichText* T) {
+    if (T->Fill.Doc) {
+        T->FillTimer.stop();
+        FillStep(T, true);
+    }
+}
+
 }  // namespace
 
 bool TRichEditBackend::RightToLeft(const std::string& Text) {
@@ -167,14 +320,8 @@ void TRichEditBackend::CreateWidget(TRichEdit* Edit, const TCreateParams& Params
     t->setContextMenuPolicy(Qt::NoContextMenu);
     t->viewport()->setContextMenuPolicy(Qt::NoContextMenu);
     t->setTabChangesFocus(false);
-    QObject::connect(t->document(), &QTextDocument::contentsChanged, t, [t] {
-        if (t->Guard > 0 || !t->Live()) return;
-        QString now = t->document()->toRawText();
-        now.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-        QList<uint> u = now.toUcs4();
-        const std::u32string shown(u.begin(), u.end());
-        Application->Guard(t->FEdit, [&] { TEditBackend::Edited(t->FEdit, shown); });
-    });
+    WatchDocument(t);
+    QObject::connect(&t->FillTimer, &QTimer::timeout, t, [t] { FillStep(t, false); });
     auto moved = [t] {
         if (t->Guard > 0 || !t->Live()) return;
         Application->Guard(t->FEdit, [&] { t->FEdit->WidgetSelectionMoved(); });
@@ -185,23 +332,18 @@ void TRichEditBackend::CreateWidget(TRichEdit* Edit, const TCreateParams& Params
 }
 
 void TRichEditBackend::ShowDocument(TRichEdit* Edit, const TRichDocument& Doc) {
+    if (RichText* t = RichOf(Edit)) StartFill(t, Doc);
+}
+
+bool TRichEditBackend::Filling(TRichEdit* Edit) {
     RichText* t = RichOf(Edit);
-    if (!t) return;
-    GuardScope g(t->Guard);
-    QTextDocument* d = t->document();
-    d->clear();
-    t->Astral = false;
-    QTextCursor c(d);
-    c.beginEditBlock();
-    if (!Doc.Paragraphs.empty()) c.setBlockCharFormat(BlockChar(Doc.Paragraphs.front()));
-    InsertRuns(t, c, Doc);
-    ApplyParagraphs(d, 0, Doc, true);
-    c.endEditBlock();
+    return t && t->Fill.Doc;
 }
 
 void TRichEditBackend::Replace(TRichEdit* Edit, Integer Start, Integer OldLength, const TRichDocument& Fragment) {
     RichText* t = RichOf(Edit);
     if (!t) return;
+    FinishFill(t);
     GuardScope g(t->Guard);
     QTextDocument* d = t->document();
     const int a = ToUnits(t, Start), b = ToUnits(t, Start + OldLength);
@@ -218,17 +360,20 @@ void TRichEditBackend::Replace(TRichEdit* Edit, Integer Start, Integer OldLength
 void TRichEditBackend::SetSelection(TRichEdit* Edit, Integer Start, Integer Length) {
     RichText* t = RichOf(Edit);
     if (!t) return;
+    if (t->Fill.Doc) {
+        t->Fill.HasSelection = true;
+        t->Fill.SelStart = Start;
+        t->Fill.SelLength = Length;
+        return;
+    }
     GuardScope g(t->Guard);
-    const int last = t->document()->characterCount() - 1;
-    QTextCursor c(t->document());
-    c.setPosition(std::min(ToUnits(t, Start), last));
-    c.setPosition(std::min(ToUnits(t, Start + Length), last), QTextCursor::KeepAnchor);
-    t->setTextCursor(c);
+    SelectInWidget(t, Start, Length);
 }
 
 bool TRichEditBackend::GetSelection(TRichEdit* Edit, Integer& Start, Integer& Length) {
     RichText* t = RichOf(Edit);
-    if (!t) return false;
+    // While the document is put together the control's selection stands.
+    if (!t || t->Fill.Doc) return false;
     const QTextCursor c = t->textCursor();
     Start = ToChars(t, c.selectionStart());
     Length = ToChars(t, c.selectionEnd()) - Start;

@@ -12,6 +12,7 @@
 #include "framework/exceptions.h"
 #include "framework/file_utils.h"
 #include "framework/rich_edit.h"
+#include "framework/rich_edit_backend.h"
 
 namespace {
 
@@ -271,4 +272,38 @@ TEST_F(RichEditTest, TheWidgetShowsTheDocumentAfterEveryKindOfChange) {
     const uitest::TCapture a = uitest::Capture(Rich), b = uitest::Capture(whole), c = uitest::Capture(unformatted);
     EXPECT_EQ(a.Pixels, b.Pixels);
     EXPECT_NE(a.Pixels, c.Pixels);
+}
+
+// A large text reaches the widget in steps on the loop: meanwhile the control's selection stands
+// and a typed character completes it first; either way the widget then holds the whole text (the
+// caret it is given at the end stays there).
+TEST_F(RichEditTest, ALargeTextIsShownInStepsAndThenWhole) {
+    std::string text;
+    for (int i = 0; text.size() < 100000; ++i) text += "line " + std::to_string(i) + " of a long text\r\n";
+    const Integer end = Integer(text.size()) - 2;
+    text += std::string(50000, 'w');
+    // The caret at the text's end, as the widget has it.
+    auto caretAtEnd = [](TRichEdit* R) {
+        R->SetSelStart(R->GetTextLength());
+        return R->GetSelStart() == R->GetTextLength();
+    };
+
+    Rich->SetText(text);
+    ASSERT_TRUE(TRichEditBackend::Filling(Rich)) << "the text was shown at once";
+    Rich->SetSelStart(end);
+    EXPECT_EQ(Rich->GetSelStart(), end);
+    ASSERT_TRUE(uitest::WaitUntil([&] { return !TRichEditBackend::Filling(Rich); }));
+    EXPECT_EQ(Rich->GetSelStart(), end) << "the selection set meanwhile was lost";
+    EXPECT_TRUE(caretAtEnd(Rich));
+
+    TRichEdit* typed = Make();
+    typed->SetFocus();
+    typed->SetText(text);
+    ASSERT_TRUE(TRichEditBackend::Filling(typed));
+    typed->SetSelStart(end);
+    uitest::TypeText(typed, "x");
+    EXPECT_FALSE(TRichEditBackend::Filling(typed));
+    EXPECT_EQ(typed->GetText(), text.substr(0, size_t(end)) + "x" + text.substr(size_t(end)));
+    EXPECT_EQ(typed->GetSelStart(), end + 1);
+    EXPECT_TRUE(caretAtEnd(typed));
 }

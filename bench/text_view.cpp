@@ -1,0 +1,166 @@
+// The main window's text view opening a text file until it has painted it, against Qt's own plain
+// text view (QPlainTextEdit, the peer, compiled into this program only from the Qt backend's
+// folder) reading and painting the same file at the same size:
+//   "text view 2 MB one line": a file of one line of 2 MB (a minified page, a log without breaks);
+//   "text view 50,000 lines": a file of 2.6 MB in 50,000 lines of varied length;
+// each at most 1.5 times the peer; and "text view growth 200 KB to 2 MB" of one line (at most
+// 12). The view is 1000 x 700 and wraps its lines, as the window shows text by default.
+//   text_view [WORK_FOLDER]   (default: text-view-bench beside the program)
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/app_paths.h"
+#include "app/main_window.h"
+#include "app/program.h"
+#include "bench/peer_timing.h"
+#include "bench/window_bench.h"
+#include "components/shell_tree.h"
+#include "framework/file_utils.h"
+#include "framework/qt/bench/text_view_peer.h"
+#include "framework/rich_edit.h"
+#include "framework/rich_edit_backend.h"
+#include "framework/sysutils.h"
+#include "framework/testing/ui_test.h"
+
+namespace {
+
+constexpr Integer ViewW = 1000, ViewH = 700;
+
+// Text of about Bytes bytes: words, punctuation and a few accented letters; a line break after
+// every LineWords words when LineWords is positive (the lines' lengths vary with the words).
+std::string MakeText(size_t Bytes, int LineWords) {
+    static const char* const words[] = {"lorem",      "ipsum", "dolor",        "sit",     "amet,",       "caf\xC3\xA9",
+                                        "{\"id\":",   "42,",   "na\xC3\xAFve", "elit.",   "consectetur", "x",
+                                        "adipiscing", "sed",   "do",           "eiusmod", "tempor;",     "<div>"};
+    std::string s;
+    s.reserve(Bytes + 64);
+    unsigned n = 0, seed = 7;
+    while (s.size() < Bytes) {
+        seed = seed * 1103515245u + 12345u;
+        s += words[(seed >> 16) % (sizeof words / sizeof *words)];
+        ++n;
+        if (LineWords > 0 && n % unsigned(LineWords + int(seed >> 28) % 5 - 2) == 0)
+            s += '\n';
+        else
+            s += ' ';
+    }
+    return s;
+}
+
+void WriteFile(const std::string& Name, const std::string& Data) {
+    std::ofstream(Name, std::ios::binary) << Data;
+}
+
+// The window on Folder, its text view ViewW x ViewH.
+void StartWindow(const std::string& Folder, const std::string& Sizer) {
+    bench::StoreWindowSettings(Folder, {{"TextFormat", "*.txt;*.rtf;*.doc;#3#3#0#"}});
+    CreateProgramForms();
+    uitest::ShowForm(frmMain);
+    uitest::IdleTurns(3);
+    frmMain->DirTree->SetPath(Folder);
+    frmMain->DirTreeClick(frmMain->DirTree);
+    uitest::IdleTurns(3);
+    // A small file puts the text view on the screen, where the window is sized around it.
+    frmMain->LoadFile(Sizer, lhDirect);
+    uitest::IdleTurns(2);
+    TRichEdit* view = frmMain->RTFPanel;
+    frmMain->SetClientWidth(frmMain->GetClientWidth() + ViewW - view->GetWidth());
+    frmMain->SetClientHeight(frmMain->GetClientHeight() + ViewH - view->GetHeight());
+    uitest::IdleTurns(2);
+    if (view->GetWidth() != ViewW || view->GetHeight() != ViewH)
+        std::fprintf(stderr, "the text view is %d x %d\n", int(view->GetWidth()), int(view->GetHeight()));
+}
+
+// Milliseconds from choosing File to the text view's first paint of it (its steps on the loop
+// included), best of three, each after the window showed Other; negative when the view did not
+// show the whole file.
+double OpenMs(const std::string& File, Integer Chars, const std::string& Other) {
+    double best = 1e300;
+    for (int r = 0; r < 3; ++r) {
+        // Another file first: the window does not load again the file it shows.
+        frmMain->LoadFile(Other, lhDirect);
+        bench::RunLoopUntil([&] { return !TRichEditBackend::Filling(frmMain->RTFPanel); }, 600000);
+        uitest::IdleTurns(2);
+        const auto t0 = bench::Clock::now();
+        frmMain->LoadFile(File, lhDirect);
+        const auto loaded = bench::Clock::now();
+        TRichEdit* view = frmMain->RTFPanel;
+        bench::RunLoopUntil([&] { return !TRichEditBackend::Filling(view); }, 600000);
+        const auto shown = bench::Clock::now();
+        view->Repaint();
+        const double t = bench::Ms(t0, bench::Clock::now());
+        // With TEXT_VIEW_PHASES set, the time of each phase is printed too.
+        if (std::getenv("TEXT_VIEW_PHASES"))
+            std::printf("    %s: loaded %.1f ms, shown %.1f ms, painted %.1f ms\n", File.c_str(), bench::Ms(t0, loaded),
+                        bench::Ms(loaded, shown), bench::Ms(shown, bench::Clock::now()));
+        if (TRichEditBackend::Filling(view) || view->GetTextLength() != Chars) {
+            std::fprintf(stderr, "%s: the view shows %d of %d characters\n", File.c_str(), int(view->GetTextLength()),
+                         int(Chars));
+            return -1;
+        }
+        best = std::min(best, t);
+    }
+    return best;
+}
+
+// Characters of UTF-8 text, a line break (LF) counting two as the view keeps it (CR LF).
+Integer CharCount(const std::string& Text) {
+    Integer n = 0;
+    for (unsigned char c : Text) n += (c & 0xC0) != 0x80 ? (c == '\n' ? 2 : 1) : 0;
+    return n;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    signalcleanup::UsePrivateRuntimeFolder();
+    uitest::Start();
+    const std::string work = IncludeTrailingPathDelimiter(
+        argc > 1 ? argv[1] : (std::filesystem::canonical("/proc/self/exe").parent_path() / "text-view-bench").string());
+    bench::GiveProgramNoArguments(argv[0]);
+    std::filesystem::create_directories(work + "program");
+    std::filesystem::create_directories(work + "store");
+    setenv("LUMORA_REGISTRY_DIR", (work + "store").c_str(), 1);
+    setenv("XDG_DATA_HOME", (work + "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (work + "cache").c_str(), 1);
+    CopyFileVerified(AppProgramFolder() + "fmt.res", work + "program/fmt.res");
+    SetAppProgramFolder(work + "program/");
+
+    const std::string texts = work + "texts/";
+    std::filesystem::create_directories(texts);
+    struct TFile {
+        const char* Name;
+        std::string Text;
+    } files[] = {{"a-sizer.txt", MakeText(1000, 10)},
+                 {"line-2m.txt", MakeText(2u << 20, 0)},
+                 {"line-200k.txt", MakeText(200u << 10, 0)},
+                 // 50,000 lines of about 52 bytes.
+                 {"lines-50000.txt", MakeText(2600u << 10, 9)}};
+    for (const TFile& f : files) WriteFile(texts + f.Name, f.Text);
+    std::printf("(%s lines in the 50,000-line file)\n",
+                std::to_string(std::count(files[3].Text.begin(), files[3].Text.end(), '\n')).c_str());
+
+    StartWindow(texts, texts + files[0].Name);
+    TRichEdit* view = frmMain->RTFPanel;
+    const std::string face = view->GetFont()->GetName();
+    const int points = view->GetFont()->GetSize();
+    bool met = true;
+    const double one = OpenMs(texts + files[1].Name, CharCount(files[1].Text), texts + files[0].Name);
+    const double onePeer = lumora_bench::QtPlainTextViewMs(texts + files[1].Name, ViewW, ViewH, face, points, 3);
+    met &= bench::ScalingLine("text view 2 MB one line", one, "QPlainTextEdit", onePeer, 1.5) && one > 0;
+    const double lines = OpenMs(texts + files[3].Name, CharCount(files[3].Text), texts + files[0].Name);
+    const double linesPeer = lumora_bench::QtPlainTextViewMs(texts + files[3].Name, ViewW, ViewH, face, points, 3);
+    met &= bench::ScalingLine("text view 50,000 lines", lines, "QPlainTextEdit", linesPeer, 1.5) && lines > 0;
+    const double small = OpenMs(texts + files[2].Name, CharCount(files[2].Text), texts + files[0].Name);
+    met &= bench::ScalingLine("text view growth 200 KB to 2 MB", one, "200 KB", small, 12) && small > 0;
+    FreeProgramForms();
+    std::printf("%s\n", met ? "text view targets met" : "text view targets NOT met");
+    return 0;
+}
