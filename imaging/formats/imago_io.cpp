@@ -206,6 +206,7 @@ void TImagoIO::BackgroundUnderTransparency() {
     FParams->ICOBackground = back;
     FParams->CURBackground = back;
     FParams->TGAAlphaBackground = back;
+    FParams->PCXAlphaBackground = back;
 }
 
 void TImagoIO::UpdateTarget() {
@@ -493,6 +494,7 @@ void TImagoIO::LoadFromStreamJPEG(TStream* Stream) {
 }
 
 void TImagoIO::LoadFromFilePCX(const std::string& FileName) {
+    BackgroundUnderTransparency();
     if (!BeginLoad()) return;
     TProgressRec progress = MakeProgress();
     FParams->FileName = FileName;

@@ -74,6 +74,7 @@ void TIOParamsVals::ForgetPicture() {
     fresh.CURBackground = CURBackground;
     fresh.PNGBackground = PNGBackground;
     fresh.TGAAlphaBackground = TGAAlphaBackground;
+    fresh.PCXAlphaBackground = PCXAlphaBackground;
     fresh.TIFFLZWDecompress = TIFFLZWDecompress;
     fresh.TIFFLZWCompress = TIFFLZWCompress;
     fresh.GIFLZWDecompress = GIFLZWDecompress;

@@ -139,6 +139,9 @@ struct TIOParamsFields {
 
     Integer PCXVersion = 5;
     Byte PCXCompression = 1;  // 0 uncompressed, 1 run-length
+    // Reading: the colour under the pixels of a PCX file of four 8-bit planes (red, green, blue,
+    // alpha) whose alpha leaves them transparent, each laid over it by its alpha.
+    TImgRGB PCXAlphaBackground{255, 255, 255};
 
     Byte BMPVersion = ioBMP_BM3;
     Byte BMPCompression = 0;  // 0 uncompressed, 1 run-length

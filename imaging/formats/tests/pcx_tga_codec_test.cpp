@@ -242,6 +242,29 @@ TEST(FormatsPcxTgaConformance, PCXLayoutsAreReadAsImageMagickReadsThem) {
     }
 }
 
+// Four planes of 8 bits are red, green, blue and alpha: each pixel is laid over the background
+// by its alpha, as ImageMagick and Pillow lay it over white, and transparent parts are not black.
+TEST(FormatsPcxTgaConformance, TheFourthPlaneOfEightBitsIsAlpha) {
+    if (!oracle::HaveTool("convert") || oracle::PillowPython().empty()) GTEST_SKIP() << "needs ImageMagick and Pillow";
+    const int w = 7, h = 3;
+    const Bytes file = PCXFile(8, 4, 8, w, h, [&](int y, int p) {
+        Bytes line(8, 0);
+        for (int x = 0; x < w; ++x) line[size_t(x)] = p == 3 ? Byte(x * 255 / (w - 1)) : Byte(30 + x * 20 + y * 50 + p * 40);
+        return line;
+    });
+    const std::string path = TempFile("lumora-pcx-alpha-" + std::to_string(getpid()) + ".pcx", file);
+    const oracle::TLoad ours = oracle::LoadAny(path);
+    oracle::TImage magick, pillow;
+    ASSERT_TRUE(oracle::Magick(path, magick));
+    ASSERT_TRUE(oracle::Pillow(path, pillow));
+    std::remove(path.c_str());
+    EXPECT_TRUE(ours.Ok) << ours.Failure;
+    EXPECT_LE(MaxDifference(ours.Image, magick), 1);
+    EXPECT_LE(MaxDifference(ours.Image, pillow), 1);
+    // The transparent first column is the white background.
+    EXPECT_EQ(ours.Image.RGB[0], 255);
+}
+
 TEST(FormatsPcx, WrittenLayouts) {
     // A 3-pixel 24-bit image coded: 4 bytes a line, each plane line ending with the extra 0.
     Bmp three = Make24(3, 1, [](Integer x, Integer) { return ImgRGB(Byte(x + 1), 5, 0xC8); });
