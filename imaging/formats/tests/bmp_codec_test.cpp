@@ -819,6 +819,52 @@ TEST(FormatsIco, EveryDefinedDepthIsReadAndTheRestRefused) {
     }
 }
 
+// A 1-bit icon or cursor whose two colours are not black and white shows those colours, its
+// transparent pixels the background, as ImageMagick and Pillow read it; one of black and white
+// stays a 1-bit picture of them.
+TEST(FormatsIco, OneBitEntriesShowTheirTwoColours) {
+    if (!oracle::HaveTool("convert") || oracle::PillowPython().empty()) GTEST_SKIP() << "needs ImageMagick and Pillow";
+    const int w = 5, h = 3;
+    Bytes mask(12, 0);
+    mask[8] = 0x40;  // pixel (1, 0) of the top row transparent
+    Bytes rows;
+    for (int y = h - 1; y >= 0; --y) {
+        Bytes r(4, 0);
+        for (int x = 0; x < w; ++x)
+            if ((x + y) % 2) r[0] |= Byte(0x80 >> x);
+        rows.insert(rows.end(), r.begin(), r.end());
+    }
+    const std::vector<TImgRGB> colours = {ImgRGB(200, 20, 10), ImgRGB(30, 60, 220)};
+    for (int type : {1, 2}) {
+        SCOPED_TRACE(type == 1 ? "icon" : "cursor");
+        const std::string ext = type == 1 ? ".ico" : ".cur";
+        const std::string path = TempFile("lumora-two-colours-" + std::to_string(getpid()) + ext,
+                                          IconFile(type, w, h, 1, colours, rows, mask));
+        const oracle::TLoad ours = oracle::LoadAny(path);
+        EXPECT_TRUE(ours.Ok) << ours.Failure;
+        oracle::TImage magick, pillow;
+        ASSERT_TRUE(oracle::Magick(path, magick));
+        EXPECT_EQ(MaxDifference(ours.Image, magick), 0);
+        if (type == 1) {
+            ASSERT_TRUE(oracle::Pillow(path, pillow));
+            EXPECT_EQ(MaxDifference(ours.Image, pillow), 0);
+        }
+        std::remove(path.c_str());
+    }
+    // Black and white: a 1-bit picture.
+    const std::string path = TempFile("lumora-black-white-" + std::to_string(getpid()) + ".ico",
+                                      IconFile(1, w, h, 1, {ImgRGB(0, 0, 0), ImgRGB(255, 255, 255)}, rows, mask));
+    TBitmap b;
+    TImagoIO* io = new TImagoIO(nullptr);
+    io->SetAttachedBitmap(&b);
+    io->SetBackground(clWhite);
+    io->LoadFromFile(path);
+    EXPECT_FALSE(io->GetAborting());
+    io->Free();
+    std::remove(path.c_str());
+    EXPECT_EQ(b.GetPixelFormat(), pf1bit);
+}
+
 // Pixels of 32 bits with their alpha, bottom row first: red fading out to the right, a blue
 // opaque pixel, a green one half transparent.
 Bytes AlphaRows(int W, int H) {
