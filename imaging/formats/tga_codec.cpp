@@ -245,8 +245,11 @@ void DecodeTGA(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bool Par
     std::vector<Byte> raw(size_t(units) * size_t(unitBytes));
     std::vector<TImgRGB> pixels(static_cast<size_t>(w));
     std::vector<Byte> bitsRow(static_cast<size_t>(units));
-    // A packet may go on into the next row.
+    // A packet may go on into the next row, as ImageMagick and netpbm read it, but is no packet of
+    // a Targa writer's making (the format codes each row alone): the data is then damaged.
     Integer packetLeft = 0;
+    bool crossed = false;
+    Integer rowsRead = 0;
     bool run = false;
     Byte runValue[4] = {};
 
@@ -273,12 +276,10 @@ void DecodeTGA(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bool Par
                 filled += n;
                 packetLeft -= n;
             }
+            crossed = crossed || packetLeft > 0;
         }
-        if (in.Short()) {
-            // The rows read stay.
-            Progress.Fail(ImgCutShortText);
-            break;
-        }
+        if (in.Short()) break;
+        rowsRead = k + 1;
         void* row = Bitmap->ScanLine(topFirst ? k : ht - 1 - k);
         if (bits == 1) {
             if (mirror) {
@@ -311,6 +312,11 @@ void DecodeTGA(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bool Par
         Progress.Done = k + 1;
         Progress.Report();
     }
+    // The rows read stay.
+    if (crossed)
+        ImgFailPartRead(Progress, Bitmap, rowsRead, ImgDamagedText);
+    else if (in.Short())
+        ImgFailPartRead(Progress, Bitmap, rowsRead, ImgCutShortText);
 }
 
 void EncodeTGA(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress) {
