@@ -429,8 +429,9 @@ TEST_F(ViewerTest, ARefusedPictureSaysWhyInTheViewAndACutOneShowsWhatItHolds) {
 
 // A JPEG cut in half, a GIF cut inside its picture's data and a TIFF whose LZW strip ends before
 // its rows each show the rows they hold, the rest not black (a GIF's shows the view's background,
-// a JPEG's is the library's grey, a TIFF's rows stay blank),
-// and the status line says the file ends before the picture does, as a cut PCX's does.
+// a JPEG's is the library's grey, a TIFF's rows stay blank), and the status line says the file ends
+// before the picture does, as a cut PCX's does, or, for the TIFF, whose file holds its strip
+// whole, that its data is damaged.
 TEST_F(ViewerTest, CutJPEGGIFAndLZWTIFFFilesShowWhatTheyHoldAndSaySo) {
     Store(MainSettingsKey, {{"ImageFormat", "*.jpg;*.gif;*.tif;#3#3#0#"}, {"BackgroundColour", "$00FF00"}});
     auto write = [&](const std::string& Name, const std::vector<Byte>& Bytes, size_t Keep) {
@@ -464,17 +465,17 @@ TEST_F(ViewerTest, CutJPEGGIFAndLZWTIFFFilesShowWhatTheyHoldAndSaySo) {
         const char* Name;
         Integer Width;
         TColor Top, Bottom;
+        const char* Why;
     } cases[] = {
-        {"half.jpg", 200, clBlue, TColor(0x808080)},
-        {"cut.gif", 32, clRed, TColor(0x00FF00)},
-        {"short.tif", 16, TColor(0x4D4D4D), clWhite},
+        {"half.jpg", 200, clBlue, TColor(0x808080), "The file ends before the picture does."},
+        {"cut.gif", 32, clRed, TColor(0x00FF00), "The file ends before the picture does."},
+        {"short.tif", 16, TColor(0x4D4D4D), clWhite, "The file's picture data is damaged."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         Show(c.Name);
         EXPECT_TRUE(frmMain->State.LastLoadFailed);
-        EXPECT_EQ(frmMain->lblfile->GetCaption(),
-                  "  Error encountered whilst loading this file.  The file ends before the picture does.");
+        EXPECT_EQ(frmMain->lblfile->GetCaption(), std::string("  Error encountered whilst loading this file.  ") + c.Why);
         TBitmap* shown = frmMain->imgimage->GetBitmap();
         ASSERT_EQ(shown->GetWidth(), c.Width);
         const TColor top = ColorToRGB(shown->GetCanvas()->GetPixels(1, 0));

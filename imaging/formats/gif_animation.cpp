@@ -68,7 +68,8 @@ bool TGIFAnimation::Compose(Integer Index, TBitmap* Picture, TIOParamsVals& Para
         if (Index < FCompositor.GetFramesDrawn() - 1) Restart();
         TFileStream file(FFileName, fmOpenRead | fmShareDenyWrite);
         std::string partial;
-        for (Integer i = FCompositor.GetFramesDrawn(); i <= Index && partial.empty(); ++i)
+        // Nothing is drawn past a frame that is not whole.
+        for (Integer i = FCompositor.GetFramesDrawn(); i <= Index && partial.empty() && FPartialFrame < 0; ++i)
             if (!DrawFrame(file, i, Params, Progress, partial)) {
                 Restart();
                 Progress.Abort();

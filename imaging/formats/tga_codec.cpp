@@ -245,10 +245,9 @@ void DecodeTGA(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bool Par
     std::vector<Byte> raw(size_t(units) * size_t(unitBytes));
     std::vector<TImgRGB> pixels(static_cast<size_t>(w));
     std::vector<Byte> bitsRow(static_cast<size_t>(units));
-    // A packet may go on into the next row, as ImageMagick and netpbm read it, but is no packet of
-    // a Targa writer's making (the format codes each row alone): the data is then damaged.
+    // A packet may go on into the next row (older writers code so; ImageMagick and netpbm read
+    // it on); one that reaches past the last row is damage.
     Integer packetLeft = 0;
-    bool crossed = false;
     Integer rowsRead = 0;
     bool run = false;
     Byte runValue[4] = {};
@@ -276,7 +275,6 @@ void DecodeTGA(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bool Par
                 filled += n;
                 packetLeft -= n;
             }
-            crossed = crossed || packetLeft > 0;
         }
         if (in.Short()) break;
         rowsRead = k + 1;
@@ -313,7 +311,7 @@ void DecodeTGA(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bool Par
         Progress.Report();
     }
     // The rows read stay.
-    if (crossed)
+    if (rowsRead == ht && packetLeft > 0)
         ImgFailPartRead(Progress, Bitmap, rowsRead, ImgDamagedText);
     else if (in.Short())
         ImgFailPartRead(Progress, Bitmap, rowsRead, ImgCutShortText);

@@ -603,7 +603,7 @@ TEST(FormatsIco, EntriesAndHeaders) {
     const TCase cases[] = {
         {32, 32, 48, 96, 8, 48, 48, pf24bit},  // the header wins a disagreement
         {0, 0, 16, 32, 4, 16, 16, pf24bit},    // width 0: the header's
-        {4, 4, 4, 8, 1, 4, 4, pf1bit},
+        {4, 4, 4, 8, 1, 4, 4, pf24bit},  // 1 bit of red and green: in those colours
         {3, 2, 3, 4, 24, 3, 2, pf24bit},
         {5, 5, 5, 10, 32, 5, 5, pf24bit},  // 32 bits without alpha: the mask decides
         {16, 32, 16, 32, 8, 16, 16, pf24bit},  // the entry's height counts the mask: the header's half
@@ -624,8 +624,8 @@ TEST(FormatsIco, EntriesAndHeaders) {
             EXPECT_EQ(p.SamplesPerPixel, 1);
         }
         if (c.Bits == 1) {
-            EXPECT_FALSE(Bit(&b, 0, 0));  // an inverting pixel on white shows black
-            EXPECT_TRUE(Bit(&b, 1, 0));
+            EXPECT_EQ(Px(&b, 0, 0), kWhite);  // transparent: ICOBackground
+            EXPECT_EQ(Px(&b, 1, 0), ImgRGB(0, 255, 0));
         }
         if (c.Bits == 24) {
             EXPECT_EQ(Px(&b, 0, 0), ImgRGB(200, 200, 200));  // no mask at 24 bits
@@ -646,7 +646,7 @@ TEST(FormatsIco, EntriesAndHeaders) {
         std::remove((::testing::TempDir() + name).c_str());
     }
     // On a coloured background the transparent pixels take it, a 1-bit icon's too (it is read in
-    // colour then); on black a 1-bit icon stays 1-bit, its transparent pixels turned the other way.
+    // colour); on black a 1-bit icon of two colours shows them, its transparent pixels black.
     TBitmap b;
     TIOParamsVals p;
     p.ICOBackground = ImgRGB(1, 2, 3);
@@ -657,8 +657,9 @@ TEST(FormatsIco, EntriesAndHeaders) {
     EXPECT_EQ(Px(&b, 0, 1), ImgRGB(1, 2, 3));
     p.ICOBackground = kBlack;
     ASSERT_TRUE(DecodeIcon(MakeIcon(1, 2, 2, 2, 4, 1), &b, p));
-    ASSERT_EQ(b.GetPixelFormat(), pf1bit);
-    EXPECT_TRUE(Bit(&b, 0, 1));
+    ASSERT_EQ(b.GetPixelFormat(), pf24bit);
+    EXPECT_EQ(Px(&b, 0, 1), kBlack);
+    EXPECT_EQ(Px(&b, 1, 1), ImgRGB(0, 255, 0));
 }
 
 TEST(FormatsIco, CursorsAndEntryChoice) {

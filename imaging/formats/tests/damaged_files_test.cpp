@@ -1,6 +1,6 @@
 // Damaged and cut files of every reader that can tell damage, made here from small files our
 // writers write: bytes spread over the picture's data flipped one at a time, and the file cut at
-// points of its data. Where ImageMagick, libjpeg's djpeg or (for the run-length formats) Pillow,
+// points of its data. Where ImageMagick, libjpeg's djpeg or (for PCX) Pillow,
 // warnings counted as errors, finds the data corrupt or short, our reader fails too, never
 // silently; where the format bounds its data (GIF sub-blocks, TIFF strips, PNG chunks) a whole
 // file's damage is named damage, not an early end; a cut file's reason is its early end, and a
@@ -128,9 +128,10 @@ struct TFormat {
     bool Bounded;
     // Whether a file cut before its first row is refused (libjpeg gives such rows grey instead).
     bool RowsCounted;
-    // Whether Pillow's verdict counts: for the run-length formats, where it refuses a run past its
-    // row that ImageMagick reads on (its libtiff build also finds LZW codes past the table in data
-    // that ImageMagick's and ours decode whole).
+    // Whether Pillow's verdict counts: for PCX, where it refuses a run past its line that
+    // ImageMagick reads on (its Targa reader also refuses packets that go on into the next row,
+    // which older writers write and the others read; its libtiff build finds LZW codes past the
+    // table in data that ImageMagick's and ours decode whole).
     bool UsePillow = false;
 };
 
@@ -140,7 +141,7 @@ const TFormat kFormats[] = {
     {"png", [](TIOParamsVals&) {}, PNGData, true, true},
     {"jpg", [](TIOParamsVals&) {}, JPEGData, false, false},
     {"pcx", [](TIOParamsVals& p) { p.SamplesPerPixel = 1; }, PCXData, false, true, true},
-    {"tga", [](TIOParamsVals& p) { p.TGACompressed = true; }, TGAData, false, true, true},
+    {"tga", [](TIOParamsVals& p) { p.TGACompressed = true; }, TGAData, false, true},
 };
 
 // Whether ImageMagick's words say the data is corrupt or short: its errors and its corrupt-data
