@@ -524,8 +524,8 @@ void AppendNamed(std::string& out, TNamedFormat Which, TDateWriting& w, int dept
     std::optional<std::string>& text = w.Named[Which][depth];
     if (!text) {
         const TFormatSettings& fs = w.Settings;
-        const std::string& format = Which == nfShortDate  ? fs.ShortDateFormat
-                                    : Which == nfLongDate ? fs.LongDateFormat
+        const std::string& format = Which == nfShortDate   ? fs.ShortDateFormat
+                                    : Which == nfLongDate  ? fs.LongDateFormat
                                     : Which == nfShortTime ? fs.ShortTimeFormat
                                                            : fs.LongTimeFormat;
         std::string written;

@@ -475,7 +475,8 @@ TEST_F(ViewerTest, CutJPEGGIFAndLZWTIFFFilesShowWhatTheyHoldAndSaySo) {
         SCOPED_TRACE(c.Name);
         Show(c.Name);
         EXPECT_TRUE(frmMain->State.LastLoadFailed);
-        EXPECT_EQ(frmMain->lblfile->GetCaption(), std::string("  Error encountered whilst loading this file.  ") + c.Why);
+        EXPECT_EQ(frmMain->lblfile->GetCaption(),
+                  std::string("  Error encountered whilst loading this file.  ") + c.Why);
         TBitmap* shown = frmMain->imgimage->GetBitmap();
         ASSERT_EQ(shown->GetWidth(), c.Width);
         const TColor top = ColorToRGB(shown->GetCanvas()->GetPixels(1, 0));

@@ -160,7 +160,8 @@ void DecodeIconImage(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bo
     // A 1-bit bitmap of black and white shows a transparent pixel only on a white or black
     // background; on any other, and with any other two colours, the picture is read in colour (its
     // palette's), its transparent pixels the background's.
-    const bool blackWhite = palette.Colours.size() == 2 && palette.Colours[0] == TImgRGB{} && palette.Colours[1] == kWhite;
+    const bool blackWhite =
+        palette.Colours.size() == 2 && palette.Colours[0] == TImgRGB{} && palette.Colours[1] == kWhite;
     const bool twoColour = bits == 1 && colours == 2 && blackWhite && (background == kWhite || background == TImgRGB{});
     ImgNewBlankBitmap(Bitmap, twoColour ? pf1bit : pf24bit, w, h);
 

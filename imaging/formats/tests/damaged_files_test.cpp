@@ -105,7 +105,9 @@ TDataSpan JPEGData(const Bytes& B) {
 }
 
 // The lines after the header, up to the colour table's marker.
-TDataSpan PCXData(const Bytes& B) { return {128, B.size() - 769}; }
+TDataSpan PCXData(const Bytes& B) {
+    return {128, B.size() - 769};
+}
 
 // The packets after the header, up to the extension area the footer names (or the file's end).
 TDataSpan TGAData(const Bytes& B) {
@@ -183,10 +185,11 @@ TEST(DamagedFiles, FlippedAndCutFilesFailWhereTheOraclesSayCorruptAndSayWhy) {
             v.Data[i] ^= 0xFF;
             variants.push_back(std::move(v));
         }
-        for (const size_t keep : {span.From + 1, span.From + (span.To - span.From) / 3, span.From + (span.To - span.From) * 2 / 3,
-                                  span.To - 1})
+        for (const size_t keep : {span.From + 1, span.From + (span.To - span.From) / 3,
+                                  span.From + (span.To - span.From) * 2 / 3, span.To - 1})
             variants.push_back({"cut after " + std::to_string(keep) + " bytes",
-                                Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(keep)), true, keep == span.From + 1});
+                                Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(keep)), true,
+                                keep == span.From + 1});
         std::vector<std::string> paths;
         for (size_t i = 0; i < variants.size(); ++i) {
             paths.push_back(reftools::TempPath("variant" + std::to_string(i) + "." + f.Name));

@@ -114,9 +114,8 @@ TEST(FormatsPcx, RunsCrossLinesAndHeaderFields) {
     Bytes file = PCXHeader(8, 3, 6, 0, 0, 5, 0).Raw({0xCA, 9, 1, 2, 0xC6, 3}).B;
     TBitmap b;
     TIOParamsVals p;
-    EXPECT_EQ(DecodeReason(file, [&](TStream* s, TProgressRec& r) {
-                  PCXDecodeStream(s, &b, p, Int64(file.size()), r, false);
-              }),
+    EXPECT_EQ(DecodeReason(
+                  file, [&](TStream* s, TProgressRec& r) { PCXDecodeStream(s, &b, p, Int64(file.size()), r, false); }),
               ImgDamagedText);
     EXPECT_EQ(Px(&b, 5, 0), ImgRGB(9, 2, 3));
     EXPECT_EQ(Px(&b, 3, 0), ImgRGB(9, 9, 3));
@@ -255,7 +254,8 @@ TEST(FormatsPcxTgaConformance, TheFourthPlaneOfEightBitsIsAlpha) {
     const int w = 7, h = 3;
     const Bytes file = PCXFile(8, 4, 8, w, h, [&](int y, int p) {
         Bytes line(8, 0);
-        for (int x = 0; x < w; ++x) line[size_t(x)] = p == 3 ? Byte(x * 255 / (w - 1)) : Byte(30 + x * 20 + y * 50 + p * 40);
+        for (int x = 0; x < w; ++x)
+            line[size_t(x)] = p == 3 ? Byte(x * 255 / (w - 1)) : Byte(30 + x * 20 + y * 50 + p * 40);
         return line;
     });
     const std::string path = TempFile("lumora-pcx-alpha-" + std::to_string(getpid()) + ".pcx", file);
