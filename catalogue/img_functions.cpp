@@ -77,10 +77,26 @@ void LoadComposedGIF(TImagoIO* IO, const std::string& FileName) {
     IO->LoadFromGIFAnimation(animation, 0);
 }
 
-// An icon file shows its largest and deepest picture, whatever entry its directory lists first.
-void ChooseIconEntry(TImagoIO* IO, const std::string& FileName) {
-    TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
-    IO->GetParams()->ICOImageIndex = ICOLargestEntry(&file);
+// An icon file shows its largest and deepest picture that reads whole, whatever entry its
+// directory lists first: an entry that is damaged, cut short or not read gives way to the next
+// best. Where none reads whole, the best shows what it holds, or says why it cannot be read.
+void LoadIconFile(TImagoIO* IO, const std::string& FileName) {
+    std::vector<Integer> order;
+    {
+        TFileStream file(FileName, fmOpenRead | fmShareDenyWrite);
+        order = ICOEntriesByPreference(&file);
+    }
+    if (order.empty()) order.push_back(0);
+    for (const Integer entry : order) {
+        EmptyTarget(IO);
+        IO->GetParams()->ICOImageIndex = entry;
+        IO->LoadFromFileICO(FileName);
+        if (!IO->GetAborting() && !NoPicture(IO->GetAttachedBitmap())) return;
+    }
+    if (order.size() == 1) return;
+    EmptyTarget(IO);
+    IO->GetParams()->ICOImageIndex = order.front();
+    IO->LoadFromFileICO(FileName);
 }
 
 }  // namespace
@@ -129,8 +145,10 @@ bool TImgFunctions::TryLoadIOFromFile(TImagoIO* IO, const std::string& FileName,
         if (ext == ".gif") {
             LoadComposedGIF(IO, FileName);
         } else {
-            if (ext == ".ico") ChooseIconEntry(IO, FileName);
-            IO->LoadFromFile(FileName);
+            if (ext == ".ico")
+                LoadIconFile(IO, FileName);
+            else
+                IO->LoadFromFile(FileName);
         }
         if (!IO->GetAborting() && !NoPicture(IO->GetAttachedBitmap())) return true;
         if (!RetryFalseExt || !IsFalseExtension(FileName)) return false;
@@ -150,10 +168,7 @@ void TImgFunctions::LoadByDetectedFormat(TImagoIO* IO, const std::string& FileNa
     case ioJPEG: IO->LoadFromFileJPEG(FileName); break;
     case ioPCX: IO->LoadFromFilePCX(FileName); break;
     case ioBMP: IO->LoadFromFileBMP(FileName); break;
-    case ioICO:
-        ChooseIconEntry(IO, FileName);
-        IO->LoadFromFileICO(FileName);
-        break;
+    case ioICO: LoadIconFile(IO, FileName); break;
     case ioCUR: IO->LoadFromFileCUR(FileName); break;
     case ioPNG: IO->LoadFromFilePNG(FileName); break;
     case ioTGA: IO->LoadFromFileTGA(FileName); break;

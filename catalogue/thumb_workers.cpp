@@ -134,8 +134,8 @@ bool LoadForThumbnail(TImgFunctions* Img, TBitmap* Bitmap, const TThumbJob& Job,
         throw;
     }
     params->BMPShrinkFactor = 0;
-    // A file cut short has the thumbnail of what it holds.
-    if (!ok && Img->GetIO()->GetLoadFailure() == ImgCutShortText && Bitmap->GetWidth() > 0 && Bitmap->GetHeight() > 0)
+    // A file cut short, or whose data is damaged, has the thumbnail of what it holds.
+    if (!ok && ImgShowsPartRead(Img->GetIO()->GetLoadFailure()) && Bitmap->GetWidth() > 0 && Bitmap->GetHeight() > 0)
         ok = true;
     if (!ok) return false;
     // Rows were averaged down unless the file held runs, or a JPEG or PNG picture.

@@ -11,6 +11,8 @@
 #include <functional>
 #include <initializer_list>
 #include <limits>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -495,11 +497,50 @@ bool HasAmPm(const std::string& format) {
     return false;
 }
 
-void AppendDateTime(std::string& out, const std::string& format, TDateTime dt, const TFormatSettings& fs, int depth) {
+// One formatting of a date and time: its parts decoded once, and each of the settings' formats
+// that a token stands for (the short and long date and time formats) written once at each depth
+// and copied wherever it is named again, so that a format costs in step with what it writes
+// however often its tokens name the others.
+struct TDateWriting {
+    TDateTime Value;
+    const TFormatSettings& Settings;
+    Word Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Sec = 0, MSec = 0;
+    // The text of each named format (short date, long date, short time, long time) at depths 1 to
+    // 3, once written.
+    std::optional<std::string> Named[4][4];
+    TDateWriting(TDateTime DT, const TFormatSettings& FS) : Value(DT), Settings(FS) {
+        DecodeDate(DT, Year, Month, Day);
+        DecodeTime(DT, Hour, Minute, Sec, MSec);
+    }
+};
+
+void AppendDateTime(std::string& out, const std::string& format, TDateWriting& w, int depth);
+
+enum TNamedFormat { nfShortDate, nfLongDate, nfShortTime, nfLongTime };
+
+// Appends the settings' format Which as written at Depth.
+void AppendNamed(std::string& out, TNamedFormat Which, TDateWriting& w, int depth) {
     if (depth > 2) return;
-    Word year, month, day, hour, minute, sec, msec;
-    DecodeDate(dt, year, month, day);
-    DecodeTime(dt, hour, minute, sec, msec);
+    std::optional<std::string>& text = w.Named[Which][depth];
+    if (!text) {
+        const TFormatSettings& fs = w.Settings;
+        const std::string& format = Which == nfShortDate   ? fs.ShortDateFormat
+                                    : Which == nfLongDate  ? fs.LongDateFormat
+                                    : Which == nfShortTime ? fs.ShortTimeFormat
+                                                           : fs.LongTimeFormat;
+        std::string written;
+        AppendDateTime(written, format, w, depth);
+        text = std::move(written);
+    }
+    out += *text;
+}
+
+void AppendDateTime(std::string& out, const std::string& format, TDateWriting& w, int depth) {
+    if (depth > 2) return;
+    const TFormatSettings& fs = w.Settings;
+    const TDateTime dt = w.Value;
+    const Word year = w.Year, month = w.Month, day = w.Day, hour = w.Hour, minute = w.Minute, sec = w.Sec,
+               msec = w.MSec;
     const bool twelve = HasAmPm(format);
     char lastToken = 0;
     size_t i = 0;
@@ -529,10 +570,10 @@ void AppendDateTime(std::string& out, const std::string& format, TDateTime dt, c
         int k = 1;
         switch (token) {
             case 'C':
-                AppendDateTime(out, fs.ShortDateFormat, dt, fs, depth + 1);
+                AppendNamed(out, nfShortDate, w, depth + 1);
                 if (hour || minute || sec || msec) {
                     out += ' ';
-                    AppendDateTime(out, fs.LongTimeFormat, dt, fs, depth + 1);
+                    AppendNamed(out, nfLongTime, w, depth + 1);
                 }
                 break;
             case 'D':
@@ -546,9 +587,9 @@ void AppendDateTime(std::string& out, const std::string& format, TDateTime dt, c
                 else if (k == 4)
                     out += fs.LongDayNames[DayOfWeek(dt) - 1];
                 else if (k == 5)
-                    AppendDateTime(out, fs.ShortDateFormat, dt, fs, depth + 1);
+                    AppendNamed(out, nfShortDate, w, depth + 1);
                 else
-                    AppendDateTime(out, fs.LongDateFormat, dt, fs, depth + 1);
+                    AppendNamed(out, nfLongDate, w, depth + 1);
                 break;
             case 'M':
                 k = count('M');
@@ -595,7 +636,7 @@ void AppendDateTime(std::string& out, const std::string& format, TDateTime dt, c
                 break;
             case 'T':
                 k = count('T');
-                AppendDateTime(out, k == 1 ? fs.ShortTimeFormat : fs.LongTimeFormat, dt, fs, depth + 1);
+                AppendNamed(out, k == 1 ? nfShortTime : nfLongTime, w, depth + 1);
                 break;
             case 'A':
                 if (StartsWithNoCase(format, i, "am/pm")) {
@@ -1136,7 +1177,8 @@ Currency StrToCurr(const std::string& S) {
 
 std::string FormatDateTime(const std::string& Format, TDateTime DateTime, const TFormatSettings& Settings) {
     std::string out;
-    AppendDateTime(out, Format.empty() ? std::string("c") : Format, DateTime, Settings, 0);
+    TDateWriting writing(DateTime, Settings);
+    AppendDateTime(out, Format.empty() ? std::string("c") : Format, writing, 0);
     return out;
 }
 

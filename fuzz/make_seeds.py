@@ -22,6 +22,18 @@ the test build replays them under the sanitizers.
   cut_inside_a_sub_block.gif        a 60000 x 60000 screen around 1 x 1 frames; frames reaching
                                     past the screen on either side; the last frame's data cut short;
                                     a single frame's data cut in the middle of a data sub-block
+  gif/code_past_table_after_clear.gif, gif/codes_end_before_the_picture.gif
+                                    a code past the table right after a clear code; an end code
+                                    after half the pixels, the file whole
+  tiff/lzw_first_strip_damaged.tif  an LZW strip whose first code after the clear is past the table
+  png/cut_before_the_first_row.png  a file ending six bytes into its image data
+  pcx/run_past_its_line.pcx, pcx/four_planes_with_alpha.pcx
+                                    a run reaching from one plane's line into the next; red, green,
+                                    blue and alpha planes of 8 bits
+  tga/packet_past_the_picture.tga   a run packet reaching past the last row
+  ico/one_bit_two_colours.ico, ico/largest_entry_damaged.ico
+                                    a 1-bit icon of red and blue; a 32 x 32 entry with a header of
+                                    no known size beside a 16 x 16 one that reads
   emf/stretchdibits_far_source      a bitmap record whose source y is -2^31
   exif/entries_past_the_block, directory_in_the_header
                                     a first directory declaring 65,535 entries in a block holding
@@ -240,6 +252,69 @@ def gif_compose_seeds():
     write("gif_compose/cut_inside_a_sub_block.gif", (screen + image)[:len(screen) + 10 + 2 + 20])
 
 
+# ---- Damaged picture data ---------------------------------------------------------------------
+
+def lsb_codes(codes):
+    """Codes of the given widths, least significant bit first, as bytes."""
+    acc, bits = 0, 0
+    for code, width in codes:
+        acc |= code << bits
+        bits += width
+    return acc.to_bytes((bits + 7) // 8, "little")
+
+
+def damage_seeds():
+    screen = b"GIF89a" + struct.pack("<HHBBB", 4, 2, 0x80, 0, 0) + bytes([255, 0, 0, 0, 0, 255])
+    # Code size 2 (clear 4, end 5): clear, four pixels of index 1, clear, then 7, past the table.
+    data = lsb_codes([(4, 3), (1, 3), (1, 3), (1, 3), (1, 4), (4, 4), (7, 3)])
+    image = b"\x2C" + struct.pack("<HHHHB", 0, 0, 4, 2, 0) + bytes([2, len(data)]) + data + b"\0"
+    write("gif/code_past_table_after_clear.gif", screen + image + b"\x3B")
+    # Clear, four pixels of index 1, the end code: half the picture, in a whole file.
+    data = lsb_codes([(4, 3), (1, 3), (1, 3), (1, 3), (1, 4), (5, 4)])
+    image = b"\x2C" + struct.pack("<HHHHB", 0, 0, 4, 2, 0) + bytes([2, len(data)]) + data + b"\0"
+    write("gif/codes_end_before_the_picture.gif", screen + image + b"\x3B")
+
+    # 4 x 4 grey, one LZW strip: a clear code, then 300 (past the table) in 9-bit codes.
+    SHORT, LONG = 3, 4
+    lzw = ((256 << 9 | 300) << 6).to_bytes(3, "big") + bytes(5)
+    write("tiff/lzw_first_strip_damaged.tif",
+          tiff([(256, LONG, 1, 4), (257, LONG, 1, 4), (258, SHORT, 1, 8), (259, SHORT, 1, 5), (262, SHORT, 1, 1),
+                (273, LONG, 1, 8), (277, SHORT, 1, 1), (278, LONG, 1, 4), (279, LONG, 1, len(lzw))], lzw))
+
+    idat = zlib.compress(b"".join(b"\0" + bytes(range(y, y + 24)) for y in range(8)))
+    whole = (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", 8, 8, 8, 2, 0, 0, 0)) +
+             png_chunk(b"IDAT", idat) + png_chunk(b"IEND", b""))
+    write("png/cut_before_the_first_row.png", whole[:whole.index(b"IDAT") + 4 + 6])
+
+    def pcx(bits, planes, per_line, w, h):
+        return (struct.pack("<BBBBHHHHHH", 0x0A, 5, 1, bits, 0, 0, w - 1, h - 1, 72, 72) + bytes(48) +
+                struct.pack("<BBHH", 0, planes, per_line, 1) + bytes(58))
+    # Three planes of 6 bytes, one row: a run of 10 fills the red line and 4 of the green.
+    write("pcx/run_past_its_line.pcx", pcx(8, 3, 6, 6, 1) + bytes([0xCA, 9, 1, 2, 0xC6, 3]))
+    lines = b"".join(bytes([0xC4, (30 + p * 60) & 0xFF]) if p < 3 else bytes([0, 128, 0xC1, 255, 64])
+                     for y in range(2) for p in range(4))
+    write("pcx/four_planes_with_alpha.pcx", pcx(8, 4, 4, 4, 2) + lines)
+
+    # 4 x 2 true colour, run-length coded: a run of 4, then a run of 8 where 4 pixels are left.
+    tga_header = struct.pack("<BBBHHBHHHHBB", 0, 0, 10, 0, 0, 0, 0, 0, 4, 2, 24, 0x20)
+    write("tga/packet_past_the_picture.tga", tga_header + bytes([0x83, 1, 2, 3, 0x87, 4, 5, 6]))
+
+    def icon_entry(w, h, bits, colours, size, offset):
+        return struct.pack("<BBBBHHII", w, h, colours, 0, 1, bits, size, offset)
+
+    def icon_bitmap(w, h, bits, palette, rows, mask, header_size=40):
+        return (struct.pack("<IiiHHIIiiII", header_size, w, h * 2, 1, bits, 0, 0, 0, 0, len(palette), 0) +
+                b"".join(bytes([b, g, r, 0]) for r, g, b in palette) + rows + mask)
+    one_bit = icon_bitmap(8, 8, 1, [(255, 0, 0), (0, 0, 255)], bytes([0x55, 0, 0, 0] * 8), bytes([0x0F, 0, 0, 0] * 8))
+    write("ico/one_bit_two_colours.ico", struct.pack("<HHH", 0, 1, 1) + icon_entry(8, 8, 1, 2, len(one_bit), 22) +
+          one_bit)
+    small = icon_bitmap(16, 16, 24, [], bytes([90, 160, 30] * 16 * 16), bytes(4 * 16))
+    large = icon_bitmap(32, 32, 24, [], bytes([200, 40, 40] * 32 * 32), bytes(4 * 32), header_size=7)
+    directory = struct.pack("<HHH", 0, 1, 2) + icon_entry(32, 32, 24, 0, len(large), 6 + 32) + \
+        icon_entry(16, 16, 24, 0, len(small), 6 + 32 + len(large))
+    write("ico/largest_entry_damaged.ico", directory + large + small)
+
+
 # ---- EMF ----------------------------------------------------------------------------------------
 
 def emf_record(kind, fields, tail=b""):
@@ -275,5 +350,6 @@ if __name__ == "__main__":
     bmp_ico_seeds()
     gif_seeds()
     gif_compose_seeds()
+    damage_seeds()
     emf_seeds()
     exif_seeds()

@@ -434,8 +434,9 @@ TEST_F(ViewerTest, ARefusedPictureSaysWhyInTheViewAndACutOneShowsWhatItHolds) {
 
 // A JPEG cut in half, a GIF cut inside its picture's data and a TIFF whose LZW strip ends before
 // its rows each show the rows they hold, the rest not black (a GIF's shows the view's background,
-// a JPEG's is the library's grey, a TIFF's rows stay blank),
-// and the status line says the file ends before the picture does, as a cut PCX's does.
+// a JPEG's is the library's grey, a TIFF's rows stay blank), and the status line says the file ends
+// before the picture does, as a cut PCX's does, or, for the TIFF, whose file holds its strip
+// whole, that its data is damaged.
 TEST_F(ViewerTest, CutJPEGGIFAndLZWTIFFFilesShowWhatTheyHoldAndSaySo) {
     Store(MainSettingsKey, {{"ImageFormat", "*.jpg;*.gif;*.tif;#3#3#0#"}, {"BackgroundColour", "$00FF00"}});
     auto write = [&](const std::string& Name, const std::vector<Byte>& Bytes, size_t Keep) {
@@ -469,17 +470,18 @@ TEST_F(ViewerTest, CutJPEGGIFAndLZWTIFFFilesShowWhatTheyHoldAndSaySo) {
         const char* Name;
         Integer Width;
         TColor Top, Bottom;
+        const char* Why;
     } cases[] = {
-        {"half.jpg", 200, clBlue, TColor(0x808080)},
-        {"cut.gif", 32, clRed, TColor(0x00FF00)},
-        {"short.tif", 16, TColor(0x4D4D4D), clWhite},
+        {"half.jpg", 200, clBlue, TColor(0x808080), "The file ends before the picture does."},
+        {"cut.gif", 32, clRed, TColor(0x00FF00), "The file ends before the picture does."},
+        {"short.tif", 16, TColor(0x4D4D4D), clWhite, "The file's picture data is damaged."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         Show(c.Name);
         EXPECT_TRUE(frmMain->State.LastLoadFailed);
         EXPECT_EQ(frmMain->lblfile->GetCaption(),
-                  "  Error encountered whilst loading this file.  The file ends before the picture does.");
+                  std::string("  Error encountered whilst loading this file.  ") + c.Why);
         TBitmap* shown = frmMain->imgimage->GetBitmap();
         ASSERT_EQ(shown->GetWidth(), c.Width);
         const TColor top = ColorToRGB(shown->GetCanvas()->GetPixels(1, 0));
@@ -487,6 +489,47 @@ TEST_F(ViewerTest, CutJPEGGIFAndLZWTIFFFilesShowWhatTheyHoldAndSaySo) {
         const TColor bottom = ColorToRGB(shown->GetCanvas()->GetPixels(1, shown->GetHeight() - 1));
         EXPECT_LE(std::abs(GetGValue(bottom) - GetGValue(c.Bottom)), 8) << std::hex << bottom;
     }
+}
+
+// A whole GIF whose data holds a code no coder writes (a code past the table after a clear code)
+// shows the row it decoded, the rest the view's background, and the status line says its data is
+// damaged; a PNG cut before its first row is refused as other refusals are, the view saying that it
+// could not be read and why, with no blank picture.
+TEST_F(ViewerTest, DamagedDataShowsWhatDecodedAndAPictureOfNoRowIsRefused) {
+    Store(MainSettingsKey, {{"ImageFormat", "*.gif;*.png;#3#3#0#"}, {"BackgroundColour", "$00FF00"}});
+    giftest::TInstalledCoders coders;
+    // Codes of 3 bits, then 4: clear, four pixels of index 1, clear, 7 (past the table), no end.
+    giftest::TGifBuilder gif("GIF89a", 4, 2, 1, {{255, 0, 0}, {0, 0, 255}});
+    gif.ImageData(0, 0, 4, 2, {2, 3, 0x4C, 0x12, 0x74, 0}).Trailer();
+    std::ofstream(folder_ + "damaged.gif", std::ios::binary)
+        .write(reinterpret_cast<const char*>(gif.Bytes.data()), std::streamsize(gif.Bytes.size()));
+    WriteImage(folder_ + "whole.png", 64, 64, clBlue);
+    std::string png;
+    {
+        std::ifstream in(folder_ + "whole.png", std::ios::binary);
+        png.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::ofstream(folder_ + "cut.png", std::ios::binary) << png.substr(0, png.find("IDAT") + 4 + 6);
+    StartIn();
+
+    Show("damaged.gif");
+    EXPECT_TRUE(frmMain->State.LastLoadFailed);
+    EXPECT_EQ(frmMain->lblfile->GetCaption(),
+              "  Error encountered whilst loading this file.  The file's picture data is damaged.");
+    EXPECT_FALSE(frmMain->lblLoadFailure->GetVisible());
+    TBitmap* shown = frmMain->imgimage->GetBitmap();
+    ASSERT_EQ(shown->GetWidth(), 4);
+    EXPECT_EQ(ColorToRGB(shown->GetCanvas()->GetPixels(3, 0)), ColorToRGB(TColor(0xFF0000)));
+    EXPECT_EQ(ColorToRGB(shown->GetCanvas()->GetPixels(3, 1)), ColorToRGB(TColor(0x00FF00)));
+
+    Show("cut.png");
+    EXPECT_TRUE(frmMain->State.LastLoadFailed);
+    EXPECT_EQ(frmMain->lblfile->GetCaption(),
+              "  Error encountered whilst loading this file.  The file ends before the picture does.");
+    EXPECT_LE(frmMain->imgimage->GetBitmap()->GetWidth(), 1);
+    EXPECT_TRUE(frmMain->lblLoadFailure->GetVisible());
+    EXPECT_EQ(frmMain->lblLoadFailure->GetCaption(),
+              "This picture could not be read.\nThe file ends before the picture does.");
 }
 
 // The image load reports every row; the window takes each percentage once, and a cancel asked

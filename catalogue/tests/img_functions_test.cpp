@@ -162,6 +162,17 @@ TEST_F(ImgFunctionsTest, TransparencyShowsTheBackgroundAndIconsTheirLargestEntry
     ASSERT_TRUE(f->LoadGraphic(&shown, dir_ + "two.ico", false));
     EXPECT_EQ(shown.GetWidth(), 4);
     EXPECT_EQ(ColorToRGB(shown.GetCanvas()->GetPixels(1, 1)), ColorToRGB(TColor(0xC8C8C8)));
+    // The largest entry damaged (a header no bitmap has) or cut short: the next best, which reads
+    // whole, is shown.
+    std::string damaged = icon;
+    damaged[6 + 32 + small] = 7;
+    WriteAll(dir_ + "damaged.ico", damaged);
+    WriteAll(dir_ + "cut.ico", icon.substr(0, icon.size() - 20));
+    for (const char* name : {"damaged.ico", "cut.ico"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(f->LoadGraphic(&shown, dir_ + name, false));
+        EXPECT_EQ(shown.GetWidth(), 2);
+    }
 }
 
 TEST_F(ImgFunctionsTest, SavingUnderAFalseExtensionKeepsTheExistingFormat) {

@@ -286,7 +286,7 @@ void DecodeBMP(TStream* Stream, TBitmap* Bitmap, Int64 Length, TIOParamsVals& Pa
         const Byte* src = rows.Next();
         if (!src) {
             // The rows read stay.
-            Progress.Fail(ImgCutShortText);
+            ImgFailPartRead(Progress, shrinker ? nullptr : Bitmap, k, ImgCutShortText);
             break;
         }
         if (shrinker) {

@@ -97,6 +97,11 @@ std::string ImgFarTooSmallText(Int64 Width, Int64 Height) {
            " pixels: it is damaged.";
 }
 
+void ImgFailPartRead(const TProgressRec& Progress, TBitmap* Bitmap, Int64 Decoded, const char* Why) {
+    if (Decoded <= 0 && Bitmap) Bitmap->SetSize(0, 0);
+    Progress.Fail(Why);
+}
+
 void ImgFailOnException(const TProgressRec& Progress) {
     try {
         throw;

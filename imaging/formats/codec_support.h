@@ -61,6 +61,22 @@ inline TImgRGB ImgOver(TImgRGB C, Byte A, TImgRGB Back) {
 // What a reader fails with when the data ends before the picture does; the rows read stay in the
 // bitmap.
 inline constexpr const char* ImgCutShortText = "The file ends before the picture does.";
+// What a reader fails with when the data holds what no coder writes (a code its table does not
+// hold, a run past its row, data that libjpeg calls corrupt, codes that end inside a whole strip)
+// though the file goes on; the rows decoded stay in the bitmap, as far as they go.
+inline constexpr const char* ImgDamagedText = "The file's picture data is damaged.";
+
+// Whether a read that failed with Failure leaves the part of its picture it decoded to be shown
+// (the file is cut short, or its data damaged): the picture is shown, and the reason says that it
+// is not whole.
+inline bool ImgShowsPartRead(const std::string& Failure) {
+    return Failure == ImgCutShortText || Failure == ImgDamagedText;
+}
+
+// Ends a read that decoded part of its picture, Why being ImgCutShortText or ImgDamagedText: the
+// read fails with it, the rows decoded staying in Bitmap; with nothing decoded (Decoded 0) the picture
+// is refused as any other, its bitmap emptied, so that no blank picture passes for it.
+void ImgFailPartRead(const TProgressRec& Progress, TBitmap* Bitmap, Int64 Decoded, const char* Why);
 
 // What a reader fails with when the page or frame asked for (Index, from 0) is not among the Count
 // the file holds ("page", "frame"): the picture the target held stays, and nothing is read.

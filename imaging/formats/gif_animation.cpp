@@ -13,7 +13,7 @@ TGIFAnimation::TGIFAnimation(std::string FileName) : FFileName(std::move(FileNam
 void TGIFAnimation::SetScreenColour(std::optional<TImgRGB> Colour) {
     if (Colour == FScreenColour) return;
     FScreenColour = Colour;
-    FCompositor.Reset();
+    Restart();
     FCompositor.SetScreenColour(Colour);
 }
 
@@ -23,11 +23,17 @@ TGIFAnimation::TStamp TGIFAnimation::StampOf(const std::string& FileName) {
     return {Int64(st.st_size), Int64(st.st_mtim.tv_sec), Int64(st.st_mtim.tv_nsec), Int64(st.st_ino)};
 }
 
+void TGIFAnimation::Restart() {
+    FCompositor.Reset();
+    FPartialFrame = -1;
+    FPartialWhy.clear();
+}
+
 bool TGIFAnimation::ReadLayout(const TStamp& Stamp) {
     FHeader.clear();
     FBounds.clear();
     FLoopCount = -1;
-    FCompositor.Reset();
+    Restart();
     FStamp = Stamp;
     TFileStream file(FFileName, fmOpenRead | fmShareDenyWrite);
     Int64 headerEnd = 0;
@@ -60,28 +66,39 @@ bool TGIFAnimation::Compose(Integer Index, TBitmap* Picture, TIOParamsVals& Para
             return false;
         }
         // A frame before the one shown last is drawn from the first frame on.
-        if (Index < FCompositor.GetFramesDrawn() - 1) FCompositor.Reset();
+        if (Index < FCompositor.GetFramesDrawn() - 1) Restart();
         TFileStream file(FFileName, fmOpenRead | fmShareDenyWrite);
-        bool cut = false;
-        for (Integer i = FCompositor.GetFramesDrawn(); i <= Index && !cut; ++i)
-            if (!DrawFrame(file, i, Params, Progress, cut)) {
-                FCompositor.Reset();
+        std::string partial;
+        // Nothing is drawn past a frame that is not whole.
+        for (Integer i = FCompositor.GetFramesDrawn(); i <= Index && partial.empty() && FPartialFrame < 0; ++i)
+            if (!DrawFrame(file, i, Params, Progress, partial)) {
+                Restart();
                 Progress.Abort();
                 return false;
             }
-        // A frame the file cuts short is shown as far as it goes, and the picture fails saying so.
+        if (!partial.empty()) {
+            FPartialFrame = FCompositor.GetFramesDrawn() - 1;
+            FPartialWhy = partial;
+        }
+        // A frame the file cuts short, or whose data is damaged, is shown as far as it goes, and
+        // every picture from it on fails saying so, each time it is asked for.
         FCompositor.Picture(Picture, Params);
         Params.GIFImageIndex = Index;
         Params.GIFLoopCount = FLoopCount;
-        return !cut;
+        if (FPartialFrame >= 0 && Index >= FPartialFrame) {
+            Progress.Fail(FPartialWhy);
+            return false;
+        }
+        return true;
     } catch (...) {
-        FCompositor.Reset();
+        Restart();
         Progress.Abort();
         return false;
     }
 }
 
-bool TGIFAnimation::DrawFrame(TStream& File, Integer Index, TIOParamsVals& Params, TProgressRec& Progress, bool& Cut) {
+bool TGIFAnimation::DrawFrame(TStream& File, Integer Index, TIOParamsVals& Params, TProgressRec& Progress,
+                              std::string& Partial) {
     // The frame alone: the file's header and the frame's blocks, ending where they end. No
     // trailer follows: a frame the file cuts short ends as it does in the file, so that it is read
     // as far as the file holds it, as the codec reads it there, and no byte after it is taken for
@@ -101,9 +118,14 @@ bool TGIFAnimation::DrawFrame(TStream& File, Integer Index, TIOParamsVals& Param
     params.GIFBackground = TImgRGB{};
     TGIFFrameIndexes indexes;
     Integer frames = 0;
-    GIFDecodeIndexes(&frame, indexes, frames, params, Progress);
-    Cut = frames >= 1 && !indexes.Missing.empty();
-    if ((Progress.IsAborting() && !Cut) || frames < 1) return false;
+    std::string why;
+    TProgressRec frameProgress = Progress;
+    frameProgress.Failure = &why;
+    GIFDecodeIndexes(&frame, indexes, frames, params, frameProgress);
+    if (!why.empty()) Progress.Fail(why);
+    const bool partial = frames >= 1 && !indexes.Missing.empty();
+    if ((Progress.IsAborting() && !partial) || frames < 1) return false;
+    if (partial) Partial = ImgShowsPartRead(why) ? why : std::string(ImgCutShortText);
     if (Index == 0) FLoopCount = params.GIFLoopCount;
     FCompositor.Draw(std::move(indexes), params);
     return true;

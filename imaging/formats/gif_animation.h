@@ -31,7 +31,8 @@ public:
     // before it, or when the file has changed since it was read (it is then read again). False,
     // with the aborting flag set, when the file holds no such frame or it cannot be read (with
     // the codec's reason where the file holds no frame), or when the file cuts a frame drawn
-    // short: the picture is then made as far as that frame goes.
+    // short or its data is damaged: the picture is then made as far as that frame goes, and so
+    // every time it is asked for again.
     bool Compose(Integer Index, TBitmap* Picture, TIOParamsVals& Params, TProgressRec& Progress);
 
 private:
@@ -42,9 +43,11 @@ private:
     };
     static TStamp StampOf(const std::string& FileName);
     bool ReadLayout(const TStamp& Stamp);
-    // Draws frame Index; Cut tells that the file cuts it short (it is drawn as far as it goes,
-    // and the aborting flag is set with the reason).
-    bool DrawFrame(TStream& File, Integer Index, TIOParamsVals& Params, TProgressRec& Progress, bool& Cut);
+    // Draws the frames again from the first.
+    void Restart();
+    // Draws frame Index; Partial gets why it is not whole when the file cuts it short or its data
+    // is damaged (it is drawn as far as it goes, and the aborting flag is set with the reason).
+    bool DrawFrame(TStream& File, Integer Index, TIOParamsVals& Params, TProgressRec& Progress, std::string& Partial);
 
     std::string FFileName;
     TStamp FStamp;
@@ -55,4 +58,7 @@ private:
     Integer FLoopCount = -1;
     std::optional<TImgRGB> FScreenColour;
     TGIFCompositor FCompositor;
+    // The frame drawn that the file cuts short or whose data is damaged (-1: none), and why.
+    Integer FPartialFrame = -1;
+    std::string FPartialWhy;
 };

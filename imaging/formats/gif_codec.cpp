@@ -9,6 +9,7 @@
 #include "framework/atomic_file.h"
 #include "imaging/bitmap_routines.h"
 #include "imaging/formats/codec_support.h"
+#include "imaging/formats/lzw_coders.h"
 #include "imaging/formats/lzw_hooks.h"
 #include "imaging/formats/stream_reader.h"
 #include "imaging/quantizer.h"
@@ -452,6 +453,8 @@ void DecodeGIF(TStream* Stream, TBitmap* Bitmap, TGIFFrameIndexes* Indexes, Inte
         Params.GIFInterlaced = interlaced;
 
         std::vector<Byte> indexes, missing;
+        // Why the frame is not whole (cut short or damaged), when it is not.
+        const char* partial = nullptr;
         if (ParamsOnly) {
             in.Skip(1);
             in.SkipSubBlocks();
@@ -480,28 +483,43 @@ void DecodeGIF(TStream* Stream, TBitmap* Bitmap, TGIFFrameIndexes* Indexes, Inte
             in.Skip(1);
             const bool whole = in.SkipSubBlocks();
             in.Sync();
+            const Int64 dataEnd = Stream->GetPosition();
             Stream->SetPosition(before);
             indexes.assign(size_t(pixels), 0);
-            decode(Stream, height, width, interlaced, indexes.data());
-            if (Stream->GetPosition() == before) {
-                Progress.Fail("This GIF file's picture data is damaged.");
-                return false;
+            // The program's own decoder tells how far its codes went; another is taken to fill
+            // the frame when it does not fail.
+            bool decoded = true;
+            Int64 reached = pixels;
+            if (decode == GifLZWDecode)
+                decoded = GifLZWDecodeCounted(Stream, height, width, interlaced, indexes.data(), reached);
+            else {
+                decode(Stream, height, width, interlaced, indexes.data());
+                decoded = Stream->GetPosition() != before;
             }
-            if (!whole) {
+            // Codes no coder writes, or that end before the frame does inside data the file
+            // holds whole, are damage; data the file's end cuts short is an early end.
+            if (!decoded || reached < pixels || !whole) partial = decoded && !whole ? ImgCutShortText : ImgDamagedText;
+            if (partial) {
                 // The pixels the data does not reach are those a second decoding, into another
                 // value, leaves otherwise; they take the background's index.
-                const Int64 after = Stream->GetPosition();
                 std::vector<Byte> again(size_t(pixels), 1);
                 Stream->SetPosition(before);
                 decode(Stream, height, width, interlaced, again.data());
-                Stream->SetPosition(after);
                 missing.assign(size_t(pixels), 0);
                 for (size_t i = 0; i < size_t(pixels); ++i)
                     if (indexes[i] != again[i]) {
                         missing[i] = 1;
                         indexes[i] = head[11];
                     }
+                if (std::find(missing.begin(), missing.end(), 0) == missing.end()) {
+                    // Nothing of the frame was decoded: it is refused.
+                    Stream->SetPosition(dataEnd);
+                    in.Restart();
+                    Progress.Fail(partial);
+                    return false;
+                }
             }
+            Stream->SetPosition(dataEnd);
             in.Restart();
             ReportPercent(Progress, 70);
             if (Progress.IsAborting()) return false;
@@ -511,7 +529,6 @@ void DecodeGIF(TStream* Stream, TBitmap* Bitmap, TGIFFrameIndexes* Indexes, Inte
         palette.resize(size_t(1) << bits);
         Params.Palette = palette;
         const bool blackWhite = BlackAndWhite(Params);
-        const bool cut = !missing.empty();
         if (Indexes) {
             Indexes->Indexes = std::move(indexes);
             Indexes->Transparent = Params.GIFTransparent ? control.Transparent : -1;
@@ -520,9 +537,10 @@ void DecodeGIF(TStream* Stream, TBitmap* Bitmap, TGIFFrameIndexes* Indexes, Inte
             IndexesToBitmap(indexes, width, height, palette, blackWhite, Bitmap);
         }
         ++FrameCount;
-        // A frame the file cuts short is read as far as its data goes, and the read says so.
-        if (cut) Progress.Fail(ImgCutShortText);
-        return !cut;
+        // A frame the file cuts short, or whose data is damaged, is read as far as its data goes,
+        // and the read says so.
+        if (partial) ImgFailPartRead(Progress, nullptr, 1, partial);
+        return !partial;
     };
     const bool trailer = ForEachBlock(in, Progress, onExtension, onImage);
     in.Sync();

@@ -89,7 +89,8 @@ bool DecodeGifData(const std::vector<Byte>& Data, Integer CodeSize, Byte* Out, I
             if (!bits.Read(width, code)) return true;
         } while (code == clear);
         if (code == end) return false;
-        if (code >= nextFree) code = 0;
+        // After a clear only a root code can follow: any other is no code of the data's making.
+        if (code >= nextFree) return false;
         emit(code);
         Integer prev = code;
         for (;;) {
@@ -178,12 +179,19 @@ private:
 }  // namespace
 
 void GifLZWDecode(TStream* Stream, Integer Height, Integer Width, bool Interlaced, Byte* Pixels) {
+    Int64 produced = 0;
+    GifLZWDecodeCounted(Stream, Height, Width, Interlaced, Pixels, produced);
+}
+
+bool GifLZWDecodeCounted(TStream* Stream, Integer Height, Integer Width, bool Interlaced, Byte* Pixels,
+                         Int64& Produced) {
+    Produced = 0;
     const Int64 start = Stream->GetPosition();
     TImgStreamReader in(Stream);
     const Integer codeSize = in.ReadByte();
     if (codeSize < GIFMinCodeSize || codeSize > GIFMaxCodeSize) {
         Stream->SetPosition(start);
-        return;
+        return false;
     }
     std::vector<Byte> data;
     for (;;) {
@@ -192,7 +200,7 @@ void GifLZWDecode(TStream* Stream, Integer Height, Integer Width, bool Interlace
         if (in.Append(data, n) < n) break;
     }
     in.Sync();
-    if (data.empty()) return;
+    if (data.empty()) return true;
 
     const Int64 total = Width > 0 && Height > 0 ? Int64(Width) * Height : 0;
     Int64 produced = 0;
@@ -209,7 +217,9 @@ void GifLZWDecode(TStream* Stream, Integer Height, Integer Width, bool Interlace
             std::memcpy(Pixels + Int64(rows[size_t(i)]) * Width, stored.data() + at, size_t(n));
         }
     }
+    Produced = produced;
     if (!ok) Stream->SetPosition(start);
+    return ok;
 }
 
 void GifLZWEncode(TStream* Stream, Integer Height, Integer Width, bool Interlaced, const Byte* Pixels,

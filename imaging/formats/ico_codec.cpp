@@ -157,9 +157,12 @@ void DecodeIconImage(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bo
     const Integer w = Integer(width), h = Integer(height);
     if (!ImgCheckDataFills(Progress, w, h, Int64(ImgBitmapRowLen(w, bits)) * h, ImgBytesLeft(Stream))) return;
     const TImgRGB background = Cursor ? Params.CURBackground : Params.ICOBackground;
-    // A 1-bit bitmap shows a transparent pixel only on a white or black background; on any other
-    // the picture is read in colour, its transparent pixels the background's.
-    const bool twoColour = bits == 1 && colours == 2 && (background == kWhite || background == TImgRGB{});
+    // A 1-bit bitmap of black and white shows a transparent pixel only on a white or black
+    // background; on any other, and with any other two colours, the picture is read in colour (its
+    // palette's), its transparent pixels the background's.
+    const bool blackWhite =
+        palette.Colours.size() == 2 && palette.Colours[0] == TImgRGB{} && palette.Colours[1] == kWhite;
+    const bool twoColour = bits == 1 && colours == 2 && blackWhite && (background == kWhite || background == TImgRGB{});
     ImgNewBlankBitmap(Bitmap, twoColour ? pf1bit : pf24bit, w, h);
 
     TDibHeader layout = info;
@@ -178,7 +181,7 @@ void DecodeIconImage(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bo
         for (Integer k = 0; k < h; ++k) {
             const Byte* src = rows.Next();
             if (!src) {
-                Progress.Fail(ImgCutShortText);
+                ImgFailPartRead(Progress, Bitmap, k, ImgCutShortText);
                 break;
             }
             std::memcpy(Bitmap->ScanLine(h - 1 - k), src, size_t(w) * 3);
@@ -207,7 +210,7 @@ void DecodeIconImage(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bo
     for (Integer k = 0; k < h; ++k) {
         const Byte* src = colourRow(k);
         if (!src) {
-            Progress.Fail(ImgCutShortText);
+            ImgFailPartRead(Progress, Bitmap, k, ImgCutShortText);
             break;
         }
         const Byte* mask = maskRow(k);
@@ -235,31 +238,39 @@ void DecodeIconImage(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bo
 
 }  // namespace
 
-Integer ICOLargestEntry(TStream* Stream) {
+std::vector<Integer> ICOEntriesByPreference(TStream* Stream) {
     const Int64 start = Stream->GetPosition();
-    Integer best = 0;
+    struct TEntry {
+        Integer Index;
+        Int64 Pixels;
+        Integer Bits;
+    };
+    std::vector<TEntry> entries;
     try {
         Byte d[6] = {};
-        if (Stream->Read(d, 6) == 6 && LoadLE16(d) == 0) {
-            Int64 bestPixels = -1;
-            Integer bestBits = -1;
+        if (Stream->Read(d, 6) == 6 && LoadLE16(d) == 0)
             for (Integer i = 0, n = LoadLE16(d + 4); i < n; ++i) {
                 Byte e[16];
                 if (Stream->Read(e, 16) != 16) break;
                 const Int64 pixels = Int64(e[0] ? e[0] : 256) * (e[1] ? e[1] : 256);
                 const Integer bits = LoadLE16(e + 6) ? Integer(LoadLE16(e + 6)) : e[2] ? MaskTopBit(e[2]) : 0;
-                if (pixels > bestPixels || (pixels == bestPixels && bits > bestBits)) {
-                    best = i;
-                    bestPixels = pixels;
-                    bestBits = bits;
-                }
+                entries.push_back({i, pixels, bits});
             }
-        }
     } catch (...) {
-        best = 0;
+        entries.clear();
     }
     Stream->SetPosition(start);
-    return best;
+    std::stable_sort(entries.begin(), entries.end(), [](const TEntry& A, const TEntry& B) {
+        return A.Pixels != B.Pixels ? A.Pixels > B.Pixels : A.Bits > B.Bits;
+    });
+    std::vector<Integer> order;
+    for (const TEntry& e : entries) order.push_back(e.Index);
+    return order;
+}
+
+Integer ICOLargestEntry(TStream* Stream) {
+    const std::vector<Integer> order = ICOEntriesByPreference(Stream);
+    return order.empty() ? 0 : order.front();
 }
 
 bool IsICOStream(TStream* Stream) { return IsIconDirectory(Stream, 1); }

@@ -1,6 +1,8 @@
 #pragma once
 // The Windows icon and cursor codecs (readers only).
 
+#include <vector>
+
 #include "framework/graphics.h"
 #include "framework/stream.h"
 #include "imaging/formats/io_params.h"
@@ -12,6 +14,10 @@ bool IsCURStream(TStream* Stream);
 // largest, and of those the deepest (its bit count, else its colour count); the first of equals.
 // 0 when the stream holds no directory. The position is unchanged.
 Integer ICOLargestEntry(TStream* Stream);
+// Every entry of the directory, the one that shows the most first (as ICOLargestEntry chooses),
+// then the next best, and so on; empty when the stream holds no directory. The position is
+// unchanged.
+std::vector<Integer> ICOEntriesByPreference(TStream* Stream);
 // Read entry Params.ICOImageIndex (CURImageIndex) of the icon (cursor) file.
 void ICODecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly,
                      TProgressRec& Progress);

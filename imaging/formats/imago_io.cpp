@@ -206,6 +206,7 @@ void TImagoIO::BackgroundUnderTransparency() {
     FParams->CURBackground = back;
     FParams->PNGAlphaBackground = back;
     FParams->TGAAlphaBackground = back;
+    FParams->PCXAlphaBackground = back;
 }
 
 void TImagoIO::UpdateTarget() {
@@ -503,6 +504,7 @@ void TImagoIO::LoadFromStreamJPEG(TStream* Stream) {
 }
 
 void TImagoIO::LoadFromFilePCX(const std::string& FileName) {
+    BackgroundUnderTransparency();
     if (!BeginLoad()) return;
     TProgressRec progress = MakeProgress();
     FParams->FileName = FileName;

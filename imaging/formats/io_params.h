@@ -98,12 +98,14 @@ struct TIOReadingFields {
     Integer PNGReduceHeight = 0;
     // The colour under the pixels a file leaves transparent, each laid over it by its alpha: of a
     // 32-bit bitmap whose alpha mask says so, of icons and cursors, of a PNG with alpha or a
-    // transparent colour, of a 32-bit Targa file.
+    // transparent colour, of a 32-bit Targa file, of a PCX file with an alpha plane.
     TImgRGB BMPBackground{255, 255, 255};
     TImgRGB ICOBackground{255, 255, 255};
     TImgRGB CURBackground{255, 255, 255};
     TImgRGB PNGAlphaBackground{};
     TImgRGB TGAAlphaBackground{255, 255, 255};
+    // ... and of a PCX file of four 8-bit planes (red, green, blue, alpha).
+    TImgRGB PCXAlphaBackground{255, 255, 255};
     TTIFFLZWDecompress TIFFLZWDecompress = nullptr;
     TTIFFLZWCompress TIFFLZWCompress = nullptr;
     TGIFLZWDecompress GIFLZWDecompress = nullptr;

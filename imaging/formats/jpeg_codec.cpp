@@ -39,6 +39,8 @@ struct TJpegError {
     jpeg_error_mgr Mgr{};
     bool* Aborting = nullptr;
     bool Failed = false;
+    // Whether the library has warned that the data is corrupt (djpeg's "Corrupt JPEG data").
+    bool Corrupt = false;
     std::jmp_buf Jump;
 };
 
@@ -51,8 +53,19 @@ TJpegError* ErrorOf(j_common_ptr Info) { return reinterpret_cast<TJpegError*>(In
     std::longjmp(err->Jump, 1);
 }
 
-// Warnings and traces are not reported.
-void JpegEmitMessage(j_common_ptr, int) {}
+// Warnings and traces are not reported; a warning that the picture's data is corrupt is kept.
+void JpegEmitMessage(j_common_ptr Info, int Level) {
+    if (Level >= 0) return;
+    switch (Info->err->msg_code) {
+        case JWRN_BOGUS_PROGRESSION:
+        case JWRN_EXTRANEOUS_DATA:
+        case JWRN_HIT_MARKER:
+        case JWRN_HUFF_BAD_CODE:
+        case JWRN_MUST_RESYNC:
+        case JWRN_NOT_SEQUENTIAL: ErrorOf(Info)->Corrupt = true; break;
+        default: break;
+    }
+}
 void JpegOutputMessage(j_common_ptr) {}
 void JpegFormatMessage(j_common_ptr, char* Buffer) { Buffer[0] = 0; }
 void JpegResetError(j_common_ptr Info) {
@@ -470,7 +483,7 @@ std::string FailureText(const TJpegReader& R) {
         }
         case JERR_ARITH_NOTIMPL: return "JPEG files with arithmetic coding are not read.";
         case JERR_INPUT_EMPTY: return ImgCutShortText;
-        default: return R.Source.Ended ? ImgCutShortText : "This JPEG file's data is damaged.";
+        default: return R.Source.Ended ? ImgCutShortText : ImgDamagedText;
     }
 }
 
@@ -542,21 +555,34 @@ void JPEGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
         shown = false;
     }
     if (ok && shown && !ParamsOnly) ok = JpegGuard(r.Err, [&] { jpeg_start_decompress(&info); });
+    bool prepared = false;
     if (ok && shown && !ParamsOnly) {
         ImgPrepareBitmap(Bitmap, pf24bit, Integer(info.output_width), Integer(info.output_height));
+        prepared = true;
         Progress.Factor = info.output_height ? 100.0 / info.output_height : 0;
         Progress.Done = 0;
         if (ReadRows(r, Bitmap, Progress) && !Progress.IsAborting()) {
-            // Data that ended before the rows did gave the rest as the library fills them (grey);
-            // the rows stay, and the read says the file is cut short.
-            if (r.Source.Ended) Progress.Fail(ImgCutShortText);
-            // Errors while finishing are ignored.
+            // Errors while finishing do not stop the read; they and its warnings are told.
             r.Err.Aborting = nullptr;
             JpegGuard(r.Err, [&] { jpeg_finish_decompress(&info); });
+            // Data that ended before the rows did gave the rest as the library fills them (grey);
+            // the rows stay, and the read says the file is cut short, or, where the library
+            // found corrupt data in a file that goes on, that its data is damaged.
+            if (r.Source.Ended)
+                Progress.Fail(ImgCutShortText);
+            else if (r.Err.Corrupt)
+                Progress.Fail(ImgDamagedText);
         }
         ImgOrientUpright(Bitmap, orientation);
     }
-    if (r.Err.Failed) Progress.Fail(FailureText(r));
+    if (r.Err.Failed) {
+        // A library error in the rows keeps those decoded before it; with none, nothing is shown.
+        const std::string why = FailureText(r);
+        if (prepared && ImgShowsPartRead(why))
+            ImgFailPartRead(Progress, Bitmap, Int64(info.output_scanline), why.c_str());
+        else
+            Progress.Fail(why);
+    }
     r.PassThrown();
 }
 

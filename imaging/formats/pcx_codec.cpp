@@ -22,8 +22,9 @@ std::vector<TImgRGB> PaletteFromRGB(const Byte* Data, size_t Count) {
 }
 
 // The plane lines of the data, one after the other. A run that passes the end of a line goes on
-// at the start of the next one; data that ends early leaves the rest of the line zero and the
-// decoder short.
+// at the start of the next one, as ImageMagick reads it, but is no run of a PCX writer's making
+// (each codes its lines alone): the decoder is then damaged. Data that ends early leaves the rest
+// of the line zero and the decoder short.
 class TLineDecoder {
 public:
     TLineDecoder(const Byte* Data, size_t Size, bool Encoded, Integer BytesPerLine)
@@ -57,6 +58,7 @@ public:
                 if (count > n) {
                     FPending = count - n;
                     FValue = value;
+                    FDamaged = true;
                 }
             }
         }
@@ -67,6 +69,8 @@ public:
     }
     // Whether a line has been cut by the end of the data.
     bool Short() const { return FShort; }
+    // Whether a run has passed the end of its line.
+    bool Damaged() const { return FDamaged; }
     // The bytes taken so far.
     size_t Used() const { return size_t(FData - FStart); }
 
@@ -79,12 +83,13 @@ private:
     Integer FPending = 0;
     Byte FValue = 0;
     bool FShort = false;
+    bool FDamaged = false;
 };
 
 // The layouts read: one plane of 1, 2, 4 or 8 bits; 2 to 4 planes of 1 bit, each giving one bit of
 // a pixel's index into the header's colours; 2 to 4 planes of 8 bits, read as ImageMagick reads
 // them: the planes' bytes taken in turn, pixel by pixel, three bytes a pixel (red, green, blue;
-// with 4 planes a fourth, which is not read).
+// with 4 planes a fourth, alpha, by which the pixel is laid over PCXAlphaBackground).
 bool ReadsLayout(Integer Bits, Integer Planes) {
     if (Planes == 1) return Bits == 1 || Bits == 2 || Bits == 4 || Bits == 8;
     return Planes >= 2 && Planes <= 4 && (Bits == 1 || Bits == 8);
@@ -218,6 +223,8 @@ void DecodePCX(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, Int64 Le
             for (Integer x = 0; x < w; ++x) {
                 const Byte* px = interleaved.data() + size_t(x) * size_t(step);
                 out[x] = ImgRGB(px[0], px[1], px[2]);
+                // The fourth plane is alpha: the pixel is laid over the background given.
+                if (planes == 4) out[x] = ImgOver(out[x], px[3], Params.PCXAlphaBackground);
             }
         } else {
             for (Integer x = 0; x < w; ++x) {
@@ -252,7 +259,10 @@ void DecodePCX(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, Int64 Le
             for (Integer x = 0; x < w; ++x) out[x] = palette256[s[x]];
         }
     }
-    if (cut) Progress.Fail(ImgCutShortText);
+    if (lines.Damaged())
+        ImgFailPartRead(Progress, Bitmap, rowsRead, ImgDamagedText);
+    else if (cut)
+        ImgFailPartRead(Progress, Bitmap, rowsRead, ImgCutShortText);
 }
 
 void EncodePCX(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress) {

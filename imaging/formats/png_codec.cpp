@@ -292,7 +292,10 @@ void PNGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
         ok = false;
         Progress.Fail("PNG files of this layout are not read.");
     }
+    // Whether the bitmap was made for the rows.
+    bool made = false;
     if (ok && reduce > 1) {
+        made = true;
         // Each row goes from the library (composed when transparent) straight into the blocks.
         TBlockShrinker shrinker(Bitmap, Integer(width), Integer(height), reduce);
         Progress.Factor = 100.0 / double(height);
@@ -311,6 +314,7 @@ void PNGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
         });
     } else if (ok) {
         ImgPrepareBitmap(Bitmap, oneBit ? pf1bit : pf24bit, Integer(width), Integer(height));
+        made = true;
         Progress.Factor = height ? 100.0 / (double(height) * passes) : 0;
         Progress.Done = 0;
         std::vector<png_byte> alphaRow(transparent ? rowBytes : 0);
@@ -337,8 +341,11 @@ void PNGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
         // round by inverting the bits.
         if (oneBit && whiteBlack) InvertBitmap1Bit(Bitmap);
     }
-    // The library's errors: data that ends, or data it cannot decode.
-    if (ctx.Failed) Progress.Fail(ImgBytesLeft(Stream) == 0 ? ImgCutShortText : "This PNG file's data is damaged.");
+    // The library's errors: data that ends, or data it cannot decode. The rows decoded before
+    // stay; a picture of none is refused.
+    if (ctx.Failed)
+        ImgFailPartRead(Progress, made ? Bitmap : nullptr, Progress.Done,
+                        ImgBytesLeft(Stream) == 0 ? ImgCutShortText : ImgDamagedText);
     if (ctx.Thrown) std::rethrow_exception(ctx.Thrown);
 }
 

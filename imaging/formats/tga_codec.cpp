@@ -245,8 +245,10 @@ void DecodeTGA(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bool Par
     std::vector<Byte> raw(size_t(units) * size_t(unitBytes));
     std::vector<TImgRGB> pixels(static_cast<size_t>(w));
     std::vector<Byte> bitsRow(static_cast<size_t>(units));
-    // A packet may go on into the next row.
+    // A packet may go on into the next row (older writers code so; ImageMagick and netpbm read
+    // it on); one that reaches past the last row is damage.
     Integer packetLeft = 0;
+    Integer rowsRead = 0;
     bool run = false;
     Byte runValue[4] = {};
 
@@ -274,11 +276,8 @@ void DecodeTGA(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bool Par
                 packetLeft -= n;
             }
         }
-        if (in.Short()) {
-            // The rows read stay.
-            Progress.Fail(ImgCutShortText);
-            break;
-        }
+        if (in.Short()) break;
+        rowsRead = k + 1;
         void* row = Bitmap->ScanLine(topFirst ? k : ht - 1 - k);
         if (bits == 1) {
             if (mirror) {
@@ -311,6 +310,11 @@ void DecodeTGA(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bool Par
         Progress.Done = k + 1;
         Progress.Report();
     }
+    // The rows read stay.
+    if (rowsRead == ht && packetLeft > 0)
+        ImgFailPartRead(Progress, Bitmap, rowsRead, ImgDamagedText);
+    else if (in.Short())
+        ImgFailPartRead(Progress, Bitmap, rowsRead, ImgCutShortText);
 }
 
 void EncodeTGA(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress) {

@@ -995,34 +995,33 @@ void DecodePage(TBitmap* Bitmap, TTiffFile& file, Int64 Directory, TIOParamsVals
         const Int64 rows = std::min(rowsPerStrip, v.Height - first);
         std::vector<std::unique_ptr<TStripRows>> sources;
         // A strip the file's end cuts off, or one it does not have: the rows it does not reach
-        // end the picture, and the load says why (the rows read stay). Damaged data says so.
+        // end the picture, and the load says why (the rows read stay). Data that the file holds
+        // whole but that ends before its rows, or holds codes no coder writes, is damaged. With
+        // no row read the picture is refused.
         bool cut = false;
         for (Integer plane = 0; plane < planes; ++plane) {
             const size_t index = size_t(plane * stripsPerPlane + strip);
             if (index >= v.StripOffsets.size()) {
-                Progress.Fail(ImgCutShortText);
+                ImgFailPartRead(Progress, Bitmap, first, ImgCutShortText);
                 return;
             }
             cut = cut || StripCutShort(file, v, index, rows * rowLength);
             sources.push_back(
                 std::make_unique<TStripRows>(v, StripData(file, v, index, rows * rowLength), rowLength, rows, lzw));
         }
-        auto stop = [&] { Progress.Fail(cut ? ImgCutShortText : "This TIFF file's picture data is damaged."); };
-        for (Int64 r = 0; r < rows; ++r) {
+        Int64 r = 0;
+        auto stop = [&] { ImgFailPartRead(Progress, Bitmap, first + r, cut ? ImgCutShortText : ImgDamagedText); };
+        for (; r < rows; ++r) {
             // Rows the strip's data does not reach stay blank.
             if (std::all_of(sources.begin(), sources.end(), [](const auto& s) { return s->Exhausted(); })) {
-                Progress.Fail(ImgCutShortText);
+                stop();
                 return;
             }
             const Byte* row = nullptr;
             if (planar) {
                 for (Integer plane = 0; plane < planes; ++plane) {
-                    if (!sources[size_t(plane)]->Next(raw.data())) {
+                    if (!sources[size_t(plane)]->Next(raw.data()) || sources[size_t(plane)]->EndedShort()) {
                         stop();
-                        return;
-                    }
-                    if (sources[size_t(plane)]->EndedShort()) {
-                        Progress.Fail(ImgCutShortText);
                         return;
                     }
                     convert.Unpack(raw.data(), unpacked.data(), 1);
@@ -1030,13 +1029,9 @@ void DecodePage(TBitmap* Bitmap, TTiffFile& file, Int64 Directory, TIOParamsVals
                 }
                 row = chunky.data();
             } else {
-                if (!sources[0]->Next(raw.data())) {
-                    stop();
-                    return;
-                }
                 // A row the LZW data ends inside is not shown: it and the rows after it stay blank.
-                if (sources[0]->EndedShort()) {
-                    Progress.Fail(ImgCutShortText);
+                if (!sources[0]->Next(raw.data()) || sources[0]->EndedShort()) {
+                    stop();
                     return;
                 }
                 convert.Unpack(raw.data(), unpacked.data(), rowSamples);
@@ -1049,7 +1044,7 @@ void DecodePage(TBitmap* Bitmap, TTiffFile& file, Int64 Directory, TIOParamsVals
         // LZW rows past the end of the data come out as zeros: a strip the file's end cuts off
         // gave its rows only as far as its data went.
         if (cut && v.Compression == cmLZW) {
-            Progress.Fail(ImgCutShortText);
+            ImgFailPartRead(Progress, Bitmap, first + rows, ImgCutShortText);
             return;
         }
     }

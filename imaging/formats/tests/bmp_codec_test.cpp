@@ -604,7 +604,7 @@ TEST(FormatsIco, EntriesAndHeaders) {
     const TCase cases[] = {
         {32, 32, 48, 96, 8, 48, 48, pf24bit},  // the header wins a disagreement
         {0, 0, 16, 32, 4, 16, 16, pf24bit},    // width 0: the header's
-        {4, 4, 4, 8, 1, 4, 4, pf1bit},
+        {4, 4, 4, 8, 1, 4, 4, pf24bit},  // 1 bit of red and green: in those colours
         {3, 2, 3, 4, 24, 3, 2, pf24bit},
         {5, 5, 5, 10, 32, 5, 5, pf24bit},  // 32 bits without alpha: the mask decides
         {16, 32, 16, 32, 8, 16, 16, pf24bit},  // the entry's height counts the mask: the header's half
@@ -625,8 +625,8 @@ TEST(FormatsIco, EntriesAndHeaders) {
             EXPECT_EQ(p.SamplesPerPixel, 1);
         }
         if (c.Bits == 1) {
-            EXPECT_FALSE(Bit(&b, 0, 0));  // an inverting pixel on white shows black
-            EXPECT_TRUE(Bit(&b, 1, 0));
+            EXPECT_EQ(Px(&b, 0, 0), kWhite);  // transparent: ICOBackground
+            EXPECT_EQ(Px(&b, 1, 0), ImgRGB(0, 255, 0));
         }
         if (c.Bits == 24) {
             EXPECT_EQ(Px(&b, 0, 0), ImgRGB(200, 200, 200));  // no mask at 24 bits
@@ -647,7 +647,7 @@ TEST(FormatsIco, EntriesAndHeaders) {
         std::remove((::testing::TempDir() + name).c_str());
     }
     // On a coloured background the transparent pixels take it, a 1-bit icon's too (it is read in
-    // colour then); on black a 1-bit icon stays 1-bit, its transparent pixels turned the other way.
+    // colour); on black a 1-bit icon of two colours shows them, its transparent pixels black.
     TBitmap b;
     TIOParamsVals p;
     p.ICOBackground = ImgRGB(1, 2, 3);
@@ -658,8 +658,9 @@ TEST(FormatsIco, EntriesAndHeaders) {
     EXPECT_EQ(Px(&b, 0, 1), ImgRGB(1, 2, 3));
     p.ICOBackground = kBlack;
     ASSERT_TRUE(DecodeIcon(MakeIcon(1, 2, 2, 2, 4, 1), &b, p));
-    ASSERT_EQ(b.GetPixelFormat(), pf1bit);
-    EXPECT_TRUE(Bit(&b, 0, 1));
+    ASSERT_EQ(b.GetPixelFormat(), pf24bit);
+    EXPECT_EQ(Px(&b, 0, 1), kBlack);
+    EXPECT_EQ(Px(&b, 1, 1), ImgRGB(0, 255, 0));
 }
 
 TEST(FormatsIco, CursorsAndEntryChoice) {
@@ -818,6 +819,52 @@ TEST(FormatsIco, EveryDefinedDepthIsReadAndTheRestRefused) {
         const size_t row = size_t(w) * 3;
         EXPECT_TRUE(std::equal(theirs.RGB.end() - row, theirs.RGB.end(), ours.Image.RGB.end() - row));
     }
+}
+
+// A 1-bit icon or cursor whose two colours are not black and white shows those colours, its
+// transparent pixels the background, as ImageMagick and Pillow read it; one of black and white
+// stays a 1-bit picture of them.
+TEST(FormatsIco, OneBitEntriesShowTheirTwoColours) {
+    if (!oracle::HaveTool("convert") || oracle::PillowPython().empty()) GTEST_SKIP() << "needs ImageMagick and Pillow";
+    const int w = 5, h = 3;
+    Bytes mask(12, 0);
+    mask[8] = 0x40;  // pixel (1, 0) of the top row transparent
+    Bytes rows;
+    for (int y = h - 1; y >= 0; --y) {
+        Bytes r(4, 0);
+        for (int x = 0; x < w; ++x)
+            if ((x + y) % 2) r[0] |= Byte(0x80 >> x);
+        rows.insert(rows.end(), r.begin(), r.end());
+    }
+    const std::vector<TImgRGB> colours = {ImgRGB(200, 20, 10), ImgRGB(30, 60, 220)};
+    for (int type : {1, 2}) {
+        SCOPED_TRACE(type == 1 ? "icon" : "cursor");
+        const std::string ext = type == 1 ? ".ico" : ".cur";
+        const std::string path = TempFile("lumora-two-colours-" + std::to_string(getpid()) + ext,
+                                          IconFile(type, w, h, 1, colours, rows, mask));
+        const oracle::TLoad ours = oracle::LoadAny(path);
+        EXPECT_TRUE(ours.Ok) << ours.Failure;
+        oracle::TImage magick, pillow;
+        ASSERT_TRUE(oracle::Magick(path, magick));
+        EXPECT_EQ(MaxDifference(ours.Image, magick), 0);
+        if (type == 1) {
+            ASSERT_TRUE(oracle::Pillow(path, pillow));
+            EXPECT_EQ(MaxDifference(ours.Image, pillow), 0);
+        }
+        std::remove(path.c_str());
+    }
+    // Black and white: a 1-bit picture.
+    const std::string path = TempFile("lumora-black-white-" + std::to_string(getpid()) + ".ico",
+                                      IconFile(1, w, h, 1, {ImgRGB(0, 0, 0), ImgRGB(255, 255, 255)}, rows, mask));
+    TBitmap b;
+    TImagoIO* io = new TImagoIO(nullptr);
+    io->SetAttachedBitmap(&b);
+    io->SetBackground(clWhite);
+    io->LoadFromFile(path);
+    EXPECT_FALSE(io->GetAborting());
+    io->Free();
+    std::remove(path.c_str());
+    EXPECT_EQ(b.GetPixelFormat(), pf1bit);
 }
 
 // Pixels of 32 bits with their alpha, bottom row first: red fading out to the right, a blue

@@ -87,6 +87,7 @@ TEST(FormatsCodecRobustness, MalformedInputs) {
     Bytes shortTGA = TGAHead(0, 0, 2, 0, 0, 0, 2, 2, 24).B;
     shortTGA.resize(10);
     constexpr const char* kCut = "The file ends before the picture does.";
+    constexpr const char* kDamaged = "The file's picture data is damaged.";
     constexpr const char* kWide = "Pictures wider or taller than 65,535 pixels are not read.";
     constexpr const char* kEmpty = "The picture has no pixels: its width or height is not above 0.";
     struct TCase {
@@ -163,10 +164,11 @@ TEST(FormatsCodecRobustness, MalformedInputs) {
         {"pcx: absurd size", TKind::PCX, PCXHead(8, 3, 2, 65535, 65535).Zeros(20).B, kWide},
         {"pcx: far beyond its data", TKind::PCX, PCXHead(8, 3, 4000, 3999, 3999).Zeros(20).B,
          "The file is far too small for a picture of 4000 x 4000 pixels: it is damaged."},
-        {"pcx: 8 bits too short for a palette", TKind::PCX, PCXHead(8, 1, 4, 3, 3).Raw({0xFF, 3}).B, kCut},
+        // A run of 63 over lines of 4: it passes its line, which no writer codes.
+        {"pcx: 8 bits too short for a palette", TKind::PCX, PCXHead(8, 1, 4, 3, 3).Raw({0xFF, 3}).B, kDamaged},
         {"pcx: zero bytes per line", TKind::PCX, PCXHead(8, 3, 0, 9, 9).Raw({0xFF, 3, 0xFF, 4}).B,
          "This PCX file's header is not valid."},
-        {"pcx: lines shorter than the width", TKind::PCX, PCXHead(4, 1, 1, 200, 2).Raw({0xFF, 0x12}).B, ""},
+        {"pcx: lines shorter than the width", TKind::PCX, PCXHead(4, 1, 1, 200, 2).Raw({0xFF, 0x12}).B, kDamaged},
         {"pcx: runs past the data", TKind::PCX, PCXHead(1, 4, 2, 15, 3).Raw({0xFF}).B, kCut},
         {"pcx: 7 bits a pixel", TKind::PCX, PCXHead(7, 1, 2, 1, 1).Zeros(8).B,
          "PCX files of 1 plane of 7 bits are not read."},
@@ -178,7 +180,7 @@ TEST(FormatsCodecRobustness, MalformedInputs) {
         {"tga: map far past 256 entries", TKind::TGA, TGAHead(0, 1, 1, 65535, 65535, 32, 2, 2, 8).Zeros(64).B, kCut},
         {"tga: map of a count past 256", TKind::TGA, TGAHead(0, 1, 1, 0, 1000, 24, 2, 2, 8).Zeros(3004).B, ""},
         {"tga: run packets past the image", TKind::TGA,
-         TGAHead(0, 0, 10, 0, 0, 0, 3, 3, 24).Raw({0xFF, 1, 2, 3, 0xFF, 4, 5, 6}).B, ""},
+         TGAHead(0, 0, 10, 0, 0, 0, 3, 3, 24).Raw({0xFF, 1, 2, 3, 0xFF, 4, 5, 6}).B, kDamaged},
         {"tga: raw packet past the data", TKind::TGA, TGAHead(0, 0, 11, 0, 0, 0, 300, 3, 8).Raw({0x7F, 1}).B, kCut},
         {"tga: run-length far beyond its data", TKind::TGA,
          TGAHead(0, 0, 10, 0, 0, 0, 4000, 4000, 24).Raw({0xFF, 1, 2, 3}).B,

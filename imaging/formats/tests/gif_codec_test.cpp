@@ -271,7 +271,7 @@ TEST_F(GifCodecTest, MalformedInput) {
          0, false, 3},
         {"frame of 65535 x 65535", huge, 0, true, 0},
         {"frame of 65535 x 65535, parameters only", huge, -1, false, 1},
-        {"image without data bytes", noData, 0, false, 1},
+        {"image without data bytes", noData, 0, true, 0},
         {"zero-sized frame", zeroSize, 0, false, 1},
         {"graphic control of one byte", shortControl, 0, false, 1},
     };

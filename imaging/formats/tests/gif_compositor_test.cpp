@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "framework/graphics.h"
 #include "framework/testing/tool_run.h"
+#include "imaging/formats/codec_support.h"
 #include "imaging/formats/gif_animation.h"
 #include "imaging/formats/gif_codec.h"
 #include "imaging/formats/gif_compositor.h"
@@ -247,6 +249,36 @@ TEST_F(GifCompositorTest, TheCanvasIsTheScreenWidenedToTheFirstFrame) {
     ASSERT_TRUE(ours.Ok);
     EXPECT_EQ(Row(ours.Picture, 0), "b");
     EXPECT_EQ(ours.Params.GIFXPos, 1);
+}
+
+// A frame the file cuts short (or whose data is damaged: the seed's frames end their codes after a
+// pixel) fails each time its picture is asked for, saying why, not only the first time: the
+// picture is drawn as far as the frame goes every time.
+TEST_F(GifCompositorTest, ACutFrameFailsEveryTimeItIsComposed) {
+    const char* root = std::getenv("LUMORA_TEST_SOURCE_DIR");
+    TGIFAnimation animation(std::string(root ? root : ".") + "/fuzz/corpus/gif_compose/cut_in_the_last_frame.gif");
+    TComposed ours;
+    Compose(animation, 0, ours);
+    const Integer last = animation.GetFrameCount() - 1;
+    ASSERT_GT(last, 0);
+    oracle::TImage firstPicture;
+    for (int time = 0; time < 3; ++time) {
+        SCOPED_TRACE(time);
+        bool aborting = false;
+        std::string why;
+        TProgressRec progress;
+        progress.Aborting = &aborting;
+        progress.Failure = &why;
+        TBitmap picture;
+        TIOParamsVals params;
+        EXPECT_FALSE(animation.Compose(last, &picture, params, progress));
+        EXPECT_TRUE(aborting);
+        EXPECT_TRUE(ImgShowsPartRead(why)) << why;
+        const oracle::TImage shown = oracle::FromBitmap(&picture);
+        EXPECT_GT(shown.Width, 0);
+        if (time == 0) firstPicture = shown;
+        EXPECT_TRUE(shown == firstPicture);
+    }
 }
 
 // Frames asked for in order are drawn on; one before the last shown starts again from the first;

@@ -14,6 +14,7 @@
 
 #include "framework/graphics.h"
 #include "framework/stream.h"
+#include "framework/testing/tool_run.h"
 #include "imaging/bitmap_rows.h"
 #include "imaging/formats/imago_io.h"
 #include "imaging/img_types.h"
@@ -135,6 +136,50 @@ inline bool Pillow(const std::string& File, TImage& Out) {
                       "sys.stdout.buffer.write(b\"P6 %d %d 255\\n\" % i.size + i.tobytes())' '" +
                       File + "'",
                   Out);
+}
+
+// Pillow's reading of each file with every warning an error, in one run: per file a line "ok"
+// with the picture saved beside it as FILE.pil.ppm, or the warning or error it gave.
+inline std::vector<std::string> PillowStrict(const std::vector<std::string>& Files) {
+    std::string command = PillowPython() +
+                          " -c 'import sys, warnings\n"
+                          "warnings.simplefilter(\"error\")\n"
+                          "from PIL import Image\n"
+                          "for name in sys.argv[1:]:\n"
+                          "    try:\n"
+                          "        with Image.open(name) as f:\n"
+                          "            f.load(); i = f.convert(\"RGBA\")\n"
+                          "        b = Image.new(\"RGBA\", i.size, \"white\"); b.alpha_composite(i)\n"
+                          "        b.convert(\"RGB\").save(name + \".pil.ppm\", \"PPM\")\n"
+                          "        print(\"ok\", flush=True)\n"
+                          "    except BaseException as e:\n"
+                          "        print(type(e).__name__, str(e).replace(\"\\n\", \" \"), flush=True)\n"
+                          "'";
+    for (const std::string& f : Files) command += " '" + f + "'";
+    const std::string out = testtools::RunTool(command + " 2>&1").Output;
+    std::vector<std::string> lines;
+    size_t from = 0;
+    for (size_t at; (at = out.find('\n', from)) != std::string::npos; from = at + 1)
+        lines.push_back(out.substr(from, at - from));
+    if (from < out.size()) lines.push_back(out.substr(from));
+    lines.resize(Files.size(), "no answer");
+    return lines;
+}
+
+// What ImageMagick's convert (Tool "convert", the file given with null: after it) or another
+// command (the file as its last argument) says of each file, in one run: per file the first line
+// it writes to its standard error, "" when it says nothing.
+inline std::vector<std::string> FirstComplaints(const std::string& Tool, const std::vector<std::string>& Files) {
+    const std::string call = Tool == "convert" ? "convert \"$f\" null:" : Tool + " \"$f\"";
+    std::string command = "sh -c 'for f; do " + call + " 2>&1 >/dev/null | head -n 1 | tr -d \"\\n\"; echo; done' sh";
+    for (const std::string& f : Files) command += " '" + f + "'";
+    const std::string out = testtools::RunTool(command).Output;
+    std::vector<std::string> lines;
+    size_t from = 0;
+    for (size_t at; (at = out.find('\n', from)) != std::string::npos; from = at + 1)
+        lines.push_back(out.substr(from, at - from));
+    lines.resize(Files.size(), "no answer");
+    return lines;
 }
 
 // The image as our bitmap holds it (a set bit of a 1-bit bitmap white, a clear one black).

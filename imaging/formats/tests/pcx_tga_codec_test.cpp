@@ -108,11 +108,15 @@ TEST(FormatsPcx, LineCoder) {
 }
 
 TEST(FormatsPcx, RunsCrossLinesAndHeaderFields) {
-    // Three planes of 6 bytes a line, 1 row: a run of 10 fills the red line and 4 of the green.
+    // Three planes of 6 bytes a line, 1 row: a run of 10 fills the red line and 4 of the green, as
+    // ImageMagick reads it; no writer codes a run past its line, so the read says the data is
+    // damaged (Pillow refuses it).
     Bytes file = PCXHeader(8, 3, 6, 0, 0, 5, 0).Raw({0xCA, 9, 1, 2, 0xC6, 3}).B;
     TBitmap b;
     TIOParamsVals p;
-    ASSERT_TRUE(DecodePCX(file, &b, p));
+    EXPECT_EQ(DecodeReason(
+                  file, [&](TStream* s, TProgressRec& r) { PCXDecodeStream(s, &b, p, Int64(file.size()), r, false); }),
+              ImgDamagedText);
     EXPECT_EQ(Px(&b, 5, 0), ImgRGB(9, 2, 3));
     EXPECT_EQ(Px(&b, 3, 0), ImgRGB(9, 9, 3));
     EXPECT_EQ(p.SamplesPerPixel, 3);
@@ -240,6 +244,29 @@ TEST(FormatsPcxTgaConformance, PCXLayoutsAreReadAsImageMagickReadsThem) {
         const size_t shown = size_t(c.RowsShown) * size_t(w) * 3;
         EXPECT_TRUE(std::equal(theirs.RGB.begin(), theirs.RGB.begin() + shown, ours.Image.RGB.begin()));
     }
+}
+
+// Four planes of 8 bits are red, green, blue and alpha: each pixel is laid over the background
+// by its alpha, as ImageMagick lays it over white (Pillow 9 refuses the layout), and transparent
+// parts are not black.
+TEST(FormatsPcxTgaConformance, TheFourthPlaneOfEightBitsIsAlpha) {
+    if (!oracle::HaveTool("convert")) GTEST_SKIP() << "needs ImageMagick";
+    const int w = 7, h = 3;
+    const Bytes file = PCXFile(8, 4, 8, w, h, [&](int y, int p) {
+        Bytes line(8, 0);
+        for (int x = 0; x < w; ++x)
+            line[size_t(x)] = p == 3 ? Byte(x * 255 / (w - 1)) : Byte(30 + x * 20 + y * 50 + p * 40);
+        return line;
+    });
+    const std::string path = TempFile("lumora-pcx-alpha-" + std::to_string(getpid()) + ".pcx", file);
+    const oracle::TLoad ours = oracle::LoadAny(path);
+    oracle::TImage magick;
+    ASSERT_TRUE(oracle::Magick(path, magick));
+    std::remove(path.c_str());
+    EXPECT_TRUE(ours.Ok) << ours.Failure;
+    EXPECT_LE(MaxDifference(ours.Image, magick), 1);
+    // The transparent first column is the white background.
+    EXPECT_EQ(ours.Image.RGB[0], 255);
 }
 
 TEST(FormatsPcx, WrittenLayouts) {

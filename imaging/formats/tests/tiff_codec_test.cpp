@@ -720,9 +720,9 @@ TEST(TIFFCodec, PlanesWhoseRowsPerStripOverflowReadFromTheirOwnStrips) {
     EXPECT_EQ(wrong, 0);
 }
 
-// An LZW strip whose data ends before its rows do (its codes run out, no end code) keeps the rows
-// its data gives, and the read says the file is cut short, as ImageMagick reading it through libtiff
-// says the strip is "not terminated".
+// An LZW strip whose data ends before its rows do (its codes run out, no end code) inside a file
+// that holds the strip whole keeps the rows its data gives, and the read says the data is damaged,
+// as ImageMagick reading it through libtiff says the strip is "not terminated".
 TEST(TIFFCodec, AnLZWStripThatEndsEarlyKeepsItsRowsAndSaysSo) {
     const int w = 16, h = 20;
     Bytes rows;
@@ -742,7 +742,7 @@ TEST(TIFFCodec, AnLZWStripThatEndsEarlyKeepsItsRowsAndSaysSo) {
     TIOParamsVals params;
     const TRead r = ReadTiff(file, &bitmap, params);
     EXPECT_FALSE(r.Ok);
-    EXPECT_EQ(r.Failure, "The file ends before the picture does.");
+    EXPECT_EQ(r.Failure, "The file's picture data is damaged.");
     ASSERT_EQ(bitmap.GetHeight(), h);
     EXPECT_EQ(Px(&bitmap, 3, 1).g, rows[size_t(w + 3)]);
     // The rows the data does not reach stay blank.
@@ -782,7 +782,7 @@ TEST(TIFFCodec, DamagedFaxDataKeepsTheRowsBeforeItAndSaysSo) {
         TIOParamsVals again;
         const TRead r = ReadTiff(damaged, &broken, again);
         EXPECT_FALSE(r.Ok);
-        EXPECT_EQ(r.Failure, "This TIFF file's picture data is damaged.");
+        EXPECT_EQ(r.Failure, "The file's picture data is damaged.");
         const oracle::TImage ours = oracle::FromBitmap(&broken);
         ASSERT_EQ(ours.RGB.size(), magick.RGB.size());
         const size_t row = size_t(magick.Width) * 3;
@@ -1029,7 +1029,7 @@ TEST(TIFFCodec, MalformedInputs) {
         {"absurd size", with(grey(2, 2), setLong(257, {70000})), "Pictures wider or taller than 65,535 pixels are not read."},
         {"absurd samples", with(grey(2, 2), setLong(277, {65535}, 3)),
          "TIFF pages of grey in 65535 samples of 8 bits are not read."},
-        {"LZW data that is no LZW", with(grey(2, 2), setLong(259, {5}, 3)), "The file ends before the picture does."},
+        {"LZW data that is no LZW", with(grey(2, 2), setLong(259, {5}, 3)), "The file's picture data is damaged."},
         {"strip past the file", with(grey(2, 2), setLong(273, {0x7FFFFFF0})), "The file ends before the picture does."},
         {"byte count past the file", with(grey(2, 2), setLong(279, {0xFFFFFFF0})), ""},
         {"fewer offsets than strips", with(grey(4, 4), [&](TTiffBuilder& b) { setLong(278, {1})(b); }), ""},
@@ -1116,7 +1116,7 @@ TEST(TIFFCodec, WorkIsBoundedByTheData) {
         EXPECT_FALSE(ReadTiff(b.Build(), &bitmap, params).Ok);
     }
     // Rows past the end of a strip's data are not decoded and stay blank, and the load says the
-    // data ended before the picture.
+    // data is damaged (the file holds the strip whole).
     TTiffBuilder b;
     b.Pixels = {Byte(-3), 7};
     b.Image(4, 4, {8}, 32773, 1);
@@ -1124,7 +1124,7 @@ TEST(TIFFCodec, WorkIsBoundedByTheData) {
     TIOParamsVals params;
     const TRead r = ReadTiff(b.Build(), &bitmap, params);
     EXPECT_FALSE(r.Ok);
-    EXPECT_EQ(r.Failure, "The file ends before the picture does.");
+    EXPECT_EQ(r.Failure, "The file's picture data is damaged.");
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) EXPECT_EQ(Px(&bitmap, x, y).g, y == 0 ? 7 : 255) << x << "," << y;
 }

@@ -74,34 +74,6 @@ struct TWriteCase {
     return ::testing::AssertionFailure() << (d < 0 ? "of another size" : "samples differ by " + std::to_string(d));
 }
 
-// Pillow's reading of each file with every warning an error, in one run: per file a line "ok"
-// with the picture saved beside it as FILE.pil.ppm, or the warning or error it gave.
-std::vector<std::string> PillowStrict(const std::vector<std::string>& Files) {
-    std::string command = oracle::PillowPython() +
-                          " -c 'import sys, warnings\n"
-                          "warnings.simplefilter(\"error\")\n"
-                          "from PIL import Image\n"
-                          "for name in sys.argv[1:]:\n"
-                          "    try:\n"
-                          "        with Image.open(name) as f:\n"
-                          "            f.load(); i = f.convert(\"RGBA\")\n"
-                          "        b = Image.new(\"RGBA\", i.size, \"white\"); b.alpha_composite(i)\n"
-                          "        b.convert(\"RGB\").save(name + \".pil.ppm\", \"PPM\")\n"
-                          "        print(\"ok\", flush=True)\n"
-                          "    except BaseException as e:\n"
-                          "        print(type(e).__name__, str(e).replace(\"\\n\", \" \"), flush=True)\n"
-                          "'";
-    for (const std::string& f : Files) command += " '" + f + "'";
-    const std::string out = testtools::RunTool(command + " 2>&1").Output;
-    std::vector<std::string> lines;
-    size_t from = 0;
-    for (size_t at; (at = out.find('\n', from)) != std::string::npos; from = at + 1)
-        lines.push_back(out.substr(from, at - from));
-    if (from < out.size()) lines.push_back(out.substr(from));
-    lines.resize(Files.size(), "no answer");
-    return lines;
-}
-
 // Writes the source as the case says to Path and checks that our reader reads it back; Ours gets
 // what it reads.
 void Write(const TWriteCase& c, TBitmap* Source, const std::string& Path, oracle::TImage& Ours) {
@@ -270,7 +242,7 @@ TEST(WrittenFilesConformance, EveryWriterAndDepthIsReadByImageMagickAndPillowWit
         paths[i] = reftools::TempPath(std::string("written-") + cases[i].Name);
         Write(cases[i], sources[cases[i].Source].get(), paths[i], ours[i]);
     }
-    const std::vector<std::string> pillow = PillowStrict(paths);
+    const std::vector<std::string> pillow = oracle::PillowStrict(paths);
     for (size_t i = 0; i < n; ++i) {
         SCOPED_TRACE(cases[i].Name);
         CheckOracles(cases[i], paths[i], ours[i], pillow[i]);

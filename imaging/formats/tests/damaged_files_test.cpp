@@ -1,0 +1,225 @@
+// Damaged and cut files of every reader that can tell damage, made here from small files our
+// writers write: bytes spread over the picture's data flipped one at a time, and the file cut at
+// points of its data. Where ImageMagick, libjpeg's djpeg or (for PCX) Pillow,
+// warnings counted as errors, finds the data corrupt or short, our reader fails too, never
+// silently; where the format bounds its data (GIF sub-blocks, TIFF strips, PNG chunks) a whole
+// file's damage is named damage, not an early end; a cut file's reason is its early end, and a
+// file cut before its first row is refused, its picture empty.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/graphics.h"
+#include "imaging/formats/codec_support.h"
+#include "imaging/formats/imago_io.h"
+#include "imaging/formats/io_params.h"
+#include "imaging/formats/lzw_coders.h"
+#include "imaging/formats/tests/gif_test_support.h"
+#include "imaging/formats/tests/oracle.h"
+#include "imaging/formats/tests/reference_tools.h"
+#include "imaging/formats/tests/tiff_test_support.h"
+#include "imaging/tests/image_fixture.h"
+
+namespace {
+
+using reftools::Bytes;
+
+// Bands of colour with a diagonal of single pixels across them: runs for the run-length coders,
+// strings for LZW, detail for JPEG.
+Bmp Source() {
+    return Make24(40, 24, [](Integer x, Integer y) {
+        if ((x + y) % 9 == 0) return ImgRGB(Byte(x * 6), Byte(255 - y * 10), Byte(x * y));
+        static const TImgRGB bands[] = {ImgRGB(200, 30, 30), ImgRGB(30, 160, 60), ImgRGB(40, 40, 220),
+                                        ImgRGB(240, 240, 240)};
+        return bands[(y / 3 + x / 13) % 4];
+    });
+}
+
+// Our writer's file of the source, its name's extension choosing the writer.
+Bytes Written(const std::string& Name, const std::function<void(TIOParamsVals&)>& Options) {
+    Bmp source = Source();
+    TImagoIO* io = new TImagoIO(nullptr);
+    io->SetAttachedBitmap(source.get());
+    TIOParamsVals* p = io->GetParams();
+    p->BitsPerSample = 8;
+    p->SamplesPerPixel = 3;
+    Options(*p);
+    const std::string path = reftools::TempPath("source-" + Name);
+    io->SaveToFile(path);
+    io->Free();
+    return reftools::ReadFile(path);
+}
+
+// Where the picture's data lies in a file: [From, To).
+struct TDataSpan {
+    size_t From = 0, To = 0;
+};
+
+size_t Find(const Bytes& B, std::string_view What, size_t From = 0) {
+    for (size_t i = From; i + What.size() <= B.size(); ++i)
+        if (std::equal(What.begin(), What.end(), B.begin() + std::ptrdiff_t(i),
+                       [](char A, Byte C) { return Byte(A) == C; }))
+            return i;
+    return B.size();
+}
+
+// The LZW data of the first frame: after its code size byte, up to its block terminator.
+TDataSpan GIFData(const Bytes& B) {
+    size_t at = 13 + ((B[10] & 0x80) ? size_t(3) << ((B[10] & 7) + 1) : 0);
+    while (at < B.size() && B[at] == 0x21) {
+        at += 2;
+        while (at < B.size() && B[at] != 0) at += size_t(B[at]) + 1;
+        ++at;
+    }
+    at += 10;
+    if (B[at - 1] & 0x80) at += size_t(3) << ((B[at - 1] & 7) + 1);
+    size_t end = at + 1;
+    while (end < B.size() && B[end] != 0) end += size_t(B[end]) + 1;
+    return {at + 1, end};
+}
+
+TDataSpan TIFFData(const Bytes& B) {
+    const tifftest::TFile file = tifftest::Parse(B);
+    const tifftest::TDirectory& d = file.Pages.front();
+    const size_t from = size_t(d.Get(273));
+    size_t to = from;
+    for (size_t i = 0; i < d.Values.at(273).size(); ++i) to = size_t(d.Get(273, 0, i) + d.Get(279, 0, i));
+    return {from, to};
+}
+
+TDataSpan PNGData(const Bytes& B) {
+    const size_t at = Find(B, "IDAT");
+    const size_t length = (size_t(B[at - 4]) << 24) | (size_t(B[at - 3]) << 16) | (size_t(B[at - 2]) << 8) | B[at - 1];
+    return {at + 4, at + 4 + length};
+}
+
+// The entropy-coded data after the (first) start of scan, up to the end marker.
+TDataSpan JPEGData(const Bytes& B) {
+    const size_t sos = Find(B, "\xFF\xDA");
+    return {sos + 2 + ((size_t(B[sos + 2]) << 8) | B[sos + 3]), Find(B, "\xFF\xD9", sos)};
+}
+
+// The lines after the header, up to the colour table's marker.
+TDataSpan PCXData(const Bytes& B) {
+    return {128, B.size() - 769};
+}
+
+// The packets after the header, up to the extension area the footer names (or the file's end).
+TDataSpan TGAData(const Bytes& B) {
+    size_t to = B.size();
+    if (B.size() > 44 && Find(B, "TRUEVISION-XFILE", B.size() - 18) < B.size()) {
+        const size_t extension = LoadLE32(B.data() + B.size() - 26);
+        const size_t developer = LoadLE32(B.data() + B.size() - 22);
+        to = B.size() - 26;
+        if (extension) to = std::min(to, extension);
+        if (developer) to = std::min(to, developer);
+    }
+    return {18 + size_t(B[0]), to};
+}
+
+struct TFormat {
+    const char* Name;  // the extension
+    std::function<void(TIOParamsVals&)> Options;
+    std::function<TDataSpan(const Bytes&)> Data;
+    // Whether the format bounds its data, so that a reader tells damage from an early end.
+    bool Bounded;
+    // Whether a file cut before its first row is refused (libjpeg gives such rows grey instead).
+    bool RowsCounted;
+    // Whether Pillow's verdict counts: for PCX, where it refuses a run past its line that
+    // ImageMagick reads on (its Targa reader also refuses packets that go on into the next row,
+    // which older writers write and the others read; its libtiff build finds LZW codes past the
+    // table in data that ImageMagick's and ours decode whole).
+    bool UsePillow = false;
+};
+
+const TFormat kFormats[] = {
+    {"gif", [](TIOParamsVals&) {}, GIFData, true, true},
+    {"tif", [](TIOParamsVals& p) { p.TIFFCompression = ioTIFF_LZW; }, TIFFData, true, true},
+    {"png", [](TIOParamsVals&) {}, PNGData, true, true},
+    {"jpg", [](TIOParamsVals&) {}, JPEGData, false, false},
+    {"pcx", [](TIOParamsVals& p) { p.SamplesPerPixel = 1; }, PCXData, false, true, true},
+    {"tga", [](TIOParamsVals& p) { p.TGACompressed = true; }, TGAData, false, true},
+};
+
+// Whether ImageMagick's words say the data is corrupt or short: its errors and its corrupt-data
+// warnings (of djpeg anything it says counts, of Pillow anything but "ok").
+bool MagickCallsItBad(const std::string& Said) {
+    return Said.find("@ error/") != std::string::npos || Said.find("orrupt") != std::string::npos;
+}
+
+struct TVariant {
+    std::string What;
+    Bytes Data;
+    bool Cut;
+    bool BeforeFirstRow;
+};
+
+}  // namespace
+
+TEST(DamagedFiles, FlippedAndCutFilesFailWhereTheOraclesSayCorruptAndSayWhy) {
+    if (!oracle::HaveTool("convert") || !oracle::HaveTool("djpeg") || oracle::PillowPython().empty())
+        GTEST_SKIP() << "needs ImageMagick, djpeg (libjpeg-turbo-progs) and Pillow";
+    giftest::TInstalledCoders coders;
+    for (const TFormat& f : kFormats) {
+        SCOPED_TRACE(f.Name);
+        const Bytes whole = Written(std::string("whole.") + f.Name, f.Options);
+        ASSERT_GT(whole.size(), 100u);
+        const TDataSpan span = f.Data(whole);
+        ASSERT_LT(span.From, span.To);
+        ASSERT_LE(span.To, whole.size());
+        {
+            const std::string path = reftools::TempPath(std::string("whole.") + f.Name);
+            reftools::WriteFile(path, whole);
+            ASSERT_TRUE(oracle::LoadAny(path).Ok) << "the whole file does not read";
+        }
+        std::vector<TVariant> variants;
+        // Bytes spread over the data (ImageMagick takes a while to start on a busy machine).
+        const size_t step = std::max<size_t>(1, (span.To - span.From) / 40);
+        for (size_t i = span.From; i < span.To; i += step) {
+            TVariant v{"byte " + std::to_string(i) + " flipped", whole, false, false};
+            v.Data[i] ^= 0xFF;
+            variants.push_back(std::move(v));
+        }
+        for (const size_t keep : {span.From + 1, span.From + (span.To - span.From) / 3,
+                                  span.From + (span.To - span.From) * 2 / 3, span.To - 1})
+            variants.push_back({"cut after " + std::to_string(keep) + " bytes",
+                                Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(keep)), true,
+                                keep == span.From + 1});
+        std::vector<std::string> paths;
+        for (size_t i = 0; i < variants.size(); ++i) {
+            paths.push_back(reftools::TempPath("variant" + std::to_string(i) + "." + f.Name));
+            reftools::WriteFile(paths.back(), variants[i].Data);
+        }
+        const std::vector<std::string> magick = oracle::FirstComplaints("convert", paths);
+        const std::vector<std::string> pillow =
+            f.UsePillow ? oracle::PillowStrict(paths) : std::vector<std::string>(paths.size(), "ok");
+        const std::vector<std::string> djpeg = std::string(f.Name) == "jpg"
+                                                   ? oracle::FirstComplaints("djpeg -outfile /dev/null", paths)
+                                                   : std::vector<std::string>(paths.size());
+        for (size_t i = 0; i < variants.size(); ++i) {
+            const TVariant& v = variants[i];
+            SCOPED_TRACE(v.What + ": ImageMagick \"" + magick[i] + "\", djpeg \"" + djpeg[i] + "\", Pillow \"" +
+                         pillow[i] + "\"");
+            const oracle::TLoad ours = oracle::LoadAny(paths[i]);
+            if (MagickCallsItBad(magick[i]) || !djpeg[i].empty() || pillow[i] != "ok") {
+                EXPECT_FALSE(ours.Ok) << "read silently";
+            }
+            if (v.Cut) {
+                EXPECT_FALSE(ours.Ok);
+                EXPECT_NE(ours.Failure, ImgDamagedText);
+                if (v.BeforeFirstRow && f.RowsCounted) {
+                    EXPECT_EQ(ours.Image.Width, 0) << "a blank picture shown";
+                }
+            } else if (f.Bounded) {
+                EXPECT_NE(ours.Failure, ImgCutShortText);
+            }
+            std::remove(paths[i].c_str());
+            std::remove((paths[i] + ".pil.ppm").c_str());
+        }
+    }
+}
