@@ -1,7 +1,8 @@
 #pragma once
 // A folder of generated photographs for the benchmarks that browse the real window: a few
-// different 4000 x 3000 pictures with a camera's grain (so a JPEG of one holds about as much as a
-// real photograph's), written once as JPEGs, and any number of names linked to them in turn.
+// different pictures of a camera's sizes with a camera's grain (so a JPEG of one holds about as
+// much as a real photograph's), written once as JPEGs, and any number of names linked to them in
+// turn.
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,20 +33,27 @@ inline void FillCameraPhoto(TBitmap* b, Integer W, Integer H, Integer Variant) {
     }
 }
 
+// The size of one of the folder's different photographs.
+struct TCameraSize {
+    Integer Width, Height;
+};
+
 // Folder gets Count names "photoNNNN.jpg" (sorted as listed), hard links to Variants different
-// photographs of W x H made once in Sources (a folder on the same file system). Answers the names.
+// photographs made once in Sources (a folder on the same file system), the one numbered v of the
+// size Sizes[v % Sizes.size()]. Answers the names.
 inline std::vector<std::string> MakeCameraFolder(const std::string& Folder, const std::string& Sources, Integer Count,
-                                                 Integer Variants, Integer W = 4000, Integer H = 3000) {
+                                                 Integer Variants, const std::vector<TCameraSize>& Sizes) {
     std::filesystem::create_directories(Folder);
     std::filesystem::create_directories(Sources);
     std::vector<std::string> originals;
     for (Integer v = 0; v < Variants; ++v) {
+        const TCameraSize size = Sizes[size_t(v) % Sizes.size()];
         char name[64];
-        std::snprintf(name, sizeof name, "source%02d_%dx%d.jpg", int(v), int(W), int(H));
+        std::snprintf(name, sizeof name, "source%02d_%dx%d.jpg", int(v), int(size.Width), int(size.Height));
         const std::string file = Sources + name;
         if (!FileExists(file)) {
             TBitmap b;
-            FillCameraPhoto(&b, W, H, v);
+            FillCameraPhoto(&b, size.Width, size.Height, v);
             TImgFunctions img(nullptr);
             if (!img.SaveBitmapToFile(&b, file, false, false, 90)) {
                 std::fprintf(stderr, "cannot write %s\n", file.c_str());
@@ -63,6 +71,12 @@ inline std::vector<std::string> MakeCameraFolder(const std::string& Folder, cons
         names.push_back(file);
     }
     return names;
+}
+
+// The same with every photograph W x H.
+inline std::vector<std::string> MakeCameraFolder(const std::string& Folder, const std::string& Sources, Integer Count,
+                                                 Integer Variants, Integer W = 4000, Integer H = 3000) {
+    return MakeCameraFolder(Folder, Sources, Count, Variants, {TCameraSize{W, H}});
 }
 
 }  // namespace bench
