@@ -33,10 +33,40 @@ inline void FillCameraPhoto(TBitmap* b, Integer W, Integer H, Integer Variant) {
     }
 }
 
-// The size of one of the folder's different photographs.
+// The size of one of the folder's different photographs, and the orientation its file records
+// (the Exif value: 1 upright, 6 to be turned a quarter clockwise, as a phone held upright stores
+// its photographs).
 struct TCameraSize {
     Integer Width, Height;
+    Integer Orientation = 1;
 };
+
+// Writes the JPEG file anew with an Exif block recording Orientation right after its start.
+inline void RecordOrientation(const std::string& File, Integer Orientation) {
+    std::FILE* in = std::fopen(File.c_str(), "rb");
+    std::vector<unsigned char> bytes;
+    if (in) {
+        unsigned char buffer[65536];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) bytes.insert(bytes.end(), buffer, buffer + n);
+        std::fclose(in);
+    }
+    if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8) {
+        std::fprintf(stderr, "cannot read %s\n", File.c_str());
+        std::exit(1);
+    }
+    // APP1: "Exif", a little-endian TIFF header and one directory of one entry (0x0112, SHORT).
+    const unsigned char o = static_cast<unsigned char>(Orientation);
+    const std::vector<unsigned char> exif{0xFF, 0xE1, 0, 34,  'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,
+                                          1,    0,    0x12, 0x01, 3, 0, 1, 0, 0, 0, o, 0, 0, 0, 0, 0, 0, 0};
+    bytes.insert(bytes.begin() + 2, exif.begin(), exif.end());
+    const std::string made = File + ".exif";
+    std::FILE* out = std::fopen(made.c_str(), "wb");
+    if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fclose(out) != 0) {
+        std::fprintf(stderr, "cannot write %s\n", made.c_str());
+        std::exit(1);
+    }
+    std::filesystem::rename(made, File);
+}
 
 // Folder gets Count names "photoNNNN.jpg" (sorted as listed), hard links to Variants different
 // photographs made once in Sources (a folder on the same file system), the one numbered v of the
@@ -49,16 +79,20 @@ inline std::vector<std::string> MakeCameraFolder(const std::string& Folder, cons
     for (Integer v = 0; v < Variants; ++v) {
         const TCameraSize size = Sizes[size_t(v) % Sizes.size()];
         char name[64];
-        std::snprintf(name, sizeof name, "source%02d_%dx%d.jpg", int(v), int(size.Width), int(size.Height));
+        std::snprintf(name, sizeof name, "source%02d_%dx%d_%d.jpg", int(v), int(size.Width), int(size.Height),
+                      int(size.Orientation));
         const std::string file = Sources + name;
         if (!FileExists(file)) {
             TBitmap b;
             FillCameraPhoto(&b, size.Width, size.Height, v);
             TImgFunctions img(nullptr);
-            if (!img.SaveBitmapToFile(&b, file, false, false, 90)) {
-                std::fprintf(stderr, "cannot write %s\n", file.c_str());
+            const std::string made = Sources + "making_" + name;
+            if (!img.SaveBitmapToFile(&b, made, false, false, 90)) {
+                std::fprintf(stderr, "cannot write %s\n", made.c_str());
                 std::exit(1);
             }
+            if (size.Orientation != 1) RecordOrientation(made, size.Orientation);
+            std::filesystem::rename(made, file);
         }
         originals.push_back(file);
     }

@@ -290,7 +290,7 @@ def ours(program, folder, work, keys):
             print("ours: the window did not show a photograph maximised")
             return None
         time.sleep(1.0)
-        click_first_thumbnail(window, 55, 335)
+        click(55, 360)
         time.sleep(1.5)
         return measure("ours", process.pid, window, keys)
     finally:
