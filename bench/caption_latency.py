@@ -342,22 +342,21 @@ def main():
     if not mine or not theirs:
         return 1
     ok = True
-    for what, key, bound in (("keys to a changed title p95 during cold thumbnails", "titles", TITLE_BOUND_MS),
-                             ("keys to a changed viewer p95 during cold thumbnails", "views", VIEWER_BOUND_MS)):
-        m, t = percentile(mine[key], 0.95), percentile(theirs[key], 0.95)
+    lines = (("keys to a changed title p95 during cold thumbnails", percentile(mine["titles"], 0.95),
+              percentile(theirs["titles"], 0.95), TITLE_BOUND_MS),
+             ("keys to a changed viewer p95 during cold thumbnails", percentile(mine["views"], 0.95),
+              percentile(theirs["views"], 0.95), VIEWER_BOUND_MS),
+             ("last picture shown after a burst of keys", max(mine["settles"]), max(theirs["settles"]),
+              SETTLE_BOUND_MS))
+    for what, m, t, bound in lines:
         met = m <= bound
         ok = ok and met
-        print("%s: ours %.1f ms, Geeqie %.1f ms, ratio %.2f (ours at most %.0f ms) %s"
-              % (what, m, t, m / t if t > 0 else float("inf"), bound, "met" if met else "NOT met"))
-    m, t = max(mine["settles"]), max(theirs["settles"])
-    met = m <= SETTLE_BOUND_MS
-    ok = ok and met
-    if t == float("inf") or t <= 0:
-        print("last picture shown after a burst of keys: ours %.1f ms, Geeqie not seen (ours at most %.0f ms) %s"
-              % (m, SETTLE_BOUND_MS, "met" if met else "NOT met"))
-    else:
-        print("last picture shown after a burst of keys: ours %.1f ms, Geeqie %.1f ms, ratio %.2f (ours at most %.0f ms) %s"
-              % (m, t, m / t, SETTLE_BOUND_MS, "met" if met else "NOT met"))
+        if t == float("inf") or t <= 0:
+            print("%s: ours %.1f ms, Geeqie not seen (ours at most %.0f ms) %s"
+                  % (what, m, bound, "met" if met else "NOT met"))
+        else:
+            print("%s: ours %.1f ms, Geeqie %.1f ms, ratio %.2f (ours at most %.0f ms) %s"
+                  % (what, m, t, m / t, bound, "met" if met else "NOT met"))
     for what, key in (("peak memory", "peak"), ("resident memory after browsing %d photographs" % BROWSED, "resident")):
         m, t = mine[key], theirs[key]
         ratio = m / t if t > 0 else float("inf")
@@ -368,7 +367,10 @@ def main():
     ok = ok and not mine["missed"]
     for what, key in (("keys to a changed title median", "titles"), ("keys to a changed viewer median", "views")):
         m, t = percentile(mine[key], 0.5), percentile(theirs[key], 0.5)
-        print("%s: ours %.1f ms, Geeqie %.1f ms, ratio %.2f" % (what, m, t, m / t if t > 0 else float("inf")))
+        if t == float("inf") or t <= 0:
+            print("%s: ours %.1f ms, Geeqie not seen" % (what, m))
+        else:
+            print("%s: ours %.1f ms, Geeqie %.1f ms, ratio %.2f" % (what, m, t, m / t))
     print("viewer blank after keys: ours %d of %d samples, Geeqie %d of %d samples"
           % (mine["blank"], mine["seen"], theirs["blank"], theirs["seen"]))
     print("load average at the start %.2f, at the end %.2f%s"
