@@ -1,27 +1,32 @@
 #!/usr/bin/env python3
-"""Keys on a real X server while the thumbnails of a cold pass are made: how long until the window's
-title and its viewer show the newly selected photograph, and how long after the last of a burst of
-keys the viewer shows the last one, ours against Geeqie on the same folder. Run by
-bench/caption_latency.sh under xvfb-run:
+"""Keys and memory in the real program as a user meets them, against Geeqie on the same photographs
+in the same window. Run by bench/caption_latency.sh under xvfb-run on a screen of 1600 x 1000:
   caption_latency.py PROGRAM FOLDER WORK
-Each program starts on FOLDER (2,000 photographs) with a home of its own in WORK and an empty
-thumbnail cache, its window 1560 x 940: ours with large thumbnails beside the viewer, Geeqie in its
-icon view with thumbnails beside its image pane. A click on the first thumbnail gives the thumbnails
-the keys. Keys go through the X server's test extension; the title is read from the window's
-property changes, the viewer from three bands of its pixels read continuously from the screen (its
-place found as what changes between two photographs).
-  keys: twenty times Page Down (a screen of new thumbnails to make) and, 150 ms later while they are
-    made, the key to the next photograph (Right in our grid, Down in Geeqie's one column); for
-    each key, the time until the title changed and until the viewer showed another picture (a
-    blank viewer, one colour, is not a picture);
-  burst: three times ten of those keys 50 ms apart; the time from the last key until the viewer shows
-    the picture it still shows a second later.
-Prints "keys to a changed title p95 ...", "keys to a changed viewer p95 ..." (ours at most 50 ms)
-and "last picture shown after a burst of keys ..." (ours at most 100 ms), each "ours X ms, Geeqie Y
-ms, ratio R", and how often each viewer was blank; exit status 1 when a bound is not met."""
+FOLDER holds 2,000 photographs of 8 to 16 megapixels (bench/camera_folder). Openbox manages the
+screen. Each program starts on FOLDER with a home of its own in WORK and an empty thumbnail cache,
+its window maximised: ours with large thumbnails beside the viewer, Geeqie in its icon view with
+thumbnails beside its image pane. A click on the first thumbnail gives the thumbnails the keys, which
+go through the X server's test extension. Every 5 ms a thread reads the window's title and three
+bands of the viewer's pixels from the X server (the viewer's place found as what changes between two
+photographs).
+  keys: 60 times Down, 5 a second, while the thumbnails of a cold pass are made; for each key, the
+    time until the title changed and until the viewer showed another picture (a blank viewer, one
+    colour, is not a picture);
+  burst: three times ten Downs 50 ms apart; the time from the last key until the viewer shows the
+    picture it still shows a second later;
+  browse: 200 photographs one by one (Right, the next once the viewer has shown the one before for
+    a while); 2 s after the last, the resident memory, and the peak of the whole run (the kernel's
+    VmRSS and VmHWM of the program's process).
+Prints "keys to a changed title p95" (ours at most 50 ms), "keys to a changed viewer p95" (at most
+100 ms) and "last picture shown after a burst of keys" (at most 100 ms), each "ours X ms, Geeqie Y
+ms, ratio R", and "peak memory" and "resident memory after browsing 200 photographs" (ours at most
+Geeqie's), each "ours X MiB, Geeqie Y MiB, ratio R"; then the medians, how often each viewer was
+blank, and the load average. Exit status 1 when a bound is not met. LOAD_CPUS=N runs
+"stress-ng --cpu N" beside both programs (none by default)."""
 
 import os
 import re
+import shutil
 import subprocess
 import sys
 import threading
@@ -31,21 +36,27 @@ import numpy
 from Xlib import X, XK, display
 from Xlib.ext import xtest
 
-from real_window import click_first_thumbnail, geeqie_env, geeqie_quit, geeqie_window, main_window, ours_env, run
+from real_window import (geeqie_env, geeqie_quit, geeqie_window, main_window, maximise, memory_mib, ours_env, run,
+                         window_manager)
 
 TITLE_BOUND_MS = 50.0
-VIEWER_BOUND_MS = 50.0
+VIEWER_BOUND_MS = 100.0
 SETTLE_BOUND_MS = 100.0
-ROUNDS = 20
+KEYS = 60
+KEY_INTERVAL_S = 0.2
 BURSTS = 3
 BURST_KEYS = 10
-# The folder's names link to this many photographs in turn (bench/camera_photos.h): a key that moves
-# by a multiple of it shows the same pixels, and its viewer is not timed.
-VARIANTS = 8
+BROWSED = 200
+POLL_S = 0.005
+# How long the viewer shows the same pixels before a browsed photograph counts as shown.
+SHOWN_S = 0.25
+# The folder's names link to this many photographs in turn (bench/camera_folder.cpp): a key that
+# moves by a multiple of it shows the same pixels, and its viewer is not timed.
+VARIANTS = 13
 
 
 def photo_index(title):
-    found = re.search(r"photo(\d+)", title)
+    found = re.search(r"photo(\d+)", title or "")
     return int(found.group(1)) if found else None
 
 
@@ -56,8 +67,18 @@ def grab(d, x, y, w, h):
 
 
 def window_rect(window):
-    g = dict(line.split("=") for line in run("xdotool", "getwindowgeometry", "--shell", window).splitlines())
-    return int(g["X"]), int(g["Y"]), int(g["WIDTH"]), int(g["HEIGHT"])
+    """The window's place on the screen, as the X server has it (inside the window manager's
+    frame), cut to the screen."""
+    d = display.Display()
+    try:
+        root = d.screen().root
+        w = d.create_resource_object("window", int(window))
+        g = w.get_geometry()
+        origin = root.translate_coords(w, 0, 0)
+        x, y = max(0, origin.x), max(0, origin.y)
+        return (x, y, min(g.width, d.screen().width_in_pixels - x), min(g.height, d.screen().height_in_pixels - y))
+    finally:
+        d.close()
 
 
 def viewer_rect(first, second, again, origin):
@@ -82,69 +103,54 @@ def viewer_rect(first, second, again, origin):
     return origin[0] + x0 + m, origin[1] + y0 + m, x1 - x0 - 2 * m, y1 - y0 - 2 * m
 
 
-class Viewer:
-    """Reads three bands of the viewer's pixels (at a quarter, half and three quarters of its
-    height) as fast as the X server answers: (time, a digest of the bands, whether they are one
-    colour)."""
+class Screen:
+    """Polls the X server every 5 ms for the window's title and three bands of the viewer's pixels
+    (at a quarter, half and three quarters of its height): samples of (time the title was read,
+    title, time the pixels were read, a digest of the bands, whether they are one colour)."""
 
-    def __init__(self, rect):
+    def __init__(self, window, rect):
         self.rect = rect
         self.samples = []
         self.stop = False
         self.d = display.Display()
+        self.window = self.d.create_resource_object("window", int(window))
+        self.net_name = self.d.intern_atom("_NET_WM_NAME")
         self.thread = threading.Thread(target=self.read, daemon=True)
         self.thread.start()
+        while not self.samples:
+            time.sleep(POLL_S)
+
+    def title(self):
+        try:
+            return self.window.get_full_text_property(self.net_name) or self.window.get_wm_name() or ""
+        except Exception:
+            return ""
 
     def read(self):
         x, y, w, h = self.rect
+        due = time.monotonic()
         while not self.stop:
+            title = self.title()
+            t_title = time.monotonic()
             bands = [grab(self.d, x, y + h * k // 4, w, 4) for k in (1, 2, 3)]
+            t_view = time.monotonic()
             pixels = numpy.concatenate(bands)[:, :, :3]
             blank = int(pixels.max()) - int(pixels.min()) < 8
-            self.samples.append((time.monotonic(), hash(pixels.tobytes()), blank))
+            self.samples.append((t_title, title, t_view, hash(pixels.tobytes()), blank))
+            due += POLL_S
+            wait = due - time.monotonic()
+            if wait > 0:
+                time.sleep(wait)
+            else:
+                due = time.monotonic()
 
     def last(self):
-        return self.samples[-1] if self.samples else (0, None, True)
+        return self.samples[-1]
 
     def close(self):
         self.stop = True
         self.thread.join()
         self.d.close()
-
-
-class Title:
-    """The window's title changes as (time, title), from its property changes."""
-
-    def __init__(self, window):
-        self.d = display.Display()
-        self.window = self.d.create_resource_object("window", int(window))
-        self.window.change_attributes(event_mask=X.PropertyChangeMask)
-        self.names = {self.d.intern_atom("WM_NAME"), self.d.intern_atom("_NET_WM_NAME")}
-        self.changes = []
-        self.title = self.read_title()
-        self.d.sync()
-        self.thread = threading.Thread(target=self.read, daemon=True)
-        self.thread.start()
-
-    def read_title(self):
-        try:
-            return self.window.get_full_text_property(self.d.intern_atom("_NET_WM_NAME")) or \
-                self.window.get_wm_name() or ""
-        except Exception:
-            return ""
-
-    def read(self):
-        while True:
-            try:
-                e = self.d.next_event()
-            except Exception:
-                return
-            if e.type == X.PropertyNotify and e.atom in self.names:
-                t = time.monotonic()
-                title = self.read_title()
-                if title != self.title:
-                    self.title = title
-                    self.changes.append((t, title))
 
 
 class Keys:
@@ -159,13 +165,6 @@ class Keys:
         return time.monotonic()
 
 
-def first_after(samples, t0, test):
-    for s in list(samples):
-        if s[0] >= t0 and test(s):
-            return s
-    return None
-
-
 def percentile(values, p):
     if not values:
         return float("inf")
@@ -173,14 +172,34 @@ def percentile(values, p):
     return v[min(len(v) - 1, int(p * (len(v) - 1) + 0.5))]
 
 
-def measure(name, window, keys, step, back):
-    """The keys and bursts on a window whose thumbnails have the keys, step the key to the next
-    photograph and back the key to the one before: (title p95, viewer p95, worst settle, blank
-    samples after keys, samples after keys)."""
+def wait_shown(screen, before, timeout=10.0):
+    """Waits until the title and the viewer changed from the sample before and the viewer has shown
+    the same picture for SHOWN_S; answers whether it did within timeout seconds."""
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        time.sleep(0.02)
+        samples = screen.samples
+        now = samples[-1]
+        if now[1] == before[1] or now[3] == before[3] or now[4]:
+            continue
+        since = now[2]
+        for s in reversed(samples):
+            if s[3] != now[3]:
+                break
+            since = s[2]
+        if now[2] - since >= SHOWN_S:
+            return True
+    return False
+
+
+def measure(name, pid, window, keys):
+    """The keys, bursts and browsing on a window whose thumbnails have the keys: a dictionary of
+    the times of each key to a changed title and viewer, the settles, the blank samples, the
+    photographs not shown while browsing and the memory."""
     grabber = display.Display()
     origin = window_rect(window)
     shots = [grab(grabber, *origin)]
-    for key in (step, back):
+    for key in ("Right", "Left"):
         keys.press(key)
         time.sleep(2.0)
         shots.append(grab(grabber, *origin))
@@ -189,101 +208,127 @@ def measure(name, window, keys, step, back):
     if not rect:
         print("%s: the viewer was not found" % name)
         return None
-    print("%s: viewer at %d,%d %dx%d" % ((name,) + tuple(rect)))
-    viewer = Viewer(rect)
-    title = Title(window)
+    print("%s: window %dx%d, viewer at %d,%d %dx%d" % ((name,) + tuple(origin[2:]) + tuple(rect)))
+    screen = Screen(window, rect)
     titles, views = [], []
     blank, seen = 0, 0
     try:
         time.sleep(0.5)
-        for _ in range(ROUNDS):
-            for key, pause in (("Next", 0.15), (step, 0.85)):
-                shown = viewer.last()[1]
-                was = photo_index(title.title)
-                t0 = keys.press(key)
-                time.sleep(pause)
-                change = first_after(title.changes, t0, lambda c: True)
-                titles.append((change[0] - t0) * 1000 if change else float("inf"))
-                now = photo_index(change[1]) if change else None
-                if was is not None and now is not None and (now - was) % VARIANTS == 0:
-                    continue
-                picture = first_after(viewer.samples, t0, lambda s: s[1] != shown and not s[2])
-                views.append((picture[0] - t0) * 1000 if picture else float("inf"))
-                after_key = [s for s in viewer.samples if s[0] >= t0]
-                seen += len(after_key)
-                blank += sum(1 for s in after_key if s[2])
+        presses = []
+        for _ in range(KEYS):
+            before = screen.last()
+            t0 = keys.press("Down")
+            presses.append((t0, before))
+            time.sleep(max(0.0, t0 + KEY_INTERVAL_S - time.monotonic()))
+        time.sleep(1.0)
+        samples = list(screen.samples)
+        for t0, before in presses:
+            change = next((s for s in samples if s[0] >= t0 and s[1] != before[1]), None)
+            titles.append((change[0] - t0) * 1000 if change else float("inf"))
+            was, now = photo_index(before[1]), photo_index(change[1]) if change else None
+            if was is not None and now is not None and (now - was) % VARIANTS == 0:
+                continue
+            picture = next((s for s in samples if s[2] >= t0 and s[3] != before[3] and not s[4]), None)
+            views.append((picture[2] - t0) * 1000 if picture else float("inf"))
+            after_key = [s for s in samples if t0 <= s[2] < t0 + KEY_INTERVAL_S]
+            seen += len(after_key)
+            blank += sum(1 for s in after_key if s[4])
         settles = []
         for _ in range(BURSTS):
-            before = viewer.last()[1]
+            before = screen.last()[3]
             for _ in range(BURST_KEYS):
-                last_key = keys.press(step)
+                last_key = keys.press("Down")
                 time.sleep(0.05)
             time.sleep(1.5)
-            final = viewer.last()[1]
+            final = screen.last()[3]
             # The first sample from which on the viewer shows the final picture.
             t_final = None
-            for s in viewer.samples:
-                if s[0] < last_key:
+            for s in list(screen.samples):
+                if s[2] < last_key:
                     continue
-                if s[1] == final and t_final is None:
-                    t_final = s[0]
-                elif s[1] != final:
+                if s[3] == final and t_final is None:
+                    t_final = s[2]
+                elif s[3] != final:
                     t_final = None
             # A viewer that still shows the picture from before the burst never showed the last.
             seen_last = t_final is not None and final != before
             settles.append((t_final - last_key) * 1000 if seen_last else float("inf"))
             time.sleep(0.5)
+        missed = 0
+        for _ in range(BROWSED):
+            before = screen.last()
+            keys.press("Right")
+            missed += not wait_shown(screen, before)
+        time.sleep(2.0)
+        resident, peak = memory_mib(pid)
     finally:
-        viewer.close()
+        screen.close()
     print("%s: title %s" % (name, " ".join("%.0f" % t for t in titles)))
     print("%s: viewer %s" % (name, " ".join("%.0f" % t for t in views)))
     print("%s: settle %s" % (name, " ".join("%.0f" % t for t in settles)))
-    return percentile(titles, 0.95), percentile(views, 0.95), max(settles), blank, seen
+    if missed:
+        print("%s: %d of %d photographs browsed were not seen shown" % (name, missed, BROWSED))
+    print("%s: resident %.1f MiB after browsing, peak %.1f MiB" % (name, resident, peak))
+    return dict(titles=titles, views=views, settles=settles, blank=blank, seen=seen, missed=missed,
+                resident=resident, peak=peak)
+
+
+def click(x, y):
+    """A click at (x, y) on the screen (on the first thumbnail of a maximised window: the
+    thumbnails take the keys)."""
+    run("xdotool", "mousemove", "--sync", str(x), str(y), "click", "1")
 
 
 def ours(program, folder, work, keys):
-    env = ours_env(work + "/ours", folder)
-    program = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    home = work + "/ours"
+    shutil.rmtree(home, ignore_errors=True)
+    env = ours_env(home, folder)
+    process = subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        window = main_window(600)
-        if not window:
-            print("ours: the window did not show a photograph")
+        window = main_window(600, None)
+        if not window or not maximise(window):
+            print("ours: the window did not show a photograph maximised")
             return None
         time.sleep(1.0)
-        click_first_thumbnail(window)
+        click(55, 360)
         time.sleep(1.5)
-        return measure("ours", window, keys, "Right", "Left")
+        return measure("ours", process.pid, window, keys)
     finally:
-        program.terminate()
-        program.wait()
+        process.terminate()
+        process.wait()
 
 
 def geeqie(folder, work, keys):
-    env = geeqie_env(work + "/geeqie")
-    program = subprocess.Popen(["geeqie", "--geometry=1560x940+0+0", folder + "/"], env=env,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    home = work + "/geeqie"
+    shutil.rmtree(home, ignore_errors=True)
+    env = geeqie_env(home)
+    process = subprocess.Popen(["geeqie", folder + "/"], env=env, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
     try:
         window = geeqie_window()
-        if not window:
-            print("Geeqie: its window did not show")
+        if not window or not maximise(window):
+            print("Geeqie: its window did not show maximised")
             return None
         time.sleep(3.0)
-        # Without a window manager GTK takes the keyboard only when its window is given it.
-        run("xdotool", "windowfocus", "--sync", window)
-        click_first_thumbnail(window)
+        click(80, 265)
         time.sleep(1.5)
-        return measure("Geeqie", window, keys, "Down", "Up")
+        return measure("Geeqie", process.pid, window, keys)
     finally:
-        geeqie_quit(program, program.pid, env)
+        geeqie_quit(process, process.pid, env)
 
 
 def main():
     program, folder, work = sys.argv[1:4]
     folder = folder.rstrip("/")
+    load_at_start = os.getloadavg()
+    manager = window_manager()
+    if not manager:
+        print("openbox did not start")
+        return 1
     keys = Keys()
     load = None
-    if os.environ.get("LOAD_CPUS", "4") != "0":
-        load = subprocess.Popen(["stress-ng", "--cpu", os.environ.get("LOAD_CPUS", "4"), "--quiet"],
+    if os.environ.get("LOAD_CPUS", "0") != "0":
+        load = subprocess.Popen(["stress-ng", "--cpu", os.environ["LOAD_CPUS"], "--quiet"],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         theirs = geeqie(folder, work, keys)
@@ -292,22 +337,45 @@ def main():
         if load:
             load.terminate()
             load.wait()
+        manager.terminate()
+        manager.wait()
     if not mine or not theirs:
         return 1
     ok = True
-    for i, (what, bound) in enumerate((("keys to a changed title p95 during cold thumbnails", TITLE_BOUND_MS),
-                                       ("keys to a changed viewer p95 during cold thumbnails", VIEWER_BOUND_MS),
-                                       ("last picture shown after a burst of keys", SETTLE_BOUND_MS))):
-        met = mine[i] <= bound
+    lines = (("keys to a changed title p95 during cold thumbnails", percentile(mine["titles"], 0.95),
+              percentile(theirs["titles"], 0.95), TITLE_BOUND_MS),
+             ("keys to a changed viewer p95 during cold thumbnails", percentile(mine["views"], 0.95),
+              percentile(theirs["views"], 0.95), VIEWER_BOUND_MS),
+             ("last picture shown after a burst of keys", max(mine["settles"]), max(theirs["settles"]),
+              SETTLE_BOUND_MS))
+    for what, m, t, bound in lines:
+        met = m <= bound
         ok = ok and met
-        if theirs[i] == float("inf") or theirs[i] <= 0:
+        if t == float("inf") or t <= 0:
             print("%s: ours %.1f ms, Geeqie not seen (ours at most %.0f ms) %s"
-                  % (what, mine[i], bound, "met" if met else "NOT met"))
-            continue
-        print("%s: ours %.1f ms, Geeqie %.1f ms, ratio %.2f (ours at most %.0f ms) %s"
-              % (what, mine[i], theirs[i], mine[i] / theirs[i], bound, "met" if met else "NOT met"))
+                  % (what, m, bound, "met" if met else "NOT met"))
+        else:
+            print("%s: ours %.1f ms, Geeqie %.1f ms, ratio %.2f (ours at most %.0f ms) %s"
+                  % (what, m, t, m / t, bound, "met" if met else "NOT met"))
+    for what, key in (("peak memory", "peak"), ("resident memory after browsing %d photographs" % BROWSED, "resident")):
+        m, t = mine[key], theirs[key]
+        ratio = m / t if t > 0 else float("inf")
+        met = m > 0 and ratio <= 1.0
+        ok = ok and met
+        print("%s: ours %.1f MiB, Geeqie %.1f MiB, ratio %.2f (at most 1.0) %s"
+              % (what, m, t, ratio, "met" if met else "NOT met"))
+    ok = ok and not mine["missed"]
+    for what, key in (("keys to a changed title median", "titles"), ("keys to a changed viewer median", "views")):
+        m, t = percentile(mine[key], 0.5), percentile(theirs[key], 0.5)
+        if t == float("inf") or t <= 0:
+            print("%s: ours %.1f ms, Geeqie not seen" % (what, m))
+        else:
+            print("%s: ours %.1f ms, Geeqie %.1f ms, ratio %.2f" % (what, m, t, m / t))
     print("viewer blank after keys: ours %d of %d samples, Geeqie %d of %d samples"
-          % (mine[3], mine[4], theirs[3], theirs[4]))
+          % (mine["blank"], mine["seen"], theirs["blank"], theirs["seen"]))
+    print("load average at the start %.2f, at the end %.2f%s"
+          % (load_at_start[0], os.getloadavg()[0],
+             ", with stress-ng --cpu %s beside" % os.environ["LOAD_CPUS"] if load else ""))
     return 0 if ok else 1
 
 

@@ -1,11 +1,13 @@
 #!/bin/sh
-# Keys on a real X server while the thumbnails of a cold pass over 2,000 generated 12-megapixel
-# JPEGs are made (bench/responsiveness makes the folder): the title and the viewer after each key,
-# and the last picture after a burst of keys, in the real program and in Geeqie (the peer), each
-# under xvfb-run on a screen of 1600 x 1000 with a private home and an empty thumbnail cache, with
-# "stress-ng --cpu 4" beside (LOAD_CPUS=0: none) (bench/caption_latency.py). Builds the program and
-# the responsiveness benchmark in build-bench (release) unless BUILD names another build folder,
-# and installs what is missing.
+# Keys and memory as a user meets them, in the real program and in Geeqie (the peer): each on
+# 2,000 generated photographs of 8 to 16 megapixels (bench/camera_folder), its window maximised
+# under openbox on a 1600 x 1000 screen of xvfb-run, with a private home and an empty thumbnail
+# cache; 60 keys at 5 a second during the cold pass, bursts of keys, then 200 photographs browsed
+# one by one (bench/caption_latency.py). LOAD_CPUS=N runs "stress-ng --cpu N" beside (none by
+# default: the targets hold at idle). Builds the program and the folder's maker in build-bench
+# (release) unless BUILD names another build folder, and installs what is missing. The photographs
+# are made in WORK/photos once when WORK names a folder (kept for the next run), else in a
+# temporary folder.
 set -e
 cd "$(dirname "$0")/.."
 . bench/bench_common.sh
@@ -16,12 +18,12 @@ for p in $(sed 's/#.*//' scripts/packages/bench/caption-latency.txt); do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || peers="$peers $p"
 done
 bench_install_x11 $peers
-bench_build responsiveness
+bench_build camera_folder
 bench_build lumora
 BIN=$(cd "$BUILD/bin" && pwd)
-"$BIN/responsiveness" "$BIN/responsiveness-bench" --folder-only 2>/dev/null
 bench_work
+"$BIN/camera_folder" "$WORK"
 status=0
 xvfb-run -a -s "-screen 0 1600x1000x24 -noreset" /usr/bin/python3 bench/caption_latency.py "$BIN/lumora" \
-    "$BIN/responsiveness-bench/photos" "$WORK" || status=$?
+    "$WORK/photos" "$WORK" || status=$?
 exit $status

@@ -1,7 +1,7 @@
 """What the benchmarks that drive the real program on a virtual screen share (bench/caption_latency.py,
 bench/cold_pass.py): running a tool for its output, a private home for each program, the program's
-settings store and Geeqie's settings, finding the main window once it shows a photograph, and giving
-its thumbnail grid the keys."""
+settings store and Geeqie's settings, a window manager and a maximised window, finding the main
+window once it shows a photograph, giving its thumbnail grid the keys, and a process's memory."""
 
 import glob
 import os
@@ -79,16 +79,71 @@ def geeqie_quit(program, pid, env):
         os.kill(pid, 15)
 
 
-def main_window(tries=300):
-    """The main window once its caption names a photograph ("Lumora - NAME"), sized to 1560 x 940;
-    "" when none shows within tries times 50 ms."""
+def main_window(tries=300, size=(1560, 940)):
+    """The main window once its caption names a photograph ("Lumora - NAME"), sized to size
+    (None: as it is); "" when none shows within tries times 50 ms."""
     for _ in range(tries):
         time.sleep(0.05)
         found = run("xdotool", "search", "--onlyvisible", "--name", "^Lumora - ").split()
         if found:
-            run("xdotool", "windowsize", "--sync", found[0], "1560", "940")
+            if size:
+                run("xdotool", "windowsize", "--sync", found[0], str(size[0]), str(size[1]))
             return found[0]
     return ""
+
+
+def window_manager():
+    """Openbox managing the display (a process to end), once it has announced itself on the root
+    window; None when it did not within 60 s."""
+    manager = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for _ in range(600):
+        if "WINDOW" in run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"):
+            return manager
+        time.sleep(0.1)
+    manager.terminate()
+    manager.wait()
+    return None
+
+
+def maximise(window):
+    """Asks the window manager to maximise the window, as its title bar's button does; answers
+    whether it then covers most of the screen (within 10 s)."""
+    from Xlib import X, display, protocol
+    d = display.Display()
+    try:
+        root = d.screen().root
+        w = d.create_resource_object("window", int(window))
+        state = d.intern_atom("_NET_WM_STATE")
+        add = 1
+        event = protocol.event.ClientMessage(
+            window=w, client_type=state,
+            data=(32, [add, d.intern_atom("_NET_WM_STATE_MAXIMIZED_VERT"),
+                       d.intern_atom("_NET_WM_STATE_MAXIMIZED_HORZ"), 1, 0]))
+        root.send_event(event, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+        d.sync()
+        screen = d.screen()
+        for _ in range(200):
+            g = w.get_geometry()
+            if g.width >= screen.width_in_pixels * 9 // 10 and g.height >= screen.height_in_pixels * 8 // 10:
+                return True
+            time.sleep(0.05)
+        return False
+    finally:
+        d.close()
+
+
+def memory_mib(pid):
+    """The process's resident memory now and its peak so far (the kernel's VmRSS and VmHWM), in
+    MiB; -1 for what cannot be read."""
+    found = {}
+    try:
+        for line in open("/proc/%d/status" % pid):
+            name, _, value = line.partition(":")
+            if name in ("VmRSS", "VmHWM"):
+                found[name] = int(value.split()[0]) / 1024.0
+    except OSError:
+        pass
+    return found.get("VmRSS", -1.0), found.get("VmHWM", -1.0)
 
 
 def geeqie_window(tries=600):
