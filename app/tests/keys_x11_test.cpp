@@ -22,6 +22,7 @@
 #include "components/tool_window.h"
 #include "components/toolbar.h"
 #include "dbgrid/db_grid.h"
+#include "framework/testing/skips.h"
 #include "framework/clipboard.h"
 #include "framework/dialog_service.h"
 #include "framework/edit_controls.h"
@@ -115,7 +116,7 @@ TEST(ToolWindowCommandKeysOnX11, EveryCommandKeyAndEditingKeyTypedIntoAToolWindo
 
 // Runs on the virtual display under openbox only.
 TEST_F(ToolWindowCommandKeysX11, ChildOnTheDisplay) {
-    if (!std::getenv(kToolKeysChild)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kToolKeysChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string folder = dir_ + "Pictures/";
     ASSERT_TRUE(ForceDirectories(folder));
     for (const char* name : {"a.png", "b.png", "c.png"}) programx11::WritePicture(folder + name, 60, 40);
@@ -243,7 +244,7 @@ TEST(ViewClicksOnX11, AClickGivesAViewTheKeyboardTheCommandsActOnItAndADoubleCli
 
 // Runs on the virtual display under openbox only.
 TEST_F(ViewClicksX11, ChildOnTheDisplay) {
-    if (!std::getenv(kViewsChild)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kViewsChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string folder = dir_ + "Pictures/";
     ASSERT_TRUE(ForceDirectories(folder + "Album"));
     for (const char* name : {"a.png", "b.png"}) programx11::WritePicture(folder + name, 60, 40);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/tests/program_x11.h"
+#include "framework/testing/skips.h"
 #include "framework/dialog_service.h"
 #include "framework/file_utils.h"
 #include "framework/testing/tool_run.h"
@@ -34,7 +35,7 @@ TEST(PictureStartOnX11, APastedOrNewPictureIsSavedAsABaselineSRGBJPEG) {
 
 // Runs on the virtual display only.
 TEST_F(PictureStartX11, ChildOnTheDisplay) {
-    if (!std::getenv(kChild)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string folder = dir_ + "Photos/";
     ASSERT_TRUE(ForceDirectories(folder));
     ASSERT_EQ(RunTool("convert -size 40x30 gradient:red-blue -colorspace CMYK -interlace JPEG '" + folder +

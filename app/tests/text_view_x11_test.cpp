@@ -16,6 +16,7 @@
 #include "app/tests/program_x11.h"
 #include "components/tests/x11_check.h"
 #include "dbgrid/db_grid.h"
+#include "framework/testing/skips.h"
 #include "framework/file_utils.h"
 #include "framework/rich_edit.h"
 #include "framework/rich_edit_backend.h"
@@ -44,7 +45,7 @@ TEST(TextViewKeysOnX11, AKeyIsAnsweredWhileALongLineOpens) {
 
 // Runs on the virtual display only.
 TEST_F(TextViewKeysX11, ChildOnTheDisplay) {
-    if (!std::getenv(kChildVariable)) GTEST_SKIP() << "runs inside the X11 check";
+    if (!std::getenv(kChildVariable)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string folder = dir_ + "Texts/";
     ASSERT_TRUE(ForceDirectories(folder));
     std::ofstream(folder + "a-short.txt", std::ios::binary) << "a short text\n";
