@@ -167,6 +167,8 @@ void DecodePCX(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, Int64 Le
         Progress.Fail("This PCX file's header is not valid.");
         return;
     }
+    // The fourth plane of 8 bits is alpha, which a save of the picture does not keep.
+    Params.FileTransparent = planes == 4 && bits == 8;
     if (!Bitmap) {
         Progress.Abort();
         return;

@@ -153,6 +153,8 @@ void DecodeTGA(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bool Par
     // extension area says they hold none; such pixels are laid over the background given, as a
     // PNG's are.
     const bool alpha = bits == 32 && (descriptor & 0x0F) == 8 && (attributes < 0 || attributes >= 3);
+    // What the alpha leaves transparent a save of the picture does not keep.
+    Params.FileTransparent = alpha;
 
     // The working palette starts as the 3-3-2 levels; the colour map's entries land from its
     // first index on, inside the 256 entries.

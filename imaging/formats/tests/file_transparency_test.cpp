@@ -1,0 +1,60 @@
+// A reader says when its file holds transparency that the picture shows laid over a background:
+// a save of the (opaque) picture would not keep it, and saving over the file asks first.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "framework/testing/skips.h"
+#include "imaging/formats/save_formats.h"
+#include "imaging/formats/tests/oracle.h"
+#include "imaging/formats/tests/picture_start_check.h"
+
+namespace {
+
+TEST(FileTransparency, EveryReaderOfAlphaSaysItsFileHoldsTransparency) {
+    if (!oracle::HaveTool("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string base = std::string(tmp ? tmp : "/tmp") + "/file-transparency-" + std::to_string(getpid()) + "-";
+    const std::string clear = "-size 6x4 xc:none -fill red -draw 'rectangle 0,0 2,3' ";
+    const std::string opaque = "-size 6x4 xc:blue ";
+    const char* source = std::getenv("LUMORA_TEST_SOURCE_DIR");
+    const std::string pcx = std::string(source ? source : ".") + "/fuzz/corpus/pcx/four_planes_with_alpha.pcx";
+    const struct {
+        std::string Name;
+        std::string Make;  // ImageMagick's arguments that write the file; empty for a file we made
+        bool Transparent;
+    } cases[] = {
+        {"clear.png", clear + "PNG32:", true},
+        {"opaque.png", opaque + "PNG24:", false},
+        {"clear.gif", clear + "GIF:", true},
+        {"opaque.gif", opaque + "GIF:", false},
+        {"clear.bmp", clear + "-define bmp:format=bmp4 BMP:", true},
+        {"opaque.bmp", opaque + "BMP3:", false},
+        {"clear.tga", clear + "TGA:", true},
+        {"opaque.tga", opaque + "-type TrueColor TGA:", false},
+        {pcx, "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string file = c.Name;
+        if (!c.Make.empty()) {
+            file = base + c.Name;
+            ASSERT_EQ(testtools::RunTool("convert " + c.Make + "'" + file + "'").Status, 0);
+        }
+        picturestart::TComponentOnBitmap io;
+        io.IO->LoadFromFile(file);
+        EXPECT_FALSE(io.IO->GetAborting()) << io.IO->GetLoadFailure();
+        const TIOParamsVals& params = *io.IO->GetParams();
+        EXPECT_EQ(params.FileTransparent, c.Transparent);
+        // Saved as the same kind of file, the opaque picture loses what the file held (a GIF
+        // keeps its transparent colour).
+        EXPECT_EQ(!UnkeptBySave(params, params.FileType).empty(), c.Transparent && params.FileType != ioGIF);
+        if (!c.Make.empty()) std::remove(file.c_str());
+    }
+}
+
+}  // namespace
