@@ -70,6 +70,7 @@ TEST_F(FolderRenameX11, ChildOnTheDisplay) {
     // The lists: the open bookmark list, one elsewhere (an entry relative to it) and one inside
     // the folder, the favourite and the recent folders.
     const std::string photos = dir_ + "Photos/";
+    std::ofstream(photos + "top.txt") << "top.txt";
     WriteList(data_ + "bkmks.lst", {data_ + "Default.bkmk", dir_ + "Trips.bkmk", album + "inside.bkmk"});
     WriteList(data_ + "Default.bkmk", {album + "a.txt", photos + "top.txt"});
     WriteList(dir_ + "Trips.bkmk", {album + "a.txt", "Photos/Album/inner/c.txt", photos + "top.txt"});

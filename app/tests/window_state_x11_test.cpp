@@ -183,6 +183,7 @@ TEST_F(WindowStateX11, ChildOnTheDisplay) {
     ASSERT_TRUE(frmMain->LoadFile(folder + "a.png", lhDirect));
     Settle();
     frmMain->Settings.WarningVisible[19] = false;  // the hint of Viewer Only
+    frmMain->FileGrid->SetFocus();  // the window's keys act in its views
     ASSERT_TRUE(BothSay(true));
 
     // Viewer Only (A), left with Esc: the window is maximized again, for the window manager too.

@@ -268,8 +268,8 @@ TEST_F(ThumbGridTest, KeysMoveTheFocusAndSelectLikePresses) {
     Click(4);
     key(VK_RIGHT);
     EXPECT_EQ(SelectedItems(), "5");
-    key(VK_DOWN, {ssShift});  // Shift adds each item reached
-    EXPECT_EQ(SelectedItems(), "5,8");
+    key(VK_DOWN, {ssShift});  // Shift selects the range from the anchor to the item reached
+    EXPECT_EQ(SelectedItems(), "5,6,7,8");
     key(VK_DOWN);  // beyond the last row: ignored
     EXPECT_EQ(FocusedItem(), 8);
     key(VK_LEFT);

@@ -123,8 +123,10 @@ TEST_F(TimeLimitTest, ATestWithinItsLimitEndsAsItWouldAlone) {
                            TCase{"kill -SEGV \\$\\$", true, SIGSEGV}}) {
         SCOPED_TRACE(c.Command);
         const auto start = std::chrono::steady_clock::now();
-        const int status =
-            std::system(("exec sh '" + Watch() + "' 600 sh -c \"" + c.Command + "\" >/dev/null 2>&1").c_str());
+        // The time limit alone: a status 77 is not to be counted as a skip of this run.
+        const int status = std::system(("exec env -u LUMORA_STRICT_SKIPS -u LUMORA_SKIP_DIR sh '" + Watch() +
+                                        "' 600 sh -c \"" + c.Command + "\" >/dev/null 2>&1")
+                                           .c_str());
         EXPECT_LT(SecondsSince(start), 300);
         if (c.Signalled) {
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.Status) << std::hex << status;

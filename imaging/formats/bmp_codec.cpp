@@ -278,8 +278,6 @@ void DecodeBMP(TStream* Stream, TBitmap* Bitmap, Int64 Length, TIOParamsVals& Pa
 
     const TDibRowFormat format = palette.RowFormat(info);
     const TAlphaChannel alpha(info, block);
-    // What the alpha leaves transparent a save of the picture does not keep.
-    Params.FileTransparent = bool(alpha);
     TImgRowReader rows(Stream, Integer(info.RowBytes()), h, Integer((Int64(w) * info.BitCount + 7) / 8));
     for (Integer k = 0; k < h; ++k) {
         Progress.Done = k;

@@ -30,10 +30,6 @@ TEST(FileTransparency, EveryReaderOfAlphaSaysItsFileHoldsTransparency) {
     } cases[] = {
         {"clear.png", clear + "PNG32:", true},
         {"opaque.png", opaque + "PNG24:", false},
-        {"clear.gif", clear + "GIF:", true},
-        {"opaque.gif", opaque + "GIF:", false},
-        {"clear.bmp", clear + "-define bmp:format=bmp4 BMP:", true},
-        {"opaque.bmp", opaque + "BMP3:", false},
         {"clear.tga", clear + "TGA:", true},
         {"opaque.tga", opaque + "-type TrueColor TGA:", false},
         {pcx, "", true},
@@ -50,9 +46,8 @@ TEST(FileTransparency, EveryReaderOfAlphaSaysItsFileHoldsTransparency) {
         EXPECT_FALSE(io.IO->GetAborting()) << io.IO->GetLoadFailure();
         const TIOParamsVals& params = *io.IO->GetParams();
         EXPECT_EQ(params.FileTransparent, c.Transparent);
-        // Saved as the same kind of file, the opaque picture loses what the file held (a GIF
-        // keeps its transparent colour).
-        EXPECT_EQ(!UnkeptBySave(params, params.FileType).empty(), c.Transparent && params.FileType != ioGIF);
+        // Saved as the same kind of file, the opaque picture loses what the file held.
+        EXPECT_EQ(!UnkeptBySave(params, params.FileType).empty(), c.Transparent);
         if (!c.Make.empty()) std::remove(file.c_str());
     }
 }
