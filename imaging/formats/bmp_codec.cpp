@@ -194,6 +194,9 @@ void DecodeBMP(TStream* Stream, TBitmap* Bitmap, Int64 Length, TIOParamsVals& Pa
     }
     Params.Width = Integer(std::clamp<Int64>(info.Width, -ImgCodecMaxPixels, ImgCodecMaxPixels));
     Params.Height = Integer(std::min<Int64>(info.Height, ImgCodecMaxPixels));
+    // What the alpha leaves transparent a save of the picture does not keep.
+    const TAlphaChannel alpha(info, block);
+    Params.FileTransparent = bool(alpha);
 
     // The rows start at the file header's offset, or after the headers and colour table when it
     // points inside them; one past the end is the end of a file cut short. Without a file header
@@ -277,7 +280,6 @@ void DecodeBMP(TStream* Stream, TBitmap* Bitmap, Int64 Length, TIOParamsVals& Pa
     }
 
     const TDibRowFormat format = palette.RowFormat(info);
-    const TAlphaChannel alpha(info, block);
     TImgRowReader rows(Stream, Integer(info.RowBytes()), h, Integer((Int64(w) * info.BitCount + 7) / 8));
     for (Integer k = 0; k < h; ++k) {
         Progress.Done = k;

@@ -30,6 +30,8 @@ TEST(FileTransparency, EveryReaderOfAlphaSaysItsFileHoldsTransparency) {
     } cases[] = {
         {"clear.png", clear + "PNG32:", true},
         {"opaque.png", opaque + "PNG24:", false},
+        {"clear.bmp", clear + "BMP:", true},
+        {"opaque.bmp", opaque + "-type TrueColor BMP:", false},
         {"clear.tga", clear + "TGA:", true},
         {"opaque.tga", opaque + "-type TrueColor TGA:", false},
         {pcx, "", true},
