@@ -312,11 +312,3 @@ bool ToolWindowMisplaced(const TRect& Bar, const TRect& Area, const std::vector<
         return Overlap(Bar, {b.Left - Gap, b.Top - Gap, b.Right + Gap, b.Bottom + Gap}) > 0;
     });
 }
-
-TPoint FollowMainWindow(const TRect& Bar, const TRect& OldWindow, const TRect& NewWindow) {
-    // Twice the middles, to stay in integers.
-    const bool right = Bar.Left + Bar.Right >= OldWindow.Left + OldWindow.Right;
-    const bool bottom = Bar.Top + Bar.Bottom >= OldWindow.Top + OldWindow.Bottom;
-    return {Bar.Left + (right ? NewWindow.Right - OldWindow.Right : NewWindow.Left - OldWindow.Left),
-            Bar.Top + (bottom ? NewWindow.Bottom - OldWindow.Bottom : NewWindow.Top - OldWindow.Top)};
-}

@@ -166,8 +166,3 @@ std::vector<std::optional<TPoint>> ToolWindowPlaces(const TRect& Window, const T
 // a start: it stands over what the user came to see (Busy, as above, a gap around each) or not
 // wholly inside the work area Area.
 bool ToolWindowMisplaced(const TRect& Bar, const TRect& Area, const std::vector<TRect>& Busy);
-// Where a floating tool window at Bar goes when the main window's bounds change from OldWindow to
-// NewWindow, so that it keeps its place by the window: each coordinate follows the window's edge
-// nearer to the bar's middle (the left or right edge, the top or bottom edge), so a bar right of
-// the window stays right of it however the window's width changes.
-TPoint FollowMainWindow(const TRect& Bar, const TRect& OldWindow, const TRect& NewWindow);

@@ -417,38 +417,6 @@ TEST(FloatingBars, ToolWindowsStartBesideTheWindowElseOverWhatShowsNothingElseDo
     }
 }
 
-// A tool window keeps its place by the main window as the window moves or changes size: it
-// follows the window's edges nearer to its middle.
-TEST(FloatingBars, AToolWindowFollowsTheEdgesOfTheWindowNearerToIt) {
-    struct Case {
-        const char* Name;
-        TRect Bar, Old, New;
-        TPoint Expected;
-    };
-    const Case cases[] = {
-        {"moved: right of it", {610, 100, 810, 260}, {100, 100, 600, 500}, {150, 130, 650, 530}, {660, 130}},
-        {"moved: left of it", {0, 100, 90, 260}, {100, 100, 600, 500}, {50, 80, 550, 480}, {-50, 80}},
-        {"widened: right of it", {610, 100, 810, 260}, {100, 100, 600, 500}, {100, 100, 800, 500}, {810, 100}},
-        {"maximized: in its lower right corner",
-         {500, 400, 580, 480},
-         {100, 100, 600, 500},
-         {0, 0, 1024, 768},
-         {924, 668}},
-        {"maximized: in its upper left corner",
-         {120, 120, 200, 200},
-         {100, 100, 600, 500},
-         {0, 0, 1024, 768},
-         {20, 20}},
-        {"unchanged", {610, 100, 810, 260}, {100, 100, 600, 500}, {100, 100, 600, 500}, {610, 100}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Name);
-        const TPoint p = FollowMainWindow(c.Bar, c.Old, c.New);
-        EXPECT_EQ(p.X, c.Expected.X);
-        EXPECT_EQ(p.Y, c.Expected.Y);
-    }
-}
-
 // A place kept from an earlier run is taken again unless it stands over the folders, the files or
 // the picture, or leaves the work area.
 TEST(FloatingBars, AKeptPlaceOverWhatTheUserLooksAtOrOffTheScreenIsPlacedAgain) {
