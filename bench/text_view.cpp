@@ -178,6 +178,12 @@ int main(int argc, char** argv) {
                  // 50,000 lines of about 52 bytes.
                  {"lines-50000.txt", MakeText(2600u << 10, 9)}};
     for (const TFile& f : files) WriteFile(texts + f.Name, f.Text);
+    // With TEXT_VIEW_PHASES set, rich texts of 2 MB too: one paragraph in runs of two formats, and
+    // 50,000 paragraphs.
+    const bool phases = std::getenv("TEXT_VIEW_PHASES") != nullptr;
+    const TFile rich[] = {{"rtf-line-2m.rtf", ToRtf(files[1].Text)}, {"rtf-lines.rtf", ToRtf(files[3].Text)}};
+    if (phases)
+        for (const TFile& f : rich) WriteFile(texts + f.Name, f.Text);
     std::printf("(%s lines in the 50,000-line file)\n",
                 std::to_string(std::count(files[3].Text.begin(), files[3].Text.end(), '\n')).c_str());
 
@@ -194,13 +200,8 @@ int main(int argc, char** argv) {
     met &= bench::ScalingLine("text view 50,000 lines", lines, "QPlainTextEdit", linesPeer, 1.5) && lines > 0;
     const double small = OpenMs(texts + files[2].Name, CharCount(files[2].Text), texts + files[0].Name);
     met &= bench::ScalingLine("text view growth 200 KB to 2 MB", one, "200 KB", small, 12) && small > 0;
-    // With TEXT_VIEW_PHASES set, the phases of rich texts of 2 MB too: one paragraph in runs of
-    // two formats, and 50,000 paragraphs.
-    if (std::getenv("TEXT_VIEW_PHASES"))
-        for (const TFile& f : {TFile{"rtf-line-2m.rtf", ToRtf(files[1].Text)}, TFile{"rtf-lines.rtf", ToRtf(files[3].Text)}}) {
-            WriteFile(texts + f.Name, f.Text);
-            OpenMs(texts + f.Name, -1, texts + files[0].Name);
-        }
+    if (phases)
+        for (const TFile& f : rich) OpenMs(texts + f.Name, -1, texts + files[0].Name);
     FreeProgramForms();
     std::printf("%s\n", met ? "text view targets met" : "text view targets NOT met");
     return 0;

@@ -372,7 +372,7 @@ TEST_F(RichEditTest, ALongParagraphShownInPiecesKeepsItsTextPositionsAndEdits) {
         // where the control's positions are the display ones), and the widget hands out its
         // selection across one without a break.
         for (Integer s : starts)
-            for (Integer at = s - 2; at <= s + 2; ++at)
+            for (Integer at = s - 3; at <= s + 2; ++at)
                 for (Integer length : {0, 3}) {
                     Rich->SetSelStart(at);
                     Rich->SetSelLength(length);
