@@ -258,6 +258,13 @@ TRichDocument TRichEdit::GetSelectionDocument() {
 
 TRichEdit::TFlatDocument TRichEdit::Flatten(const TRichDocument& Doc) {
     TFlatDocument flat;
+    // (Bytes are at least characters.)
+    size_t size = 2 * Doc.Paragraphs.size();
+    for (const TRichParagraph& p : Doc.Paragraphs)
+        for (const TRichRun& r : p.Runs) size += r.Text.size();
+    flat.Chars.reserve(size);
+    flat.Formats.reserve(size);
+    flat.Paras.reserve(Doc.Paragraphs.size());
     for (size_t p = 0; p < Doc.Paragraphs.size(); ++p) {
         if (p > 0) {
             flat.Chars += U"\r\n";
@@ -282,7 +289,8 @@ void TRichEdit::SetDocument(const TRichDocument& Doc) {
     if (flat.Paras.empty()) flat.Paras.assign(1, {});
     // Set as text from code, then given its formats before the widget is shown it.
     ++FPushHeld;
-    SetText(CodePointsToUtf8(flat.Chars));
+    SetTextFromCode(std::move(flat.Chars));
+    Perform(CM_TEXTCHANGED);
     --FPushHeld;
     FPushPending = false;
     if (flat.Formats.size() == FChars.size()) FCharFormats = std::move(flat.Formats);
