@@ -180,17 +180,12 @@ std::vector<Word> KeySequence() {
 
 // The window on Folder, 1600 x 1000, in large-thumbnail mode with the thumbnail grid focused.
 void StartWindow(const std::string& Folder) {
-    bench::StoreWindowSettings(Folder, {{"ImageStretch", "True"},
-                                        {"ImageShrink", "True"},
-                                        {"ImageFormat", "*.jpg;#3#3#0#"},
-                                        {"FileDisplayMode", "1"}});
-    CreateProgramForms();
-    uitest::ShowForm(frmMain);
-    frmMain->SetBounds(0, 0, 1600, 1000);
-    uitest::IdleTurns(3);
-    frmMain->DirTree->SetPath(Folder);
-    frmMain->DirTreeClick(frmMain->DirTree);
-    uitest::IdleTurns(3);
+    bench::StartWindowOn(Folder,
+                         {{"ImageStretch", "True"},
+                          {"ImageShrink", "True"},
+                          {"ImageFormat", "*.jpg;#3#3#0#"},
+                          {"FileDisplayMode", "1"}},
+                         1600, 1000);
     if (frmMain->GridControl->GetFileDisplayMode() != 1) frmMain->GridControl->SetFileDisplayMode(1);
     frmMain->ThumbGrid->SetFocus();
     uitest::IdleTurns(2);
@@ -215,14 +210,7 @@ int main(int argc, char** argv) {
     bench::GiveProgramNoArguments(argv[0]);
     // A cold start: no settings, no data and no thumbnail caches from an earlier run.
     for (const char* made : {"program", "store", "data", "cache"}) std::filesystem::remove_all(work + made);
-    std::filesystem::create_directories(work + "program");
-    std::filesystem::create_directories(work + "store");
-    setenv("LUMORA_REGISTRY_DIR", (work + "store").c_str(), 1);
-    // The data and caches the program makes for the user go there too.
-    setenv("XDG_DATA_HOME", (work + "data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (work + "cache").c_str(), 1);
-    CopyFileVerified(AppProgramFolder() + "fmt.res", work + "program/fmt.res");
-    SetAppProgramFolder(work + "program/");
+    bench::UseWorkFolder(work);
     const std::string folder = work + "photos/";
     const std::vector<std::string> names = bench::MakeCameraFolder(folder, work + "sources/", Photos, 8);
     if (folderOnly) return 0;

@@ -8,10 +8,12 @@
 //   text_view [WORK_FOLDER]   (default: text-view-bench beside the program)
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "app/app_paths.h"
@@ -52,19 +54,32 @@ std::string MakeText(size_t Bytes, int LineWords) {
     return s;
 }
 
+// Text as RTF: a paragraph for each line, every eighth word switching bold on or off.
+std::string ToRtf(const std::string& Text) {
+    std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 ";
+    bool bold = false;
+    unsigned words = 0;
+    for (char c : Text) {
+        if (c == '\n') {
+            rtf += "\\par\n";
+        } else if (c == ' ' && ++words % 8 == 0) {
+            bold = !bold;
+            rtf += bold ? " \\b " : " \\b0 ";
+        } else {
+            if (c == '{' || c == '}' || c == '\\') rtf += '\\';
+            rtf += c;
+        }
+    }
+    return rtf + "}";
+}
+
 void WriteFile(const std::string& Name, const std::string& Data) {
     std::ofstream(Name, std::ios::binary) << Data;
 }
 
 // The window on Folder, its text view ViewW x ViewH.
 void StartWindow(const std::string& Folder, const std::string& Sizer) {
-    bench::StoreWindowSettings(Folder, {{"TextFormat", "*.txt;*.rtf;*.doc;#3#3#0#"}});
-    CreateProgramForms();
-    uitest::ShowForm(frmMain);
-    uitest::IdleTurns(3);
-    frmMain->DirTree->SetPath(Folder);
-    frmMain->DirTreeClick(frmMain->DirTree);
-    uitest::IdleTurns(3);
+    bench::StartWindowOn(Folder, {{"TextFormat", "*.txt;*.rtf;*.doc;#3#3#0#"}});
     // A small file puts the text view on the screen, where the window is sized around it.
     frmMain->LoadFile(Sizer, lhDirect);
     uitest::IdleTurns(2);
@@ -76,9 +91,24 @@ void StartWindow(const std::string& Folder, const std::string& Sizer) {
         std::fprintf(stderr, "the text view is %d x %d\n", int(view->GetWidth()), int(view->GetHeight()));
 }
 
+// Runs the loop as bench::RunLoopUntil does; answers the longest turn in milliseconds.
+double LongestTurnMs(const std::function<bool()>& Done, double TimeoutMs) {
+    TTimer tick(nullptr);
+    tick.SetInterval(10);
+    tick.OnTimer = [](TObject*) {};
+    double longest = 0;
+    const auto end = bench::Clock::now() + std::chrono::duration<double, std::milli>(TimeoutMs);
+    while (!Done() && bench::Clock::now() < end) {
+        const auto t = bench::Clock::now();
+        Application->HandleMessage();
+        longest = std::max(longest, bench::Ms(t, bench::Clock::now()));
+    }
+    return longest;
+}
+
 // Milliseconds from choosing File to the text view's first paint of it (its steps on the loop
 // included), best of three, each after the window showed Other; negative when the view did not
-// show the whole file.
+// show the whole file (Chars characters, when not negative).
 double OpenMs(const std::string& File, Integer Chars, const std::string& Other) {
     double best = 1e300;
     for (int r = 0; r < 3; ++r) {
@@ -90,15 +120,25 @@ double OpenMs(const std::string& File, Integer Chars, const std::string& Other) 
         frmMain->LoadFile(File, lhDirect);
         const auto loaded = bench::Clock::now();
         TRichEdit* view = frmMain->RTFPanel;
-        bench::RunLoopUntil([&] { return !TRichEditBackend::Filling(view); }, 600000);
+        const bool phases = std::getenv("TEXT_VIEW_PHASES") != nullptr;
+        double longest = 0;
+        if (phases)
+            longest = LongestTurnMs([&] { return !TRichEditBackend::Filling(view); }, 600000);
+        else
+            bench::RunLoopUntil([&] { return !TRichEditBackend::Filling(view); }, 600000);
         const auto shown = bench::Clock::now();
         view->Repaint();
         const double t = bench::Ms(t0, bench::Clock::now());
-        // With TEXT_VIEW_PHASES set, the time of each phase is printed too.
-        if (std::getenv("TEXT_VIEW_PHASES"))
-            std::printf("    %s: loaded %.1f ms, shown %.1f ms, painted %.1f ms\n", File.c_str(), bench::Ms(t0, loaded),
-                        bench::Ms(loaded, shown), bench::Ms(shown, bench::Clock::now()));
-        if (TRichEditBackend::Filling(view) || view->GetTextLength() != Chars) {
+        // With TEXT_VIEW_PHASES set, the time of each phase is printed too, and the longest turn of
+        // the loop while the view took the text and in the 3 s after (where the widget lays it out).
+        if (phases) {
+            const auto painted = bench::Clock::now();
+            const double after = LongestTurnMs([] { return false; }, 3000);
+            std::printf("    %s: loaded %.1f ms, shown %.1f ms, painted %.1f ms; longest turn %.1f ms, after %.1f ms\n",
+                        File.c_str(), bench::Ms(t0, loaded), bench::Ms(loaded, shown), bench::Ms(shown, painted),
+                        longest, after);
+        }
+        if (TRichEditBackend::Filling(view) || (Chars >= 0 && view->GetTextLength() != Chars)) {
             std::fprintf(stderr, "%s: the view shows %d of %d characters\n", File.c_str(), int(view->GetTextLength()),
                          int(Chars));
             return -1;
@@ -125,13 +165,7 @@ int main(int argc, char** argv) {
     const std::string work = IncludeTrailingPathDelimiter(
         argc > 1 ? argv[1] : (std::filesystem::canonical("/proc/self/exe").parent_path() / "text-view-bench").string());
     bench::GiveProgramNoArguments(argv[0]);
-    std::filesystem::create_directories(work + "program");
-    std::filesystem::create_directories(work + "store");
-    setenv("LUMORA_REGISTRY_DIR", (work + "store").c_str(), 1);
-    setenv("XDG_DATA_HOME", (work + "data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (work + "cache").c_str(), 1);
-    CopyFileVerified(AppProgramFolder() + "fmt.res", work + "program/fmt.res");
-    SetAppProgramFolder(work + "program/");
+    bench::UseWorkFolder(work);
 
     const std::string texts = work + "texts/";
     std::filesystem::create_directories(texts);
@@ -144,6 +178,12 @@ int main(int argc, char** argv) {
                  // 50,000 lines of about 52 bytes.
                  {"lines-50000.txt", MakeText(2600u << 10, 9)}};
     for (const TFile& f : files) WriteFile(texts + f.Name, f.Text);
+    // With TEXT_VIEW_PHASES set, rich texts of 2 MB too: one paragraph in runs of two formats, and
+    // 50,000 paragraphs.
+    const bool phases = std::getenv("TEXT_VIEW_PHASES") != nullptr;
+    const TFile rich[] = {{"rtf-line-2m.rtf", ToRtf(files[1].Text)}, {"rtf-lines.rtf", ToRtf(files[3].Text)}};
+    if (phases)
+        for (const TFile& f : rich) WriteFile(texts + f.Name, f.Text);
     std::printf("(%s lines in the 50,000-line file)\n",
                 std::to_string(std::count(files[3].Text.begin(), files[3].Text.end(), '\n')).c_str());
 
@@ -160,6 +200,8 @@ int main(int argc, char** argv) {
     met &= bench::ScalingLine("text view 50,000 lines", lines, "QPlainTextEdit", linesPeer, 1.5) && lines > 0;
     const double small = OpenMs(texts + files[2].Name, CharCount(files[2].Text), texts + files[0].Name);
     met &= bench::ScalingLine("text view growth 200 KB to 2 MB", one, "200 KB", small, 12) && small > 0;
+    if (phases)
+        for (const TFile& f : rich) OpenMs(texts + f.Name, -1, texts + files[0].Name);
     FreeProgramForms();
     std::printf("%s\n", met ? "text view targets met" : "text view targets NOT met");
     return 0;

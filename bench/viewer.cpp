@@ -47,14 +47,7 @@ void WritePhoto(const std::string& Name, Integer W, Integer H) {
 
 // The window sized so that its viewer is ViewW x ViewH, on Folder.
 void StartWindow(const std::string& Folder) {
-    bench::StoreWindowSettings(Folder,
-                               {{"ImageStretch", "True"}, {"ImageShrink", "True"}, {"ImageFormat", "*.jpg;#3#3#0#"}});
-    CreateProgramForms();
-    uitest::ShowForm(frmMain);
-    uitest::IdleTurns(3);
-    frmMain->DirTree->SetPath(Folder);
-    frmMain->DirTreeClick(frmMain->DirTree);
-    uitest::IdleTurns(3);
+    bench::StartWindowOn(Folder, {{"ImageStretch", "True"}, {"ImageShrink", "True"}, {"ImageFormat", "*.jpg;#3#3#0#"}});
     TImagoView* view = frmMain->imgimage;
     frmMain->SetClientWidth(frmMain->GetClientWidth() + ViewW - view->GetWidth());
     frmMain->SetClientHeight(frmMain->GetClientHeight() + ViewH - view->GetHeight());
@@ -80,14 +73,7 @@ int main(int argc, char** argv) {
     const std::string work = IncludeTrailingPathDelimiter(
         argc > 1 ? argv[1] : (std::filesystem::canonical("/proc/self/exe").parent_path() / "viewer-bench").string());
     bench::GiveProgramNoArguments(argv[0]);
-    std::filesystem::create_directories(work + "program");
-    std::filesystem::create_directories(work + "store");
-    setenv("LUMORA_REGISTRY_DIR", (work + "store").c_str(), 1);
-    // The data and caches the program makes for the user go there too.
-    setenv("XDG_DATA_HOME", (work + "data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (work + "cache").c_str(), 1);
-    CopyFileVerified(AppProgramFolder() + "fmt.res", work + "program/fmt.res");
-    SetAppProgramFolder(work + "program/");
+    bench::UseWorkFolder(work);
     const std::string out = work + "peer.ppm";
 
     // One 12-megapixel photograph.

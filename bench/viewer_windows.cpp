@@ -62,13 +62,7 @@ void WritePhotos(const std::string& Folder) {
 }
 
 void StartWindow(const std::string& Folder) {
-    bench::StoreWindowSettings(Folder, {{"ImageFormat", "*.jpg;#3#3#0#"}});
-    CreateProgramForms();
-    uitest::ShowForm(frmMain);
-    uitest::IdleTurns(3);
-    frmMain->DirTree->SetPath(Folder);
-    frmMain->DirTreeClick(frmMain->DirTree);
-    uitest::IdleTurns(3);
+    bench::StartWindowOn(Folder, {{"ImageFormat", "*.jpg;#3#3#0#"}});
     // The note about viewer windows would wait for a free turn.
     frmMain->Settings.WarningVisible[8] = false;
 }
@@ -128,14 +122,7 @@ int main(int argc, char** argv) {
     const std::string work = IncludeTrailingPathDelimiter(
         argc > 1 ? argv[1]
                  : (std::filesystem::canonical("/proc/self/exe").parent_path() / "viewer-windows-bench").string());
-    std::filesystem::create_directories(work + "program");
-    std::filesystem::create_directories(work + "store");
-    setenv("LUMORA_REGISTRY_DIR", (work + "store").c_str(), 1);
-    // The data and caches the program makes for the user go there too.
-    setenv("XDG_DATA_HOME", (work + "data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (work + "cache").c_str(), 1);
-    CopyFileVerified(AppProgramFolder() + "fmt.res", work + "program/fmt.res");
-    SetAppProgramFolder(work + "program/");
+    bench::UseWorkFolder(work);
     // A new store: the desktop's first-run questions are not what is timed, and the program gets
     // no file to show (the work folder is the bench's own argument).
     FormatServices().OfferDesktopSetup = false;

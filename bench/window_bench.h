@@ -1,17 +1,22 @@
 #pragma once
-// What the benchmarks that drive the real main window share: the settings it starts with, the
-// program's loop run until a condition holds, and the viewer's peer (djpeg plus Qt scaling). They
+// What the benchmarks that drive the real main window share: their work folder, the settings it
+// starts with and its start on a folder, the program's loop run until a condition holds, and the viewer's peer (djpeg plus Qt scaling). They
 // start the program in a runtime folder of their own (signalcleanup::UsePrivateRuntimeFolder), and
 // a message box the window raises is answered at once and written to standard error.
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <string>
 #include <utility>
 
 #include "app/app_paths.h"
+#include "app/main_window.h"
+#include "app/program.h"
 #include "bench/default_answers.h"
 #include "bench/peer_timing.h"
+#include "components/shell_tree.h"
 #include "framework/file_utils.h"
 #include "framework/forms.h"
 #include "framework/graphics.h"
@@ -19,6 +24,7 @@
 #include "framework/qt/bench/scale_peer.h"
 #include "framework/registry.h"
 #include "framework/testing/signal_cleanup.h"
+#include "framework/testing/ui_test.h"
 #include "framework/timer.h"
 #include "imaging/img_view.h"
 
@@ -49,6 +55,34 @@ inline void StoreWindowSettings(const std::string& Folder,
     reg.WriteString("CurrentFilter", "1");
     reg.WriteString("ShowHiddenFiles", "True");
     for (const auto& [name, value] : More) reg.WriteString(name, value);
+}
+
+// The program's settings, data and caches in the work folder Work (ending in a delimiter), and its
+// program folder there, with the file-type resources.
+inline void UseWorkFolder(const std::string& Work) {
+    std::filesystem::create_directories(Work + "program");
+    std::filesystem::create_directories(Work + "store");
+    setenv("LUMORA_REGISTRY_DIR", (Work + "store").c_str(), 1);
+    // The data and caches the program makes for the user go there too.
+    setenv("XDG_DATA_HOME", (Work + "data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (Work + "cache").c_str(), 1);
+    CopyFileVerified(AppProgramFolder() + "fmt.res", Work + "program/fmt.res");
+    SetAppProgramFolder(Work + "program/");
+}
+
+// The main window made and shown with the stored settings (StoreWindowSettings on Folder and
+// More), Width x Height when given, its folder tree on Folder.
+inline void StartWindowOn(const std::string& Folder,
+                          std::initializer_list<std::pair<const char*, const char*>> More = {}, Integer Width = 0,
+                          Integer Height = 0) {
+    StoreWindowSettings(Folder, More);
+    CreateProgramForms();
+    uitest::ShowForm(frmMain);
+    if (Width > 0) frmMain->SetBounds(0, 0, Width, Height);
+    uitest::IdleTurns(3);
+    frmMain->DirTree->SetPath(Folder);
+    frmMain->DirTreeClick(frmMain->DirTree);
+    uitest::IdleTurns(3);
 }
 
 // Runs the program's loop, a turn at a time, until Done or the time is up; a timer keeps the loop

@@ -375,8 +375,10 @@ bool TCustomEdit::DoUndo() {
     return changed;
 }
 
-void TCustomEdit::SetTextFromCode(const std::string& Value) {
-    FChars = NormalizeBreaks(ApplyCharCase(ToChars(Value)));
+void TCustomEdit::SetTextFromCode(const std::string& Value) { SetTextFromCode(ToChars(Value)); }
+
+void TCustomEdit::SetTextFromCode(std::u32string Value) {
+    FChars = NormalizeBreaks(ApplyCharCase(std::move(Value)));
     FText = ToUtf8(FChars);
     FSelStart = 0;
     FSelLength = 0;
@@ -688,20 +690,30 @@ void TCustomEdit::DefaultHandler(TMessage& Message) {
 
 std::u32string TCustomEdit::NormalizeBreaks(std::u32string Text) const {
     if (!FMultiLine) return Text;
-    std::u32string r;
-    r.reserve(Text.size());
-    for (size_t i = 0; i < Text.size(); ++i) {
-        char32_t c = Text[i];
-        if (c == U'\r') {
-            r += U"\r\n";
-            if (i + 1 < Text.size() && Text[i + 1] == U'\n') ++i;
-        } else if (c == U'\n') {
-            r += U"\r\n";
+    // Each break (CR LF, CR or LF) becomes CR LF, in place: the text grows by one for each lone
+    // CR or LF, and is rewritten from its end.
+    const size_t n = Text.size();
+    size_t size = n;
+    for (size_t i = 0; i < n; ++i)
+        if (Text[i] == U'\r') {
+            if (i + 1 < n && Text[i + 1] == U'\n') ++i;
+            else ++size;
+        } else if (Text[i] == U'\n') {
+            ++size;
+        }
+    if (size == n) return Text;
+    Text.resize(size);
+    for (size_t i = n, o = size; i > 0;) {
+        const char32_t c = Text[--i];
+        if (c == U'\r' || c == U'\n') {
+            if (c == U'\n' && i > 0 && Text[i - 1] == U'\r') --i;
+            Text[--o] = U'\n';
+            Text[--o] = U'\r';
         } else {
-            r += c;
+            Text[--o] = c;
         }
     }
-    return r;
+    return Text;
 }
 
 // ---- TCustomMemo -----------------------------------------------------------------------------

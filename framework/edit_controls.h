@@ -204,6 +204,8 @@ protected:
     // While positive, the widget is brought up to date only when the count returns to 0.
     Integer FPushHeld = 0;
     bool FPushPending = false;
+    // Sets the text as WM_SETTEXT does, from code points (without CM_TEXTCHANGED).
+    void SetTextFromCode(std::u32string Value);
 
 private:
     // The widget's text changed on a path the gate did not see: the change is undone and made

@@ -224,27 +224,27 @@ TRichDocument TRichEdit::DisplayDocument(Integer Start, Integer End) const {
     TRichDocument doc;
     Integer para = ParagraphOf(from);
     doc.NewParagraph(FParas[size_t(para)]);
-    std::string text;
-    uint16_t format = from < Integer(FCharFormats.size()) ? FCharFormats[size_t(from)] : 0;
+    // The run being written, and its format.
+    std::string* text = nullptr;
+    uint16_t format = 0;
     for (Integer i = from; i < to; ++i) {
         const char32_t c = FChars[size_t(i)];
         if (c == U'\r' && BreakAt(i)) {
-            doc.Append(text, FFormats[format]);
-            text.clear();
             ++para;
             doc.NewParagraph(FParas[size_t(std::min(para, Integer(FParas.size()) - 1))]);
+            text = nullptr;
             ++i;
             continue;
         }
         const uint16_t f = FCharFormats[size_t(i)];
-        if (f != format) {
-            doc.Append(text, FFormats[format]);
-            text.clear();
+        if (!text || (f != format && FFormats[f] != FFormats[format])) {
+            doc.Paragraphs.back().Runs.push_back({std::string(), FFormats[f]});
+            text = &doc.Paragraphs.back().Runs.back().Text;
             format = f;
         }
-        Utf8Append(text, c);
+        if (c < 0x80) text->push_back(static_cast<char>(c));
+        else Utf8Append(*text, c);
     }
-    doc.Append(text, FFormats[format]);
     return doc;
 }
 
@@ -258,6 +258,13 @@ TRichDocument TRichEdit::GetSelectionDocument() {
 
 TRichEdit::TFlatDocument TRichEdit::Flatten(const TRichDocument& Doc) {
     TFlatDocument flat;
+    // (Bytes are at least characters.)
+    size_t size = 2 * Doc.Paragraphs.size();
+    for (const TRichParagraph& p : Doc.Paragraphs)
+        for (const TRichRun& r : p.Runs) size += r.Text.size();
+    flat.Chars.reserve(size);
+    flat.Formats.reserve(size);
+    flat.Paras.reserve(Doc.Paragraphs.size());
     for (size_t p = 0; p < Doc.Paragraphs.size(); ++p) {
         if (p > 0) {
             flat.Chars += U"\r\n";
@@ -282,7 +289,8 @@ void TRichEdit::SetDocument(const TRichDocument& Doc) {
     if (flat.Paras.empty()) flat.Paras.assign(1, {});
     // Set as text from code, then given its formats before the widget is shown it.
     ++FPushHeld;
-    SetText(CodePointsToUtf8(flat.Chars));
+    SetTextFromCode(std::move(flat.Chars));
+    Perform(CM_TEXTCHANGED);
     --FPushHeld;
     FPushPending = false;
     if (flat.Formats.size() == FChars.size()) FCharFormats = std::move(flat.Formats);
@@ -587,8 +595,8 @@ void TRichEdit::LoadData(const std::string& Data) {
         FDropped = std::move(doc.Dropped);
         return;
     }
-    const std::u32string text = DecodePlainText(Data, FEncoding);
-    SetText(CodePointsToUtf8(text));
+    SetTextFromCode(DecodePlainText(Data, FEncoding));
+    Perform(CM_TEXTCHANGED);
     // A rich text name on a file of another format (a word processor's own): what shows is
     // its text alone.
     if (!FPlainText && Data.find('\0') != std::string::npos) FDropped = {"content in another format"};

@@ -3,6 +3,9 @@
 // (framework/qt/rich_edit_qt.cpp). Positions are display positions: characters of the text the
 // widget shows, where a line break (CR LF in the control) is one character.
 
+#include <string>
+#include <vector>
+
 #include "framework/rich_edit.h"
 
 struct TRichEditBackend {
@@ -10,7 +13,7 @@ struct TRichEditBackend {
     // Shows the whole document, without any notification: a large one once it is put together,
     // in steps on the program's loop (Filling meanwhile); a change or a selection meanwhile
     // completes it or is kept for it.
-    static void ShowDocument(TRichEdit* Edit, const TRichDocument& Doc);
+    static void ShowDocument(TRichEdit* Edit, TRichDocument Doc);
     static bool Filling(TRichEdit* Edit);
     // Replaces OldLength characters at Start by Fragment; the paragraphs Fragment spans take its
     // paragraph formats.
@@ -18,6 +21,11 @@ struct TRichEditBackend {
     // The caret goes to the end of the selection.
     static void SetSelection(TRichEdit* Edit, Integer Start, Integer Length);
     static bool GetSelection(TRichEdit* Edit, Integer& Start, Integer& Length);
+    // For checks: the display positions where the widget starts a block that continues a paragraph
+    // (a long paragraph is shown in pieces), and the text the widget itself hands out for its
+    // selection (a drag, the X selection).
+    static std::vector<Integer> PieceStarts(TRichEdit* Edit);
+    static std::string WidgetSelectionText(TRichEdit* Edit);
     // Whether a paragraph of Text (UTF-8) reads from right to left: its first strong character is
     // of a right-to-left script, as the widget finds each paragraph's direction.
     static bool RightToLeft(const std::string& Text);

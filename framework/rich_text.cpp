@@ -3,6 +3,8 @@
 
 #include "framework/rich_text.h"
 
+#include <algorithm>
+
 #include "framework/sysutils.h"
 
 namespace {
@@ -104,7 +106,8 @@ void TRichDocument::NewParagraph(const TRichParaFormat& Format) {
 std::u32string DecodePlainText(std::string_view Data, TPlainTextEncoding& Encoding) {
     Encoding = {};
     std::u32string text;
-    text.reserve(Data.size());
+    // Room too for each LF to become CR LF, as a memo keeps its breaks.
+    text.reserve(Data.size() + size_t(std::count(Data.begin(), Data.end(), '\n')));
     if (Data.substr(0, 3) == "\xEF\xBB\xBF") {
         Encoding.Charset = TPlainTextEncoding::ceUtf8Bom;
         Data.remove_prefix(3);
@@ -126,6 +129,9 @@ std::u32string DecodePlainText(std::string_view Data, TPlainTextEncoding& Encodi
             i += crlf ? 2 : 1;
         } else if (c == '\n') {
             lineBreak(TPlainTextEncoding::lbLF);
+            ++i;
+        } else if (static_cast<unsigned char>(c) < 0x80) {
+            text.push_back(char32_t(c));
             ++i;
         } else if (cp1252) {
             text.push_back(Windows1252ToChar(uint8_t(c)));

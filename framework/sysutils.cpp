@@ -246,14 +246,24 @@ std::string Utf8Copy(std::string_view S, Integer Index, Integer Count) {
 std::u32string Utf8ToCodePoints(std::string_view S) {
     std::u32string out;
     out.reserve(S.size());
-    for (size_t p = 0; p < S.size();) out.push_back(Utf8Next(S, p));
+    for (size_t p = 0; p < S.size();) {
+        const auto c = static_cast<unsigned char>(S[p]);
+        if (c < 0x80) {
+            out.push_back(c);
+            ++p;
+        } else {
+            out.push_back(Utf8Next(S, p));
+        }
+    }
     return out;
 }
 
 std::string CodePointsToUtf8(std::u32string_view S) {
     std::string out;
     out.reserve(S.size());
-    for (char32_t c : S) Utf8Append(out, c);
+    for (char32_t c : S)
+        if (c < 0x80) out.push_back(static_cast<char>(c));
+        else Utf8Append(out, c);
     return out;
 }
 

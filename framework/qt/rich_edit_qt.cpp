@@ -5,9 +5,20 @@
 //
 // A whole document is put together in a document of its own, away from the widget, and then
 // given to the widget, which lays out what it shows first and the rest in steps of its own on the
-// loop (text inserted into the document it shows would be laid out whole at once, as one edit). A
-// large document is put together a paragraph at a time in steps of bounded time on the program's
-// loop, so that the window answers keys, paints and can be closed while a large file opens.
+// loop (text inserted into the document it shows would be laid out whole at once). A document of
+// more than kWholeChars characters is put together in steps of bounded time on the program's loop,
+// so that the window answers keys, paints and can be closed while a large file opens. Each step is
+// one edit of the document; lines (paragraphs of one run in the default paragraph format) go in
+// many at a time, as one text of lines.
+//
+// Qt lays out a block whole, in time that grows faster than its length, so a paragraph of more
+// than kPieceChars characters is shown as several blocks, its pieces, each ending after a space
+// near its bound where there is one. Such a block break is the widget's alone: the block that
+// continues a paragraph is marked (kPieceState) and takes the paragraph's alignment, direction and
+// bullet indent, and Breaks lists the display positions where one starts, which every mapping
+// between display positions and the widget's positions counts. Text the widget hands out itself
+// (a drag, the X selection) holds no line break there. A known limit: a long paragraph's line
+// ends early at each piece's end.
 
 #include <QMimeData>
 #include <QTextBlock>
@@ -17,8 +28,12 @@
 #include <QTextList>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "framework/edit_backend.h"
 #include "framework/forms.h"
@@ -30,12 +45,17 @@
 namespace {
 
 // A document of more characters than this is put together in steps.
-constexpr size_t kWholeChars = 64 * 1024;
-// A step ends once it has taken this long, after a piece of text of at most kPieceBytes (a run
-// of a long paragraph is put in a piece at a time: each insertion into a paragraph costs the
-// paragraph's length, so the pieces are large).
+constexpr Integer kWholeChars = 64 * 1024;
+// A step ends once it has taken this long, after a piece or a text of lines.
 constexpr auto kStepTime = std::chrono::milliseconds(20);
-constexpr size_t kPieceBytes = 256 * 1024;
+// A paragraph of more characters than this is shown in blocks of at most this many, each ending
+// after the last space among its last kPieceSlack characters when there is one.
+constexpr Integer kPieceChars = 16 * 1024;
+constexpr Integer kPieceSlack = 2 * 1024;
+// Lines go in as one text of at most about this many bytes.
+constexpr size_t kLinesBytes = 64 * 1024;
+// The user state of a block that continues a paragraph.
+constexpr int kPieceState = 1;
 
 // The document being put together for the widget.
 struct TFill {
@@ -45,6 +65,14 @@ struct TFill {
     size_t Para = 0;
     size_t Run = 0;
     size_t Byte = 0;
+    // Display characters put in, and those of the block being filled.
+    Integer Chars = 0;
+    Integer InBlock = 0;
+    // Whether the block's text so far ends with a space.
+    bool AfterSpace = false;
+    // The direction of the paragraph being put in pieces, once it has more than one.
+    Qt::LayoutDirection Direction = Qt::LayoutDirectionAuto;
+    std::vector<Integer> Breaks;
     QTextCursor Cursor;
     // The selection set meanwhile (display positions), shown once the widget has the document.
     bool HasSelection = false;
@@ -62,8 +90,23 @@ public:
     int Guard = 0;
     // The document may hold characters of two UTF-16 units.
     bool Astral = false;
+    // The display positions where a block that continues a paragraph starts, in order.
+    std::vector<Integer> Breaks;
     TFill Fill;
     QTimer FillTimer;
+
+    // The widget's raw text of [From, To) (UTF-16 units, a block break U+2029) without the breaks
+    // between the pieces of a paragraph.
+    QString JoinedText(int From, int To) const {
+        const QString raw = document()->toRawText();
+        QString text;
+        for (QTextBlock b = document()->findBlock(From).next(); b.isValid() && b.position() <= To; b = b.next()) {
+            if (b.userState() != kPieceState) continue;
+            text += QStringView(raw).mid(From, b.position() - 1 - From);
+            From = b.position();
+        }
+        return text.append(QStringView(raw).mid(From, To - From));
+    }
 
 protected:
     void focusInEvent(QFocusEvent* e) override {
@@ -88,8 +131,28 @@ protected:
             edit->WidgetDropped(rtf.toStdString(), text);
         });
     }
+    // The selection the widget drags out or offers as the X selection: across the pieces of a
+    // paragraph, its text alone.
+    QMimeData* createMimeDataFromSelection() const override {
+        QMimeData* data = QTextEdit::createMimeDataFromSelection();
+        if (Breaks.empty() || !data) return data;
+        const QTextCursor c = textCursor();
+        QString text = JoinedText(c.selectionStart(), c.selectionEnd());
+        text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+        text.replace(QChar::Nbsp, QLatin1Char(' '));
+        if (text == data->text()) return data;
+        delete data;
+        data = new QMimeData;
+        data->setText(text);
+        return data;
+    }
 
 public:
+    QString HandedOut() const {
+        const std::unique_ptr<QMimeData> data(createMimeDataFromSelection());
+        return data ? data->text() : QString();
+    }
     bool Live() const { return lumora_detail::IsLiveControl(FEdit) && lumora_qt::WidgetOf(FEdit) == this; }
 };
 
@@ -101,21 +164,43 @@ struct GuardScope {
     ~GuardScope() { --Count; }
 };
 
-// Display characters to positions of the document (UTF-16 units), and back.
-int ToUnits(RichText* T, Integer Chars) {
-    if (!T->Astral) return int(Chars);
+// Characters of the widget's text (a block break one) to UTF-16 units, and back.
+int PointsToUnits(RichText* T, Integer Points) {
+    if (!T->Astral) return int(Points);
     const QString s = T->document()->toRawText();
     int i = 0;
-    for (Integer c = 0; c < Chars && i < s.size(); ++c) i += (s.at(i).isHighSurrogate() && i + 1 < s.size()) ? 2 : 1;
+    for (Integer c = 0; c < Points && i < s.size(); ++c) i += (s.at(i).isHighSurrogate() && i + 1 < s.size()) ? 2 : 1;
     return i;
 }
 
-Integer ToChars(RichText* T, int Units) {
+Integer UnitsToPoints(RichText* T, int Units) {
     if (!T->Astral) return Integer(Units);
     const QString s = T->document()->toRawText();
     Integer c = 0;
     for (int i = 0; i < Units && i < s.size(); ++c) i += (s.at(i).isHighSurrogate() && i + 1 < s.size()) ? 2 : 1;
     return c;
+}
+
+// Display characters to positions of the widget's document (UTF-16 units), and back. Where a piece
+// starts, a display position is the piece's start, or the end of the piece before when AtEnd (the
+// end of a range that stops there).
+int ToUnits(RichText* T, Integer Chars, bool AtEnd = false) {
+    const std::vector<Integer>& b = T->Breaks;
+    const auto before = AtEnd ? std::lower_bound(b.begin(), b.end(), Chars) : std::upper_bound(b.begin(), b.end(), Chars);
+    return PointsToUnits(T, Chars + Integer(before - b.begin()));
+}
+
+Integer ToChars(RichText* T, int Units) {
+    const Integer points = UnitsToPoints(T, Units);
+    // The break of Breaks[i] is the widget's character Breaks[i] + i.
+    const std::vector<Integer>& b = T->Breaks;
+    size_t lo = 0, hi = b.size();
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        if (b[mid] + Integer(mid) < points) lo = mid + 1;
+        else hi = mid;
+    }
+    return points - Integer(lo);
 }
 
 QTextCharFormat ToQt(const TRichCharFormat& F) {
@@ -136,37 +221,53 @@ bool HasAstral(std::string_view Utf8) {
     return false;
 }
 
+Integer CodePoints(std::string_view Utf8) {
+    Integer n = 0;
+    for (unsigned char c : Utf8) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// The display characters of a document (a paragraph break one).
+Integer DisplayLength(const TRichDocument& Doc) {
+    Integer n = Doc.Paragraphs.empty() ? 0 : Integer(Doc.Paragraphs.size()) - 1;
+    for (const TRichParagraph& p : Doc.Paragraphs)
+        for (const TRichRun& r : p.Runs) n += CodePoints(r.Text);
+    return n;
+}
+
 // The character format of a paragraph's block (its bullet's size and face): its first run's.
 QTextCharFormat BlockChar(const TRichParagraph& P) {
     return P.Runs.empty() ? QTextCharFormat() : ToQt(P.Runs.front().Format);
 }
 
-void InsertRuns(RichText* T, QTextCursor& C, const TRichDocument& Doc) {
-    for (size_t p = 0; p < Doc.Paragraphs.size(); ++p) {
-        if (p > 0) C.insertBlock(C.blockFormat(), BlockChar(Doc.Paragraphs[p]));
-        for (const TRichRun& r : Doc.Paragraphs[p].Runs) {
-            if (HasAstral(r.Text)) T->Astral = true;
-            C.insertText(QString::fromStdString(r.Text), ToQt(r.Format));
-        }
-    }
+Qt::Alignment ToQt(TRichAlignment A) {
+    return A == raRight ? Qt::AlignRight : A == raCenter ? Qt::AlignHCenter : A == raJustify ? Qt::AlignJustify : Qt::AlignLeft;
 }
 
-size_t CharCount(const TRichDocument& Doc) {
-    size_t n = Doc.Paragraphs.size();
-    for (const TRichParagraph& p : Doc.Paragraphs)
-        for (const TRichRun& r : p.Runs) n += r.Text.size();
-    return n;
+// The block format of a piece that continues a paragraph: the paragraph's alignment and
+// direction, and a bulleted one's indent.
+QTextBlockFormat PieceFormat(const TRichParaFormat& P, Qt::LayoutDirection Direction) {
+    QTextBlockFormat f;
+    f.setAlignment(ToQt(P.Alignment));
+    if (P.Bullet) f.setIndent(1);
+    f.setLayoutDirection(Direction);
+    return f;
 }
 
+Qt::LayoutDirection DirectionOf(const QTextBlock& Head) {
+    return Head.text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+}
+
+// Gives a paragraph's first block its format.
 void ApplyParagraph(QTextCursor& C, const QTextBlock& B, const TRichParaFormat& P) {
     C.setPosition(B.position());
     QTextBlockFormat bf = B.blockFormat();
-    const Qt::Alignment a = P.Alignment == raRight    ? Qt::AlignRight
-                            : P.Alignment == raCenter ? Qt::AlignHCenter
-                            : P.Alignment == raJustify ? Qt::AlignJustify
-                                                       : Qt::AlignLeft;
-    if (bf.alignment() != a) {
+    const Qt::Alignment a = ToQt(P.Alignment);
+    // (A piece's direction and indent, when the block was one.)
+    if (bf.alignment() != a || bf.hasProperty(QTextFormat::LayoutDirection) || (!B.textList() && bf.indent() != 0)) {
         bf.setAlignment(a);
+        bf.clearProperty(QTextFormat::LayoutDirection);
+        if (!B.textList()) bf.setIndent(0);
         C.setBlockFormat(bf);
     }
     QTextList* list = B.textList();
@@ -182,18 +283,58 @@ void ApplyParagraph(QTextCursor& C, const QTextBlock& B, const TRichParaFormat& 
     }
 }
 
-// Gives the blocks from the one holding Position on the formats of Doc's paragraphs.
-void ApplyParagraphs(QTextDocument* D, int Position, const TRichDocument& Doc, bool OnlyOwn) {
+// Gives the paragraphs from the one holding Position the formats of Doc's paragraphs: each one's
+// first block its own, and the pieces that continue it theirs.
+void ApplyParagraphs(QTextDocument* D, int Position, const TRichDocument& Doc) {
     QTextCursor c(D);
     QTextBlock b = D->findBlock(Position);
+    while (b.isValid() && b.userState() == kPieceState) b = b.previous();
     for (const TRichParagraph& p : Doc.Paragraphs) {
         if (!b.isValid()) break;
-        if (!OnlyOwn) {
-            c.setPosition(b.position());
-            c.setBlockCharFormat(BlockChar(p));
-        }
-        if (!OnlyOwn || p.Format != TRichParaFormat{}) ApplyParagraph(c, b, p.Format);
+        c.setPosition(b.position());
+        c.setBlockCharFormat(BlockChar(p));
+        ApplyParagraph(c, b, p.Format);
+        const QTextBlock head = b;
         b = b.next();
+        if (!b.isValid() || b.userState() != kPieceState) continue;
+        const QTextBlockFormat piece = PieceFormat(p.Format, DirectionOf(head));
+        for (; b.isValid() && b.userState() == kPieceState; b = b.next()) {
+            if (b.blockFormat() == piece) continue;
+            c.setPosition(b.position());
+            c.setBlockFormat(piece);
+        }
+    }
+}
+
+// Inserts Doc's paragraphs at C, each whole.
+void InsertRuns(RichText* T, QTextCursor& C, const TRichDocument& Doc) {
+    for (size_t p = 0; p < Doc.Paragraphs.size(); ++p) {
+        if (p > 0) C.insertBlock(QTextBlockFormat(), BlockChar(Doc.Paragraphs[p]));
+        for (const TRichRun& r : Doc.Paragraphs[p].Runs) {
+            if (HasAstral(r.Text)) T->Astral = true;
+            C.insertText(QString::fromStdString(r.Text), ToQt(r.Format));
+        }
+    }
+}
+
+// Takes out the break at display position At where a piece beside it is left empty.
+void DropEmptyPieces(RichText* T, Integer At) {
+    for (;;) {
+        const auto it = std::lower_bound(T->Breaks.begin(), T->Breaks.end(), At);
+        if (it == T->Breaks.end() || *it != At) return;
+        const int at = ToUnits(T, At, true);
+        const QTextBlock before = T->document()->findBlock(at), after = before.next();
+        if (before.length() > 1 && after.isValid() && after.length() > 1) return;
+        // The block before stays as it was, whichever one Qt keeps.
+        const QTextBlockFormat format = before.blockFormat();
+        const int state = before.userState();
+        QTextCursor c(T->document());
+        c.setPosition(at);
+        c.setPosition(at + 1, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+        if (c.block().userState() != state) c.block().setUserState(state);
+        if (c.block().blockFormat() != format) c.setBlockFormat(format);
+        T->Breaks.erase(it);
     }
 }
 
@@ -201,7 +342,8 @@ void ApplyParagraphs(QTextDocument* D, int Position, const TRichDocument& Doc, b
 void WatchDocument(RichText* T) {
     QObject::connect(T->document(), &QTextDocument::contentsChanged, T, [T] {
         if (T->Guard > 0 || !T->Live()) return;
-        QString now = T->document()->toRawText();
+        QString now = T->Breaks.empty() ? T->document()->toRawText()
+                                        : T->JoinedText(0, T->document()->characterCount() - 1);
         now.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
         QList<uint> u = now.toUcs4();
         const std::u32string shown(u.begin(), u.end());
@@ -211,9 +353,10 @@ void WatchDocument(RichText* T) {
 
 void SelectInWidget(RichText* T, Integer Start, Integer Length) {
     const int last = T->document()->characterCount() - 1;
+    const int a = std::min(ToUnits(T, Start), last);
     QTextCursor c(T->document());
-    c.setPosition(std::min(ToUnits(T, Start), last));
-    c.setPosition(std::min(ToUnits(T, Start + Length), last), QTextCursor::KeepAnchor);
+    c.setPosition(a);
+    c.setPosition(Length > 0 ? std::min(ToUnits(T, Start + Length, true), last) : a, QTextCursor::KeepAnchor);
     T->setTextCursor(c);
 }
 
@@ -223,13 +366,13 @@ void ShowFilled(RichText* T) {
     GuardScope g(T->Guard);
     TFill& f = T->Fill;
     QTextDocument* d = f.Doc;
-    ApplyParagraphs(d, 0, f.Source, true);
     QTextDocument* old = T->document();
     d->setDefaultFont(old->defaultFont());
     d->setDocumentMargin(old->documentMargin());
     d->setDefaultTextOption(old->defaultTextOption());
     const bool selection = f.HasSelection;
     const Integer start = f.SelStart, length = f.SelLength;
+    T->Breaks = std::move(f.Breaks);
     f = TFill{};
     // (The widget deletes the document it showed when that was one of these, a child of its.)
     T->setDocument(d);
@@ -237,36 +380,124 @@ void ShowFilled(RichText* T) {
     if (selection) SelectInWidget(T, start, length);
 }
 
-// One step of putting the document together: paragraphs until the step's time is up (all of them
+// Whether a paragraph goes in among lines: in the default paragraph format, of one run (or
+// none) short enough for one block.
+bool IsLine(const TRichParagraph& P) {
+    return P.Format == TRichParaFormat{} &&
+           (P.Runs.empty() || (P.Runs.size() == 1 && P.Runs.front().Text.size() <= size_t(kPieceChars)));
+}
+
+// Puts in lines from the next paragraph, a line: those that follow it in the same format (and
+// empty ones), as one text.
+void PutLines(RichText* T) {
+    TFill& f = T->Fill;
+    const std::vector<TRichParagraph>& paras = f.Source.Paragraphs;
+    const TRichCharFormat& format = paras[f.Para].Runs.front().Format;
+    const QTextCharFormat qformat = ToQt(format);
+    // The first line's block is a plain one (a line break in the text would take the format of the
+    // block before); the lines after it take its format.
+    if (f.Para > 0) {
+        f.Cursor.insertBlock(QTextBlockFormat(), qformat);
+        ++f.Chars;
+    }
+    std::string text;
+    size_t p = f.Para;
+    for (; p < paras.size() && text.size() < kLinesBytes && IsLine(paras[p]) &&
+           (paras[p].Runs.empty() || paras[p].Runs.front().Format == format);
+         ++p) {
+        if (p > f.Para) text += '\n';
+        if (!paras[p].Runs.empty()) text += paras[p].Runs.front().Text;
+    }
+    if (HasAstral(text)) T->Astral = true;
+    f.Cursor.insertText(QString::fromUtf8(text.data(), qsizetype(text.size())), qformat);
+    f.Chars += CodePoints(text);
+    f.Para = p;
+}
+
+// Puts in the next piece of a paragraph: the rest of the current run, or as much of it as the
+// block holds, the block then continued by a new one.
+void PutPiece(RichText* T) {
+    TFill& f = T->Fill;
+    const TRichParagraph& p = f.Source.Paragraphs[f.Para];
+    if (f.Run == 0 && f.Byte == 0) {
+        if (f.Para > 0) {
+            f.Cursor.insertBlock(QTextBlockFormat(), BlockChar(p));
+            ++f.Chars;
+        }
+        if (p.Format != TRichParaFormat{}) {
+            QTextCursor c(f.Doc);
+            ApplyParagraph(c, f.Cursor.block(), p.Format);
+        }
+        f.InBlock = 0;
+        f.AfterSpace = false;
+        f.Direction = Qt::LayoutDirectionAuto;
+    }
+    if (f.Run < p.Runs.size()) {
+        const TRichRun& r = p.Runs[f.Run];
+        const std::string& s = r.Text;
+        const Integer room = kPieceChars - f.InBlock;
+        size_t to = f.Byte, space = 0;
+        Integer n = 0, spaceN = 0;
+        while (to < s.size() && n < room) {
+            const char c = s[to++];
+            while (to < s.size() && (static_cast<unsigned char>(s[to]) & 0xC0) == 0x80) ++to;
+            ++n;
+            if (c == ' ' && n > room - kPieceSlack) {
+                space = to;
+                spaceN = n;
+            }
+        }
+        // The block is full before the run ends: it ends after the space, else before the run
+        // when the text before it ends with a space near the bound, else here.
+        const bool full = to < s.size();
+        if (full && space > 0) {
+            to = space;
+            n = spaceN;
+        } else if (full && f.AfterSpace && f.InBlock > kPieceChars - kPieceSlack) {
+            to = f.Byte;
+            n = 0;
+        }
+        const std::string_view piece(s.data() + f.Byte, to - f.Byte);
+        if (HasAstral(piece)) T->Astral = true;
+        if (!piece.empty()) f.Cursor.insertText(QString::fromUtf8(piece.data(), qsizetype(piece.size())), ToQt(r.Format));
+        f.Chars += n;
+        f.InBlock += n;
+        if (to > f.Byte) f.AfterSpace = s[to - 1] == ' ';
+        f.Byte = to;
+        if (full) {
+            if (f.Direction == Qt::LayoutDirectionAuto) f.Direction = DirectionOf(f.Cursor.block());
+            f.Cursor.insertBlock(PieceFormat(p.Format, f.Direction), ToQt(r.Format));
+            f.Cursor.block().setUserState(kPieceState);
+            f.Breaks.push_back(f.Chars);
+            f.InBlock = 0;
+            f.AfterSpace = false;
+        }
+        if (f.Byte >= s.size()) {
+            f.Byte = 0;
+            ++f.Run;
+        }
+    }
+    if (f.Run >= p.Runs.size()) {
+        f.Run = 0;
+        ++f.Para;
+    }
+}
+
+// One step of putting the document together, as one edit: until the step's time is up (all of it
 // when Whole); the widget takes the document once it is complete.
 void FillStep(RichText* T, bool Whole) {
     TFill& f = T->Fill;
     if (!f.Doc) return;
     const auto end = std::chrono::steady_clock::now() + kStepTime;
     const std::vector<TRichParagraph>& paras = f.Source.Paragraphs;
+    f.Cursor.beginEditBlock();
     while (f.Para < paras.size()) {
         const TRichParagraph& p = paras[f.Para];
-        if (f.Run == 0 && f.Byte == 0 && f.Para > 0) f.Cursor.insertBlock(f.Cursor.blockFormat(), BlockChar(p));
-        if (f.Run < p.Runs.size()) {
-            const TRichRun& r = p.Runs[f.Run];
-            // A piece ends on a character's first byte.
-            size_t to = std::min(r.Text.size(), f.Byte + kPieceBytes);
-            while (to < r.Text.size() && (static_cast<unsigned char>(r.Text[to]) & 0xC0) == 0x80) ++to;
-            const std::string_view piece(r.Text.data() + f.Byte, to - f.Byte);
-            if (HasAstral(piece)) T->Astral = true;
-            f.Cursor.insertText(QString::fromUtf8(piece.data(), qsizetype(piece.size())), ToQt(r.Format));
-            f.Byte = to;
-            if (f.Byte >= r.Text.size()) {
-                f.Byte = 0;
-                ++f.Run;
-            }
-        }
-        if (f.Run >= p.Runs.size()) {
-            f.Run = 0;
-            ++f.Para;
-        }
+        if (f.Run == 0 && f.Byte == 0 && !p.Runs.empty() && IsLine(p)) PutLines(T);
+        else PutPiece(T);
         if (!Whole && std::chrono::steady_clock::now() >= end) break;
     }
+    f.Cursor.endEditBlock();
     if (f.Para < paras.size())
         T->FillTimer.start();
     else
@@ -274,7 +505,7 @@ void FillStep(RichText* T, bool Whole) {
 }
 
 // Puts Doc together for the widget: at once when it is small, else in steps on the loop.
-void StartFill(RichText* T, const TRichDocument& Doc) {
+void StartFill(RichText* T, TRichDocument Doc) {
     T->FillTimer.stop();
     delete T->Fill.Doc;
     T->Fill = TFill{};
@@ -282,10 +513,15 @@ void StartFill(RichText* T, const TRichDocument& Doc) {
     TFill& f = T->Fill;
     f.Doc = new QTextDocument(T);
     f.Doc->setUndoRedoEnabled(false);
-    f.Source = Doc;
+    // Its layout is made now, without a page, so that it lays out nothing while the text goes in
+    // and, once the widget gives it its page, lays out lazily (a layout made for the whole text
+    // would lay all of it out at once).
+    f.Doc->setPageSize(QSizeF(0, 0));
+    f.Doc->documentLayout();
+    f.Source = std::move(Doc);
     f.Cursor = QTextCursor(f.Doc);
-    if (!Doc.Paragraphs.empty()) f.Cursor.setBlockCharFormat(BlockChar(Doc.Paragraphs.front()));
-    if (CharCount(Doc) <= kWholeChars) {
+    if (!f.Source.Paragraphs.empty()) f.Cursor.setBlockCharFormat(BlockChar(f.Source.Paragraphs.front()));
+    if (DisplayLength(f.Source) <= kWholeChars) {
         FillStep(T, true);
         return;
     }
@@ -293,6 +529,7 @@ void StartFill(RichText* T, const TRichDocument& Doc) {
     {
         GuardScope g(T->Guard);
         T->document()->clear();
+        T->Breaks.clear();
     }
     T->FillTimer.start();
 }
@@ -331,8 +568,8 @@ void TRichEditBackend::CreateWidget(TRichEdit* Edit, const TCreateParams& Params
     lumora_qt::AdoptNativeWidget(Edit, t, Params);
 }
 
-void TRichEditBackend::ShowDocument(TRichEdit* Edit, const TRichDocument& Doc) {
-    if (RichText* t = RichOf(Edit)) StartFill(t, Doc);
+void TRichEditBackend::ShowDocument(TRichEdit* Edit, TRichDocument Doc) {
+    if (RichText* t = RichOf(Edit)) StartFill(t, std::move(Doc));
 }
 
 bool TRichEditBackend::Filling(TRichEdit* Edit) {
@@ -343,17 +580,30 @@ bool TRichEditBackend::Filling(TRichEdit* Edit) {
 void TRichEditBackend::Replace(TRichEdit* Edit, Integer Start, Integer OldLength, const TRichDocument& Fragment) {
     RichText* t = RichOf(Edit);
     if (!t) return;
+    const Integer length = DisplayLength(Fragment);
+    // A large text goes in as a whole document does, in pieces and in steps.
+    if (length > kWholeChars) {
+        StartFill(t, Edit->GetDocument());
+        return;
+    }
     FinishFill(t);
     GuardScope g(t->Guard);
     QTextDocument* d = t->document();
-    const int a = ToUnits(t, Start), b = ToUnits(t, Start + OldLength);
+    // The range keeps the breaks at its ends and takes those inside it.
+    const int a = ToUnits(t, Start), b = OldLength > 0 ? ToUnits(t, Start + OldLength, true) : a;
     QTextCursor c(d);
     c.beginEditBlock();
     c.setPosition(a);
     c.setPosition(std::min(b, d->characterCount() - 1), QTextCursor::KeepAnchor);
     c.removeSelectedText();
     InsertRuns(t, c, Fragment);
-    ApplyParagraphs(d, a, Fragment, false);
+    std::vector<Integer>& breaks = t->Breaks;
+    const auto inside = std::upper_bound(breaks.begin(), breaks.end(), Start);
+    const auto later = breaks.erase(inside, std::lower_bound(inside, breaks.end(), Start + OldLength));
+    for (auto i = later; i != breaks.end(); ++i) *i += length - OldLength;
+    ApplyParagraphs(d, a, Fragment);
+    DropEmptyPieces(t, Start + length);
+    DropEmptyPieces(t, Start);
     c.endEditBlock();
 }
 
@@ -378,4 +628,14 @@ bool TRichEditBackend::GetSelection(TRichEdit* Edit, Integer& Start, Integer& Le
     Start = ToChars(t, c.selectionStart());
     Length = ToChars(t, c.selectionEnd()) - Start;
     return true;
+}
+
+std::vector<Integer> TRichEditBackend::PieceStarts(TRichEdit* Edit) {
+    RichText* t = RichOf(Edit);
+    return t ? t->Breaks : std::vector<Integer>();
+}
+
+std::string TRichEditBackend::WidgetSelectionText(TRichEdit* Edit) {
+    RichText* t = RichOf(Edit);
+    return t ? t->HandedOut().toStdString() : std::string();
 }

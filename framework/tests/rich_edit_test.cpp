@@ -4,7 +4,9 @@
 
 #include "framework/tests/window_fixture.h"
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include "framework/file_utils.h"
 #include "framework/rich_edit.h"
 #include "framework/rich_edit_backend.h"
+#include "framework/sysutils.h"
 
 namespace {
 
@@ -306,4 +309,103 @@ TEST_F(RichEditTest, ALargeTextIsShownInStepsAndThenWhole) {
     EXPECT_EQ(typed->GetText(), text.substr(0, size_t(end)) + "x" + text.substr(size_t(end)));
     EXPECT_EQ(typed->GetSelStart(), end + 1);
     EXPECT_TRUE(caretAtEnd(typed));
+}
+
+// A paragraph too long for the widget to lay out as one block is shown in pieces (blocks the
+// widget alone has). Whatever the pieces, the control's text, its selection read back from the
+// widget, the widget's own copy of its selection, and edits made across and beside a piece's
+// start stay those of the control's text: with words of two-unit characters beside the pieces'
+// ends, in a run without spaces (a hard cut), and in runs of several formats with a bullet.
+TEST_F(RichEditTest, ALongParagraphShownInPiecesKeepsItsTextPositionsAndEdits) {
+    const std::string astral = "\xF0\x9F\x98\x80";  // U+1F600, two UTF-16 units
+    std::string words;
+    while (words.size() < 150000) words += astral + " ab " + astral + "cd ";
+    std::string solid;
+    for (int i = 0; i < 40000; ++i) solid += astral;
+    TRichDocument formatted;
+    formatted.NewParagraph({raCenter, true});
+    TRichCharFormat bold;
+    bold.Style = {fsBold};
+    for (int i = 0; i < 60; ++i) formatted.Append(std::string(600, 'a' + char(i % 26)) + " ", i % 2 ? bold : TRichCharFormat{});
+    formatted.NewParagraph();
+    formatted.Append("after", TRichCharFormat{});
+
+    struct TCase {
+        const char* Name;
+        std::string Text;  // set as text unless empty
+        TRichDocument Doc;
+        bool Spaces;  // each piece ends after a space
+    };
+    const TCase cases[] = {{"words", words + "\r\nnext line", {}, true},
+                           {"no spaces", solid + "\r\n" + solid.substr(0, 40), {}, false},
+                           {"formats", "", formatted, true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Text.empty()) Rich->SetDocument(c.Doc);
+        else Rich->SetText(c.Text);
+        ASSERT_TRUE(uitest::WaitUntil([&] { return !TRichEditBackend::Filling(Rich); }));
+        const std::string text = Rich->GetText();
+        auto widgetText = [&] {
+            Rich->SelectAll();
+            std::string s = TRichEditBackend::WidgetSelectionText(Rich);
+            Rich->SetSelLength(0);
+            return s;
+        };
+        auto expectShownAsHeld = [&] {
+            std::string held = Rich->GetText();
+            for (size_t at; (at = held.find("\r\n")) != std::string::npos;) held.erase(at, 1);
+            EXPECT_EQ(widgetText(), held) << "the widget shows other text than the control holds";
+        };
+        // The pieces: more than one, none longer than the bound, each ending after a space where
+        // the text has them.
+        std::vector<Integer> starts = TRichEditBackend::PieceStarts(Rich);
+        ASSERT_GE(starts.size(), 2u) << "the long paragraph was shown as one block";
+        const std::u32string all = Utf8ToCodePoints(text);
+        for (size_t i = 0; i < starts.size(); ++i) {
+            EXPECT_LE(starts[i] - (i ? starts[i - 1] : 0), 16 * 1024);
+            if (c.Spaces) {
+                EXPECT_EQ(all[size_t(starts[i]) - 1], U' ');
+            }
+        }
+        expectShownAsHeld();
+        // Positions beside each piece's start read back as set (all in the first paragraph,
+        // where the control's positions are the display ones), and the widget hands out its
+        // selection across one without a break.
+        for (Integer s : starts)
+            for (Integer at = s - 3; at <= s + 2; ++at)
+                for (Integer length : {0, 3}) {
+                    Rich->SetSelStart(at);
+                    Rich->SetSelLength(length);
+                    EXPECT_EQ(Rich->GetSelStart(), at);
+                    EXPECT_EQ(Rich->GetSelLength(), length);
+                    EXPECT_EQ(TRichEditBackend::WidgetSelectionText(Rich), Rich->GetSelText());
+                }
+        // Typing over a piece's start, at one, deleting the character before one, an input
+        // method's text at one, and a whole piece deleted: the text is the control's, and later
+        // positions read back.
+        const Integer s = starts[0];
+        Rich->SetSelStart(s - 2);
+        Rich->SetSelLength(4);
+        uitest::TypeText(Rich, "Z");
+        EXPECT_EQ(Rich->GetText(), CodePointsToUtf8(all.substr(0, size_t(s - 2))) + "Z" +
+                                       CodePointsToUtf8(all.substr(size_t(s + 2))));
+        Rich->SetSelStart(s - 1);
+        uitest::TypeText(Rich, "Q");
+        uitest::PressKey(Rich, VK_BACK);
+        uitest::PressKey(Rich, VK_BACK);
+        uitest::InputMethodCommit(Rich, "IM");
+        expectShownAsHeld();
+        starts = TRichEditBackend::PieceStarts(Rich);
+        ASSERT_GE(starts.size(), 2u);
+        Rich->SetSelStart(starts[0]);
+        Rich->SetSelLength(starts[1] - starts[0]);
+        uitest::PressKey(Rich, VK_DELETE);
+        expectShownAsHeld();
+        const std::vector<Integer> after = TRichEditBackend::PieceStarts(Rich);
+        EXPECT_TRUE(std::adjacent_find(after.begin(), after.end(), std::greater_equal<>()) == after.end());
+        for (Integer at : after) {
+            Rich->SetSelStart(at + 1);
+            EXPECT_EQ(Rich->GetSelStart(), at + 1);
+        }
+    }
 }
