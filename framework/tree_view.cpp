@@ -1,6 +1,7 @@
 #include "framework/tree_view.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "framework/control_paint.h"
 #include "framework/forms.h"
@@ -559,6 +560,7 @@ void TCustomTreeView::BeforeDestruction() {
     if (FStateImages) FStateImages->UnRegisterChanges(FImageLink);
     FSelected = nullptr;
     FEditNode = nullptr;
+    FTopNode = nullptr;
     TCustomControl::BeforeDestruction();
 }
 
@@ -686,7 +688,21 @@ const std::vector<TTreeNode*>& TCustomTreeView::VisibleRows() {
     };
     walk(FTreeNodes->FRoots);
     FRowsValid = true;
+    // The node held on top, or the nearest of its parents still shown (it went into a collapsed
+    // branch).
+    for (TTreeNode* n = std::exchange(FTopNode, nullptr); n; n = n->FParent) {
+        auto it = std::find(FRows.begin(), FRows.end(), n);
+        if (it == FRows.end()) continue;
+        FTopRow = Integer(it - FRows.begin());
+        break;
+    }
     return FRows;
+}
+
+void TCustomTreeView::HoldTopNode() {
+    if (!FRowsValid || IsDestroying()) return;
+    // A tree at its top stays there: the rows added before the first are seen.
+    FTopNode = FTopRow > 0 && FTopRow < Integer(FRows.size()) ? FRows[size_t(FTopRow)] : nullptr;
 }
 
 Integer TCustomTreeView::RowOf(TTreeNode* Node) {
@@ -725,6 +741,7 @@ void TCustomTreeView::InvalidateNode(TTreeNode* Node) {
 }
 
 void TCustomTreeView::LayoutChanged() {
+    HoldTopNode();
     FRowsValid = false;
     if (FTreeNodes->FUpdateCount > 0 || IsDestroying()) return;
     UpdateScrollBars();
@@ -992,6 +1009,14 @@ Integer TCustomTreeView::SortedIndex(TTreeNode* Parent, const std::string& S) {
 }
 
 void TCustomTreeView::NodeDeleting(TTreeNode* Node) {
+    // A node held on top that goes gives the top to the row that takes its place: the one after
+    // its branch, else the one before.
+    HoldTopNode();
+    if (FTopNode && (FTopNode == Node || FTopNode->HasAsParent(Node))) {
+        TTreeNode* next = nullptr;
+        for (TTreeNode* n = Node; n && !next; n = n->FParent) next = n->getNextSibling();
+        FTopNode = next ? next : Node->getPrevSibling() ? Node->getPrevSibling() : Node->FParent;
+    }
     std::function<void(TTreeNode*)> notify = [&](TTreeNode* n) {
         n->FDeleting = true;
         if (!IsDestroying()) Delete(n);

@@ -341,6 +341,10 @@ protected:
     TRect LabelRect(TTreeNode* Node);
     void InvalidateNode(TTreeNode* Node);
     void LayoutChanged();
+    // A tree scrolled down keeps its top row on the node shown there while rows come or go above
+    // it (a folder made or removed in a branch above): what the user sees, and points at, stays
+    // in place. Taken while the rows are those shown, applied when they are laid out again.
+    void HoldTopNode();
     void UpdateScrollBars();
     void ScrollToRow(Integer Row);
     // Selection moved by the user (keys, clicks); true when it moved.
@@ -385,6 +389,7 @@ private:
     TSortType FSortType = stNone;
     TBorderStyle FBorderStyle = bsSingle;
     Integer FTopRow = 0;
+    TTreeNode* FTopNode = nullptr;  // the node on top while the rows wait to be laid out again
     Integer FLeftPos = 0;
     std::vector<TTreeNode*> FRows;
     bool FRowsValid = false;

@@ -148,18 +148,10 @@ std::string StackingNames() {
     return names;
 }
 
-// The program on the virtual display: its loop, the keyboard, and a folder of pictures.
-class ActivationX11 : public ProgramTest {
+// The program on the virtual display (its loop and the keyboard, ProgramX11) with a folder of
+// pictures.
+class ActivationX11 : public ProgramX11 {
 protected:
-    // The program's own loop, idle turns included, until Condition holds.
-    static bool RunUntil(const std::function<bool()>& Condition) {
-        return uitest::WaitUntil(
-            [&] {
-                uitest::IdleTurns(1);
-                return Condition();
-            },
-            15000);
-    }
     // A folder of small pictures of these colours, listed by the program as a click in the tree
     // lists it, on a store where a first run has happened (without the start-up windows unless
     // asked for).
@@ -184,19 +176,6 @@ protected:
     static void XDoToolMeanwhile(const std::string& Arguments, const std::string& Done) {
         ASSERT_EQ(
             std::system(("(timeout 60 xdotool " + Arguments + "; touch '" + Done + "') >/dev/null 2>&1 &").c_str()), 0);
-    }
-    // Runs the loop until the keys the X server sent so far are handled: a Shift sent after them
-    // to the window with the keyboard has come through.
-    static void HandleSentKeys() {
-        bool seen = false;
-        auto before = Application->OnMessage;
-        Application->OnMessage = [&](TMsg& Msg, bool& Handled) {
-            if (Msg.message == WM_KEYUP && Msg.wParam == VK_SHIFT) seen = true;
-            if (before) before(Msg, Handled);
-        };
-        x11check::XDoTool("key --window " + KeyboardWindow() + " shift");
-        EXPECT_TRUE(RunUntil([&] { return seen; }));
-        Application->OnMessage = before;
     }
 };
 // A click on the description window: its memo gets the keyboard, and letters typed then are the

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -330,6 +332,45 @@ TEST_F(ViewClicksX11, ChildOnTheDisplay) {
     // And back to the folder tree: its folder is.
     clickTree();
     EXPECT_EQ(renameOpens(), "Rename Directory");
+
+    // The pointer rests on the folder's row while a folder is made, then removed, in a branch the
+    // tree has open above the rows it shows (as another program does): the rows stay in place, and
+    // the click takes the folder the user saw under the pointer.
+    TTreeNode* top = tree->GetTopItem();
+    ASSERT_TRUE(top && top->GetParent()) << "the tree is not scrolled down to the folder";
+    TTreeNode* branch = top->GetParent();
+    const std::string made =
+        IncludeTrailingPathDelimiter(TShellTree::GetShellNodePath(branch)) + "0-clicks-" + std::to_string(getpid());
+    auto shown = [&](const std::string& Name) {
+        for (Integer i = 0; i < branch->GetCount(); ++i)
+            if (branch->GetItem(i)->GetText() == Name) return true;
+        return false;
+    };
+    bool released = false;
+    const TMouseEvent mouseUp = tree->OnMouseUp;
+    tree->OnMouseUp = [&](TObject* S, TMouseButton B, TShiftState Sh, Integer X, Integer Y) {
+        released = true;
+        if (mouseUp) mouseUp(S, B, Sh, X, Y);
+    };
+    TTreeNode* pictures = tree->GetSelected();
+    for (bool make : {true, false}) {
+        SCOPED_TRACE(make ? "a folder made above" : "the folder removed");
+        ASSERT_TRUE(x11check::PointAt(x11check::TopLevelId(tree), [&] {
+            const TRect node = pictures->DisplayRect(true);
+            return tree->ClientToScreen({(node.Left + node.Right) / 2, (node.Top + node.Bottom) / 2});
+        }));
+        ASSERT_TRUE(make ? ForceDirectories(made) : RemoveDir(made));
+        // The tree has taken the change (its watch on the branch).
+        ASSERT_TRUE(RunLongUntil([&] { return shown(ExtractFileName(made)) == make; }));
+        released = false;
+        x11check::XDoTool("click 1");
+        EXPECT_TRUE(RunUntil([&] { return released; }));
+        EXPECT_EQ(tree->GetSelected(), pictures)
+            << "the click took " << (tree->GetSelected() ? tree->GetSelected()->GetText() : "nothing");
+        Settle();
+    }
+    tree->OnMouseUp = mouseUp;
+    RemoveDir(made);
     guard.SetEnabled(false);
     SetDialogService(scripted);
     EXPECT_TRUE(FileExists(folder + "b.png"));

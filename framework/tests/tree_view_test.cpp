@@ -4,6 +4,10 @@
 
 #include "framework/tests/window_fixture.h"
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "framework/sysutils.h"
 #include "framework/tree_view.h"
 
@@ -264,6 +268,72 @@ TEST_F(TreeTest, HitTestsNodeAtAndRightClickSelect) {
     Tree->SetRightClickSelect(true);
     uitest::Click(Tree, p.X, p.Y, mbRight);
     EXPECT_EQ(Tree->GetSelected(), C);
+}
+
+// A tree scrolled down keeps the rows it shows in place while rows above them come or go (a
+// folder made or removed in a branch above, a branch above closed, opened or moved): a click where
+// a row was seen selects that row. A change to the top row itself gives the top to the row that
+// takes its place; a tree at its top stays at its top.
+TEST_F(TreeTest, RowsComingOrGoingAboveTheShownOnesLeaveThemInPlace) {
+    struct Case {
+        const char* Name;
+        const char* Top;  // the node on top after the change; the node p6-1 stays where it was
+        bool TargetStays;
+        std::function<void(TTreeNodes*, std::vector<TTreeNode*>&)> Change;
+    };
+    using Nodes = std::vector<TTreeNode*>;
+    const std::vector<Case> cases = {
+        {"a node added before a branch above", "p5-1", true, [](TTreeNodes* n, Nodes& p) { n->Insert(p[1], "p0a"); }},
+        {"a node added into a branch above", "p5-1", true, [](TTreeNodes* n, Nodes& p) { n->AddChild(p[2], "p2-x"); }},
+        {"a node above deleted", "p5-1", true, [](TTreeNodes*, Nodes& p) { p[3]->GetItem(1)->Delete(); }},
+        {"a branch above deleted", "p5-1", true, [](TTreeNodes*, Nodes& p) { p[3]->Delete(); }},
+        {"a branch above emptied", "p5-1", true, [](TTreeNodes*, Nodes& p) { p[4]->DeleteChildren(); }},
+        {"a branch above closed", "p5-1", true, [](TTreeNodes*, Nodes& p) { p[2]->Collapse(false); }},
+        {"a branch above opened", "p5-1", true, [](TTreeNodes*, Nodes& p) { p[1]->GetItem(0)->Expand(false); }},
+        {"a branch moved from above to below", "p5-1", true,
+         [](TTreeNodes*, Nodes& p) { p[2]->MoveTo(p[8], naAddChild); }},
+        {"changes above within one update", "p5-1", true,
+         [](TTreeNodes* n, Nodes& p) {
+             n->BeginUpdate();
+             n->AddChild(p[0], "p0-x");
+             p[4]->Delete();
+             n->Insert(p[2], "p1a");
+             n->EndUpdate();
+         }},
+        {"the top node deleted", "p5-2", false, [](TTreeNodes*, Nodes& p) { p[5]->GetItem(1)->Delete(); }},
+        {"the top node's branch deleted", "p6", false, [](TTreeNodes*, Nodes& p) { p[5]->Delete(); }},
+        {"the top node's branch closed", "p5", false, [](TTreeNodes*, Nodes& p) { p[5]->Collapse(false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // p0 .. p9, each with p<i>-0 .. p<i>-3, all open; p1-0 holds a closed branch.
+        TTreeNodes* n = Tree->GetItems();
+        n->Clear();
+        Nodes p;
+        for (int i = 0; i < 10; ++i) {
+            p.push_back(n->Add(nullptr, "p" + std::to_string(i)));
+            for (int j = 0; j < 4; ++j) n->AddChild(p.back(), "p" + std::to_string(i) + "-" + std::to_string(j));
+            p.back()->Expand(false);
+        }
+        n->AddChild(p[1]->GetItem(0), "p1-0-0");
+        Tree->SetTopItem(p[5]->GetItem(1));
+        TTreeNode* target = p[6]->GetItem(1);
+        const TRect seen = target->DisplayRect(true);
+        ASSERT_GT(seen.Bottom, 0);
+        ASSERT_LT(seen.Bottom, Tree->GetClientHeight()) << "the row is not shown";
+        c.Change(n, p);
+        ASSERT_NE(Tree->GetTopItem(), nullptr);
+        EXPECT_EQ(Tree->GetTopItem()->GetText(), c.Top);
+        if (!c.TargetStays) continue;
+        EXPECT_EQ(target->DisplayRect(true), seen);
+        uitest::Click(Tree, seen.Left + 3, (seen.Top + seen.Bottom) / 2);
+        EXPECT_EQ(Tree->GetSelected(), target) << (Tree->GetSelected() ? Tree->GetSelected()->GetText() : "nothing");
+    }
+    // At its top the tree shows a node added before the first.
+    TTreeNodes* n = Tree->GetItems();
+    Tree->SetTopItem(n->GetFirstNode());
+    n->Insert(n->GetFirstNode(), "first");
+    EXPECT_EQ(Tree->GetTopItem()->GetText(), "first");
 }
 
 TEST_F(TreeTest, CustomDrawingTakesTheCanvasColoursOrTheRowItself) {
