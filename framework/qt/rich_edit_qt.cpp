@@ -350,10 +350,11 @@ void DropEmptyPieces(RichText* T, Integer At) {
 void FinishFill(RichText* T);
 
 // Tells the control of every change of the widget's document the widget made on its own (in a
-// document shown while it is put together, once the rest is in).
+// document shown while it is put together, once the rest is in; one made to the empty page shown
+// before is gone with it).
 void WatchDocument(RichText* T) {
     QObject::connect(T->document(), &QTextDocument::contentsChanged, T, [T] {
-        if (T->Guard > 0 || !T->Live()) return;
+        if (T->Guard > 0 || !T->Live() || (T->Fill.Doc && !T->Fill.Shown)) return;
         FinishFill(T);
         QString now = T->Breaks.empty() ? T->document()->toRawText()
                                         : T->JoinedText(0, T->document()->characterCount() - 1);

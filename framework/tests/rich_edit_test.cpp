@@ -314,7 +314,8 @@ TEST_F(RichEditTest, ALargeTextIsShownInStepsAndThenWhole) {
 // A large text's beginning is shown after the first step, while the rest is still to be appended:
 // a selection set then in the part shown is the widget's at once, a caret the user takes to the end
 // of the part shown stays there as the rest comes, and a character typed or committed by an input
-// method replaces the selection there, the text then whole.
+// method replaces the selection there, the text then whole; one committed to the empty page shown
+// before the first step replaces nothing.
 TEST_F(RichEditTest, TheBeginningOfALargeTextIsShownWhileTheRestIsAppended) {
     std::string text;
     for (int i = 0; text.size() < 300000; ++i) text += "line " + std::to_string(i) + " of a long text\r\n";
@@ -352,6 +353,16 @@ TEST_F(RichEditTest, TheBeginningOfALargeTextIsShownWhileTheRestIsAppended) {
         EXPECT_EQ(typed->GetText(), "line x" + text.substr(6));
         EXPECT_EQ(typed->GetSelStart(), 6);
     }
+
+    // Before the first step the view shows an empty page: what an input method commits there
+    // replaces nothing of the text.
+    TRichEdit* early = Make();
+    early->SetFocus();
+    early->SetText(text);
+    ASSERT_FALSE(TRichEditBackend::ShowingPart(early));
+    uitest::InputMethodCommit(early, "x");
+    ASSERT_TRUE(uitest::WaitUntil([&] { return !TRichEditBackend::Filling(early); }));
+    EXPECT_EQ(early->GetText(), text);
 }
 
 // A paragraph too long for the widget to lay out as one block is shown in pieces (blocks the
