@@ -1,6 +1,11 @@
-// The main window's text view opening a text file until it has painted it, against Qt's own plain
-// text view (QPlainTextEdit, the peer, compiled into this program only from the Qt backend's
-// folder) reading and painting the same file at the same size:
+// The main window's text view opening a text file until it has painted the file's beginning,
+// against Qt's own plain text view (QPlainTextEdit, the peer, compiled into this program only from
+// the Qt backend's folder) reading the same file and painting its first screen at the same size.
+// Either goes on with the rest after its first paint: the peer lays out the lines below the screen
+// as they are needed, the view appends the rest of a large text to what it shows in steps on the
+// loop. The time is from choosing the file to the view's first paint of it (the view shows the
+// file's beginning, or all of it when that is small); each run then still waits until the view
+// has the whole text and checks that it does. The lines:
 //   "text view 2 MB one line": a file of one line of 2 MB (a minified page, a log without breaks);
 //   "text view 50,000 lines": a file of 2.6 MB in 50,000 lines of varied length;
 // each at most 1.5 times the peer; and "text view growth 200 KB to 2 MB" of one line (at most
@@ -107,8 +112,9 @@ double LongestTurnMs(const std::function<bool()>& Done, double TimeoutMs) {
 }
 
 // Milliseconds from choosing File to the text view's first paint of it (its steps on the loop
-// included), best of three, each after the window showed Other; negative when the view did not
-// show the whole file (Chars characters, when not negative).
+// until it shows the file's beginning included), best of three, each after the window showed
+// Other; negative when the view did not then come to show the whole file (Chars characters, when
+// not negative).
 double OpenMs(const std::string& File, Integer Chars, const std::string& Other) {
     double best = 1e300;
     for (int r = 0; r < 3; ++r) {
@@ -122,21 +128,29 @@ double OpenMs(const std::string& File, Integer Chars, const std::string& Other) 
         TRichEdit* view = frmMain->RTFPanel;
         const bool phases = std::getenv("TEXT_VIEW_PHASES") != nullptr;
         double longest = 0;
+        auto shows = [&] { return TRichEditBackend::ShowingPart(view) || !TRichEditBackend::Filling(view); };
         if (phases)
-            longest = LongestTurnMs([&] { return !TRichEditBackend::Filling(view); }, 600000);
+            longest = LongestTurnMs(shows, 600000);
         else
-            bench::RunLoopUntil([&] { return !TRichEditBackend::Filling(view); }, 600000);
+            bench::RunLoopUntil(shows, 600000);
         const auto shown = bench::Clock::now();
         view->Repaint();
-        const double t = bench::Ms(t0, bench::Clock::now());
-        // With TEXT_VIEW_PHASES set, the time of each phase is printed too, and the longest turn of
-        // the loop while the view took the text and in the 3 s after (where the widget lays it out).
+        const auto painted = bench::Clock::now();
+        const double t = bench::Ms(t0, painted);
+        if (phases)
+            longest = std::max(longest, LongestTurnMs([&] { return !TRichEditBackend::Filling(view); }, 600000));
+        else
+            bench::RunLoopUntil([&] { return !TRichEditBackend::Filling(view); }, 600000);
+        // With TEXT_VIEW_PHASES set, the time of each phase is printed too (until the view shows the
+        // file's beginning, its paint, and until the view has the whole text), and the longest turn
+        // of the loop until then and in the 3 s after (where the widget lays the text out).
         if (phases) {
-            const auto painted = bench::Clock::now();
+            const auto whole = bench::Clock::now();
             const double after = LongestTurnMs([] { return false; }, 3000);
-            std::printf("    %s: loaded %.1f ms, shown %.1f ms, painted %.1f ms; longest turn %.1f ms, after %.1f ms\n",
+            std::printf("    %s: loaded %.1f ms, shown %.1f ms, painted %.1f ms, whole text %.1f ms; longest turn %.1f ms, "
+                        "after %.1f ms\n",
                         File.c_str(), bench::Ms(t0, loaded), bench::Ms(loaded, shown), bench::Ms(shown, painted),
-                        longest, after);
+                        bench::Ms(t0, whole), longest, after);
         }
         if (TRichEditBackend::Filling(view) || (Chars >= 0 && view->GetTextLength() != Chars)) {
             std::fprintf(stderr, "%s: the view shows %d of %d characters\n", File.c_str(), int(view->GetTextLength()),

@@ -10,11 +10,13 @@
 
 struct TRichEditBackend {
     static void CreateWidget(TRichEdit* Edit, const TCreateParams& Params);
-    // Shows the whole document, without any notification: a large one once it is put together,
-    // in steps on the program's loop (Filling meanwhile); a change or a selection meanwhile
-    // completes it or is kept for it.
+    // Shows the whole document, without any notification: a large one is put together in steps
+    // on the program's loop (Filling meanwhile), its beginning shown after the first step
+    // (ShowingPart from then on) and the rest appended; a change meanwhile completes it, a
+    // selection meanwhile is shown once the part shown reaches it.
     static void ShowDocument(TRichEdit* Edit, TRichDocument Doc);
     static bool Filling(TRichEdit* Edit);
+    static bool ShowingPart(TRichEdit* Edit);
     // Replaces OldLength characters at Start by Fragment; the paragraphs Fragment spans take its
     // paragraph formats.
     static void Replace(TRichEdit* Edit, Integer Start, Integer OldLength, const TRichDocument& Fragment);

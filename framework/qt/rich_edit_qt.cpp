@@ -5,11 +5,14 @@
 //
 // A whole document is put together in a document of its own, away from the widget, and then
 // given to the widget, which lays out what it shows first and the rest in steps of its own on the
-// loop (text inserted into the document it shows would be laid out whole at once). A document of
-// more than kWholeChars characters is put together in steps of bounded time on the program's loop,
-// so that the window answers keys, paints and can be closed while a large file opens. Each step is
-// one edit of the document; lines (paragraphs of one run in the default paragraph format) go in
-// many at a time, as one text of lines.
+// loop (text inserted into the document it shows is laid out at once). A document of more than
+// kWholeChars characters is put together in steps of bounded time on the program's loop, so that
+// the window answers keys, paints and can be closed while a large file opens: the first step puts
+// in its beginning (about kWholeChars characters) and the widget then shows it, and each further
+// step appends to the document shown, as many characters as the steps before managed in kStepTime
+// with their layout. Each step is one edit of the document; lines (paragraphs of one run in the
+// default paragraph format) go in many at a time, as one text of lines. Until the last step the
+// control's selection is kept for later when the part shown does not reach it yet.
 //
 // Qt lays out a block whole, in time that grows faster than its length, so a paragraph of more
 // than kPieceChars characters is shown as several blocks, its pieces, each ending after a space
@@ -48,6 +51,9 @@ namespace {
 constexpr Integer kWholeChars = 64 * 1024;
 // A step ends once it has taken this long, after a piece or a text of lines.
 constexpr auto kStepTime = std::chrono::milliseconds(20);
+// The bounds of the characters a step appends to the document the widget shows.
+constexpr Integer kStepCharsMin = 8 * 1024;
+constexpr Integer kStepCharsMax = 1024 * 1024;
 // A paragraph of more characters than this is shown in blocks of at most this many, each ending
 // after the last space among its last kPieceSlack characters when there is one.
 constexpr Integer kPieceChars = 16 * 1024;
@@ -72,9 +78,11 @@ struct TFill {
     bool AfterSpace = false;
     // The direction of the paragraph being put in pieces, once it has more than one.
     Qt::LayoutDirection Direction = Qt::LayoutDirectionAuto;
-    std::vector<Integer> Breaks;
     QTextCursor Cursor;
-    // The selection set meanwhile (display positions), shown once the widget has the document.
+    // Whether the widget shows the document already, and the characters the next step puts in.
+    bool Shown = false;
+    Integer StepChars = kWholeChars;
+    // The selection set meanwhile (display positions), shown once the widget has it.
     bool HasSelection = false;
     Integer SelStart = 0;
     Integer SelLength = 0;
@@ -90,7 +98,8 @@ public:
     int Guard = 0;
     // The document may hold characters of two UTF-16 units.
     bool Astral = false;
-    // The display positions where a block that continues a paragraph starts, in order.
+    // The display positions where a block that continues a paragraph starts, in order (those of
+    // the document being put together, from its start on).
     std::vector<Integer> Breaks;
     TFill Fill;
     QTimer FillTimer;
@@ -338,10 +347,15 @@ void DropEmptyPieces(RichText* T, Integer At) {
     }
 }
 
-// Tells the control of every change of the widget's document the widget made on its own.
+void FinishFill(RichText* T);
+
+// Tells the control of every change of the widget's document the widget made on its own (in a
+// document shown while it is put together, once the rest is in; one made to the empty page shown
+// before is gone with it).
 void WatchDocument(RichText* T) {
     QObject::connect(T->document(), &QTextDocument::contentsChanged, T, [T] {
-        if (T->Guard > 0 || !T->Live()) return;
+        if (T->Guard > 0 || !T->Live() || (T->Fill.Doc && !T->Fill.Shown)) return;
+        FinishFill(T);
         QString now = T->Breaks.empty() ? T->document()->toRawText()
                                         : T->JoinedText(0, T->document()->characterCount() - 1);
         now.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
@@ -360,24 +374,33 @@ void SelectInWidget(RichText* T, Integer Start, Integer Length) {
     T->setTextCursor(c);
 }
 
-// The widget takes the document put together, with the look of the one it showed, and the
-// selection set meanwhile.
-void ShowFilled(RichText* T) {
-    GuardScope g(T->Guard);
-    TFill& f = T->Fill;
-    QTextDocument* d = f.Doc;
+// The widget takes the document being put together, with the look of the one it showed.
+void GiveWidget(RichText* T) {
+    QTextDocument* d = T->Fill.Doc;
     QTextDocument* old = T->document();
     d->setDefaultFont(old->defaultFont());
     d->setDocumentMargin(old->documentMargin());
     d->setDefaultTextOption(old->defaultTextOption());
-    const bool selection = f.HasSelection;
-    const Integer start = f.SelStart, length = f.SelLength;
-    T->Breaks = std::move(f.Breaks);
-    f = TFill{};
     // (The widget deletes the document it showed when that was one of these, a child of its.)
     T->setDocument(d);
     WatchDocument(T);
-    if (selection) SelectInWidget(T, start, length);
+    T->Fill.Shown = true;
+}
+
+// Shows the selection set meanwhile once the document shown reaches its end (or it is complete).
+void ShowKeptSelection(RichText* T, bool Complete) {
+    TFill& f = T->Fill;
+    if (!f.HasSelection || (!Complete && f.SelStart + f.SelLength > f.Chars)) return;
+    f.HasSelection = false;
+    SelectInWidget(T, f.SelStart, f.SelLength);
+}
+
+// The document is complete: the widget shows it, and the selection set meanwhile.
+void ShowFilled(RichText* T) {
+    GuardScope g(T->Guard);
+    if (!T->Fill.Shown) GiveWidget(T);
+    ShowKeptSelection(T, true);
+    T->Fill = TFill{};
 }
 
 // Whether a paragraph goes in among lines: in the default paragraph format, of one run (or
@@ -468,7 +491,7 @@ void PutPiece(RichText* T) {
             if (f.Direction == Qt::LayoutDirectionAuto) f.Direction = DirectionOf(f.Cursor.block());
             f.Cursor.insertBlock(PieceFormat(p.Format, f.Direction), ToQt(r.Format));
             f.Cursor.block().setUserState(kPieceState);
-            f.Breaks.push_back(f.Chars);
+            T->Breaks.push_back(f.Chars);
             f.InBlock = 0;
             f.AfterSpace = false;
         }
@@ -483,33 +506,57 @@ void PutPiece(RichText* T) {
     }
 }
 
-// One step of putting the document together, as one edit: until the step's time is up (all of it
-// when Whole); the widget takes the document once it is complete.
+// One step of putting the document together, as one edit: until the step's time is up or it has
+// put in its characters (all of it when Whole). The widget takes the document after the first
+// step; a caret it has at the document's end stays where it is rather than moving on with the text
+// appended.
 void FillStep(RichText* T, bool Whole) {
     TFill& f = T->Fill;
     if (!f.Doc) return;
-    const auto end = std::chrono::steady_clock::now() + kStepTime;
+    GuardScope g(T->Guard);
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + kStepTime;
+    const Integer from = f.Chars, limit = f.Chars + f.StepChars;
+    const int anchor = T->textCursor().anchor(), caret = T->textCursor().position();
     const std::vector<TRichParagraph>& paras = f.Source.Paragraphs;
     f.Cursor.beginEditBlock();
     while (f.Para < paras.size()) {
         const TRichParagraph& p = paras[f.Para];
         if (f.Run == 0 && f.Byte == 0 && !p.Runs.empty() && IsLine(p)) PutLines(T);
         else PutPiece(T);
-        if (!Whole && std::chrono::steady_clock::now() >= end) break;
+        if (!Whole && (f.Chars >= limit || std::chrono::steady_clock::now() >= end)) break;
     }
     f.Cursor.endEditBlock();
-    if (f.Para < paras.size())
-        T->FillTimer.start();
-    else
+    if (f.Shown && (T->textCursor().anchor() != anchor || T->textCursor().position() != caret)) {
+        QTextCursor c(f.Doc);
+        c.setPosition(anchor);
+        c.setPosition(caret, QTextCursor::KeepAnchor);
+        T->setTextCursor(c);
+    }
+    if (f.Para >= paras.size()) {
         ShowFilled(T);
+        return;
+    }
+    if (f.Shown) {
+        // The next step appends as much as fits in its time with its layout, by this one's pace.
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double pace = double(f.Chars - from) / std::max(ms, 1.0);
+        f.StepChars = std::clamp(Integer(pace * double(kStepTime.count())), kStepCharsMin, kStepCharsMax);
+    } else {
+        GiveWidget(T);
+    }
+    ShowKeptSelection(T, false);
+    T->FillTimer.start();
 }
 
 // Puts Doc together for the widget: at once when it is small, else in steps on the loop.
 void StartFill(RichText* T, TRichDocument Doc) {
     T->FillTimer.stop();
-    delete T->Fill.Doc;
+    // (A document the widget shows is its own.)
+    if (!T->Fill.Shown) delete T->Fill.Doc;
     T->Fill = TFill{};
     T->Astral = false;
+    T->Breaks.clear();
     TFill& f = T->Fill;
     f.Doc = new QTextDocument(T);
     f.Doc->setUndoRedoEnabled(false);
@@ -525,11 +572,10 @@ void StartFill(RichText* T, TRichDocument Doc) {
         FillStep(T, true);
         return;
     }
-    // Meanwhile the widget shows an empty page rather than the text it showed before.
+    // Until the first step the widget shows an empty page rather than the text it showed before.
     {
         GuardScope g(T->Guard);
         T->document()->clear();
-        T->Breaks.clear();
     }
     T->FillTimer.start();
 }
@@ -577,6 +623,11 @@ bool TRichEditBackend::Filling(TRichEdit* Edit) {
     return t && t->Fill.Doc;
 }
 
+bool TRichEditBackend::ShowingPart(TRichEdit* Edit) {
+    RichText* t = RichOf(Edit);
+    return t && t->Fill.Doc && t->Fill.Shown;
+}
+
 void TRichEditBackend::Replace(TRichEdit* Edit, Integer Start, Integer OldLength, const TRichDocument& Fragment) {
     RichText* t = RichOf(Edit);
     if (!t) return;
@@ -614,16 +665,18 @@ void TRichEditBackend::SetSelection(TRichEdit* Edit, Integer Start, Integer Leng
         t->Fill.HasSelection = true;
         t->Fill.SelStart = Start;
         t->Fill.SelLength = Length;
-        return;
+        if (!t->Fill.Shown) return;
     }
     GuardScope g(t->Guard);
-    SelectInWidget(t, Start, Length);
+    if (t->Fill.Doc) ShowKeptSelection(t, false);
+    else SelectInWidget(t, Start, Length);
 }
 
 bool TRichEditBackend::GetSelection(TRichEdit* Edit, Integer& Start, Integer& Length) {
     RichText* t = RichOf(Edit);
-    // While the document is put together the control's selection stands.
-    if (!t || t->Fill.Doc) return false;
+    // While the document is put together the control's selection stands, unless the widget shows
+    // the part it is in.
+    if (!t || (t->Fill.Doc && (!t->Fill.Shown || t->Fill.HasSelection))) return false;
     const QTextCursor c = t->textCursor();
     Start = ToChars(t, c.selectionStart());
     Length = ToChars(t, c.selectionEnd()) - Start;

@@ -311,6 +311,60 @@ TEST_F(RichEditTest, ALargeTextIsShownInStepsAndThenWhole) {
     EXPECT_TRUE(caretAtEnd(typed));
 }
 
+// A large text's beginning is shown after the first step, while the rest is still to be appended:
+// a selection set then in the part shown is the widget's at once, a caret the user takes to the end
+// of the part shown stays there as the rest comes, and a character typed or committed by an input
+// method replaces the selection there, the text then whole; one committed to the empty page shown
+// before the first step replaces nothing.
+TEST_F(RichEditTest, TheBeginningOfALargeTextIsShownWhileTheRestIsAppended) {
+    std::string text;
+    for (int i = 0; text.size() < 300000; ++i) text += "line " + std::to_string(i) + " of a long text\r\n";
+    // Turns of the loop (a message each, at most a step) until the view shows a part of the text or all of it.
+    auto showsPart = [](TRichEdit* R) {
+        for (int i = 0; i < 1000 && !TRichEditBackend::ShowingPart(R) && TRichEditBackend::Filling(R); ++i)
+            Application->ProcessMessage();
+        return TRichEditBackend::ShowingPart(R);
+    };
+
+    Rich->SetText(text);
+    ASSERT_TRUE(showsPart(Rich)) << "the view showed nothing of the text before it had all of it";
+    Rich->SetSelStart(5);
+    Rich->SetSelLength(6);
+    EXPECT_EQ(TRichEditBackend::WidgetSelectionText(Rich), "0 of a");
+    // (The key goes in while the view shows a part; the loop runs the steps after it.)
+    uitest::PressKey(Rich, VK_END, {ssCtrl});
+    const Integer shownEnd = Rich->GetSelStart();
+    EXPECT_EQ(text.substr(size_t(shownEnd), 2), "\r\n") << "the caret is not at the end of a line shown";
+    ASSERT_TRUE(uitest::WaitUntil([&] { return !TRichEditBackend::Filling(Rich); }));
+    EXPECT_EQ(Rich->GetSelStart(), shownEnd) << "the caret moved on with the text appended";
+    EXPECT_EQ(Rich->GetText(), text);
+
+    for (const bool key : {true, false}) {
+        SCOPED_TRACE(key ? "typed" : "input method");
+        TRichEdit* typed = Make();
+        typed->SetFocus();
+        typed->SetText(text);
+        ASSERT_TRUE(showsPart(typed));
+        typed->SetSelStart(5);
+        typed->SetSelLength(1);
+        if (key) uitest::TypeText(typed, "x");
+        else uitest::InputMethodCommit(typed, "x");
+        EXPECT_FALSE(TRichEditBackend::Filling(typed));
+        EXPECT_EQ(typed->GetText(), "line x" + text.substr(6));
+        EXPECT_EQ(typed->GetSelStart(), 6);
+    }
+
+    // Before the first step the view shows an empty page: what an input method commits there
+    // replaces nothing of the text.
+    TRichEdit* early = Make();
+    early->SetFocus();
+    early->SetText(text);
+    ASSERT_FALSE(TRichEditBackend::ShowingPart(early));
+    uitest::InputMethodCommit(early, "x");
+    ASSERT_TRUE(uitest::WaitUntil([&] { return !TRichEditBackend::Filling(early); }));
+    EXPECT_EQ(early->GetText(), text);
+}
+
 // A paragraph too long for the widget to lay out as one block is shown in pieces (blocks the
 // widget alone has). Whatever the pieces, the control's text, its selection read back from the
 // widget, the widget's own copy of its selection, and edits made across and beside a piece's
