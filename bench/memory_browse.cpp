@@ -63,15 +63,8 @@ int main(int argc, char** argv) {
     bench::GiveProgramNoArguments(argv[0]);
     // A cold start: no settings, no data and no thumbnail caches from an earlier run.
     for (const char* made : {"program", "store", "data", "cache"}) std::filesystem::remove_all(work + made);
-    std::filesystem::create_directories(work + "program");
-    std::filesystem::create_directories(work + "store");
     std::filesystem::create_directories(work + "empty");
-    setenv("LUMORA_REGISTRY_DIR", (work + "store").c_str(), 1);
-    // The data and caches the program makes for the user go there too.
-    setenv("XDG_DATA_HOME", (work + "data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (work + "cache").c_str(), 1);
-    CopyFileVerified(AppProgramFolder() + "fmt.res", work + "program/fmt.res");
-    SetAppProgramFolder(work + "program/");
+    bench::UseWorkFolder(work);
     const std::string folder = work + "photos/";
     const std::vector<std::string> names = bench::MakeCameraFolder(folder, work + "sources/", Photos, 8);
 
