@@ -84,14 +84,7 @@ class KeysX11 : public ProgramX11 {
 protected:
     // The loop until Condition holds, for a load or a command that waits for a free turn on a
     // busy machine (a minute at most).
-    static bool RunLongUntil(const std::function<bool()>& Condition) {
-        return uitest::WaitUntil(
-            [&] {
-                uitest::IdleTurns(1);
-                return Condition();
-            },
-            60000);
-    }
+    static bool RunLongUntil(const std::function<bool()>& Condition) { return RunUntil(Condition, 60000); }
     // The files of the folder with their sizes, as the disk has them.
     static std::vector<std::string> OnDisk(const std::string& Folder) {
         std::vector<std::string> names;

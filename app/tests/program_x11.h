@@ -159,14 +159,15 @@ private:
 // The program on the virtual display, showing a file of a folder it lists in full details.
 class ProgramX11 : public ProgramTest {
 protected:
-    // The program's own loop, idle turns included, until Condition holds (15 s at most).
-    static bool RunUntil(const std::function<bool()>& Condition) {
+    // The program's own loop, idle turns included, until Condition holds (15 s at most, or
+    // Milliseconds).
+    static bool RunUntil(const std::function<bool()>& Condition, int Milliseconds = 15000) {
         return uitest::WaitUntil(
             [&] {
                 uitest::IdleTurns(1);
                 return Condition();
             },
-            15000);
+            Milliseconds);
     }
     // Runs the loop until the keys the X server sent so far are handled: a Shift sent after them
     // to the window with the keyboard has come through.
