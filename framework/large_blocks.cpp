@@ -158,6 +158,19 @@ void ReturnSpan(TRegion& R, size_t Offset, size_t Bytes) {
 
 }  // namespace
 
+void AdviseLargePages(void* Start, size_t Bytes) {
+#ifdef MADV_HUGEPAGE
+    if (Bytes < 2 * LargePageSize) return;
+    const auto start = reinterpret_cast<uintptr_t>(Start);
+    const uintptr_t first = (start + LargePageSize - 1) & ~(uintptr_t(LargePageSize) - 1);
+    const uintptr_t end = (start + Bytes) & ~(uintptr_t(LargePageSize) - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+    (void)Start;
+    (void)Bytes;
+#endif
+}
+
 void* MapLargePages(size_t Bytes) {
     // One large page more than asked, so that the block can start on a large page boundary.
     void* mapping = mmap(nullptr, Bytes + LargePageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

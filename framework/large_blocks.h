@@ -23,6 +23,12 @@ constexpr size_t LargePageSize = size_t(2) << 20;
 // back it with large pages (without them it still works with small ones); null on failure.
 void* MapLargePages(size_t Bytes);
 
+// Advises the system to back the large pages that lie wholly inside [Start, Start + Bytes) with
+// large pages, so that a long buffer fresh from the ordinary allocator (a long text's characters)
+// costs a page fault per 2 MiB; pages already written stay as they are. Nothing for less than two
+// large pages.
+void AdviseLargePages(void* Start, size_t Bytes);
+
 // Blocks smaller than this belong to the ordinary allocator.
 constexpr size_t LargeBlockMinimum = size_t(256) * 1024;
 

@@ -9,6 +9,7 @@
 #include "framework/clipboard.h"
 #include "framework/dialog_service.h"
 #include "framework/exceptions.h"
+#include "framework/large_blocks.h"
 #include "framework/rich_edit_backend.h"
 #include "framework/stream.h"
 #include "framework/sysutils.h"
@@ -25,6 +26,31 @@ TAlignment FromRich(TRichAlignment A) {
 
 Integer CountBreaks(const std::u32string& S, size_t From, size_t To) {
     return Integer(std::count(S.begin() + std::ptrdiff_t(From), S.begin() + std::ptrdiff_t(To), U'\r'));
+}
+
+// Makes Doc what the control's DisplayDocument gives back once it is flattened: a line break
+// inside a run is U+2028, runs of one format are one, empty runs are gone, and there is a
+// paragraph at least.
+void ShownAsFlattened(TRichDocument& Doc) {
+    if (Doc.Paragraphs.empty()) Doc.NewParagraph();
+    for (TRichParagraph& p : Doc.Paragraphs) {
+        std::vector<TRichRun>& runs = p.Runs;
+        size_t kept = 0;
+        for (size_t i = 0; i < runs.size(); ++i) {
+            TRichRun& r = runs[i];
+            if (r.Text.empty()) continue;
+            if (std::any_of(r.Text.begin(), r.Text.end(), [](char c) { return c == '\r' || c == '\n'; })) {
+                std::string text;
+                for (char c : r.Text)
+                    if (c == '\r' || c == '\n') text += "\xE2\x80\xA8";
+                    else text += c;
+                r.Text = std::move(text);
+            }
+            if (kept > 0 && runs[kept - 1].Format == r.Format) runs[kept - 1].Text += r.Text;
+            else if (kept++ != i) runs[kept - 1] = std::move(r);
+        }
+        runs.resize(kept);
+    }
 }
 
 }  // namespace
@@ -264,6 +290,7 @@ TRichEdit::TFlatDocument TRichEdit::Flatten(const TRichDocument& Doc) {
         for (const TRichRun& r : p.Runs) size += r.Text.size();
     flat.Chars.reserve(size);
     flat.Formats.reserve(size);
+    AdviseLargePages(flat.Chars.data(), size * sizeof(char32_t));
     flat.Paras.reserve(Doc.Paragraphs.size());
     for (size_t p = 0; p < Doc.Paragraphs.size(); ++p) {
         if (p > 0) {
@@ -273,31 +300,52 @@ TRichEdit::TFlatDocument TRichEdit::Flatten(const TRichDocument& Doc) {
         flat.Paras.push_back(Doc.Paragraphs[p].Format);
         for (const TRichRun& r : Doc.Paragraphs[p].Runs) {
             const uint16_t f = Intern(r.Format);
-            for (size_t i = 0; i < r.Text.size();) {
-                char32_t c = Utf8Next(r.Text, i);
-                if (c == U'\r' || c == U'\n') c = kRichLineBreak;
-                flat.Chars.push_back(c);
-                flat.Formats.push_back(f);
+            if (FFormats[f] != r.Format) flat.Exact = false;
+            const std::string& text = r.Text;
+            for (size_t i = 0; i < text.size();) {
+                const auto b = static_cast<unsigned char>(text[i]);
+                char32_t c = b;
+                if (b < 0x80) ++i;
+                else c = Utf8Next(text, i);
+                flat.Chars.push_back(c == U'\r' || c == U'\n' ? kRichLineBreak : c);
             }
+            flat.Formats.resize(flat.Chars.size(), f);
         }
     }
     return flat;
 }
 
-void TRichEdit::SetDocument(const TRichDocument& Doc) {
+void TRichEdit::SetDocument(const TRichDocument& Doc) { SetDocument(TRichDocument(Doc)); }
+
+void TRichEdit::SetDocument(TRichDocument&& Doc) {
     TFlatDocument flat = Flatten(Doc);
     if (flat.Paras.empty()) flat.Paras.assign(1, {});
-    // Set as text from code, then given its formats before the widget is shown it.
+    // Set as text from code, its formats taken on the way (TextReset), before the widget is shown
+    // it.
     ++FPushHeld;
-    SetTextFromCode(std::move(flat.Chars));
+    FResetFlat = &flat;
+    try {
+        SetTextFromCode(std::move(flat.Chars));
+    } catch (...) {
+        FResetFlat = nullptr;
+        --FPushHeld;
+        throw;
+    }
+    FResetFlat = nullptr;
     Perform(CM_TEXTCHANGED);
     --FPushHeld;
     FPushPending = false;
-    if (flat.Formats.size() == FChars.size()) FCharFormats = std::move(flat.Formats);
     FParas = std::move(flat.Paras);
     FParas.resize(size_t(CountBreaks(FChars, 0, FChars.size()) + 1));
     FPending = {true, true};
-    PushText();
+    // The widget is shown the document itself, as GetDocument would give it back, unless the text
+    // was changed on the way in (its case) or a format could not be kept.
+    if (flat.Exact && GetCharCase() == ecNormal) {
+        ShownAsFlattened(Doc);
+        PushDocument(&Doc);
+    } else {
+        PushText();
+    }
 }
 
 bool TRichEdit::InsertDocument(const TRichDocument& Doc, bool User) {
@@ -379,7 +427,8 @@ void TRichEdit::TextReplacing(Integer Start, Integer Length, const std::u32strin
 
 void TRichEdit::TextReset() {
     FDropped.clear();
-    FCharFormats.assign(FChars.size(), 0);
+    if (FResetFlat && FResetFlat->Formats.size() == FChars.size()) FCharFormats = std::move(FResetFlat->Formats);
+    else FCharFormats.assign(FChars.size(), 0);
     FParas.assign(size_t(CountBreaks(FChars, 0, FChars.size()) + 1), {});
     FUndo = {};
     FHasTyping = false;
@@ -474,7 +523,9 @@ void TRichEdit::CreateWindowHandle(const TCreateParams& Params) {
     FPending = {true, true};
 }
 
-void TRichEdit::PushText() {
+void TRichEdit::PushText() { PushDocument(nullptr); }
+
+void TRichEdit::PushDocument(TRichDocument* Whole) {
     if (!HandleAllocated()) {
         FPending = {};
         NoteSelection();
@@ -485,7 +536,7 @@ void TRichEdit::PushText() {
         return;
     }
     if (FPending.Whole || !FPending.Any) {
-        TRichEditBackend::ShowDocument(this, GetDocument());
+        TRichEditBackend::ShowDocument(this, Whole ? std::move(*Whole) : GetDocument());
     } else {
         TRichEditBackend::Replace(this, FPending.Start, FPending.OldLength,
                                   DisplayDocument(FPending.Start, FPending.Start + FPending.NewLength));
@@ -591,8 +642,9 @@ void TRichEdit::LoadData(const std::string& Data) {
     if (!FPlainText && LooksLikeRtf(Data)) {
         FEncoding = {};
         TRichDocument doc = ReadRtf(Data, FFormats[0]);
-        SetDocument(doc);
-        FDropped = std::move(doc.Dropped);
+        std::vector<std::string> dropped = std::move(doc.Dropped);
+        SetDocument(std::move(doc));
+        FDropped = std::move(dropped);
         return;
     }
     SetTextFromCode(DecodePlainText(Data, FEncoding));

@@ -98,6 +98,7 @@ public:
     TRichDocument GetSelectionDocument();
     // Replaces the whole text (from code: Modified and the undo step are cleared).
     void SetDocument(const TRichDocument& Doc);
+    void SetDocument(TRichDocument&& Doc);
     // Replaces the selection by Doc through the gate, as a paste does.
     bool InsertDocument(const TRichDocument& Doc, bool User = true);
     // What of the file last loaded the text does not hold, and a save would not write (the
@@ -161,6 +162,8 @@ private:
         std::u32string Chars;
         std::vector<uint16_t> Formats;
         std::vector<TRichParaFormat> Paras;
+        // False when a format could not be kept (the control holds at most 65,535).
+        bool Exact = true;
     };
     TFlatDocument Flatten(const TRichDocument& Doc);
     uint16_t Intern(const TRichCharFormat& F);
@@ -172,6 +175,9 @@ private:
     bool FormatGate(Integer Start, Integer End, const std::function<void()>& Apply);
     void SaveUndo();
     void NoteSelection();
+    // PushText, the widget shown Whole (the document as GetDocument gives it) when it is shown
+    // the whole text.
+    void PushDocument(TRichDocument* Whole);
 
     bool FPlainText = false;
     TPlainTextEncoding FEncoding;
@@ -193,6 +199,8 @@ private:
     // formats of the paragraphs it ends.
     const std::vector<uint16_t>* FInsertFormats = nullptr;
     const std::vector<TRichParaFormat>* FInsertParas = nullptr;
+    // The document SetDocument sets, whose character formats the text takes when it is reset.
+    TFlatDocument* FResetFlat = nullptr;
 
     struct TUndoState {
         bool Valid = false;

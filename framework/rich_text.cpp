@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "framework/large_blocks.h"
 #include "framework/sysutils.h"
 
 namespace {
@@ -108,6 +109,7 @@ std::u32string DecodePlainText(std::string_view Data, TPlainTextEncoding& Encodi
     std::u32string text;
     // Room too for each LF to become CR LF, as a memo keeps its breaks.
     text.reserve(Data.size() + size_t(std::count(Data.begin(), Data.end(), '\n')));
+    AdviseLargePages(text.data(), text.capacity() * sizeof(char32_t));
     if (Data.substr(0, 3) == "\xEF\xBB\xBF") {
         Encoding.Charset = TPlainTextEncoding::ceUtf8Bom;
         Data.remove_prefix(3);

@@ -25,6 +25,9 @@ constexpr int kDefaultHalfPoints = 24;
 
 enum class TDest : uint8_t { Text, Skip, FontTable, ColorTable };
 
+// A character that is text as it stands: printable ASCII that starts no group, control or escape.
+constexpr bool IsPlainChar(char C) { return C >= 0x20 && C < 0x7F && C != '\\' && C != '{' && C != '}'; }
+
 enum class TKw : uint8_t {
     Unknown,
     Rtf, AnsiCpg, Deff, FontTable, ColorTable, F, FCharset, FCpg, Red, Green, Blue,
@@ -216,6 +219,11 @@ private:
     void ControlSymbol(char C);
     void Character(char C);
     void Emit(char32_t Ch);
+    // Text is read in the group's state S: a change of format ends the run read so far.
+    void TextIn(const TGroupState& S);
+    // Reads the span of plain characters from the one just taken (at P - 1) at once, as
+    // Character would one by one; false (nothing read) where that does more than add them.
+    bool PlainSpan();
     void EmitByte(uint8_t B);
     void FlushBytes();
     void FlushText();
@@ -282,14 +290,33 @@ void TRtfReader::Emit(char32_t Ch) {
     }
     Ch = RichTextChar(Ch);
     if (!Ch) return;
-    LastTextPara = s.Para;
-    HasLastTextPara = true;
-    if (s.Font != TextState.Font || s.HalfPoints != TextState.HalfPoints || s.Style != TextState.Style ||
-        s.Color != TextState.Color) {
-        FlushText();
-        TextState = s;
-    }
+    TextIn(s);
     Utf8Append(Text, Ch);
+}
+
+void TRtfReader::TextIn(const TGroupState& S) {
+    LastTextPara = S.Para;
+    HasLastTextPara = true;
+    if (S.Font != TextState.Font || S.HalfPoints != TextState.HalfPoints || S.Style != TextState.Style ||
+        S.Color != TextState.Color) {
+        FlushText();
+        TextState = S;
+    }
+}
+
+bool TRtfReader::PlainSpan() {
+    const size_t from = P - 1;
+    if (!IsPlainChar(D[from]) || Skipping() || Top().Dest != TDest::Text || !Bytes.empty() || SkipChars > 0 ||
+        HighSurrogate)
+        return false;
+    size_t end = P;
+    while (end < D.size() && IsPlainChar(D[end])) ++end;
+    GroupStart = false;
+    StarPending = false;
+    TextIn(Top());
+    Text.append(D.data() + from, end - from);
+    P = end;
+    return true;
 }
 
 void TRtfReader::FlushText() {
@@ -547,7 +574,7 @@ void TRtfReader::Character(char C) {
         return;
     }
     const uint8_t b = uint8_t(C);
-    if (b >= 0x80 || (DoubleByteCodePage(CodePage()) && !Bytes.empty())) {
+    if (b >= 0x80 || (!Bytes.empty() && DoubleByteCodePage(CodePage()))) {
         EmitByte(b);
         return;
     }
@@ -608,6 +635,7 @@ TRichDocument TRtfReader::Read() {
             Emit(U'\t');
             continue;
         }
+        if (PlainSpan()) continue;
         GroupStart = false;
         StarPending = false;
         Character(c);

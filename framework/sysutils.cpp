@@ -191,24 +191,45 @@ char32_t Utf8Next(std::string_view S, size_t& Pos) {
     return cp;
 }
 
+namespace {
+
+// The bytes Utf8Put writes for Ch.
+size_t Utf8Size(char32_t Ch) {
+    if (Ch < 0x80 || (Ch >= 0xDC80 && Ch <= 0xDCFF)) return 1;
+    return Ch < 0x800 ? 2 : Ch < 0x10000 ? 3 : 4;
+}
+
+// Writes Ch at O; answers the end of what it wrote.
+char* Utf8Put(char* O, char32_t Ch) {
+    if (Ch < 0x80) {
+        *O++ = static_cast<char>(Ch);
+    } else if (Ch < 0x800) {
+        *O++ = static_cast<char>(0xC0 | Ch >> 6);
+        *O++ = static_cast<char>(0x80 | (Ch & 0x3F));
+    } else if (Ch >= 0xDC80 && Ch <= 0xDCFF) {
+        *O++ = static_cast<char>(Ch - 0xDC00);  // a stray byte read by Utf8Next
+    } else if (Ch < 0x10000) {
+        *O++ = static_cast<char>(0xE0 | Ch >> 12);
+        *O++ = static_cast<char>(0x80 | (Ch >> 6 & 0x3F));
+        *O++ = static_cast<char>(0x80 | (Ch & 0x3F));
+    } else {
+        *O++ = static_cast<char>(0xF0 | Ch >> 18);
+        *O++ = static_cast<char>(0x80 | (Ch >> 12 & 0x3F));
+        *O++ = static_cast<char>(0x80 | (Ch >> 6 & 0x3F));
+        *O++ = static_cast<char>(0x80 | (Ch & 0x3F));
+    }
+    return O;
+}
+
+}  // namespace
+
 void Utf8Append(std::string& S, char32_t Ch) {
     if (Ch < 0x80) {
         S.push_back(static_cast<char>(Ch));
-    } else if (Ch < 0x800) {
-        S.push_back(static_cast<char>(0xC0 | Ch >> 6));
-        S.push_back(static_cast<char>(0x80 | (Ch & 0x3F)));
-    } else if (Ch >= 0xDC80 && Ch <= 0xDCFF) {
-        S.push_back(static_cast<char>(Ch - 0xDC00));  // a stray byte read by Utf8Next
-    } else if (Ch < 0x10000) {
-        S.push_back(static_cast<char>(0xE0 | Ch >> 12));
-        S.push_back(static_cast<char>(0x80 | (Ch >> 6 & 0x3F)));
-        S.push_back(static_cast<char>(0x80 | (Ch & 0x3F)));
-    } else {
-        S.push_back(static_cast<char>(0xF0 | Ch >> 18));
-        S.push_back(static_cast<char>(0x80 | (Ch >> 12 & 0x3F)));
-        S.push_back(static_cast<char>(0x80 | (Ch >> 6 & 0x3F)));
-        S.push_back(static_cast<char>(0x80 | (Ch & 0x3F)));
+        return;
     }
+    char bytes[4];
+    S.append(bytes, size_t(Utf8Put(bytes, Ch) - bytes));
 }
 
 Integer Utf8Length(std::string_view S) {
@@ -259,11 +280,14 @@ std::u32string Utf8ToCodePoints(std::string_view S) {
 }
 
 std::string CodePointsToUtf8(std::u32string_view S) {
-    std::string out;
-    out.reserve(S.size());
+    // Sized first, so that a long text is written once.
+    size_t size = 0;
+    for (char32_t c : S) size += Utf8Size(c);
+    std::string out(size, '\0');
+    char* o = out.data();
     for (char32_t c : S)
-        if (c < 0x80) out.push_back(static_cast<char>(c));
-        else Utf8Append(out, c);
+        if (c < 0x80) *o++ = static_cast<char>(c);
+        else o = Utf8Put(o, c);
     return out;
 }
 

@@ -277,6 +277,66 @@ TEST_F(RichEditTest, TheWidgetShowsTheDocumentAfterEveryKindOfChange) {
     EXPECT_NE(a.Pixels, c.Pixels);
 }
 
+// A document set whole goes to the widget as it stands, not read back from the control: what the
+// widget shows is still what the control holds, a line break inside a run, an empty run, runs of
+// one format side by side, bytes that are not UTF-8 and a document of no paragraph included (the
+// same document set again as the control gives it back shows alike, pixel for pixel and in the
+// widget's own text).
+TEST_F(RichEditTest, ADocumentSetWholeIsShownAsTheControlHoldsIt) {
+    TRichCharFormat plain, bold, big;
+    bold.Style = {fsBold};
+    big.HalfPoints = 40;
+    auto doc = [](std::vector<std::vector<TRichRun>> Paragraphs) {
+        TRichDocument d;
+        for (auto& runs : Paragraphs) {
+            d.NewParagraph();
+            d.Paragraphs.back().Runs = std::move(runs);
+        }
+        return d;
+    };
+    auto bulleted = [](TRichDocument D) {
+        D.Paragraphs.front().Format.Bullet = true;
+        return D;
+    };
+    const struct {
+        const char* What;
+        TRichDocument Doc;
+        std::string Text;  // the control's text
+    } cases[] = {
+        {"breaks inside runs", doc({{{"one\ntwo\r\nthree\rfour", plain}, {"five", bold}}}),
+         "one\u2028two\u2028\u2028three\u2028four" "five"},
+        {"a break inside a bulleted paragraph's run", bulleted(doc({{{"first\nsecond", plain}}, {{"next", bold}}})),
+         "first\u2028second\r\nnext"},
+        {"empty runs", doc({{{"", bold}, {"a", plain}, {"", big}, {"b", bold}}, {{"", big}}}), "ab\r\n"},
+        {"runs of one format", doc({{{"a", bold}, {"b", bold}, {"c", plain}, {"d", plain}}, {{"e", big}}}),
+         "abcd\r\ne"},
+        {"not UTF-8", doc({{{"caf\xE9 \xC3(", plain}, {"\xED\xA0\x80!", bold}}}), ""},
+        {"no paragraph", TRichDocument{}, ""},
+    };
+    // The focus elsewhere, so that neither shows a caret.
+    auto* sink = new TEdit(Form);
+    sink->SetParent(Form);
+    sink->SetTop(250);
+    sink->SetFocus();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        Rich->SetDocument(c.Doc);
+        TRichEdit* again = Make();
+        again->SetDocument(Rich->GetDocument());
+        if (!c.Text.empty()) {
+            EXPECT_EQ(Rich->GetText(), c.Text);
+        }
+        for (TRichEdit* r : {Rich, again}) r->SetLeft(10);
+        uitest::ProcessEvents();
+        EXPECT_EQ(uitest::Capture(Rich).Pixels, uitest::Capture(again).Pixels);
+        Rich->SelectAll();
+        again->SelectAll();
+        EXPECT_EQ(TRichEditBackend::WidgetSelectionText(Rich), TRichEditBackend::WidgetSelectionText(again));
+        EXPECT_EQ(Rich->GetDocument().Paragraphs.size(), again->GetDocument().Paragraphs.size());
+        again->SetVisible(false);
+    }
+}
+
 // A large text reaches the widget in steps on the loop: meanwhile the control's selection stands
 // and a typed character completes it first; either way the widget then holds the whole text (the
 // caret it is given at the end stays there).

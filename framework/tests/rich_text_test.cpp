@@ -146,6 +146,8 @@ TEST(RichTextRead, MalformedInput) {
         {"{\\rtf1 {\\fonttbl{\\f0\\fcharset128 J;}}\\f0 \\'82\\'a0\\'82}", "\xE3\x81\x82\xEF\xBF\xBD"},
         {std::string("{\\rtf1 nul\0byte}", 15), "nulbyte"},
         {"{\\rtf1 {\\*}{\\*\\*}{}\\*x}", "x"},
+        // Plain text after a byte still to be decoded, or after \uN with its fallback to skip.
+        {"{\\rtf1 caf\\'e9s, \\u8212?dash\\uc2\\u8212??two}", "caf\xC3\xA9s, \xE2\x80\x94" "dash\xE2\x80\x94" "two"},
         // Control characters but the tab are no text, in RTF and plain text alike; a byte that is
         // not UTF-8 in a file marked UTF-8 reads as U+FFFD.
         {"{\\rtf1 del\x7F\\u127?\\u12?\\u0?\x0C ok}", "del ok"},

@@ -353,4 +353,12 @@ TEST(Utf8, CodePointHelpers) {
     const std::string stray = "a\xE9\xFF\xF0\x9F\x98\x80\xC0\xAF";  // stray bytes, an emoji, an overlong form
     EXPECT_EQ(CodePointsToUtf8(Utf8ToCodePoints(stray)), stray);
     EXPECT_EQ(Utf8Length(stray), 6);
+    // A whole text is written as each character is appended, characters of every length and the
+    // stray bytes' stand-ins at their bounds among them.
+    const std::u32string every = {U'a',    0x7F,   0x80,   0x7FF,   0x800,    0xD800,   0xDC7F,  0xDC80,
+                                  0xDCFF,  0xDD00, 0xFFFF, 0x10000, 0x10FFFF, 0x110000, U'z'};
+    std::string appended;
+    for (char32_t c : every) Utf8Append(appended, c);
+    EXPECT_EQ(CodePointsToUtf8(every), appended);
+    EXPECT_EQ(appended.size(), 1 + 1 + 2 + 2 + 3 + 3 + 3 + 1 + 1 + 3 + 3 + 4 + 4 + 4 + 1u);
 }
