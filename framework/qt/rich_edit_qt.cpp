@@ -50,10 +50,10 @@ namespace {
 // A document of more characters than this is put together in steps.
 constexpr Integer kWholeChars = 64 * 1024;
 // A step ends once it has taken this long, after a piece or a text of lines.
-constexpr auto kStepTime = std::chrono::milliseconds(20);
+constexpr auto kStepTime = std::chrono::milliseconds(10);
 // The bounds of the characters a step appends to the document the widget shows.
 constexpr Integer kStepCharsMin = 8 * 1024;
-constexpr Integer kStepCharsMax = 1024 * 1024;
+constexpr Integer kStepCharsMax = 256 * 1024;
 // A paragraph of more characters than this is shown in blocks of at most this many, each ending
 // after the last space among its last kPieceSlack characters when there is one.
 constexpr Integer kPieceChars = 16 * 1024;
