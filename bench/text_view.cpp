@@ -9,7 +9,12 @@
 //   "text view 2 MB one line": a file of one line of 2 MB (a minified page, a log without breaks);
 //   "text view 50,000 lines": a file of 2.6 MB in 50,000 lines of varied length;
 // each at most 1.5 times the peer; and "text view growth 200 KB to 2 MB" of one line (at most
-// 12). The view is 1000 x 700 and wraps its lines, as the window shows text by default.
+// 12). Then "text view longest step" of each of them and of two rich texts, the same texts as RTF
+// ("rich text one line", in runs of two formats, and "rich text 50,000 paragraphs"): the longest
+// the window is held from choosing the file until the view has all of it (the load, each step of
+// the loop meanwhile, the paint), the worst of three runs, at most 100 ms, against the peer's
+// whole load (Qt's rich text view, QTextEdit, shows the same texts as HTML). The view is
+// 1000 x 700 and wraps its lines, as the window shows text by default.
 //   text_view [WORK_FOLDER]   (default: text-view-bench beside the program)
 
 #include <algorithm>
@@ -78,6 +83,30 @@ std::string ToRtf(const std::string& Text) {
     return rtf + "}";
 }
 
+// The same as HTML, for Qt's rich text view.
+std::string ToHtml(const std::string& Text) {
+    std::string html = "<html><body style=\"font-family: Arial; font-size: 10pt\"><p>";
+    bool bold = false;
+    unsigned words = 0;
+    for (char c : Text) {
+        if (c == '\n') {
+            html += bold ? "</b></p>\n<p><b>" : "</p>\n<p>";
+        } else if (c == ' ' && ++words % 8 == 0) {
+            bold = !bold;
+            html += bold ? " <b>" : "</b> ";
+        } else if (c == '<') {
+            html += "&lt;";
+        } else if (c == '>') {
+            html += "&gt;";
+        } else if (c == '&') {
+            html += "&amp;";
+        } else {
+            html += c;
+        }
+    }
+    return html + (bold ? "</b></p></body></html>" : "</p></body></html>");
+}
+
 void WriteFile(const std::string& Name, const std::string& Data) {
     std::ofstream(Name, std::ios::binary) << Data;
 }
@@ -111,12 +140,20 @@ double LongestTurnMs(const std::function<bool()>& Done, double TimeoutMs) {
     return longest;
 }
 
-// Milliseconds from choosing File to the text view's first paint of it (its steps on the loop
-// until it shows the file's beginning included), best of three, each after the window showed
-// Other; negative when the view did not then come to show the whole file (Chars characters, when
-// not negative).
-double OpenMs(const std::string& File, Integer Chars, const std::string& Other) {
-    double best = 1e300;
+struct TOpening {
+    // Milliseconds from choosing the file to the text view's first paint of it (its steps on the
+    // loop until it shows the file's beginning included), the best of three runs; negative when
+    // the view did not then come to show the whole file.
+    double FirstPaint = 1e300;
+    // The longest the window was held meanwhile, until the view had the whole file: the load, a
+    // turn of the loop or the paint; the worst of the three runs.
+    double LongestStep = 0;
+};
+
+// Opens File three times, each after the window showed Other; Chars: the characters the view is
+// to show (a negative number: not checked).
+TOpening Open(const std::string& File, Integer Chars, const std::string& Other) {
+    TOpening o;
     for (int r = 0; r < 3; ++r) {
         // Another file first: the window does not load again the file it shows.
         frmMain->LoadFile(Other, lhDirect);
@@ -126,28 +163,20 @@ double OpenMs(const std::string& File, Integer Chars, const std::string& Other) 
         frmMain->LoadFile(File, lhDirect);
         const auto loaded = bench::Clock::now();
         TRichEdit* view = frmMain->RTFPanel;
-        const bool phases = std::getenv("TEXT_VIEW_PHASES") != nullptr;
-        double longest = 0;
-        auto shows = [&] { return TRichEditBackend::ShowingPart(view) || !TRichEditBackend::Filling(view); };
-        if (phases)
-            longest = LongestTurnMs(shows, 600000);
-        else
-            bench::RunLoopUntil(shows, 600000);
+        double longest =
+            LongestTurnMs([&] { return TRichEditBackend::ShowingPart(view) || !TRichEditBackend::Filling(view); }, 600000);
         const auto shown = bench::Clock::now();
         view->Repaint();
         const auto painted = bench::Clock::now();
-        const double t = bench::Ms(t0, painted);
-        if (phases)
-            longest = std::max(longest, LongestTurnMs([&] { return !TRichEditBackend::Filling(view); }, 600000));
-        else
-            bench::RunLoopUntil([&] { return !TRichEditBackend::Filling(view); }, 600000);
+        longest = std::max({longest, bench::Ms(t0, loaded), bench::Ms(shown, painted),
+                            LongestTurnMs([&] { return !TRichEditBackend::Filling(view); }, 600000)});
         // With TEXT_VIEW_PHASES set, the time of each phase is printed too (until the view shows the
         // file's beginning, its paint, and until the view has the whole text), and the longest turn
         // of the loop until then and in the 3 s after (where the widget lays the text out).
-        if (phases) {
+        if (std::getenv("TEXT_VIEW_PHASES")) {
             const auto whole = bench::Clock::now();
             const double after = LongestTurnMs([] { return false; }, 3000);
-            std::printf("    %s: loaded %.1f ms, shown %.1f ms, painted %.1f ms, whole text %.1f ms; longest turn %.1f ms, "
+            std::printf("    %s: loaded %.1f ms, shown %.1f ms, painted %.1f ms, whole text %.1f ms; longest step %.1f ms, "
                         "after %.1f ms\n",
                         File.c_str(), bench::Ms(t0, loaded), bench::Ms(loaded, shown), bench::Ms(shown, painted),
                         bench::Ms(t0, whole), longest, after);
@@ -155,11 +184,22 @@ double OpenMs(const std::string& File, Integer Chars, const std::string& Other) 
         if (TRichEditBackend::Filling(view) || (Chars >= 0 && view->GetTextLength() != Chars)) {
             std::fprintf(stderr, "%s: the view shows %d of %d characters\n", File.c_str(), int(view->GetTextLength()),
                          int(Chars));
-            return -1;
+            o.FirstPaint = -1;
+            return o;
         }
-        best = std::min(best, t);
+        o.FirstPaint = std::min(o.FirstPaint, bench::Ms(t0, painted));
+        o.LongestStep = std::max(o.LongestStep, longest);
     }
-    return best;
+    return o;
+}
+
+// "text view longest step, WHAT: ours X ms, PEER Y ms, ratio R (ours at most 100 ms) met"; true
+// when met.
+bool LongestStepLine(const std::string& What, const TOpening& Ours, const char* Peer, double PeerMs) {
+    const bool met = Ours.FirstPaint > 0 && Ours.LongestStep <= 100;
+    std::printf("text view longest step, %s: ours %.1f ms, %s %.1f ms, ratio %.2f (ours at most 100 ms) %s\n",
+                What.c_str(), Ours.LongestStep, Peer, PeerMs, Ours.LongestStep / PeerMs, met ? "met" : "NOT met");
+    return met;
 }
 
 // Characters of UTF-8 text, a line break (LF) counting two as the view keeps it (CR LF).
@@ -192,12 +232,11 @@ int main(int argc, char** argv) {
                  // 50,000 lines of about 52 bytes.
                  {"lines-50000.txt", MakeText(2600u << 10, 9)}};
     for (const TFile& f : files) WriteFile(texts + f.Name, f.Text);
-    // With TEXT_VIEW_PHASES set, rich texts of 2 MB too: one paragraph in runs of two formats, and
-    // 50,000 paragraphs.
-    const bool phases = std::getenv("TEXT_VIEW_PHASES") != nullptr;
-    const TFile rich[] = {{"rtf-line-2m.rtf", ToRtf(files[1].Text)}, {"rtf-lines.rtf", ToRtf(files[3].Text)}};
-    if (phases)
-        for (const TFile& f : rich) WriteFile(texts + f.Name, f.Text);
+    // The rich texts: the 2 MB line as one paragraph in runs of two formats, and the 50,000 lines
+    // as paragraphs; and the same as HTML for the peer.
+    const TFile rich[] = {{"rtf-line-2m.rtf", ToRtf(files[1].Text)}, {"rtf-lines.rtf", ToRtf(files[3].Text)},
+                          {"html-line-2m.html", ToHtml(files[1].Text)}, {"html-lines.html", ToHtml(files[3].Text)}};
+    for (const TFile& f : rich) WriteFile(texts + f.Name, f.Text);
     std::printf("(%s lines in the 50,000-line file)\n",
                 std::to_string(std::count(files[3].Text.begin(), files[3].Text.end(), '\n')).c_str());
 
@@ -206,16 +245,25 @@ int main(int argc, char** argv) {
     const std::string face = view->GetFont()->GetName();
     const int points = view->GetFont()->GetSize();
     bool met = true;
-    const double one = OpenMs(texts + files[1].Name, CharCount(files[1].Text), texts + files[0].Name);
+    const TOpening one = Open(texts + files[1].Name, CharCount(files[1].Text), texts + files[0].Name);
     const double onePeer = lumora_bench::QtPlainTextViewMs(texts + files[1].Name, ViewW, ViewH, face, points, 3);
-    met &= bench::ScalingLine("text view 2 MB one line", one, "QPlainTextEdit", onePeer, 1.5) && one > 0;
-    const double lines = OpenMs(texts + files[3].Name, CharCount(files[3].Text), texts + files[0].Name);
+    met &= bench::ScalingLine("text view 2 MB one line", one.FirstPaint, "QPlainTextEdit", onePeer, 1.5) &&
+           one.FirstPaint > 0;
+    const TOpening lines = Open(texts + files[3].Name, CharCount(files[3].Text), texts + files[0].Name);
     const double linesPeer = lumora_bench::QtPlainTextViewMs(texts + files[3].Name, ViewW, ViewH, face, points, 3);
-    met &= bench::ScalingLine("text view 50,000 lines", lines, "QPlainTextEdit", linesPeer, 1.5) && lines > 0;
-    const double small = OpenMs(texts + files[2].Name, CharCount(files[2].Text), texts + files[0].Name);
-    met &= bench::ScalingLine("text view growth 200 KB to 2 MB", one, "200 KB", small, 12) && small > 0;
-    if (phases)
-        for (const TFile& f : rich) OpenMs(texts + f.Name, -1, texts + files[0].Name);
+    met &= bench::ScalingLine("text view 50,000 lines", lines.FirstPaint, "QPlainTextEdit", linesPeer, 1.5) &&
+           lines.FirstPaint > 0;
+    const TOpening small = Open(texts + files[2].Name, CharCount(files[2].Text), texts + files[0].Name);
+    met &= bench::ScalingLine("text view growth 200 KB to 2 MB", one.FirstPaint, "200 KB", small.FirstPaint, 12) &&
+           small.FirstPaint > 0;
+    const TOpening richOne = Open(texts + rich[0].Name, -1, texts + files[0].Name);
+    const double richOnePeer = lumora_bench::QtRichTextViewMs(texts + rich[2].Name, ViewW, ViewH, face, points, 3);
+    const TOpening richLines = Open(texts + rich[1].Name, -1, texts + files[0].Name);
+    const double richLinesPeer = lumora_bench::QtRichTextViewMs(texts + rich[3].Name, ViewW, ViewH, face, points, 3);
+    met &= LongestStepLine("2 MB one line", one, "QPlainTextEdit", onePeer);
+    met &= LongestStepLine("50,000 lines", lines, "QPlainTextEdit", linesPeer);
+    met &= LongestStepLine("rich text one line", richOne, "QTextEdit", richOnePeer);
+    met &= LongestStepLine("rich text 50,000 paragraphs", richLines, "QTextEdit", richLinesPeer);
     FreeProgramForms();
     std::printf("%s\n", met ? "text view targets met" : "text view targets NOT met");
     return 0;

@@ -1,6 +1,6 @@
 #pragma once
-// Qt's own plain text view, as the peer of the text view benchmark (built into bench/text_view
-// only).
+// Qt's own plain and rich text views, as the peers of the text view benchmark (built into
+// bench/text_view only).
 
 #include <string>
 
@@ -10,5 +10,7 @@ namespace lumora_bench {
 // Width x Height showing it, wrapped at the widget's width, in the font Face of Points points; the
 // best of Runs. Answers a negative number when the file cannot be read.
 double QtPlainTextViewMs(const std::string& File, int Width, int Height, const std::string& Face, int Points, int Runs);
+// The same for a QTextEdit showing the HTML file File.
+double QtRichTextViewMs(const std::string& File, int Width, int Height, const std::string& Face, int Points, int Runs);
 
 }  // namespace lumora_bench
