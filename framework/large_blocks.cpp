@@ -162,8 +162,8 @@ void AdviseLargePages(void* Start, size_t Bytes) {
 #ifdef MADV_HUGEPAGE
     if (Bytes < 2 * LargePageSize) return;
     const auto start = reinterpret_cast<uintptr_t>(Start);
-    const uintptr_t first = (start + LargePageSize - 1) & ~(uintptr_t(LargePageSize) - 1);
-    const uintptr_t end = (start + Bytes) & ~(uintptr_t(LargePageSize) - 1);
+    const uintptr_t first = RoundUp(start, LargePageSize);
+    const uintptr_t end = (start + Bytes) / LargePageSize * LargePageSize;
     if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 #else
     (void)Start;
