@@ -16,10 +16,11 @@
 #include <string>
 #include <vector>
 
-// jconfig.h (through jpeglib.h) first: jerror.h numbers the messages by the library's version and
-// build options, which it defines.
-#include <jerror.h>
 #include <jpeglib.h>
+
+// After jpeglib.h: jerror.h numbers the messages by the library's version and build options, which
+// jconfig.h (through jpeglib.h) defines.
+#include <jerror.h>
 
 #include "imaging/bitmap_routines.h"
 #include "imaging/formats/codec_support.h"
