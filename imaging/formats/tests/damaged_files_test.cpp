@@ -314,21 +314,29 @@ TEST(DamagedFiles, ZlibStreamsThatEndInErrorAreSaidDamaged) {
         c[idatAt].Data[i] ^= 0x01;
         cases.push_back({"png: data byte " + std::to_string(i) + " changed", PngFile(c), false});
     }
-    for (size_t split : {size_t(4), size_t(6)}) {
-        // The check in an image data chunk of its own (or with the last bytes of the data), wrong:
-        // libpng meets it only after the last row.
-        std::vector<TPngChunk> c = chunks;
-        Bytes data = stream;
-        data.back() ^= 0x01;
-        c[idatAt].Data.assign(data.begin(), data.end() - std::ptrdiff_t(split));
-        c.insert(c.begin() + std::ptrdiff_t(idatAt) + 1,
-                 {"IDAT", Bytes(data.end() - std::ptrdiff_t(split), data.end())});
-        cases.push_back({"png: check in a chunk after " + std::to_string(split) + " bytes", PngFile(c), true});
-    }
-    {
-        std::vector<TPngChunk> c = chunks;
+    // Interlaced too: the library's other way through the rows.
+    for (const bool interlaced : {false, true}) {
+        const std::string how = interlaced ? "png, interlaced: " : "png: ";
+        const std::vector<TPngChunk> own =
+            interlaced ? PngChunks(Written("zlib-interlaced.png", [](TIOParamsVals& p) { p.PNGInterlaced = true; }))
+                       : chunks;
+        const auto at = std::find_if(own.begin(), own.end(), [](const TPngChunk& c) { return c.Kind == "IDAT"; });
+        ASSERT_NE(at, own.end());
+        const size_t ownAt = size_t(at - own.begin());
+        for (size_t split : {size_t(4), size_t(6)}) {
+            // The check in an image data chunk of its own (or with the last bytes of the data),
+            // wrong: libpng meets it only after the last row.
+            std::vector<TPngChunk> c = own;
+            Bytes data = own[ownAt].Data;
+            data.back() ^= 0x01;
+            c[ownAt].Data.assign(data.begin(), data.end() - std::ptrdiff_t(split));
+            c.insert(c.begin() + std::ptrdiff_t(ownAt) + 1,
+                     {"IDAT", Bytes(data.end() - std::ptrdiff_t(split), data.end())});
+            cases.push_back({how + "check in a chunk after " + std::to_string(split) + " bytes", PngFile(c), true});
+        }
+        std::vector<TPngChunk> c = own;
         c.insert(c.begin() + 1, {"tEXt", Bytes({'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'i'})});
-        cases.push_back({"png: a text chunk's CRC wrong", PngFile(c, "tEXt"), true});
+        cases.push_back({how + "a text chunk's CRC wrong", PngFile(c, "tEXt"), true});
     }
 
     std::vector<std::string> paths;
@@ -350,6 +358,18 @@ TEST(DamagedFiles, ZlibStreamsThatEndInErrorAreSaidDamaged) {
             if (cases[i].CheckAlone) {
                 EXPECT_GT(ours.Image.Width, 0) << "the picture read is not shown";
             }
+        }
+        // A thumbnail's read, rows shrunk as they come, says so too.
+        if (cases[i].CheckAlone && cases[i].What[0] == 'p') {
+            TBitmap small;
+            TImagoIO* io = new TImagoIO(nullptr);
+            io->SetAttachedBitmap(&small);
+            io->GetParams()->PNGReduceWidth = 8;
+            io->GetParams()->PNGReduceHeight = 8;
+            io->LoadFromFile(paths[i]);
+            EXPECT_TRUE(io->GetAborting()) << "a thumbnail read silently";
+            EXPECT_EQ(io->GetLoadFailure(), ImgDamagedText);
+            io->Free();
         }
         std::remove(paths[i].c_str());
     }
