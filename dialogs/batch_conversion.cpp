@@ -355,49 +355,57 @@ bool TdlgBatchConversion::RunBatch() {
             std::string Written, Cause;
             int Error = 0;
         } failure;
-        if (!result.Loaded || (!result.File && result.Error == 0)) {
-            failure.Cause = result.Cause.empty() ? "The picture could not be converted." : result.Cause;
-        } else {
-            std::string step = "Opening file, " + rec.Name;
-            if (ops.Transform != btNone) progress(k + 1, step = "Transforming file, " + rec.Name);
-            if (ops.Resize != brNone) progress(k + 1, step);
-            if (ops.ColourDepth >= 0) progress(k + 1, "Setting Colour Depth for " + rec.Name);
-            if (!progress(k + 1, "Saving file, " + target)) {
-                cancelled = true;
-                break;
-            }
-            std::string answer;
-            if (!result.File) {
-                failure = {target, "", result.Error};
+        try {
+            if (!result.Loaded || (!result.File && result.Error == 0)) {
+                failure.Cause = result.Cause.empty() ? "The picture could not be converted." : result.Cause;
             } else {
-                SetLastOSError(0);
-                try {
-                    dlgOpenDirectory->CheckConfirmOverwrite(rec.FullName, target, false, answer, result.File.get());
-                } catch (...) {
-                    // The answer holds the name the new file was being given.
-                    failure = {answer.empty() ? target : answer, "", GetLastOSError()};
-                }
-            }
-            if (failure.Written.empty()) {
-                if (answer.empty()) {
-                    stopped = true;
+                std::string step = "Opening file, " + rec.Name;
+                if (ops.Transform != btNone) progress(k + 1, step = "Transforming file, " + rec.Name);
+                if (ops.Resize != brNone) progress(k + 1, step);
+                if (ops.ColourDepth >= 0) progress(k + 1, "Setting Colour Depth for " + rec.Name);
+                if (!progress(k + 1, "Saving file, " + target)) {
+                    cancelled = true;
                     break;
                 }
-                if (answer == "1") {
-                    notConverted.push_back({rec.FullName, "Skipped at the question about the file " + target + "."});
-                    continue;
-                }
-                // The original goes only when the new file is there under another name and reads back.
-                TImageProperties props;
-                if (GetFileSizeByName(answer) <= 0 || !checker.GetImageFileProperties(answer, props)) {
-                    failure = {answer, "The file written, " + answer + ", does not read back as a picture.", 0};
+                std::string answer;
+                if (!result.File) {
+                    failure = {target, "", result.Error};
                 } else {
-                    ++converted;
-                    if (chkDeleteOriginal->GetChecked() && !SameFile(answer, rec.FullName))
-                        dlgOpenDirectory->dodeletefile(rec.FullName, 0, false, false, false);
-                    continue;
+                    SetLastOSError(0);
+                    try {
+                        dlgOpenDirectory->CheckConfirmOverwrite(rec.FullName, target, false, answer, result.File.get());
+                    } catch (...) {
+                        // The answer holds the name the new file was being given.
+                        failure = {answer.empty() ? target : answer, "", GetLastOSError()};
+                    }
+                }
+                if (failure.Written.empty()) {
+                    if (answer.empty()) {
+                        stopped = true;
+                        break;
+                    }
+                    if (answer == "1") {
+                        notConverted.push_back(
+                            {rec.FullName, "Skipped at the question about the file " + target + "."});
+                        continue;
+                    }
+                    // The original goes only when the new file is there under another name and reads back.
+                    TImageProperties props;
+                    if (GetFileSizeByName(answer) <= 0 || !checker.GetImageFileProperties(answer, props)) {
+                        failure = {answer, "The file written, " + answer + ", does not read back as a picture.", 0};
+                    } else {
+                        if (chkDeleteOriginal->GetChecked() && !SameFile(answer, rec.FullName))
+                            dlgOpenDirectory->dodeletefile(rec.FullName, 0, false, false, false);
+                        ++converted;
+                        continue;
+                    }
                 }
             }
+        } catch (const std::exception& e) {
+            // Anything else that failed on the way (the file's new name is not known then).
+            if (failure.Written.empty()) failure.Cause = e.what();
+        } catch (...) {
+            if (failure.Written.empty()) failure.Cause = "The picture could not be converted.";
         }
         if (!failure.Written.empty()) {
             if (failure.Cause.empty())
