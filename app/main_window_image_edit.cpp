@@ -226,10 +226,17 @@ bool TfrmMain::WriteImageThroughProtocol(TImagoIO* IO, const std::string& Source
         pending.Write(std::string_view(static_cast<const char*>(data.GetMemory()), size_t(data.GetSize())));
         data.Clear();
         std::string answer;
-        dlgOpenDirectory->CheckConfirmOverwrite(Source, Target, true, answer, &pending);
+        try {
+            dlgOpenDirectory->CheckConfirmOverwrite(Source, Target, true, answer, &pending);
+        } catch (const Exception&) {
+            // The answer holds the name the new file was being given (another name chosen).
+            Written = answer.empty() ? Target : answer;
+            return false;
+        }
         if (!answer.empty() && answer != "1") Written = answer;
         return true;
     } catch (const Exception&) {
+        Written = Target;
         return false;
     }
 }
@@ -271,8 +278,9 @@ std::string TfrmMain::PromptToSaveImage_ImagoIO(TImagoIO* IO, const std::string&
                 TScreenCursor cursor(crHourGlass);
                 SetLastOSError(0);
                 if (!WriteImageThroughProtocol(IO, source, name, result)) {
+                    const std::string failed = result.empty() ? name : result;
                     result.clear();
-                    MessageDlg(SavePromptErrorText(name, GetLastOSError()), mtWarning, {mbOK}, 0);
+                    MessageDlg(SavePromptErrorText(failed, GetLastOSError()), mtWarning, {mbOK}, 0);
                 }
             }
         }
@@ -344,7 +352,7 @@ bool TfrmMain::SaveCurrentImage(const std::string& FileName) {
     }
     if (!ok) {
         ShowStatusBarProgress(false, 0);
-        ShowSaveFileError(target, {mbOK}, GetLastOSError());
+        ShowSaveFileError(written.empty() ? target : written, {mbOK}, GetLastOSError());
         return false;
     }
     UpdateCurrentThumbnail(written);

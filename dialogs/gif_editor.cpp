@@ -350,7 +350,13 @@ bool TdlgGIFEditor::WriteThroughProtocol(const std::string& Source, const std::s
         pending.Write(Data);
         std::string answer;
         if (dlgOpenDirectory) {
-            dlgOpenDirectory->CheckConfirmOverwrite(Source, Target, true, answer, &pending);
+            try {
+                dlgOpenDirectory->CheckConfirmOverwrite(Source, Target, true, answer, &pending);
+            } catch (const Exception&) {
+                // The answer holds the name the new file was being given.
+                Written = answer.empty() ? Target : answer;
+                return false;
+            }
         } else {
             // Without the file services a taken name is never replaced unasked.
             if (FileExists(Target)) return true;
@@ -390,7 +396,9 @@ void TdlgGIFEditor::btnsaveClick(TObject*) {
 void TdlgGIFEditor::btnsaveasClick(TObject*) {
     StopAnimation();
     if (!SaveImagoDialog1->Execute()) return;
-    const std::string name = SaveImagoDialog1->GetFileName();
+    // What is written is a GIF: its name says so, whatever was typed.
+    std::string name = SaveImagoDialog1->GetFileName();
+    if (!SameText(ExtractFileExt(ExtractFileName(name)), ".gif")) name += ".gif";
     std::string data, written;
     bool ok = false;
     {
@@ -398,7 +406,7 @@ void TdlgGIFEditor::btnsaveasClick(TObject*) {
         ok = EncodeGIF(data) && WriteThroughProtocol(edtfilename->GetText(), name, data, written);
     }
     if (!ok) {
-        ShowSaveError(name);
+        ShowSaveError(written.empty() ? name : written);
         return;
     }
     // Nothing written (the overwrite question answered so) keeps the frames in the editor.
@@ -416,6 +424,7 @@ void TdlgGIFEditor::btnSaveFrameClick(TObject*) {
     const std::string name = SaveImagoDialog2->GetFileName();
     bool ok = false;
     SetLastOSError(0);
+    std::string written;
     {
         TScreenCursor cursor(crHourGlass);
         TMemoryStream stream;
@@ -426,15 +435,15 @@ void TdlgGIFEditor::btnSaveFrameClick(TObject*) {
         } catch (const Exception&) {
             ok = false;
         }
-        std::string written;
         ok = ok && WriteThroughProtocol(
                        edtfilename->GetText(), name,
                        std::string(static_cast<const char*>(stream.GetMemory()), size_t(stream.GetSize())), written);
     }
     if (!ok) {
-        // The cause where writing the file gave one.
-        const std::string cause = WriteFailureCause(name, GetLastOSError());
-        MessageDlg("An error was encountered whilst saving the current frame to " + name + "!" +
+        // The file that failed, and the cause where writing it gave one.
+        const std::string failed = written.empty() ? name : written;
+        const std::string cause = WriteFailureCause(failed, GetLastOSError());
+        MessageDlg("An error was encountered whilst saving the current frame to " + failed + "!" +
                        (cause.empty() ? std::string() : "  " + cause),
                    mtWarning, {mbOK}, 0);
     }

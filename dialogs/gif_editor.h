@@ -114,7 +114,8 @@ private:
     bool EncodeGIF(std::string& Data);
     // Writes Data as a new file for Target through the overwrite protocol with Source as the
     // incoming file: the name written ("" when the user chose not to write), false when the file
-    // could not be made.
+    // could not be made (Written then names the file that failed: Target, or the other name the
+    // user gave it).
     bool WriteThroughProtocol(const std::string& Source, const std::string& Target, const std::string& Data,
                               std::string& Written);
     // Shows the save-error message for Name.

@@ -531,6 +531,29 @@ TEST_F(FrameEditorTest, SaveAsGoesThroughTheOverwriteProtocol) {
     EXPECT_EQ(info.Delays, (std::vector<Integer>{20, 30}));
 }
 
+// What "Save as.." writes is a GIF: a name typed with another kind's extension gets ".gif", so the
+// file's name says what it holds; an overwrite question about that name offers a new name of the
+// same kind.
+TEST_F(FrameEditorTest, SaveAsGivesTheFileAGIFName) {
+    OpenThreeFrames();
+    const std::string typed = dir_ + "frames.tif";
+    EXPECT_EQ(RunModal([this] { editor_->btnsaveas->Click(); }, [&] { dialogs_.Answer(mrOk, typed); }), mrOk);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"anim.gif", "frames.tif.gif"}));
+    EXPECT_EQ(DetectFileType(typed + ".gif", false), ioGIF);
+
+    OpenThreeFrames();
+    std::string offered;
+    EXPECT_EQ(RunModal([this] { editor_->btnsaveas->Click(); },
+                       [&] {
+                           dialogs_.Answer(mrOk, typed).AnswerForm(mrCancel, [&](TCustomForm* Form) {
+                               offered = static_cast<TdlgOverwrite*>(Form)->edtnewext->GetText();
+                           });
+                       }),
+              mrCancel);
+    EXPECT_EQ(offered, "gif");
+    EXPECT_TRUE(saveErrors_.empty());
+}
+
 // Files that do not load leave an empty view and LoadFile false; a good file loads after them.
 TEST_F(FrameEditorTest, FilesThatDoNotLoadLeaveAnEmptyView) {
     WriteGIF(gif_, 3, 100, 50, {10, 20, 30});

@@ -16,8 +16,11 @@
 #include <string>
 #include <vector>
 
-#include <jerror.h>
 #include <jpeglib.h>
+
+// After jpeglib.h: jerror.h numbers the messages by the library's version and build options, which
+// jconfig.h (through jpeglib.h) defines.
+#include <jerror.h>
 
 #include "imaging/bitmap_routines.h"
 #include "imaging/formats/codec_support.h"
@@ -30,6 +33,11 @@
 namespace {
 
 constexpr size_t kStreamBufferSize = 65536;
+// The most the library is handed at a time. With less than 512 bytes in hand for each block of
+// an MCU libjpeg-turbo takes its careful Huffman decoder, which warns of a code no table holds
+// ("bad Huffman code"); its fast one, taken with more in hand, decodes such a code as zero without
+// a word, so damage that leaves the scan's length as it was would pass unseen.
+constexpr size_t kLibraryWindow = 256;
 // Rows asked of the library per call: it hands back what it has, up to this many.
 constexpr Integer kRowBatch = 16;
 
@@ -57,6 +65,7 @@ TJpegError* ErrorOf(j_common_ptr Info) { return reinterpret_cast<TJpegError*>(In
 void JpegEmitMessage(j_common_ptr Info, int Level) {
     if (Level >= 0) return;
     switch (Info->err->msg_code) {
+        case JWRN_ARITH_BAD_CODE:
         case JWRN_BOGUS_PROGRESSION:
         case JWRN_EXTRANEOUS_DATA:
         case JWRN_HIT_MARKER:
@@ -98,6 +107,9 @@ struct TJpegSource {
     jpeg_source_mgr Mgr{};
     TStream* Stream = nullptr;
     JOCTET* Buffer = nullptr;
+    // The bytes read into Buffer, and how many of them the library has been handed.
+    size_t Held = 0;
+    size_t Handed = 0;
     bool StartOfFile = true;
     bool Ended = false;  // the data ended before the image's end marker
     std::exception_ptr* Thrown = nullptr;
@@ -109,26 +121,32 @@ void SourceInit(j_decompress_ptr Info) { SourceOf(Info)->StartOfFile = true; }
 
 boolean SourceFill(j_decompress_ptr Info) {
     TJpegSource* src = SourceOf(Info);
-    Int64 got = 0;
-    bool thrown = false;
-    try {
-        got = src->Stream->Read(src->Buffer, Int64(kStreamBufferSize));
-    } catch (...) {
-        *src->Thrown = std::current_exception();
-        thrown = true;
+    if (src->Handed >= src->Held) {
+        Int64 got = 0;
+        bool thrown = false;
+        try {
+            got = src->Stream->Read(src->Buffer, Int64(kStreamBufferSize));
+        } catch (...) {
+            *src->Thrown = std::current_exception();
+            thrown = true;
+        }
+        if (thrown) ERREXIT(Info, JERR_FILE_READ);
+        if (got <= 0) {
+            if (src->StartOfFile) ERREXIT(Info, JERR_INPUT_EMPTY);
+            // A premature end: the data ends with an inserted end-of-image marker, as a warning.
+            WARNMS(Info, JWRN_JPEG_EOF);
+            src->Ended = true;
+            src->Buffer[0] = 0xFF;
+            src->Buffer[1] = JPEG_EOI;
+            got = 2;
+        }
+        src->Held = size_t(got);
+        src->Handed = 0;
     }
-    if (thrown) ERREXIT(Info, JERR_FILE_READ);
-    if (got <= 0) {
-        if (src->StartOfFile) ERREXIT(Info, JERR_INPUT_EMPTY);
-        // A premature end: the data ends with an inserted end-of-image marker, as a warning.
-        WARNMS(Info, JWRN_JPEG_EOF);
-        src->Ended = true;
-        src->Buffer[0] = 0xFF;
-        src->Buffer[1] = JPEG_EOI;
-        got = 2;
-    }
-    src->Mgr.next_input_byte = src->Buffer;
-    src->Mgr.bytes_in_buffer = size_t(got);
+    const size_t window = std::min(kLibraryWindow, src->Held - src->Handed);
+    src->Mgr.next_input_byte = src->Buffer + src->Handed;
+    src->Mgr.bytes_in_buffer = window;
+    src->Handed += window;
     src->StartOfFile = false;
     return TRUE;
 }
@@ -147,10 +165,14 @@ void SourceSkip(j_decompress_ptr Info, long Count) {
 // At the end of the image the bytes read ahead go back, so the stream stands after the image.
 void SourceTerm(j_decompress_ptr Info) {
     TJpegSource* src = SourceOf(Info);
-    if (src->Mgr.bytes_in_buffer == 0) return;
+    // What the library holds unread and what it has not been handed yet (not the end marker put
+    // in for data that ended).
+    const size_t ahead = src->Ended ? 0 : src->Mgr.bytes_in_buffer + (src->Held - src->Handed);
+    if (ahead == 0) return;
     try {
-        src->Stream->Seek(-Int64(src->Mgr.bytes_in_buffer), soCurrent);
+        src->Stream->Seek(-Int64(ahead), soCurrent);
         src->Mgr.bytes_in_buffer = 0;
+        src->Held = src->Handed = 0;
     } catch (...) {
         *src->Thrown = std::current_exception();
     }

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "framework/exceptions.h"
@@ -35,6 +36,9 @@ struct TPngContext {
     TStream* Stream = nullptr;
     bool* Aborting = nullptr;  // set on a reading error
     bool Failed = false;
+    // The library warned of damage it reads past: a chunk whose CRC does not match, or image
+    // data whose stream ends wrongly (its Adler-32 check, data after its end).
+    bool Damaged = false;
     std::exception_ptr Thrown;
 };
 
@@ -47,7 +51,13 @@ TPngContext* ContextOf(png_structp Png) { return static_cast<TPngContext*>(png_g
     png_longjmp(Png, 1);
 }
 
-void PngWarning(png_structp, png_const_charp) {}
+// Warnings are not shown; those of damage are kept: a CRC error in any chunk, and whatever the
+// library says of the image data's own chunks ("IDAT: incorrect data check", "IDAT: Extra
+// compressed data"), which it reads past as benign errors.
+void PngWarning(png_structp Png, png_const_charp Message) {
+    const std::string_view said = Message ? Message : "";
+    if (said.find("CRC error") != std::string_view::npos || said.substr(0, 4) == "IDAT") ContextOf(Png)->Damaged = true;
+}
 
 void PngRead(png_structp Png, png_bytep Data, size_t Length) {
     auto* ctx = static_cast<TPngContext*>(png_get_io_ptr(Png));
@@ -341,11 +351,14 @@ void PNGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
         // round by inverting the bits.
         if (oneBit && whiteBlack) InvertBitmap1Bit(Bitmap);
     }
-    // The library's errors: data that ends, or data it cannot decode. The rows decoded before
+    // The library's errors: data that ends, or data it cannot decode; and the damage it warned of
+    // and read past (the picture is then whole, but not to be trusted). The rows decoded before
     // stay; a picture of none is refused.
     if (ctx.Failed)
         ImgFailPartRead(Progress, made ? Bitmap : nullptr, Progress.Done,
                         ImgBytesLeft(Stream) == 0 ? ImgCutShortText : ImgDamagedText);
+    else if (ok && ctx.Damaged && !Progress.IsAborting())
+        ImgFailPartRead(Progress, made ? Bitmap : nullptr, Progress.Done, ImgDamagedText);
     if (ctx.Thrown) std::rethrow_exception(ctx.Thrown);
 }
 
