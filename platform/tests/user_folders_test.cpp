@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/file_utils.h"
+#include "framework/testing/child_run.h"
 #include "framework/testing/skips.h"
 #include "framework/testing/tool_run.h"
 #include "framework/tests/scratch_folder.h"
@@ -98,7 +99,7 @@ TEST_F(PrivateFolders, TheTemporaryFolderOfTheProcessIsUnguessableAndGoesWithIt)
     const std::string self = "/proc/" + std::to_string(getpid()) + "/exe";
     const testtools::TToolRun run = testtools::RunTool(std::string(kPrivateChild) + "=1 TMPDIR='" + dir_ + "' " + self +
                                                        " --gtest_filter='PrivateFolders.Child*' 2>&1");
-    ASSERT_EQ(run.Status, 0) << run.Output;
+    ASSERT_TRUE(childrun::Ran(run.Status, run.Output, 1));
     const size_t at = run.Output.find("folder=");
     ASSERT_NE(at, std::string::npos) << run.Output;
     const std::string childs = run.Output.substr(at + 7, run.Output.find('\n', at) - at - 7);
