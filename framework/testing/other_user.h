@@ -58,15 +58,16 @@ inline std::string Quoted(const std::string& Text) {
 }
 
 // While it lives, every folder from Path up to the root lets others pass through it (search
-// permission, not listing): the other user reaches a folder of its own inside the test's
-// private scratch folder. The modes are put back afterwards.
+// permission, not listing; Others adds S_IROTH for a program that lists its way down, as the
+// folder tree does): the other user reaches a folder of its own inside the test's private scratch
+// folder. The modes are put back afterwards.
 class TPassableTo {
 public:
-    explicit TPassableTo(std::filesystem::path Path) {
+    explicit TPassableTo(std::filesystem::path Path, mode_t Others = S_IXOTH) {
         for (Path = Path.lexically_normal(); !Path.empty(); Path = Path.parent_path()) {
             struct stat st {};
-            if (stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && !(st.st_mode & S_IXOTH) &&
-                chmod(Path.c_str(), (st.st_mode & 07777) | S_IXOTH) == 0)
+            if (stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & Others) != Others &&
+                chmod(Path.c_str(), (st.st_mode & 07777) | Others) == 0)
                 changed_.emplace_back(Path.string(), st.st_mode & 07777);
             if (Path == Path.root_path()) break;
         }

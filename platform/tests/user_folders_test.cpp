@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -75,12 +76,16 @@ TEST_F(PrivateFolders, APrivateFolderIsARealFolderOfTheUsersOwnThatNoOneElseMayE
     std::ofstream(dir_ + "file") << "x";
     EXPECT_FALSE(MakePrivateFolder(dir_ + "file"));
     EXPECT_FALSE(MakePrivateFolder(dir_ + "file/below"));
-    // A folder of another user's (only root can make one here).
+    // A folder of another user's: one given away here (which only root can), else one of root's.
+    std::string theirs = "/usr/";
     if (geteuid() == 0) {
-        ASSERT_TRUE(ForceDirectories(dir_ + "theirs"));
-        ASSERT_EQ(chown((dir_ + "theirs").c_str(), 65534, 65534), 0);
-        EXPECT_FALSE(MakePrivateFolder(dir_ + "theirs"));
+        theirs = dir_ + "theirs";
+        ASSERT_TRUE(ForceDirectories(theirs));
+        ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
     }
+    errno = 0;
+    EXPECT_FALSE(MakePrivateFolder(theirs));
+    EXPECT_EQ(errno, EPERM);
 }
 
 TEST_F(PrivateFolders, TheTemporaryFolderOfTheProcessIsUnguessableAndGoesWithIt) {
