@@ -187,10 +187,10 @@ public:
     }
 
 private:
-    // Pauses where the player is, with the frame there on show.
+    // Pauses where the player is, with the frame there on show (at the end, the last one is).
     void Still() {
         FPlayer->pause();
-        SeekTo(FPlayer->position());
+        if (!FAtEnd) SeekTo(FPlayer->position());
     }
 
     // Seeks to Position; while paused, the frame there is awaited as the picture.
