@@ -431,9 +431,9 @@ constexpr const char* kFullTmpfs = "LUMORA_BATCH_FULL_TMPFS";
 TEST_F(BatchTest, ASaveOntoARealFullTmpfsKeepsTheOriginalAndLeavesNothing) {
     Picture("photo.jpg", 300, 200);
     ASSERT_TRUE(ForceDirectories(dir_ + "report"));
-    const int result = RunTestsWithTmpfs(dir_ + "full/", 256, "BatchOnFullTmpfs.*", kFullTmpfs);
-    if (result < 0) GTEST_SKIP() << "the system refuses a private tmpfs";
-    EXPECT_EQ(result, 0);
+    const auto ran = RunTestsWithTmpfs(dir_ + "full/", 256, "BatchOnFullTmpfs.*", kFullTmpfs);
+    if (!ran) GTEST_SKIP() << "the system refuses a private tmpfs";
+    EXPECT_TRUE(*ran);
     const std::string original = ReadFile(folder_ + "photo.jpg"), after = ReadFile(dir_ + "report/photo.jpg");
     ASSERT_FALSE(after.empty()) << "the child reported nothing";
     EXPECT_TRUE(after == original) << "the original changed";

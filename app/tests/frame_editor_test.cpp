@@ -681,9 +681,9 @@ class FrameEditorFullDisk : public FrameEditorTest {};
 
 TEST_F(FrameEditorFullDisk, ASaveOntoAFullDiskKeepsTheOldGIFAndTheEditorOpen) {
     if (std::getenv(kDiskVariable)) LUMORA_CHILD_CASE_ONLY() << "the child on the full disk";
-    const int result = RunTestsWithTmpfs(dir_ + "disk", 128, "FrameEditorFullDisk.Child*", kDiskVariable);
-    if (result < 0) GTEST_SKIP() << "the system refuses a private tmpfs";
-    EXPECT_EQ(result, 0);
+    const auto ran = RunTestsWithTmpfs(dir_ + "disk", 128, "FrameEditorFullDisk.Child*", kDiskVariable);
+    if (!ran) GTEST_SKIP() << "the system refuses a private tmpfs";
+    EXPECT_TRUE(*ran);
 }
 
 TEST_F(FrameEditorFullDisk, ChildOnTheFullDisk) {

@@ -497,13 +497,19 @@ TEST_F(ImageSaveTest, TheThumbnailOfAPhotoStandsInWhileItLoads) {
     for (const char* name : {"big.jpg", "cut.jpg"}) {
         SCOPED_TRACE(name);
         const bool cut = std::string(name) == "cut.jpg";
+        // The test's own thumbnail is the one the grid holds, whatever its workers made first.
+        frmMain->ThumbGrid->InvalidateThumbnail(0, folder_ + name);
         frmMain->ThumbGrid->AddToMemoryCache(&thumbnail, folder_ + name);
-        // The copy's rows wait until the viewer has been looked at with the thumbnail in it.
+        // The decoding waits until the viewer has been looked at with the thumbnail in it: at the
+        // copy's first rows, and after the copy, for a photo cut short shows no rows (else the
+        // whole load may end before the window takes a turn).
         std::atomic<bool> looked{false};
         TColor middle = clNone;
-        TImgFunctions::SetCopyRowsHookForTesting([&](Integer) {
+        auto untilLooked = [&] {
             for (int turn = 0; turn < 30000 && !looked.load(); ++turn) TThread::Synchronize(nullptr, [] {});
-        });
+        };
+        TImgFunctions::SetCopyRowsHookForTesting([&](Integer) { untilLooked(); });
+        TImgFunctions::SetOffThreadHookForTesting(untilLooked);
         TImagoIO* io = frmMain->imgimageio;
         const TProgressEvent progress = io->OnProgress;
         io->OnProgress = [&](TObject* Sender, Integer Percent) {
@@ -517,6 +523,7 @@ TEST_F(ImageSaveTest, TheThumbnailOfAPhotoStandsInWhileItLoads) {
         frmMain->LoadFile(folder_ + name, 1);
         io->OnProgress = progress;
         TImgFunctions::SetCopyRowsHookForTesting(nullptr);
+        TImgFunctions::SetOffThreadHookForTesting(nullptr);
         EXPECT_TRUE(looked);
         EXPECT_EQ(middle, clLime) << std::hex << middle;
         EXPECT_FALSE(view->HasPlaceholder());
