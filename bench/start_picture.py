@@ -33,7 +33,7 @@ import time
 import numpy
 from Xlib import X, display
 
-from real_window import geeqie_env, geeqie_quit, ours_env, window_manager
+from real_window import Load, geeqie_env, geeqie_quit, grab, ours_env, paced, window_manager
 
 MAPPED_BOUND_MS = 500.0
 DJPEG_FACTOR = 1.25
@@ -79,26 +79,18 @@ class Watch:
         return False
 
     def bands(self):
-        rows = []
-        for k in (1, 2, 3):
-            raw = self.root.get_image(0, self.height * k // 4, self.width, 4, X.ZPixmap, 0xFFFFFFFF)
-            rows.append(numpy.frombuffer(raw.data, dtype=numpy.uint8).reshape(4, self.width, 4)[:, :, :3])
+        rows = [grab(self.d, 0, self.height * k // 4, self.width, 4)[:, :, :3] for k in (1, 2, 3)]
         return numpy.concatenate(rows).astype(numpy.int16)
 
+    def sample(self):
+        now = time.monotonic()
+        if self.mapped is None and self.pid and self.window_shown():
+            self.mapped = now
+        if self.mapped is not None:
+            self.samples.append((now, self.bands()))
+
     def read(self):
-        due = time.monotonic()
-        while not self.stop:
-            now = time.monotonic()
-            if self.mapped is None and self.pid and self.window_shown():
-                self.mapped = now
-            if self.mapped is not None:
-                self.samples.append((now, self.bands()))
-            due += POLL_S
-            wait = due - time.monotonic()
-            if wait > 0:
-                time.sleep(wait)
-            else:
-                due = time.monotonic()
+        paced(POLL_S, self.sample, lambda: not self.stop)
 
     def settled(self):
         """Whether the bands have not changed for STABLE_S (once the window showed)."""
@@ -202,16 +194,11 @@ def main():
     for photo in photos.values():
         with open(photo, "rb") as f:
             f.read()
-    load_at_start = os.getloadavg()
     manager = window_manager()
     if not manager:
         print("openbox did not start")
         return 1
-    load = None
-    if os.environ.get("LOAD_CPUS", "0") != "0":
-        # Bounded: a run that ends without ending it leaves no load behind for long.
-        load = subprocess.Popen(["timeout", "600", "stress-ng", "--cpu", os.environ["LOAD_CPUS"], "--quiet"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    load = Load(600)
     starters = {"ours": Ours(program, work, os.path.dirname(photos["probe"])), "Geeqie": Geeqie(work)}
     measured = {}  # (program, kind): [(mapped ms, picture ms)]
     failed = []
@@ -237,9 +224,7 @@ def main():
                     continue
                 measured.setdefault((name, kind), []).append((mapped, picture_ms(samples, start, columns)))
     finally:
-        if load:
-            load.terminate()
-            load.wait()
+        load.stop()
         manager.terminate()
         manager.wait()
     for line in failed:
@@ -269,9 +254,7 @@ def main():
     for (name, kind), values in sorted(measured.items()):
         print("%s on the %s photo: mapped %s ms; picture %s ms" % (
             name, kind, " ".join("%.0f" % v[0] for v in values), " ".join("%.0f" % v[1] for v in values)))
-    print("load average at the start %.2f, at the end %.2f%s"
-          % (load_at_start[0], os.getloadavg()[0],
-             ", with stress-ng --cpu %s beside" % os.environ["LOAD_CPUS"] if load else ""))
+    print(load.text())
     return 0 if ok else 1
 
 
