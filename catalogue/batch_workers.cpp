@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "catalogue/img_functions.h"
+#include "catalogue/save_over.h"
 #include "catalogue/thumb_workers.h"
 #include "framework/graphics.h"
 #include "framework/stream.h"
@@ -87,6 +88,7 @@ void ConvertBatchFile(TImgFunctions* Img, TBatchResult& Result) {
     TMemoryStream encoded;
     io->SaveToStreamForName(&encoded, job.Target);
     if (io->GetAborting() || encoded.GetSize() == 0) return;
+    Result.Unkept = UnkeptBySavingOver(*io->GetParams(), &bitmap, job.Target);
     auto file = std::make_unique<TPendingFile>(job.Target);
     file->Write(std::string_view(static_cast<const char*>(encoded.GetMemory()), size_t(encoded.GetSize())));
     Result.File = std::move(file);

@@ -59,6 +59,9 @@ struct TBatchResult {
     std::unique_ptr<TPendingFile> File;
     // Without File, the errno of the failure when the system gave one (a full drive ...), else 0.
     int Error = 0;
+    // With File written over its own source: what that file holds that the converted picture
+    // loses, in the words of the question asked first (catalogue/save_over.h); else empty.
+    std::vector<std::string> Unkept;
     Integer Width = 0, Height = 0;  // as loaded
 };
 

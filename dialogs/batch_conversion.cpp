@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "catalogue/img_functions.h"
+#include "catalogue/save_over.h"
 #include "dialogs/file_ops_window.h"
 #include "dialogs/open_directory.h"
 #include "framework/comctrls.h"
@@ -344,8 +345,20 @@ bool TdlgBatchConversion::RunBatch() {
                 break;
             }
             if (!result.File) throw Exception("not converted");
+            // Written over its own file, what the converted picture would lose of it is asked
+            // first: another name beside it, over it anyway, or nothing and the run ends.
+            std::string writeTo = target;
+            if (!result.Unkept.empty()) {
+                const Integer said = MessageDlg(UnkeptContentQuestion(target, result.Unkept, "batch conversion"),
+                                                mtWarning, {mbYes, mbNo, mbCancel}, 0);
+                if (said != mrYes && said != mrNo) {
+                    stopped = true;
+                    break;
+                }
+                if (said == mrYes) writeTo = OtherNameForSave(target);
+            }
             std::string answer;
-            dlgOpenDirectory->CheckConfirmOverwrite(rec.FullName, target, false, answer, result.File.get());
+            dlgOpenDirectory->CheckConfirmOverwrite(rec.FullName, writeTo, false, answer, result.File.get());
             if (answer.empty()) {
                 stopped = true;
                 break;

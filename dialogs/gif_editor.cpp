@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "catalogue/img_functions.h"
+#include "catalogue/save_over.h"
 #include "dialogs/file_ops_window.h"
 #include "dialogs/image_dialogs_window.h"
 #include "dialogs/open_directory.h"
@@ -18,6 +20,7 @@
 #include "imaging/dialogs/dialog_building.h"
 #include "imaging/dialogs/img_file_dialogs.h"
 #include "imaging/formats/imago_io.h"
+#include "imaging/formats/save_keeps.h"
 #include "imaging/img_proc.h"
 #include "platform/file_copy.h"
 
@@ -334,6 +337,28 @@ void TdlgGIFEditor::ShowSaveError(const std::string& Name) {
         MessageDlg("An error was encountered saving the file, " + Name + "!", mtWarning, {mbOK}, 0);
 }
 
+Integer TdlgGIFEditor::AskBeforeSavingOver(const std::string& Name, Integer Frame) {
+    const std::string loaded = edtfilename->GetText();
+    if (loaded.empty() || !FileExists(Name) || !SameFile(Name, loaded)) return mrNo;
+    const bool every = Frame < 0;
+    const TSaveWriting writing{every ? ioGIF : TImgFunctions::SaveTypeOfName(Name), every};
+    std::vector<std::string> lost;
+    for (Integer n = every ? 0 : Frame; n < (every ? ImagoMView1->ImageCount() : Frame + 1); ++n) {
+        const TIOParamsVals* read = ImagoMIO1->GetFrameParams(n);
+        TBitmap* bitmap = ImagoMView1->GetImageBitmap(n);
+        // Every frame is written with its own options; a frame alone with the frame saver's.
+        const TIOParamsVals* options = every ? read : ImagoIO1->GetParams();
+        if (read && bitmap)
+            for (const std::string& what : UnkeptBySave(*read, *options, bitmap, writing))
+                if (std::find(lost.begin(), lost.end(), what) == lost.end()) lost.push_back(what);
+        ImagoMView1->ReleaseImageBitmap(n);
+    }
+    if (lost.empty()) return mrNo;
+    const Integer answer =
+        MessageDlg(UnkeptContentQuestion(Name, lost, "the frame editor"), mtWarning, {mbYes, mbNo, mbCancel}, 0);
+    return answer == mrYes || answer == mrNo ? answer : mrCancel;
+}
+
 bool TdlgGIFEditor::EncodeGIF(std::string& Data) {
     TMemoryStream stream;
     ImagoMIO1->SaveGIFFramesToStream(&stream);
@@ -367,6 +392,11 @@ bool TdlgGIFEditor::WriteThroughProtocol(const std::string& Source, const std::s
 void TdlgGIFEditor::btnsaveClick(TObject*) {
     const std::string name = edtfilename->GetText();
     StopAnimation();
+    switch (AskBeforeSavingOver(name, -1)) {
+        case mrYes: SaveAs(OtherNameForSave(name)); return;
+        case mrNo: break;
+        default: return;
+    }
     bool ok = false;
     {
         TScreenCursor cursor(crHourGlass);
@@ -389,7 +419,19 @@ void TdlgGIFEditor::btnsaveClick(TObject*) {
 
 void TdlgGIFEditor::btnsaveasClick(TObject*) {
     StopAnimation();
+    SaveAs("");
+}
+
+void TdlgGIFEditor::SaveAs(const std::string& Offered) {
+    if (!Offered.empty()) SaveImagoDialog1->SetFileName(Offered);
     if (!SaveImagoDialog1->Execute()) return;
+    for (;;) {
+        const Integer answer = AskBeforeSavingOver(SaveImagoDialog1->GetFileName(), -1);
+        if (answer == mrNo) break;
+        if (answer != mrYes) return;
+        SaveImagoDialog1->SetFileName(OtherNameForSave(SaveImagoDialog1->GetFileName()));
+        if (!SaveImagoDialog1->Execute()) return;
+    }
     const std::string name = SaveImagoDialog1->GetFileName();
     std::string data, written;
     bool ok = false;
@@ -413,6 +455,13 @@ void TdlgGIFEditor::btnSaveFrameClick(TObject*) {
     else
         SaveImagoDialog2->SetFileName(defaultName);
     if (!SaveImagoDialog2->Execute()) return;
+    for (;;) {
+        const Integer answer = AskBeforeSavingOver(SaveImagoDialog2->GetFileName(), ImagoMView1->GetSelectedImage());
+        if (answer == mrNo) break;
+        if (answer != mrYes) return;
+        SaveImagoDialog2->SetFileName(OtherNameForSave(SaveImagoDialog2->GetFileName()));
+        if (!SaveImagoDialog2->Execute()) return;
+    }
     const std::string name = SaveImagoDialog2->GetFileName();
     bool ok = false;
     SetLastOSError(0);

@@ -119,6 +119,14 @@ private:
                               std::string& Written);
     // Shows the save-error message for Name.
     void ShowSaveError(const std::string& Name);
+    // Before the file loaded is written over as Name (every frame as a GIF with Frame -1, else
+    // frame Frame by Name's writer), the question naming what that would lose of it
+    // (catalogue/save_over.h): mrYes (another name), mrNo (write over it, also when nothing would
+    // be lost, or Name is another file) or mrCancel.
+    Integer AskBeforeSavingOver(const std::string& Name, Integer Frame);
+    // "Save as..": every frame under a GIF name chosen in the dialog (Offered in it first when
+    // given) through the overwrite protocol; the form closes with OK once written.
+    void SaveAs(const std::string& Offered);
     // Stores Bitmap as frame Index, the view's cells repainted.
     void PutFrame(Integer Index, TBitmap* Bitmap);
     // A new 24-bit frame of NewFrameSize, appended or inserted at the selection (0 without one).

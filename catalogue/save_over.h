@@ -1,0 +1,30 @@
+#pragma once
+// Saving a document over the file it was read from: what the save would lose of what that file
+// holds, the question asked before it is written over, and the other name it offers. The main
+// window's image and text saves, batch conversion and the frame editor ask through it; what a
+// picture's file holds and what each writer keeps is imaging/formats/save_keeps.h.
+
+#include <string>
+#include <vector>
+
+#include "framework/types.h"
+
+class TBitmap;
+struct TIOPictureFields;
+
+// The question before a file is saved over the file it was read from when the file holds content
+// Editor ("the text editor", "the image editor") does not keep (Dropped: "tables", "pictures",
+// "transparent areas", "2 more pages" ...): it names the file and what would be lost, and offers
+// another name (Yes), writing over it (No) or nothing (Cancel).
+std::string UnkeptContentQuestion(const std::string& FileName, const std::vector<std::string>& Dropped,
+                                  const std::string& Editor = "the text editor");
+
+// What a save under FileName of Picture, written as Bitmap, would lose of what the file Picture
+// was read from holds, when FileName is that file and it is there; empty otherwise, and when the
+// save keeps everything. EveryPicture: the save writes every picture the file held.
+std::vector<std::string> UnkeptBySavingOver(const TIOPictureFields& Picture, TBitmap* Bitmap,
+                                            const std::string& FileName, bool EveryPicture = false);
+
+// The name offered instead of FileName: the first free one numbered after it in its folder
+// ("scan_2.tif"), with the extension of the kind a save under FileName writes.
+std::string OtherNameForSave(const std::string& FileName);
