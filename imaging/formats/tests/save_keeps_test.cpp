@@ -102,7 +102,7 @@ TEST_F(SaveKeeps, EveryFeatureEveryReaderSeesIsKeptByTheWriterOrNamed) {
     const std::string pcx = std::string(source ? source : ".") + "/fuzz/corpus/pcx/four_planes_with_alpha.pcx";
     struct TCase {
         std::string Name;
-        std::string Make;  // a command writing the file named by its last word; empty for a file we made
+        std::string Make;  // a command writing the file named after it; empty for a file made otherwise
         const char* Feature;
         Integer Kind;
     };
@@ -140,11 +140,9 @@ TEST_F(SaveKeeps, EveryFeatureEveryReaderSeesIsKeptByTheWriterOrNamed) {
 
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        std::string file = c.Name;
-        if (!c.Make.empty()) {
-            file = Path(c.Name);
-            Run(c.Make + "'" + file + "'");
-        }
+        // Every file but the one we made is made in the temporary folder.
+        const std::string file = c.Name == pcx ? pcx : Path(c.Name);
+        if (!c.Make.empty()) Run(c.Make + "'" + file + "'");
         if (c.Name == "camera.jpg") Run("exiftool -q -overwrite_original -Make=Phone '" + file + "'");
         if (c.Name == "entries.cur") {
             // The icons' directory with the cursor's type.
