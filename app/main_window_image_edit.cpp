@@ -37,6 +37,8 @@
 
 namespace {
 
+// The image editor, in the question before a save over the picture's own file.
+constexpr const char* kImageEditor = "the image editor";
 constexpr Word kPagesAdjustColours = 4190;
 constexpr Word kPagesEffects = 4000;
 
@@ -260,21 +262,13 @@ std::string TfrmMain::PromptToSaveImage_ImagoIO(TImagoIO* IO, const std::string&
         // A name that is the file the picture came from, when the save would lose what that file
         // holds, is asked about first: another name is offered (the dialog again), or it is
         // written over, or nothing is.
-        bool chosen = imgSaveDialog->Execute();
-        std::vector<std::string> unkept;
-        while (chosen &&
-               !(unkept = UnkeptBySavingOver(*IO->GetParams(), IO->GetAttachedBitmap(), imgSaveDialog->GetFileName()))
-                    .empty()) {
-            const std::string name = imgSaveDialog->GetFileName();
-            const Integer answer = MessageDlg(UnkeptContentQuestion(name, unkept, "the image editor"), mtWarning,
-                                              {mbYes, mbNo, mbCancel}, 0);
-            if (answer == mrNo) break;
-            chosen = answer == mrYes;
-            if (chosen) {
-                SetieSaveDialogDefaults(imgSaveDialog, Title, OtherNameForSave(name));
-                chosen = imgSaveDialog->Execute();
-            }
-        }
+        const bool chosen = ChooseNameToSave(
+            {[this] { return imgSaveDialog->Execute(); }, [this] { return imgSaveDialog->GetFileName(); },
+             [this, &Title](const std::string& Offered) { SetieSaveDialogDefaults(imgSaveDialog, Title, Offered); },
+             [IO](const std::string& Name) {
+                 return UnkeptBySavingOver(*IO->GetParams(), IO->GetAttachedBitmap(), Name);
+             },
+             kImageEditor});
         if (chosen) {
             const std::string name = imgSaveDialog->GetFileName();
             const std::string source = SourceName.empty() ? name : SourceName;
@@ -329,13 +323,10 @@ bool TfrmMain::SaveCurrentImage(const std::string& FileName) {
         CurrentFile.NewlyCreatedFile
             ? std::vector<std::string>()
             : UnkeptBySavingOver(*imgimageio->GetParams(), imgimageio->GetAttachedBitmap(), target);
-    if (!unkept.empty()) {
-        switch (MessageDlg(UnkeptContentQuestion(target, unkept, "the image editor"), mtWarning,
-                           {mbYes, mbNo, mbCancel}, 0)) {
-            case mrYes: return DisplayImageSaveDialog(OtherNameForSave(target));
-            case mrNo: break;
-            default: return false;
-        }
+    switch (AskBeforeSavingOver(target, unkept, kImageEditor)) {
+        case mrYes: return DisplayImageSaveDialog(OtherNameForSave(target));
+        case mrNo: break;
+        default: return false;
     }
     // A JPEG saved over itself keeps its own quality and sampling (as reading it found them); any
     // other is written with the quality the user set, never the I/O's built-in one.

@@ -2,6 +2,7 @@
 
 #include "catalogue/img_functions.h"
 #include "catalogue/lm_types.h"
+#include "framework/dialog_service.h"
 #include "framework/file_utils.h"
 #include "framework/sysutils.h"
 #include "imaging/formats/io_params.h"
@@ -29,4 +30,24 @@ std::string OtherNameForSave(const std::string& FileName) {
     // A name no writer takes keeps its own.
     if (ext.empty() || SaveFileTypeOfName(FileName) == SaveFileTypeOfName("x" + ext)) ext = ExtractFileExt(FileName);
     return UniqueFileName(ChangeFileExt(FileName, ext));
+}
+
+Integer AskBeforeSavingOver(const std::string& FileName, const std::vector<std::string>& Unkept,
+                            const std::string& Editor) {
+    if (Unkept.empty()) return mrNo;
+    const Integer answer =
+        MessageDlg(UnkeptContentQuestion(FileName, Unkept, Editor), mtWarning, {mbYes, mbNo, mbCancel}, 0);
+    return answer == mrYes || answer == mrNo ? answer : mrCancel;
+}
+
+bool ChooseNameToSave(const TSaveNameChoice& Choice) {
+    if (!Choice.Execute()) return false;
+    for (;;) {
+        const std::string name = Choice.Name();
+        const Integer answer = AskBeforeSavingOver(name, Choice.Unkept(name), Choice.Editor);
+        if (answer == mrNo) return true;
+        if (answer != mrYes) return false;
+        Choice.Offer(OtherNameForSave(name));
+        if (!Choice.Execute()) return false;
+    }
 }

@@ -348,15 +348,12 @@ bool TdlgBatchConversion::RunBatch() {
             // Written over its own file, what the converted picture would lose of it is asked
             // first: another name beside it, over it anyway, or nothing and the run ends.
             std::string writeTo = target;
-            if (!result.Unkept.empty()) {
-                const Integer said = MessageDlg(UnkeptContentQuestion(target, result.Unkept, "batch conversion"),
-                                                mtWarning, {mbYes, mbNo, mbCancel}, 0);
-                if (said != mrYes && said != mrNo) {
-                    stopped = true;
-                    break;
-                }
-                if (said == mrYes) writeTo = OtherNameForSave(target);
+            const Integer said = AskBeforeSavingOver(target, result.Unkept, "batch conversion");
+            if (said == mrCancel) {
+                stopped = true;
+                break;
             }
+            if (said == mrYes) writeTo = OtherNameForSave(target);
             std::string answer;
             dlgOpenDirectory->CheckConfirmOverwrite(rec.FullName, writeTo, false, answer, result.File.get());
             if (answer.empty()) {

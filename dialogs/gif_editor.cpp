@@ -31,6 +31,7 @@ constexpr Integer kHelpContext = 112;
 constexpr Integer kGIFPages = 16;
 constexpr Integer kCellSize = 140;
 constexpr Integer kCaptionHeight = 15;
+constexpr const char* kEditorName = "the frame editor";  // in the question before a save over its file
 
 const char* const kLoadFilter =
     "All supported images|*.jpg;*.jpeg;*.gif;*.tif;*.tiff;*.pcx;*.png;*.bmp;*.wmf;*.emf;*.ico;*.cur|"
@@ -337,11 +338,11 @@ void TdlgGIFEditor::ShowSaveError(const std::string& Name) {
         MessageDlg("An error was encountered saving the file, " + Name + "!", mtWarning, {mbOK}, 0);
 }
 
-Integer TdlgGIFEditor::AskBeforeSavingOver(const std::string& Name, Integer Frame) {
+std::vector<std::string> TdlgGIFEditor::UnkeptOverLoaded(const std::string& Name, Integer Frame) {
     const std::string loaded = edtfilename->GetText();
-    if (loaded.empty() || !FileExists(Name) || !SameFile(Name, loaded)) return mrNo;
+    if (loaded.empty() || !FileExists(Name) || !SameFile(Name, loaded)) return {};
     const bool every = Frame < 0;
-    const TSaveWriting writing{every ? ioGIF : TImgFunctions::SaveTypeOfName(Name), every};
+    const TSaveWriting writing{TImgFunctions::SaveTypeOfName(Name), every};
     std::vector<std::string> lost;
     for (Integer n = every ? 0 : Frame; n < (every ? ImagoMView1->ImageCount() : Frame + 1); ++n) {
         const TIOParamsVals* read = ImagoMIO1->GetFrameParams(n);
@@ -353,10 +354,14 @@ Integer TdlgGIFEditor::AskBeforeSavingOver(const std::string& Name, Integer Fram
                 if (std::find(lost.begin(), lost.end(), what) == lost.end()) lost.push_back(what);
         ImagoMView1->ReleaseImageBitmap(n);
     }
-    if (lost.empty()) return mrNo;
-    const Integer answer =
-        MessageDlg(UnkeptContentQuestion(Name, lost, "the frame editor"), mtWarning, {mbYes, mbNo, mbCancel}, 0);
-    return answer == mrYes || answer == mrNo ? answer : mrCancel;
+    return lost;
+}
+
+bool TdlgGIFEditor::ChooseSaveName(TSaveImagoDialog* Dialog, Integer Frame) {
+    return ChooseNameToSave({[Dialog] { return Dialog->Execute(); }, [Dialog] { return Dialog->GetFileName(); },
+                             [Dialog](const std::string& Offered) { Dialog->SetFileName(Offered); },
+                             [this, Frame](const std::string& Name) { return UnkeptOverLoaded(Name, Frame); },
+                             kEditorName});
 }
 
 bool TdlgGIFEditor::EncodeGIF(std::string& Data) {
@@ -392,7 +397,7 @@ bool TdlgGIFEditor::WriteThroughProtocol(const std::string& Source, const std::s
 void TdlgGIFEditor::btnsaveClick(TObject*) {
     const std::string name = edtfilename->GetText();
     StopAnimation();
-    switch (AskBeforeSavingOver(name, -1)) {
+    switch (AskBeforeSavingOver(name, UnkeptOverLoaded(name, -1), kEditorName)) {
         case mrYes: SaveAs(OtherNameForSave(name)); return;
         case mrNo: break;
         default: return;
@@ -424,14 +429,7 @@ void TdlgGIFEditor::btnsaveasClick(TObject*) {
 
 void TdlgGIFEditor::SaveAs(const std::string& Offered) {
     if (!Offered.empty()) SaveImagoDialog1->SetFileName(Offered);
-    if (!SaveImagoDialog1->Execute()) return;
-    for (;;) {
-        const Integer answer = AskBeforeSavingOver(SaveImagoDialog1->GetFileName(), -1);
-        if (answer == mrNo) break;
-        if (answer != mrYes) return;
-        SaveImagoDialog1->SetFileName(OtherNameForSave(SaveImagoDialog1->GetFileName()));
-        if (!SaveImagoDialog1->Execute()) return;
-    }
+    if (!ChooseSaveName(SaveImagoDialog1, -1)) return;
     const std::string name = SaveImagoDialog1->GetFileName();
     std::string data, written;
     bool ok = false;
@@ -454,14 +452,7 @@ void TdlgGIFEditor::btnSaveFrameClick(TObject*) {
         defaults(SaveImagoDialog2, "", defaultName);
     else
         SaveImagoDialog2->SetFileName(defaultName);
-    if (!SaveImagoDialog2->Execute()) return;
-    for (;;) {
-        const Integer answer = AskBeforeSavingOver(SaveImagoDialog2->GetFileName(), ImagoMView1->GetSelectedImage());
-        if (answer == mrNo) break;
-        if (answer != mrYes) return;
-        SaveImagoDialog2->SetFileName(OtherNameForSave(SaveImagoDialog2->GetFileName()));
-        if (!SaveImagoDialog2->Execute()) return;
-    }
+    if (!ChooseSaveName(SaveImagoDialog2, ImagoMView1->GetSelectedImage())) return;
     const std::string name = SaveImagoDialog2->GetFileName();
     bool ok = false;
     SetLastOSError(0);

@@ -119,11 +119,13 @@ private:
                               std::string& Written);
     // Shows the save-error message for Name.
     void ShowSaveError(const std::string& Name);
-    // Before the file loaded is written over as Name (every frame as a GIF with Frame -1, else
-    // frame Frame by Name's writer), the question naming what that would lose of it
-    // (catalogue/save_over.h): mrYes (another name), mrNo (write over it, also when nothing would
-    // be lost, or Name is another file) or mrCancel.
-    Integer AskBeforeSavingOver(const std::string& Name, Integer Frame);
+    // What writing the file loaded over as Name would lose of it (every frame as a GIF with Frame
+    // -1, else frame Frame by Name's writer; catalogue/save_over.h); empty when Name is another file.
+    std::vector<std::string> UnkeptOverLoaded(const std::string& Name, Integer Frame);
+    // Runs Dialog until it gives a name to write the frames (Frame -1) or frame Frame under: the
+    // loaded file is asked about first, Yes opening the dialog again on another name. False when
+    // nothing is to be written.
+    bool ChooseSaveName(TSaveImagoDialog* Dialog, Integer Frame);
     // "Save as..": every frame under a GIF name chosen in the dialog (Offered in it first when
     // given) through the overwrite protocol; the form closes with OK once written.
     void SaveAs(const std::string& Offered);

@@ -550,7 +550,8 @@ TEST_F(FrameEditorTest, SavingOverTheLoadedFileAsksWhatItWouldLose) {
     dialogs_.Answer(mrOk, gif_).Answer(mrYes).Answer(mrCancel);
     editor_->btnSaveFrame->Click();
     ASSERT_EQ(dialogs_.Requests().size(), 3u);
-    EXPECT_EQ(dialogs_.Requests()[1].Text, UnkeptContentQuestion(gif_, {"2 more frames", "comments"}, "the frame editor"));
+    EXPECT_EQ(dialogs_.Requests()[1].Text,
+              UnkeptContentQuestion(gif_, {"2 more frames", "comments"}, "the frame editor"));
     EXPECT_EQ(dialogs_.Requests()[2].Value, dir_ + "anim_2.gif");
     EXPECT_EQ(ReadAll(gif_), original);
     EXPECT_EQ(Names(), std::vector<std::string>{"anim.gif"});

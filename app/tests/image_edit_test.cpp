@@ -751,8 +751,8 @@ TEST_F(ImageSaveTest, SavingOverAFileThatHoldsTransparencyAsksFirst) {
 
 // Every kind the window shows, holding each feature its reader sees, turned and saved over
 // itself: where its own kind's writer loses the feature, Save (Ctrl+S) and Save as onto it ask
-// first, naming what goes, and Cancel or a cancelled offer of another name (the kind's extension
-// kept) leave the file's bytes as they were; where the writer keeps it, the file is saved without
+// first, naming what goes, and Cancel, or Yes and a cancelled offer of another name (the kind's
+// extension kept), leave the file's bytes as they were; where the writer keeps it, the file is saved without
 // a word and still holds it (exiftool and ImageMagick read it back).
 TEST_F(ImageSaveTest, SavingOverItsOwnFileAsksForWhatTheWriterLosesAndKeepsTheRest) {
     Store(MainSettingsKey, {{"ImageFormat", "*.jpg;*.png;*.bmp;*.gif;*.tif;*.tga;#3#3#0#"}});
@@ -790,8 +790,7 @@ TEST_F(ImageSaveTest, SavingOverItsOwnFileAsksForWhatTheWriterLosesAndKeepsTheRe
         {"comment.jpg", one + "-set comment hello JPEG:", {"comments"}, "", ""},
         {"comment.png", one + "-set comment hello PNG:", {"comments"}, "", ""},
         {"camera.jpg", one + "JPEG:", {}, "exiftool -s3 -Make", "Phone\n"},
-        {"profile.jpg", one + "-profile '" + icc + "' JPEG:", {}, "identify -verbose",
-         "Profile-icc: 132 bytes"},
+        {"profile.jpg", one + "-profile '" + icc + "' JPEG:", {}, "identify -verbose", "Profile-icc: 132 bytes"},
         {"comment.tif", one + "-set comment hello TIFF:", {}, "identify -format '%c'", "hello"},
         {"comment.tga", one + "-set comment hello TGA:", {}, "identify -format '%c'", "hello"},
     };
@@ -827,16 +826,23 @@ TEST_F(ImageSaveTest, SavingOverItsOwnFileAsksForWhatTheWriterLosesAndKeepsTheRe
         EXPECT_EQ(dialogs_.Requests()[0].Text, question);
         EXPECT_EQ(Bytes(file), original);
         EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
-        // Save as onto it: another name is offered with the kind's extension; cancelled, nothing
-        // is written.
+        // Yes offers another name with the kind's extension in the save dialog; cancelled there,
+        // nothing is written. So does Save as onto the file.
+        const std::string offered = ChangeFileExt(file, "") + "_2" + ExtractFileExt(file);
+        dialogs_.Clear();
+        dialogs_.Answer(mrYes).Answer(mrCancel);
+        uitest::PressKeyOnFocus('S', {ssCtrl});
+        ASSERT_EQ(dialogs_.Requests().size(), 2u);
+        EXPECT_EQ(dialogs_.Requests()[1].Value, offered);
+        EXPECT_EQ(Bytes(file), original);
         dialogs_.Clear();
         dialogs_.AnswerFiles(mrOk, {file}).Answer(mrYes).Answer(mrCancel);
         frmMain->mkSaveAs->Click();
         ASSERT_EQ(dialogs_.Requests().size(), 3u);
         EXPECT_EQ(dialogs_.Requests()[1].Text, question);
-        EXPECT_EQ(dialogs_.Requests()[2].Value, ChangeFileExt(file, "") + "_2" + ExtractFileExt(file));
+        EXPECT_EQ(dialogs_.Requests()[2].Value, offered);
         EXPECT_EQ(Bytes(file), original);
-        EXPECT_FALSE(FileExists(ChangeFileExt(file, "") + "_2" + ExtractFileExt(file)));
+        EXPECT_FALSE(FileExists(offered));
         EXPECT_EQ(frmMain->CurrentFile.FullName, file);
         EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
         frmMain->SetFileChanged(false);
