@@ -59,12 +59,7 @@ TEST_F(SaveOverX11, ChildOnTheDisplay) {
     for (const auto& f : files)
         ASSERT_EQ(testtools::RunTool("convert -size 40x30 xc:red xc:green xc:blue '" + folder + f.Name + "'").Status,
                   0);
-    RunOnce();
-    Store(MainSettingsKey, {{"ImageFormat", "*.tif;*.gif;#3#3#0#"},
-                            {"FileDisplayMode", "0"},
-                            {"TipsOnStart", "False"},
-                            {"GetStarted", "False"}});
-    StartListing(folder);
+    ASSERT_NO_FATAL_FAILURE(ShowIn(folder, files[0].Name, "*.tif;*.gif;#3#3#0#"));
     for (const auto& f : files) {
         SCOPED_TRACE(f.Name);
         const std::string file = folder + f.Name;
