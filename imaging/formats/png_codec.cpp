@@ -92,7 +92,10 @@ template <class TStep>
 
 // Pixels per metre <-> pixels per inch, rounded to the nearest with halves to even.
 Integer DpiFromPixelsPerMetre(png_uint_32 Ppm) { return Integer(std::nearbyint(Ppm / 100.0 * 2.54)); }
-png_uint_32 PixelsPerMetreFromDpi(Integer Dpi) { return png_uint_32(std::nearbyint(Dpi * 100 / 2.54)); }
+// A resolution past what the file's 31 bits hold (or below none) is held there.
+png_uint_32 PixelsPerMetreFromDpi(Integer Dpi) {
+    return png_uint_32(std::clamp(std::nearbyint(Dpi * 100.0 / 2.54), 0.0, 2147483647.0));
+}
 
 // Where pass P of the seven-pass interlace puts its pixels: rows RowStart + k * RowStep,
 // columns ColStart + k * ColStep.
