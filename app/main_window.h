@@ -1036,7 +1036,8 @@ public:
                                    std::string& Written);
     // "&Save as..": the image or text save dialog; true when the file was saved.
     bool DisplaySaveDialog();
-    bool DisplayImageSaveDialog();
+    // The image save dialog, offering Offered (empty: the current name).
+    bool DisplayImageSaveDialog(const std::string& Offered = "");
     // The shown image becomes a new, unsaved "NewImage.jpg" in the current folder.
     void SetUpNewImage();
     void actSaveFileExecute(TObject* Sender);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "catalogue/img_functions.h"
+#include "catalogue/save_over.h"
 #include "catalogue/thumb_workers.h"
 #include "framework/file_utils.h"
 #include "framework/graphics.h"
@@ -104,6 +105,7 @@ void ConvertBatchFile(TImgFunctions* Img, TBatchResult& Result) {
         Result.Cause = "The picture could not be written as a " + ExtractFileExt(job.Target) + " file.";
         return;
     }
+    Result.Unkept = UnkeptBySavingOver(*io->GetParams(), &bitmap, job.Target);
     auto file = std::make_unique<TPendingFile>(job.Target);
     file->Write(std::string_view(static_cast<const char*>(encoded.GetMemory()), size_t(encoded.GetSize())));
     Result.File = std::move(file);

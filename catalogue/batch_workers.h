@@ -63,6 +63,9 @@ struct TBatchResult {
     // step of the conversion failed.
     int Error = 0;
     std::string Cause;
+    // With File written over its own source: what that file holds that the converted picture
+    // loses, in the words of the question asked first (catalogue/save_over.h); else empty.
+    std::vector<std::string> Unkept;
     Integer Width = 0, Height = 0;  // as loaded
 };
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "catalogue/img_functions.h"
+#include "catalogue/save_over.h"
 #include "dialogs/file_ops_window.h"
 #include "dialogs/open_directory.h"
 #include "framework/comctrls.h"
@@ -371,12 +372,21 @@ bool TdlgBatchConversion::RunBatch() {
                 if (!result.File) {
                     failure = {target, "", result.Error};
                 } else {
+                    // Written over its own file, what the converted picture would lose of it is
+                    // asked first: another name beside it, over it anyway, or nothing and the run ends.
+                    std::string writeTo = target;
+                    const Integer said = AskBeforeSavingOver(target, result.Unkept, "batch conversion");
+                    if (said == mrCancel) {
+                        stopped = true;
+                        break;
+                    }
+                    if (said == mrYes) writeTo = OtherNameForSave(target);
                     SetLastOSError(0);
                     try {
-                        dlgOpenDirectory->CheckConfirmOverwrite(rec.FullName, target, false, answer, result.File.get());
+                        dlgOpenDirectory->CheckConfirmOverwrite(rec.FullName, writeTo, false, answer, result.File.get());
                     } catch (...) {
                         // The answer holds the name the new file was being given.
-                        failure = {answer.empty() ? target : answer, "", GetLastOSError()};
+                        failure = {answer.empty() ? writeTo : answer, "", GetLastOSError()};
                     }
                 }
                 if (failure.Written.empty()) {

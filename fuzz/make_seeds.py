@@ -34,6 +34,9 @@ the test build replays them under the sanitizers.
   ico/one_bit_two_colours.ico, ico/largest_entry_damaged.ico
                                     a 1-bit icon of red and blue; a 32 x 32 entry with a header of
                                     no known size beside a 16 x 16 one that reads
+  save_keeps/resolution_past_png.bmp
+                                    a bitmap stating 2^31 - 1 pixels a metre, past what a PNG's
+                                    resolution holds in pixels an inch times 100
   emf/stretchdibits_far_source      a bitmap record whose source y is -2^31
   tiff/deflate_check_wrong.tif, tiff/deflate_stream_unended.tif
                                     a Deflate strip whose Adler-32 check is wrong; one whose stream
@@ -154,6 +157,14 @@ def bmp_ico_seeds():
     entry = version_five_header(2, 4, 0) + pixels + bytes(8)
     write("ico/version_five_header.ico",
           struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", 2, 2, 0, 0, 1, 32, len(entry), 22) + entry)
+
+
+def save_keeps_seeds():
+    """A 2 x 2 bitmap stating 2^31 - 1 pixels a metre, which every writer is given to keep."""
+    head = struct.pack("<IiiHHIIiiII", 40, 2, 2, 1, 24, 0, 16, 0x7FFFFFFF, 0x7FFFFFFF, 0, 0)
+    pixels = bytes([0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0])
+    write("save_keeps/resolution_past_png.bmp", b"BM" + struct.pack("<IHHI", 14 + 40 + 16, 0, 0, 14 + 40) +
+          head + pixels)
 
 
 # ---- GIF and LZW ----------------------------------------------------------------------------------
@@ -386,6 +397,7 @@ if __name__ == "__main__":
                                                                   struct.pack(">BHH", 12, 8, 8), 1))
     tiff_seeds()
     bmp_ico_seeds()
+    save_keeps_seeds()
     gif_seeds()
     gif_compose_seeds()
     damage_seeds()

@@ -16,6 +16,7 @@
 #include "app/tests/program_test.h"
 #include "catalogue/batch_workers.h"
 #include "catalogue/img_functions.h"
+#include "catalogue/save_over.h"
 #include "dialogs/batch_conversion.h"
 #include "dialogs/overwrite.h"
 #include "framework/comctrls.h"
@@ -183,6 +184,34 @@ TEST_F(BatchTest, OverwritingTheCurrentFileAsksAboutItAndNeverDeletesIt) {
     ASSERT_TRUE(FileExists(folder_ + "photo.jpg"));
     EXPECT_NE(ReadFile(folder_ + "photo.jpg"), before);
     EXPECT_EQ(ListedNames(), std::vector<std::string>{"photo.jpg"});
+}
+
+// Converted over its own file, a file that holds what the writer loses (a TIFF's other pages) is
+// asked about first: Cancel ends the run with the file as it was, Yes writes the converted picture
+// beside it under a numbered name of the kind written.
+TEST_F(BatchTest, ConvertingOverItsOwnFileAsksWhatItWouldLose) {
+    if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick is needed";
+    StoreFormats("*.jpg;*.png;*.bmp;*.tif;", "*.txt;");
+    const std::string pages = folder_ + "pages.tif";
+    ASSERT_EQ(RunTool("convert -size 8x6 xc:red xc:green xc:blue '" + pages + "'").Status, 0);
+    const std::string before = ReadFile(pages);
+    StartInFolder();
+    Select({"pages.tif"});
+    const std::string question = UnkeptContentQuestion(pages, {"2 more pages"}, "batch conversion");
+    auto overwrite = [](TdlgBatchConversion* d) {
+        ChooseFormat(d, ".tif");
+        d->rdbOverwriteFile->SetChecked(true);
+        d->rdbTransformFlipHorz->SetChecked(true);
+    };
+    Convert(overwrite, [this] { dialogs_.Answer(mrCancel).Answer(mrOk); });
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"TdlgBatchConversion", question, "Processing has been completed!"}));
+    EXPECT_EQ(ReadFile(pages), before);
+
+    dialogs_.Clear();
+    Convert(overwrite, [this] { dialogs_.Answer(mrYes).Answer(mrOk); });
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"TdlgBatchConversion", question, "Processing has been completed!"}));
+    EXPECT_EQ(ReadFile(pages), before);
+    EXPECT_EQ(Trim(RunTool("identify -format '%m %wx%h\n' '" + folder_ + "pages_2.tif'").Output), "TIFF 8x6");
 }
 
 TEST_F(BatchTest, QuarterTurnsAndFlipsEqualImageMagicks) {

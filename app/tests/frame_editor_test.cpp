@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/tests/frame_files.h"
+#include "catalogue/save_over.h"
 #include "dialogs/file_ops_window.h"
 #include "dialogs/gif_editor.h"
 #include "dialogs/image_dialogs_window.h"
@@ -552,6 +553,36 @@ TEST_F(FrameEditorTest, SaveAsGivesTheFileAGIFName) {
               mrCancel);
     EXPECT_EQ(offered, "gif");
     EXPECT_TRUE(saveErrors_.empty());
+}
+
+// Saved over the GIF it loaded, the editor names what that would lose of it first: its comments
+// for the whole animation, the other frames and the comments for one frame saved over it. Cancel
+// and a cancelled offer of another name write nothing; No writes it.
+TEST_F(FrameEditorTest, SavingOverTheLoadedFileAsksWhatItWouldLose) {
+    if (!HaveTools({"gifsicle"})) GTEST_SKIP() << "needs gifsicle to give the GIF a comment";
+    WriteGIF(gif_, 3, 100, 50, {10, 20, 30});
+    ASSERT_EQ(RunTool("gifsicle -b --comment hello '" + gif_ + "'").Status, 0);
+    ASSERT_TRUE(editor_->LoadFile(gif_));
+    const std::string original = ReadAll(gif_);
+
+    EXPECT_EQ(RunModal([this] { editor_->btnsave->Click(); }, [this] { dialogs_.Answer(mrCancel); }), mrCancel);
+    EXPECT_EQ(LastMessage(), UnkeptContentQuestion(gif_, {"comments"}, "the frame editor"));
+    EXPECT_EQ(ReadAll(gif_), original);
+
+    dialogs_.Clear();
+    dialogs_.Answer(mrOk, gif_).Answer(mrYes).Answer(mrCancel);
+    editor_->btnSaveFrame->Click();
+    ASSERT_EQ(dialogs_.Requests().size(), 3u);
+    EXPECT_EQ(dialogs_.Requests()[1].Text,
+              UnkeptContentQuestion(gif_, {"2 more frames", "comments"}, "the frame editor"));
+    EXPECT_EQ(dialogs_.Requests()[2].Value, dir_ + "anim_2.gif");
+    EXPECT_EQ(ReadAll(gif_), original);
+    EXPECT_EQ(Names(), std::vector<std::string>{"anim.gif"});
+
+    dialogs_.Clear();
+    EXPECT_EQ(RunModal([this] { editor_->btnsave->Click(); }, [this] { dialogs_.Answer(mrNo); }), mrOk);
+    EXPECT_EQ(GifsicleInfo(gif_).Sizes.size(), 3u);
+    EXPECT_EQ(RunTool("gifsicle --info '" + gif_ + "'").Output.find("comment"), std::string::npos);
 }
 
 // Files that do not load leave an empty view and LoadFile false; a good file loads after them.

@@ -756,6 +756,106 @@ TEST_F(ImageSaveTest, SavingOverAFileThatHoldsTransparencyAsksFirst) {
     EXPECT_FALSE(frmMain->CurrentFile.FileHasChanged);
 }
 
+// Every kind the window shows, holding each feature its reader sees, turned and saved over
+// itself: where its own kind's writer loses the feature, Save (Ctrl+S) and Save as onto it ask
+// first, naming what goes, and Cancel, or Yes and a cancelled offer of another name (the kind's
+// extension kept), leave the file's bytes as they were; where the writer keeps it, the file is saved without
+// a word and still holds it (exiftool and ImageMagick read it back).
+TEST_F(ImageSaveTest, SavingOverItsOwnFileAsksForWhatTheWriterLosesAndKeepsTheRest) {
+    Store(MainSettingsKey, {{"ImageFormat", "*.jpg;*.png;*.bmp;*.gif;*.tif;*.tga;#3#3#0#"}});
+    const std::string icc = dir_ + "small.icc";
+    {
+        // A colour profile of a header and no tags.
+        std::string p(132, '\0');
+        p[3] = char(132);
+        p.replace(4, 4, "none");
+        p[8] = 2;
+        p.replace(12, 12, "mntrRGB XYZ ");
+        p.replace(36, 4, "acsp");
+        p.replace(68, 12, std::string("\0\0\xf6\xd6\0\x01\0\0\0\0\xd3\x2d", 12));
+        std::ofstream(icc, std::ios::binary) << p;
+    }
+    const std::string three = "-size 8x6 xc:red xc:green xc:blue ";
+    const std::string clear = "-size 8x6 xc:none -fill red -draw 'rectangle 0,0 3,5' ";
+    const std::string one = "-size 8x6 xc:red ";
+    const struct {
+        const char* Name;
+        std::string Make;  // ImageMagick's arguments before the file
+        std::vector<std::string> Lost;
+        std::string Check;  // for what is kept: a command on the file and what it prints
+        std::string Kept;
+    } cases[] = {
+        {"pages.tif", three + "TIFF:", {"2 more pages"}, "", ""},
+        {"frames.gif", three + "GIF:", {"2 more frames"}, "", ""},
+        {"clear.gif", clear + "GIF:", {"transparent areas"}, "", ""},
+        {"clear.png", clear + "PNG32:", {"transparent areas"}, "", ""},
+        {"clear.bmp", clear + "BMP:", {"transparent areas"}, "", ""},
+        {"clear.tga", clear + "TGA:", {"transparent areas"}, "", ""},
+        {"profile.png", one + "-profile '" + icc + "' PNG:", {"a colour profile"}, "", ""},
+        {"profile.tif", one + "-profile '" + icc + "' TIFF:", {"a colour profile"}, "", ""},
+        {"comment.gif", one + "-set comment hello GIF:", {"comments"}, "", ""},
+        {"comment.jpg", one + "-set comment hello JPEG:", {"comments"}, "", ""},
+        {"comment.png", one + "-set comment hello PNG:", {"comments"}, "", ""},
+        {"camera.jpg", one + "JPEG:", {}, "exiftool -s3 -Make", "Phone\n"},
+        {"profile.jpg", one + "-profile '" + icc + "' JPEG:", {}, "identify -verbose", "Profile-icc: 132 bytes"},
+        {"comment.tif", one + "-set comment hello TIFF:", {}, "identify -format '%c'", "hello"},
+        {"comment.tga", one + "-set comment hello TGA:", {}, "identify -format '%c'", "hello"},
+    };
+    for (const auto& c : cases) {
+        const std::string file = folder_ + c.Name;
+        ASSERT_EQ(RunTool("convert " + c.Make + "'" + file + "'").Status, 0) << c.Name;
+        if (std::string(c.Name) == "camera.jpg") {
+            ASSERT_EQ(RunTool("exiftool -q -overwrite_original -Make=Phone '" + file + "'").Status, 0);
+        }
+    }
+    StartIn({});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string file = folder_ + c.Name;
+        const std::string original = Bytes(file);
+        Show(c.Name);
+        frmMain->FileGrid->SetFocus();
+        uitest::PressKeyOnFocus(VK_OEM_COMMA, {ssAlt});
+        dialogs_.Clear();
+        if (c.Lost.empty()) {
+            uitest::PressKeyOnFocus('S', {ssCtrl});
+            EXPECT_TRUE(dialogs_.Requests().empty());
+            EXPECT_FALSE(frmMain->CurrentFile.FileHasChanged);
+            EXPECT_EQ(RunTool("identify -format '%wx%h' '" + file + "'").Output, "6x8");
+            EXPECT_NE(RunTool(c.Check + " '" + file + "'").Output.find(c.Kept), std::string::npos)
+                << RunTool(c.Check + " '" + file + "'").Output;
+            continue;
+        }
+        const std::string question = UnkeptContentQuestion(file, c.Lost, "the image editor");
+        dialogs_.Answer(mrCancel);
+        uitest::PressKeyOnFocus('S', {ssCtrl});
+        ASSERT_EQ(dialogs_.Requests().size(), 1u);
+        EXPECT_EQ(dialogs_.Requests()[0].Text, question);
+        EXPECT_EQ(Bytes(file), original);
+        EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
+        // Yes offers another name with the kind's extension in the save dialog; cancelled there,
+        // nothing is written. So does Save as onto the file.
+        const std::string offered = ChangeFileExt(file, "") + "_2" + ExtractFileExt(file);
+        dialogs_.Clear();
+        dialogs_.Answer(mrYes).Answer(mrCancel);
+        uitest::PressKeyOnFocus('S', {ssCtrl});
+        ASSERT_EQ(dialogs_.Requests().size(), 2u);
+        EXPECT_EQ(dialogs_.Requests()[1].Value, offered);
+        EXPECT_EQ(Bytes(file), original);
+        dialogs_.Clear();
+        dialogs_.AnswerFiles(mrOk, {file}).Answer(mrYes).Answer(mrCancel);
+        frmMain->mkSaveAs->Click();
+        ASSERT_EQ(dialogs_.Requests().size(), 3u);
+        EXPECT_EQ(dialogs_.Requests()[1].Text, question);
+        EXPECT_EQ(dialogs_.Requests()[2].Value, offered);
+        EXPECT_EQ(Bytes(file), original);
+        EXPECT_FALSE(FileExists(offered));
+        EXPECT_EQ(frmMain->CurrentFile.FullName, file);
+        EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
+        frmMain->SetFileChanged(false);
+    }
+}
+
 TEST_F(ImageSaveTest, TheImageMenuShowsItsCommandsAndTheirKeysWork) {
     WritePattern(folder_ + "p.png", 7, 5);
     StartIn({});

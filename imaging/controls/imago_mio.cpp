@@ -251,7 +251,8 @@ void TImagoMIO::LoadGIFFramesFromStream(TStream* Stream) {
     const Int64 start = Stream->GetPosition();
     Int64 headerEnd = 0;
     std::vector<Int64> bounds;
-    const bool alone = GIFFrameLayout(Stream, headerEnd, bounds) && bounds.size() > 1;
+    bool comments = false;
+    const bool alone = GIFFrameLayout(Stream, headerEnd, bounds, &comments) && bounds.size() > 1;
     auto copy = [&](TStream* To, Int64 From, Int64 End) {
         Stream->SetPosition(From);
         if (End > From) To->CopyFrom(Stream, End - From);
@@ -268,6 +269,9 @@ void TImagoMIO::LoadGIFFramesFromStream(TStream* Stream) {
             Integer frames = 0;
             ImgCodecs().GIFDecodeStream(&frame, b, frames, p, progress, false);
             count = Integer(bounds.size() - 1);
+            // What the file holds, not the frame read alone.
+            p.FilePictures = count;
+            p.FileComments = comments;
         } else {
             Stream->SetPosition(start);
             p.GIFImageIndex = i;

@@ -11,6 +11,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -394,6 +395,40 @@ jpeg_saved_marker_ptr ExifMarkerOf(const jpeg_decompress_struct& Info) {
     return nullptr;
 }
 
+// The colour profile the APP2 segments hold ("ICC_PROFILE", a zero, the segment's number from 1
+// and their count, then its part of the profile), its parts in order; empty without one, or when
+// the segments do not make one whole (a part missing or twice).
+std::vector<Byte> ICCProfileOf(const jpeg_decompress_struct& Info, bool& Present) {
+    constexpr unsigned kHead = 14;
+    static const Byte kName[12] = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};
+    std::vector<jpeg_saved_marker_ptr> parts;
+    Present = false;
+    unsigned count = 0;
+    for (jpeg_saved_marker_ptr m = Info.marker_list; m; m = m->next) {
+        if (m->marker != JPEG_APP0 + 2 || m->data_length < kHead || std::memcmp(m->data, kName, 12) != 0) continue;
+        Present = true;
+        if (count == 0) {
+            count = m->data[13];
+            parts.assign(count, nullptr);
+        }
+        const unsigned n = m->data[12];
+        if (m->data[13] != count || n < 1 || n > count || parts[n - 1]) return {};
+        parts[n - 1] = m;
+    }
+    std::vector<Byte> profile;
+    for (jpeg_saved_marker_ptr m : parts) {
+        if (!m) return {};
+        profile.insert(profile.end(), m->data + kHead, m->data + m->data_length);
+    }
+    return profile;
+}
+
+bool HasComment(const jpeg_decompress_struct& Info) {
+    for (jpeg_saved_marker_ptr m = Info.marker_list; m; m = m->next)
+        if (m->marker == JPEG_COM) return true;
+    return false;
+}
+
 // The JPEG standard's example quantisation tables (natural order), which libjpeg scales by its
 // quality setting.
 constexpr Byte kStandardLuminance[DCTSIZE2] = {16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
@@ -532,6 +567,9 @@ void JPEGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
         jpeg_create_decompress(&info);
         info.src = &r.Source.Mgr;
         jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
+        jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
+        // Only that there are comments.
+        jpeg_save_markers(&info, JPEG_COM, 1);
         jpeg_read_header(&info, TRUE);
         info.mem->max_memory_to_use = MemoryLimit(info);
     });
@@ -559,6 +597,13 @@ void JPEGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
     const jpeg_saved_marker_ptr exif = ok ? ExifMarkerOf(info) : nullptr;
     const Integer orientation = exif ? ExifOrientation(exif->data, exif->data_length) : 1;
     if (exif) Params.JPEGExif.assign(exif->data, exif->data + exif->data_length);
+    // So is the colour profile; comments are not kept.
+    if (ok) {
+        bool profile = false;
+        Params.JPEGICCProfile = ICCProfileOf(info, profile);
+        Params.FileColourProfile = profile;
+        Params.FileComments = HasComment(info);
+    }
     if (ok) {
         Params.Width = Integer(info.output_width);
         Params.Height = Integer(info.output_height);
@@ -653,6 +698,7 @@ void JPEGEncodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, T
     std::vector<Byte> exif = Params.JPEGExif;
     if (exif.size() > 65533) exif.clear();
     ExifMarkUpright(exif.data(), exif.size());
+    const std::vector<Byte>& profile = Params.JPEGICCProfile;
     bool ok = JpegGuard(w.Err, [&] {
         jpeg_create_compress(&info);
         info.dest = &w.Destination.Mgr;
@@ -686,6 +732,7 @@ void JPEGEncodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, T
         if (Params.JPEGProgressive) jpeg_simple_progression(&info);
         jpeg_start_compress(&info, TRUE);
         if (!exif.empty()) jpeg_write_marker(&info, JPEG_APP0 + 1, exif.data(), unsigned(exif.size()));
+        if (!profile.empty()) jpeg_write_icc_profile(&info, profile.data(), unsigned(profile.size()));
     });
     if (ok && height > 0) {
         Progress.Factor = 100.0 / height;

@@ -53,6 +53,7 @@ enum : Word {
     tagTileWidth = 322,
     tagTileLength = 323,
     tagSampleFormat = 339,
+    tagICCProfile = 34675,
 };
 
 enum : Word { ftByte = 1, ftAscii = 2, ftShort = 3, ftLong = 4, ftRational = 5, ftLong8 = 16, ftSLong8 = 17, ftIfd8 = 18 };
@@ -228,6 +229,7 @@ struct TTiffVars {
     std::vector<UInt64> StripOffsets, StripByteCounts;
     std::vector<UInt64> ColorMap;  // 3 x 2^bits values when present
     bool HasColorMap = false;
+    bool HasICCProfile = false;
     bool CountTooLarge = false;  // an entry read declares more values than the whole file holds
 };
 
@@ -285,6 +287,10 @@ TTiffVars ReadVars(TTiffFile& File, const std::vector<TEntry>& Entries) {
         case tagColorMap:
             v.ColorMap = r.Numbers(e, 3 * 65536);
             v.HasColorMap = true;
+            break;
+        case tagICCProfile:
+            v.HasICCProfile = e.Count > 0;
+            read = false;  // never read: only its presence counts
             break;
         default: read = false; break;
         }
@@ -906,6 +912,8 @@ void DecodePage(TBitmap* Bitmap, TTiffFile& file, Int64 Directory, TIOParamsVals
     p.TIFFPageName = v.PageName;
     p.TIFFPageNumber = v.PageNumber;
     p.TIFFTotalPages = v.TotalPages;
+    p.FileColourProfile = v.HasICCProfile;
+    p.FileComments = !v.DocumentName.empty() || !v.ImageDescription.empty() || !v.PageName.empty();
     if (v.HasColorMap)
         p.Palette = PaletteOf(v);
     else
@@ -1071,6 +1079,7 @@ void DecodeTIFF(TBitmap* Bitmap, TStream* Stream, Integer& PageCount, TIOParamsV
         return;
     }
     Integer orientation = 1;
+    Params->FilePictures = PageCount;
     DecodePage(Bitmap, file, pages[size_t(Params->TIFFImageIndex)], *Params, Progress, ParamsOnly, orientation);
     ImgOrientUpright(Bitmap, orientation);
 }
