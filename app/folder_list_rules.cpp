@@ -71,6 +71,14 @@ std::vector<std::string> MergeRecentDestinations(const std::vector<std::string>&
     return merged;
 }
 
+std::vector<std::string> MergeBookmarks(const std::vector<std::string>& Base, const std::vector<std::string>& Ours,
+                                        const std::vector<std::string>& Disk) {
+    std::vector<std::string> merged = Ours;
+    for (const std::string& line : Disk)
+        if (!Holds(Base, line) && !Holds(merged, line)) merged.push_back(line);
+    return merged;
+}
+
 std::vector<std::string> MergeBookmarkFileList(const std::vector<std::string>& Base,
                                                const std::vector<std::string>& Ours,
                                                const std::vector<std::string>& Disk) {

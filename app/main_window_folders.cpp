@@ -206,7 +206,10 @@ bool TfrmMain::SaveFavouriteDirs() {
         const std::string file = GetFolder(4) + "favdir.txt";
         std::vector<std::string> disk;
         ReadListFile(file, disk);
-        return WriteListFile(file, MergeFavourites(FavouritesAsRead, lines, disk));
+        if (!WriteListFile(file, MergeFavourites(FavouritesAsRead, lines, disk))) return false;
+        // What the file holds from this copy now: what another copy adds later stays.
+        FavouritesAsRead = lines;
+        return true;
     } catch (...) {
         return false;
     }
@@ -217,7 +220,10 @@ bool TfrmMain::SaveRecentDirectories() {
         const std::string file = GetFolder(4) + "dirs.lst";
         std::vector<std::string> disk;
         ReadListFile(file, disk);
-        return WriteListFile(file, MergeRecentDestinations(RecentDirectoriesAsRead, RecentDirectories, disk));
+        if (!WriteListFile(file, MergeRecentDestinations(RecentDirectoriesAsRead, RecentDirectories, disk)))
+            return false;
+        RecentDirectoriesAsRead = RecentDirectories;
+        return true;
     } catch (...) {
         return false;
     }
@@ -243,6 +249,7 @@ void TfrmMain::AddDirectoryToFavourites(const std::string& Folder) {
     for (TTreeNode* child = favourites->GetFirstChild(); child; child = child->getNextSibling())
         if (child->GetText() == Folder) return;
     trvQuickMove->GetItems()->AddChild(favourites, Folder);
+    KeptListChanged(TKeptList::Favourites);
 }
 
 void TfrmMain::RemoveDirectoryFromFavourites(const std::string& Folder) {
@@ -256,7 +263,11 @@ void TfrmMain::RemoveDirectoryFromFavourites(const std::string& Folder) {
                 }
     };
     removeChild(kFavouritesRoot);
-    if (RemoveRecentDestination(RecentDirectories, Folder)) removeChild(kRecentRoot);
+    KeptListChanged(TKeptList::Favourites);
+    if (RemoveRecentDestination(RecentDirectories, Folder)) {
+        removeChild(kRecentRoot);
+        KeptListChanged(TKeptList::RecentDestinations);
+    }
 }
 
 void TfrmMain::AddToRecentDestinationDirectories(const std::string& Folder) {
@@ -264,6 +275,7 @@ void TfrmMain::AddToRecentDestinationDirectories(const std::string& Folder) {
     LastRecentDestination = Folder;
     std::vector<std::string> dropped;
     const bool fresh = AddRecentDestination(RecentDirectories, Folder, &dropped);
+    KeptListChanged(TKeptList::RecentDestinations);
     TTreeNode* recent = QuickMoveRoot(kRecentRoot);
     if (!recent) return;
     // The tree mirrors the list: a folder that fell off its end goes from the tree too.

@@ -28,6 +28,8 @@ struct TJournal {
     int Fd = -1;
     int Depth = 0;
     bool Keep = false;
+    // The last move recorded, until its followers are.
+    std::string LastOld, LastNew;
 };
 
 TJournal& Journal() {
@@ -147,6 +149,16 @@ std::vector<TJournalMove> ParseMoveJournal(std::string_view Text) {
     return moves;
 }
 
+bool ReadMoveJournal(const std::string& FileName, std::vector<TJournalMove>& Moves) {
+    Moves.clear();
+    std::ifstream in(FileName, std::ios::binary);
+    if (!in) return false;
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) return false;
+    Moves = ParseMoveJournal(text);
+    return true;
+}
+
 bool MoveTookPlace(const TJournalMove& Move, const std::function<bool(const std::string& Name)>& Exists) {
     return Move.Followed || !Exists(Move.OldName);
 }
@@ -164,26 +176,44 @@ const std::string& MoveJournalFile() {
     return Journal().File;
 }
 
+namespace {
+
+bool Record(const TJournalMove& Move) {
+    TJournal& j = Journal();
+    j.LastOld.clear();
+    j.LastNew.clear();
+    if (!Append(MoveJournalText(Move))) return false;
+    j.LastOld = Move.OldName;
+    j.LastNew = Move.NewName;
+    return true;
+}
+
+}  // namespace
+
 bool JournalFileMove(const std::string& OldName, const std::string& NewName, bool DescriptionFollows) {
     if (Journal().Folder.empty()) return false;
-    TJournalMove move;
-    move.OldName = OldName;
-    move.NewName = NewName;
-    move.Description = ReadStoredDescription(OldName);
-    move.DescriptionFollows = DescriptionFollows;
-    return Append(MoveJournalText(move));
+    return Record({false, OldName, NewName, ReadStoredDescription(OldName), DescriptionFollows, false});
 }
 
 bool JournalFolderMove(const std::string& OldFolder, const std::string& NewFolder) {
-    return Append(MoveJournalText({true, OldFolder, NewFolder, "", false, false}));
+    if (Journal().Folder.empty()) return false;
+    return Record({true, OldFolder, NewFolder, "", false, false});
 }
 
-void JournalMoveFollowed(const std::string& OldName, const std::string& NewName) {
-    if (Journal().Fd >= 0) Append(Line(kFollowed, {OldName, NewName}));
+void JournalMoveFollowed() {
+    TJournal& j = Journal();
+    if (j.Fd < 0 || j.LastOld.empty()) return;
+    Append(Line(kFollowed, {j.LastOld, j.LastNew}));
+    j.LastOld.clear();
+    j.LastNew.clear();
 }
 
 void KeepMoveJournal() {
     Journal().Keep = true;
+}
+
+bool MoveJournalKept() {
+    return Journal().Keep;
 }
 
 TMoveJournalScope::TMoveJournalScope() {
@@ -196,6 +226,8 @@ TMoveJournalScope::~TMoveJournalScope() {
     close(j.Fd);
     j.Fd = -1;
     unlink(j.File.c_str());
+    j.LastOld.clear();
+    j.LastNew.clear();
 }
 
 std::vector<std::string> EndedRunsMoveJournals(const std::string& Folder) {

@@ -36,8 +36,10 @@ struct TJournalMove {
 
 // The records of one move as lines: the move, and with Followed the record that says so.
 std::string MoveJournalText(const TJournalMove& Move);
-// The moves of a journal's text (malformed and cut lines left out).
+// The moves of a journal's text (malformed and cut lines left out), and of a journal file (false
+// when it cannot be read).
 std::vector<TJournalMove> ParseMoveJournal(std::string_view Text);
+bool ReadMoveJournal(const std::string& FileName, std::vector<TJournalMove>& Moves);
 
 // Whether a recorded move took place: its bookmarks and thumbnail followed it, or its old name
 // (Exists answers for a file or a folder) is no longer there. The moves of a run come one after
@@ -54,10 +56,12 @@ const std::string& MoveJournalFile();
 bool JournalFileMove(const std::string& OldName, const std::string& NewName, bool DescriptionFollows);
 bool JournalFolderMove(const std::string& OldFolder, const std::string& NewFolder);
 // The last move recorded has its bookmark lists and thumbnails stored.
-void JournalMoveFollowed(const std::string& OldName, const std::string& NewName);
+void JournalMoveFollowed();
 // What follows a moved file could not be stored (a description, a bookmark list): this run's
 // journal stays for the next start to complete.
 void KeepMoveJournal();
+// Whether KeepMoveJournal was called since the folder was last set.
+bool MoveJournalKept();
 
 // A run of moves and renames with what follows them: when the outermost scope ends, the journal
 // goes, unless something that follows a move could not be stored (KeepMoveJournal).
