@@ -55,15 +55,16 @@ constexpr int kPhotos = 40;
 std::string PhotoName(int I) {
     return "p" + std::string(I < 10 ? "0" : "") + std::to_string(I) + ".png";
 }
-// Which photos have a description, a bookmark, a permanent thumbnail.
+// Which photos have a description, a bookmark, a permanent thumbnail: the first, the middle and
+// the last (where the moves are stopped) have all three.
 bool Described(int I) {
-    return I % 2 == 0;
+    return I % 2 == 0 || I == kPhotos - 1;
 }
 bool Bookmarked(int I) {
-    return I % 5 == 1;
+    return I % 5 == 0 || I == kPhotos - 1;
 }
 bool Thumbnailed(int I) {
-    return I % 7 == 3;
+    return I % 4 == 0 || I == kPhotos - 1;
 }
 std::string DescriptionOf(int I) {
     return "photo " + std::to_string(I) + ",\"by the sea\"";
@@ -237,9 +238,11 @@ TEST_F(CrashListsX11, ChildOnTheDisplay) {
     Start();
     Settle();
     const std::vector<std::string> after = dmTempDB->BookmarkFileLines();
-    ASSERT_EQ(after.size(), bookmarks.size() + 1) << "the bookmark added before the kill is gone";
-    EXPECT_TRUE(FileExists(after.back())) << after.back();
-    EXPECT_EQ(std::count(after.begin(), after.end(), after.back()), 1);
+    EXPECT_EQ(after.size(), bookmarks.size() + 1) << "the bookmark added before the kill is gone";
+    if (after.size() == bookmarks.size() + 1) {
+        EXPECT_TRUE(FileExists(after.back())) << after.back();
+        EXPECT_EQ(std::count(after.begin(), after.end(), after.back()), 1);
+    }
     FreeProgramForms();
 
     // A favourite folder added with "Add Dir".
@@ -267,7 +270,9 @@ TEST_F(CrashListsX11, ChildOnTheDisplay) {
     FreeProgramForms();
 
     // A Quick Move killed at each moment, and one killed once it is through (the recent folder).
-    for (const std::string moment : {"file:1", "file:20", "file:40", "stored", "through"}) {
+    for (const std::string& moment :
+         {"file:" + PhotoName(0), "file:" + PhotoName(kPhotos / 2), "file:" + PhotoName(kPhotos - 1),
+          std::string("stored"), std::string("through")}) {
         SCOPED_TRACE(moment);
         MakePhotos();
         ASSERT_TRUE(RunAndKill("move " + moment));
@@ -275,7 +280,7 @@ TEST_F(CrashListsX11, ChildOnTheDisplay) {
         Settle();
         ExpectEachPhotoKeepsWhatFollowsIt();
         if (moment == "through") {
-            EXPECT_EQ(frmMain->RecentDirectories.front(), Sorted());
+            EXPECT_EQ(frmMain->RecentDirectories, std::vector<std::string>{Sorted()});
         }
         FreeProgramForms();
     }
@@ -289,11 +294,19 @@ TEST_F(CrashListsX11, RunStoppedAtItsMoment) {
     Adopt();
     StartListing(Photos());
     x11check::ServerRect(frmMain);
-    // A click on the file shown gives the file list the keyboard.
+    // A click on the topmost photo without a bookmark that the file list shows gives the list the
+    // keyboard and makes the photo the current file.
     programx11::TSpot shown;
-    ASSERT_TRUE(RunUntil([&] { return bool(shown = SpotOf(frmMain->CurrentFile.FullName)); }))
-        << "the file list does not show " << frmMain->CurrentFile.FullName;
-    const std::string current = frmMain->CurrentFile.FullName;
+    std::string current;
+    ASSERT_TRUE(RunUntil([&] {
+        for (int i = 0; i < kPhotos; ++i) {
+            const programx11::TSpot spot = SpotOf(Photos() + PhotoName(i));
+            if (Bookmarked(i) || !spot || (shown && shown.At.Y <= spot.At.Y)) continue;
+            shown = spot;
+            current = Photos() + PhotoName(i);
+        }
+        return bool(shown);
+    })) << "the file list shows no photo without a bookmark";
     x11check::Click(shown.Control, shown.At);
     ASSERT_TRUE(RunUntil([&] { return GetFocus() == shown.Control && frmMain->CurrentFile.FullName == current; }));
 
@@ -323,15 +336,15 @@ TEST_F(CrashListsX11, RunStoppedAtItsMoment) {
         ASSERT_FALSE(frmMain->Settings.WarningVisible[3]);
         SaveTimerFires();
     } else {
-        // A Quick Move of every photo, stopped at its moment: before the followers of file K, when
-        // the descriptions' file is about to take its name, or once it is through.
+        // A Quick Move of every photo, stopped at its moment: when a file has moved and nothing
+        // has followed it yet, when the descriptions' file is about to take its name, or once it
+        // is through.
         const std::string moment = change.substr(5);
         TFileOpsWindow& w = FileOpsWindow();
         const auto transferred = w.FileTransferred;
-        int count = 0;
-        const int stopAt = moment.rfind("file:", 0) == 0 ? std::stoi(moment.substr(5)) : 0;
+        const std::string stopAt = moment.rfind("file:", 0) == 0 ? moment.substr(5) : std::string();
         w.FileTransferred = [&](const TFileRecord& Rec, const std::string& NewName, bool Move, bool Transfer) {
-            if (++count == stopAt) raise(SIGSTOP);
+            if (Rec.Name == stopAt) raise(SIGSTOP);
             return transferred(Rec, NewName, Move, Transfer);
         };
         if (moment == "stored")
