@@ -203,13 +203,7 @@ bool TfrmMain::SaveFavouriteDirs() {
         if (TTreeNode* favourites = QuickMoveRoot(kFavouritesRoot))
             for (TTreeNode* child = favourites->GetFirstChild(); child; child = child->getNextSibling())
                 lines.push_back(child->GetText());
-        const std::string file = GetFolder(4) + "favdir.txt";
-        std::vector<std::string> disk;
-        ReadListFile(file, disk);
-        if (!WriteListFile(file, MergeFavourites(FavouritesAsRead, lines, disk))) return false;
-        // What the file holds from this copy now: what another copy adds later stays.
-        FavouritesAsRead = lines;
-        return true;
+        return WriteMergedListFile(GetFolder(4) + "favdir.txt", FavouritesAsRead, lines, MergeFavourites);
     } catch (...) {
         return false;
     }
@@ -217,13 +211,8 @@ bool TfrmMain::SaveFavouriteDirs() {
 
 bool TfrmMain::SaveRecentDirectories() {
     try {
-        const std::string file = GetFolder(4) + "dirs.lst";
-        std::vector<std::string> disk;
-        ReadListFile(file, disk);
-        if (!WriteListFile(file, MergeRecentDestinations(RecentDirectoriesAsRead, RecentDirectories, disk)))
-            return false;
-        RecentDirectoriesAsRead = RecentDirectories;
-        return true;
+        return WriteMergedListFile(GetFolder(4) + "dirs.lst", RecentDirectoriesAsRead, RecentDirectories,
+                                   MergeRecentDestinations);
     } catch (...) {
         return false;
     }

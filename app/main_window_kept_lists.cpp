@@ -80,14 +80,10 @@ bool TfrmMain::SaveBookmarkFileList() {
     // Into what the file holds now, as the favourites are: a copy of another name running beside
     // keeps the lists it added, and gets back none it removed.
     try {
-        std::vector<std::string> lines, disk;
+        std::vector<std::string> lines;
         TStrings* items = cmbBookmarkFile->GetItems();
         for (int i = 0; i < items->GetCount(); ++i) lines.push_back(items->Get(i));
-        const std::string file = DataFolder + "bkmks.lst";
-        ReadListFile(file, disk);
-        if (!WriteListFile(file, MergeBookmarkFileList(BookmarkFilesAsRead, lines, disk))) return false;
-        BookmarkFilesAsRead = lines;
-        return true;
+        return WriteMergedListFile(DataFolder + "bkmks.lst", BookmarkFilesAsRead, lines, MergeBookmarkFileList);
     } catch (...) {
         return false;
     }
@@ -97,12 +93,10 @@ bool TfrmMain::SaveDefaultBookmarkList() {
     const std::string file = DefaultBookmarkList(DataFolder);
     if (ChangedBookmarkList != file || !dmTempDB) return true;
     try {
-        const std::vector<std::string> lines = dmTempDB->BookmarkFileLines();
-        std::vector<std::string> disk;
-        ReadListFile(file, disk);
         // Bookmarks another copy added meanwhile stay, and so do those the listing rules leave out
         // of the table (hidden files, say), which this copy never read.
-        if (!WriteListFile(file, MergeBookmarks(DefaultBookmarksAsRead, lines, disk))) return false;
+        if (!WriteMergedListFile(file, DefaultBookmarksAsRead, dmTempDB->BookmarkFileLines(), MergeBookmarks))
+            return false;
         SetBookmarkFileChanged(false);
         return true;
     } catch (...) {

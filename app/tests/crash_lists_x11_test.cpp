@@ -190,26 +190,6 @@ protected:
         frmMain->SaveChangedKeptLists();
     }
 
-    // Clicks the favourite folder Folder in the Quick Move window twice, as a user does.
-    static void DoubleClickQuickMoveFolder(const std::string& Folder) {
-        TTreeView* quick = frmMain->trvQuickMove;
-        frmMain->tbrquickmove->SetDockedTo(nullptr);
-        frmMain->tbrquickmove->SetFloatingPosition({600, 380});
-        frmMain->SetToolbarVisibility(frmMain->tbrquickmove, true);
-        ASSERT_TRUE(RunUntil([&] { return programx11::Viewable(quick); }));
-        TTreeNode* node = nullptr;
-        for (TTreeNode* n = quick->GetItems()->GetFirstNode(); n && !node; n = n->GetNext())
-            if (n->GetLevel() > 0 && n->GetText() == Folder) node = n;
-        ASSERT_NE(node, nullptr) << "the Quick Move window does not list " << Folder;
-        node->MakeVisible();
-        uitest::IdleTurns(1);
-        const TRect r = node->DisplayRect(true);
-        ASSERT_TRUE(x11check::PointAt(x11check::TopLevelId(quick), [&] {
-            return quick->ClientToScreen({std::min(r.Left + 12, r.Right - 1), (r.Top + r.Bottom) / 2});
-        }));
-        x11check::XDoTool("click --repeat 2 --delay 60 1");
-    }
-
     std::string base_;
 };
 
