@@ -218,9 +218,9 @@ void TfrmMain::AddtoBookmarkListAndPosition(const std::string& File) {
     TSuppress suppress(SuppressChangeEvents);
     std::vector<std::string> items = ItemsOf(cmbBookmarkFile);
     PutBookmarkListFirst(items, File);
+    if (items != ItemsOf(cmbBookmarkFile)) KeptListChanged(TKeptList::BookmarkFiles);
     SetItems(cmbBookmarkFile, items);
     cmbBookmarkFile->SetItemIndex(0);
-    KeptListChanged(TKeptList::BookmarkFiles);
 }
 
 bool TfrmMain::BookmarkListsFollowPath(const std::string& OldPath, const std::string& NewPath, bool Folder) {
@@ -375,9 +375,9 @@ void TfrmMain::cmbBookmarkFileChange(TObject* Sender) {
             items.erase(std::find(items.begin(), items.end(), item));
             items.insert(items.begin(), item);
         }
+        if (items != ItemsOf(cmbBookmarkFile)) KeptListChanged(TKeptList::BookmarkFiles);
         SetItems(cmbBookmarkFile, items);
         cmbBookmarkFile->SetItemIndex(items.empty() ? -1 : 0);
-        KeptListChanged(TKeptList::BookmarkFiles);
     }
     dmTempDB->LoadBookmarkFile(GetCurrentBookmarkListFilename(), false);
     SetBookmarkFileChanged(false);
