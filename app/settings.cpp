@@ -312,6 +312,9 @@ bool StoreChangedSettings(const TLumoraSettings& Before, const TLumoraSettings& 
         if (Now.ToolbarVisible[i] != Before.ToolbarVisible[i])
             toolbars.push_back({ToolbarEntryNames[i], BoolToText(Now.ToolbarVisible[i])});
     if (main.empty() && warnings.empty() && toolbars.empty()) return true;
+    // What is stored is this version's: a first run that never reaches its close keeps its answers
+    // at the next start, which is no first run then.
+    main.push_back({"Version", SettingsVersion});
     try {
         TRegistry reg;
         reg.SetRootKey(HKEY_LOCAL_MACHINE);

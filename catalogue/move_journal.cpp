@@ -44,7 +44,8 @@ std::string Field(const std::string& Text) {
 
 bool ReadField(std::string_view Field, std::string& Text) {
     Text = UnescapeIniKeyName(Field);
-    return EscapeIniKeyName(Text) == Field;
+    // No name or description holds a NUL, escaped or not.
+    return EscapeIniKeyName(Text) == Field && Text.find('\0') == std::string::npos;
 }
 
 std::string Line(const char* Kind, const std::vector<std::string>& Fields) {

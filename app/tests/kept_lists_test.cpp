@@ -113,8 +113,7 @@ TEST_F(KeptListsTest, EveryChangeOfAListOutlastsARunThatEndsWithoutItsClose) {
         SCOPED_TRACE(row.Title);
         const auto change = changes.find(row.List);
         ASSERT_NE(change, changes.end()) << "no change of the " << row.Title << " is made here";
-        // (A first run that ends without its close leaves the next start a first run too.)
-        RunOnce();
+        // (Each a first run: what it stored makes the next start none.)
         StartInFolder();
         change->second.Make();
         SaveTimerFires();
