@@ -173,7 +173,9 @@ protected:
             Milliseconds);
     }
     // Runs the loop until the keys the X server sent so far are handled: a Shift sent after them
-    // to the window with the keyboard has come through.
+    // to the window with the keyboard has come through. Between a dialog's close and the window
+    // manager's next choice no window may have the keyboard (the X server names the root's
+    // pointer, 1, or none): the Shift waits for one.
     static void HandleSentKeys() {
         bool seen = false;
         auto before = Application->OnMessage;
@@ -181,7 +183,13 @@ protected:
             if (Msg.message == WM_KEYUP && Msg.wParam == VK_SHIFT) seen = true;
             if (before) before(Msg, Handled);
         };
-        x11check::XDoTool("key --window " + programx11::KeyboardWindow() + " shift");
+        std::string focus;
+        EXPECT_TRUE(RunUntil([&] {
+            focus = programx11::KeyboardWindow();
+            return focus.size() > 1 && focus.find_first_not_of("0123456789") == std::string::npos;
+        })) << "no window has the keyboard: "
+            << focus;
+        x11check::XDoTool("key --window " + focus + " shift");
         EXPECT_TRUE(RunUntil([&] { return seen; })) << "the keys typed never came through";
         Application->OnMessage = before;
     }
