@@ -290,7 +290,7 @@ bool TdlgBatchConversion::RunBatch() {
         isImage[size_t(k)] = window.IsImageFile && window.IsImageFile(records[size_t(k)].FullName);
     }
 
-    TBatchWorkers workers(WorkerCount);
+    TBatchWorkers workers(WorkerCount, Converter);
     const Integer ahead = workers.GetCount() + kLookAhead;
     Integer queued = 0;  // the items up to here have been looked at for the workers
     auto queueUpTo = [&](Integer Limit) {
@@ -371,14 +371,15 @@ bool TdlgBatchConversion::RunBatch() {
     }
     if (window.CancellableProgress) window.CancellableProgress(false, 0, 0, "", "");
     if (window.Performbeep) window.Performbeep(false);
-    if (!cancelled) {
-        // A run the user stopped at a failure did not complete: it says so, and how far it came.
-        std::string message =
-            failed ? "Processing was stopped after an error!  Files converted before it: " + IntToStr(converted) +
-                         " of " + IntToStr(images) + "."
-                   : "Processing has been completed!";
-        if (nonImages) message += "\r\n\r\nSome non-image files were encountered and were not processed!.";
-        MessageDlg(message, mtInformation, {mbOK}, 0);
-    }
+    // A run the user stopped at a failure or cancelled did not complete: it says so, and how far it
+    // came.
+    std::string message =
+        cancelled ? "Processing was cancelled!  Files converted before it: " + IntToStr(converted) + " of " +
+                        IntToStr(images) + "."
+        : failed ? "Processing was stopped after an error!  Files converted before it: " + IntToStr(converted) +
+                       " of " + IntToStr(images) + "."
+                 : "Processing has been completed!";
+    if (nonImages && !cancelled) message += "\r\n\r\nSome non-image files were encountered and were not processed!.";
+    MessageDlg(message, mtInformation, {mbOK}, 0);
     return true;
 }
