@@ -74,6 +74,14 @@ TEST_F(BatchCancelX11, ChildOnTheDisplay) {
     frmMain->FileGrid->SelectAll();
     Settle();
     ASSERT_EQ(frmMain->FileGrid->GetSelectedCount(), kFiles);
+    // The files in the order the run takes them, the list's.
+    std::vector<std::string> order;
+    for (Integer i = 0, n = frmMain->GridControl->PrepareSelectedList(); i < n; ++i) {
+        TFileRecord rec;
+        frmMain->GridControl->GetListFileRecord(i, rec);
+        order.push_back(rec.Name);
+    }
+    ASSERT_EQ(order.size(), size_t(kFiles));
 
     TRecordedDialogs dialogs;
     TDialogService* scripted = SetDialogService(&dialogs);
@@ -104,10 +112,11 @@ TEST_F(BatchCancelX11, ChildOnTheDisplay) {
              d->edtAddPrefix->SetText("Conv_");
              x11check::Click(d->BitBtn4);
          }},
-        {"the progress window shows",
+        {"the progress window shows, the run at the held file",
          [&] {
              progress = ShownForm("Tdlginsertinfo");
-             return progress && programx11::Viewable(progress);
+             return progress && programx11::Viewable(progress) &&
+                    FileExists(folder + "Conv_" + ChangeFileExt(order[kHeld - 1], ".bmp"));
          },
          [&] {
              EXPECT_TRUE(StackedAbove(x11check::WindowId(progress), x11check::WindowId(batch)))
@@ -135,7 +144,10 @@ TEST_F(BatchCancelX11, ChildOnTheDisplay) {
     ASSERT_FALSE(dialogs.Texts.empty());
     EXPECT_EQ(dialogs.Texts.back(), "Processing was cancelled!  Files converted before it: " + std::to_string(kHeld) +
                                         " of " + std::to_string(kFiles) + ".");
-    for (int i = 0; i < kFiles; ++i) EXPECT_EQ(FileExists(folder + "Conv_" + name(i) + ".bmp"), i < kHeld) << name(i);
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string& file = order[size_t(i)];
+        EXPECT_EQ(FileExists(folder + "Conv_" + ChangeFileExt(file, ".bmp")), i < kHeld) << file;
+    }
     Settle();
     Close();
 }

@@ -486,11 +486,13 @@ TEST_F(EveryViewClickX11, ChildOnTheDisplay) {
         Settle();
         ASSERT_EQ(frmMain->CurrentFile.Name, Name);
     };
-    // The view of the place that shows now: the one of the window's list that is visible.
+    // The view of the place that shows now: the one of the window's list that is visible (the
+    // last, which stands in front: the multishow over the picture).
     auto shownView = [&](TKeyPlace Place) -> TWinControl* {
+        TWinControl* shown = nullptr;
         for (const TfrmMain::TViewControl& v : frmMain->ViewControls())
-            if (v.Place == Place && v.Control && v.Control->IsShowing()) return v.Control;
-        return nullptr;
+            if (v.Place == Place && v.Control && v.Control->IsShowing()) shown = v.Control;
+        return shown;
     };
     std::set<TWinControl*> clicked;
     // Clicks in the view of Place (at At, its middle by default) once the tree had the keyboard:
