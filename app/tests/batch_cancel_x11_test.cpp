@@ -86,12 +86,12 @@ TEST_F(BatchCancelX11, ChildOnTheDisplay) {
     TRecordedDialogs dialogs;
     TDialogService* scripted = SetDialogService(&dialogs);
     TTimer guard(nullptr);
-    programx11::AnswerForgottenDialogs(guard, 150000, mrCancel);
-    // The held file waits until the run has stopped (or, should the check fail, two minutes).
+    programx11::AnswerForgottenDialogs(guard, 100000, mrCancel);
+    // The held file waits until the run has stopped (or, should the check fail, a minute).
     std::atomic<bool> release{false};
     auto convert = [&release](TImgFunctions* Img, TBatchResult& Result) {
         if (Result.Job.Item == kHeld)
-            for (int i = 0; i < 12000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            for (int i = 0; i < 6000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ConvertBatchFile(Img, Result);
     };
     TCustomForm* batch = nullptr;

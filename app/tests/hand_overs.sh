@@ -123,11 +123,15 @@ xvfb-run -a -s "-screen 0 1024x768x24 -noreset" sh -c '
     answer "$hint" Return
     [ "$(title)" = "Lumora - five.bmp" ] || fail "the running copy shows $(title)"
 
-    # A file another program made in the folder shown after it was listed: the folder is listed
-    # again and the file shown.
-    cp "$store/c/five.bmp" "$store/c/six.bmp"
-    hand_over "$store" "$store/c/six.bmp"
-    appears "^Lumora - six.bmp\$"
+    # A file another program made in the folder shown after it was listed (one of several files,
+    # which entering the folders mode again does not list anew): the folder is listed again and
+    # the file shown.
+    hand_over "$store" "$store/a/one.bmp"
+    appears "^Lumora - one.bmp\$"
+    answer "$hint" Return
+    cp "$store/a/one.bmp" "$store/a/new.bmp"
+    hand_over "$store" "$store/a/new.bmp"
+    appears "^Lumora - new.bmp\$"
 
     [ "$(windows "^Lumora - ")" = 1 ] || fail "$(windows "^Lumora - ") main windows at the end"
     [ "$(listening)" = 1 ] || fail "$(listening) copies listen at the end"
