@@ -105,6 +105,34 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
+    // The caption of the dialog Act opens (with the real dialogs), cancelled once it shows.
+    static std::string CaptionOfDialogFrom(const std::function<void()>& Act) {
+        std::string caption;
+        programx11::TUserScript user({{"a dialog opens",
+                                       [&] {
+                                           TCustomForm* form = lumora_detail::ModalForm();
+                                           if (!form) return false;
+                                           caption = form->GetCaption();
+                                           return programx11::Viewable(form);
+                                       },
+                                       [] { programx11::AnswerOpenDialogs(mrCancel); }}});
+        Act();
+        EXPECT_TRUE(RunLongUntil([&] { return user.Done() && Application->ModalLevel() == 0; })) << user.Waiting();
+        return caption;
+    }
+    // A click on the folder's own row in the folder tree, wherever the tree shows it when the
+    // pointer gets there: the tree takes the keyboard, and the folder is listed again.
+    static void ClickTreeFolder() {
+        TShellTree* tree = frmMain->DirTree;
+        ASSERT_TRUE(x11check::PointAt(x11check::TopLevelId(tree), [&] {
+            const TRect node = tree->GetSelected()->DisplayRect(true);
+            return tree->ClientToScreen({(node.Left + node.Right) / 2, (node.Top + node.Bottom) / 2});
+        }));
+        x11check::XDoTool("click 1");
+        EXPECT_TRUE(RunUntil([&] { return GetFocus() == tree; }))
+            << "the folder tree did not take the keyboard: " << (GetFocus() ? GetFocus()->GetName() : "nothing");
+        Settle();
+    }
 };
 class ToolWindowCommandKeysX11 : public KeysX11 {};
 class ViewClicksX11 : public KeysX11 {};
@@ -276,32 +304,9 @@ TEST_F(ViewClicksX11, ChildOnTheDisplay) {
     TDialogService* scripted = SetDialogService(nullptr);
     TTimer guard(nullptr);
     programx11::AnswerForgottenDialogs(guard, 20000, mrCancel);
-    auto renameOpens = [&]() {
-        std::string caption;
-        programx11::TUserScript user({{"a dialog opens",
-                                       [&] {
-                                           TCustomForm* form = lumora_detail::ModalForm();
-                                           if (!form) return false;
-                                           caption = form->GetCaption();
-                                           return programx11::Viewable(form);
-                                       },
-                                       [] { programx11::AnswerOpenDialogs(mrCancel); }}});
-        ChooseFromMenuBar("File", {"Rename.."});
-        EXPECT_TRUE(RunLongUntil([&] { return user.Done() && Application->ModalLevel() == 0; })) << user.Waiting();
-        return caption;
-    };
-    auto clickTree = [&] {
-        // The folder's own row, wherever the tree shows it when the pointer gets there.
-        ASSERT_TRUE(x11check::PointAt(x11check::TopLevelId(tree), [&] {
-            const TRect node = tree->GetSelected()->DisplayRect(true);
-            return tree->ClientToScreen({(node.Left + node.Right) / 2, (node.Top + node.Bottom) / 2});
-        }));
-        x11check::XDoTool("click 1");
-        EXPECT_TRUE(RunUntil([&] { return GetFocus() == tree; }))
-            << "the folder tree did not take the keyboard: " << (GetFocus() ? GetFocus()->GetName() : "nothing");
-        // The click lists the folder again: the thumbnails are laid out anew before the next click.
-        Settle();
-    };
+    auto renameOpens = [] { return CaptionOfDialogFrom([] { ChooseFromMenuBar("File", {"Rename.."}); }); };
+    // (The click lists the folder again: the thumbnails are laid out anew before the next click.)
+    auto clickTree = [] { ClickTreeFolder(); };
     // The folder tree, then a thumbnail: the thumbnail's file is renamed; also when the keyboard
     // was in the floating Quick Move window between them, and the click on the thumbnail brings
     // the window back to the front.
@@ -458,29 +463,8 @@ TEST_F(EveryViewClickX11, ChildOnTheDisplay) {
     programx11::AnswerForgottenDialogs(guard, 60000, mrCancel);
     auto focusName = [] { return GetFocus() ? GetFocus()->GetName() : std::string("nothing"); };
     // R typed with the keyboard where it is: the caption of the dialog it opens, cancelled.
-    auto typeR = [&] {
-        std::string caption;
-        programx11::TUserScript user({{"a dialog opens",
-                                       [&] {
-                                           TCustomForm* form = lumora_detail::ModalForm();
-                                           if (!form) return false;
-                                           caption = form->GetCaption();
-                                           return programx11::Viewable(form);
-                                       },
-                                       [] { programx11::AnswerOpenDialogs(mrCancel); }}});
-        x11check::XDoTool("key r");
-        EXPECT_TRUE(RunLongUntil([&] { return user.Done() && Application->ModalLevel() == 0; })) << user.Waiting();
-        return caption;
-    };
-    auto clickTree = [&] {
-        ASSERT_TRUE(x11check::PointAt(x11check::TopLevelId(tree), [&] {
-            const TRect node = tree->GetSelected()->DisplayRect(true);
-            return tree->ClientToScreen({(node.Left + node.Right) / 2, (node.Top + node.Bottom) / 2});
-        }));
-        x11check::XDoTool("click 1");
-        EXPECT_TRUE(RunUntil([&] { return GetFocus() == tree; })) << "the folder tree: " << focusName();
-        Settle();
-    };
+    auto typeR = [] { return CaptionOfDialogFrom([] { x11check::XDoTool("key r"); }); };
+    auto clickTree = [] { ClickTreeFolder(); };
     auto show = [&](const std::string& Name) {
         ASSERT_TRUE(frmMain->LoadFile(folder + Name, lhDirect));
         Settle();
