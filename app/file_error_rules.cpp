@@ -97,13 +97,3 @@ std::string StartupWriteErrorText(const std::vector<TFileFailure>& Failed) {
     return "Lumora could not write its files at start-up." + FileFailuresText(Failed, true) +
            "\n\nDescriptions, bookmark lists and folder lists may not be saved until this is mended.";
 }
-
-std::string UnkeptContentQuestion(const std::string& FileName, const std::vector<std::string>& Dropped,
-                                  const std::string& Editor) {
-    std::string what;
-    for (size_t i = 0; i < Dropped.size(); ++i)
-        what += (i == 0 ? "" : i + 1 == Dropped.size() ? " and " : ", ") + Dropped[i];
-    return "The file, " + FileName + ", holds " + what +
-           ", which " + Editor + " cannot keep.  Saving over the file would lose them." + "\n\n" +
-           "Do you want to save your changes under another name instead?";
-}

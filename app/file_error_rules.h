@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/save_over.h"
 #include "framework/types.h"
 
 // "An error was encountered saving the file, F!  <cause>." ("The file is read-only." when the user
@@ -55,9 +56,3 @@ std::string ListsSaveErrorText(const std::vector<TFileFailure>& Failed);
 // What start-up could not write in the data folder, told once it is through: "Lumora could not
 // write its files at start-up.", FileFailuresText, and what that means for the user's data.
 std::string StartupWriteErrorText(const std::vector<TFileFailure>& Failed);
-
-// The question before a file is saved over the file it was read from when the file holds content
-// Editor ("the text editor", "the image editor") does not keep (Dropped: "tables", "pictures",
-// "transparent areas" ...): it names the file and what would be lost, and offers another name.
-std::string UnkeptContentQuestion(const std::string& FileName, const std::vector<std::string>& Dropped,
-                                  const std::string& Editor = "the text editor");

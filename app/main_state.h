@@ -36,6 +36,11 @@ struct TMainState {
     // The selection is to be loaded again (after a cancelled load), or for the first time.
     bool ReloadPending = false;
     bool LoadPending = false;
+    // A load asked for while the window was set up for its first show (the file named on the
+    // command line): its name and how it was asked for (TLoadHow; -1: none), loaded as asked on
+    // the first free idle turn, once the window is on the screen.
+    std::string StartLoadName;
+    Integer StartLoadHow = -1;
     // Start-up is through: loading may begin.
     bool DisplayReady = false;
     bool MediaStatusPending = false;

@@ -1042,12 +1042,14 @@ public:
     Integer askJPEGcompression(const std::string& Message, bool OfferDefault);
     // IO's image for Target through the overwrite protocol (Source: where it comes from). Written
     // is the name it got, "" when the user cancelled or skipped; false when it could not be made
-    // or written (Target is then as it was).
+    // or written (Target is then as it was; Written then names the file that failed: Target, or
+    // the other name the user gave it).
     bool WriteImageThroughProtocol(TImagoIO* IO, const std::string& Source, const std::string& Target,
                                    std::string& Written);
     // "&Save as..": the image or text save dialog; true when the file was saved.
     bool DisplaySaveDialog();
-    bool DisplayImageSaveDialog();
+    // The image save dialog, offering Offered (empty: the current name).
+    bool DisplayImageSaveDialog(const std::string& Offered = "");
     // The shown image becomes a new, unsaved "NewImage.jpg" in the current folder.
     void SetUpNewImage();
     void actSaveFileExecute(TObject* Sender);

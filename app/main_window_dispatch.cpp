@@ -71,6 +71,10 @@ void TfrmMain::doidle(TObject* Sender, bool& Done) {
             // A picture held for a load that is not coming shows what the viewer holds.
             if (!s.FileLoading && !s.ReloadPending && !s.LoadPending) HoldViewerPicture(false);
             if (s.FileLoading || s.SlideshowActive) return;
+            if (s.StartLoadHow >= 0 && s.DisplayReady && !IsBusy()) {
+                const Integer how = std::exchange(s.StartLoadHow, -1);
+                LoadFile(std::exchange(s.StartLoadName, std::string()), how);
+            }
             if (s.ReloadPending && s.DisplayReady && !IsBusy()) LoadFile("", 1);
             if (s.LoadPending && s.DisplayReady && !IsBusy()) LoadFile("", 0);
             if (s.MediaStatusPending) RefreshMediaStatus();
@@ -112,7 +116,7 @@ bool TfrmMain::IdleWorkPending() {
         !s.TreeResyncPath.empty() && !DirectoryExists(s.TreeResyncPath))
         return true;
     if (s.SlideshowActive) return false;
-    if ((s.ReloadPending || s.LoadPending) && s.DisplayReady && !IsBusy()) return true;
+    if ((s.StartLoadHow >= 0 || s.ReloadPending || s.LoadPending) && s.DisplayReady && !IsBusy()) return true;
     return s.MediaStatusPending || DeferredWarningDue() || DataFolderReportDue() || MissingBookmarkDue() ||
            s.TreeResyncPending;
 }

@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "catalogue/file_list.h"
 #include "catalogue/img_functions.h"
+#include "catalogue/save_over.h"
 #include "catalogue/temp_db.h"
 #include "catalogue/thumb_grid.h"
 #include "dialogs/attributes.h"
@@ -36,6 +37,8 @@
 
 namespace {
 
+// The image editor, in the question before a save over the picture's own file.
+constexpr const char* kImageEditor = "the image editor";
 constexpr Word kPagesAdjustColours = 4190;
 constexpr Word kPagesEffects = 4000;
 
@@ -226,10 +229,17 @@ bool TfrmMain::WriteImageThroughProtocol(TImagoIO* IO, const std::string& Source
         pending.Write(std::string_view(static_cast<const char*>(data.GetMemory()), size_t(data.GetSize())));
         data.Clear();
         std::string answer;
-        dlgOpenDirectory->CheckConfirmOverwrite(Source, Target, true, answer, &pending);
+        try {
+            dlgOpenDirectory->CheckConfirmOverwrite(Source, Target, true, answer, &pending);
+        } catch (const Exception&) {
+            // The answer holds the name the new file was being given (another name chosen).
+            Written = answer.empty() ? Target : answer;
+            return false;
+        }
         if (!answer.empty() && answer != "1") Written = answer;
         return true;
     } catch (const Exception&) {
+        Written = Target;
         return false;
     }
 }
@@ -256,7 +266,17 @@ std::string TfrmMain::PromptToSaveImage_ImagoIO(TImagoIO* IO, const std::string&
         else
             options.Exclude(sdShowAdvanced);
         imgSaveDialog->SetExOptions(options);
-        if (imgSaveDialog->Execute()) {
+        // A name that is the file the picture came from, when the save would lose what that file
+        // holds, is asked about first: another name is offered (the dialog again), or it is
+        // written over, or nothing is.
+        const bool chosen = ChooseNameToSave(
+            {[this] { return imgSaveDialog->Execute(); }, [this] { return imgSaveDialog->GetFileName(); },
+             [this, &Title](const std::string& Offered) { SetieSaveDialogDefaults(imgSaveDialog, Title, Offered); },
+             [IO](const std::string& Name) {
+                 return UnkeptBySavingOver(*IO->GetParams(), IO->GetAttachedBitmap(), Name);
+             },
+             kImageEditor});
+        if (chosen) {
             const std::string name = imgSaveDialog->GetFileName();
             const std::string source = SourceName.empty() ? name : SourceName;
             // The quality is asked before the file is made: the overwrite question comes once the
@@ -271,8 +291,9 @@ std::string TfrmMain::PromptToSaveImage_ImagoIO(TImagoIO* IO, const std::string&
                 TScreenCursor cursor(crHourGlass);
                 SetLastOSError(0);
                 if (!WriteImageThroughProtocol(IO, source, name, result)) {
+                    const std::string failed = result.empty() ? name : result;
                     result.clear();
-                    MessageDlg(SavePromptErrorText(name, GetLastOSError()), mtWarning, {mbOK}, 0);
+                    MessageDlg(SavePromptErrorText(failed, GetLastOSError()), mtWarning, {mbOK}, 0);
                 }
             }
         }
@@ -303,18 +324,17 @@ std::string TfrmMain::PromptToSaveImage_Bitmap(TBitmap* Bitmap, const std::strin
 
 bool TfrmMain::SaveCurrentImage(const std::string& FileName) {
     const std::string target = FileName.empty() ? CurrentFile.FullName : FileName;
-    // The file the picture came from may hold what its writer cannot keep (transparent areas,
-    // camera data): it is not written over without the user's word, and another name is offered
-    // first.
-    const std::vector<std::string> unkept = UnkeptBySave(*imgimageio->GetParams(), SaveFileTypeOfName(target));
-    if (!CurrentFile.NewlyCreatedFile && !unkept.empty() && imgimageio->GetParams()->FileName == target &&
-        FileExists(target)) {
-        switch (MessageDlg(UnkeptContentQuestion(target, unkept, "the image editor"), mtWarning,
-                           {mbYes, mbNo, mbCancel}, 0)) {
-        case mrYes: return DisplayImageSaveDialog();
+    // The file the picture came from may hold what its writer cannot keep (other pages or frames,
+    // transparent areas, camera data ...): it is not written over without the user's word, and
+    // another name is offered first.
+    const std::vector<std::string> unkept =
+        CurrentFile.NewlyCreatedFile
+            ? std::vector<std::string>()
+            : UnkeptBySavingOver(*imgimageio->GetParams(), imgimageio->GetAttachedBitmap(), target);
+    switch (AskBeforeSavingOver(target, unkept, kImageEditor)) {
+        case mrYes: return DisplayImageSaveDialog(OtherNameForSave(target));
         case mrNo: break;
         default: return false;
-        }
     }
     // A JPEG saved over itself keeps its own quality and sampling (as reading it found them); any
     // other is written with the quality the user set, never the I/O's built-in one.
@@ -344,7 +364,7 @@ bool TfrmMain::SaveCurrentImage(const std::string& FileName) {
     }
     if (!ok) {
         ShowStatusBarProgress(false, 0);
-        ShowSaveFileError(target, {mbOK}, GetLastOSError());
+        ShowSaveFileError(written.empty() ? target : written, {mbOK}, GetLastOSError());
         return false;
     }
     UpdateCurrentThumbnail(written);
@@ -358,11 +378,11 @@ bool TfrmMain::SaveCurrentImage(const std::string& FileName) {
     return true;
 }
 
-bool TfrmMain::DisplayImageSaveDialog() {
+bool TfrmMain::DisplayImageSaveDialog(const std::string& Offered) {
     State.MessageAllAnswered = false;
     try {
-        const std::string name =
-            PromptToSaveImage_ImagoIO(imgimageio, "", CurrentFile.FullName, CurrentFile.FullName, true);
+        const std::string name = PromptToSaveImage_ImagoIO(imgimageio, "", CurrentFile.FullName,
+                                                           Offered.empty() ? CurrentFile.FullName : Offered, true);
         if (name.empty()) return false;
         // Written by the protocol: what a save does afterwards follows.
         UpdateCurrentThumbnail(name);

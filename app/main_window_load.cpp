@@ -21,6 +21,16 @@
 #include "treelist/tree_list_geometry.h"
 
 bool TfrmMain::LoadFile(const std::string& FileName, Integer How) {
+    // The window is being set up for its first show and is not on the screen yet: the file
+    // becomes current now, so that the window comes up with its row, and is loaded on the first
+    // free idle turn, once the window is there; a picture that takes long to decode never keeps
+    // the window away.
+    if (FirstShowPending) {
+        SetCurrentFile(FileName);
+        State.StartLoadName = FileName;
+        State.StartLoadHow = How;
+        return true;
+    }
     ResetDialogAllStates();
     if (State.FileLoading) {
         if (Settings.CanCancelLoading)

@@ -323,12 +323,10 @@ bool TfrmMain::SaveCurrentText(const std::string& FileName, bool AskFirst) {
     // written over without the user's word, and another name is offered first.
     const std::vector<std::string>& dropped = RTFPanel->GetDroppedContent();
     const bool overSource = !FTextSource.empty() && file == FTextSource && FileExists(file);
-    if (overSource && !dropped.empty()) {
-        switch (MessageDlg(UnkeptContentQuestion(file, dropped), mtWarning, {mbYes, mbNo, mbCancel}, 0)) {
+    switch (AskBeforeSavingOver(file, overSource ? dropped : std::vector<std::string>(), "the text editor")) {
         case mrYes: return DisplayTextSaveDialog(true);
         case mrNo: break;
         default: return false;
-        }
     }
     std::string renamed;
     try {

@@ -8,6 +8,16 @@ bench_install() {
     $as_root apt-get install -y --no-install-recommends "$@"
 }
 
+# Prints those of the Debian packages listed in scripts/packages/bench/$1.txt, and of those named
+# after it, that are not installed (a benchmark's peers, for bench_install or bench_install_x11).
+bench_missing() {
+    list=$1
+    shift
+    for p in $(sed 's/#.*//' "scripts/packages/bench/$list.txt") "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || printf '%s ' "$p"
+    done
+}
+
 # Installs the tools of the benchmarks that drive the real program on a virtual screen (xvfb-run,
 # xdotool, xprop) when they are missing, together with the Debian packages named.
 bench_install_x11() {

@@ -24,7 +24,6 @@ Geeqie's), each "ours X MiB, Geeqie Y MiB, ratio R"; then the medians, how often
 blank, and the load average. Exit status 1 when a bound is not met. LOAD_CPUS=N runs
 "stress-ng --cpu N" beside both programs (none by default)."""
 
-import os
 import re
 import shutil
 import subprocess
@@ -36,8 +35,8 @@ import numpy
 from Xlib import X, XK, display
 from Xlib.ext import xtest
 
-from real_window import (geeqie_env, geeqie_quit, geeqie_window, main_window, maximise, memory_mib, ours_env, run,
-                         window_manager)
+from real_window import (Load, geeqie_env, geeqie_quit, geeqie_window, grab, main_window, maximise, memory_mib,
+                         ours_env, paced, run, window_manager)
 
 TITLE_BOUND_MS = 50.0
 VIEWER_BOUND_MS = 100.0
@@ -58,12 +57,6 @@ VARIANTS = 13
 def photo_index(title):
     found = re.search(r"photo(\d+)", title or "")
     return int(found.group(1)) if found else None
-
-
-def grab(d, x, y, w, h):
-    """The screen's pixels in the rectangle as an array of rows of (B, G, R, X)."""
-    raw = d.screen().root.get_image(x, y, w, h, X.ZPixmap, 0xFFFFFFFF)
-    return numpy.frombuffer(raw.data, dtype=numpy.uint8).reshape(h, w, 4)
 
 
 def window_rect(window):
@@ -128,8 +121,8 @@ class Screen:
 
     def read(self):
         x, y, w, h = self.rect
-        due = time.monotonic()
-        while not self.stop:
+
+        def sample():
             title = self.title()
             t_title = time.monotonic()
             bands = [grab(self.d, x, y + h * k // 4, w, 4) for k in (1, 2, 3)]
@@ -137,12 +130,8 @@ class Screen:
             pixels = numpy.concatenate(bands)[:, :, :3]
             blank = int(pixels.max()) - int(pixels.min()) < 8
             self.samples.append((t_title, title, t_view, hash(pixels.tobytes()), blank))
-            due += POLL_S
-            wait = due - time.monotonic()
-            if wait > 0:
-                time.sleep(wait)
-            else:
-                due = time.monotonic()
+
+        paced(POLL_S, sample, lambda: not self.stop)
 
     def last(self):
         return self.samples[-1]
@@ -320,23 +309,17 @@ def geeqie(folder, work, keys):
 def main():
     program, folder, work = sys.argv[1:4]
     folder = folder.rstrip("/")
-    load_at_start = os.getloadavg()
     manager = window_manager()
     if not manager:
         print("openbox did not start")
         return 1
     keys = Keys()
-    load = None
-    if os.environ.get("LOAD_CPUS", "0") != "0":
-        load = subprocess.Popen(["stress-ng", "--cpu", os.environ["LOAD_CPUS"], "--quiet"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    load = Load(4 * 3600)
     try:
         theirs = geeqie(folder, work, keys)
         mine = ours(program, folder, work, keys)
     finally:
-        if load:
-            load.terminate()
-            load.wait()
+        load.stop()
         manager.terminate()
         manager.wait()
     if not mine or not theirs:
@@ -373,9 +356,7 @@ def main():
             print("%s: ours %.1f ms, Geeqie %.1f ms, ratio %.2f" % (what, m, t, m / t))
     print("viewer blank after keys: ours %d of %d samples, Geeqie %d of %d samples"
           % (mine["blank"], mine["seen"], theirs["blank"], theirs["seen"]))
-    print("load average at the start %.2f, at the end %.2f%s"
-          % (load_at_start[0], os.getloadavg()[0],
-             ", with stress-ng --cpu %s beside" % os.environ["LOAD_CPUS"] if load else ""))
+    print(load.text())
     return 0 if ok else 1
 
 

@@ -13,11 +13,7 @@ cd "$(dirname "$0")/.."
 . bench/bench_common.sh
 BUILD=${BUILD:-build-bench}
 # The peers and tools of this benchmark alone (scripts/packages/bench/caption-latency.txt).
-peers=""
-for p in $(sed 's/#.*//' scripts/packages/bench/caption-latency.txt); do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || peers="$peers $p"
-done
-bench_install_x11 $peers
+bench_install_x11 $(bench_missing caption-latency)
 bench_build camera_folder
 bench_build lumora
 BIN=$(cd "$BUILD/bin" && pwd)

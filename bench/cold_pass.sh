@@ -9,11 +9,7 @@ cd "$(dirname "$0")/.."
 . bench/bench_common.sh
 BUILD=${BUILD:-build-bench}
 # The peers of this benchmark alone (scripts/packages/bench/cold-pass.txt), and GNU time.
-peers=""
-for p in $(sed 's/#.*//' scripts/packages/bench/cold-pass.txt) time; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || peers="$peers $p"
-done
-bench_install_x11 $peers
+bench_install_x11 $(bench_missing cold-pass time)
 bench_build responsiveness
 bench_build lumora
 BIN=$(cd "$BUILD/bin" && pwd)

@@ -1,7 +1,8 @@
-// Cost of a date format whose short date format is 160 `C` characters (each naming the short
-// date format again, down to the framework's depth of three) against strftime writing the same
-// text (its format the text with each time of day as %H:%M:%S). The cost must grow with what is
-// written, not with the cube of the format's length: target a ratio of at most 10.
+// Cost of a date format whose long time format is 160 `C` characters (each naming the short date
+// and the long time format again, down to the framework's depth of three) against strftime
+// writing the same text (its format the text with each time of day as %H:%M:%S). The cost must
+// grow with what is written, not with a power of the format's length: target a ratio of at most
+// 10. (The short date format itself names no format: TShortDateFormat refuses one that does.)
 
 #include <time.h>
 
@@ -18,13 +19,13 @@ int main() {
     constexpr int kLetters = 160;
     constexpr int kRuns = 20;
     TFormatSettings settings = FormatSettings;
-    settings.ShortDateFormat = std::string(kLetters, 'C');
-    settings.LongTimeFormat = "hh:nn:ss";
+    settings.ShortDateFormat = "M/d/yyyy hh:nn:ss";
+    settings.LongTimeFormat = std::string(kLetters, 'C');
     const TDateTime when = EncodeDate(2024, 2, 29) + EncodeTime(13, 14, 15, 0);
 
     std::string ours;
     const double oursMs = bench::Best(3, [&] {
-        for (int i = 0; i < kRuns; ++i) ours = FormatDateTime("c", when, settings);
+        for (int i = 0; i < kRuns; ++i) ours = FormatDateTime("tt", when, settings);
     });
 
     // strftime's format: the same text, each "13:14:15" written by strftime.

@@ -1,7 +1,8 @@
 """What the benchmarks that drive the real program on a virtual screen share (bench/caption_latency.py,
 bench/cold_pass.py): running a tool for its output, a private home for each program, the program's
 settings store and Geeqie's settings, a window manager and a maximised window, finding the main
-window once it shows a photograph, giving its thumbnail grid the keys, and a process's memory."""
+window once it shows a photograph, giving its thumbnail grid the keys, a process's memory,
+watching the screen at a steady pace, and the load beside."""
 
 import glob
 import os
@@ -160,3 +161,50 @@ def click_first_thumbnail(window):
     """A click on the first thumbnail of a window main_window sized: the grid takes the keys."""
     geometry = dict(line.split("=") for line in run("xdotool", "getwindowgeometry", "--shell", window).splitlines())
     run("xdotool", "mousemove", str(int(geometry["X"]) + 55), str(int(geometry["Y"]) + 335), "click", "1")
+
+
+def grab(d, x, y, w, h):
+    """The screen's pixels in the rectangle, read through the display d, as an array of rows of
+    (B, G, R, X)."""
+    import numpy
+    from Xlib import X
+    raw = d.screen().root.get_image(x, y, w, h, X.ZPixmap, 0xFFFFFFFF)
+    return numpy.frombuffer(raw.data, dtype=numpy.uint8).reshape(h, w, 4)
+
+
+def paced(period, step, running):
+    """Calls step() every period seconds while running() holds; a call that ran late moves the next
+    ones on rather than making up for it in a burst."""
+    due = time.monotonic()
+    while running():
+        step()
+        due += period
+        wait = due - time.monotonic()
+        if wait > 0:
+            time.sleep(wait)
+        else:
+            due = time.monotonic()
+
+
+class Load:
+    """The load beside a benchmark: "stress-ng --cpu N" from now on when LOAD_CPUS=N names some
+    (for limit seconds at most, so that a run that ends without stopping it leaves none behind for
+    long), none otherwise; and the load average from now on."""
+
+    def __init__(self, limit):
+        self.at_start = os.getloadavg()[0]
+        self.cpus = os.environ.get("LOAD_CPUS", "0")
+        self.process = None
+        if self.cpus != "0":
+            self.process = subprocess.Popen(["timeout", str(limit), "stress-ng", "--cpu", self.cpus, "--quiet"],
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def stop(self):
+        if self.process:
+            self.process.terminate()
+            self.process.wait()
+
+    def text(self):
+        """The line that says the load average at the start and now, and the load beside."""
+        return "load average at the start %.2f, at the end %.2f%s" % (
+            self.at_start, os.getloadavg()[0], ", with stress-ng --cpu %s beside" % self.cpus if self.process else "")

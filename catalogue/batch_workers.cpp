@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "catalogue/img_functions.h"
+#include "catalogue/save_over.h"
 #include "catalogue/thumb_workers.h"
+#include "framework/file_utils.h"
 #include "framework/graphics.h"
 #include "framework/stream.h"
 #include "imaging/formats/imago_io.h"
@@ -67,7 +69,14 @@ void ConvertBatchFile(TImgFunctions* Img, TBatchResult& Result) {
     TWorkBitmap attached(Img, &bitmap);
     TImagoIO* io = Img->GetIO();
     TImagoProc* proc = Img->GetProc();
-    if (!Img->TryLoadIOFromFile(io, job.Source, true)) return;
+    if (!Img->TryLoadIOFromFile(io, job.Source, true)) {
+        // The reader's own words; a file that is gone or could not be opened says so.
+        const bool there = FileExists(job.Source);
+        Result.Cause = there && !io->GetLoadFailure().empty() ? io->GetLoadFailure()
+                       : there                                ? "The file could not be read as a picture."
+                                                              : "The file is not there any more.";
+        return;
+    }
     Result.Loaded = true;
     Result.Width = bitmap.GetWidth();
     Result.Height = bitmap.GetHeight();
@@ -80,13 +89,23 @@ void ConvertBatchFile(TImgFunctions* Img, TBatchResult& Result) {
     if (ops.Resize != brNone) {
         Integer w = 0, h = 0;
         BatchTargetSize(ops, bitmap.GetWidth(), bitmap.GetHeight(), w, h);
-        if (!Img->ResampleProc(proc, w, false, ops.HighQuality, h)) return;
+        if (!Img->ResampleProc(proc, w, false, ops.HighQuality, h)) {
+            Result.Cause = "The picture could not be resized.";
+            return;
+        }
     }
-    if (ops.ColourDepth >= 0 && !Img->ReduceColourDepth(proc, io, ops.ColourDepth)) return;
+    if (ops.ColourDepth >= 0 && !Img->ReduceColourDepth(proc, io, ops.ColourDepth)) {
+        Result.Cause = "The picture's colour depth could not be set.";
+        return;
+    }
     if (ops.Quality > 0) io->GetParams()->JPEGQuality = ops.Quality;
     TMemoryStream encoded;
     io->SaveToStreamForName(&encoded, job.Target);
-    if (io->GetAborting() || encoded.GetSize() == 0) return;
+    if (io->GetAborting() || encoded.GetSize() == 0) {
+        Result.Cause = "The picture could not be written as a " + ExtractFileExt(job.Target) + " file.";
+        return;
+    }
+    Result.Unkept = UnkeptBySavingOver(*io->GetParams(), &bitmap, job.Target);
     auto file = std::make_unique<TPendingFile>(job.Target);
     file->Write(std::string_view(static_cast<const char*>(encoded.GetMemory()), size_t(encoded.GetSize())));
     Result.File = std::move(file);
@@ -151,6 +170,9 @@ void TBatchWorkers::Run(TImgFunctions* Img) {
         SetLastOSError(0);
         try {
             FConvert(Img, result);
+        } catch (const std::exception& e) {
+            result.File.reset();
+            if (result.Cause.empty()) result.Cause = e.what();
         } catch (...) {
             result.File.reset();
         }

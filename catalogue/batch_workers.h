@@ -57,8 +57,15 @@ struct TBatchResult {
     bool Loaded = false;
     // The converted picture, complete, for Job.Target; null when a step failed.
     std::unique_ptr<TPendingFile> File;
-    // Without File, the errno of the failure when the system gave one (a full drive ...), else 0.
+    // Without File, the errno of the failure when the system gave one (a full drive ...), else 0,
+    // and what failed, a sentence for the user: why the file could not be read (its reader's
+    // words: "This file is not a JPEG file.", "The file ends before the picture does."), or which
+    // step of the conversion failed.
     int Error = 0;
+    std::string Cause;
+    // With File written over its own source: what that file holds that the converted picture
+    // loses, in the words of the question asked first (catalogue/save_over.h); else empty.
+    std::vector<std::string> Unkept;
     Integer Width = 0, Height = 0;  // as loaded
 };
 

@@ -581,7 +581,7 @@ bool TImgFunctions::EncodeIOForFile(TImagoIO* IO, const std::string& FileName, I
         if (!IsFalseExtension(FileName))
             IO->SaveToStreamForName(&Data, FileName);
         else
-            IO->SaveToStreamOfType(&Data, RegularFileExists(FileName) ? DetectFileType(FileName, false) : ioUnknown);
+            IO->SaveToStreamOfType(&Data, SaveTypeOfName(FileName));
         if (!IO->GetAborting() && Data.GetSize() > 0) return true;
     } catch (...) {
     }
@@ -594,8 +594,7 @@ void TImgFunctions::SaveIOToFile(TImagoIO* IO, const std::string& FileName, Inte
 }
 
 void TImgFunctions::SaveByDetectedFormat(TImagoIO* IO, const std::string& FileName) {
-    const Integer type = RegularFileExists(FileName) ? DetectFileType(FileName, false) : ioUnknown;
-    IO->SaveToFileOfType(FileName, type);
+    IO->SaveToFileOfType(FileName, SaveTypeOfName(FileName));
     if (IO->GetAborting()) SaveError();
 }
 
@@ -835,6 +834,11 @@ std::string TImgFunctions::GetFormatExtension(const std::string& FileName) {
 
 bool TImgFunctions::IsFalseExtension(const std::string& FileName) {
     return ExtensionInList(ExtractFileExt(FileName), FalseExtensions);
+}
+
+Integer TImgFunctions::SaveTypeOfName(const std::string& FileName) {
+    if (!IsFalseExtension(FileName)) return SaveFileTypeOfName(FileName);
+    return RegularFileExists(FileName) ? DetectFileType(FileName, false) : ioUnknown;
 }
 
 bool TImgFunctions::IsJPEGFile(const std::string& FileName) {

@@ -180,6 +180,9 @@ public:
     // The extension of the format the content shows (".tiff", ".gif", ".jpg" ...); "" when unknown.
     static std::string GetFormatExtension(const std::string& FileName);
     static bool IsFalseExtension(const std::string& FileName);
+    // The file type a save by the name writes (TrySaveIOToFile): the extension's writer
+    // (imaging/formats/save_formats.h), or for a false extension the format the file holds.
+    static Integer SaveTypeOfName(const std::string& FileName);
     static bool IsJPEGFile(const std::string& FileName);
 
     // ---- Printing --------------------------------------------------------------------------

@@ -100,6 +100,13 @@ TMediaLayout MediaPictureLayout(const TMediaLayoutInput& In) {
 // ---------------------------------------------------------------------------------------------
 // The panel
 
+namespace {
+
+// How long a capture waits for the frame at a paused position to be decoded.
+constexpr Integer CaptureWaitMs = 10000;
+
+}  // namespace
+
 TMMDisplay::TMMDisplay(TComponent* AOwner) : TPanel(AOwner) {
     SetColor(clBlack);
 }
@@ -300,6 +307,8 @@ std::string TMMDisplay::PositionText() {
 bool TMMDisplay::CaptureFrame(TBitmap* Bitmap) {
     try {
         if (!FPlayer || !Bitmap) return false;
+        // A still picture is taken once it is the frame at the position the panel tells.
+        if (!FPlayer->WaitForFrame(CaptureWaitMs)) return false;
         Repaint();
         const TRect r = FPlayer->GetDisplayRect();
         if (r.Left > 20000 || r.Top > 20000 || r.Right > 20000 || r.Bottom > 20000) return false;

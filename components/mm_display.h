@@ -110,7 +110,9 @@ public:
     Int64 GetLength();
     bool HasPicture() const { return FNativeWidth > 1 && FNativeHeight > 1; }
     void GetProperties(TMultiMediaProperties& Properties);
-    // Copies the picture as shown into Bitmap (sized to it); false when there is none.
+    // Copies the picture as shown into Bitmap (sized to it); false when there is none. A paused
+    // or stopped picture is first awaited as the frame at the position the panel tells (false
+    // when it does not come).
     bool CaptureFrame(TBitmap* Bitmap);
 
     // The player, timer and caption label (null until the first play or open).

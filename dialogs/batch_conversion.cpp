@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "catalogue/img_functions.h"
+#include "catalogue/save_over.h"
 #include "dialogs/file_ops_window.h"
 #include "dialogs/open_directory.h"
 #include "framework/comctrls.h"
@@ -24,6 +25,8 @@ constexpr Integer kHelpContext = 124;
 constexpr Integer kLookAhead = 2;
 // How often the waiting user-interface thread looks at its messages.
 constexpr Integer kWaitTurnMs = 30;
+// How many files the end message names among those not converted; the rest are counted.
+constexpr size_t kFailuresShown = 20;
 
 const char* const kDepths[] = {"Monochrome", "16 Colour Image", "256 Colour Image", "16-Bit Colour Image",
                                "24-Bit Colour Image"};
@@ -148,6 +151,23 @@ TdlgBatchConversion::TdlgBatchConversion(TComponent* AOwner) : TForm(AOwner) {
         chkSetImageColourDepthClick(nullptr);
     });
     OnShow = [this](TObject* Sender) { FormShow(Sender); };
+}
+
+std::string TdlgBatchConversion::EndText(bool Stopped, Integer Converted, Integer Images,
+                                         const std::vector<TBatchFailure>& NotConverted, bool NonImages) {
+    // A run the user stopped at a failure did not complete: it says so, and how far it came.
+    std::string text = Stopped ? "Processing was stopped after an error!  Files converted before it: "
+                               : "Processing has been completed!  Files converted: ";
+    text += IntToStr(Converted) + " of " + IntToStr(Images) + ".";
+    if (!NotConverted.empty()) {
+        text += "\r\n\r\nNot converted:";
+        const size_t shown = NotConverted.size() > kFailuresShown + 1 ? kFailuresShown : NotConverted.size();
+        for (size_t i = 0; i < shown; ++i) text += "\r\n" + NotConverted[i].File + ": " + NotConverted[i].Cause;
+        if (shown < NotConverted.size())
+            text += "\r\n... and " + IntToStr(Integer(NotConverted.size() - shown)) + " more.";
+    }
+    if (NonImages) text += "\r\n\r\nSome non-image files were encountered and were not processed!.";
+    return text;
 }
 
 std::string TdlgBatchConversion::TargetName(const std::string& FullName, const std::string& Ext, TNameMode Mode,
@@ -307,6 +327,7 @@ bool TdlgBatchConversion::RunBatch() {
 
     bool nonImages = false, cancelled = false, stopped = false, failed = false;
     Integer images = 0, converted = 0;
+    std::vector<TBatchFailure> notConverted;
     for (Integer k = 0; k < n; ++k) images += isImage[size_t(k)] ? 1 : 0;
     for (Integer k = 0; k < n && !stopped; ++k) {
         const TFileRecord& rec = records[size_t(k)];
@@ -329,57 +350,100 @@ bool TdlgBatchConversion::RunBatch() {
         }
         if (cancelled) break;
         const std::string target = result.Job.Target;
-        bool targetKnown = false;
-        // The worker's failure, or one of the steps here.
-        SetLastOSError(result.Error);
+        // What failed: the file's reading or a step of its conversion (Cause), or the writing of
+        // Written (its errno in Error, a cause of its own in Cause when the system gave none).
+        struct {
+            std::string Written, Cause;
+            int Error = 0;
+        } failure;
         try {
-            if (!result.Loaded) throw Exception("not loaded");
-            std::string step = "Opening file, " + rec.Name;
-            if (ops.Transform != btNone) progress(k + 1, step = "Transforming file, " + rec.Name);
-            if (ops.Resize != brNone) progress(k + 1, step);
-            if (ops.ColourDepth >= 0) progress(k + 1, "Setting Colour Depth for " + rec.Name);
-            targetKnown = true;
-            if (!progress(k + 1, "Saving file, " + target)) {
-                cancelled = true;
-                break;
+            if (!result.Loaded || (!result.File && result.Error == 0)) {
+                failure.Cause = result.Cause.empty() ? "The picture could not be converted." : result.Cause;
+            } else {
+                std::string step = "Opening file, " + rec.Name;
+                if (ops.Transform != btNone) progress(k + 1, step = "Transforming file, " + rec.Name);
+                if (ops.Resize != brNone) progress(k + 1, step);
+                if (ops.ColourDepth >= 0) progress(k + 1, "Setting Colour Depth for " + rec.Name);
+                if (!progress(k + 1, "Saving file, " + target)) {
+                    cancelled = true;
+                    break;
+                }
+                std::string answer;
+                if (!result.File) {
+                    failure = {target, "", result.Error};
+                } else {
+                    // Written over its own file, what the converted picture would lose of it is
+                    // asked first: another name beside it, over it anyway, or nothing and the run ends.
+                    std::string writeTo = target;
+                    const Integer said = AskBeforeSavingOver(target, result.Unkept, "batch conversion");
+                    if (said == mrCancel) {
+                        stopped = true;
+                        break;
+                    }
+                    if (said == mrYes) writeTo = OtherNameForSave(target);
+                    SetLastOSError(0);
+                    try {
+                        dlgOpenDirectory->CheckConfirmOverwrite(rec.FullName, writeTo, false, answer, result.File.get());
+                    } catch (...) {
+                        // The answer holds the name the new file was being given.
+                        failure = {answer.empty() ? writeTo : answer, "", GetLastOSError()};
+                    }
+                }
+                if (failure.Written.empty()) {
+                    if (answer.empty()) {
+                        stopped = true;
+                        break;
+                    }
+                    if (answer == "1") {
+                        notConverted.push_back(
+                            {rec.FullName, "Skipped at the question about the file " + target + "."});
+                        continue;
+                    }
+                    // The original goes only when the new file is there under another name and reads back.
+                    TImageProperties props;
+                    if (GetFileSizeByName(answer) <= 0 || !checker.GetImageFileProperties(answer, props)) {
+                        failure = {answer, "The file written, " + answer + ", does not read back as a picture.", 0};
+                    } else {
+                        if (chkDeleteOriginal->GetChecked() && !SameFile(answer, rec.FullName))
+                            dlgOpenDirectory->dodeletefile(rec.FullName, 0, false, false, false);
+                        ++converted;
+                        continue;
+                    }
+                }
             }
-            if (!result.File) throw Exception("not converted");
-            std::string answer;
-            dlgOpenDirectory->CheckConfirmOverwrite(rec.FullName, target, false, answer, result.File.get());
-            if (answer.empty()) {
-                stopped = true;
-                break;
-            }
-            if (answer == "1") continue;
-            // The original goes only when the new file is there under another name and reads back.
-            TImageProperties props;
-            if (GetFileSizeByName(answer) <= 0 || !checker.GetImageFileProperties(answer, props))
-                throw Exception("not saved");
-            ++converted;
-            if (chkDeleteOriginal->GetChecked() && !SameFile(answer, rec.FullName))
-                dlgOpenDirectory->dodeletefile(rec.FullName, 0, false, false, false);
+        } catch (const std::exception& e) {
+            // Anything else that failed on the way (the file's new name is not known then).
+            if (failure.Written.empty()) failure.Cause = e.what();
         } catch (...) {
-            if (targetKnown && window.ShowSaveFileError) {
-                if (window.ShowSaveFileError(target, {mbOK, mbCancel}, GetLastOSError()) == mrCancel) stopped = true;
-            } else if (AskWithAll("An error was encountered processing the file, " + rec.FullName +
-                                      ".  Do you want to continue processing?",
-                                  mtWarning, {mbYes, mbNo, mbAll}, mrYes) == mrNo) {
-                stopped = true;
-            }
-            failed = failed || stopped;
+            if (failure.Written.empty()) failure.Cause = "The picture could not be converted.";
         }
+        if (!failure.Written.empty()) {
+            if (failure.Cause.empty())
+                failure.Cause =
+                    "The file " + failure.Written + " could not be saved." +
+                    (failure.Error ? "  " + WriteFailureCause(failure.Written, failure.Error) : std::string());
+            notConverted.push_back({rec.FullName, failure.Cause});
+            if (window.ShowSaveFileError &&
+                window.ShowSaveFileError(failure.Written, {mbOK, mbCancel}, failure.Error) == mrCancel)
+                stopped = true;
+        } else {
+            notConverted.push_back({rec.FullName, failure.Cause});
+            if (AskWithAll("An error was encountered processing the file, " + rec.FullName + ".  " + failure.Cause +
+                               "  Do you want to continue processing?",
+                           mtWarning, {mbYes, mbNo, mbAll}, mrYes) == mrNo)
+                stopped = true;
+        }
+        failed = failed || stopped;
     }
     if (window.CancellableProgress) window.CancellableProgress(false, 0, 0, "", "");
     if (window.Performbeep) window.Performbeep(false);
-    // A run the user stopped at a failure or cancelled did not complete: it says so, and how far it
-    // came.
-    std::string message =
-        cancelled ? "Processing was cancelled!  Files converted before it: " + IntToStr(converted) + " of " +
-                        IntToStr(images) + "."
-        : failed ? "Processing was stopped after an error!  Files converted before it: " + IntToStr(converted) +
-                       " of " + IntToStr(images) + "."
-                 : "Processing has been completed!";
-    if (nonImages && !cancelled) message += "\r\n\r\nSome non-image files were encountered and were not processed!.";
-    MessageDlg(message, mtInformation, {mbOK}, 0);
+    // A run the user cancelled says so, and how far it came; any other what it converted and what
+    // not.
+    if (cancelled)
+        MessageDlg("Processing was cancelled!  Files converted before it: " + IntToStr(converted) + " of " +
+                       IntToStr(images) + ".",
+                   mtInformation, {mbOK}, 0);
+    else
+        MessageDlg(EndText(failed, converted, images, notConverted, nonImages), mtInformation, {mbOK}, 0);
     return true;
 }

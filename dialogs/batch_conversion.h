@@ -10,11 +10,15 @@
 // user-interface thread, which takes them in the selection's order: the progress, the overwrite
 // protocol with the new file complete beside its target, the deletes of originals and the
 // messages come one file after another, as if one thread did everything. An original is deleted
-// only after a save under another name that left a non-empty file that reads back.
+// only after a save under another name that left a non-empty file that reads back. A file that
+// fails is named with its cause as it fails (its reader's words, the step that failed, or the
+// system's cause of a failed write), and again in the message at the end, which counts the files
+// converted.
 //
 // It reaches the main window through FileOpsWindow() (dialogs/file_ops_window.h).
 
 #include <string>
+#include <vector>
 
 #include "catalogue/batch_workers.h"
 #include "framework/forms.h"
@@ -30,6 +34,12 @@ class TLabel;
 class TRadioButton;
 class TSpinEdit;
 
+// A file a batch did not convert, and why (a sentence).
+struct TBatchFailure {
+    std::string File;
+    std::string Cause;
+};
+
 class TdlgBatchConversion : public TForm {
     LUMORA_CLASS(TdlgBatchConversion, TForm)
 public:
@@ -42,6 +52,12 @@ public:
     enum TNameMode { nmOverwrite, nmSaveToDir, nmAddPrefix };
     static std::string TargetName(const std::string& FullName, const std::string& Ext, TNameMode Mode,
                                   const std::string& Folder, const std::string& Prefix);
+
+    // The message at the end of a run: completed, or stopped at a failure (Stopped); how many of
+    // the Images were converted; each file not converted with its cause (the first twenty, the
+    // rest counted); and whether files that are no pictures were passed over.
+    static std::string EndText(bool Stopped, Integer Converted, Integer Images,
+                               const std::vector<TBatchFailure>& NotConverted, bool NonImages);
 
     void FormShow(TObject* Sender);
     // OK: the batch.

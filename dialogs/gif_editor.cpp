@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "catalogue/img_functions.h"
+#include "catalogue/save_over.h"
 #include "dialogs/file_ops_window.h"
 #include "dialogs/image_dialogs_window.h"
 #include "dialogs/open_directory.h"
@@ -18,6 +20,7 @@
 #include "imaging/dialogs/dialog_building.h"
 #include "imaging/dialogs/img_file_dialogs.h"
 #include "imaging/formats/imago_io.h"
+#include "imaging/formats/save_keeps.h"
 #include "imaging/img_proc.h"
 #include "platform/file_copy.h"
 
@@ -28,6 +31,7 @@ constexpr Integer kHelpContext = 112;
 constexpr Integer kGIFPages = 16;
 constexpr Integer kCellSize = 140;
 constexpr Integer kCaptionHeight = 15;
+constexpr const char* kEditorName = "the frame editor";  // in the question before a save over its file
 
 const char* const kLoadFilter =
     "All supported images|*.jpg;*.jpeg;*.gif;*.tif;*.tiff;*.pcx;*.png;*.bmp;*.wmf;*.emf;*.ico;*.cur|"
@@ -334,6 +338,44 @@ void TdlgGIFEditor::ShowSaveError(const std::string& Name) {
         MessageDlg("An error was encountered saving the file, " + Name + "!", mtWarning, {mbOK}, 0);
 }
 
+std::vector<std::string> TdlgGIFEditor::UnkeptOverLoaded(const std::string& Name, Integer Frame) {
+    const std::string loaded = edtfilename->GetText();
+    if (loaded.empty() || !FileExists(Name) || !SameFile(Name, loaded)) return {};
+    const bool every = Frame < 0;
+    const TSaveWriting writing{TImgFunctions::SaveTypeOfName(Name), every};
+    std::vector<std::string> lost;
+    for (Integer n = every ? 0 : Frame; n < (every ? ImagoMView1->ImageCount() : Frame + 1); ++n) {
+        const TIOParamsVals* read = ImagoMIO1->GetFrameParams(n);
+        TBitmap* bitmap = ImagoMView1->GetImageBitmap(n);
+        // Every frame is written with its own options; a frame alone with the frame saver's.
+        const TIOParamsVals* options = every ? read : ImagoIO1->GetParams();
+        if (read && bitmap)
+            for (const std::string& what : UnkeptBySave(*read, *options, bitmap, writing))
+                if (std::find(lost.begin(), lost.end(), what) == lost.end()) lost.push_back(what);
+        ImagoMView1->ReleaseImageBitmap(n);
+    }
+    return lost;
+}
+
+namespace {
+// What "Save as.." writes is a GIF: its name says so, whatever was typed.
+std::string WithGifExtension(std::string Name) {
+    if (!SameText(ExtractFileExt(ExtractFileName(Name)), ".gif")) Name += ".gif";
+    return Name;
+}
+}  // namespace
+
+bool TdlgGIFEditor::ChooseSaveName(TSaveImagoDialog* Dialog, Integer Frame) {
+    // Every frame is saved as a GIF; one frame as the kind its name asks for.
+    auto name = [Dialog, Frame] {
+        return Frame < 0 ? WithGifExtension(Dialog->GetFileName()) : Dialog->GetFileName();
+    };
+    return ChooseNameToSave({[Dialog] { return Dialog->Execute(); }, name,
+                             [Dialog](const std::string& Offered) { Dialog->SetFileName(Offered); },
+                             [this, Frame](const std::string& Name) { return UnkeptOverLoaded(Name, Frame); },
+                             kEditorName});
+}
+
 bool TdlgGIFEditor::EncodeGIF(std::string& Data) {
     TMemoryStream stream;
     ImagoMIO1->SaveGIFFramesToStream(&stream);
@@ -350,7 +392,13 @@ bool TdlgGIFEditor::WriteThroughProtocol(const std::string& Source, const std::s
         pending.Write(Data);
         std::string answer;
         if (dlgOpenDirectory) {
-            dlgOpenDirectory->CheckConfirmOverwrite(Source, Target, true, answer, &pending);
+            try {
+                dlgOpenDirectory->CheckConfirmOverwrite(Source, Target, true, answer, &pending);
+            } catch (const Exception&) {
+                // The answer holds the name the new file was being given.
+                Written = answer.empty() ? Target : answer;
+                return false;
+            }
         } else {
             // Without the file services a taken name is never replaced unasked.
             if (FileExists(Target)) return true;
@@ -367,6 +415,11 @@ bool TdlgGIFEditor::WriteThroughProtocol(const std::string& Source, const std::s
 void TdlgGIFEditor::btnsaveClick(TObject*) {
     const std::string name = edtfilename->GetText();
     StopAnimation();
+    switch (AskBeforeSavingOver(name, UnkeptOverLoaded(name, -1), kEditorName)) {
+        case mrYes: SaveAs(OtherNameForSave(name)); return;
+        case mrNo: break;
+        default: return;
+    }
     bool ok = false;
     {
         TScreenCursor cursor(crHourGlass);
@@ -389,8 +442,13 @@ void TdlgGIFEditor::btnsaveClick(TObject*) {
 
 void TdlgGIFEditor::btnsaveasClick(TObject*) {
     StopAnimation();
-    if (!SaveImagoDialog1->Execute()) return;
-    const std::string name = SaveImagoDialog1->GetFileName();
+    SaveAs("");
+}
+
+void TdlgGIFEditor::SaveAs(const std::string& Offered) {
+    if (!Offered.empty()) SaveImagoDialog1->SetFileName(Offered);
+    if (!ChooseSaveName(SaveImagoDialog1, -1)) return;
+    const std::string name = WithGifExtension(SaveImagoDialog1->GetFileName());
     std::string data, written;
     bool ok = false;
     {
@@ -398,7 +456,7 @@ void TdlgGIFEditor::btnsaveasClick(TObject*) {
         ok = EncodeGIF(data) && WriteThroughProtocol(edtfilename->GetText(), name, data, written);
     }
     if (!ok) {
-        ShowSaveError(name);
+        ShowSaveError(written.empty() ? name : written);
         return;
     }
     // Nothing written (the overwrite question answered so) keeps the frames in the editor.
@@ -412,10 +470,11 @@ void TdlgGIFEditor::btnSaveFrameClick(TObject*) {
         defaults(SaveImagoDialog2, "", defaultName);
     else
         SaveImagoDialog2->SetFileName(defaultName);
-    if (!SaveImagoDialog2->Execute()) return;
+    if (!ChooseSaveName(SaveImagoDialog2, ImagoMView1->GetSelectedImage())) return;
     const std::string name = SaveImagoDialog2->GetFileName();
     bool ok = false;
     SetLastOSError(0);
+    std::string written;
     {
         TScreenCursor cursor(crHourGlass);
         TMemoryStream stream;
@@ -426,15 +485,15 @@ void TdlgGIFEditor::btnSaveFrameClick(TObject*) {
         } catch (const Exception&) {
             ok = false;
         }
-        std::string written;
         ok = ok && WriteThroughProtocol(
                        edtfilename->GetText(), name,
                        std::string(static_cast<const char*>(stream.GetMemory()), size_t(stream.GetSize())), written);
     }
     if (!ok) {
-        // The cause where writing the file gave one.
-        const std::string cause = WriteFailureCause(name, GetLastOSError());
-        MessageDlg("An error was encountered whilst saving the current frame to " + name + "!" +
+        // The file that failed, and the cause where writing it gave one.
+        const std::string failed = written.empty() ? name : written;
+        const std::string cause = WriteFailureCause(failed, GetLastOSError());
+        MessageDlg("An error was encountered whilst saving the current frame to " + failed + "!" +
                        (cause.empty() ? std::string() : "  " + cause),
                    mtWarning, {mbOK}, 0);
     }

@@ -148,13 +148,16 @@ void TdlgOverwrite::Prepare(const std::string& Target, const std::string& Incomi
     const std::string preset = DefaultRenameFileName(Target, true, Affix);
     edtdefaultname->SetText(preset);
     edtnewname->SetText(preset);
-    edtnewext->SetText(ExtractExtNoDot(Incoming));
+    // The file written is of the kind its target's name says (a save or a conversion writes what
+    // that name asks, whatever the incoming file is): a new name keeps that extension.
+    edtnewext->SetText(ExtractExtNoDot(Target));
     chkrename->SetChecked(false);
     UpdateAllButton();
 }
 
 std::string TdlgOverwrite::NewTarget() {
-    return ExtractFilePath(edtOverwrittenFileName->GetText()) + edtnewname->GetText() + "." + edtnewext->GetText();
+    const std::string ext = edtnewext->GetText();
+    return ExtractFilePath(edtOverwrittenFileName->GetText()) + edtnewname->GetText() + (ext.empty() ? "" : "." + ext);
 }
 
 void TdlgOverwrite::ShowFacts(const std::string& FileName, TLabel* Name, TLabel* Size, TLabel* Date, TLabel* Dims) {
@@ -241,14 +244,14 @@ void TdlgOverwrite::OKbtnClick(TObject* Sender) {
         SetModalResult(mrYes);
         return;
     }
-    if (!SameText(ext, ExtractExtNoDot(edtCopiedfilename->GetText())) &&
+    if (!SameText(ext, ExtractExtNoDot(target)) &&
         MessageDlg("Are you sure you want to change the file extension.  This may make it unusable by Lumora and other "
                    "programs",
                    mtConfirmation, {mbYes, mbNo}, 0) == mrNo)
         return;
     if (FileExists(newTarget) || DirectoryExists(newTarget)) {
-        MessageDlg("A file already exists by the name, " + name + "." + ext + ".  Please enter a new name.", mtWarning,
-                   {mbOK}, 0);
+        MessageDlg("A file already exists by the name, " + ExtractFileName(newTarget) + ".  Please enter a new name.",
+                   mtWarning, {mbOK}, 0);
         return;
     }
     SetModalResult(mrOk);

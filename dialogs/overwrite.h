@@ -43,10 +43,12 @@ public:
     explicit TdlgOverwrite(TComponent* AOwner);
 
     // What it is asked about: the existing target and the incoming file (a full name, or a bare
-    // name for a file that exists nowhere yet), and the affix of automatic names.
+    // name for a file that exists nowhere yet), and the affix of automatic names. The new name
+    // offered is the automatic one with the target's extension: what is written is of the kind
+    // the target's name says, whatever the incoming file's kind.
     void Prepare(const std::string& Target, const std::string& Incoming, const std::string& Affix);
     // The name the rename answer chose: the target's folder, the new name, "." and the new
-    // extension.
+    // extension (no "." without one).
     std::string NewTarget();
 
     void FormShow(TObject* Sender);

@@ -82,8 +82,12 @@ void TCustomEdit::AdjustHeight() {
 void TCustomEdit::SetMultiLine(bool Value) {
     if (FMultiLine == Value) return;
     FMultiLine = Value;
-    FChars = NormalizeBreaks(FChars);
-    FText = ToUtf8(FChars);
+    std::u32string normal = NormalizeBreaks(FChars);
+    if (normal != FChars) {
+        // The last change's place is gone with the breaks that moved.
+        AssignChars(std::move(normal));
+        ClearUndo();
+    }
     RecreateWnd();
 }
 
@@ -100,8 +104,7 @@ void TCustomEdit::SetCharCase(TEditCharCase Value) {
     FCharCase = Value;
     std::u32string converted = ApplyCharCase(FChars);
     if (converted != FChars) {
-        FChars = converted;
-        FText = ToUtf8(FChars);
+        AssignChars(std::move(converted));
         PushText();
         Change();
     }
@@ -161,20 +164,18 @@ bool TCustomEdit::EditText(Integer Start, Integer Length, std::u32string Insert,
         }
     }
     if (Length == 0 && Insert.empty()) return false;
-    std::u32string next = FChars.substr(0, size_t(Start)) + Insert + FChars.substr(size_t(Start + Length));
     FSelStart = Start + Integer(Insert.size());
     FSelLength = 0;
-    if (next == FChars) {
+    if (FChars.compare(size_t(Start), size_t(Length), Insert) == 0) {
         PushSelection();
         return false;
     }
     TextReplacing(Start, Length, Insert);
-    FUndoChars = FChars;
-    FUndoSelStart = Start;
-    FUndoSelLength = Length;
+    FUndoChars = FChars.substr(size_t(Start), size_t(Length));
+    FUndoStart = Start;
+    FUndoLength = Integer(Insert.size());
     FHasUndo = true;
-    FChars = std::move(next);
-    FText = ToUtf8(FChars);
+    ReplaceChars(Start, Length, Insert);
     PushText();
     if (User) FModified = true;
     Change();
@@ -241,24 +242,63 @@ std::u32string TCustomEdit::DisplayText() const {
     return d;
 }
 
+void TCustomEdit::ReplaceChars(Integer Start, Integer Length, const std::u32string& Insert) {
+    // The breaks whose CR or LF is replaced go, those after the change move with it.
+    const auto first = std::lower_bound(FBreaks.begin(), FBreaks.end(), Start - 1);
+    const size_t at = size_t(first - FBreaks.begin());
+    FBreaks.erase(first, std::lower_bound(first, FBreaks.end(), Start + Length));
+    const Integer moved = Integer(Insert.size()) - Length;
+    if (moved != 0)
+        for (size_t i = at; i < FBreaks.size(); ++i) FBreaks[i] += moved;
+    FChars.replace(size_t(Start), size_t(Length), Insert);
+    // The breaks the change makes: inside it, or a CR before it with an LF it put after it.
+    std::vector<Integer> made;
+    for (Integer i = std::max(0, Start - 1); i < Start + Integer(Insert.size()); ++i)
+        if (BreakAt(i)) made.push_back(i);
+    FBreaks.insert(FBreaks.begin() + std::ptrdiff_t(at), made.begin(), made.end());
+    FTextStale = true;
+}
+
+void TCustomEdit::AssignChars(std::u32string Value) {
+    FChars = std::move(Value);
+    FBreaks.clear();
+    for (Integer i = 0; i + 1 < Integer(FChars.size()); ++i)
+        if (BreakAt(i)) FBreaks.push_back(i++);
+    FTextStale = true;
+}
+
+void TCustomEdit::SyncText() {
+    if (!FTextStale) return;
+    FText = ToUtf8(FChars);
+    FTextStale = false;
+}
+
+Integer TCustomEdit::BreaksBefore(Integer Pos) const {
+    return Integer(std::lower_bound(FBreaks.begin(), FBreaks.end(), Pos) - FBreaks.begin());
+}
+
 Integer TCustomEdit::ToDisplay(Integer Pos) const {
     if (!FMultiLine) return Pos;
-    Integer d = 0;
-    for (Integer i = 0; i < Pos && i < Integer(FChars.size()); ++i) {
-        if (BreakAt(i)) ++i;
-        ++d;
-    }
-    return d;
+    Pos = std::clamp(Pos, 0, Integer(FChars.size()));
+    // A break before Pos shows as one character; a position between its CR and LF is the one
+    // after it.
+    return Pos - BreaksBefore(Pos - 1);
 }
 
 Integer TCustomEdit::FromDisplay(Integer Pos) const {
     if (!FMultiLine) return Pos;
-    Integer i = 0;
-    for (Integer d = 0; d < Pos && i < Integer(FChars.size()); ++d) {
-        if (BreakAt(i)) ++i;
-        ++i;
+    Pos = std::max(0, Pos);
+    // The breaks shown before display position Pos: the J-th is shown at FBreaks[J] - J, which
+    // grows with J.
+    size_t low = 0, high = FBreaks.size();
+    while (low < high) {
+        const size_t mid = (low + high) / 2;
+        if (FBreaks[mid] - Integer(mid) < Pos)
+            low = mid + 1;
+        else
+            high = mid;
     }
-    return i;
+    return std::min(Pos + Integer(low), Integer(FChars.size()));
 }
 
 void TCustomEdit::PushText() {
@@ -355,21 +395,32 @@ void TCustomEdit::Undo() { Perform(WM_UNDO); }
 void TCustomEdit::ClearUndo() {
     FHasUndo = false;
     FUndoChars.clear();
+    FUndoStart = FUndoLength = 0;
 }
 
 bool TCustomEdit::DoUndo() {
     if (!FHasUndo || FReadOnly) return false;
-    std::u32string target = FUndoChars;
-    // The undone change is made again through the gate, so that undoing twice redoes.
-    size_t prefix = 0;
-    while (prefix < FChars.size() && prefix < target.size() && FChars[prefix] == target[prefix]) ++prefix;
-    size_t suffix = 0;
-    while (suffix < FChars.size() - prefix && suffix < target.size() - prefix &&
-           FChars[FChars.size() - 1 - suffix] == target[target.size() - 1 - suffix])
+    // The text before the last change (the target): FChars with FUndoChars in place of the
+    // FUndoLength characters at FUndoStart.
+    const size_t size = FChars.size(), at = std::min(size_t(FUndoStart), size);
+    const size_t end = std::min(size, at + size_t(FUndoLength)), old = FUndoChars.size();
+    const size_t targetSize = size - (end - at) + old;
+    auto target = [&](size_t i) {
+        return i < at ? FChars[i] : i < at + old ? FUndoChars[i - at] : FChars[i - old + end - at];
+    };
+    // The undone change is made again through the gate, so that undoing twice redoes: the least
+    // change between the two texts, which agree before the last change and after it.
+    size_t prefix = std::min(at, size);
+    while (prefix < size && prefix < targetSize && FChars[prefix] == target(prefix)) ++prefix;
+    size_t suffix = std::min({size - end, size - prefix, targetSize - prefix});
+    while (suffix < size - prefix && suffix < targetSize - prefix &&
+           FChars[size - 1 - suffix] == target(targetSize - 1 - suffix))
         ++suffix;
     Integer start = Integer(prefix);
-    Integer length = Integer(FChars.size() - suffix - prefix);
-    std::u32string inserted = target.substr(prefix, target.size() - suffix - prefix);
+    Integer length = Integer(size - suffix - prefix);
+    std::u32string inserted;
+    inserted.reserve(targetSize - suffix - prefix);
+    for (size_t i = prefix; i < targetSize - suffix; ++i) inserted += target(i);
     bool changed = EditText(start, length, inserted, true);
     if (changed) SetSelection(start, Integer(inserted.size()));
     return changed;
@@ -378,8 +429,7 @@ bool TCustomEdit::DoUndo() {
 void TCustomEdit::SetTextFromCode(const std::string& Value) { SetTextFromCode(ToChars(Value)); }
 
 void TCustomEdit::SetTextFromCode(std::u32string Value) {
-    FChars = NormalizeBreaks(ApplyCharCase(std::move(Value)));
-    FText = ToUtf8(FChars);
+    AssignChars(NormalizeBreaks(ApplyCharCase(std::move(Value))));
     FSelStart = 0;
     FSelLength = 0;
     FModified = false;
@@ -391,6 +441,7 @@ void TCustomEdit::SetTextFromCode(std::u32string Value) {
 // ---- The window ------------------------------------------------------------------------------
 
 void TCustomEdit::CreateParams(TCreateParams& Params) {
+    SyncText();
     TWinControl::CreateParams(Params);
     Params.Style |= ES_AUTOHSCROLL | ES_AUTOVSCROLL;
     if (FMultiLine) Params.Style |= ES_MULTILINE;
@@ -507,6 +558,7 @@ void TCustomEdit::WMSetText(TMessage& Message) {
 }
 
 void TCustomEdit::WMGetText(TMessage& Message) {
+    SyncText();
     if (auto* s = reinterpret_cast<std::string*>(Message.LParam)) *s = FText;
     Message.Result = LRESULT(FText.size());
 }
@@ -871,7 +923,10 @@ void TMemoStrings::Delete(int Index) {
 
 void TMemoStrings::Clear() { FMemo->SetText(""); }
 
-std::string TMemoStrings::GetText() const { return FMemo->FText; }
+std::string TMemoStrings::GetText() const {
+    FMemo->SyncText();
+    return FMemo->FText;
+}
 
 void TMemoStrings::SetText(const std::string& Value) { FMemo->SetText(Value); }
 

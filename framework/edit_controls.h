@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "framework/controls.h"
 #include "framework/graphics.h"
@@ -172,13 +173,21 @@ protected:
     void CMCtl3DChanged(TMessage& Message) override;
     void AdjustHeight();
 
-    // The text as characters (the control's Text is the same in UTF-8).
+    // The text as characters (the control's Text is the same in UTF-8). It changes only through
+    // ReplaceChars and AssignChars, which keep the line breaks' index and the UTF-8 text in step.
     std::u32string FChars;
     // True when a line break (CR LF) starts at Pos of FChars.
     bool BreakAt(Integer Pos) const {
         return Pos >= 0 && Pos + 1 < Integer(FChars.size()) && FChars[size_t(Pos)] == U'\r' &&
                FChars[size_t(Pos + 1)] == U'\n';
     }
+    // Replaces Length characters of FChars at Start by Insert: the work is the change's and the
+    // number of line breaks after it, not the whole text's.
+    void ReplaceChars(Integer Start, Integer Length, const std::u32string& Insert);
+    // FChars becomes Value as a whole.
+    void AssignChars(std::u32string Value);
+    // The number of line breaks whose CR lies before Pos.
+    Integer BreaksBefore(Integer Pos) const;
     Integer FSelStart = 0;
     Integer FSelLength = 0;
 
@@ -196,7 +205,8 @@ protected:
     virtual void TextReset() {}
     // Takes the last change back through the gate (so that undoing twice redoes).
     virtual bool DoUndo();
-    // Display positions (a memo's CR LF is one character there) and text positions.
+    // Display positions (a memo's CR LF is one character there) and text positions, each found
+    // in the line breaks' index.
     Integer ToDisplay(Integer Pos) const;
     Integer FromDisplay(Integer Pos) const;
     std::u32string DisplayText() const;
@@ -225,9 +235,16 @@ private:
     TEditCharCase FCharCase = ecNormal;
     bool FModified = false;
     bool FMultiLine = false;
+    // The last change through the gate put FUndoLength characters at FUndoStart in place of
+    // FUndoChars.
     std::u32string FUndoChars;
-    Integer FUndoSelStart = 0;
-    Integer FUndoSelLength = 0;
+    Integer FUndoStart = 0;
+    Integer FUndoLength = 0;
+    // The text position of every line break's CR, in order.
+    std::vector<Integer> FBreaks;
+    // FText is made again from FChars when next read, so that an edit does not write it whole.
+    bool FTextStale = false;
+    void SyncText();
     Integer FLeftMargin = 0;
     Integer FRightMargin = 0;
     // The formatting rectangle (EM_SETRECTNP); empty: the whole client area.

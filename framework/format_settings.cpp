@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "framework/date_time.h"
+#include "framework/exceptions.h"
+#include "framework/formatting.h"
 
 namespace {
 
@@ -157,6 +159,13 @@ Integer ReadFirstDayOfWeek(locale_t loc, Integer fallback) {
 
 }  // namespace
 
+TShortDateFormat& TShortDateFormat::operator=(const std::string& Value) {
+    const std::string refusal = Refusal(Value);
+    if (!refusal.empty()) throw EConvertError(refusal);
+    FText = Value;
+    return *this;
+}
+
 TFormatSettings TFormatSettings::English() {
     return TFormatSettings{};
 }
@@ -177,7 +186,8 @@ TFormatSettings TFormatSettings::FromLocale(const std::string& Name) {
 
     Converted date;
     ConvertStrftime(nl_langinfo_l(D_FMT, loc), date, loc);
-    if (!date.pattern.empty()) {
+    // A locale's format that cannot be the short date format leaves the English one.
+    if (!date.pattern.empty() && TShortDateFormat::Refusal(date.pattern).empty()) {
         fs.ShortDateFormat = date.pattern;
         if (date.dateSep) fs.DateSeparator = date.dateSep;
         size_t d = date.pattern.find('d'), m = date.pattern.find('M'), y = date.pattern.find('y');

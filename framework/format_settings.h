@@ -8,6 +8,28 @@
 
 #include "framework/types.h"
 
+// The short date format: the parts and literals of a date in the date pattern language of
+// FormatDateTime, at most MaxTokens tokens in at most MaxLength bytes, naming no format (a token
+// "c", "ddddd", "dddddd", "t" or "tt" would name the short date format itself or another one).
+// Assigning a format beyond that raises EConvertError saying why, and the format stays as it was;
+// so whatever is written or read with it costs in step with its few tokens.
+class TShortDateFormat {
+public:
+    static constexpr size_t MaxTokens = 40;
+    static constexpr size_t MaxLength = 255;
+
+    TShortDateFormat() = default;
+    TShortDateFormat& operator=(const std::string& Value);
+    TShortDateFormat& operator=(const char* Value) { return *this = std::string(Value); }
+    operator const std::string&() const { return FText; }
+    const std::string& Get() const { return FText; }
+    // Why Format cannot be the short date format, or an empty text when it can.
+    static std::string Refusal(const std::string& Format);
+
+private:
+    std::string FText = "M/d/yyyy";
+};
+
 struct TFormatSettings {
     // 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $"
     Byte CurrencyFormat = 0;
@@ -23,7 +45,7 @@ struct TFormatSettings {
     char TimeSeparator = ':';
     char ListSeparator = ',';
     std::string CurrencyString = "$";
-    std::string ShortDateFormat = "M/d/yyyy";
+    TShortDateFormat ShortDateFormat;
     std::string LongDateFormat = "dddd, MMMM d, yyyy";
     std::string TimeAMString = "AM";
     std::string TimePMString = "PM";

@@ -524,7 +524,7 @@ void AppendNamed(std::string& out, TNamedFormat Which, TDateWriting& w, int dept
     std::optional<std::string>& text = w.Named[Which][depth];
     if (!text) {
         const TFormatSettings& fs = w.Settings;
-        const std::string& format = Which == nfShortDate   ? fs.ShortDateFormat
+        const std::string& format = Which == nfShortDate   ? fs.ShortDateFormat.Get()
                                     : Which == nfLongDate  ? fs.LongDateFormat
                                     : Which == nfShortTime ? fs.ShortTimeFormat
                                                            : fs.LongTimeFormat;
@@ -730,7 +730,7 @@ private:
     enum Order { MDY, DMY, YMD };
 
     Order DateOrder() const {
-        for (char c : fs_.ShortDateFormat) {
+        for (char c : fs_.ShortDateFormat.Get()) {
             char u = AsciiUpper(c);
             if (u == 'D') return DMY;
             if (u == 'Y' || u == 'E') return YMD;
@@ -1175,6 +1175,46 @@ Currency StrToCurr(const std::string& S) {
 
 // ---- dates ------------------------------------------------------------------------------------
 
+std::string TShortDateFormat::Refusal(const std::string& Format) {
+    const std::string shown = Format.size() <= 40 ? Format : Format.substr(0, 40) + "...";
+    const std::string refused = "'" + shown + "' is not a valid short date format: ";
+    if (Format.size() > MaxLength)
+        return refused + std::to_string(Format.size()) + " bytes, at most " + std::to_string(MaxLength);
+    // The tokens as AppendDateTime takes them.
+    size_t tokens = 0;
+    char lastToken = 0;
+    for (size_t i = 0; i < Format.size(); ++tokens) {
+        const char c = Format[i];
+        char token = AsciiUpper(c);
+        if (c == '"' || c == '\'') {
+            const size_t end = Format.find(c, i + 1);
+            i = end == std::string::npos ? Format.size() : end + 1;
+            continue;
+        }
+        if (!(token >= 'A' && token <= 'Z')) {
+            ++i;
+            continue;
+        }
+        if (token == 'M' && lastToken == 'H') token = 'N';
+        int k = 1;
+        if (std::string_view("DMYEGHNSZT").find(token) != std::string_view::npos)
+            k = TokenLength(Format, i, AsciiUpper(c));
+        else if (token == 'A')
+            k = StartsWithNoCase(Format, i, "am/pm")  ? 5
+                : StartsWithNoCase(Format, i, "a/p")  ? 3
+                : StartsWithNoCase(Format, i, "ampm") ? 4
+                                                      : 1;
+        const std::string text = Format.substr(i, size_t(k));
+        if (token == 'C' || (token == 'D' && k == 5))
+            return refused + "\"" + text + "\" names the short date format itself";
+        if ((token == 'D' && k > 5) || token == 'T') return refused + "\"" + text + "\" names another format";
+        lastToken = token;
+        i += size_t(k);
+    }
+    if (tokens > MaxTokens) return refused + std::to_string(tokens) + " tokens, at most " + std::to_string(MaxTokens);
+    return {};
+}
+
 std::string FormatDateTime(const std::string& Format, TDateTime DateTime, const TFormatSettings& Settings) {
     std::string out;
     TDateWriting writing(DateTime, Settings);
@@ -1206,7 +1246,7 @@ std::string DateTimeToStr(TDateTime DateTime) {
 }
 
 bool TryStrToDate(const std::string& S, TDateTime& Value, const TFormatSettings& Settings) {
-    if (PatternReader(S, Settings).ReadAs({{&Settings.ShortDateFormat}}, Value)) return true;
+    if (PatternReader(S, Settings).ReadAs({{&Settings.ShortDateFormat.Get()}}, Value)) return true;
     Scanner sc(S, Settings);
     TDateTime d;
     if (!sc.Date(d) || !sc.AtEnd()) return false;
@@ -1231,7 +1271,7 @@ bool TryStrToTime(const std::string& S, TDateTime& Value) {
 }
 
 bool TryStrToDateTime(const std::string& S, TDateTime& Value, const TFormatSettings& Settings) {
-    const std::string *date = &Settings.ShortDateFormat, *time = &Settings.LongTimeFormat,
+    const std::string *date = &Settings.ShortDateFormat.Get(), *time = &Settings.LongTimeFormat,
                       *shortTime = &Settings.ShortTimeFormat;
     if (PatternReader(S, Settings).ReadAs({{date, time}, {date}, {date, shortTime}, {time}, {shortTime}}, Value))
         return true;

@@ -69,6 +69,13 @@ public:
     virtual bool DrawFrame(TCanvas* Canvas, const TRect& Dest) = 0;
     // The frames that arrived since the file was opened.
     virtual Int64 GetFrameCount() = 0;
+    // A still picture (paused, stopped where it was, or sought to while so) is the frame at the
+    // position: the time of the frame on show, which is then the position; -1 while playing,
+    // without a picture, or while the frame sought is on its way.
+    virtual Int64 GetFrameTime() = 0;
+    // Waits, at most TimeoutMs, for the frame a still picture was sought to; true once it is on
+    // show or when none is on its way.
+    virtual bool WaitForFrame(Integer TimeoutMs) = 0;
     // Runs Call on a later turn of the event loop (never after the engine is gone).
     virtual void Post(std::function<void()> Call) = 0;
 
@@ -157,6 +164,12 @@ public:
     // Frames that arrived since the file opened, and how many of them were drawn.
     Int64 GetFramesArrived() { return FOpen && FEngine ? FEngine->GetFrameCount() : 0; }
     Int64 GetFramesDrawn() const { return FFramesDrawn; }
+    // The time of the frame on show while the picture is still (paused or stopped): the position
+    // it names; -1 while playing or while that frame is on its way (see TMediaEngine).
+    Int64 GetFrameTime() { return FOpen && FEngine ? FEngine->GetFrameTime() : -1; }
+    // Waits, at most TimeoutMs, until a still picture is the frame at the position; false when it
+    // did not come in time.
+    bool WaitForFrame(Integer TimeoutMs) { return !FOpen || !FEngine || FEngine->WaitForFrame(TimeoutMs); }
 
     TMPNotifyEvent OnNotify;
 

@@ -28,6 +28,17 @@ Integer CountBreaks(const std::u32string& S, size_t From, size_t To) {
     return Integer(std::count(S.begin() + std::ptrdiff_t(From), S.begin() + std::ptrdiff_t(To), U'\r'));
 }
 
+// Replaces Length items of V at Start by With, moving the items after them once.
+template <class T>
+void Splice(std::vector<T>& V, Integer Start, Integer Length, const std::vector<T>& With) {
+    const size_t at = size_t(Start), n = size_t(Length), common = std::min(n, With.size());
+    std::copy(With.begin(), With.begin() + std::ptrdiff_t(common), V.begin() + std::ptrdiff_t(at));
+    if (With.size() > n)
+        V.insert(V.begin() + std::ptrdiff_t(at + n), With.begin() + std::ptrdiff_t(common), With.end());
+    else
+        V.erase(V.begin() + std::ptrdiff_t(at + common), V.begin() + std::ptrdiff_t(at + n));
+}
+
 // Makes Doc what the control's DisplayDocument gives back once it is flattened: a line break
 // inside a run is U+2028, runs of one format are one, empty runs are gone, and there is a
 // paragraph at least.
@@ -206,7 +217,7 @@ TRichCharFormat TRichEdit::InsertFormatAt(Integer Start, Integer Length) const {
 
 Integer TRichEdit::ParagraphOf(Integer Pos) const {
     Pos = std::clamp(Pos, 0, Integer(FChars.size()));
-    return std::min(CountBreaks(FChars, 0, size_t(Pos)), Integer(FParas.size()) - 1);
+    return std::min(BreaksBefore(Pos), Integer(FParas.size()) - 1);
 }
 
 void TRichEdit::ParagraphRange(Integer First, Integer Last, Integer& Start, Integer& End) const {
@@ -370,11 +381,15 @@ bool TRichEdit::InsertDocument(const TRichDocument& Doc, bool User) {
 
 // ---- The gate's side -----------------------------------------------------------------------------
 
-void TRichEdit::SaveUndo() {
+void TRichEdit::SaveUndo(Integer Start, Integer Length, Integer Para, Integer ParaCount) {
     FUndo.Valid = true;
-    FUndo.Chars = FChars;
-    FUndo.Formats = FCharFormats;
-    FUndo.Paras = FParas;
+    FUndo.Start = Start;
+    FUndo.Length = Length;
+    FUndo.Chars.assign(FChars, size_t(Start), size_t(Length));
+    FUndo.Formats.assign(FCharFormats.begin() + Start, FCharFormats.begin() + Start + Length);
+    FUndo.Para = Para;
+    FUndo.ParaCount = ParaCount;
+    FUndo.Paras.assign(FParas.begin() + Para, FParas.begin() + Para + ParaCount);
     FUndo.SelStart = FSelStart;
     FUndo.SelLength = FSelLength;
 }
@@ -388,10 +403,16 @@ void TRichEdit::NoteChange(Integer DisplayStart, Integer OldLength, Integer NewL
 }
 
 void TRichEdit::TextReplacing(Integer Start, Integer Length, const std::u32string& Insert) {
-    SaveUndo();
+    const Integer p = ParagraphOf(Start);
+    const Integer k = CountBreaks(FChars, size_t(Start), size_t(Start + Length));
+    const Integer m = CountBreaks(Insert, 0, Insert.size());
+    // The paragraphs joined to the first are gone after it, and M new ones follow it.
+    const Integer joined = std::min<Integer>(p + 1 + k, Integer(FParas.size())) - (p + 1);
+    SaveUndo(Start, Length, p, 1 + joined);
+    FUndo.Length = Integer(Insert.size());
+    FUndo.ParaCount = 1 + m;
     const Integer dStart = ToDisplay(Start);
     const Integer dOld = ToDisplay(Start + Length) - dStart;
-    const Integer m = CountBreaks(Insert, 0, Insert.size());
     NoteChange(dStart, dOld, Integer(Insert.size()) - m);
 
     // Character formats.
@@ -401,15 +422,12 @@ void TRichEdit::TextReplacing(Integer Start, Integer Length, const std::u32strin
     } else {
         formats.assign(Insert.size(), Intern(InsertFormatAt(Start, Length)));
     }
-    FCharFormats.erase(FCharFormats.begin() + Start, FCharFormats.begin() + Start + Length);
-    FCharFormats.insert(FCharFormats.begin() + Start, formats.begin(), formats.end());
+    Splice(FCharFormats, Start, Length, formats);
 
     // Paragraphs: the first of the joined ones keeps its format; a paragraph split by inserted
     // breaks keeps its own for the part after them.
-    const Integer p = ParagraphOf(Start);
-    const Integer k = CountBreaks(FChars, size_t(Start), size_t(Start + Length));
     const TRichParaFormat own = FParas[size_t(p)];
-    FParas.erase(FParas.begin() + p + 1, FParas.begin() + std::min<Integer>(p + 1 + k, Integer(FParas.size())));
+    FParas.erase(FParas.begin() + p + 1, FParas.begin() + p + 1 + joined);
     if (m > 0) {
         std::vector<TRichParaFormat> added;
         if (FInsertParas && Integer(FInsertParas->size()) == m) {
@@ -436,7 +454,8 @@ void TRichEdit::TextReset() {
 }
 
 bool TRichEdit::FormatGate(Integer Start, Integer End, const std::function<void()>& Apply) {
-    SaveUndo();
+    const Integer first = ParagraphOf(Start);
+    SaveUndo(Start, End - Start, first, ParagraphOf(End) - first + 1);
     Apply();
     FHasUndo = true;
     const Integer dStart = ToDisplay(Start);
@@ -494,14 +513,25 @@ void TRichEdit::ChangeParaFormat(const std::function<void(TRichParaFormat&)>& Al
 }
 
 bool TRichEdit::DoUndo() {
-    if (!FUndo.Valid || GetReadOnly()) return false;
-    std::swap(FChars, FUndo.Chars);
-    std::swap(FCharFormats, FUndo.Formats);
-    std::swap(FParas, FUndo.Paras);
-    const Integer s = FUndo.SelStart, l = FUndo.SelLength;
-    FUndo.SelStart = FSelStart;
-    FUndo.SelLength = FSelLength;
-    FText = CodePointsToUtf8(FChars);
+    TUndoState& u = FUndo;
+    if (!u.Valid || GetReadOnly() || u.Start + u.Length > Integer(FChars.size()) ||
+        u.Para + u.ParaCount > Integer(FParas.size()))
+        return false;
+    // The last change's parts and what they replaced change places, so that undoing twice redoes.
+    std::u32string chars = FChars.substr(size_t(u.Start), size_t(u.Length));
+    std::vector<uint16_t> formats(FCharFormats.begin() + u.Start, FCharFormats.begin() + u.Start + u.Length);
+    std::vector<TRichParaFormat> paras(FParas.begin() + u.Para, FParas.begin() + u.Para + u.ParaCount);
+    ReplaceChars(u.Start, u.Length, u.Chars);
+    Splice(FCharFormats, u.Start, u.Length, u.Formats);
+    Splice(FParas, u.Para, u.ParaCount, u.Paras);
+    u.Length = Integer(u.Chars.size());
+    u.ParaCount = Integer(u.Paras.size());
+    u.Chars = std::move(chars);
+    u.Formats = std::move(formats);
+    u.Paras = std::move(paras);
+    const Integer s = u.SelStart, l = u.SelLength;
+    u.SelStart = FSelStart;
+    u.SelLength = FSelLength;
     FSelStart = std::clamp(s, 0, Integer(FChars.size()));
     FSelLength = std::clamp(l, 0, Integer(FChars.size()) - FSelStart);
     FPending = {true, true};

@@ -173,7 +173,9 @@ private:
     // Formatting made through the gate: read-only refuses the user's, the undo step is kept,
     // Modified is set and OnChange fires.
     bool FormatGate(Integer Start, Integer End, const std::function<void()>& Apply);
-    void SaveUndo();
+    // Keeps Length characters at Start and ParaCount paragraph formats at Para for the undo, before
+    // a change replaces them; the change then notes how many it put in their place.
+    void SaveUndo(Integer Start, Integer Length, Integer Para, Integer ParaCount);
     void NoteSelection();
     // PushText, the widget shown Whole (the document as GetDocument gives it) when it is shown
     // the whole text.
@@ -202,10 +204,16 @@ private:
     // The document SetDocument sets, whose character formats the text takes when it is reset.
     TFlatDocument* FResetFlat = nullptr;
 
+    // The last change: Length characters at Start took the place of Chars (with their Formats),
+    // and ParaCount paragraph formats at Para the place of Paras. Undoing swaps them back.
     struct TUndoState {
         bool Valid = false;
+        Integer Start = 0;
+        Integer Length = 0;
         std::u32string Chars;
         std::vector<uint16_t> Formats;
+        Integer Para = 0;
+        Integer ParaCount = 0;
         std::vector<TRichParaFormat> Paras;
         Integer SelStart = 0;
         Integer SelLength = 0;

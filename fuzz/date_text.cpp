@@ -52,7 +52,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string format = Line(input, at), text = Line(input, at), pasted = Line(input, at);
     const TFormatSettings saved = FormatSettings;
     FormatSettings = TFormatSettings::English();
-    FormatSettings.ShortDateFormat = format;
+    // A format beyond the short date format's bounds is refused and the English one stays.
+    bool formatRefused = false;
+    try {
+        FormatSettings.ShortDateFormat = format;
+    } catch (const EConvertError&) {
+        formatRefused = true;
+    }
+    FUZZ_CHECK(FormatSettings.ShortDateFormat.Get() ==
+               (formatRefused ? TFormatSettings::English().ShortDateFormat.Get() : format));
+    // Whatever a short date format writes is bounded by its bounds: no token writes more than
+    // its own text or a name.
+    const std::string written = FormatDateTime(DateDisplayFormat(FormatSettings.ShortDateFormat),
+                                               EncodeDate(2024, 9, 25) + EncodeTime(13, 14, 15, 0));
+    FUZZ_CHECK(written.size() <= TShortDateFormat::MaxLength + 10 * TShortDateFormat::MaxTokens);
 
     const std::string mask = DateEditMask(format);
     FUZZ_CHECK(mask.size() >= 5 && mask[0] == '!' && mask.compare(mask.size() - 4, 4, ";1; ") == 0);

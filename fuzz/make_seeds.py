@@ -34,7 +34,17 @@ the test build replays them under the sanitizers.
   ico/one_bit_two_colours.ico, ico/largest_entry_damaged.ico
                                     a 1-bit icon of red and blue; a 32 x 32 entry with a header of
                                     no known size beside a 16 x 16 one that reads
+  save_keeps/resolution_past_png.bmp
+                                    a bitmap stating 2^31 - 1 pixels a metre, past what a PNG's
+                                    resolution holds in pixels an inch times 100
   emf/stretchdibits_far_source      a bitmap record whose source y is -2^31
+  tiff/deflate_check_wrong.tif, tiff/deflate_stream_unended.tif
+                                    a Deflate strip whose Adler-32 check is wrong; one whose stream
+                                    stops before its check, the file whole
+  png/check_in_a_chunk_of_its_own.png, png/text_crc_wrong.png
+                                    image data whose check, wrong, stands in a chunk after the rows'
+                                    data; a text chunk whose CRC is wrong
+  jpeg/bad_huffman_code.jpg         a 64 x 64 grey scan holding sixteen one bits, a code no table has
   exif/entries_past_the_block, directory_in_the_header
                                     a first directory declaring 65,535 entries in a block holding
                                     one; a directory offset of 0, read as 18,761 entries
@@ -147,6 +157,14 @@ def bmp_ico_seeds():
     entry = version_five_header(2, 4, 0) + pixels + bytes(8)
     write("ico/version_five_header.ico",
           struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", 2, 2, 0, 0, 1, 32, len(entry), 22) + entry)
+
+
+def save_keeps_seeds():
+    """A 2 x 2 bitmap stating 2^31 - 1 pixels a metre, which every writer is given to keep."""
+    head = struct.pack("<IiiHHIIiiII", 40, 2, 2, 1, 24, 0, 16, 0x7FFFFFFF, 0x7FFFFFFF, 0, 0)
+    pixels = bytes([0, 0, 255, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0])
+    write("save_keeps/resolution_past_png.bmp", b"BM" + struct.pack("<IHHI", 14 + 40 + 16, 0, 0, 14 + 40) +
+          head + pixels)
 
 
 # ---- GIF and LZW ----------------------------------------------------------------------------------
@@ -315,6 +333,37 @@ def damage_seeds():
     write("ico/largest_entry_damaged.ico", directory + large + small)
 
 
+def stream_check_seeds():
+    """Streams whose own check or end says they are damaged, the file around them whole."""
+    SHORT, LONG = 3, 4
+    rows = bytes(range(0, 160, 10))
+    for name, strip in (("deflate_check_wrong", zlib.compress(rows)[:-1] + bytes([zlib.compress(rows)[-1] ^ 1])),
+                        ("deflate_stream_unended", zlib.compress(rows)[:-4])):
+        write("tiff/" + name + ".tif",
+              tiff([(256, LONG, 1, 4), (257, LONG, 1, 4), (258, SHORT, 1, 8), (259, SHORT, 1, 8), (262, SHORT, 1, 1),
+                    (273, LONG, 1, 8), (277, SHORT, 1, 1), (278, LONG, 1, 4), (279, LONG, 1, len(strip))], strip))
+
+    data = zlib.compress(b"".join(b"\0" + bytes(range(y, y + 24)) for y in range(8)))
+    data = data[:-1] + bytes([data[-1] ^ 1])
+    header = b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", 8, 8, 8, 2, 0, 0, 0))
+    write("png/check_in_a_chunk_of_its_own.png",
+          header + png_chunk(b"IDAT", data[:-4]) + png_chunk(b"IDAT", data[-4:]) + png_chunk(b"IEND", b""))
+    text = png_chunk(b"tEXt", b"Comment\0damaged")
+    text = text[:-1] + bytes([text[-1] ^ 1])
+    whole = zlib.compress(b"".join(b"\0" + bytes(range(y, y + 24)) for y in range(8)))
+    write("png/text_crc_wrong.png", header + text + png_chunk(b"IDAT", whole) + png_chunk(b"IEND", b""))
+
+    # 64 x 64 grey, one-bit codes (a block is two zero bits); sixteen one bits in the middle.
+    quant = jpeg_segment(0xDB, bytes([0]) + bytes([1] * 64))
+    frame = jpeg_segment(0xC0, struct.pack(">BHHB", 8, 64, 64, 1) + bytes([1, 0x11, 0]))
+    one_code = bytes([1] + [0] * 15)
+    tables = jpeg_segment(0xC4, bytes([0x00]) + one_code + bytes([0])) + \
+        jpeg_segment(0xC4, bytes([0x10]) + one_code + bytes([0]))
+    scan = jpeg_segment(0xDA, bytes([1, 1, 0x00, 0, 63, 0]))
+    write("jpeg/bad_huffman_code.jpg", b"\xFF\xD8" + quant + frame + tables + scan + bytes(6) +
+          b"\xFF\x00\xFF\x00" + bytes(6) + b"\xFF\xD9")
+
+
 # ---- EMF ----------------------------------------------------------------------------------------
 
 def emf_record(kind, fields, tail=b""):
@@ -348,8 +397,10 @@ if __name__ == "__main__":
                                                                   struct.pack(">BHH", 12, 8, 8), 1))
     tiff_seeds()
     bmp_ico_seeds()
+    save_keeps_seeds()
     gif_seeds()
     gif_compose_seeds()
     damage_seeds()
+    stream_check_seeds()
     emf_seeds()
     exif_seeds()

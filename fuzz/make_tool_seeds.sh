@@ -466,3 +466,33 @@ seed pcx planes2_8bit.pcx
 im rgb.ppm -colors 40 -type palette cut_source.pcx
 head -c 300 cut_source.pcx >cut_8bit.pcx
 seed pcx cut_8bit.pcx
+
+# What a save keeps: small files holding what the readers report (other pages and frames, an
+# icon's entries, transparent pixels, Exif, a colour profile of a header alone, comments).
+mkdir -p "$CORPUS/save_keeps"
+python3 - <<'PYTHON'
+p = bytearray(132)
+p[0:4] = (132).to_bytes(4, "big")
+p[4:8] = b"none"
+p[8] = 2
+p[9] = 0x10
+p[12:24] = b"mntrRGB XYZ "
+p[36:40] = b"acsp"
+p[68:80] = bytes.fromhex("0000f6d6000100000000d32d")
+open("small.icc", "wb").write(bytes(p))
+PYTHON
+clear="-size 8x6 xc:none -fill red -draw 'rectangle 0,0 3,5'"
+eval im "$clear" GIF:keep_clear.gif && seed save_keeps keep_clear.gif
+eval im "$clear" $PNGQUIET PNG32:keep_clear.png && seed save_keeps keep_clear.png
+eval im "$clear" BMP:keep_clear.bmp && seed save_keeps keep_clear.bmp
+eval im "$clear" TGA:keep_clear.tga && seed save_keeps keep_clear.tga
+im -size 8x6 xc:red xc:green xc:blue -set comment hello GIF:keep_frames.gif && seed save_keeps keep_frames.gif
+im -size 8x6 xc:red xc:green xc:blue -set comment hello TIFF:keep_pages.tif && seed save_keeps keep_pages.tif
+im -size 16x16 xc:red xc:green ICO:keep_entries.ico && seed save_keeps keep_entries.ico
+im -size 8x6 xc:red JPEG:keep_camera.jpg && exiftool -q -overwrite_original -Make=Phone keep_camera.jpg &&
+    seed save_keeps keep_camera.jpg
+for ext in jpg png tif; do
+    im -size 8x6 xc:red -profile small.icc $PNGQUIET keep_profile.$ext && seed save_keeps keep_profile.$ext
+    im -size 8x6 xc:red -set comment hello $PNGQUIET keep_comment.$ext && seed save_keeps keep_comment.$ext
+done
+im -size 8x6 xc:red -set comment hello TGA:keep_comment.tga && seed save_keeps keep_comment.tga

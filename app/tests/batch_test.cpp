@@ -11,10 +11,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include "app/tests/program_test.h"
 #include "catalogue/batch_workers.h"
 #include "catalogue/img_functions.h"
+#include "catalogue/save_over.h"
 #include "dialogs/batch_conversion.h"
 #include "dialogs/overwrite.h"
 #include "framework/comctrls.h"
@@ -24,6 +26,7 @@
 #include "framework/std_controls.h"
 #include "framework/testing/skips.h"
 #include "framework/testing/tool_run.h"
+#include "imaging/formats/imago_io.h"
 #include "platform/file_copy.h"
 #include "platform/tests/file_fixture.h"
 
@@ -130,7 +133,8 @@ TEST_F(BatchTest, APrefixAndAFormatMakeANewFileAndTheOriginalGoesOnlyWhenAsked) 
     StartInFolder();
     Select({"photo.jpg"});
     Convert([](TdlgBatchConversion* d) { ChooseFormat(d, ".png"); });
-    EXPECT_EQ(Texts(), (std::vector<std::string>{"TdlgBatchConversion", "Processing has been completed!"}));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"TdlgBatchConversion",
+                                                 "Processing has been completed!  Files converted: 1 of 1."}));
     EXPECT_TRUE(FileExists(folder_ + "photo.jpg"));
     if (LUMORA_PART_NEEDS(HaveImageMagick(), "ImageMagick")) {
         EXPECT_EQ(Identify(folder_ + "Conv_photo.png"), "PNG 40x30");
@@ -176,10 +180,38 @@ TEST_F(BatchTest, OverwritingTheCurrentFileAsksAboutItAndNeverDeletesIt) {
             dialogs_.Answer(mrOk);
         });
     EXPECT_EQ(Texts(), (std::vector<std::string>{"TdlgBatchConversion", "TdlgJPEG", "TdlgOverwrite",
-                                                 "Processing has been completed!"}));
+                                                 "Processing has been completed!  Files converted: 1 of 1."}));
     ASSERT_TRUE(FileExists(folder_ + "photo.jpg"));
     EXPECT_NE(ReadFile(folder_ + "photo.jpg"), before);
     EXPECT_EQ(ListedNames(), std::vector<std::string>{"photo.jpg"});
+}
+
+// Converted over its own file, a file that holds what the writer loses (a TIFF's other pages) is
+// asked about first: Cancel ends the run with the file as it was, Yes writes the converted picture
+// beside it under a numbered name of the kind written.
+TEST_F(BatchTest, ConvertingOverItsOwnFileAsksWhatItWouldLose) {
+    if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick is needed";
+    StoreFormats("*.jpg;*.png;*.bmp;*.tif;", "*.txt;");
+    const std::string pages = folder_ + "pages.tif";
+    ASSERT_EQ(RunTool("convert -size 8x6 xc:red xc:green xc:blue '" + pages + "'").Status, 0);
+    const std::string before = ReadFile(pages);
+    StartInFolder();
+    Select({"pages.tif"});
+    const std::string question = UnkeptContentQuestion(pages, {"2 more pages"}, "batch conversion");
+    auto overwrite = [](TdlgBatchConversion* d) {
+        ChooseFormat(d, ".tif");
+        d->rdbOverwriteFile->SetChecked(true);
+        d->rdbTransformFlipHorz->SetChecked(true);
+    };
+    Convert(overwrite, [this] { dialogs_.Answer(mrCancel).Answer(mrOk); });
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"TdlgBatchConversion", question, "Processing has been completed!"}));
+    EXPECT_EQ(ReadFile(pages), before);
+
+    dialogs_.Clear();
+    Convert(overwrite, [this] { dialogs_.Answer(mrYes).Answer(mrOk); });
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"TdlgBatchConversion", question, "Processing has been completed!"}));
+    EXPECT_EQ(ReadFile(pages), before);
+    EXPECT_EQ(Trim(RunTool("identify -format '%m %wx%h\n' '" + folder_ + "pages_2.tif'").Output), "TIFF 8x6");
 }
 
 TEST_F(BatchTest, QuarterTurnsAndFlipsEqualImageMagicks) {
@@ -244,10 +276,74 @@ TEST_F(BatchTest, NonImageFilesAreSkippedAndTold) {
     StartInFolder();
     Select({"a.png", "b.png", "c.png", "notes.txt"});
     Convert([](TdlgBatchConversion* d) { ChooseFormat(d, ".gif"); });
-    EXPECT_EQ(Texts().back(), "Processing has been completed!\r\n\r\nSome non-image files were encountered and were "
-                              "not processed!.");
+    EXPECT_EQ(Texts().back(),
+              "Processing has been completed!  Files converted: 3 of 3.\r\n\r\nSome non-image files were "
+              "encountered and were not processed!.");
     for (const char* name : {"Conv_a.gif", "Conv_b.gif", "Conv_c.gif"}) EXPECT_TRUE(FileExists(folder_ + name));
     EXPECT_FALSE(FileExists(folder_ + "Conv_notes.gif"));
+}
+
+// A clash renamed in the overwrite dialog keeps the extension of the kind written (TIFF from a
+// PNG); a text file named .jpg and a cut JPEG each fail with their reader's cause, and the end
+// counts them.
+TEST_F(BatchTest, ARenamedClashKeepsTheOutputsKindAndTheEndNamesEachFailureWithItsCause) {
+    Picture("a.png", 40, 30);
+    Picture("b.jpg", 40, 30);
+    Picture("c_cut.jpg", 200, 150);
+    const std::string whole = ReadFile(folder_ + "c_cut.jpg");
+    Make(folder_ + "c_cut.jpg", whole.substr(0, whole.size() / 2));
+    Make(folder_ + "d_notes.jpg", "These are notes, not a picture.\n");
+    ASSERT_TRUE(ForceDirectories(dir_ + "out"));
+    Make(dir_ + "out/a.tif", "old");
+    StartInFolder();
+    Select({"a.png", "b.jpg", "c_cut.jpg", "d_notes.jpg"});
+    // The questions come in the list's order.
+    const std::map<std::string, std::string> causes = {{"c_cut.jpg", "The file ends before the picture does."},
+                                                       {"d_notes.jpg", "This file is not a JPEG file."}};
+    std::vector<std::string> expected = {"TdlgBatchConversion"};
+    std::string notConverted;
+    for (const std::string& name : SelectedInListOrder()) {
+        if (name == "a.png") expected.push_back("TdlgOverwrite");
+        if (!causes.count(name)) continue;
+        expected.push_back("An error was encountered processing the file, " + folder_ + name + ".  " + causes.at(name) +
+                           "  Do you want to continue processing?");
+        notConverted += "\r\n" + folder_ + name + ": " + causes.at(name);
+    }
+    expected.push_back("Processing has been completed!  Files converted: 2 of 4.\r\n\r\nNot converted:" + notConverted);
+    Convert(
+        [this](TdlgBatchConversion* d) {
+            ChooseFormat(d, ".tif");
+            d->rdbSaveToDir->SetChecked(true);
+            d->edtSaveDir->SetText(dir_ + "out");
+        },
+        [&] {
+            for (size_t i = 1; i + 1 < expected.size(); ++i) {
+                if (expected[i] != "TdlgOverwrite") {
+                    dialogs_.Answer(mrYes);  // go on after the failure
+                    continue;
+                }
+                dialogs_.AnswerForm(mrOk, [](TCustomForm* Form) {
+                    auto* d = dynamic_cast<TdlgOverwrite*>(Form);
+                    ASSERT_NE(d, nullptr);
+                    EXPECT_EQ(d->edtnewname->GetText(), "Copy of a");
+                    EXPECT_EQ(d->edtnewext->GetText(), "tif");
+                    d->chkrename->SetChecked(true);
+                    d->OKbtnClick(d->OKbtn);
+                });
+            }
+            dialogs_.Answer(mrOk);  // the end
+        });
+    EXPECT_EQ(Texts(), expected);
+    std::vector<std::string> made;
+    for (auto& e : std::filesystem::directory_iterator(dir_ + "out")) made.push_back(e.path().filename().string());
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(made, (std::vector<std::string>{"Copy of a.tif", "a.tif", "b.tif"}));
+    EXPECT_EQ(ReadFile(dir_ + "out/a.tif"), "old");
+    // What the renamed file holds is what its name says.
+    EXPECT_EQ(DetectFileType(dir_ + "out/Copy of a.tif", false), ioTIFF);
+    if (LUMORA_PART_NEEDS(HaveImageMagick(), "ImageMagick")) {
+        EXPECT_EQ(Identify(dir_ + "out/Copy of a.tif"), "TIFF 40x30");
+    }
 }
 
 TEST_F(BatchTest, ThreeOfTenConvertAloneAndInTheSameOrderWithOneWorkerOrMany) {
@@ -321,7 +417,9 @@ TEST_F(BatchTest, ASaveThatFailsOnAFullDiskKeepsTheOriginal) {
     ASSERT_GE(Texts().size(), 2u);
     EXPECT_EQ(ReadFile(folder_ + "photo.jpg"), before);
     EXPECT_FALSE(FileExists(folder_ + "Conv_photo.png"));
-    EXPECT_EQ(Texts().back(), "Processing has been completed!");
+    EXPECT_EQ(Texts().back(), "Processing has been completed!  Files converted: 0 of 1.\r\n\r\nNot converted:\r\n" +
+                                  folder_ + "photo.jpg: The file " + folder_ +
+                                  "Conv_photo.png could not be saved.  No space left on device.");
 }
 
 // Cancel at the save error of a full disk stops the run: the error names the full disk, and
@@ -342,11 +440,14 @@ TEST_F(BatchTest, ARunStoppedAtAFullDiskSaysItStopped) {
             });
     SetFileCopyIOForTesting({});
     const std::string first = SelectedInListOrder()[0];
-    EXPECT_EQ(Texts(), (std::vector<std::string>{"TdlgBatchConversion",
-                                                 "An error was encountered saving the file, " + folder_ + "Conv_" +
-                                                     ChangeFileExt(first, ".png") + "!  No space left on device.",
-                                                 "Processing was stopped after an error!  Files converted before it: 0 "
-                                                 "of 2."}));
+    const std::string written = folder_ + "Conv_" + ChangeFileExt(first, ".png");
+    EXPECT_EQ(Texts(),
+              (std::vector<std::string>{
+                  "TdlgBatchConversion",
+                  "An error was encountered saving the file, " + written + "!  No space left on device.",
+                  "Processing was stopped after an error!  Files converted before it: 0 "
+                  "of 2.\r\n\r\nNot converted:\r\n" +
+                      folder_ + first + ": The file " + written + " could not be saved.  No space left on device."}));
     EXPECT_FALSE(FileExists(folder_ + "Conv_a.png"));
     EXPECT_FALSE(FileExists(folder_ + "Conv_b.png"));
 }
@@ -359,9 +460,9 @@ constexpr const char* kFullTmpfs = "LUMORA_BATCH_FULL_TMPFS";
 TEST_F(BatchTest, ASaveOntoARealFullTmpfsKeepsTheOriginalAndLeavesNothing) {
     Picture("photo.jpg", 300, 200);
     ASSERT_TRUE(ForceDirectories(dir_ + "report"));
-    const int result = RunTestsWithTmpfs(dir_ + "full/", 256, "BatchOnFullTmpfs.*", kFullTmpfs);
-    if (result < 0) GTEST_SKIP() << "the system refuses a private tmpfs";
-    EXPECT_EQ(result, 0);
+    const auto ran = RunTestsWithTmpfs(dir_ + "full/", 256, "BatchOnFullTmpfs.*", kFullTmpfs);
+    if (!ran) GTEST_SKIP() << "the system refuses a private tmpfs";
+    EXPECT_TRUE(*ran);
     const std::string original = ReadFile(folder_ + "photo.jpg"), after = ReadFile(dir_ + "report/photo.jpg");
     ASSERT_FALSE(after.empty()) << "the child reported nothing";
     EXPECT_TRUE(after == original) << "the original changed";
@@ -432,7 +533,9 @@ TEST_F(BatchOnFullTmpfs, ConvertsOntoTheFullTmpfs) {
         ASSERT_EQ(texts.size(), 3u);
         // The file, and the system's cause.
         EXPECT_EQ(texts[1], error + c.Target + "!  No space left on device.");
-        EXPECT_EQ(texts[2], "Processing has been completed!");
+        EXPECT_EQ(texts[2], "Processing has been completed!  Files converted: 0 of 1.\r\n\r\nNot converted:\r\n" +
+                                folder_ + "photo.jpg: The file " + c.Target +
+                                " could not be saved.  No space left on device.");
         EXPECT_TRUE(ReadFile(folder_ + "photo.jpg") == original) << "the original changed";
     }
 

@@ -1,6 +1,7 @@
 // A save that dies while it writes a big picture leaves the picture whole and nothing beside it:
-// the real program on a virtual display (xvfb-run) shows a quality-95 photo, Alt+comma turns it
-// and Ctrl+S typed into its window saves it; the program is killed (kill -9, then kill -TERM) as
+// the real program on a virtual display (xvfb-run) shows a quality-95 photo, and once it is on the
+// screen (ImageMagick's import counts the window's colours) Alt+comma turns it and Ctrl+S typed
+// into its window saves it; the program is killed (kill -9, then kill -TERM) as
 // soon as it has the new picture open for writing, and started again. sha256sum and identify read
 // the picture back. On a folder where files cannot be made without a name (a bindfs mount, as
 // some network mounts) the killed save leaves a hidden temporary file, which the next start,
@@ -100,7 +101,8 @@ struct TRunning {
 };
 
 // The program's own store and folders in Base, set up by a first unattended start; without the
-// tips and the warnings the starts after it ask nothing.
+// tips and the warnings the starts after it ask nothing, and pictures show at their size (none
+// shows before the whole of it is decoded, as a copy reduced for the screen would).
 void SetUpProgramHome(const std::string& Program, const std::string& Base) {
     ASSERT_TRUE(ForceDirectories(Base + "runtime"));
     ASSERT_EQ(chmod((Base + "runtime").c_str(), 0700), 0);
@@ -114,7 +116,8 @@ void SetUpProgramHome(const std::string& Program, const std::string& Base) {
     RunTool("QT_QPA_PLATFORM=offscreen LUMORA_QUIT_WHEN_READY=1 '" + Program + "' >/dev/null 2>&1");
     ASSERT_EQ(RunTool("sed -i 's/\"TipsOnStart\"=\"True\"/\"TipsOnStart\"=\"False\"/; "
                       "s/\"GetStarted\"=\"True\"/\"GetStarted\"=\"False\"/; "
-                      "s/_Visible\"=\"True\"/_Visible\"=\"False\"/' '" +
+                      "s/_Visible\"=\"True\"/_Visible\"=\"False\"/; "
+                      "s/\"ImageShrink\"=\"True\"/\"ImageShrink\"=\"False\"/' '" +
                       Base + "store/HKEY_LOCAL_MACHINE.reg'")
                   .Status,
               0);
@@ -134,11 +137,25 @@ std::string WindowNamed(const std::string& Pattern) {
     return {};
 }
 
-// Starts the program on File and waits for its window; answers its id ("" when it never showed).
+// Whether the window Id shows a photo of noise: its capture holds many colours, the window's own
+// art few. The window comes up before the picture it was started on is decoded, and the picture
+// commands wait for it.
+bool ShowsNoise(const std::string& Id) {
+    const testtools::TToolRun run = RunTool("import -window " + Id + " -format '%k' info: 2>/dev/null");
+    return run.Status == 0 && std::atol(run.Output.c_str()) > 20000;
+}
+
+// Starts the program on File, a photo of noise, and waits for its window to show it (two minutes
+// at most); answers the window's id ("" when it never showed it).
 std::string StartShowing(TRunning& Running, const std::string& Program, const std::string& File) {
     Running.Pid = StartProgram({Program, File});
     if (Running.Pid <= 0) return {};
-    return WindowNamed("^Lumora - " + ExtractFileName(File));
+    const std::string id = WindowNamed("^Lumora - " + ExtractFileName(File));
+    if (id.empty()) return {};
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!ShowsNoise(id))
+        if (std::chrono::steady_clock::now() > end) return {};
+    return id;
 }
 
 // Types a key chord (xdotool's names, "ctrl s") into the window Id.
@@ -158,7 +175,7 @@ struct TBindMount {
 }  // namespace
 
 TEST(CrashSaveOnX11, AKilledSaveLeavesThePictureWholeAndNothingBeside) {
-    for (const char* tool : {"xvfb-run", "xdotool", "convert", "identify", "sha256sum"})
+    for (const char* tool : {"xvfb-run", "xdotool", "convert", "identify", "import", "sha256sum"})
         if (!x11check::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
     x11check::RunChildOnDisplay("CrashSaveX11", kChildVariable);
 }
@@ -193,9 +210,8 @@ TEST(CrashSaveX11, ChildOnTheDisplay) {
     for (const Round round : {Round{SIGKILL, true}, Round{SIGTERM, true}, Round{SIGTERM, false}}) {
         SCOPED_TRACE(std::to_string(round.Signal) + (round.WhileWriting ? " while writing" : " after saving"));
         TRunning running;
-        const pid_t pid = running.Pid = StartProgram({program, photo});
-        ASSERT_GT(pid, 0);
-        const std::string id = WindowNamed("^Lumora - photo.jpg");
+        const std::string id = StartShowing(running, program, photo);
+        const pid_t pid = running.Pid;
         ASSERT_FALSE(id.empty()) << "the program never showed the photo";
         const std::string keys = "timeout 60 xdotool windowactivate --sync " + id +
                                  " 2>/dev/null; timeout 60 xdotool windowfocus --sync " + id + " keydown ";
@@ -237,7 +253,7 @@ TEST(CrashSaveX11, ChildOnTheDisplay) {
 }
 
 TEST(CrashSaveOnX11, AKilledSaveWhereFilesCannotBeNamelessLeavesNothingAfterTheNextStart) {
-    for (const char* tool : {"xvfb-run", "xdotool", "convert", "bindfs"})
+    for (const char* tool : {"xvfb-run", "xdotool", "convert", "import", "bindfs"})
         if (!x11check::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
     x11check::RunChildOnDisplay("CrashSaveBindfsX11", kBindfsChildVariable);
 }

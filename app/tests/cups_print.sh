@@ -4,7 +4,8 @@
 # (CUPS_SERVER names the socket, LUMORA_CUPS_QUEUE the queue); they read the jobs back with
 # lpstat -W completed. Exit 77 (skipped, saying which) where cupsd, lpadmin or lpstat are missing
 # (scripts/packages/printing.txt installs them); a cupsd that does not start or a queue that cannot
-# be made fails the test with the reason. "cups_print.sh APP_TESTS"
+# be made fails the test with the reason, and so does a run in which no CupsPrint case passed.
+# "cups_print.sh APP_TESTS"
 tests=$1
 PATH=$PATH:/usr/sbin
 for tool in cupsd lpadmin lpstat; do
@@ -56,4 +57,12 @@ if ! made=$(lpadmin -h "$dir/cups.sock" -p lumora-test -E -v "file://$dir/out/jo
     cat "$dir/log/error_log" 2>/dev/null
     exit 1
 fi
-CUPS_SERVER="$dir/cups.sock" LUMORA_CUPS_QUEUE=lumora-test "$tests" --gtest_filter='CupsPrint*'
+CUPS_SERVER="$dir/cups.sock" LUMORA_CUPS_QUEUE=lumora-test "$tests" --gtest_filter='CupsPrint*' > "$dir/run" 2>&1
+status=$?
+cat "$dir/run"
+[ $status -eq 0 ] || exit $status
+# The cases ran, as every parent of a child case judges (framework/testing/child_run.h): the
+# summary counts at least one passed; a filter that matches nothing, or cases that all skipped,
+# would leave this test green having printed nothing.
+passed=$(sed -n 's/^\[  PASSED  \] \([0-9][0-9]*\) test.*/\1/p' "$dir/run" | tail -n 1)
+[ "${passed:-0}" -gt 0 ] || { echo "no CupsPrint case passed"; exit 1; }

@@ -64,10 +64,7 @@ struct TFolderWritableAgain {
 // Run as a user other than root, for whom the modes count.
 TEST_F(DataFilesAsAnotherUser, ReadOnlyDataFilesStayAsTheyAreAndTheUserIsToldWhichAndWhy) {
     if (!otheruser::CanRunAsNonRoot()) GTEST_SKIP() << "no user other than root to run as";
-    const testtools::TToolRun run =
-        otheruser::RunTestsAs("DataFilesTest.ReadOnlyDataFilesAsAnotherUser", kChildVariable, dir_);
-    EXPECT_EQ(run.Status, 0) << run.Output;
-    EXPECT_NE(run.Output.find("[  PASSED  ] 1 test"), std::string::npos) << run.Output;
+    EXPECT_TRUE(otheruser::RunTestsAs("DataFilesTest.ReadOnlyDataFilesAsAnotherUser", kChildVariable, dir_, 1));
 }
 
 TEST_F(DataFilesTest, ReadOnlyDataFilesAsAnotherUser) {
@@ -137,10 +134,7 @@ TEST_F(DataFilesTest, ReadOnlyDataFilesAsAnotherUser) {
 // which file, which folder and why.
 TEST_F(DataFilesAsAnotherUser, ADataFolderThatCannotBeMadeIsToldAndNothingIsKeptWhereItWouldNotLast) {
     if (!otheruser::CanRunAsNonRoot()) GTEST_SKIP() << "no user other than root to run as";
-    const testtools::TToolRun run =
-        otheruser::RunTestsAs("DataFilesTest.UnusableDataFolderAsAnotherUser", kChildVariable, dir_);
-    EXPECT_EQ(run.Status, 0) << run.Output;
-    EXPECT_NE(run.Output.find("[  PASSED  ] 1 test"), std::string::npos) << run.Output;
+    EXPECT_TRUE(otheruser::RunTestsAs("DataFilesTest.UnusableDataFolderAsAnotherUser", kChildVariable, dir_, 1));
 }
 
 TEST_F(DataFilesTest, UnusableDataFolderAsAnotherUser) {

@@ -102,9 +102,9 @@ protected:
 };
 
 TEST_F(ReadOnlySaveTest, SavingOntoAReadOnlyFileSystemNamesThatInsteadOfDiskSpace) {
-    const int result = RunTestsWithTmpfs(dir_ + "readonly/", 64, "ReadOnlySaveChild.*", kReadOnlyTmpfs, true);
-    if (result < 0) GTEST_SKIP() << "the system refuses a private tmpfs";
-    EXPECT_EQ(result, 0);
+    const auto ran = RunTestsWithTmpfs(dir_ + "readonly/", 64, "ReadOnlySaveChild.*", kReadOnlyTmpfs, true);
+    if (!ran) GTEST_SKIP() << "the system refuses a private tmpfs";
+    EXPECT_TRUE(*ran);
 }
 
 class ReadOnlySaveChild : public ProgramFolderTest {

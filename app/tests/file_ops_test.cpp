@@ -308,9 +308,9 @@ TEST_F(FileOpsTest, ABatchCancelledHalfWayKeepsWhatItDid) {
 constexpr const char* kFullTmpfs = "LUMORA_FILE_OPS_FULL_TMPFS";
 
 TEST_F(FileOpsTest, ACopyOrMoveOntoARealFullTmpfsSaysTheDiskIsFull) {
-    const int result = RunTestsWithTmpfs(dir_ + "full/", 64, "FileOpsOnFullTmpfs.*", kFullTmpfs);
-    if (result < 0) GTEST_SKIP() << "the system refuses a private tmpfs";
-    EXPECT_EQ(result, 0);
+    const auto ran = RunTestsWithTmpfs(dir_ + "full/", 64, "FileOpsOnFullTmpfs.*", kFullTmpfs);
+    if (!ran) GTEST_SKIP() << "the system refuses a private tmpfs";
+    EXPECT_TRUE(*ran);
 }
 
 // The child of the test above; skipped everywhere else.

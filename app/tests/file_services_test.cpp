@@ -891,9 +891,9 @@ TEST_F(FolderCommandsTest, FoldersAreMovedAndCopiedButNeverIntoThemselves) {
 constexpr const char* kFolderTmpfs = "LUMORA_FOLDER_COMMANDS_TMPFS";
 
 TEST_F(FolderCommandsTest, AFolderCopiedOrMovedOntoAFullOrReadOnlyDiskIsToldOnceWithItsCause) {
-    const int result = RunTestsWithTmpfs(dir_ + "disk/", 64, "FolderCommandsOnTmpfs.*", kFolderTmpfs);
-    if (result < 0) GTEST_SKIP() << "the system refuses a private tmpfs";
-    EXPECT_EQ(result, 0);
+    const auto ran = RunTestsWithTmpfs(dir_ + "disk/", 64, "FolderCommandsOnTmpfs.*", kFolderTmpfs);
+    if (!ran) GTEST_SKIP() << "the system refuses a private tmpfs";
+    EXPECT_TRUE(*ran);
 }
 
 // The child of the test above; skipped everywhere else.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/tests/frame_files.h"
+#include "catalogue/save_over.h"
 #include "dialogs/file_ops_window.h"
 #include "dialogs/gif_editor.h"
 #include "dialogs/image_dialogs_window.h"
@@ -531,6 +532,59 @@ TEST_F(FrameEditorTest, SaveAsGoesThroughTheOverwriteProtocol) {
     EXPECT_EQ(info.Delays, (std::vector<Integer>{20, 30}));
 }
 
+// What "Save as.." writes is a GIF: a name typed with another kind's extension gets ".gif", so the
+// file's name says what it holds; an overwrite question about that name offers a new name of the
+// same kind.
+TEST_F(FrameEditorTest, SaveAsGivesTheFileAGIFName) {
+    OpenThreeFrames();
+    const std::string typed = dir_ + "frames.tif";
+    EXPECT_EQ(RunModal([this] { editor_->btnsaveas->Click(); }, [&] { dialogs_.Answer(mrOk, typed); }), mrOk);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"anim.gif", "frames.tif.gif"}));
+    EXPECT_EQ(DetectFileType(typed + ".gif", false), ioGIF);
+
+    OpenThreeFrames();
+    std::string offered;
+    EXPECT_EQ(RunModal([this] { editor_->btnsaveas->Click(); },
+                       [&] {
+                           dialogs_.Answer(mrOk, typed).AnswerForm(mrCancel, [&](TCustomForm* Form) {
+                               offered = static_cast<TdlgOverwrite*>(Form)->edtnewext->GetText();
+                           });
+                       }),
+              mrCancel);
+    EXPECT_EQ(offered, "gif");
+    EXPECT_TRUE(saveErrors_.empty());
+}
+
+// Saved over the GIF it loaded, the editor names what that would lose of it first: its comments
+// for the whole animation, the other frames and the comments for one frame saved over it. Cancel
+// and a cancelled offer of another name write nothing; No writes it.
+TEST_F(FrameEditorTest, SavingOverTheLoadedFileAsksWhatItWouldLose) {
+    if (!HaveTools({"gifsicle"})) GTEST_SKIP() << "needs gifsicle to give the GIF a comment";
+    WriteGIF(gif_, 3, 100, 50, {10, 20, 30});
+    ASSERT_EQ(RunTool("gifsicle -b --comment hello '" + gif_ + "'").Status, 0);
+    ASSERT_TRUE(editor_->LoadFile(gif_));
+    const std::string original = ReadAll(gif_);
+
+    EXPECT_EQ(RunModal([this] { editor_->btnsave->Click(); }, [this] { dialogs_.Answer(mrCancel); }), mrCancel);
+    EXPECT_EQ(LastMessage(), UnkeptContentQuestion(gif_, {"comments"}, "the frame editor"));
+    EXPECT_EQ(ReadAll(gif_), original);
+
+    dialogs_.Clear();
+    dialogs_.Answer(mrOk, gif_).Answer(mrYes).Answer(mrCancel);
+    editor_->btnSaveFrame->Click();
+    ASSERT_EQ(dialogs_.Requests().size(), 3u);
+    EXPECT_EQ(dialogs_.Requests()[1].Text,
+              UnkeptContentQuestion(gif_, {"2 more frames", "comments"}, "the frame editor"));
+    EXPECT_EQ(dialogs_.Requests()[2].Value, dir_ + "anim_2.gif");
+    EXPECT_EQ(ReadAll(gif_), original);
+    EXPECT_EQ(Names(), std::vector<std::string>{"anim.gif"});
+
+    dialogs_.Clear();
+    EXPECT_EQ(RunModal([this] { editor_->btnsave->Click(); }, [this] { dialogs_.Answer(mrNo); }), mrOk);
+    EXPECT_EQ(GifsicleInfo(gif_).Sizes.size(), 3u);
+    EXPECT_EQ(RunTool("gifsicle --info '" + gif_ + "'").Output.find("comment"), std::string::npos);
+}
+
 // Files that do not load leave an empty view and LoadFile false; a good file loads after them.
 TEST_F(FrameEditorTest, FilesThatDoNotLoadLeaveAnEmptyView) {
     WriteGIF(gif_, 3, 100, 50, {10, 20, 30});
@@ -658,9 +712,9 @@ class FrameEditorFullDisk : public FrameEditorTest {};
 
 TEST_F(FrameEditorFullDisk, ASaveOntoAFullDiskKeepsTheOldGIFAndTheEditorOpen) {
     if (std::getenv(kDiskVariable)) LUMORA_CHILD_CASE_ONLY() << "the child on the full disk";
-    const int result = RunTestsWithTmpfs(dir_ + "disk", 128, "FrameEditorFullDisk.Child*", kDiskVariable);
-    if (result < 0) GTEST_SKIP() << "the system refuses a private tmpfs";
-    EXPECT_EQ(result, 0);
+    const auto ran = RunTestsWithTmpfs(dir_ + "disk", 128, "FrameEditorFullDisk.Child*", kDiskVariable);
+    if (!ran) GTEST_SKIP() << "the system refuses a private tmpfs";
+    EXPECT_TRUE(*ran);
 }
 
 TEST_F(FrameEditorFullDisk, ChildOnTheFullDisk) {

@@ -497,13 +497,19 @@ TEST_F(ImageSaveTest, TheThumbnailOfAPhotoStandsInWhileItLoads) {
     for (const char* name : {"big.jpg", "cut.jpg"}) {
         SCOPED_TRACE(name);
         const bool cut = std::string(name) == "cut.jpg";
+        // The test's own thumbnail is the one the grid holds, whatever its workers made first.
+        frmMain->ThumbGrid->InvalidateThumbnail(0, folder_ + name);
         frmMain->ThumbGrid->AddToMemoryCache(&thumbnail, folder_ + name);
-        // The copy's rows wait until the viewer has been looked at with the thumbnail in it.
+        // The decoding waits until the viewer has been looked at with the thumbnail in it: at the
+        // copy's first rows, and after the copy, for a photo cut short shows no rows (else the
+        // whole load may end before the window takes a turn).
         std::atomic<bool> looked{false};
         TColor middle = clNone;
-        TImgFunctions::SetCopyRowsHookForTesting([&](Integer) {
+        auto untilLooked = [&] {
             for (int turn = 0; turn < 30000 && !looked.load(); ++turn) TThread::Synchronize(nullptr, [] {});
-        });
+        };
+        TImgFunctions::SetCopyRowsHookForTesting([&](Integer) { untilLooked(); });
+        TImgFunctions::SetOffThreadHookForTesting(untilLooked);
         TImagoIO* io = frmMain->imgimageio;
         const TProgressEvent progress = io->OnProgress;
         io->OnProgress = [&](TObject* Sender, Integer Percent) {
@@ -517,6 +523,7 @@ TEST_F(ImageSaveTest, TheThumbnailOfAPhotoStandsInWhileItLoads) {
         frmMain->LoadFile(folder_ + name, 1);
         io->OnProgress = progress;
         TImgFunctions::SetCopyRowsHookForTesting(nullptr);
+        TImgFunctions::SetOffThreadHookForTesting(nullptr);
         EXPECT_TRUE(looked);
         EXPECT_EQ(middle, clLime) << std::hex << middle;
         EXPECT_FALSE(view->HasPlaceholder());
@@ -747,6 +754,106 @@ TEST_F(ImageSaveTest, SavingOverAFileThatHoldsTransparencyAsksFirst) {
     uitest::PressKeyOnFocus('S', {ssCtrl});
     EXPECT_EQ(dialogs_.Requests().size(), asked + 2);
     EXPECT_FALSE(frmMain->CurrentFile.FileHasChanged);
+}
+
+// Every kind the window shows, holding each feature its reader sees, turned and saved over
+// itself: where its own kind's writer loses the feature, Save (Ctrl+S) and Save as onto it ask
+// first, naming what goes, and Cancel, or Yes and a cancelled offer of another name (the kind's
+// extension kept), leave the file's bytes as they were; where the writer keeps it, the file is saved without
+// a word and still holds it (exiftool and ImageMagick read it back).
+TEST_F(ImageSaveTest, SavingOverItsOwnFileAsksForWhatTheWriterLosesAndKeepsTheRest) {
+    Store(MainSettingsKey, {{"ImageFormat", "*.jpg;*.png;*.bmp;*.gif;*.tif;*.tga;#3#3#0#"}});
+    const std::string icc = dir_ + "small.icc";
+    {
+        // A colour profile of a header and no tags.
+        std::string p(132, '\0');
+        p[3] = char(132);
+        p.replace(4, 4, "none");
+        p[8] = 2;
+        p.replace(12, 12, "mntrRGB XYZ ");
+        p.replace(36, 4, "acsp");
+        p.replace(68, 12, std::string("\0\0\xf6\xd6\0\x01\0\0\0\0\xd3\x2d", 12));
+        std::ofstream(icc, std::ios::binary) << p;
+    }
+    const std::string three = "-size 8x6 xc:red xc:green xc:blue ";
+    const std::string clear = "-size 8x6 xc:none -fill red -draw 'rectangle 0,0 3,5' ";
+    const std::string one = "-size 8x6 xc:red ";
+    const struct {
+        const char* Name;
+        std::string Make;  // ImageMagick's arguments before the file
+        std::vector<std::string> Lost;
+        std::string Check;  // for what is kept: a command on the file and what it prints
+        std::string Kept;
+    } cases[] = {
+        {"pages.tif", three + "TIFF:", {"2 more pages"}, "", ""},
+        {"frames.gif", three + "GIF:", {"2 more frames"}, "", ""},
+        {"clear.gif", clear + "GIF:", {"transparent areas"}, "", ""},
+        {"clear.png", clear + "PNG32:", {"transparent areas"}, "", ""},
+        {"clear.bmp", clear + "BMP:", {"transparent areas"}, "", ""},
+        {"clear.tga", clear + "TGA:", {"transparent areas"}, "", ""},
+        {"profile.png", one + "-profile '" + icc + "' PNG:", {"a colour profile"}, "", ""},
+        {"profile.tif", one + "-profile '" + icc + "' TIFF:", {"a colour profile"}, "", ""},
+        {"comment.gif", one + "-set comment hello GIF:", {"comments"}, "", ""},
+        {"comment.jpg", one + "-set comment hello JPEG:", {"comments"}, "", ""},
+        {"comment.png", one + "-set comment hello PNG:", {"comments"}, "", ""},
+        {"camera.jpg", one + "JPEG:", {}, "exiftool -s3 -Make", "Phone\n"},
+        {"profile.jpg", one + "-profile '" + icc + "' JPEG:", {}, "identify -verbose", "Profile-icc: 132 bytes"},
+        {"comment.tif", one + "-set comment hello TIFF:", {}, "identify -format '%c'", "hello"},
+        {"comment.tga", one + "-set comment hello TGA:", {}, "identify -format '%c'", "hello"},
+    };
+    for (const auto& c : cases) {
+        const std::string file = folder_ + c.Name;
+        ASSERT_EQ(RunTool("convert " + c.Make + "'" + file + "'").Status, 0) << c.Name;
+        if (std::string(c.Name) == "camera.jpg") {
+            ASSERT_EQ(RunTool("exiftool -q -overwrite_original -Make=Phone '" + file + "'").Status, 0);
+        }
+    }
+    StartIn({});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string file = folder_ + c.Name;
+        const std::string original = Bytes(file);
+        Show(c.Name);
+        frmMain->FileGrid->SetFocus();
+        uitest::PressKeyOnFocus(VK_OEM_COMMA, {ssAlt});
+        dialogs_.Clear();
+        if (c.Lost.empty()) {
+            uitest::PressKeyOnFocus('S', {ssCtrl});
+            EXPECT_TRUE(dialogs_.Requests().empty());
+            EXPECT_FALSE(frmMain->CurrentFile.FileHasChanged);
+            EXPECT_EQ(RunTool("identify -format '%wx%h' '" + file + "'").Output, "6x8");
+            EXPECT_NE(RunTool(c.Check + " '" + file + "'").Output.find(c.Kept), std::string::npos)
+                << RunTool(c.Check + " '" + file + "'").Output;
+            continue;
+        }
+        const std::string question = UnkeptContentQuestion(file, c.Lost, "the image editor");
+        dialogs_.Answer(mrCancel);
+        uitest::PressKeyOnFocus('S', {ssCtrl});
+        ASSERT_EQ(dialogs_.Requests().size(), 1u);
+        EXPECT_EQ(dialogs_.Requests()[0].Text, question);
+        EXPECT_EQ(Bytes(file), original);
+        EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
+        // Yes offers another name with the kind's extension in the save dialog; cancelled there,
+        // nothing is written. So does Save as onto the file.
+        const std::string offered = ChangeFileExt(file, "") + "_2" + ExtractFileExt(file);
+        dialogs_.Clear();
+        dialogs_.Answer(mrYes).Answer(mrCancel);
+        uitest::PressKeyOnFocus('S', {ssCtrl});
+        ASSERT_EQ(dialogs_.Requests().size(), 2u);
+        EXPECT_EQ(dialogs_.Requests()[1].Value, offered);
+        EXPECT_EQ(Bytes(file), original);
+        dialogs_.Clear();
+        dialogs_.AnswerFiles(mrOk, {file}).Answer(mrYes).Answer(mrCancel);
+        frmMain->mkSaveAs->Click();
+        ASSERT_EQ(dialogs_.Requests().size(), 3u);
+        EXPECT_EQ(dialogs_.Requests()[1].Text, question);
+        EXPECT_EQ(dialogs_.Requests()[2].Value, offered);
+        EXPECT_EQ(Bytes(file), original);
+        EXPECT_FALSE(FileExists(offered));
+        EXPECT_EQ(frmMain->CurrentFile.FullName, file);
+        EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
+        frmMain->SetFileChanged(false);
+    }
 }
 
 TEST_F(ImageSaveTest, TheImageMenuShowsItsCommandsAndTheirKeysWork) {

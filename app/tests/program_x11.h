@@ -208,11 +208,13 @@ protected:
         EXPECT_TRUE(RunUntil([&] { return seen; })) << "the keys typed never came through";
         Application->OnMessage = before;
     }
-    void ShowIn(const std::string& Folder, const std::string& Name) {
+    // ImageFormat: the image kinds' format record.
+    void ShowIn(const std::string& Folder, const std::string& Name,
+                const std::string& ImageFormat = "*.png;*.gif;#3#3#0#") {
         RunOnce();
         // Without the tip of the day and the getting-started form, which would stand over the
         // folder tree and the file list.
-        Store(MainSettingsKey, {{"ImageFormat", "*.png;*.gif;#3#3#0#"},
+        Store(MainSettingsKey, {{"ImageFormat", ImageFormat},
                                 {"FileDisplayMode", "0"},
                                 {"TipsOnStart", "False"},
                                 {"GetStarted", "False"}});

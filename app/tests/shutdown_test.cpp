@@ -98,9 +98,9 @@ TEST_F(ShutdownTest, AnUnwritableDataFolderIsReportedOnceAndTheSettingsAreStillW
 constexpr const char* kListsTmpfs = "LUMORA_SHUTDOWN_LISTS_TMPFS";
 
 TEST_F(ShutdownTest, ListsThatCannotBeSavedOrClearedOnARealDiskNameTheFilesAndTheCause) {
-    const int result = RunTestsWithTmpfs(dir_ + "disk/", 64, "ListsOnTmpfs.*", kListsTmpfs);
-    if (result < 0) GTEST_SKIP() << "the system refuses a private tmpfs";
-    EXPECT_EQ(result, 0);
+    const auto ran = RunTestsWithTmpfs(dir_ + "disk/", 64, "ListsOnTmpfs.*", kListsTmpfs);
+    if (!ran) GTEST_SKIP() << "the system refuses a private tmpfs";
+    EXPECT_TRUE(*ran);
 }
 
 // The child of the test above; skipped everywhere else.

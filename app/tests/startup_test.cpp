@@ -24,6 +24,7 @@
 #include "app/file_error_rules.h"
 #include "app/main_window.h"
 #include "app/program.h"
+#include "app/tests/image_test_support.h"
 #include "app/tests/program_test.h"
 #include "catalogue/descriptions.h"
 #include "catalogue/format_records.h"
@@ -45,6 +46,7 @@
 #include "framework/list_controls.h"
 #include "framework/messages.h"
 #include "framework/registry.h"
+#include "framework/rich_edit.h"
 #include "framework/std_controls.h"
 #include "framework/string_list.h"
 #include "framework/sysutils.h"
@@ -676,6 +678,40 @@ TEST_F(StartupTest, ACommandLineFileIsShownAsGiven) {
     EXPECT_EQ(frmMain->Mode, 4);
     EXPECT_EQ(frmMain->GetDirTreePath(), home_);
     FreeProgramForms();
+}
+
+// A file named on the command line, of whatever kind the viewer shows, is current when the
+// window's first show is through and is loaded on the first idle turn after it, once the window
+// is on the screen: a picture that takes long to decode never keeps the window away.
+TEST_F(StartupTest, ACommandLineFileLoadsOnceTheWindowHasShown) {
+    RunOnce();
+    StoreFormats("*.jpg;", "*.txt;", {{"TipsOnStart", "False"}, {"GetStarted", "False"}});
+    const std::string folder = dir_ + "Named/";
+    ASSERT_TRUE(ForceDirectories(folder));
+    imagetest::WritePattern(folder + "photo.jpg", 48, 32);
+    TStringList text;
+    text.Add("What the text view shows.");
+    text.SaveToFile(folder + "notes.txt");
+    const struct {
+        const char* Name;
+        std::function<bool()> Shown;
+    } cases[] = {
+        {"photo.jpg", [] { return frmMain->imgimage->GetVisible() && frmMain->imgimage->GetBitmap()->GetWidth() == 48; }},
+        {"notes.txt", [] { return frmMain->RTFShowPanel->GetVisible() && frmMain->RTFPanel->GetTextLength() > 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Start({folder + c.Name});
+        EXPECT_EQ(frmMain->CurrentFile.FullName, folder + c.Name);
+        EXPECT_FALSE(c.Shown()) << "loaded while the window was set up, before it was on the screen";
+        EXPECT_NE(frmMain->GetCaption(), std::string("Lumora - ") + c.Name);
+        Turn();
+        EXPECT_TRUE(c.Shown());
+        EXPECT_EQ(frmMain->GetCaption(), std::string("Lumora - ") + c.Name);
+        Settle();
+        EXPECT_EQ(frmMain->CurrentFile.FullName, folder + c.Name);
+        FreeProgramForms();
+    }
 }
 
 // A name on the command line that names nothing is told by its full name, taken in the folder

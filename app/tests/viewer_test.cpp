@@ -27,6 +27,7 @@
 #include "framework/menus.h"
 #include "framework/rich_edit.h"
 #include "framework/std_controls.h"
+#include "framework/testing/other_user.h"
 #include "framework/testing/ui_test.h"
 #include "framework/tree_view.h"
 #include "imaging/formats/imago_io.h"
@@ -311,9 +312,9 @@ TEST_F(ViewerTest, OnlyAFileOfTheKindOtherRaisesTheUnknownTypeWarning) {
         }
 }
 
-// A picture larger than the readers take, and a file the user may not read, say why they are not
-// shown; a file that holds no picture keeps the plain message (the test above).
-TEST_F(ViewerTest, APictureTooLargeAndAFileThatCannotBeReadSayWhyTheyAreNotShown) {
+// A picture larger than the readers take says why it is not shown; a file that holds no picture
+// keeps the plain message (the test above).
+TEST_F(ViewerTest, APictureTooLargeSaysWhyItIsNotShown) {
     // A BMP header of 70,000 x 70,000 pixels and a row's worth of data.
     std::string bmp = "BM";
     auto put = [&bmp](uint32_t V, int Bytes) {
@@ -330,14 +331,27 @@ TEST_F(ViewerTest, APictureTooLargeAndAFileThatCannotBeReadSayWhyTheyAreNotShown
     EXPECT_EQ(frmMain->lblfile->GetCaption(),
               "  Error encountered whilst loading this file.  Its picture of 70000 x 70000 pixels is too large to be "
               "shown.");
+}
 
-    // Permission bits hold only for a user other than root.
-    if (geteuid() == 0) return;
-    ASSERT_EQ(chmod((folder_ + "photo.jpg").c_str(), 0), 0);
-    Show("photo.jpg");
-    EXPECT_TRUE(frmMain->State.LastLoadFailed);
-    EXPECT_EQ(frmMain->lblfile->GetCaption(), "  Error encountered whilst loading this file.  Permission denied.");
-    chmod((folder_ + "photo.jpg").c_str(), 0644);
+// A file the user may not read says so. Its mode holds only for a user other than root: run as
+// root, the case runs again as another user.
+constexpr const char* kUnreadableAsAnotherUser = "LUMORA_VIEWER_UNREADABLE_AS_ANOTHER_USER";
+
+TEST_F(ViewerTest, AFileTheUserMayNotReadSaysWhyItIsNotShown) {
+    if (geteuid() == 0) {
+        if (!otheruser::CanRunAsNonRoot()) GTEST_SKIP() << otheruser::WhyNoOtherUser();
+        // The folder tree lists its way down to the folder shown.
+        otheruser::TPassableTo listed(dir_, S_IXOTH | S_IROTH);
+        EXPECT_TRUE(otheruser::RunTestsAs("ViewerTest.AFileTheUserMayNotReadSaysWhyItIsNotShown",
+                                          kUnreadableAsAnotherUser, dir_, 1));
+    } else {
+        StartIn();
+        ASSERT_EQ(chmod((folder_ + "photo.jpg").c_str(), 0), 0);
+        Show("photo.jpg");
+        EXPECT_TRUE(frmMain->State.LastLoadFailed);
+        EXPECT_EQ(frmMain->lblfile->GetCaption(), "  Error encountered whilst loading this file.  Permission denied.");
+        chmod((folder_ + "photo.jpg").c_str(), 0644);
+    }
 }
 
 TEST_F(ViewerTest, AVanishedFileAndABrokenImageFailAndATruncatedJPEGShowsWhatDecoded) {

@@ -4,7 +4,9 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "components/mm_display.h"
 #include "framework/dialog_service.h"
@@ -356,38 +358,75 @@ TEST_F(MMDisplayPlaybackTest, AFileThePlayerRefusesIsToldWithItsReason) {
     EXPECT_EQ(told.find("MCI"), std::string::npos) << told;
 }
 
-TEST_F(MMDisplayPlaybackTest, PausedFrameMatchesFfmpeg) {
+// A still picture is the frame at the position the panel tells, however late the decoder was:
+// paused, stepped a frame forward and back, and stopped while playing, the picture captured is
+// the clip's frame whose time holds that position, as ffmpeg decodes it, and no frame beside it.
+TEST_F(MMDisplayPlaybackTest, AStillPictureIsTheFrameAtItsPosition) {
     const std::string clip =
         Make("clip.mp4",
              "ffmpeg -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=25:duration=2 -pix_fmt yuv420p {}");
-    panel_->PlayFile(clip);
-    ASSERT_TRUE(panel_->HasPicture());
-    ASSERT_TRUE(uitest::WaitUntil([&] { return panel_->GetPlayer()->GetPosition() >= 600; }));
-    panel_->Pause();
-    ASSERT_TRUE(uitest::WaitUntil([&] { return panel_->GetPlayer()->GetMode() == mpPaused; }))
-        << "the player did not pause (mode " << panel_->GetPlayer()->GetMode() << ")";
-    const Int64 at = panel_->GetPlayer()->GetPosition();
-    TBitmap frame;
-    frame.SetPixelFormat(pf24bit);
-    ASSERT_TRUE(panel_->CaptureFrame(&frame));
-    ASSERT_EQ(frame.GetWidth(), 320);
-    frame.SaveToFile(dir_ + "ours.bmp");
-    // The frame ffmpeg decodes at that time, as the reference; the position may lie between two
-    // frames, so the nearer of the two frames around it counts.
-    double best = 0;
-    for (Int64 t : {at - 40, at}) {
-        if (t < 0) continue;
+    // The time of each frame of the clip, in milliseconds.
+    std::vector<Int64> times;
+    std::istringstream listed(
+        testtools::RunTool("ffprobe -v error -select_streams v:0 -show_entries frame=best_effort_timestamp_time -of "
+                           "csv=p=0 '" +
+                           clip + "'")
+            .Output);
+    for (std::string line; std::getline(listed, line);)
+        if (!line.empty()) times.push_back(std::llround(std::atof(line.c_str()) * 1000));
+    ASSERT_EQ(times.size(), 50u);
+    // How near our picture is to ffmpeg's frame N.
+    auto psnr = [&](size_t N) {
         const std::string ref = dir_ + "ref.bmp";
-        testtools::RunTool("ffmpeg -loglevel error -y -ss " + std::to_string(t / 1000.0) + " -i '" + clip +
-                           "' -frames:v 1 -pix_fmt bgr24 '" + ref + "'");
-        const std::string psnr =
+        testtools::RunTool("ffmpeg -loglevel error -y -i '" + clip + "' -vf 'select=eq(n\\," + std::to_string(N) +
+                           ")' -vsync 0 -frames:v 1 -pix_fmt bgr24 '" + ref + "'");
+        const std::string out =
             testtools::RunTool("ffmpeg -loglevel info -i '" + dir_ + "ours.bmp' -i '" + ref +
                                "' -lavfi psnr -f null - 2>&1 | grep -o 'average:[0-9.inf]*' | cut -d: -f2")
                 .Output;
-        const double value = psnr.rfind("inf", 0) == 0 ? 99 : std::atof(psnr.c_str());
-        best = std::max(best, value);
-    }
-    EXPECT_GT(best, 30.0);
+        return out.rfind("inf", 0) == 0 ? 99.0 : std::atof(out.c_str());
+    };
+    TMediaPlayer* player = nullptr;
+    auto check = [&](const char* What) {
+        SCOPED_TRACE(What);
+        TBitmap frame;
+        frame.SetPixelFormat(pf24bit);
+        ASSERT_TRUE(panel_->CaptureFrame(&frame));
+        ASSERT_EQ(frame.GetWidth(), 320);
+        const Int64 at = player->GetFrameTime();
+        ASSERT_GE(at, 0) << "the picture's time is not known";
+        panel_->TimerTick();
+        EXPECT_EQ(panel_->GetPosition(), at) << "the panel tells another time than its picture's";
+        size_t n = 0;
+        while (n + 1 < times.size() && times[n + 1] <= at) ++n;
+        frame.SaveToFile(dir_ + "ours.bmp");
+        const double own = psnr(n);
+        // ffmpeg's colour conversion differs a little from ours; a frame beside it scores about 40.
+        EXPECT_GT(own, 45.0) << "frame " << n << " at " << times[n] << " ms";
+        for (size_t beside : {n - 1, n + 1}) {
+            if (beside >= times.size()) continue;
+            EXPECT_GT(own, psnr(beside)) << "frame " << beside;
+        }
+    };
+    panel_->PlayFile(clip);
+    ASSERT_TRUE(panel_->HasPicture());
+    player = panel_->GetPlayer();
+    // The test reads the position itself: no stall or end of track closes the file between checks.
+    panel_->GetTimer()->SetEnabled(false);
+    ASSERT_TRUE(uitest::WaitUntil([&] { return player->GetPosition() >= 600; }));
+    panel_->Pause();
+    ASSERT_EQ(player->GetMode(), mpPaused);
+    check("paused");
+    player->Step();
+    check("a frame forward");
+    player->Back();
+    player->Back();
+    check("two frames back");
+    const Int64 resumed = player->GetPosition();
+    player->Resume();
+    ASSERT_TRUE(uitest::WaitUntil([&] { return player->GetPosition() >= resumed + 400; }));
+    player->Stop();
+    check("stopped while playing");
 }
 
 }  // namespace

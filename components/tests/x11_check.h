@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "framework/testing/child_run.h"
 #include "framework/testing/tool_run.h"
 #include "framework/testing/ui_test.h"
 
@@ -197,8 +198,7 @@ inline void RunChildUnder(TManager Manager, const std::string& Suite, const std:
     // asks after it) would fail to open the display.
     const testtools::TToolRun run =
         testtools::RunTool("xvfb-run -a -s '-screen 0 " + Screen + " -noreset' " + command + " 2>&1");
-    EXPECT_EQ(run.Status, 0) << run.Output;
-    EXPECT_NE(run.Output.find("[  PASSED  ] 1 test"), std::string::npos) << run.Output;
+    EXPECT_TRUE(childrun::Ran(run.Status, run.Output, 1));
 }
 
 // The same, under openbox when WindowManager is set.

@@ -2,6 +2,12 @@
 // and a QVideoSink that keeps the last frame, which is converted and scaled only when it is
 // drawn. The media control interface's "stop" keeps its place, so a stop pauses the player and
 // reports stopped; the end of the media leaves the position at the length.
+//
+// A still picture is the frame at the position. Pausing lets the decoder hand over the frame that
+// comes next (or, on a busy machine, one it is still behind with) while the position stays where
+// the clock stopped; so pausing, stopping and a seek while paused seek to the position, and the
+// frame that seek brings is the one whose time holds it (an accurate seek), whose time the engine
+// then reports.
 
 #include <QAudioOutput>
 #include <QEventLoop>
@@ -91,6 +97,7 @@ public:
         FFrame = QVideoFrame();
         FImage = FScaled = QImage();
         FSize = QSize();
+        FFrameTime = FSoughtTo = -1;
     }
 
     void Play() override {
@@ -98,25 +105,26 @@ public:
         if (FAtEnd) FPlayer->setPosition(0);
         FAtEnd = false;
         FState = mesPlaying;
+        FFrameTime = FSoughtTo = -1;
         FPlayer->play();
     }
 
     void Pause() override {
         if (!FOpen) return;
         FState = mesPaused;
-        FPlayer->pause();
+        Still();
     }
 
     void Stop() override {
         if (!FOpen) return;
         FState = mesStopped;
-        if (FPlayer->playbackState() == QMediaPlayer::PlayingState) FPlayer->pause();
+        if (FPlayer->playbackState() == QMediaPlayer::PlayingState) Still();
     }
 
     void Seek(Int64 Position) override {
         if (!FOpen) return;
         FAtEnd = false;
-        FPlayer->setPosition(Position);
+        SeekTo(Position);
     }
 
     TMediaEngineState GetState() override { return FState; }
@@ -157,11 +165,51 @@ public:
 
     Int64 GetFrameCount() override { return FFrames; }
 
+    Int64 GetFrameTime() override { return FFrameTime; }
+
+    bool WaitForFrame(Integer TimeoutMs) override {
+        if (FSoughtTo < 0) return true;
+        QEventLoop loop;
+        QTimer timeout;
+        timeout.setSingleShot(true);
+        QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QObject::connect(FSink, &QVideoSink::videoFrameChanged, &loop, [&] {
+            if (FSoughtTo < 0) loop.quit();
+        });
+        QObject::connect(FPlayer, &QMediaPlayer::errorOccurred, &loop, &QEventLoop::quit);
+        timeout.start(TimeoutMs);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        return FSoughtTo < 0;
+    }
+
     void Post(std::function<void()> Call) override {
         QTimer::singleShot(0, &FContext, [Call = std::move(Call)] { Call(); });
     }
 
 private:
+    // Pauses where the player is, with the frame there on show (at the end, the last one is).
+    void Still() {
+        FPlayer->pause();
+        if (!FAtEnd) SeekTo(FPlayer->position());
+    }
+
+    // Seeks to Position; while paused, the frame there is awaited as the picture.
+    void SeekTo(Int64 Position) {
+        const bool still = FPlayer->playbackState() == QMediaPlayer::PausedState && FPlayer->hasVideo();
+        if (!still) {
+            FFrameTime = FSoughtTo = -1;
+            FPlayer->setPosition(Position);
+            return;
+        }
+        if (Position == FFrameTime || Position == FSoughtTo) return;
+        // The player takes a seek to where it already is for done and brings no frame: a
+        // millisecond aside lies in the same frame or on the border of the next.
+        if (Position == FPlayer->position()) Position = Position > 0 ? Position - 1 : Position + 1;
+        FFrameTime = -1;
+        FSoughtTo = Position;
+        FPlayer->setPosition(Position);
+    }
+
     // Draws the frame when it is in one of the 4:2:0 layouts; false otherwise.
     bool DrawPlanar(TCanvas* Canvas, int X, int Y) {
         const QVideoFrameFormat::PixelFormat format = FFrame.pixelFormat();
@@ -212,6 +260,10 @@ private:
         FFrame = Frame;
         FImage = QImage();
         if (FOpen) ++FFrames;
+        // The first frame after a seek while paused is the one at the place sought (a seek flushes
+        // the frames decoded before it).
+        FFrameTime = FSoughtTo;
+        FSoughtTo = -1;
         const QSize size = Frame.size();
         if (size.isValid() && size != FSize) {
             FSize = size;
@@ -231,6 +283,9 @@ private:
     bool FOpen = false;
     bool FAtEnd = false;
     Int64 FFrames = 0;
+    // The time of the still picture on show, and the place a seek while paused is bringing the
+    // frame of (-1: none).
+    Int64 FFrameTime = -1, FSoughtTo = -1;
 };
 
 }  // namespace

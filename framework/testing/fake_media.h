@@ -99,6 +99,8 @@ public:
         return true;
     }
     Int64 GetFrameCount() override { return Frames; }
+    Int64 GetFrameTime() override { return IsOpen && File.Size.cx > 0 && State != mesPlaying ? Position : -1; }
+    bool WaitForFrame(Integer) override { return true; }
     void Post(std::function<void()> Call) override { Posted.push_back(std::move(Call)); }
 
     // Runs the posted calls (and those they post).

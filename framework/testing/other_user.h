@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/testing/child_run.h"
 #include "framework/testing/skips.h"
 #include "framework/testing/tool_run.h"
 
@@ -57,15 +58,16 @@ inline std::string Quoted(const std::string& Text) {
 }
 
 // While it lives, every folder from Path up to the root lets others pass through it (search
-// permission, not listing): the other user reaches a folder of its own inside the test's
-// private scratch folder. The modes are put back afterwards.
+// permission, not listing; Others adds S_IROTH for a program that lists its way down, as the
+// folder tree does): the other user reaches a folder of its own inside the test's private scratch
+// folder. The modes are put back afterwards.
 class TPassableTo {
 public:
-    explicit TPassableTo(std::filesystem::path Path) {
+    explicit TPassableTo(std::filesystem::path Path, mode_t Others = S_IXOTH) {
         for (Path = Path.lexically_normal(); !Path.empty(); Path = Path.parent_path()) {
             struct stat st {};
-            if (stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && !(st.st_mode & S_IXOTH) &&
-                chmod(Path.c_str(), (st.st_mode & 07777) | S_IXOTH) == 0)
+            if (stat(Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & Others) != Others &&
+                chmod(Path.c_str(), (st.st_mode & 07777) | Others) == 0)
                 changed_.emplace_back(Path.string(), st.st_mode & 07777);
             if (Path == Path.root_path()) break;
         }
@@ -97,27 +99,30 @@ inline bool CanRead(const std::string& File, const std::string& Through) {
 
 // Runs the tests Filter of this very program again as the other user, with ChildVariable=1 in
 // its environment, in a home of its own made in Folder (its HOME and temporary folder; the test
-// program gives itself its settings store and XDG folders there). Answers the run's status and
-// output.
-inline testtools::TToolRun RunTestsAs(const std::string& Filter, const std::string& ChildVariable,
-                                      const std::string& Folder) {
+// program gives itself its settings store and XDG folders there). Answers whether the child ran,
+// Cases of its cases passing (at least one where Cases is 0; framework/testing/child_run.h).
+inline ::testing::AssertionResult RunTestsAs(const std::string& Filter, const std::string& ChildVariable,
+                                             const std::string& Folder, int Cases = 0) {
     const std::string home = (std::filesystem::path(Folder) / "home").string();
     std::error_code ec;
     std::filesystem::create_directories(home + "/tmp", ec);
     if (geteuid() == 0) {
         const passwd* user = getpwnam(Name().c_str());
-        if (!user) return {};
+        if (!user) return ::testing::AssertionFailure() << "no user " << Name();
         for (const std::string& path : {home, home + "/tmp"}) {
-            if (chown(path.c_str(), user->pw_uid, user->pw_gid) != 0) return {};
+            if (chown(path.c_str(), user->pw_uid, user->pw_gid) != 0)
+                return ::testing::AssertionFailure() << path << " cannot be given to " << Name();
             chmod(path.c_str(), 0700);
         }
     }
     TPassableTo passable(Folder);
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const char* path = std::getenv("PATH");
-    return testtools::RunTool(As("env HOME=" + Quoted(home) + " TMPDIR=" + Quoted(home + "/tmp") +
-                                 " PATH=" + Quoted(path ? path : "/usr/bin:/bin") + " QT_QPA_PLATFORM=offscreen " +
-                                 ChildVariable + "=1 " + Quoted(self) + " --gtest_filter=" + Quoted(Filter) + " 2>&1"));
+    const testtools::TToolRun run =
+        testtools::RunTool(As("env HOME=" + Quoted(home) + " TMPDIR=" + Quoted(home + "/tmp") +
+                              " PATH=" + Quoted(path ? path : "/usr/bin:/bin") + " QT_QPA_PLATFORM=offscreen " +
+                              ChildVariable + "=1 " + Quoted(self) + " --gtest_filter=" + Quoted(Filter) + " 2>&1"));
+    return childrun::Ran(run.Status, run.Output, Cases);
 }
 
 }  // namespace otheruser

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -191,5 +192,14 @@ int main(int argc, char** argv) {
     ::testing::AddGlobalTestEnvironment(new ScratchEnvironment);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ProcessStateListener);
     ::testing::UnitTest::GetInstance()->listeners().Append(new SkipListener);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // A filter that selects no case (a case renamed under the parent that runs it as a child, a
+    // list of worker tests gone stale) fails the run: it would else pass, having run nothing.
+    const std::string filter = GTEST_FLAG_GET(filter);
+    if (status == 0 && !GTEST_FLAG_GET(list_tests) && filter != "*" &&
+        ::testing::UnitTest::GetInstance()->test_to_run_count() == 0) {
+        std::fprintf(stderr, "The filter %s selects no test of this program.\n", filter.c_str());
+        return 1;
+    }
+    return status;
 }

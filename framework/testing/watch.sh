@@ -77,10 +77,10 @@ child=$!
 # A signal that ends this script ends the test as it would have ended it run alone.
 trap 'kill -TERM $child 2>/dev/null' TERM INT HUP
 (
-    trap 'kill $sleeper 2>/dev/null; exit 0' TERM
     # (Not on the test's output, which CTest reads to its end.)
     sleep "$limit" >/dev/null 2>&1 &
     sleeper=$!
+    trap 'kill $sleeper 2>/dev/null; exit 0' TERM
     wait $sleeper
     running $child || exit 0
     # From here on the test fails, also when it ends meanwhile.
@@ -108,7 +108,14 @@ while running $child; do
     status=0
     wait $child || status=$?
 done
+# A TERM that reaches the watcher before it has set its trap is taken by the handler this script
+# left it and lost (a test that ends at once meets it): told again until the watcher has gone. One
+# that has begun to end the test ignores TERM and is waited for.
 kill $watcher 2>/dev/null
+while running $watcher; do
+    sleep 0.05
+    kill $watcher 2>/dev/null
+done
 timedOut=0
 wait $watcher || timedOut=$?
 if [ $timedOut = 1 ]; then

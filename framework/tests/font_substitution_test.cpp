@@ -11,6 +11,7 @@
 
 #include "framework/file_utils.h"
 #include "framework/graphics.h"
+#include "framework/testing/child_run.h"
 #include "framework/testing/skips.h"
 #include "framework/testing/tool_run.h"
 
@@ -37,8 +38,7 @@ TEST(FontSubstitution, AnInstalledFaceIsDrawnAsItself) {
     const testtools::TToolRun run = testtools::RunTool("env FONTCONFIG_FILE=" + dir + "fonts.conf " + kChildVariable +
                                                        "=1 " + self + " --gtest_filter='FontSubstitution.Child*' 2>&1");
     testtools::RunTool("rm -rf '" + dir + "'");
-    EXPECT_EQ(run.Status, 0) << run.Output;
-    EXPECT_NE(run.Output.find("[  PASSED  ] 1 test"), std::string::npos) << run.Output;
+    EXPECT_TRUE(childrun::Ran(run.Status, run.Output, 1));
 }
 
 TEST(FontSubstitution, ChildDrawsVerdanaAsInstalled) {

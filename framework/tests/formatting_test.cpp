@@ -237,6 +237,65 @@ TEST_F(Formatting, DatePatterns) {
               "14.07");
 }
 
+// The short date format takes a date's parts and literals, a few dozen tokens of them; one that
+// names a format (itself, over and over, made one check of the date editor take seconds) or has
+// more tokens is refused, saying why, and the format stays as it was.
+TEST_F(Formatting, TheShortDateFormatIsBoundedAndNamesNoFormat) {
+    std::string fortyTokens;
+    for (int i = 0; i < 5; ++i) fortyTokens += "dddd d MMMM yyyy ";  // 8 tokens each
+    const std::string accepted[] = {
+        "M/d/yyyy",
+        "dd.MM.yy",
+        "yyyy\"\xE5\xB9\xB4\"MM\"\xE6\x9C\x88\"dd\"\xE6\x97\xA5\"",
+        "d MMM yyyy, h:nn am/pm",
+        "",
+        fortyTokens,
+        "'" + std::string(TShortDateFormat::MaxLength - 2, 'x') + "'",
+    };
+    for (const std::string& format : accepted) {
+        SCOPED_TRACE(format);
+        TFormatSettings fs = TFormatSettings::English();
+        fs.ShortDateFormat = format;
+        EXPECT_EQ(fs.ShortDateFormat.Get(), format);
+    }
+    // What the longest is written as stays in step with its tokens.
+    FormatSettings.ShortDateFormat = fortyTokens;
+    EXPECT_EQ(DateToStr(EncodeDate(2024, 9, 25)), [] {
+        std::string s;
+        for (int i = 0; i < 5; ++i) s += "Wednesday 25 September 2024 ";
+        return s;
+    }());
+
+    struct Refused {
+        std::string format;
+        const char* reason;
+    } refused[] = {
+        {std::string(119, 'c'), "\"c\" names the short date format itself"},
+        {std::string(150, 'C'), "\"C\" names the short date format itself"},
+        {"M/d/yyyy ddddd", "\"ddddd\" names the short date format itself"},
+        {"dddddd", "\"dddddd\" names another format"},
+        {"M/d/yyyy tt", "\"tt\" names another format"},
+        {"T", "\"T\" names another format"},
+        {fortyTokens + "d", "41 tokens, at most 40"},
+        {std::string(100, '/'), "100 tokens, at most 40"},
+        {"'" + std::string(TShortDateFormat::MaxLength, 'x') + "'", "257 bytes, at most 255"},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.format);
+        TFormatSettings fs = TFormatSettings::English();
+        fs.ShortDateFormat = "dd.MM.yyyy";
+        try {
+            fs.ShortDateFormat = r.format;
+            ADD_FAILURE() << "taken";
+        } catch (const EConvertError& e) {
+            EXPECT_NE(e.Message.find("is not a valid short date format: " + std::string(r.reason)), std::string::npos)
+                << e.Message;
+            EXPECT_LE(e.Message.size(), 160u);
+        }
+        EXPECT_EQ(fs.ShortDateFormat.Get(), "dd.MM.yyyy");
+    }
+}
+
 TEST_F(Formatting, ParsingDatesAndTimes) {
     SetClockForTesting([] { return EncodeDate(2024, 6, 1); });
     struct Case { const char* text; bool ok; TDateTime value; };

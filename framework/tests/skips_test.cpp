@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/testing/child_run.h"
 #include "framework/testing/skips.h"
 #include "framework/testing/tool_run.h"
 #include "framework/tests/scratch_folder.h"
@@ -97,6 +98,36 @@ TEST_F(SkipsTest, SkippedCasesAreNamedAndAMissingToolFailsUnderTheStrictMode) {
             EXPECT_NE(run.Output.find("frobnicate"), std::string::npos) << run.Output;
             EXPECT_NE(run.Output.find("skips_test.cpp"), std::string::npos) << run.Output;
             EXPECT_NE(run.Output.find("[  FAILED  ] Skips.ChildSkips"), std::string::npos) << run.Output;
+        }
+    }
+}
+
+// A parent judges its child's run (framework/testing/child_run.h): only a child in which a case
+// passed ran; one whose cases all skipped, or whose filter selects nothing (a child renamed), fails
+// its parent, and a filter that selects nothing fails the program by itself, naming the filter.
+TEST_F(SkipsTest, AChildThatRanNoCaseFailsItsParent) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const struct Case {
+        const char* Filter;
+        const char* Kind;
+        bool Ran;
+    } cases[] = {
+        {"Skips.ChildSkips", "ran", true},
+        {"Skips.ChildSkips", "child", false},
+        {"Skips.ChildSkips", "missing", false},
+        {"Skips.ChildRenamed", "ran", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Filter) + " " + c.Kind);
+        const testtools::TToolRun run = testtools::RunTool(
+            "env LUMORA_SKIP_DIR= LUMORA_STRICT_SKIPS=0 LUMORA_SKIPS_TEST_CHILD=" + std::string(c.Kind) + " '" + self +
+            "' --gtest_filter=" + c.Filter + " 2>&1");
+        EXPECT_EQ(bool(childrun::Ran(run.Status, run.Output)), c.Ran) << run.Output;
+        EXPECT_EQ(bool(childrun::Ran(run.Status, run.Output, 1)), c.Ran) << run.Output;
+        if (std::string(c.Filter) == "Skips.ChildRenamed") {
+            EXPECT_NE(run.Output.find("The filter Skips.ChildRenamed selects no test of this program."),
+                      std::string::npos)
+                << run.Output;
         }
     }
 }

@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "framework/registry.h"
+#include "framework/testing/child_run.h"
 #include "framework/testing/fake_media.h"
 #include "framework/testing/skips.h"
 #include "framework/testing/tool_run.h"
@@ -241,8 +242,7 @@ TEST_F(TestEnvironmentTest, LeavesTheTemporaryFolderAsItWas) {
     const std::string command = "TMPDIR='" + dir_ + "' LUMORA_TEST_ENVIRONMENT_CHILD=1 '" + self +
                                 "' --gtest_filter=TestEnvironment.ChildWritesSettingsAtExit 2>&1";
     const auto [status, output] = RunCapturing(command);
-    EXPECT_EQ(status, 0) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    EXPECT_TRUE(childrun::Ran(status, output, 1));
     EXPECT_EQ(Listing(dir_), before);
 }
 

@@ -112,6 +112,17 @@ TEST_F(TimeLimitTest, ATestPastItsLimitFailsWithTheStacksOfWhatItRuns) {
     EXPECT_TRUE(Hanging().empty());
 }
 
+// However soon after its start a test ends, its watch ends with it: the watch's own timer is told
+// to stop before it may be ready to hear it, in many of these runs.
+TEST_F(TimeLimitTest, AWatchEndsWithATestThatEndsAtOnce) {
+    const std::string once = "env -u LUMORA_STRICT_SKIPS -u LUMORA_SKIP_DIR sh '" + Watch() + "' 600 true";
+    const testtools::TToolRun run =
+        testtools::RunTool("for i in $(seq 200); do " + once + " || exit 1; done; echo all ended", 120);
+    EXPECT_FALSE(run.TimedOut) << run.Output;
+    EXPECT_EQ(run.Status, 0) << run.Output;
+    EXPECT_NE(run.Output.find("all ended"), std::string::npos) << run.Output;
+}
+
 // As quickly as it ends by itself, with its status; a crash is reported as the signal.
 TEST_F(TimeLimitTest, ATestWithinItsLimitEndsAsItWouldAlone) {
     struct TCase {

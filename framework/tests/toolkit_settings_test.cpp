@@ -16,6 +16,7 @@
 
 #include "framework/dialogs.h"
 #include "framework/file_utils.h"
+#include "framework/testing/child_run.h"
 #include "framework/testing/other_user.h"
 #include "framework/testing/skips.h"
 #include "framework/testing/tool_run.h"
@@ -41,8 +42,7 @@ TEST_F(ToolkitSettings, TheFileDialogsHistoryIsTheUsersAlone) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const testtools::TToolRun run = testtools::RunTool(std::string(kChildHome) + "='" + home + "' '" + self +
                                                        "' --gtest_filter='ToolkitSettingsChild.*' 2>&1");
-    ASSERT_EQ(run.Status, 0) << run.Output;
-    ASSERT_NE(run.Output.find("[  PASSED  ] 1 test"), std::string::npos) << run.Output;
+    ASSERT_TRUE(childrun::Ran(run.Status, run.Output, 1));
 
     const std::string settings = home + "/.config/Qorvex/QtProject.conf";
     std::ifstream in(settings);

@@ -16,11 +16,35 @@
 #include "imaging/formats/avi_file.h"
 #include "imaging/formats/avi_save_options.h"
 #include "imaging/formats/codec_table.h"
+#include "imaging/resample.h"
 
 namespace {
 
 std::string LowerExt(const std::string& FileName) {
     return LowerCase(ExtractFileExt(FileName));
+}
+
+// Frame fitted into a video of Width x Height: scaled (Lanczos) to the largest size that fits with
+// its sides in proportion, centred, on black. Frame itself is left as it is.
+void FitFrame(TBitmap* Frame, Integer Width, Integer Height, TBitmap& Fitted) {
+    const Integer fw = Frame->GetWidth(), fh = Frame->GetHeight();
+    const bool wider = Int64(fw) * Height >= Int64(fh) * Width;
+    const Integer w = wider ? Width : std::max<Integer>(1, Integer((Int64(fw) * Height + fh / 2) / fh));
+    const Integer h = wider ? std::max<Integer>(1, Integer((Int64(fh) * Width + fw / 2) / fw)) : Height;
+    TBitmap source, scaled;
+    source.Assign(Frame);
+    scaled.SetPixelFormat(pf24bit);
+    scaled.SetSize(w, h);
+    ResampleFiltered(&source, &scaled, rfLanczos3);
+    Fitted.SetSize(0, 0);
+    Fitted.SetPixelFormat(pf24bit);
+    Fitted.SetSize(Width, Height);
+    const Integer left = (Width - w) / 2, top = (Height - h) / 2;
+    for (Integer y = 0; y < Height; ++y) {
+        auto* row = static_cast<Byte*>(Fitted.ScanLine(y));
+        std::memset(row, 0, size_t(Width) * 3);
+        if (y >= top && y < top + h) std::memcpy(row + size_t(left) * 3, scaled.ReadScanLine(y - top), size_t(w) * 3);
+    }
 }
 
 // The whole of a file in memory for reading, read straight into a block of its size (a memory
@@ -227,7 +251,8 @@ void TImagoMIO::LoadGIFFramesFromStream(TStream* Stream) {
     const Int64 start = Stream->GetPosition();
     Int64 headerEnd = 0;
     std::vector<Int64> bounds;
-    const bool alone = GIFFrameLayout(Stream, headerEnd, bounds) && bounds.size() > 1;
+    bool comments = false;
+    const bool alone = GIFFrameLayout(Stream, headerEnd, bounds, &comments) && bounds.size() > 1;
     auto copy = [&](TStream* To, Int64 From, Int64 End) {
         Stream->SetPosition(From);
         if (End > From) To->CopyFrom(Stream, End - From);
@@ -244,6 +269,9 @@ void TImagoMIO::LoadGIFFramesFromStream(TStream* Stream) {
             Integer frames = 0;
             ImgCodecs().GIFDecodeStream(&frame, b, frames, p, progress, false);
             count = Integer(bounds.size() - 1);
+            // What the file holds, not the frame read alone.
+            p.FilePictures = count;
+            p.FileComments = comments;
         } else {
             Stream->SetPosition(start);
             p.GIFImageIndex = i;
@@ -495,14 +523,19 @@ void TImagoMIO::SaveAVIFrames(const std::string& FileName) {
     TMemoryStream data;
     TAviWriter writer(&data, width, height, bits, delay / divisor, 1000 / divisor, options);
     const Integer count = FAttachedMView->ImageCount();
-    Integer last = 0;
     for (Integer i = 0; i < count && !FAborting; ++i) {
-        // An image of another size than the first repeats the last one written.
-        const bool sameSize = FAttachedMView->GetImageWidth(i) == width && FAttachedMView->GetImageHeight(i) == height;
-        const Integer source = sameSize ? i : last;
-        if (!writer.AddFrame(FAttachedMView->GetImageBitmap(source))) FAborting = true;
-        FAttachedMView->ReleaseImageBitmap(source);
-        last = source;
+        // An image of another size than the first is fitted into the video's frame.
+        TBitmap* image = FAttachedMView->GetImageBitmap(i);
+        if (!image || image->GetWidth() < 1 || image->GetHeight() < 1) {
+            FAborting = true;
+        } else if (image->GetWidth() == width && image->GetHeight() == height) {
+            FAborting = !writer.AddFrame(image);
+        } else {
+            TBitmap fitted;
+            FitFrame(image, width, height, fitted);
+            FAborting = !writer.AddFrame(&fitted);
+        }
+        FAttachedMView->ReleaseImageBitmap(i);
         Progress(Integer(Int64(i) * 100 / count));
     }
     if (FAborting) {

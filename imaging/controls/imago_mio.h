@@ -68,7 +68,8 @@ public:
     void SaveTIFFPages(const std::string& FileName);
     void SaveTIFFPagesToStream(TStream* Stream);
     // Asks for the compression in the AVI save options dialog; Cancel writes nothing (a new file
-    // is left empty).
+    // is left empty). The video has the first image's size: an image of another size is fitted
+    // into it (scaled with its sides in proportion, centred on black).
     void SaveAVIFrames(const std::string& FileName);
 
     // The save-parameters form for frame N of the given pages; true on OK.

@@ -56,12 +56,16 @@ public:
         FMask = mask >> FShift;
     }
     explicit operator bool() const { return FMask != 0; }
-    // Lays the Width pixels of Row, decoded from the stored row Source, over Back by their alpha.
-    void Compose(const Byte* Source, Integer Width, TImgRGB* Row, TImgRGB Back) const {
+    // Lays the Width pixels of Row, decoded from the stored row Source, over Back by their alpha;
+    // true when one of them is not opaque.
+    bool Compose(const Byte* Source, Integer Width, TImgRGB* Row, TImgRGB Back) const {
+        bool clear = false;
         for (Integer x = 0; x < Width; ++x) {
             const Cardinal a = (LoadLE32(Source + 4 * x) >> FShift) & FMask;
+            clear = clear || a != FMask;
             Row[x] = ImgOver(Row[x], Byte(UInt64(a) * 255 / FMask), Back);
         }
+        return clear;
     }
 
 private:
@@ -194,9 +198,10 @@ void DecodeBMP(TStream* Stream, TBitmap* Bitmap, Int64 Length, TIOParamsVals& Pa
     }
     Params.Width = Integer(std::clamp<Int64>(info.Width, -ImgCodecMaxPixels, ImgCodecMaxPixels));
     Params.Height = Integer(std::min<Int64>(info.Height, ImgCodecMaxPixels));
-    // What the alpha leaves transparent a save of the picture does not keep.
+    // What the alpha leaves transparent a save of the picture does not keep: reading the pixels,
+    // those it leaves not opaque tell (below).
     const TAlphaChannel alpha(info, block);
-    Params.FileTransparent = bool(alpha);
+    Params.FileTransparent = bool(alpha) && ParamsOnly;
 
     // The rows start at the file header's offset, or after the headers and colour table when it
     // points inside them; one past the end is the end of a file cut short. Without a file header
@@ -293,7 +298,7 @@ void DecodeBMP(TStream* Stream, TBitmap* Bitmap, Int64 Length, TIOParamsVals& Pa
         }
         if (shrinker) {
             DibDecodeRowBGR(format, src, w, reinterpret_cast<uint8_t*>(shrinking.data()));
-            if (alpha) alpha.Compose(src, w, shrinking.data(), Params.BMPBackground);
+            if (alpha && alpha.Compose(src, w, shrinking.data(), Params.BMPBackground)) Params.FileTransparent = true;
             shrinker->AddRow(shrinking.data());
             continue;
         }
@@ -302,7 +307,8 @@ void DecodeBMP(TStream* Stream, TBitmap* Bitmap, Int64 Length, TIOParamsVals& Pa
             std::memcpy(dest, src, size_t((w + 7) / 8));
         } else {
             DibDecodeRowBGR(format, src, w, static_cast<uint8_t*>(dest));
-            if (alpha) alpha.Compose(src, w, static_cast<TImgRGB*>(dest), Params.BMPBackground);
+            if (alpha && alpha.Compose(src, w, static_cast<TImgRGB*>(dest), Params.BMPBackground))
+                Params.FileTransparent = true;
         }
     }
     // A 1-bit bitmap shows a set bit white: a file whose palette is white, black is inverted so

@@ -66,6 +66,16 @@ inline constexpr const char* ImgCutShortText = "The file ends before the picture
 // though the file goes on; the rows decoded stay in the bitmap, as far as they go.
 inline constexpr const char* ImgDamagedText = "The file's picture data is damaged.";
 
+// How a zlib stream (Deflate data with its Adler-32 check) ended: at its end with the check
+// matching, in data no coder writes or a check that does not match (damage), or with the data
+// before its end.
+enum class TImgInflateEnd { Whole, Damaged, Unended };
+// Inflates Data (Size bytes) into Out, at most Most bytes, as far as the data gives them; the
+// stream is then followed to its end (up to 64 KiB past Most, bytes no picture uses) so that its
+// check is made. Every zlib stream a reader inflates goes through here, so that its end reaches
+// the reader's damage rule.
+TImgInflateEnd ImgInflate(const Byte* Data, size_t Size, Int64 Most, std::vector<Byte>& Out);
+
 // Whether a read that failed with Failure leaves the part of its picture it decoded to be shown
 // (the file is cut short, or its data damaged): the picture is shown, and the reason says that it
 // is not whole.

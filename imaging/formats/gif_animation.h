@@ -56,6 +56,7 @@ private:
     std::vector<Byte> FHeader;
     std::vector<Int64> FBounds;
     Integer FLoopCount = -1;
+    bool FComments = false;  // the file holds comment blocks
     std::optional<TImgRGB> FScreenColour;
     TGIFCompositor FCompositor;
     // The frame drawn that the file cuts short or whose data is damaged (-1: none), and why.

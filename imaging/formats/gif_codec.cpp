@@ -21,6 +21,7 @@ constexpr Byte kImage = 0x2C;
 constexpr Byte kTrailer = 0x3B;
 constexpr Byte kGraphicControl = 0xF9;
 constexpr Byte kApplication = 0xFF;
+constexpr Byte kComment = 0xFE;
 constexpr Integer kHeaderSize = 13;
 constexpr Integer kDescriptorSize = 9;  // after the 0x2C
 
@@ -81,6 +82,29 @@ std::vector<TImgRGB> GreyRamp(Integer Count) {
 
 TImgRGB EntryOrBlack(const std::vector<TImgRGB>& Palette, Integer Index) {
     return Index >= 0 && size_t(Index) < Palette.size() ? Palette[size_t(Index)] : TImgRGB{};
+}
+
+// Makes entry Transparent of the palette a colour of its own, so that the picture's pixels of
+// that colour are exactly its transparent ones: where another entry has the same colour (an
+// opaque pixel would be written transparent with them), the entry takes the nearest colour no
+// entry has, nor black, which pixels past the palette show.
+void OwnTransparentColour(std::vector<TImgRGB>& Palette, Integer Transparent) {
+    if (Transparent < 0 || size_t(Transparent) >= Palette.size()) return;
+    const Cardinal own = ImgPackRGB(Palette[size_t(Transparent)]);
+    auto taken = [&](Cardinal C, bool Self) {
+        for (size_t i = 0; i < Palette.size(); ++i)
+            if ((Self || i != size_t(Transparent)) && ImgPackRGB(Palette[i]) == C) return true;
+        return false;
+    };
+    if (!taken(own, false)) return;
+    // Changing the low bits of blue first, then green and red: at most one colour a palette entry
+    // and black are passed over.
+    for (Cardinal k = 1; k < 0x1000000u; ++k) {
+        const Cardinal c = own ^ k;
+        if (c == 0 || taken(c, true)) continue;
+        Palette[size_t(Transparent)] = ImgRGB(Byte(c >> 16), Byte(c >> 8), Byte(c));
+        return;
+    }
 }
 
 // Fills the bitmap from the frame's colour indexes: through the palette (black past its end), or
@@ -414,6 +438,7 @@ void DecodeGIF(TStream* Stream, TBitmap* Bitmap, TGIFFrameIndexes* Indexes, Inte
             ReadApplication(in, Params.GIFLoopCount);
         else
             in.SkipSubBlocks();
+        if (Label == kComment) Params.FileComments = true;
         return true;
     };
     auto onImage = [&] {
@@ -448,7 +473,8 @@ void DecodeGIF(TStream* Stream, TBitmap* Bitmap, TGIFFrameIndexes* Indexes, Inte
         Params.Height = height;
         Params.GIFDelayTime = control.Delay;
         Params.GIFTransparent = (control.Packed & 1) != 0;
-        Params.FileTransparent = Params.GIFTransparent;
+        // Reading only the parameters, the flag tells; else the pixels it makes transparent.
+        Params.FileTransparent = Params.GIFTransparent && ParamsOnly;
         Params.GIFDisposal = (control.Packed >> 2) & 7;
         Params.GIFInterlaced = interlaced;
 
@@ -527,6 +553,13 @@ void DecodeGIF(TStream* Stream, TBitmap* Bitmap, TGIFFrameIndexes* Indexes, Inte
 
         Params.BitsPerSample = bits;
         palette.resize(size_t(1) << bits);
+        if (Params.GIFTransparent) {
+            OwnTransparentColour(palette, control.Transparent);
+            Params.GIFTranspColor = EntryOrBlack(palette, control.Transparent);
+            if (!ParamsOnly)
+                Params.FileTransparent =
+                    std::find(indexes.begin(), indexes.end(), Byte(control.Transparent)) != indexes.end();
+        }
         Params.Palette = palette;
         const bool blackWhite = BlackAndWhite(Params);
         if (Indexes) {
@@ -544,6 +577,7 @@ void DecodeGIF(TStream* Stream, TBitmap* Bitmap, TGIFFrameIndexes* Indexes, Inte
     };
     const bool trailer = ForEachBlock(in, Progress, onExtension, onImage);
     in.Sync();
+    Params.FilePictures = FrameCount;
     if (FrameCount == 0 && !ParamsOnly && !Progress.IsAborting())
         Progress.Fail(trailer ? "This GIF file holds no pictures." : ImgCutShortText);
     else if ((wanted < 0 || wanted >= FrameCount) && !ParamsOnly && !Progress.IsAborting())
@@ -584,14 +618,22 @@ void GIFIndexesToBitmap(const TGIFFrameIndexes& Frame, const TIOParamsFields& Pa
     IndexesToBitmap(indexes, width, height, Params.Palette, BlackAndWhite(Params), Bitmap);
 }
 
+bool GIFWritesTransparency(TBitmap* Bitmap, const TIOPictureFields& Params) {
+    if (!Params.GIFTransparent || !Bitmap || Bitmap->GetWidth() <= 0 || Bitmap->GetHeight() <= 0 || !FitsAGif(Bitmap))
+        return false;
+    const TIndexedImage image(Bitmap, GifBits(Bitmap, Params.BitsPerSample, false));
+    return image.ExactIndexOf(Params.GIFTranspColor) >= 0;
+}
+
 void GIFDecodeFile(const std::string& FileName, TBitmap* Bitmap, Integer& FrameCount,
                    TIOParamsVals& Params, TProgressRec& Progress) {
     TFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);
     GIFDecodeStream(&stream, Bitmap, FrameCount, Params, Progress, false);
 }
 
-bool GIFFrameLayout(TStream* Stream, Int64& HeaderEnd, std::vector<Int64>& FrameBounds) {
+bool GIFFrameLayout(TStream* Stream, Int64& HeaderEnd, std::vector<Int64>& FrameBounds, bool* Comments) {
     FrameBounds.clear();
+    if (Comments) *Comments = false;
     const Int64 start = Stream->GetPosition();
     bool gif = false;
     try {
@@ -602,7 +644,8 @@ bool GIFFrameLayout(TStream* Stream, Int64& HeaderEnd, std::vector<Int64>& Frame
             FrameBounds.push_back(HeaderEnd);
             ForEachBlock(
                 in, ImgSilentProgress(),
-                [&](Byte) {
+                [&](Byte Label) {
+                    if (Comments && Label == kComment) *Comments = true;
                     in.SkipSubBlocks();
                     return true;
                 },

@@ -44,6 +44,9 @@ void GIFDecodeFile(const std::string& FileName, TBitmap* Bitmap, Integer& FrameC
 // (BitsPerSample held within 1..8), with the looping extension when Params.GIFLoopCount is 0 or
 // more and a graphic control extension for the disposal, transparency and delay of Params.
 void GIFEncodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress);
+// Whether GIFEncodeStream writes pixels of Bitmap transparent with Params: those of exactly the
+// transparent colour, when they have a palette entry of their own in what it writes.
+bool GIFWritesTransparency(TBitmap* Bitmap, const TIOPictureFields& Params);
 // Creates the file (replacing an existing one) and calls GIFEncodeStream.
 void GIFEncodeFile(const std::string& FileName, TBitmap* Bitmap, TIOParamsVals& Params,
                    TProgressRec& Progress);
@@ -61,8 +64,8 @@ void GIFEncodeFrame(TStream* Stream, TBitmap* Bitmap, Integer BitsPerPixel, TIOP
 // global colour table end at HeaderEnd, and frame i's blocks (its extensions, then the image) run
 // from FrameBounds[i] to FrameBounds[i + 1], so a frame can be read alone after the header. A frame
 // cut short by the end of the data still counts. The stream is left where it was; false when it
-// holds no GIF.
-bool GIFFrameLayout(TStream* Stream, Int64& HeaderEnd, std::vector<Int64>& FrameBounds);
+// holds no GIF. Comments, when given, tells whether the file holds comment blocks.
+bool GIFFrameLayout(TStream* Stream, Int64& HeaderEnd, std::vector<Int64>& FrameBounds, bool* Comments = nullptr);
 // Copies the GIF file without frame Index and returns the number of frames copied; with Save the
 // copy replaces the file, unless the file ended inside a frame. Index -1 with Save false only
 // counts the frames.

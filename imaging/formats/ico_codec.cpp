@@ -60,6 +60,7 @@ void DecodeIconImage(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bo
         Progress.Fail(std::string("This ") + kind + " file holds no pictures.");
         return;
     }
+    Params.FilePictures = count;
     if (index < 0 || index >= count) return;
     Byte entry[16] = {};
     for (Integer i = 0; i <= index; ++i) Stream->Read(entry, 16);
@@ -135,6 +136,8 @@ void DecodeIconImage(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bo
     Params.Palette = palette.Colours;
     Params.Width = Integer(std::clamp<Int64>(width, -ImgCodecMaxPixels, ImgCodecMaxPixels));
     Params.Height = Integer(std::clamp<Int64>(height, -ImgCodecMaxPixels, ImgCodecMaxPixels));
+    // Every entry's mask can leave pixels transparent; reading them, those it does tell (below).
+    Params.FileTransparent = ParamsOnly;
     if (ParamsOnly) return;
     if (!Bitmap) {
         Progress.Abort();
@@ -222,15 +225,24 @@ void DecodeIconImage(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bo
             const bool white = background == kWhite;
             if (mask)
                 for (Integer x = 0; x < w; ++x)
-                    if (GetRowBit(mask, x)) SetRowBit(dest, x, (GetRowBit(src, x) != 0) != white);
+                    if (GetRowBit(mask, x)) {
+                        SetRowBit(dest, x, (GetRowBit(src, x) != 0) != white);
+                        Params.FileTransparent = true;
+                    }
         } else {
             auto* out = static_cast<TImgRGB*>(dest);
             DibDecodeRowBGR(format, src, w, reinterpret_cast<uint8_t*>(out));
             if (alpha) {
-                for (Integer x = 0; x < w; ++x) out[x] = ImgOver(out[x], src[x * 4 + 3], background);
+                for (Integer x = 0; x < w; ++x) {
+                    if (src[x * 4 + 3] != 255) Params.FileTransparent = true;
+                    out[x] = ImgOver(out[x], src[x * 4 + 3], background);
+                }
             } else if (mask) {
                 for (Integer x = 0; x < w; ++x)
-                    if (GetRowBit(mask, x)) out[x] = background;
+                    if (GetRowBit(mask, x)) {
+                        out[x] = background;
+                        Params.FileTransparent = true;
+                    }
             }
         }
     }

@@ -116,92 +116,104 @@ struct TIOReadingFields {
 // saves. Every picture an I/O component is given starts with all of it at these defaults
 // (TIOParamsVals::StartPicture), so nothing of one picture reaches the save of another. The list
 // makes the fields (type, name, default); tests walk it, so a field added here is covered.
-#define LUMORA_IO_PICTURE_FIELDS(X)                                                                \
-    /* The palette read or to write (blue, green, red entries); empty means none. */               \
-    X(std::vector<TImgRGB>, Palette, {})                                                           \
-    X(Integer, BitsPerSample, 8)                                                                   \
-    X(Integer, SamplesPerPixel, 3)                                                                 \
-    X(Integer, Width, 0)                                                                           \
-    X(Integer, Height, 0)                                                                          \
-    /* Reading: the orientation the file records (orientation.h), 1 when none; the picture read */ \
-    /* is already upright and Width and Height are its upright size. */                            \
-    X(Integer, Orientation, 1)                                                                     \
-    /* 0: the picture states no resolution. */                                                     \
-    X(Integer, DpiX, 0)                                                                            \
-    X(Integer, DpiY, 0)                                                                            \
-    X(Integer, FileType, ioUnknown)                                                                \
-    /* The file last read; empty after reading a stream. */                                        \
-    X(std::string, FileName, {})                                                                   \
-    /* Reading: the file holds transparency (an alpha channel, a transparent colour) that the */   \
-    /* picture shows laid over a background. */                                                    \
-    X(bool, FileTransparent, false)                                                                \
-    X(Byte, TIFFCompression, ioTIFF_UNCOMPRESSED)                                                  \
-    X(Byte, TIFFPhotometInterpret, ioTIFF_RGB)                                                     \
-    X(Integer, TIFFPlanarConf, 1)                                                                  \
-    X(Integer, TIFFXPos, 0)                                                                        \
-    X(Integer, TIFFYPos, 0)                                                                        \
-    X(std::string, TIFFDocumentName, {})                                                           \
-    X(std::string, TIFFImageDescription, {})                                                       \
-    X(std::string, TIFFPageName, {})                                                               \
-    X(Integer, TIFFPageNumber, 0)                                                                  \
-    X(Integer, TIFFTotalPages, 0)                                                                  \
-    X(std::string, GIFVersion, "GIF89a")                                                           \
-    X(Integer, GIFXPos, 0)                                                                         \
-    X(Integer, GIFYPos, 0)                                                                         \
-    /* Hundredths of a second. */                                                                  \
-    X(Integer, GIFDelayTime, 0)                                                                    \
-    X(bool, GIFTransparent, false)                                                                 \
-    X(TImgRGB, GIFTranspColor, {})                                                                 \
-    X(bool, GIFInterlaced, false)                                                                  \
-    X(Integer, GIFWinWidth, 0)                                                                     \
-    X(Integer, GIFWinHeight, 0)                                                                    \
-    X(TImgRGB, GIFBackground, {})                                                                  \
-    X(Integer, GIFRatio, 0)                                                                        \
-    /* The frame's disposal method (bits 2-4 of its graphic control extension): 0 none given, */   \
-    /* 1 left in place, 2 restored to the background, 3 restored to what was there before. */      \
-    X(Integer, GIFDisposal, 2)                                                                     \
-    /* How often the animation repeats as the file's looping application extension says (0 for */  \
-    /* ever); -1 when the file has none, and then none is written. */                              \
-    X(Integer, GIFLoopCount, -1)                                                                   \
-    X(Byte, JPEGColorSpace, ioJPEG_YCbCr)                                                          \
-    /* Reading a JPEG sets the quality and the chroma sampling to the file's own (the quality */   \
-    /* estimated from its quantisation tables), so that it is written again as it came. */         \
-    X(Integer, JPEGQuality, 50)                                                                    \
-    /* The luminance's horizontal and vertical sampling factors against the colours' in YCbCr */   \
-    /* files: 2 and 2 is 4:2:0 (the library's), 2 and 1 is 4:2:2, 1 and 1 is 4:4:4. */             \
-    X(Integer, JPEGSamplingH, 2)                                                                   \
-    X(Integer, JPEGSamplingV, 2)                                                                   \
-    X(Byte, JPEGDCTMethod, ioJPEG_ISLOW)                                                           \
-    X(bool, JPEGOptimalHuffman, false)                                                             \
-    X(Integer, JPEGSmooth, 0)                                                                      \
-    X(bool, JPEGProgressive, false)                                                                \
-    /* The file's Exif block (an APP1 segment's data after its length), written again into a */    \
-    /* JPEG saved of the picture with its orientation 1, the pixels being upright. */              \
-    X(std::vector<Byte>, JPEGExif, {})                                                             \
-    X(Integer, PCXVersion, 5)                                                                      \
-    /* 0 uncompressed, 1 run-length. */                                                            \
-    X(Byte, PCXCompression, 1)                                                                     \
-    X(Byte, BMPVersion, ioBMP_BM3)                                                                 \
-    /* 0 uncompressed, 1 run-length. */                                                            \
-    X(Byte, BMPCompression, 0)                                                                     \
-    X(Integer, CURXHotSpot, 0)                                                                     \
-    X(Integer, CURYHotSpot, 0)                                                                     \
-    X(bool, PNGInterlaced, false)                                                                  \
-    /* The file's background chunk, and the one written. */                                        \
-    X(TImgRGB, PNGBackground, {})                                                                  \
-    X(Byte, PNGFilter, ioPNG_FILTER_NONE)                                                          \
-    X(Integer, PNGCompression, 5)                                                                  \
-    X(Integer, TGAXPos, 0)                                                                         \
-    X(Integer, TGAYPos, 0)                                                                         \
-    X(bool, TGACompressed, true)                                                                   \
-    X(std::string, TGADescriptor, {})                                                              \
-    X(std::string, TGAAuthor, {})                                                                  \
-    /* The file's date; 0 for none, and then a file is written with the day it is written. */      \
-    X(TDateTime, TGADate, 0)                                                                       \
-    X(std::string, TGAImageName, {})                                                               \
-    X(TImgRGB, TGABackground, {})                                                                  \
-    X(double, TGAAspectRatio, 1.0)                                                                 \
-    X(double, TGAGamma, 2.2)                                                                       \
+#define LUMORA_IO_PICTURE_FIELDS(X)                                                                 \
+    /* The palette read or to write (blue, green, red entries); empty means none. */                \
+    X(std::vector<TImgRGB>, Palette, {})                                                            \
+    X(Integer, BitsPerSample, 8)                                                                    \
+    X(Integer, SamplesPerPixel, 3)                                                                  \
+    X(Integer, Width, 0)                                                                            \
+    X(Integer, Height, 0)                                                                           \
+    /* Reading: the orientation the file records (orientation.h), 1 when none; the picture read */  \
+    /* is already upright and Width and Height are its upright size. */                             \
+    X(Integer, Orientation, 1)                                                                      \
+    /* 0: the picture states no resolution. */                                                      \
+    X(Integer, DpiX, 0)                                                                             \
+    X(Integer, DpiY, 0)                                                                             \
+    X(Integer, FileType, ioUnknown)                                                                 \
+    /* The file last read; empty after reading a stream. */                                         \
+    X(std::string, FileName, {})                                                                    \
+    /* Reading: what the file holds besides the picture's pixels, as its reader saw it (what a */   \
+    /* save over the file keeps of it: save_keeps.h). Pixels the file leaves transparent (by an */  \
+    /* alpha channel, a transparent colour or an icon's mask), which the picture shows laid over */ \
+    /* a background; with only the parameters read, a channel or colour that can. */                \
+    X(bool, FileTransparent, false)                                                                 \
+    /* The pictures the file holds in all: its pages, frames or an icon's entries. */               \
+    X(Integer, FilePictures, 1)                                                                     \
+    /* A colour profile (ICC). */                                                                   \
+    X(bool, FileColourProfile, false)                                                               \
+    /* Comments or descriptions: a GIF's comment blocks, a JPEG's comment segments, a PNG's */      \
+    /* texts a person writes (a comment, a title, an author ...), a TIFF's document name, */        \
+    /* description or page name, a Targa file's identification, author or image name. */            \
+    X(bool, FileComments, false)                                                                    \
+    X(Byte, TIFFCompression, ioTIFF_UNCOMPRESSED)                                                   \
+    X(Byte, TIFFPhotometInterpret, ioTIFF_RGB)                                                      \
+    X(Integer, TIFFPlanarConf, 1)                                                                   \
+    X(Integer, TIFFXPos, 0)                                                                         \
+    X(Integer, TIFFYPos, 0)                                                                         \
+    X(std::string, TIFFDocumentName, {})                                                            \
+    X(std::string, TIFFImageDescription, {})                                                        \
+    X(std::string, TIFFPageName, {})                                                                \
+    X(Integer, TIFFPageNumber, 0)                                                                   \
+    X(Integer, TIFFTotalPages, 0)                                                                   \
+    X(std::string, GIFVersion, "GIF89a")                                                            \
+    X(Integer, GIFXPos, 0)                                                                          \
+    X(Integer, GIFYPos, 0)                                                                          \
+    /* Hundredths of a second. */                                                                   \
+    X(Integer, GIFDelayTime, 0)                                                                     \
+    X(bool, GIFTransparent, false)                                                                  \
+    X(TImgRGB, GIFTranspColor, {})                                                                  \
+    X(bool, GIFInterlaced, false)                                                                   \
+    X(Integer, GIFWinWidth, 0)                                                                      \
+    X(Integer, GIFWinHeight, 0)                                                                     \
+    X(TImgRGB, GIFBackground, {})                                                                   \
+    X(Integer, GIFRatio, 0)                                                                         \
+    /* The frame's disposal method (bits 2-4 of its graphic control extension): 0 none given, */    \
+    /* 1 left in place, 2 restored to the background, 3 restored to what was there before. */       \
+    X(Integer, GIFDisposal, 2)                                                                      \
+    /* How often the animation repeats as the file's looping application extension says (0 for */   \
+    /* ever); -1 when the file has none, and then none is written. */                               \
+    X(Integer, GIFLoopCount, -1)                                                                    \
+    X(Byte, JPEGColorSpace, ioJPEG_YCbCr)                                                           \
+    /* Reading a JPEG sets the quality and the chroma sampling to the file's own (the quality */    \
+    /* estimated from its quantisation tables), so that it is written again as it came. */          \
+    X(Integer, JPEGQuality, 50)                                                                     \
+    /* The luminance's horizontal and vertical sampling factors against the colours' in YCbCr */    \
+    /* files: 2 and 2 is 4:2:0 (the library's), 2 and 1 is 4:2:2, 1 and 1 is 4:4:4. */              \
+    X(Integer, JPEGSamplingH, 2)                                                                    \
+    X(Integer, JPEGSamplingV, 2)                                                                    \
+    X(Byte, JPEGDCTMethod, ioJPEG_ISLOW)                                                            \
+    X(bool, JPEGOptimalHuffman, false)                                                              \
+    X(Integer, JPEGSmooth, 0)                                                                       \
+    X(bool, JPEGProgressive, false)                                                                 \
+    /* The file's Exif block (an APP1 segment's data after its length), written again into a */     \
+    /* JPEG saved of the picture with its orientation 1, the pixels being upright. */               \
+    X(std::vector<Byte>, JPEGExif, {})                                                              \
+    /* The file's colour profile (ICC), written again into a JPEG saved of the picture. */          \
+    X(std::vector<Byte>, JPEGICCProfile, {})                                                        \
+    X(Integer, PCXVersion, 5)                                                                       \
+    /* 0 uncompressed, 1 run-length. */                                                             \
+    X(Byte, PCXCompression, 1)                                                                      \
+    X(Byte, BMPVersion, ioBMP_BM3)                                                                  \
+    /* 0 uncompressed, 1 run-length. */                                                             \
+    X(Byte, BMPCompression, 0)                                                                      \
+    X(Integer, CURXHotSpot, 0)                                                                      \
+    X(Integer, CURYHotSpot, 0)                                                                      \
+    X(bool, PNGInterlaced, false)                                                                   \
+    /* The file's background chunk, and the one written. */                                         \
+    X(TImgRGB, PNGBackground, {})                                                                   \
+    X(Byte, PNGFilter, ioPNG_FILTER_NONE)                                                           \
+    X(Integer, PNGCompression, 5)                                                                   \
+    X(Integer, TGAXPos, 0)                                                                          \
+    X(Integer, TGAYPos, 0)                                                                          \
+    X(bool, TGACompressed, true)                                                                    \
+    X(std::string, TGADescriptor, {})                                                               \
+    X(std::string, TGAAuthor, {})                                                                   \
+    /* The file's date; 0 for none, and then a file is written with the day it is written. */       \
+    X(TDateTime, TGADate, 0)                                                                        \
+    X(std::string, TGAImageName, {})                                                                \
+    X(TImgRGB, TGABackground, {})                                                                   \
+    X(double, TGAAspectRatio, 1.0)                                                                  \
+    X(double, TGAGamma, 2.2)                                                                        \
     X(bool, TGAGrayLevel, false)
 
 struct TIOPictureFields {

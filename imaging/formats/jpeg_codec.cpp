@@ -11,13 +11,17 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <jerror.h>
 #include <jpeglib.h>
+
+// After jpeglib.h: jerror.h numbers the messages by the library's version and build options, which
+// jconfig.h (through jpeglib.h) defines.
+#include <jerror.h>
 
 #include "imaging/bitmap_routines.h"
 #include "imaging/formats/codec_support.h"
@@ -30,6 +34,11 @@
 namespace {
 
 constexpr size_t kStreamBufferSize = 65536;
+// The most the library is handed at a time. With less than 512 bytes in hand for each block of
+// an MCU libjpeg-turbo takes its careful Huffman decoder, which warns of a code no table holds
+// ("bad Huffman code"); its fast one, taken with more in hand, decodes such a code as zero without
+// a word, so damage that leaves the scan's length as it was would pass unseen.
+constexpr size_t kLibraryWindow = 256;
 // Rows asked of the library per call: it hands back what it has, up to this many.
 constexpr Integer kRowBatch = 16;
 
@@ -57,6 +66,7 @@ TJpegError* ErrorOf(j_common_ptr Info) { return reinterpret_cast<TJpegError*>(In
 void JpegEmitMessage(j_common_ptr Info, int Level) {
     if (Level >= 0) return;
     switch (Info->err->msg_code) {
+        case JWRN_ARITH_BAD_CODE:
         case JWRN_BOGUS_PROGRESSION:
         case JWRN_EXTRANEOUS_DATA:
         case JWRN_HIT_MARKER:
@@ -98,6 +108,9 @@ struct TJpegSource {
     jpeg_source_mgr Mgr{};
     TStream* Stream = nullptr;
     JOCTET* Buffer = nullptr;
+    // The bytes read into Buffer, and how many of them the library has been handed.
+    size_t Held = 0;
+    size_t Handed = 0;
     bool StartOfFile = true;
     bool Ended = false;  // the data ended before the image's end marker
     std::exception_ptr* Thrown = nullptr;
@@ -109,26 +122,32 @@ void SourceInit(j_decompress_ptr Info) { SourceOf(Info)->StartOfFile = true; }
 
 boolean SourceFill(j_decompress_ptr Info) {
     TJpegSource* src = SourceOf(Info);
-    Int64 got = 0;
-    bool thrown = false;
-    try {
-        got = src->Stream->Read(src->Buffer, Int64(kStreamBufferSize));
-    } catch (...) {
-        *src->Thrown = std::current_exception();
-        thrown = true;
+    if (src->Handed >= src->Held) {
+        Int64 got = 0;
+        bool thrown = false;
+        try {
+            got = src->Stream->Read(src->Buffer, Int64(kStreamBufferSize));
+        } catch (...) {
+            *src->Thrown = std::current_exception();
+            thrown = true;
+        }
+        if (thrown) ERREXIT(Info, JERR_FILE_READ);
+        if (got <= 0) {
+            if (src->StartOfFile) ERREXIT(Info, JERR_INPUT_EMPTY);
+            // A premature end: the data ends with an inserted end-of-image marker, as a warning.
+            WARNMS(Info, JWRN_JPEG_EOF);
+            src->Ended = true;
+            src->Buffer[0] = 0xFF;
+            src->Buffer[1] = JPEG_EOI;
+            got = 2;
+        }
+        src->Held = size_t(got);
+        src->Handed = 0;
     }
-    if (thrown) ERREXIT(Info, JERR_FILE_READ);
-    if (got <= 0) {
-        if (src->StartOfFile) ERREXIT(Info, JERR_INPUT_EMPTY);
-        // A premature end: the data ends with an inserted end-of-image marker, as a warning.
-        WARNMS(Info, JWRN_JPEG_EOF);
-        src->Ended = true;
-        src->Buffer[0] = 0xFF;
-        src->Buffer[1] = JPEG_EOI;
-        got = 2;
-    }
-    src->Mgr.next_input_byte = src->Buffer;
-    src->Mgr.bytes_in_buffer = size_t(got);
+    const size_t window = std::min(kLibraryWindow, src->Held - src->Handed);
+    src->Mgr.next_input_byte = src->Buffer + src->Handed;
+    src->Mgr.bytes_in_buffer = window;
+    src->Handed += window;
     src->StartOfFile = false;
     return TRUE;
 }
@@ -147,10 +166,14 @@ void SourceSkip(j_decompress_ptr Info, long Count) {
 // At the end of the image the bytes read ahead go back, so the stream stands after the image.
 void SourceTerm(j_decompress_ptr Info) {
     TJpegSource* src = SourceOf(Info);
-    if (src->Mgr.bytes_in_buffer == 0) return;
+    // What the library holds unread and what it has not been handed yet (not the end marker put
+    // in for data that ended).
+    const size_t ahead = src->Ended ? 0 : src->Mgr.bytes_in_buffer + (src->Held - src->Handed);
+    if (ahead == 0) return;
     try {
-        src->Stream->Seek(-Int64(src->Mgr.bytes_in_buffer), soCurrent);
+        src->Stream->Seek(-Int64(ahead), soCurrent);
         src->Mgr.bytes_in_buffer = 0;
+        src->Held = src->Handed = 0;
     } catch (...) {
         *src->Thrown = std::current_exception();
     }
@@ -372,6 +395,40 @@ jpeg_saved_marker_ptr ExifMarkerOf(const jpeg_decompress_struct& Info) {
     return nullptr;
 }
 
+// The colour profile the APP2 segments hold ("ICC_PROFILE", a zero, the segment's number from 1
+// and their count, then its part of the profile), its parts in order; empty without one, or when
+// the segments do not make one whole (a part missing or twice).
+std::vector<Byte> ICCProfileOf(const jpeg_decompress_struct& Info, bool& Present) {
+    constexpr unsigned kHead = 14;
+    static const Byte kName[12] = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};
+    std::vector<jpeg_saved_marker_ptr> parts;
+    Present = false;
+    unsigned count = 0;
+    for (jpeg_saved_marker_ptr m = Info.marker_list; m; m = m->next) {
+        if (m->marker != JPEG_APP0 + 2 || m->data_length < kHead || std::memcmp(m->data, kName, 12) != 0) continue;
+        Present = true;
+        if (count == 0) {
+            count = m->data[13];
+            parts.assign(count, nullptr);
+        }
+        const unsigned n = m->data[12];
+        if (m->data[13] != count || n < 1 || n > count || parts[n - 1]) return {};
+        parts[n - 1] = m;
+    }
+    std::vector<Byte> profile;
+    for (jpeg_saved_marker_ptr m : parts) {
+        if (!m) return {};
+        profile.insert(profile.end(), m->data + kHead, m->data + m->data_length);
+    }
+    return profile;
+}
+
+bool HasComment(const jpeg_decompress_struct& Info) {
+    for (jpeg_saved_marker_ptr m = Info.marker_list; m; m = m->next)
+        if (m->marker == JPEG_COM) return true;
+    return false;
+}
+
 // The JPEG standard's example quantisation tables (natural order), which libjpeg scales by its
 // quality setting.
 constexpr Byte kStandardLuminance[DCTSIZE2] = {16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
@@ -510,6 +567,9 @@ void JPEGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
         jpeg_create_decompress(&info);
         info.src = &r.Source.Mgr;
         jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
+        jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
+        // Only that there are comments.
+        jpeg_save_markers(&info, JPEG_COM, 1);
         jpeg_read_header(&info, TRUE);
         info.mem->max_memory_to_use = MemoryLimit(info);
     });
@@ -537,6 +597,13 @@ void JPEGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
     const jpeg_saved_marker_ptr exif = ok ? ExifMarkerOf(info) : nullptr;
     const Integer orientation = exif ? ExifOrientation(exif->data, exif->data_length) : 1;
     if (exif) Params.JPEGExif.assign(exif->data, exif->data + exif->data_length);
+    // So is the colour profile; comments are not kept.
+    if (ok) {
+        bool profile = false;
+        Params.JPEGICCProfile = ICCProfileOf(info, profile);
+        Params.FileColourProfile = profile;
+        Params.FileComments = HasComment(info);
+    }
     if (ok) {
         Params.Width = Integer(info.output_width);
         Params.Height = Integer(info.output_height);
@@ -631,6 +698,7 @@ void JPEGEncodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, T
     std::vector<Byte> exif = Params.JPEGExif;
     if (exif.size() > 65533) exif.clear();
     ExifMarkUpright(exif.data(), exif.size());
+    const std::vector<Byte>& profile = Params.JPEGICCProfile;
     bool ok = JpegGuard(w.Err, [&] {
         jpeg_create_compress(&info);
         info.dest = &w.Destination.Mgr;
@@ -664,6 +732,7 @@ void JPEGEncodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, T
         if (Params.JPEGProgressive) jpeg_simple_progression(&info);
         jpeg_start_compress(&info, TRUE);
         if (!exif.empty()) jpeg_write_marker(&info, JPEG_APP0 + 1, exif.data(), unsigned(exif.size()));
+        if (!profile.empty()) jpeg_write_icc_profile(&info, profile.data(), unsigned(profile.size()));
     });
     if (ok && height > 0) {
         Progress.Factor = 100.0 / height;

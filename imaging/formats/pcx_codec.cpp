@@ -146,6 +146,9 @@ void DecodePCX(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, Int64 Le
     Params.Height = Integer(height);
     Params.DpiX = dpiX;
     Params.DpiY = dpiY;
+    // The fourth plane of 8 bits is alpha, which a save of the picture does not keep: reading the
+    // pixels, those it leaves not opaque tell (below).
+    Params.FileTransparent = planes == 4 && bits == 8 && ParamsOnly;
     if (ParamsOnly) {
         // The colour table of the parameters: the last 768 bytes of the data, when it has them.
         if (palette256Wanted && dataSize >= kPaletteSize) {
@@ -167,8 +170,6 @@ void DecodePCX(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, Int64 Le
         Progress.Fail("This PCX file's header is not valid.");
         return;
     }
-    // The fourth plane of 8 bits is alpha, which a save of the picture does not keep.
-    Params.FileTransparent = planes == 4 && bits == 8;
     if (!Bitmap) {
         Progress.Abort();
         return;
@@ -226,7 +227,10 @@ void DecodePCX(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, Int64 Le
                 const Byte* px = interleaved.data() + size_t(x) * size_t(step);
                 out[x] = ImgRGB(px[0], px[1], px[2]);
                 // The fourth plane is alpha: the pixel is laid over the background given.
-                if (planes == 4) out[x] = ImgOver(out[x], px[3], Params.PCXAlphaBackground);
+                if (planes == 4) {
+                    if (px[3] != 255) Params.FileTransparent = true;
+                    out[x] = ImgOver(out[x], px[3], Params.PCXAlphaBackground);
+                }
             }
         } else {
             for (Integer x = 0; x < w; ++x) {

@@ -14,12 +14,14 @@
 // held at full size.
 
 #include <png.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "framework/exceptions.h"
@@ -35,7 +37,13 @@ struct TPngContext {
     TStream* Stream = nullptr;
     bool* Aborting = nullptr;  // set on a reading error
     bool Failed = false;
+    // The library warned of damage it reads past: a chunk whose CRC does not match, or image
+    // data whose stream ends wrongly (its Adler-32 check, data after its end).
+    bool Damaged = false;
     std::exception_ptr Thrown;
+    // What the skipped chunks held: a colour profile, texts a person writes.
+    bool Profile = false;
+    bool Comments = false;
 };
 
 TPngContext* ContextOf(png_structp Png) { return static_cast<TPngContext*>(png_get_error_ptr(Png)); }
@@ -47,7 +55,13 @@ TPngContext* ContextOf(png_structp Png) { return static_cast<TPngContext*>(png_g
     png_longjmp(Png, 1);
 }
 
-void PngWarning(png_structp, png_const_charp) {}
+// Warnings are not shown; those of damage are kept: a CRC error in any chunk, and whatever the
+// library says of the image data's own chunks ("IDAT: incorrect data check", "IDAT: Extra
+// compressed data"), which it reads past as benign errors.
+void PngWarning(png_structp Png, png_const_charp Message) {
+    const std::string_view said = Message ? Message : "";
+    if (said.find("CRC error") != std::string_view::npos || said.substr(0, 4) == "IDAT") ContextOf(Png)->Damaged = true;
+}
 
 void PngRead(png_structp Png, png_bytep Data, size_t Length) {
     auto* ctx = static_cast<TPngContext*>(png_get_io_ptr(Png));
@@ -88,7 +102,10 @@ template <class TStep>
 
 // Pixels per metre <-> pixels per inch, rounded to the nearest with halves to even.
 Integer DpiFromPixelsPerMetre(png_uint_32 Ppm) { return Integer(std::nearbyint(Ppm / 100.0 * 2.54)); }
-png_uint_32 PixelsPerMetreFromDpi(Integer Dpi) { return png_uint_32(std::nearbyint(Dpi * 100 / 2.54)); }
+// A resolution past what the file's 31 bits hold (or below none) is held there.
+png_uint_32 PixelsPerMetreFromDpi(Integer Dpi) {
+    return png_uint_32(std::clamp(std::nearbyint(Dpi * 100.0 / 2.54), 0.0, 2147483647.0));
+}
 
 // Where pass P of the seven-pass interlace puts its pixels: rows RowStart + k * RowStep,
 // columns ColStart + k * ColStep.
@@ -103,16 +120,19 @@ inline Byte Compose(unsigned Fore, unsigned Alpha, unsigned Back) {
     return Byte((t + (t >> 8)) >> 8);
 }
 
-// Composes the pixels X0, X0 + Step, ... of a blue-green-red-alpha row onto Back.
-void ComposeRow(const png_byte* Source, TImgRGB* Dest, Integer Width, Integer X0, Integer Step,
-                const TImgRGB& Back) {
+// Composes the pixels X0, X0 + Step, ... of a blue-green-red-alpha row onto Back; true when one
+// of them is not opaque.
+bool ComposeRow(const png_byte* Source, TImgRGB* Dest, Integer Width, Integer X0, Integer Step, const TImgRGB& Back) {
+    unsigned all = 255;
     for (Integer x = X0; x < Width; x += Step) {
         const png_byte* p = Source + size_t(x) * 4;
         const unsigned a = p[3];
+        all &= a;
         Dest[x].b = Compose(p[0], a, Back.b);
         Dest[x].g = Compose(p[1], a, Back.g);
         Dest[x].r = Compose(p[2], a, Back.r);
     }
+    return all != 255;
 }
 
 // The factor a Width x Height picture is reduced by for the box BoxW x BoxH: the largest that
@@ -173,10 +193,38 @@ struct TPngWriteState {
 constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t(1) << 20;
 constexpr png_uint_32 kMaxCachedChunks = 64;
 
+// The texts a person writes, by the keywords the PNG standard gives them (not the software's
+// name nor a time).
+bool PersonsText(const png_byte* Data, size_t Length) {
+    static const char* const kKeywords[] = {"Title",      "Author",  "Description", "Copyright",
+                                            "Disclaimer", "Warning", "Source",      "Comment"};
+    const size_t n = std::find(Data, Data + Length, png_byte(0)) - Data;
+    for (const char* k : kKeywords)
+        if (std::strlen(k) == n && strncasecmp(k, reinterpret_cast<const char*>(Data), n) == 0) return true;
+    return false;
+}
+
+// Notes what the skipped ancillary chunks a save would not keep hold as they pass: a colour
+// profile, texts a person writes. Every other chunk is left to the library (0).
+int NoteSkippedChunk(png_structp Png, png_unknown_chunkp Chunk) {
+    auto* ctx = static_cast<TPngContext*>(png_get_user_chunk_ptr(Png));
+    const char* name = reinterpret_cast<const char*>(Chunk->name);
+    if (std::memcmp(name, "iCCP", 4) == 0) {
+        ctx->Profile = true;
+        return 1;
+    }
+    if (std::memcmp(name, "tEXt", 4) == 0 || std::memcmp(name, "zTXt", 4) == 0 || std::memcmp(name, "iTXt", 4) == 0) {
+        if (PersonsText(Chunk->data, Chunk->size)) ctx->Comments = true;
+        return 1;
+    }
+    return 0;
+}
+
 // The reader keeps only the chunks it uses: every other ancillary chunk (text, profiles, Exif,
-// suggested palettes, unknown ones) is skipped as it is read, whatever length it declares, so a
-// short file cannot make the library allocate and clear a large buffer. Images larger than any
-// bitmap a reader makes fail at their header. Called inside PngGuard.
+// suggested palettes, unknown ones) is skipped as it is read (a profile or a person's text only
+// noted), each held at most kMaxChunkBytes whatever length it declares, so a short file cannot
+// make the library allocate and clear a large buffer. Images larger than any bitmap a reader
+// makes fail at their header. Called inside PngGuard.
 void LimitReading(png_structp Png) {
     png_set_user_limits(Png, png_uint_32(ImgCodecMaxSide), png_uint_32(ImgCodecMaxSide));
     png_set_chunk_malloc_max(Png, kMaxChunkBytes);
@@ -184,6 +232,7 @@ void LimitReading(png_structp Png) {
     png_set_keep_unknown_chunks(Png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     static const png_byte kept[] = "bKGD\0pHYs\0";
     png_set_keep_unknown_chunks(Png, PNG_HANDLE_CHUNK_AS_DEFAULT, kept, 2);
+    png_set_read_user_chunk_fn(Png, png_get_error_ptr(Png), NoteSkippedChunk);
 }
 
 }  // namespace
@@ -257,7 +306,10 @@ void PNGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
     TImgRGB fileBack;
     if (FileBackground(png, info, depth, colorType, Params.Palette, fileBack)) Params.PNGBackground = fileBack;
     const bool transparent = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
-    Params.FileTransparent = transparent;
+    // Reading the pixels, those the alpha leaves not opaque tell (below).
+    Params.FileTransparent = transparent && ParamsOnly;
+    Params.FileColourProfile = ctx.Profile;
+    Params.FileComments = ctx.Comments;
     if (ParamsOnly) return;
 
     // Depth 1 without transparency stays 1-bit when it is black and white: grey, or a palette of
@@ -292,8 +344,9 @@ void PNGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
         ok = false;
         Progress.Fail("PNG files of this layout are not read.");
     }
-    // Whether the bitmap was made for the rows.
+    // Whether the bitmap was made for the rows, and whether a pixel of them is not opaque.
     bool made = false;
+    bool clear = false;
     if (ok && reduce > 1) {
         made = true;
         // Each row goes from the library (composed when transparent) straight into the blocks.
@@ -306,11 +359,11 @@ void PNGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
         ok = PngGuard(png, [&] {
             for (Integer y = 0; y < Integer(height) && !Progress.IsAborting(); ++y) {
                 png_read_row(png, row.data(), nullptr);
-                if (transparent) ComposeRow(row.data(), composed.data(), Integer(width), 0, 1, back);
+                if (transparent && ComposeRow(row.data(), composed.data(), Integer(width), 0, 1, back)) clear = true;
                 shrinker.AddRow(rgb);
                 Progress.Step();
             }
-            if (!Progress.IsAborting()) png_read_end(png, nullptr);
+            if (!Progress.IsAborting()) png_read_end(png, info);
         });
     } else if (ok) {
         ImgPrepareBitmap(Bitmap, oneBit ? pf1bit : pf24bit, Integer(width), Integer(height));
@@ -327,25 +380,33 @@ void PNGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
                     } else {
                         png_read_row(png, alphaRow.data(), nullptr);
                         if (passes == 1)
-                            ComposeRow(alphaRow.data(), reinterpret_cast<TImgRGB*>(line), Integer(width), 0, 1, back);
+                            clear |= ComposeRow(alphaRow.data(), reinterpret_cast<TImgRGB*>(line), Integer(width), 0, 1,
+                                                back);
                         else if (y >= kRowStart[pass] && (y - kRowStart[pass]) % kRowStep[pass] == 0)
-                            ComposeRow(alphaRow.data(), reinterpret_cast<TImgRGB*>(line), Integer(width),
-                                       kColStart[pass], kColStep[pass], back);
+                            clear |= ComposeRow(alphaRow.data(), reinterpret_cast<TImgRGB*>(line), Integer(width),
+                                                kColStart[pass], kColStep[pass], back);
                     }
                     Progress.Step();
                 }
             }
-            if (!Progress.IsAborting()) png_read_end(png, nullptr);
+            if (!Progress.IsAborting()) png_read_end(png, info);
         });
         // The library shows a set bit white: a white-then-black palette is shown the right way
         // round by inverting the bits.
         if (oneBit && whiteBlack) InvertBitmap1Bit(Bitmap);
     }
-    // The library's errors: data that ends, or data it cannot decode. The rows decoded before
+    Params.FileTransparent = clear;
+    // The chunks after the image data count too.
+    Params.FileColourProfile = ctx.Profile;
+    Params.FileComments = ctx.Comments;
+    // The library's errors: data that ends, or data it cannot decode; and the damage it warned of
+    // and read past (the picture is then whole, but not to be trusted). The rows decoded before
     // stay; a picture of none is refused.
     if (ctx.Failed)
         ImgFailPartRead(Progress, made ? Bitmap : nullptr, Progress.Done,
                         ImgBytesLeft(Stream) == 0 ? ImgCutShortText : ImgDamagedText);
+    else if (ok && ctx.Damaged && !Progress.IsAborting())
+        ImgFailPartRead(Progress, made ? Bitmap : nullptr, Progress.Done, ImgDamagedText);
     if (ctx.Thrown) std::rethrow_exception(ctx.Thrown);
 }
 

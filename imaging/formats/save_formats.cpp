@@ -34,14 +34,13 @@ Integer SaveFileTypeOfName(const std::string& FileName) {
     return entry ? entry->FileType : ioUnknown;
 }
 
+std::string SaveExtensionOfType(Integer FileType) {
+    for (const TSaveFormatExt& entry : kSaveFormats)
+        if (entry.FileType == FileType && !entry.RunLength) return entry.Ext;
+    return {};
+}
+
 bool RunLengthName(const std::string& FileName) {
     const TSaveFormatExt* entry = SaveFormatOfName(FileName);
     return entry && entry->RunLength;
-}
-
-std::vector<std::string> UnkeptBySave(const TIOPictureFields& Picture, Integer FileType) {
-    std::vector<std::string> lost;
-    if (Picture.FileTransparent && !(FileType == ioGIF && Picture.GIFTransparent)) lost.push_back("transparent areas");
-    if (!Picture.JPEGExif.empty() && FileType != ioJPEG) lost.push_back("camera data (Exif)");
-    return lost;
 }

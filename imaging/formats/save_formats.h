@@ -6,11 +6,8 @@
 
 #include <span>
 #include <string>
-#include <vector>
 
 #include "framework/types.h"
-
-struct TIOPictureFields;
 
 struct TSaveFormatExt {
     const char* Ext;  // lower-case, with its point
@@ -25,12 +22,8 @@ std::span<const TSaveFormatExt> SaveFormatExtensions();
 // The writer's file type for the extension of FileName's last part, compared lower-cased;
 // ioUnknown when no built-in writer takes it (the format registry may still have one).
 Integer SaveFileTypeOfName(const std::string& FileName);
+// The first extension the table gives the writer of FileType (".gif" ...); empty when no
+// built-in writer writes it.
+std::string SaveExtensionOfType(Integer FileType);
 // Whether FileName's extension asks its writer for run-length coding (".rle").
 bool RunLengthName(const std::string& FileName);
-
-// What the file a picture was read from holds that a save of the picture by the built-in writer of
-// FileType would not keep, in the words of the question before the file is written over:
-// "transparent areas" (an alpha channel or transparent colour the picture shows laid over a
-// background; a GIF keeps them where its transparent colour is still the picture's) and "camera
-// data (Exif)" (kept only by the JPEG writer). Empty when the save keeps everything.
-std::vector<std::string> UnkeptBySave(const TIOPictureFields& Picture, Integer FileType);

@@ -153,8 +153,12 @@ void DecodeTGA(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bool Par
     // extension area says they hold none; such pixels are laid over the background given, as a
     // PNG's are.
     const bool alpha = bits == 32 && (descriptor & 0x0F) == 8 && (attributes < 0 || attributes >= 3);
-    // What the alpha leaves transparent a save of the picture does not keep.
-    Params.FileTransparent = alpha;
+    // What the alpha leaves transparent a save of the picture does not keep: reading the pixels,
+    // those it leaves not opaque tell (below).
+    Params.FileTransparent = alpha && ParamsOnly;
+    // An identification of only zero bytes says nothing.
+    Params.FileComments =
+        id.find_first_not_of('\0') != std::string::npos || !Params.TGAAuthor.empty() || !Params.TGAImageName.empty();
 
     // The working palette starts as the 3-3-2 levels; the colour map's entries land from its
     // first index on, inside the 256 entries.
@@ -304,7 +308,11 @@ void DecodeTGA(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bool Par
                         pixels[size_t(x)] = TrueColour(raw.data() + size_t(x) * size_t(unitBytes), unitBytes);
                         break;
                 }
-                if (alpha) pixels[size_t(x)] = ImgOver(pixels[size_t(x)], raw[size_t(x) * 4 + 3], Params.TGAAlphaBackground);
+                if (alpha) {
+                    const Byte a = raw[size_t(x) * 4 + 3];
+                    if (a != 255) Params.FileTransparent = true;
+                    pixels[size_t(x)] = ImgOver(pixels[size_t(x)], a, Params.TGAAlphaBackground);
+                }
             }
             if (mirror) std::reverse(pixels.begin(), pixels.end());
             std::memcpy(row, pixels.data(), size_t(w) * 3);

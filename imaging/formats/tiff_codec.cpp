@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <zlib.h>
-
 #include "imaging/bitmap_rows.h"
 #include "imaging/formats/ccitt_codec.h"
 #include "imaging/formats/codec_support.h"
@@ -55,6 +53,7 @@ enum : Word {
     tagTileWidth = 322,
     tagTileLength = 323,
     tagSampleFormat = 339,
+    tagICCProfile = 34675,
 };
 
 enum : Word { ftByte = 1, ftAscii = 2, ftShort = 3, ftLong = 4, ftRational = 5, ftLong8 = 16, ftSLong8 = 17, ftIfd8 = 18 };
@@ -230,6 +229,7 @@ struct TTiffVars {
     std::vector<UInt64> StripOffsets, StripByteCounts;
     std::vector<UInt64> ColorMap;  // 3 x 2^bits values when present
     bool HasColorMap = false;
+    bool HasICCProfile = false;
     bool CountTooLarge = false;  // an entry read declares more values than the whole file holds
 };
 
@@ -287,6 +287,10 @@ TTiffVars ReadVars(TTiffFile& File, const std::vector<TEntry>& Entries) {
         case tagColorMap:
             v.ColorMap = r.Numbers(e, 3 * 65536);
             v.HasColorMap = true;
+            break;
+        case tagICCProfile:
+            v.HasICCProfile = e.Count > 0;
+            read = false;  // never read: only its presence counts
             break;
         default: read = false; break;
         }
@@ -348,22 +352,6 @@ bool UndoesPredictor(const TTiffVars& V) {
     return !Predicts(V) || V.Predictor == 1 || (V.Predictor == 2 && (V.Bits == 8 || V.Bits == 16));
 }
 
-// The inflated bytes of a Deflate strip, at most Most of them: as many as the data gives before it
-// ends or goes wrong.
-std::vector<Byte> Inflate(const std::vector<Byte>& Data, size_t Size, Int64 Most) {
-    std::vector<Byte> out(static_cast<size_t>(std::max<Int64>(Most, 0)));
-    z_stream z{};
-    if (out.empty() || inflateInit(&z) != Z_OK) return {};
-    z.next_in = const_cast<Byte*>(Data.data());
-    z.avail_in = uInt(std::min<size_t>(Size, 0xFFFFFFFFu));
-    z.next_out = out.data();
-    z.avail_out = uInt(std::min<size_t>(out.size(), 0xFFFFFFFFu));
-    while (z.avail_out > 0 && inflate(&z, Z_NO_FLUSH) == Z_OK) {}
-    out.resize(size_t(z.total_out));
-    inflateEnd(&z);
-    return out;
-}
-
 // PackBits data read across rows: a run or literal block may go on into the next row.
 class TPackBitsReader {
 public:
@@ -421,8 +409,13 @@ class TStripRows {
 public:
     TStripRows(const TTiffVars& V, std::vector<Byte> Data, Int64 RowLength, Int64 Rows, TTIFFLZWDecompress LZW)
         : FVars(V), FData(std::move(Data)), FRowLength(RowLength), FLZW(LZW), FPackBits(nullptr, 0) {
-        // Deflate data is inflated whole (as far as the strip's rows go) and read as rows of bytes.
-        if (IsDeflate(V.Compression)) FData = Inflate(FData, FData.size(), Rows * RowLength);
+        // Deflate data is inflated whole (as far as the strip's rows go) and read as rows of bytes;
+        // how its stream ended is known before the first row.
+        if (IsDeflate(V.Compression)) {
+            std::vector<Byte> inflated;
+            FInflateEnd = ImgInflate(FData.data(), FData.size(), Rows * RowLength, inflated);
+            FData = std::move(inflated);
+        }
         FDataSize = FData.size();
         FData.push_back(0);  // never an empty buffer: the LZW decoder takes its address
         // Fill order 2 stores the bits of each byte least significant first; the fax decoders
@@ -486,6 +479,10 @@ public:
 
     bool IsFax() const { return IsFaxCompression(FVars.Compression); }
 
+    // Whether the strip's coded data did not end as its coding ends (a Deflate stream with data
+    // no coder writes, a check that does not match, or no end): its rows are not to be trusted.
+    bool EndedBadly() const { return FInflateEnd != TImgInflateEnd::Whole; }
+
     // Whether the strip's LZW data ended before the rows given (known of the program's own
     // decoder, which gives zeros for them).
     bool EndedShort() const { return FLZW == &TiffLZWDecode && TiffLZWDecodeShort(FState); }
@@ -512,6 +509,7 @@ private:
     size_t FDataSize = 0;
     Int64 FRowLength;
     TTIFFLZWDecompress FLZW;
+    TImgInflateEnd FInflateEnd = TImgInflateEnd::Whole;
     void* FState = nullptr;
     size_t FPos = 0;
     Int64 FBit = 0;
@@ -914,6 +912,8 @@ void DecodePage(TBitmap* Bitmap, TTiffFile& file, Int64 Directory, TIOParamsVals
     p.TIFFPageName = v.PageName;
     p.TIFFPageNumber = v.PageNumber;
     p.TIFFTotalPages = v.TotalPages;
+    p.FileColourProfile = v.HasICCProfile;
+    p.FileComments = !v.DocumentName.empty() || !v.ImageDescription.empty() || !v.PageName.empty();
     if (v.HasColorMap)
         p.Palette = PaletteOf(v);
     else
@@ -1047,6 +1047,13 @@ void DecodePage(TBitmap* Bitmap, TTiffFile& file, Int64 Directory, TIOParamsVals
             ImgFailPartRead(Progress, Bitmap, first + rows, ImgCutShortText);
             return;
         }
+        // A strip whose stream ended in error gave its rows, but they are not the picture's: the
+        // read stops after them, saying why.
+        if (std::any_of(sources.begin(), sources.end(), [](const auto& s) { return s->EndedBadly(); })) {
+            r = rows;
+            stop();
+            return;
+        }
     }
 }
 
@@ -1072,6 +1079,7 @@ void DecodeTIFF(TBitmap* Bitmap, TStream* Stream, Integer& PageCount, TIOParamsV
         return;
     }
     Integer orientation = 1;
+    Params->FilePictures = PageCount;
     DecodePage(Bitmap, file, pages[size_t(Params->TIFFImageIndex)], *Params, Progress, ParamsOnly, orientation);
     ImgOrientUpright(Bitmap, orientation);
 }

@@ -5,20 +5,26 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "framework/file_utils.h"
+#include "framework/testing/child_run.h"
 #include "framework/tests/scratch_folder.h"
 
 // A new folder (with a trailing "/") on another file system than Near: under /dev/shm when that
@@ -64,11 +70,12 @@ inline int WithTmpfs(const std::string& Folder, int SizeKiB, const std::function
 // SizeKiB at Folder (read-only with ReadOnly), mounted before the program starts, and
 // Variable=Folder in its environment.
 // A test that has started the toolkit cannot go on in a forked copy (its threads are not there),
-// so the child only mounts and starts the program afresh. Answers the program's exit status as
-// WithTmpfs does.
-inline int RunTestsWithTmpfs(const std::string& Folder, int SizeKiB, const std::string& Filter,
-                             const std::string& Variable, bool ReadOnly = false) {
-    // Everything the child needs is made before the fork.
+// so the child only mounts and starts the program afresh. Answers whether the child ran, some case
+// of it passing (framework/testing/child_run.h), or nothing when the system refuses a private mount.
+inline std::optional<testing::AssertionResult> RunTestsWithTmpfs(const std::string& Folder, int SizeKiB,
+                                                                 const std::string& Filter, const std::string& Variable,
+                                                                 bool ReadOnly = false) {
+    // Everything the child needs is made before the fork; what it prints goes to a file of ours.
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string filter = "--gtest_filter=" + Filter;
     const std::string setting = Variable + "=" + Folder;
@@ -77,13 +84,24 @@ inline int RunTestsWithTmpfs(const std::string& Folder, int SizeKiB, const std::
     environment.push_back(const_cast<char*>(setting.c_str()));
     environment.push_back(nullptr);
     char* args[] = {const_cast<char*>(self.c_str()), const_cast<char*>(filter.c_str()), nullptr};
-    return WithTmpfs(
+    std::string log = (std::filesystem::temp_directory_path() / "lumora-child-XXXXXX").string();
+    const int out = mkostemp(log.data(), O_CLOEXEC);
+    if (out < 0) return testing::AssertionFailure() << "no file for the child's output: " << std::strerror(errno);
+    const int status = WithTmpfs(
         Folder, SizeKiB,
         [&] {
+            dup2(out, STDOUT_FILENO);
+            dup2(out, STDERR_FILENO);
             execve(self.c_str(), args, environment.data());
             return 127;
         },
         ReadOnly);
+    close(out);
+    std::ifstream in(log, std::ios::binary);
+    const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    unlink(log.c_str());
+    if (status < 0) return std::nullopt;
+    return childrun::Ran(status, output);
 }
 
 class FileTest : public ScratchFolderTest {

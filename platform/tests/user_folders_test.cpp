@@ -2,11 +2,13 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "framework/file_utils.h"
+#include "framework/testing/child_run.h"
 #include "framework/testing/skips.h"
 #include "framework/testing/tool_run.h"
 #include "framework/tests/scratch_folder.h"
@@ -74,12 +76,16 @@ TEST_F(PrivateFolders, APrivateFolderIsARealFolderOfTheUsersOwnThatNoOneElseMayE
     std::ofstream(dir_ + "file") << "x";
     EXPECT_FALSE(MakePrivateFolder(dir_ + "file"));
     EXPECT_FALSE(MakePrivateFolder(dir_ + "file/below"));
-    // A folder of another user's (only root can make one here).
+    // A folder of another user's: one given away here (which only root can), else one of root's.
+    std::string theirs = "/usr/";
     if (geteuid() == 0) {
-        ASSERT_TRUE(ForceDirectories(dir_ + "theirs"));
-        ASSERT_EQ(chown((dir_ + "theirs").c_str(), 65534, 65534), 0);
-        EXPECT_FALSE(MakePrivateFolder(dir_ + "theirs"));
+        theirs = dir_ + "theirs";
+        ASSERT_TRUE(ForceDirectories(theirs));
+        ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
     }
+    errno = 0;
+    EXPECT_FALSE(MakePrivateFolder(theirs));
+    EXPECT_EQ(errno, EPERM);
 }
 
 TEST_F(PrivateFolders, TheTemporaryFolderOfTheProcessIsUnguessableAndGoesWithIt) {
@@ -98,7 +104,7 @@ TEST_F(PrivateFolders, TheTemporaryFolderOfTheProcessIsUnguessableAndGoesWithIt)
     const std::string self = "/proc/" + std::to_string(getpid()) + "/exe";
     const testtools::TToolRun run = testtools::RunTool(std::string(kPrivateChild) + "=1 TMPDIR='" + dir_ + "' " + self +
                                                        " --gtest_filter='PrivateFolders.Child*' 2>&1");
-    ASSERT_EQ(run.Status, 0) << run.Output;
+    ASSERT_TRUE(childrun::Ran(run.Status, run.Output, 1));
     const size_t at = run.Output.find("folder=");
     ASSERT_NE(at, std::string::npos) << run.Output;
     const std::string childs = run.Output.substr(at + 7, run.Output.find('\n', at) - at - 7);

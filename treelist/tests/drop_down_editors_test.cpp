@@ -417,6 +417,32 @@ TEST_F(DateEdit, ADateShowsItsTimeOnlyWithoutAMask) {
     EXPECT_EQ(editor->DateText(day), "29.02.24");
 }
 
+// The editor's check reads what the short date format writes, which grows with the format's
+// tokens and no faster, up to the longest format there can be; the formats that made one check
+// take seconds (each token naming the format itself) are refused and the editor keeps its own.
+TEST_F(DateEdit, TheCheckGrowsWithTheFormatsTokensUpToTheLongestFormat) {
+    const TDateTime day = EncodeDate(2024, 9, 25);
+    for (int repeats : {1, 2, 5}) {
+        std::string format;
+        for (int i = 0; i < repeats; ++i) format += "dddd d MMMM yyyy ";  // 8 tokens
+        SCOPED_TRACE(format);
+        FormatSettings.ShortDateFormat = format;
+        const std::string shown = editor->DateText(day);
+        EXPECT_EQ(shown.size(), size_t(repeats) * std::string("Wednesday 25 September 2024 ").size());
+        host->Text = "";
+        Open();
+        editor->SetText(shown);
+        editor->SetModified(true);
+        editor->ValidateEdit();
+        EXPECT_EQ(editor->GetText(), shown);
+    }
+    FormatSettings.ShortDateFormat = "d.M.yy";
+    for (const std::string& format : {std::string(119, 'c'), std::string(150, 'C')}) {
+        EXPECT_THROW(FormatSettings.ShortDateFormat = format, EConvertError);
+        EXPECT_EQ(editor->DateText(day), "25.09.24");
+    }
+}
+
 TEST_F(DateEdit, AnUnreadableDateFallsBackOrRaisesAndClosingKeepsTheCell) {
     const std::string today = Dmy(Date());
     struct Case {

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "framework/testing/child_run.h"
 #include "framework/testing/skips.h"
 #include "tree_list_input_fixture.h"
 
@@ -71,6 +72,5 @@ TEST(ClipboardOracle, XclipReadsTheCopiedBytes) {
     ASSERT_NE(f, nullptr);
     const std::string output = ReadAll(f);
     const int status = pclose(f);
-    EXPECT_EQ(status, 0) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    EXPECT_TRUE(childrun::Ran(status, output, 1));
 }

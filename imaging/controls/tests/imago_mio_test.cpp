@@ -355,11 +355,14 @@ TEST_F(ImagoMIOAviTest, FilesThatCannotBeReadSetTheFlag) {
     }
 }
 
-// Images of another size than the first repeat the last image written; every frame has the first
-// image's format; the frame rate is the first image's delay.
+// Every frame has the first image's size and format and the frame rate is the first image's
+// delay; an image of another size is fitted into the video (scaled with its sides in proportion,
+// centred on black), never replaced by another frame.
 TEST_F(ImagoMIOAviTest, SavesEveryFrameInTheFirstImagesSizeAndFormat) {
     Add(2, 20, 10, 0);
-    Add(1, 10, 10, 2);
+    Add(1, 10, 10, 2);  // fits as it is, with black at the sides
+    Add(1, 20, 40, 3);  // halved, with black at the sides
+    Add(1, 40, 10, 4);  // halved, with black above and below
     Bmp mono = Make1(20, 10, [](Integer x, Integer) { return x % 2 == 0; });
     View->SetImage(View->AppendImage(), mono.get());
     View->SetImageDelay(0, 125);
@@ -368,18 +371,41 @@ TEST_F(ImagoMIOAviTest, SavesEveryFrameInTheFirstImagesSizeAndFormat) {
     View->Clear();
     IO->LoadFromFile(File("out.avi"));
     ASSERT_FALSE(IO->GetAborting());
-    ASSERT_EQ(View->ImageCount(), 4);
+    ASSERT_EQ(View->ImageCount(), 6);
     EXPECT_EQ(View->GetImageDelay(0), 125);
     EXPECT_TRUE(Shows(0, 0));
     EXPECT_TRUE(Shows(1, 1));
-    EXPECT_TRUE(Shows(2, 1));
-    TBitmap* last = View->GetImageBitmap(3);
+    // Each fitted frame: inside the box the image's own pixels (its red is the pattern's, the same
+    // all over, within the resampling's rounding, far from any other image's; a 10 x 10 image is
+    // unscaled), black around it.
+    struct Fitted {
+        Integer Frame, Left, Top, Width, Height;
+    } fitted[] = {{2, 5, 0, 10, 10}, {3, 7, 0, 5, 10}, {4, 0, 2, 20, 5}};
+    for (const Fitted& f : fitted) {
+        SCOPED_TRACE(f.Frame);
+        TBitmap* frame = View->GetImageBitmap(f.Frame);
+        ASSERT_EQ(frame->GetWidth(), 20);
+        ASSERT_EQ(frame->GetHeight(), 10);
+        for (Integer y = 0; y < 10; ++y)
+            for (Integer x = 0; x < 20; ++x) {
+                const bool inside = x >= f.Left && x < f.Left + f.Width && y >= f.Top && y < f.Top + f.Height;
+                const TImgRGB p = Px(frame, x, y);
+                if (!inside)
+                    EXPECT_EQ(p, ImgRGB(0, 0, 0)) << x << "," << y;
+                else if (f.Frame == 2)
+                    EXPECT_EQ(p, Pattern(2, x - f.Left, y)) << x << "," << y;
+                else
+                    EXPECT_NEAR(p.r, 40 * f.Frame + 20, 4) << x << "," << y;
+            }
+        View->ReleaseImageBitmap(f.Frame);
+    }
+    TBitmap* last = View->GetImageBitmap(5);
     EXPECT_EQ(last->GetPixelFormat(), pf24bit);
     EXPECT_EQ(Px(last, 0, 0), ImgRGB(255, 255, 255));
     EXPECT_EQ(Px(last, 1, 0), ImgRGB(0, 0, 0));
-    View->ReleaseImageBitmap(3);
-    EXPECT_EQ(IO->GetFrameParams(3)->BitsPerSample, 8);
-    EXPECT_EQ(IO->GetFrameParams(3)->SamplesPerPixel, 3);
+    View->ReleaseImageBitmap(5);
+    EXPECT_EQ(IO->GetFrameParams(5)->BitsPerSample, 8);
+    EXPECT_EQ(IO->GetFrameParams(5)->SamplesPerPixel, 3);
 }
 
 TEST_F(ImagoMIOAviTest, SavesMotionJPEGWhenChosen) {

@@ -9,7 +9,8 @@
 #include <string>
 
 #include "framework/testing/skips.h"
-#include "imaging/formats/save_formats.h"
+#include "imaging/formats/save_keeps.h"
+#include "imaging/formats/tests/gif_test_support.h"
 #include "imaging/formats/tests/oracle.h"
 #include "imaging/formats/tests/picture_start_check.h"
 
@@ -17,6 +18,7 @@ namespace {
 
 TEST(FileTransparency, EveryReaderOfAlphaSaysItsFileHoldsTransparency) {
     if (!oracle::HaveTool("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+    giftest::TInstalledCoders coders;
     const char* tmp = std::getenv("TMPDIR");
     const std::string base = std::string(tmp ? tmp : "/tmp") + "/file-transparency-" + std::to_string(getpid()) + "-";
     const std::string clear = "-size 6x4 xc:none -fill red -draw 'rectangle 0,0 2,3' ";
@@ -30,6 +32,10 @@ TEST(FileTransparency, EveryReaderOfAlphaSaysItsFileHoldsTransparency) {
     } cases[] = {
         {"clear.png", clear + "PNG32:", true},
         {"opaque.png", opaque + "PNG24:", false},
+        // An alpha channel that leaves every pixel opaque holds no transparency.
+        {"opaque-alpha.png", opaque + "PNG32:", false},
+        {"clear.gif", clear + "GIF:", true},
+        {"opaque.gif", opaque + "GIF:", false},
         {"clear.bmp", clear + "BMP:", true},
         {"opaque.bmp", opaque + "-type TrueColor BMP:", false},
         {"clear.tga", clear + "TGA:", true},
@@ -48,8 +54,10 @@ TEST(FileTransparency, EveryReaderOfAlphaSaysItsFileHoldsTransparency) {
         EXPECT_FALSE(io.IO->GetAborting()) << io.IO->GetLoadFailure();
         const TIOParamsVals& params = *io.IO->GetParams();
         EXPECT_EQ(params.FileTransparent, c.Transparent);
-        // Saved as the same kind of file, the opaque picture loses what the file held.
-        EXPECT_EQ(!UnkeptBySave(params, params.FileType).empty(), c.Transparent);
+        // Saved as the same kind of file, the opaque picture loses what the file held; a GIF
+        // keeps its transparent colour, and so its transparent pixels.
+        EXPECT_EQ(!UnkeptBySave(params, &io.Bitmap, {params.FileType}).empty(),
+                  c.Transparent && params.FileType != ioGIF);
         if (!c.Make.empty()) std::remove(file.c_str());
     }
 }

@@ -1,0 +1,64 @@
+#include "imaging/formats/save_keeps.h"
+
+#include "imaging/formats/gif_codec.h"
+#include "imaging/formats/io_params.h"
+
+namespace {
+
+Integer Flag(bool Held) {
+    return Held ? 1 : 0;
+}
+
+std::string MorePictures(const TIOPictureFields& P, Integer N) {
+    const char* kind = P.FileType == ioTIFF ? "page" : P.FileType == ioGIF ? "frame" : "picture";
+    return std::to_string(N) + " more " + kind + (N == 1 ? "" : "s");
+}
+
+// The writers keep only what the options they write with carry: the JPEG writer the file's Exif
+// block and a colour profile, the TIFF and Targa writers their own texts, the GIF writer the pixels
+// of exactly its transparent colour where that colour has a palette entry of its own.
+constexpr TFileFeature kFeatures[] = {
+    {"more pictures", [](const TIOPictureFields& P) { return P.FilePictures > 1 ? P.FilePictures - 1 : 0; },
+     MorePictures,
+     [](const TIOPictureFields&, const TIOPictureFields&, TBitmap*, const TSaveWriting& W) { return W.EveryPicture; }},
+    {"transparency", [](const TIOPictureFields& P) { return Flag(P.FileTransparent); },
+     [](const TIOPictureFields&, Integer) { return std::string("transparent areas"); },
+     [](const TIOPictureFields&, const TIOPictureFields& O, TBitmap* B, const TSaveWriting& W) {
+         return W.FileType == ioGIF && GIFWritesTransparency(B, O);
+     }},
+    {"Exif", [](const TIOPictureFields& P) { return Flag(!P.JPEGExif.empty()); },
+     [](const TIOPictureFields&, Integer) { return std::string("camera data (Exif)"); },
+     [](const TIOPictureFields& R, const TIOPictureFields& O, TBitmap*, const TSaveWriting& W) {
+         return W.FileType == ioJPEG && O.JPEGExif == R.JPEGExif;
+     }},
+    {"colour profile", [](const TIOPictureFields& P) { return Flag(P.FileColourProfile); },
+     [](const TIOPictureFields&, Integer) { return std::string("a colour profile"); },
+     [](const TIOPictureFields&, const TIOPictureFields& O, TBitmap*, const TSaveWriting& W) {
+         return W.FileType == ioJPEG && !O.JPEGICCProfile.empty();
+     }},
+    {"comments", [](const TIOPictureFields& P) { return Flag(P.FileComments); },
+     [](const TIOPictureFields&, Integer) { return std::string("comments"); },
+     [](const TIOPictureFields& R, const TIOPictureFields& O, TBitmap*, const TSaveWriting& W) {
+         if (W.FileType != R.FileType) return false;
+         if (W.FileType == ioTIFF)
+             return O.TIFFDocumentName == R.TIFFDocumentName && O.TIFFImageDescription == R.TIFFImageDescription &&
+                    O.TIFFPageName == R.TIFFPageName;
+         return W.FileType == ioTGA && O.TGADescriptor == R.TGADescriptor && O.TGAAuthor == R.TGAAuthor &&
+                O.TGAImageName == R.TGAImageName;
+     }},
+};
+
+}  // namespace
+
+std::span<const TFileFeature> FileFeatures() {
+    return kFeatures;
+}
+
+std::vector<std::string> UnkeptBySave(const TIOPictureFields& Read, const TIOPictureFields& Options, TBitmap* Bitmap,
+                                      const TSaveWriting& Writing) {
+    std::vector<std::string> lost;
+    for (const TFileFeature& f : kFeatures)
+        if (const Integer held = f.Held(Read); held > 0 && !f.Kept(Read, Options, Bitmap, Writing))
+            lost.push_back(f.Words(Read, held));
+    return lost;
+}
