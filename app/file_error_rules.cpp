@@ -89,10 +89,6 @@ std::string FileFailuresText(const std::vector<TFileFailure>& Failed, bool Savin
     return text;
 }
 
-std::string ListsSaveErrorText(const std::vector<TFileFailure>& Failed) {
-    return "Error encountered saving your Favourite Directory list." + FileFailuresText(Failed, true);
-}
-
 std::string StartupWriteErrorText(const std::vector<TFileFailure>& Failed) {
     return "Lumora could not write its files at start-up." + FileFailuresText(Failed, true) +
            "\n\nDescriptions, bookmark lists and folder lists may not be saved until this is mended.";

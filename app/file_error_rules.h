@@ -51,8 +51,6 @@ struct TFileFailure {
 // said once: "  The file, F, could not be saved.  Permission denied." or "  The files, F, G and H,
 // could not be removed.  Read-only file system."
 std::string FileFailuresText(const std::vector<TFileFailure>& Failed, bool Saving);
-// "Error encountered saving your Favourite Directory list.", followed by FileFailuresText.
-std::string ListsSaveErrorText(const std::vector<TFileFailure>& Failed);
 // What start-up could not write in the data folder, told once it is through: "Lumora could not
 // write its files at start-up.", FileFailuresText, and what that means for the user's data.
 std::string StartupWriteErrorText(const std::vector<TFileFailure>& Failed);

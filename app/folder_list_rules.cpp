@@ -1,6 +1,7 @@
 #include "app/folder_list_rules.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 bool AddRecentDestination(std::vector<std::string>& List, const std::string& Folder,
                           std::vector<std::string>* Dropped) {
@@ -68,6 +69,17 @@ std::vector<std::string> MergeRecentDestinations(const std::vector<std::string>&
     for (const std::string& folder : Disk)
         if (!folder.empty() && !removed(folder) && !Holds(merged, folder)) merged.push_back(folder);
     if (merged.size() > kMaxRecentDestinations) merged.resize(kMaxRecentDestinations);
+    return merged;
+}
+
+std::vector<std::string> MergeBookmarks(const std::vector<std::string>& Base, const std::vector<std::string>& Ours,
+                                        const std::vector<std::string>& Disk) {
+    // A list may hold thousands of bookmarks: looked up in sets.
+    const std::unordered_set<std::string> base(Base.begin(), Base.end());
+    std::unordered_set<std::string> held(Ours.begin(), Ours.end());
+    std::vector<std::string> merged = Ours;
+    for (const std::string& line : Disk)
+        if (!base.count(line) && held.insert(line).second) merged.push_back(line);
     return merged;
 }
 

@@ -28,6 +28,11 @@ std::vector<std::string> MergeFavourites(const std::vector<std::string>& Base, c
 std::vector<std::string> MergeRecentDestinations(const std::vector<std::string>& Base,
                                                  const std::vector<std::string>& Ours,
                                                  const std::vector<std::string>& Disk);
+// A bookmark list ("Default.bkmk"), whose lines may name a file twice: this copy's lines as they
+// are, then those the file gained since Base that this copy does not hold (another copy's
+// additions, and bookmarks the listing rules left out of this copy's table).
+std::vector<std::string> MergeBookmarks(const std::vector<std::string>& Base, const std::vector<std::string>& Ours,
+                                        const std::vector<std::string>& Disk);
 // The bookmark-file list ("bkmks.lst"): the lists MergeFavourites keeps, this copy's first in its
 // order (the list it shows comes first, and is shown at the next start), then the others' in the
 // file's order.

@@ -35,6 +35,7 @@
 #include "framework/std_controls.h"
 #include "framework/string_list.h"
 #include "framework/sysutils.h"
+#include "framework/timer.h"
 #include "imaging/controls/imago_mview.h"
 #include "imaging/dialogs/install_dialogs.h"
 #include "imaging/formats/gif_animation.h"
@@ -195,6 +196,7 @@ void TfrmMain::BuildComponents() {
         BuildMenus();
         BuildBookmarkControls();
         BuildFolderListControls();
+        BuildKeptListTimer();
         BindMediaControls();
         BindViewerWindowCommands();
         BindToolCommands();
@@ -458,6 +460,8 @@ void TfrmMain::Setup() {
         // 10. The remaining steps.
         Guarded("Error encountered on start up", [&] {
             CreateDescriptionsFile();
+            // Moves a run that ended left unfinished are completed before any list is shown.
+            CompleteJournaledMoves();
             Guarded("Start Up Error #12", [&] {
                 if (AllFormatRecordsEmpty() && FormatRecordHooks.ResetToDefaults) {
                     FormatRecordHooks.ResetToDefaults(true);
@@ -655,6 +659,8 @@ void TfrmMain::SetupApplicationDisplay() {
     State.DisplayReady = true;
     State.BlockOperations = true;
     GridControl->SetBlockOperations(true);
+    // What changed while start-up ran is written now that it is through.
+    if (!KeptListsChanged.empty()) KeptListTimer->SetEnabled(true);
 }
 
 void TfrmMain::showTipsOnStart() {
@@ -801,9 +807,9 @@ void TfrmMain::FormClose(TObject* Sender, TCloseAction& Action) {
     Screen->SetCursor(crHourGlass);
     deleteoldfiles();
     // Every list has its own guard, so one that cannot be written costs no other; one message
-    // tells of any, naming the files and why.
-    const std::vector<TFileFailure> unsaved = SaveDataFolderLists();
-    if (!unsaved.empty()) MessageDlg(ListsSaveErrorText(unsaved), mtWarning, {mbOK}, 0);
+    // tells of any, naming each list, its file and why.
+    const std::vector<std::pair<TKeptList, TFileFailure>> unsaved = SaveDataFolderLists();
+    if (!unsaved.empty()) MessageDlg(KeptListsSaveErrorText(unsaved), mtWarning, {mbOK}, 0);
     delete TempFileList;
     TempFileList = nullptr;
     if (Settings.SaveLastDirectory && !FDirTreePath.empty()) Settings.LastDir = FDirTreePath;
@@ -815,35 +821,6 @@ void TfrmMain::FormClose(TObject* Sender, TCloseAction& Action) {
     CloseAllSecondaryWindows();
     Guarded(nullptr, [&] { FreeKeptDialogs(); });
     Screen->SetCursor(crDefault);
-}
-
-std::vector<TFileFailure> TfrmMain::SaveDataFolderLists() {
-    std::vector<TFileFailure> failed;
-    // The list writer leaves its cause as the last OS error.
-    auto save = [&](const std::string& Name, const std::function<bool()>& Write) {
-        SetLastOSError(0);
-        if (!Write()) failed.push_back({GetFolder(4) + Name, DataFolderWriteError(GetLastOSError())});
-    };
-    save("favdir.txt", [this] { return SaveFavouriteDirs(); });
-    save("dirs.lst", [this] { return SaveRecentDirectories(); });
-    // Into what the file holds now, as the favourites are: a copy of another name running beside
-    // keeps the lists it added, and gets back none it removed.
-    save("bkmks.lst", [this] {
-        try {
-            std::vector<std::string> lines, disk;
-            TStrings* items = cmbBookmarkFile->GetItems();
-            for (int i = 0; i < items->GetCount(); ++i) lines.push_back(items->Get(i));
-            const std::string file = DataFolder + "bkmks.lst";
-            ReadListFile(file, disk);
-            if (!WriteListFile(file, MergeBookmarkFileList(BookmarkFilesAsRead, lines, disk))) return false;
-            BookmarkFilesAsRead = lines;
-            return true;
-        } catch (...) {
-            return false;
-        }
-    });
-    save("recent.lst", [this] { return SaveRecentList(); });
-    return failed;
 }
 
 void TfrmMain::FormDestroy(TObject* Sender) {
@@ -952,6 +929,7 @@ void TfrmMain::readreg() {
         } else {
             Settings.ToolbarVisible.fill(true);
         }
+        SettingsAsStored = Settings;
         UpdateToolbarDisplay();
     } catch (...) {
         WarningBox(SettingsFileMessage("Error encountered loading user settings from"));
@@ -974,6 +952,9 @@ void TfrmMain::writereg() {
         if (reg.OpenKey("\\" + std::string(ToolbarSettingsKey), true)) WriteToolbarSettings(reg, Settings);
         reg.CloseKey();
         if (!RegistryFlush()) throw ERegistryException("Failed to write the settings file");
+        SettingsAsStored = Settings;
+        KeptListsChanged.erase(TKeptList::Settings);
+        KeptListsFailing.erase(TKeptList::Settings);
     } catch (...) {
         WarningBox(SettingsFileMessage("Error encountered writing your settings to", RegistryWriteError()));
     }

@@ -13,11 +13,14 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/browse_rules.h"
 #include "app/file_error_rules.h"
+#include "app/kept_list_rules.h"
 #include "app/key_rules.h"
 #include "app/mail_hand_over.h"
 #include "app/main_state.h"
@@ -713,6 +716,10 @@ public:
     // open or not, the bookmark-file list, the favourite and recent folders), the folder listed
     // and the shown file.
     void FolderMoved(const std::string& OldFolder, const std::string& NewFolder);
+    // The moves the journals of runs that ended recorded (catalogue/move_journal.h): what
+    // follows each file or folder that moved is completed, and each journal goes once that is
+    // stored; then this run's journal is kept in the data folder.
+    void CompleteJournaledMoves();
     // The folder listed is gone (deleted or unmounted by another program): the list empties and
     // says so; true when it was.
     bool CheckListedFolder();
@@ -863,6 +870,36 @@ public:
     void actAddAllToBookmarksExecute(TObject* Sender);
     // Deletes a list file the way the user's files are deleted; true when it is gone.
     bool DeleteListFile(const std::string& FileName);
+
+    // ---- Lists kept between runs (main_window_kept_lists.cpp) -----------------------------
+    // A change of a list of KeptLists() (app/kept_list_rules.h) that is written at once marks
+    // it (KeptListChanged); KeptListTimer, started by the first mark, writes every marked list
+    // through SaveKeptList within KeptListSaveDelay. One that cannot be written stays marked (the
+    // next change or the close tries again) and is told once on a free idle turn, by its name.
+    TTimer* KeptListTimer = nullptr;
+    std::set<TKeptList> KeptListsChanged;
+    std::set<TKeptList> KeptListsFailing;
+    std::vector<std::pair<TKeptList, TFileFailure>> KeptListFailuresToTell;
+    // The settings as this copy read them from the store or wrote them there last, and the
+    // default bookmark list as it read or wrote it last: what a write merges its changes from.
+    TLumoraSettings SettingsAsStored;
+    std::vector<std::string> DefaultBookmarksAsRead;
+    void BuildKeptListTimer();
+    void KeptListChanged(TKeptList List);
+    // The timer's work: every marked list written (none while start-up is incomplete).
+    void SaveChangedKeptLists();
+    // Writes List now: false, with its file and the cause in Failure, when it could not.
+    bool SaveKeptList(TKeptList List, TFileFailure& Failure);
+    // "bkmks.lst" from the box, and the default bookmark list from the bookmarks table while it
+    // is the list open and changed (its changed state then cleared); each false when its file
+    // could not be written, and silent.
+    bool SaveBookmarkFileList();
+    bool SaveDefaultBookmarkList();
+    bool KeptListFailureDue();
+    void TellKeptListFailures();
+    // Saved on close and when files move: the lists KeptLists() marks AtClose, each with its own
+    // guard. Answers those that could not be written, with their files and causes.
+    std::vector<std::pair<TKeptList, TFileFailure>> SaveDataFolderLists();
 
     // ---- Descriptions (main_window_descriptions.cpp) ---------------------------------------
     // One description for the shown file (fewer than two selected, or full screen) or for every
@@ -1422,9 +1459,6 @@ protected:
     void ShowGettingStarted();
     // The collapsible headers show the glyphs of their state.
     void RefreshHeaderGlyphs();
-    // Saved on close: "favdir.txt", "dirs.lst", "bkmks.lst" and "recent.lst", each with its own
-    // guard. Answers the files that could not be written, with their causes.
-    std::vector<TFileFailure> SaveDataFolderLists();
     // The export tools' dialogs, kept from their first use until the window closes
     // (main_window_export.cpp), and the services they reach (ExportWindow()).
     void FreeKeptDialogs();

@@ -13,6 +13,7 @@
 #include "app/menu_building.h"
 #include "catalogue/file_list.h"
 #include "catalogue/format_records.h"
+#include "catalogue/move_journal.h"
 #include "catalogue/temp_db.h"
 #include "dbgrid/db_grid.h"
 #include "dbgrid/mem_data.h"
@@ -191,7 +192,15 @@ void TfrmMain::cmbBookmarkFileDrawItem(TWinControl* Control, Integer Index, TRec
 // The changed state and the current list
 
 void TfrmMain::SetBookmarkFileChanged(bool Changed) {
-    ChangedBookmarkList = Changed ? GetCurrentBookmarkListFilename() : std::string();
+    const std::string current = GetCurrentBookmarkListFilename();
+    ChangedBookmarkList = Changed ? current : std::string();
+    // The default list is written as it changes (a named one waits for its question); what its
+    // file holds from this copy is the base of its next write.
+    if (current != DefaultBookmarkList(DataFolder)) return;
+    if (Changed)
+        KeptListChanged(TKeptList::DefaultBookmarks);
+    else if (dmTempDB)
+        DefaultBookmarksAsRead = dmTempDB->BookmarkFileLines();
 }
 
 std::string TfrmMain::GetCurrentBookmarkListFilename() {
@@ -209,6 +218,7 @@ void TfrmMain::AddtoBookmarkListAndPosition(const std::string& File) {
     TSuppress suppress(SuppressChangeEvents);
     std::vector<std::string> items = ItemsOf(cmbBookmarkFile);
     PutBookmarkListFirst(items, File);
+    if (items != ItemsOf(cmbBookmarkFile)) KeptListChanged(TKeptList::BookmarkFiles);
     SetItems(cmbBookmarkFile, items);
     cmbBookmarkFile->SetItemIndex(0);
 }
@@ -222,6 +232,7 @@ bool TfrmMain::BookmarkListsFollowPath(const std::string& OldPath, const std::st
         const Integer index = cmbBookmarkFile->GetItemIndex();
         SetItems(cmbBookmarkFile, items);
         cmbBookmarkFile->SetItemIndex(index);
+        KeptListChanged(TKeptList::BookmarkFiles);
     }
     MovePathWithFolder(ChangedBookmarkList, OldPath, NewPath);
     std::vector<std::string> files{DefaultBookmarkList(DataFolder)};
@@ -232,6 +243,8 @@ bool TfrmMain::BookmarkListsFollowPath(const std::string& OldPath, const std::st
     for (const std::string& file : files) {
         int error = 0;
         if (TdmTempDB::MovePathInBookmarkFile(file, OldPath, NewPath, error)) continue;
+        // A move whose bookmarks did not follow is completed at the next start.
+        KeepMoveJournal();
         const std::string cause = WriteFailureCause(file, error);
         MessageDlg("An error was encountered changing the bookmark file, " + file + ", to the new name of the " +
                        (Folder ? "folder, " : "file, ") + NewPath + "!" +
@@ -284,6 +297,9 @@ bool TfrmMain::LoadBookmarkFile(const std::string& FileName) {
 
 bool TfrmMain::PromptToSaveBookmarkFileChanges() {
     if (ChangedBookmarkList.empty()) return true;
+    // The default list is written as it changes: one whose write is still to come goes now, and
+    // only one that cannot be written is asked about.
+    if (ChangedBookmarkList == DefaultBookmarkList(DataFolder) && SaveDefaultBookmarkList()) return true;
     // Nothing is unsaved where the list's file holds what a save would write: the renames and
     // moves of its files write the lists that name them.
     if (ChangedBookmarkList != kNewBookmarkItem &&
@@ -359,6 +375,7 @@ void TfrmMain::cmbBookmarkFileChange(TObject* Sender) {
             items.erase(std::find(items.begin(), items.end(), item));
             items.insert(items.begin(), item);
         }
+        if (items != ItemsOf(cmbBookmarkFile)) KeptListChanged(TKeptList::BookmarkFiles);
         SetItems(cmbBookmarkFile, items);
         cmbBookmarkFile->SetItemIndex(items.empty() ? -1 : 0);
     }
@@ -433,6 +450,7 @@ void TfrmMain::mkDeleteBookmarkfileClick(TObject* Sender) {
         if (index >= 0 && index < Integer(items.size())) items.erase(items.begin() + index);
         SetItems(cmbBookmarkFile, items);
         cmbBookmarkFile->SetItemIndex(-1);
+        KeptListChanged(TKeptList::BookmarkFiles);
     }
     // A list whose file cannot be deleted leaves the box only.
     if (!DeleteListFile(current)) return;

@@ -90,6 +90,10 @@ void TfrmMain::doidle(TObject* Sender, bool& Done) {
                 OfferToRemoveMissingBookmark();
                 return;
             }
+            if (KeptListFailureDue()) {
+                TellKeptListFailures();
+                return;
+            }
             if (s.TreeResyncPending) {
                 s.TreeResyncPending = false;
                 if (!s.FolderChangePending && !s.TreeResyncPath.empty() && GetDirTreePath() != s.TreeResyncPath)
@@ -118,7 +122,7 @@ bool TfrmMain::IdleWorkPending() {
     if (s.SlideshowActive) return false;
     if ((s.StartLoadHow >= 0 || s.ReloadPending || s.LoadPending) && s.DisplayReady && !IsBusy()) return true;
     return s.MediaStatusPending || DeferredWarningDue() || DataFolderReportDue() || MissingBookmarkDue() ||
-           s.TreeResyncPending;
+           KeptListFailureDue() || s.TreeResyncPending;
 }
 
 bool TfrmMain::DeferredWarningDue() {
@@ -178,6 +182,8 @@ void TfrmMain::EndDialogDisplay(bool Relist, bool ForceFolderRelist, bool LoadAf
         throw;
     }
     State.NoDialogOpen = true;
+    // What the dialog's OK stored in the settings is written as it comes.
+    KeptListChanged(TKeptList::Settings);
     if (LoadAfter)
         DoLoadFile();
     else
@@ -236,6 +242,7 @@ void TfrmMain::showwarning(Integer Number, bool Defer, bool AllowSwitchOff, Inte
     form->Free();
     if (result == mrYes) Application->HelpContext(HelpContext);
     Settings.WarningVisible[Number] = remind;
+    KeptListChanged(TKeptList::Settings);
 }
 
 Integer TfrmMain::DisplayMessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,

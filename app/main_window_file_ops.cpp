@@ -13,6 +13,7 @@
 #include "catalogue/file_list.h"
 #include "catalogue/file_record_comp.h"
 #include "catalogue/format_records.h"
+#include "catalogue/move_journal.h"
 #include "catalogue/temp_db.h"
 #include "catalogue/thumb_grid.h"
 #include "components/shell_tree.h"
@@ -257,6 +258,7 @@ bool TfrmMain::FileTransferred(const TFileRecord& Rec, const std::string& NewNam
     if (Mode == 3 && Move) dmTempDB->DeleteRecordByKeyID(dmTempDB->memMode3, Rec.KeyID);
     if (Move) FileMoved(Rec.FullName, NewName);
     if (Move && ThumbGrid) ThumbGrid->MovePermanentThumbnail(Rec.FullName, NewName);
+    if (Move) JournalMoveFollowed();
     return ok;
 }
 
@@ -270,6 +272,7 @@ bool TfrmMain::FileRenamed(const TFileRecord& Rec, const std::string& NewName, b
     FileMoved(Rec.FullName, NewName);
     // A permanent thumbnail is kept by name: it follows the file.
     if (ThumbGrid) ThumbGrid->MovePermanentThumbnail(Rec.FullName, NewName);
+    JournalMoveFollowed();
     return ok;
 }
 
@@ -277,7 +280,7 @@ void TfrmMain::FileMoved(const std::string& OldName, const std::string& NewName)
     // The open list's rows (every one naming the file, in any mode), then the lists kept in
     // files: a list not open would name a file that is gone.
     if (dmTempDB->MovePathRows(dmTempDB->memMode4, OldName, NewName) > 0) BookmarkListChanged();
-    if (BookmarkListsFollowPath(OldName, NewName, false)) SaveDataFolderLists();
+    if (BookmarkListsFollowPath(OldName, NewName, false) && !SaveDataFolderLists().empty()) KeepMoveJournal();
     ViewerWindowsFollowPath(OldName, NewName);
     // The text shown came from the file: a save over it under its new name still asks first.
     if (FTextSource == OldName) FTextSource = NewName;
@@ -289,7 +292,7 @@ void TfrmMain::FolderMoved(const std::string& OldFolder, const std::string& NewF
     // The lists kept in files follow as well: a list not open would name files that are gone.
     const bool boxChanged = BookmarkListsFollowPath(OldFolder, NewFolder, true);
     const bool foldersChanged = FolderListsFollowFolder(OldFolder, NewFolder);
-    if (boxChanged || foldersChanged) SaveDataFolderLists();
+    if ((boxChanged || foldersChanged) && !SaveDataFolderLists().empty()) KeepMoveJournal();
     if (foldersChanged) ReloadFavouriteAndRecentDirectories();
     if (ThumbGrid) ThumbGrid->MovePermanentThumbnailsOfFolder(OldFolder, NewFolder);
     ViewerWindowsFollowPath(OldFolder, NewFolder);
@@ -304,7 +307,46 @@ void TfrmMain::FolderMoved(const std::string& OldFolder, const std::string& NewF
         CurrentFile.Path = ExtractFilePath(CurrentFile.FullName);
         lblfile->SetCaption("  " + CurrentFile.FullName);
     }
+    JournalMoveFollowed();
     GridControl->Refresh();
+}
+
+void TfrmMain::CompleteJournaledMoves() {
+    // Without the description store the data folder cannot be written either: the journals wait.
+    if (DescriptionStoreFile().empty()) return;
+    auto exists = [](const std::string& Name) { return FileExists(Name) || DirectoryExists(Name); };
+    for (const std::string& journal : EndedRunsMoveJournals(DataFolder)) {
+        std::vector<TJournalMove> moves;
+        if (!ReadMoveJournal(journal, moves)) continue;
+        // A journal goes only once all that its moves left undone is stored.
+        SetMoveJournalFolder("");
+        bool listsChanged = false;
+        {
+            TDescriptionBatch descriptions;
+            for (const TJournalMove& move : moves) {
+                if (!MoveTookPlace(move, exists)) continue;
+                if (move.Folder) {
+                    MoveFolderDescriptions(move.OldName, move.NewName);
+                    if (move.Followed) continue;
+                    listsChanged = BookmarkListsFollowPath(move.OldName, move.NewName, true) || listsChanged;
+                    listsChanged = FolderListsFollowFolder(move.OldName, move.NewName) || listsChanged;
+                    if (ThumbGrid) ThumbGrid->MovePermanentThumbnailsOfFolder(move.OldName, move.NewName);
+                } else {
+                    CompleteDescriptionMove(move.OldName, move.NewName, move.Description, move.DescriptionFollows);
+                    if (move.Followed) continue;
+                    listsChanged = BookmarkListsFollowPath(move.OldName, move.NewName, false) || listsChanged;
+                    if (ThumbGrid) ThumbGrid->MovePermanentThumbnail(move.OldName, move.NewName);
+                }
+            }
+            if (!descriptions.End()) KeepMoveJournal();
+        }
+        if (listsChanged) {
+            if (!SaveDataFolderLists().empty()) KeepMoveJournal();
+            ReloadFavouriteAndRecentDirectories();
+        }
+        if (!MoveJournalKept()) DeleteFile(journal);
+    }
+    SetMoveJournalFolder(DataFolder);
 }
 
 bool TfrmMain::CheckListedFolder() {

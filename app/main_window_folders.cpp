@@ -203,10 +203,7 @@ bool TfrmMain::SaveFavouriteDirs() {
         if (TTreeNode* favourites = QuickMoveRoot(kFavouritesRoot))
             for (TTreeNode* child = favourites->GetFirstChild(); child; child = child->getNextSibling())
                 lines.push_back(child->GetText());
-        const std::string file = GetFolder(4) + "favdir.txt";
-        std::vector<std::string> disk;
-        ReadListFile(file, disk);
-        return WriteListFile(file, MergeFavourites(FavouritesAsRead, lines, disk));
+        return WriteMergedListFile(GetFolder(4) + "favdir.txt", FavouritesAsRead, lines, MergeFavourites);
     } catch (...) {
         return false;
     }
@@ -214,10 +211,8 @@ bool TfrmMain::SaveFavouriteDirs() {
 
 bool TfrmMain::SaveRecentDirectories() {
     try {
-        const std::string file = GetFolder(4) + "dirs.lst";
-        std::vector<std::string> disk;
-        ReadListFile(file, disk);
-        return WriteListFile(file, MergeRecentDestinations(RecentDirectoriesAsRead, RecentDirectories, disk));
+        return WriteMergedListFile(GetFolder(4) + "dirs.lst", RecentDirectoriesAsRead, RecentDirectories,
+                                   MergeRecentDestinations);
     } catch (...) {
         return false;
     }
@@ -243,6 +238,7 @@ void TfrmMain::AddDirectoryToFavourites(const std::string& Folder) {
     for (TTreeNode* child = favourites->GetFirstChild(); child; child = child->getNextSibling())
         if (child->GetText() == Folder) return;
     trvQuickMove->GetItems()->AddChild(favourites, Folder);
+    KeptListChanged(TKeptList::Favourites);
 }
 
 void TfrmMain::RemoveDirectoryFromFavourites(const std::string& Folder) {
@@ -256,7 +252,11 @@ void TfrmMain::RemoveDirectoryFromFavourites(const std::string& Folder) {
                 }
     };
     removeChild(kFavouritesRoot);
-    if (RemoveRecentDestination(RecentDirectories, Folder)) removeChild(kRecentRoot);
+    KeptListChanged(TKeptList::Favourites);
+    if (RemoveRecentDestination(RecentDirectories, Folder)) {
+        removeChild(kRecentRoot);
+        KeptListChanged(TKeptList::RecentDestinations);
+    }
 }
 
 void TfrmMain::AddToRecentDestinationDirectories(const std::string& Folder) {
@@ -264,6 +264,7 @@ void TfrmMain::AddToRecentDestinationDirectories(const std::string& Folder) {
     LastRecentDestination = Folder;
     std::vector<std::string> dropped;
     const bool fresh = AddRecentDestination(RecentDirectories, Folder, &dropped);
+    KeptListChanged(TKeptList::RecentDestinations);
     TTreeNode* recent = QuickMoveRoot(kRecentRoot);
     if (!recent) return;
     // The tree mirrors the list: a folder that fell off its end goes from the tree too.

@@ -87,8 +87,9 @@ struct TInertBox {
 const TInertBox kInertBoxes[] = {
     {&D::chkShowSystemFiles, "Files here have no System attribute, so no file is hidden as a system file."},
     {&D::chkAlwaysSaveDefaultBookmarkFile,
-     "A changed default Bookmark list is saved, or asked about, as any other list is."},
-    {&D::chkUseWindowsMoveCopy, "Files are moved and copied one way here, with a copy checked before the original goes."},
+     "A changed default Bookmark list is always saved, as it changes; other lists are asked about."},
+    {&D::chkUseWindowsMoveCopy,
+     "Files are moved and copied one way here, with a copy checked before the original goes."},
     {&D::chkLaunch16bitNames, "Files here have no short (8.3) names: programs are given the full name."},
     {&D::chkDoubleCheck_CDROM, "A drive here reports an error once, so there is nothing to check twice."},
 };

@@ -295,6 +295,42 @@ void WriteMainSettings(TRegistry& Reg, const TLumoraSettings& Settings, bool Ful
     Reg.WriteString("DatabaseExclusiveAccess", "True");
 }
 
+bool StoreChangedSettings(const TLumoraSettings& Before, const TLumoraSettings& Now, bool FullScreen) {
+    std::vector<std::pair<std::string, std::string>> main, warnings, toolbars;
+    for (const TRow& row : kRows) {
+        if (row.KeptInFullScreen && FullScreen) continue;
+        if (std::holds_alternative<Integer S::*>(row.Field) && std::get<Integer S::*>(row.Field) == &S::FileGridTop &&
+            Now.FileGridTop <= 70)
+            continue;
+        const std::string text = RowText(row, Now);
+        if (text != RowText(row, Before)) main.push_back({row.Name, text});
+    }
+    for (int n = 0; n < WarningCount; ++n)
+        if (Now.WarningVisible[n] != Before.WarningVisible[n])
+            warnings.push_back({WarningValueName(n), BoolToText(Now.WarningVisible[n])});
+    for (int i = 0; i < ToolbarEntryCount; ++i)
+        if (Now.ToolbarVisible[i] != Before.ToolbarVisible[i])
+            toolbars.push_back({ToolbarEntryNames[i], BoolToText(Now.ToolbarVisible[i])});
+    if (main.empty() && warnings.empty() && toolbars.empty()) return true;
+    // What is stored is this version's: a first run that never reaches its close keeps its answers
+    // at the next start, which is no first run then.
+    main.push_back({"Version", SettingsVersion});
+    try {
+        TRegistry reg;
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        for (const auto& [key, values] : {std::pair{MainSettingsKey, &main}, std::pair{WarningSettingsKey, &warnings},
+                                          std::pair{ToolbarSettingsKey, &toolbars}}) {
+            if (values->empty()) continue;
+            if (!reg.OpenKey("\\" + std::string(key), true)) return false;
+            for (const auto& [name, text] : *values) reg.WriteString(name, text);
+            reg.CloseKey();
+        }
+        return RegistryFlush();
+    } catch (...) {
+        return false;
+    }
+}
+
 bool ReadFormatRecordSettings(TRegistry& Reg, const std::function<bool(TFormatRecordKind, const std::string&)>& Valid) {
     for (TFormatRecordKind kind : kFormatReadOrder) {
         const std::string text = ReadText(Reg, FormatRecordValueNames[kind]);

@@ -204,6 +204,13 @@ void ReadMainSettings(TRegistry& Reg, TLumoraSettings& S, const TSettingsLimits&
 // Writes them to the open key of Reg, "Version" and the two written-only values included; the
 // left panel's width and the mode pages' height are left alone in full screen.
 void WriteMainSettings(TRegistry& Reg, const TLumoraSettings& S, bool FullScreen);
+// Writes into the store only the values of the main key, "Warning" and the toolbar flags that
+// differ between Before (what this copy read or wrote last) and Now, each under its key as the
+// store holds it then (with "Version", as every write of the settings has it): what another copy
+// wrote meanwhile to the others stays. False when the
+// store's file could not be written (RegistryWriteError tells why; the values wait in the store
+// for its next write).
+bool StoreChangedSettings(const TLumoraSettings& Before, const TLumoraSettings& Now, bool FullScreen);
 
 // The format records (FormatRecords(), which live beside the settings) in their text form: read
 // in the order image, sound, text, custom, office, video, other until a text is refused by Valid

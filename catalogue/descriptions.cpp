@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "catalogue/move_journal.h"
 #include "framework/dialog_service.h"
 #include "framework/edit_controls.h"
 #include "framework/file_utils.h"
@@ -93,6 +94,8 @@ bool Write(TWriteKind Kind, const std::function<void(TIniFile&)>& Change, int& E
     try {
         ini.DiscardChanges();
     } catch (...) {}
+    // Moves whose descriptions were not stored are completed at the next start.
+    KeepMoveJournal();
     return false;
 }
 
@@ -190,6 +193,21 @@ bool MoveFolderDescriptions(const std::string& OldFolder, const std::string& New
     return true;
 }
 
+bool CompleteDescriptionMove(const std::string& OldName, const std::string& NewName, const std::string& Value,
+                             bool Follows) {
+    if (Store().File.empty() || Value.empty()) return true;
+    int error = 0;
+    const bool written = Write(
+        wkMove,
+        [&](TIniFile& Ini) {
+            if (Follows && Ini.ReadString(kSection, NewName, "").empty()) Ini.WriteString(kSection, NewName, Value);
+            if (Ini.ReadString(kSection, OldName, "") == Value) Ini.DeleteKey(kSection, OldName);
+        },
+        error);
+    if (!written) WarnWriteFailed(error);
+    return written;
+}
+
 bool DeleteStoredDescription(const std::string& FullName) {
     if (Store().File.empty()) return true;
     int error = 0;
@@ -270,6 +288,7 @@ bool TDescriptionBatch::End() {
     try {
         ini->DiscardChanges();
     } catch (...) {}
+    KeepMoveJournal();
     if (s.BatchWarns) WarnWriteFailed(error);
     return false;
 }

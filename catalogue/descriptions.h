@@ -41,6 +41,13 @@ bool moveinidescription(const std::string& OldName, const std::string& NewName);
 // NewFolder, in one write. Without a store nothing happens (true); a write that fails warns and
 // answers true, as a single move does.
 bool MoveFolderDescriptions(const std::string& OldFolder, const std::string& NewFolder);
+// Completes the move of a file from OldName to NewName that a crash may have cut short (the move
+// journal, catalogue/move_journal.h), given Value, the description OldName had when the file
+// moved: it becomes NewName's unless NewName has one (with Follows), and OldName's goes while it
+// is still Value. Done twice it changes nothing more. Without a store nothing happens (true);
+// false when the file cannot be written (warned).
+bool CompleteDescriptionMove(const std::string& OldName, const std::string& NewName, const std::string& Value,
+                             bool Follows);
 // Deletes FullName's entry without a word: true when there is no store, false when the file
 // cannot be written.
 bool DeleteStoredDescription(const std::string& FullName);

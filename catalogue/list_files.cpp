@@ -67,6 +67,15 @@ std::string ListFileText(const std::vector<std::string>& Lines) {
     return text;
 }
 
+bool WriteMergedListFile(const std::string& FileName, std::vector<std::string>& Base,
+                         const std::vector<std::string>& Ours, const TListMerge& Merge) {
+    std::vector<std::string> disk;
+    ReadListFile(FileName, disk);
+    if (!WriteListFile(FileName, Merge(Base, Ours, disk))) return false;
+    Base = Ours;
+    return true;
+}
+
 bool WriteListFile(const std::string& FileName, const std::vector<std::string>& Lines) {
     const std::string text = ListFileText(Lines);
     // A list the file cannot hold (an entry with a NUL) would read back as another list.

@@ -8,6 +8,7 @@
 // descriptions store writes such names, framework/ini_file.h); any other line is its entry as it
 // stands.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,3 +22,13 @@ std::vector<std::string> ParseListText(std::string_view Text);
 // errno and the last OS error (framework/file_utils.h) tell why.
 bool WriteListFile(const std::string& FileName, const std::vector<std::string>& Lines);
 std::string ListFileText(const std::vector<std::string>& Lines);
+
+// How a list that another copy of the program may have written since this copy read it is
+// written: from Base (what this copy read or wrote last), Ours (its list now) and Disk (what the
+// file holds now), the lines to write.
+using TListMerge = std::function<std::vector<std::string>(
+    const std::vector<std::string>& Base, const std::vector<std::string>& Ours, const std::vector<std::string>& Disk)>;
+// Writes Merge of the list into the file as WriteListFile does; on success Base becomes Ours, what
+// the file holds from this copy now.
+bool WriteMergedListFile(const std::string& FileName, std::vector<std::string>& Base,
+                         const std::vector<std::string>& Ours, const TListMerge& Merge);

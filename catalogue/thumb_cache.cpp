@@ -438,8 +438,9 @@ void TPermanentThumbs::Delete(const std::string& FullName) {
 void TPermanentThumbs::Move(const std::string& OldName, const std::string& NewName) {
     const std::string file = FileFor(OldName);
     if (file.empty()) return;
+    // The file now under NewName is this one: a thumbnail of a file it replaced goes.
     try {
-        MoveFileTo(file, NameFor(NewName, true));
+        MoveFileReplacing(file, NameFor(NewName, true));
     } catch (...) {}
 }
 

@@ -613,6 +613,8 @@ void TShellTree::Edit(const TTVItem& Item) {
         if (OnEdited) OnEdited(this, node, s);
         const std::string old = node->GetPath();
         const bool renaming = s != node->GetText();
+        if (renaming && OnRenaming && !old.empty())
+            OnRenaming(this, old, ExtractFilePath(ExcludeTrailingPathDelimiter(old)) + s);
         if (node->Rename(s)) {
             node->SetText(s);
             if (renaming && OnRenamed && !old.empty()) OnRenamed(this, old, node->GetPath());

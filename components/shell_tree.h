@@ -211,7 +211,9 @@ public:
     TOnFileAddEvent OnFileAdd;
     TOnPopupMenuEvent OnPopupMenu;
     tnotifyEditingOver OnEditingOver;
-    // After an item was renamed in place: its path before and after.
+    // Just before an item is renamed in place (its path now and the one it is to have), and after
+    // it was renamed (its path before and after).
+    TShellRenamedEvent OnRenaming;
     TShellRenamedEvent OnRenamed;
 
 protected:

@@ -132,6 +132,7 @@ void TdlgAutoRename_LM::okClick(TObject*) {
         TScreenCursor cursor(crHourGlass);
         DiskScan->SetStartDirectory(ExcludeTrailingPathDelimiter(folder));
         try {
+            FJournal = std::make_unique<TMoveJournalScope>();
             FDescriptions = std::make_unique<TDescriptionBatch>();
             DiskScan->Scan();
         } catch (...) {
@@ -154,10 +155,12 @@ void TdlgAutoRename_LM::okClick(TObject*) {
     {
         TScreenCursor cursor(crHourGlass);
         try {
+            FJournal = std::make_unique<TMoveJournalScope>();
             FDescriptions = std::make_unique<TDescriptionBatch>();
             for (Integer i = 0; i < Files->GetCount(); ++i)
                 if (!doautorename(folder + Files->GetItems()->Get(i))) break;
             FDescriptions.reset();
+            FJournal.reset();
             MessageDlg("File renaming is complete", mtInformation, {mbOK}, 0);
         } catch (...) {
             MessageDlg(RenameFailed, mtWarning, {mbOK}, 0);
@@ -168,6 +171,7 @@ void TdlgAutoRename_LM::okClick(TObject*) {
 
 void TdlgAutoRename_LM::FinishRun() {
     FDescriptions.reset();
+    FJournal.reset();
     const TFileOpsWindow& w = FileOpsWindow();
     if (w.UpdateGridDirectory) w.UpdateGridDirectory(false);
     SetModalResult(mrOk);
@@ -209,7 +213,7 @@ bool TdlgAutoRename_LM::doautorename(const std::string& FileName) {
             if (!dlgOpenDirectory) Fail(FileName);
             // The file goes to its new name only as the protocol answers: an old file it replaces
             // goes first (to the trash while that setting is on); "" and "1" leave it where it is.
-            std::unique_ptr<TPendingFile> pending = TPendingFile::Move(FileName, newName);
+            std::unique_ptr<TPendingFile> pending = JournaledMove(FileName, newName, true);
             std::string answer;
             dlgOpenDirectory->CheckConfirmOverwrite(FileName, newName, false, answer, pending.get());
             if (answer.empty()) return false;
@@ -221,7 +225,7 @@ bool TdlgAutoRename_LM::doautorename(const std::string& FileName) {
         newName = createnewfilename(newName, RenamerCollisionMessages());
         if (newName.empty()) Fail(FileName);
     }
-    if (!RenameFile(FileName, newName)) Fail(FileName);
+    if (!JournaledRename(FileName, newName, false)) Fail(FileName);
     moveinidescription(FileName, newName);
     return true;
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "catalogue/descriptions.h"
+#include "catalogue/move_journal.h"
 #include "framework/forms.h"
 
 class TButton;
@@ -69,7 +70,10 @@ private:
     // Writes the descriptions moved so far, lists the folder again and closes with OK.
     void FinishRun();
 
-    std::unique_ptr<TDescriptionBatch> FDescriptions;  // during a run: written once, at its end
+    // During a run: the renames' journal, which goes once the descriptions are written, at the
+    // run's end.
+    std::unique_ptr<TMoveJournalScope> FJournal;
+    std::unique_ptr<TDescriptionBatch> FDescriptions;
 };
 
 // The process-wide collision-message flag: set by each press of the renamer's OK, cleared by the

@@ -4,11 +4,14 @@
 // own. An empty member answers 0, false or "" and does nothing, unless its comment says otherwise.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "catalogue/descriptions.h"
 #include "catalogue/lm_types.h"
+#include "catalogue/move_journal.h"
 #include "framework/dialog_service.h"
+#include "platform/file_copy.h"
 
 class TCustomMemo;
 class TMenuItem;
@@ -154,8 +157,17 @@ Integer AskWithAll(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons B
 // The window's ResetDialogAllStates; without one the chooser's own (ResetFileOpStates).
 void ResetAllStates();
 
+// A user's file on its way to Target through the overwrite protocol (TPendingFile::Move): the move
+// journal (catalogue/move_journal.h) records it with its description, which goes along when
+// DescriptionFollows (else it goes), just before the file takes the name the protocol gives it.
+std::unique_ptr<TPendingFile> JournaledMove(const std::string& Source, const std::string& Target,
+                                            bool DescriptionFollows);
+// RenameFile of a user's file or folder, recorded in the move journal first.
+bool JournaledRename(const std::string& OldName, const std::string& NewName, bool Folder);
+
 // The file list's bulk update for the life of the object (a batch over many files), with a batch
-// of the description store: the descriptions that follow the files are written once, at its end.
+// of the description store: the descriptions that follow the files are written once, at its end;
+// the moves' journal goes after that.
 class TFileListBulkUpdate {
 public:
     TFileListBulkUpdate() {
@@ -170,5 +182,7 @@ public:
     TFileListBulkUpdate& operator=(const TFileListBulkUpdate&) = delete;
 
 private:
+    // (Ended after the descriptions are written.)
+    TMoveJournalScope FJournal;
     TDescriptionBatch FDescriptions;
 };

@@ -161,7 +161,8 @@ std::string TdlgOpenDirectory::renamedirectory(const std::string& Folder) {
     if (!answer.empty() && answer != ExtractFinalPath(old)) {
         renamed = ExtractFilePath(old) + answer;
         SetLastOSError(0);
-        if (answer.find('/') != std::string::npos || answer == "." || answer == ".." || !RenameFile(old, renamed)) {
+        if (answer.find('/') != std::string::npos || answer == "." || answer == ".." ||
+            !JournaledRename(old, renamed, true)) {
             // The cause where the system gave one: a folder of the name is there, no write access ...
             const int cause = GetLastOSError();
             MessageDlg("Lumora encountered an error renaming the folder, " + Folder +
@@ -276,12 +277,18 @@ void TdlgOpenDirectory::PerformDirectoryProperties(TShellTree* Tree) {
 }
 
 void TdlgOpenDirectory::FolderMoved(const std::string& Old, const std::string& New) {
+    // The move's record (made before the folder moved) goes once what follows it is stored.
+    TMoveJournalScope journal;
     const auto& moved = FileOpsWindow().FolderMoved;
     if (moved) moved(TreeFolder(Old), TreeFolder(New));
 }
 
 TPopupMenu* TdlgOpenDirectory::MakeFolderMenu(TComponent* Owner, TShellTree* Tree, bool WithFolderCommands) {
-    // A folder renamed in place takes its files' references along, as the command does.
+    // A folder renamed in place takes its files' references along, as the command does; the
+    // rename is recorded before it is made.
+    Tree->OnRenaming = [](TObject*, const std::string& Old, const std::string& New) {
+        JournalFolderMove(TreeFolder(Old), TreeFolder(New));
+    };
     Tree->OnRenamed = [this](TObject*, const std::string& Old, const std::string& New) { FolderMoved(Old, New); };
     auto* menu = new TPopupMenu(Owner);
     auto add = [&](const char* Name, const char* Caption, bool Visible, std::function<void()> Run) {

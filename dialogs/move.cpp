@@ -352,6 +352,9 @@ bool TdlgMove::MoveCopySingleFile(const TFileRecord& Rec, const std::string& Des
     const std::string source = Rec.FullName;
     std::string target = IncludeTrailingPathDelimiter(DestFolder) + Rec.Name;
     if (source.empty()) return true;
+    // The file's move is recorded before it takes its new name and goes once what follows it is
+    // stored.
+    TMoveJournalScope journal;
     if (SameFile(source, target)) {
         return AskWithAll("The source directory and destination directory for the file, " + Rec.Name +
                               ", are the same, so it will be ignored!",
@@ -371,7 +374,7 @@ bool TdlgMove::MoveCopySingleFile(const TFileRecord& Rec, const std::string& Des
         } else if (dlgOpenDirectory) {
             // The new file is whole beside the target before anyone is asked about a clash.
             std::unique_ptr<TPendingFile> pending =
-                Move ? TPendingFile::Move(source, target) : TPendingFile::Copy(source, target);
+                Move ? JournaledMove(source, target, TransferDescription) : TPendingFile::Copy(source, target);
             std::string answer;
             dlgOpenDirectory->CheckConfirmOverwrite(source, target, false, answer, pending.get());
             if (answer.empty()) return false;
@@ -425,10 +428,12 @@ bool TdlgMove::MoveCopyDirectory(const std::string& Source, const std::string& D
         return true;
     // What failed and why is told in this one message.
     std::string failure;
-    bool done = dlgOpenDirectory && dlgOpenDirectory->DoMoveCopyDirectory(!Move, Source, Dest, &failure);
-    // A moved folder takes its files' references along.
     const std::string source = ExcludeTrailingPathDelimiter(ExpandFileName(Source));
     const std::string moved = IncludeTrailingPathDelimiter(ExpandFileName(Dest)) + ExtractFileName(source);
+    TMoveJournalScope journal;
+    if (Move) JournalFolderMove(source, moved);
+    bool done = dlgOpenDirectory && dlgOpenDirectory->DoMoveCopyDirectory(!Move, Source, Dest, &failure);
+    // A moved folder takes its files' references along.
     if (done && Move && !DirectoryExists(source) && DirectoryExists(moved))
         dlgOpenDirectory->FolderMoved(source, moved);
     if (!done)

@@ -54,6 +54,22 @@ Integer AskWithAll(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons B
     return answer == mrAll ? AllAnswer : answer;
 }
 
+std::unique_ptr<TPendingFile> JournaledMove(const std::string& Source, const std::string& Target,
+                                            bool DescriptionFollows) {
+    std::unique_ptr<TPendingFile> pending = TPendingFile::Move(Source, Target);
+    pending->SetBeforeCommit(
+        [Source, DescriptionFollows](const std::string& Name) { JournalFileMove(Source, Name, DescriptionFollows); });
+    return pending;
+}
+
+bool JournaledRename(const std::string& OldName, const std::string& NewName, bool Folder) {
+    if (Folder)
+        JournalFolderMove(ExcludeTrailingPathDelimiter(OldName), ExcludeTrailingPathDelimiter(NewName));
+    else
+        JournalFileMove(OldName, NewName, true);
+    return RenameFile(OldName, NewName);
+}
+
 TdlgOpenDirectory::TdlgOpenDirectory(TComponent* AOwner) : TForm(AOwner) {
     BuildComponents(this, [this] {
         SetName("dlgOpenDirectory");

@@ -209,6 +209,9 @@ bool TdlgRename::RenameFileAndRef(const TFileRecord& Rec, const std::string& New
     const TFileOpsWindow& w = FileOpsWindow();
     const std::string old = Rec.FullName;
     if (NewName == old) return true;
+    // The rename is recorded before the file takes its new name and goes once what follows it is
+    // stored.
+    TMoveJournalScope journal;
     std::string name = NewName;
     bool failed = false;
     bool nameWasFree = false;
@@ -225,10 +228,11 @@ bool TdlgRename::RenameFileAndRef(const TFileRecord& Rec, const std::string& New
                 // file stays as it is.
                 if (!SameText(old, NewName)) return true;
                 const std::string step = UniqueFileName(old + ".rename");
+                JournalFileMove(old, NewName, true);
                 failed = !RenameFile(old, step) || !RenameFile(step, NewName);
             } else if (dlgOpenDirectory) {
                 nameWasFree = !FileExists(NewName) && !DirectoryExists(NewName);
-                std::unique_ptr<TPendingFile> pending = TPendingFile::Move(old, NewName);
+                std::unique_ptr<TPendingFile> pending = JournaledMove(old, NewName, true);
                 std::string answer;
                 dlgOpenDirectory->CheckConfirmOverwrite(old, NewName, false, answer, pending.get());
                 if (answer == "1") return true;
@@ -237,7 +241,7 @@ bool TdlgRename::RenameFileAndRef(const TFileRecord& Rec, const std::string& New
                 nameWasFree = nameWasFree || answer != NewName;
                 name = answer;
             } else {
-                failed = !RenameFile(old, NewName);
+                failed = !JournaledRename(old, NewName, false);
             }
         }
         if (!failed && w.UpdateCurrentThumbnail) w.UpdateCurrentThumbnail(old);

@@ -48,6 +48,7 @@ the test build replays them under the sanitizers.
   exif/entries_past_the_block, directory_in_the_header
                                     a first directory declaring 65,535 entries in a block holding
                                     one; a directory offset of 0, read as 18,761 entries
+  move_journal/escaped_nul_name     a record whose old name escapes a NUL (%00)
 
 Run from anywhere: python3 fuzz/make_seeds.py
 """
@@ -383,6 +384,11 @@ def emf_seeds():
     write("emf/stretchdibits_far_source", header + records)
 
 
+def move_journal_seeds():
+    # A record whose old name escapes a NUL, which no name holds.
+    write("move_journal/escaped_nul_name", b"move\t%/home/u/a%00.jpg\t/home/u/b.jpg\t\n")
+
+
 def exif_seeds():
     orientation = struct.pack("<HHIHH", 0x0112, 3, 1, 6, 0)
     write("exif/entries_past_the_block", b"Exif\0\0II*\0" + struct.pack("<IH", 8, 65535) + orientation)
@@ -404,3 +410,4 @@ if __name__ == "__main__":
     stream_check_seeds()
     emf_seeds()
     exif_seeds()
+    move_journal_seeds()

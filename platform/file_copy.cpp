@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "framework/atomic_file.h"
 #include "framework/file_utils.h"
@@ -221,6 +222,7 @@ struct TPendingFile::TImpl {
     std::unique_ptr<TNamelessFile> File;
     bool Move = false;
     bool Committed = false;
+    std::function<void(const std::string& Name)> BeforeCommit;
 };
 
 TPendingFile::TPendingFile(std::unique_ptr<TImpl> Impl) : F(std::move(Impl)) {}
@@ -282,6 +284,8 @@ void TPendingFile::Write(std::string_view Data) {
 void TPendingFile::Commit(const std::string& Name, bool Replace) {
     if (F->Committed) throw EFCreateError(FileFailureMessage("Cannot create file", Name, EALREADY));
     std::string name = ExpandFileName(Name);
+    // The name as the caller knows it (a link replaced names the file it points to below).
+    if (F->BeforeCommit) F->BeforeCommit(name);
     if (Replace) {
         struct stat st {};
         bool exists = false;
@@ -304,6 +308,10 @@ void TPendingFile::Commit(const std::string& Name, bool Replace) {
     F->File->Commit(name, Replace, true, Name);
     F->Committed = true;
     if (F->Move && unlink(F->Source.c_str()) != 0) throw EFCantMove(FileFailureMessage("Cannot move file", F->Source, errno));
+}
+
+void TPendingFile::SetBeforeCommit(std::function<void(const std::string& Name)> Hook) {
+    F->BeforeCommit = std::move(Hook);
 }
 
 void TPendingFile::Discard() {

@@ -75,6 +75,10 @@ public:
     // EFCreateError, EWriteError or EFCantMove (a moved source that cannot be deleted once its
     // copy is named); a commit that raised left Name as it was and may be tried again.
     void Commit(const std::string& Name, bool Replace);
+    // Hook is called by Commit with the name the file is about to take, just before it takes it
+    // (for a move: before the source goes), so that what is recorded there is on the disk before
+    // the file is under its new name.
+    void SetBeforeCommit(std::function<void(const std::string& Name)> Hook);
     // Drops the new file; nothing on disk changes (a move's source stays). Destruction does the
     // same for a file not committed.
     void Discard();

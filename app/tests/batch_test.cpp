@@ -204,12 +204,14 @@ TEST_F(BatchTest, ConvertingOverItsOwnFileAsksWhatItWouldLose) {
         d->rdbTransformFlipHorz->SetChecked(true);
     };
     Convert(overwrite, [this] { dialogs_.Answer(mrCancel).Answer(mrOk); });
-    EXPECT_EQ(Texts(), (std::vector<std::string>{"TdlgBatchConversion", question, "Processing has been completed!"}));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"TdlgBatchConversion", question,
+                                                 "Processing has been completed!  Files converted: 0 of 1."}));
     EXPECT_EQ(ReadFile(pages), before);
 
     dialogs_.Clear();
     Convert(overwrite, [this] { dialogs_.Answer(mrYes).Answer(mrOk); });
-    EXPECT_EQ(Texts(), (std::vector<std::string>{"TdlgBatchConversion", question, "Processing has been completed!"}));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"TdlgBatchConversion", question,
+                                                 "Processing has been completed!  Files converted: 1 of 1."}));
     EXPECT_EQ(ReadFile(pages), before);
     EXPECT_EQ(Trim(RunTool("identify -format '%m %wx%h\n' '" + folder_ + "pages_2.tif'").Output), "TIFF 8x6");
 }

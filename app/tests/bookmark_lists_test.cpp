@@ -123,21 +123,28 @@ TEST_F(BookmarkListsTest, SwitchingAsksForChangesAndTheBoxKeepsItsOrderAcrossARe
     EXPECT_TRUE(frmMain->ChangedBookmarkList.empty());
     EXPECT_EQ(ReadFile(home_ + "Trips.bkmk"), pics_ + "b.bmp\r\n" + pics_ + "c.bmp\r\n");
 
+    // The default list is written as it changes, without a question, also when it is emptied.
+    frmMain->actRemoveBookmark->Execute();
+    Settle();
+    EXPECT_TRUE(Bookmarks().empty());
+    Choose(home_ + "Trips.bkmk");
+    EXPECT_EQ(ReadFile(data_ + "Default.bkmk"), "");
+    EXPECT_EQ(Bookmarks(), (std::vector<std::string>{"b.bmp", "c.bmp"}));
+
     // Without the question a switch saves the changed list.
     frmMain->Settings.ConfirmBookmarkSaves = false;
     frmMain->actRemoveBookmark->Execute();
     Settle();
-    EXPECT_TRUE(Bookmarks().empty());
-    dialogs_.Answer(mrYes);  // the empty list offers to delete its file
-    Choose(home_ + "Trips.bkmk");
-    EXPECT_FALSE(FileExists(data_ + "Default.bkmk"));
-    EXPECT_EQ(Bookmarks(), (std::vector<std::string>{"b.bmp", "c.bmp"}));
+    const std::vector<std::string> left = Bookmarks();
+    ASSERT_EQ(left.size(), 1u);
+    Choose(data_ + "Default.bkmk");
+    EXPECT_EQ(ReadFile(home_ + "Trips.bkmk"), pics_ + left[0] + "\r\n");
 
     Close();
     ASSERT_TRUE(quit_);
-    EXPECT_EQ(ReadFile(data_ + "bkmks.lst"), home_ + "Trips.bkmk\r\n" + data_ + "Default.bkmk\r\n");
+    EXPECT_EQ(ReadFile(data_ + "bkmks.lst"), data_ + "Default.bkmk\r\n" + home_ + "Trips.bkmk\r\n");
     Restart();
-    EXPECT_EQ(Items(), (std::vector<std::string>{home_ + "Trips.bkmk", data_ + "Default.bkmk"}));
+    EXPECT_EQ(Items(), (std::vector<std::string>{data_ + "Default.bkmk", home_ + "Trips.bkmk"}));
 }
 
 TEST_F(BookmarkListsTest, ANewListIsSavedUnderANumberedNameAndDeletingTheLastLeavesANewOne) {
@@ -523,8 +530,14 @@ TEST_F(BookmarkListsTest, AGoneFileSaysSoAndOffersToRemoveItsBookmark) {
     EXPECT_EQ(dialogs_.Pending(), 0u);
 }
 
+// A named list keeps its question at close; the default list, written as it changes, asks only
+// when it cannot be written.
 TEST_F(BookmarkListsTest, ClosingOffersToSaveAChangedList) {
+    const std::string trips = home_ + "Trips.bkmk";
+    WriteList(trips, {"b.bmp"});
     StartInBookmarks();
+    ASSERT_TRUE(frmMain->LoadBookmarkFile(trips));
+    Settle();
     TStringList dropped;
     dropped.Add(pics_ + "a.bmp");
     frmMain->Settings.ConfirmDragDrop = false;
@@ -532,30 +545,58 @@ TEST_F(BookmarkListsTest, ClosingOffersToSaveAChangedList) {
 
     // The save fails (the list's place is a folder, which the message names as the cause): the
     // window stays open, the changes kept.
-    ASSERT_TRUE(ForceDirectories(data_ + "Default.bkmk/"));
+    ASSERT_TRUE(DeleteFile(trips));
+    ASSERT_TRUE(ForceDirectories(trips + "/"));
     dialogs_.Answer(mrYes).Answer(mrOk);
     Close();
     EXPECT_FALSE(quit_);
     EXPECT_EQ(dialogs_.Requests().back().Text,
-              "An error was encountered saving the file, " + data_ + "Default.bkmk!  Is a directory.");
-    EXPECT_FALSE(frmMain->ChangedBookmarkList.empty());
-    RemoveDir(data_ + "Default.bkmk");
+              "An error was encountered saving the file, " + trips + "!  Is a directory.");
+    EXPECT_EQ(frmMain->ChangedBookmarkList, trips);
+    RemoveDir(trips);
 
     // Yes saves and closes.
     dialogs_.Answer(mrYes);
     Close();
     EXPECT_TRUE(quit_);
-    EXPECT_EQ(ReadFile(data_ + "Default.bkmk"), pics_ + "a.bmp\r\n");
+    EXPECT_EQ(ReadFile(trips), pics_ + "b.bmp\r\n" + pics_ + "a.bmp\r\n");
 
     // No closes without saving.
     Restart();
     frmMain->SetTabToMode(4);
     Settle();
+    ASSERT_EQ(Bookmarks(), (std::vector<std::string>{"b.bmp", "a.bmp"}));
     frmMain->btnclearallClick(nullptr);
     dialogs_.Answer(mrNo);
     quit_ = false;
     Close();
     EXPECT_TRUE(quit_);
+    EXPECT_EQ(ReadFile(trips), pics_ + "b.bmp\r\n" + pics_ + "a.bmp\r\n");
+
+    // The default list: its change is written at close without a question, unless it cannot be.
+    Restart();
+    frmMain->SetTabToMode(4);
+    Settle();
+    Choose(data_ + "Default.bkmk");
+    frmMain->DoBookmarksStrings(&dropped, -1);
+    ASSERT_TRUE(ForceDirectories(data_ + "Default.bkmk/"));
+    dialogs_.Answer(mrNo);
+    quit_ = false;
+    Close();
+    EXPECT_TRUE(quit_);
+    EXPECT_EQ(dialogs_.Requests().back().Text,
+              "Your Bookmark file, " + data_ + "Default.bkmk has changed.  Do you want to save it?");
+    RemoveDir(data_ + "Default.bkmk");
+    Restart();
+    frmMain->SetTabToMode(4);
+    Settle();
+    Choose(data_ + "Default.bkmk");
+    frmMain->DoBookmarksStrings(&dropped, -1);
+    const size_t asked = dialogs_.Requests().size();
+    quit_ = false;
+    Close();
+    EXPECT_TRUE(quit_);
+    EXPECT_EQ(dialogs_.Requests().size(), asked);
     EXPECT_EQ(ReadFile(data_ + "Default.bkmk"), pics_ + "a.bmp\r\n");
 }
 

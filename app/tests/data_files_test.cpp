@@ -200,10 +200,7 @@ TEST_F(DataFilesTest, UnusableDataFolderAsAnotherUser) {
     EXPECT_TRUE(quit_);
     // Each list that could not be saved is named, with the cause, once: what kept the data folder
     // from being made, not its absence.
-    EXPECT_EQ(dialogs_.Requests().back().Text, "Error encountered saving your Favourite Directory list.  The files, " +
-                                                   data_ + "favdir.txt, " + data_ + "dirs.lst, " + data_ +
-                                                   "bkmks.lst and " + data_ +
-                                                   "recent.lst, could not be saved.  Permission denied.");
+    EXPECT_EQ(dialogs_.Requests().back().Text, ListsNotSaved(data_, "Permission denied."));
     FreeProgramForms();
     // Nothing of the user's was kept in a temporary folder.
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_ + "tmp"))
@@ -233,9 +230,7 @@ TEST_F(DataFilesTest, ADataHomeThatIsAFileIsToldAsNoFolder) {
     EXPECT_EQ(asked[3].Text, "Lumora cannot use its data folder, " + data +
                                  ".  Not a directory.\n\nDescriptions, bookmark lists and folder lists cannot be "
                                  "saved until the folder can be made and written.");
-    EXPECT_EQ(asked[4].Text, "Error encountered saving your Favourite Directory list.  The files, " + data +
-                                 "favdir.txt, " + data + "dirs.lst, " + data + "bkmks.lst and " + data +
-                                 "recent.lst, could not be saved.  Not a directory.");
+    EXPECT_EQ(asked[4].Text, ListsNotSaved(data, "Not a directory."));
     EXPECT_EQ(all.find("File exists"), std::string::npos) << all;
 }
 

@@ -162,6 +162,23 @@ TEST(FolderListRules, TheBookmarkFileListPutsThisCopysListsFirst) {
     for (const Case& c : cases) EXPECT_EQ(MergeBookmarkFileList(c.Base, c.Ours, c.Disk), c.Merged) << c.What;
 }
 
+// A bookmark list keeps this copy's rows as they are (a file listed twice too) and adds what the
+// file gained since this copy read it.
+TEST(FolderListRules, ABookmarkListKeepsThisCopysRowsAndAddsTheOthers) {
+    using L = std::vector<std::string>;
+    struct Case {
+        const char* What;
+        L Base, Ours, Disk, Merged;
+    } cases[] = {
+        {"a file listed twice", {"/a"}, {"/a", "/b", "/a"}, {"/a"}, {"/a", "/b", "/a"}},
+        {"the other copy added one, this copy one", {"/a"}, {"/a", "/m"}, {"/a", "/t", "/t"}, {"/a", "/m", "/t"}},
+        {"this copy removed one", {"/a", "/b"}, {"/a"}, {"/a", "/b"}, {"/a"}},
+        {"the other copy removed one this copy holds", {"/a", "/b"}, {"/a", "/b"}, {"/a"}, {"/a", "/b"}},
+        {"rows the table left out (hidden files)", {"/a"}, {"/a"}, {"/.h", "/a"}, {"/a", "/.h"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MergeBookmarks(c.Base, c.Ours, c.Disk), c.Merged) << c.What;
+}
+
 TEST(FolderListRules, ListsAreMergedIntoWhatTheFileHoldsNow) {
     using L = std::vector<std::string>;
     struct Case {

@@ -453,7 +453,7 @@ TEST_F(OptionsTest, TheInertOptionsAreGreyedWithTheirReason) {
             } inert[] = {
                 {o->chkShowSystemFiles, opFileDisplay, "Show System Files", "no System attribute"},
                 {o->chkAlwaysSaveDefaultBookmarkFile, opSave, "Always save the default Bookmark file",
-                 "as any other list is"},
+                 "always saved, as it changes"},
                 {o->chkUseWindowsMoveCopy, opOther, "Use the system's own copying for moving/copying of files",
                  "moved and copied one way"},
                 {o->chkLaunch16bitNames, opOther, "Use short (8.3) filenames when launching", "no short (8.3) names"},

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app_paths.h"
@@ -32,6 +33,7 @@
 #include "framework/testing/tool_run.h"
 #include "framework/testing/ui_test.h"
 #include "framework/tests/scratch_folder.h"
+#include "framework/timer.h"
 #include "platform/tests/scoped_env.h"
 
 inline std::string ReadFile(const std::string& Name) {
@@ -45,6 +47,24 @@ inline std::string ReadFile(const std::string& Name) {
 inline std::string StoreSnapshot() {
     RegistryFlush();
     return ReadFile(RegistryFileName(HKEY_LOCAL_MACHINE));
+}
+
+// The close's message when the data folder's lists could not be saved, each for Cause: one
+// paragraph a list, naming it and its file.
+inline std::string ListsNotSaved(const std::string& DataFolder, const std::string& Cause,
+                                 const std::vector<std::string>& Files = {"favdir.txt", "dirs.lst", "bkmks.lst",
+                                                                          "recent.lst"}) {
+    const std::vector<std::pair<std::string, std::string>> lists = {{"favdir.txt", "Favourite Directory list"},
+                                                                    {"dirs.lst", "Recent Destination Directory list"},
+                                                                    {"bkmks.lst", "list of Bookmark files"},
+                                                                    {"recent.lst", "Re-open list"}};
+    std::string text;
+    for (const auto& [file, title] : lists) {
+        if (std::find(Files.begin(), Files.end(), file) == Files.end()) continue;
+        text += (text.empty() ? "" : "\n\n") + std::string("Error encountered saving your ") + title + ".  The file, " +
+                DataFolder + file + ", could not be saved.  " + Cause;
+    }
+    return text;
 }
 
 class ProgramTest : public ScratchFolderTest {
@@ -154,6 +174,9 @@ protected:
         quit_ = false;
         CreateProgramForms();
         ASSERT_NE(frmMain, nullptr);
+        // The lists are written when a test calls the save timer's handler
+        // (frmMain->SaveChangedKeptLists), never by the real timer between its steps.
+        frmMain->KeptListTimer->OnTimer = nullptr;
         frmMain->Show();
         // A file of the kind "other" defers warning 16: the tests meet only the warnings they ask
         // for. (The settings are read on the first show.)

@@ -16,10 +16,12 @@
 #include "app/tests/program_test.h"
 #include "catalogue/thumb_grid.h"
 #include "components/tests/x11_check.h"
+#include "components/toolbar.h"
 #include "framework/graphics.h"
 #include "framework/menus.h"
 #include "framework/testing/tool_run.h"
 #include "framework/timer.h"
+#include "framework/tree_view.h"
 #include "imaging/formats/imago_io.h"
 
 namespace programx11 {
@@ -304,6 +306,27 @@ protected:
     }
     static void ChooseByRightClick(const programx11::TSpot& At, const std::string& Caption) {
         ChooseByRightClick(At, std::vector<std::string>{Caption});
+    }
+    // Clicks the favourite or recent folder Folder in the Quick Move window (made to float on the
+    // screen) twice, as a user quick-moves the selected files there.
+    static void DoubleClickQuickMoveFolder(const std::string& Folder) {
+        TTreeView* quick = frmMain->trvQuickMove;
+        frmMain->tbrquickmove->SetDockedTo(nullptr);
+        frmMain->tbrquickmove->SetFloatingPosition({600, 380});
+        frmMain->SetToolbarVisibility(frmMain->tbrquickmove, true);
+        ASSERT_TRUE(RunUntil([&] { return programx11::Viewable(quick); }));
+        TTreeNode* node = nullptr;
+        for (TTreeNode* n = quick->GetItems()->GetFirstNode(); n && !node; n = n->GetNext())
+            if (n->GetLevel() > 0 && IncludeTrailingPathDelimiter(n->GetText()) == IncludeTrailingPathDelimiter(Folder))
+                node = n;
+        ASSERT_NE(node, nullptr) << "the Quick Move window does not list " << Folder;
+        node->MakeVisible();
+        uitest::IdleTurns(1);
+        const TRect r = node->DisplayRect(true);
+        ASSERT_TRUE(x11check::PointAt(x11check::TopLevelId(quick), [&] {
+            return quick->ClientToScreen({std::min(r.Left + 12, r.Right - 1), (r.Top + r.Bottom) / 2});
+        }));
+        x11check::XDoTool("click --repeat 2 --delay 60 1");
     }
     // ... of the menu bar's drop-down captioned Top.
     static void ChooseFromMenuBar(const std::string& Top, const std::vector<std::string>& Path) {

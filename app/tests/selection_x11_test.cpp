@@ -259,25 +259,7 @@ TEST_F(ThumbSelectionX11, ChildOnTheDisplay) {
         std::sort(range.begin(), range.end());
         ASSERT_EQ(Selected(), range);
         // A double click on the folder in the Quick Move window copies the selection there.
-        TTreeView* quick = frmMain->trvQuickMove;
-        frmMain->tbrquickmove->SetDockedTo(nullptr);
-        frmMain->tbrquickmove->SetFloatingPosition({600, 380});
-        frmMain->SetToolbarVisibility(frmMain->tbrquickmove, true);
-        ASSERT_TRUE(uitest::WaitUntil([&] {
-            uitest::IdleTurns(1);
-            return programx11::Viewable(quick);
-        }));
-        TTreeNode* node = nullptr;
-        for (TTreeNode* n = quick->GetItems()->GetFirstNode(); n && !node; n = n->GetNext())
-            if (IncludeTrailingPathDelimiter(n->GetText()) == target) node = n;
-        ASSERT_NE(node, nullptr) << "the Quick Move window does not list " << target;
-        node->MakeVisible();
-        uitest::IdleTurns(1);
-        const TRect r = node->DisplayRect(true);
-        ASSERT_TRUE(x11check::PointAt(x11check::TopLevelId(quick), [&] {
-            return quick->ClientToScreen({std::min(r.Left + 12, r.Right - 1), (r.Top + r.Bottom) / 2});
-        }));
-        x11check::XDoTool("click --repeat 2 --delay 60 1");
+        DoubleClickQuickMoveFolder(target);
         std::vector<std::string> copied;
         EXPECT_TRUE(uitest::WaitUntil([&] {
             uitest::IdleTurns(1);

@@ -85,8 +85,8 @@ TEST_F(ShutdownTest, AnUnwritableDataFolderIsReportedOnceAndTheSettingsAreStillW
     Close();
     ASSERT_TRUE(quit_);
     ASSERT_EQ(dialogs_.Requests().size(), 1u);
-    EXPECT_EQ(dialogs_.Requests()[0].Text, "Error encountered saving your Favourite Directory list.  The file, " +
-                                               data_ + "bkmks.lst, could not be saved.  Is a directory.");
+    EXPECT_EQ(dialogs_.Requests()[0].Text, "Error encountered saving your list of Bookmark files.  The file, " + data_ +
+                                               "bkmks.lst, could not be saved.  Is a directory.");
     EXPECT_EQ(dialogs_.Requests()[0].DlgType, mtWarning);
     EXPECT_TRUE(DirectoryExists(data_ + "bkmks.lst/"));
     EXPECT_EQ(Stored(MainSettingsKey, "SlideshowDelay"), "7");
@@ -147,8 +147,8 @@ TEST_F(ListsOnTmpfs, ClearedOnAReadOnlyDiskAndSavedOnAFullOne) {
     EXPECT_EQ(dialogs_.Pending(), 0u);
     EXPECT_EQ(onDisk(), before);
 
-    // Full, the lists with entries cannot be saved on close: one message names them and the cause
-    // once, and each keeps what it held.
+    // Full, the lists with entries cannot be saved on close: one message names each list, its file
+    // and the cause, and each keeps what it held.
     ASSERT_TRUE(Remount(0));
     frmMain->AddToRecentDestinationDirectories(home_ + "Art/");
     {
@@ -162,9 +162,8 @@ TEST_F(ListsOnTmpfs, ClearedOnAReadOnlyDiskAndSavedOnAFullOne) {
     Close();
     ASSERT_TRUE(quit_);
     ASSERT_EQ(dialogs_.Requests().size(), asked + 1);
-    EXPECT_EQ(dialogs_.Requests().back().Text, "Error encountered saving your Favourite Directory list.  The files, " +
-                                                   data_ + "favdir.txt, " + data_ + "dirs.lst and " + data_ +
-                                                   "bkmks.lst, could not be saved.  No space left on device.");
+    EXPECT_EQ(dialogs_.Requests().back().Text,
+              ListsNotSaved(data_, "No space left on device.", {"favdir.txt", "dirs.lst", "bkmks.lst"}));
     EXPECT_EQ(onDisk(), before);
     DeleteFile(disk_ + "filler");
 }

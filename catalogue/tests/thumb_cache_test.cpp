@@ -279,6 +279,16 @@ TEST_F(ThumbDiskCacheTest, PermanentThumbnailsNeedInfoFileSurviveDatesAndMove) {
     perm.Move(clip, moved);
     EXPECT_EQ(perm.FileFor(clip), "");
     EXPECT_EQ(perm.FileFor(moved), perm.NameFor(moved, true));
+    // Onto a file with a thumbnail of its own (a move that replaced it), the moved one's replaces it.
+    const std::string other = Source("other.avi");
+    auto blue = SolidBitmap(10, 10, clBlue);
+    ASSERT_TRUE(perm.Store(img_, blue.get(), other));
+    perm.Move(moved, other);
+    EXPECT_EQ(perm.FileFor(moved), "");
+    Touch(other, 1700000000);
+    ASSERT_TRUE(perm.Load(img_, &out, other));
+    EXPECT_EQ(out.GetWidth(), 30);
+    perm.Move(other, moved);
 
     // Without "info.txt" the folder is no permanent cache at the next start.
     DeleteFile(thumbs + "info.txt");
