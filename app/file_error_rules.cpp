@@ -34,6 +34,13 @@ std::string MissingArgumentText(const std::string& Argument) {
     return MissingFileText(name, FileReadError(name));
 }
 
+std::string NotShownText(const std::string& Name, bool Folder) {
+    if (Folder) return "The folder, " + Name + ", cannot be shown in the folder tree.";
+    return "The file, " + Name +
+           ", is not listed in its folder and cannot be shown.  Hidden, system, shortcut (*.lnk) and thumbnail "
+           "(*_thb.*) files are listed only where Options, page File Display, says so.";
+}
+
 std::string LoadErrorText(int Error, Int64 Width, Int64 Height) {
     const std::string failed = "Error encountered whilst loading this file.";
     if (Error != 0) return failed + "  " + SysErrorMessage(Error) + ".";

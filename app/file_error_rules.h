@@ -24,6 +24,10 @@ std::string MissingFileText(const std::string& FileName, int Error);
 // folder: MissingFileText of it, with the cause the system gives; "" for a name of something, an
 // empty one and the reset switch "/RESET".
 std::string MissingArgumentText(const std::string& Argument);
+// For a file (or, with Folder, a folder) named on the command line, handed over or dropped that is
+// there but that the file list (or the folder tree) leaves out, so it cannot be shown: which, and
+// the settings that list the files left out.
+std::string NotShownText(const std::string& Name, bool Folder);
 // "Error encountered whilst loading this file.", followed by the cause: the system's text for
 // Error, or, for a picture of Width x Height pixels larger than the readers take, that it is too
 // large to be shown.

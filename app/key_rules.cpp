@@ -1,5 +1,7 @@
 #include "app/key_rules.h"
 
+#include <algorithm>
+
 #include "framework/messages.h"
 
 const std::vector<TSingleKey>& SingleKeys() {
@@ -53,6 +55,17 @@ bool IsFileOrPictureView(TKeyPlace Place) {
 
 }  // namespace
 
+const std::vector<TKeyPlace>& ViewPlaces() {
+    static const std::vector<TKeyPlace> places = {TKeyPlace::FolderTree, TKeyPlace::FileList, TKeyPlace::Thumbnails,
+                                                  TKeyPlace::Viewer, TKeyPlace::TextView};
+    return places;
+}
+
+bool PressGivesKeyboard(TKeyPlace Place) {
+    const std::vector<TKeyPlace>& views = ViewPlaces();
+    return Place == TKeyPlace::FullScreen || std::find(views.begin(), views.end(), Place) != views.end();
+}
+
 bool WindowTakesKeys(TKeyPlace Place) {
     return IsFileOrPictureView(Place) || Place == TKeyPlace::FolderTree;
 }
@@ -72,6 +85,10 @@ bool MovesPicture(TKeyPlace Place) {
 
 bool ShortCutsTakeEditingKeys(TKeyPlace Place) {
     return WindowTakesKeys(Place);
+}
+
+bool ShortCutsTakeEscape(TKeyPlace Place, bool TextBox) {
+    return Place == TKeyPlace::ToolWindow || (Place != TKeyPlace::TextView && !TextBox);
 }
 
 bool IsCommandView(TKeyPlace Place) {

@@ -4,7 +4,8 @@
 // picture and its shortcuts on the keys that edit text) acts only while the keyboard is in one of
 // the views it acts on: the file list, the thumbnail grid and the viewer, and the folder tree for
 // the keys that act on its folder. Every other control keeps its keys: a tool window's, docked or
-// floating, a toolbar's, a panel's, a text box, the text view.
+// floating, a toolbar's, a panel's, a text box, the text view. A press of a mouse button in a view
+// gives that view the keyboard, whatever it shows.
 
 #include <vector>
 
@@ -19,8 +20,16 @@ enum class TKeyPlace {
     FullScreen,  // full screen, the keyboard in any of the views above
     FolderTree,  // the folder tree of the folders mode
     TextView,  // the text view, which edits its text
-    Elsewhere,  // any other control: a tool window's, a toolbar's, a panel's, a text box
+    ToolWindow,  // a control of one of the window's tool windows or toolbars, docked or floating
+    Elsewhere,  // any other control: a toolbar's, a panel's, a text box
 };
+
+// The views a press of a mouse button gives the keyboard to, each a place of its own (the viewer
+// whatever it shows: a picture, a multishow, a video or sound, a web page, a picture that could
+// not be read, nothing).
+const std::vector<TKeyPlace>& ViewPlaces();
+// Whether a press at Place gives the view there the keyboard: at every view, in full screen too.
+bool PressGivesKeyboard(TKeyPlace Place);
 
 // The single-key commands, pressed without a modifier (some with Shift too).
 enum class TKeyCommand {
@@ -72,5 +81,9 @@ bool MovesPicture(TKeyPlace Place);
 // Whether the window's shortcuts take the keys that edit text (Ctrl+A, Ctrl+C, Ctrl+V, Delete,
 // the arrows ...) typed at Place.
 bool ShortCutsTakeEditingKeys(TKeyPlace Place);
+// Whether the window's shortcut takes Escape typed at Place into a control that is a text box or
+// not: the text view and a text box keep it (the window's Escape asks whether to reset the view);
+// from a tool window's control it gives the keyboard back to the view.
+bool ShortCutsTakeEscape(TKeyPlace Place, bool TextBox);
 // Whether Place is one of the views whose current file or folder the window's commands act on.
 bool IsCommandView(TKeyPlace Place);

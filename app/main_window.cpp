@@ -654,6 +654,8 @@ void TfrmMain::SetupApplicationDisplay() {
     } catch (...) {
         ShowMessage("Error encountered processing parameters");
     }
+    // The first key acts on the file shown.
+    GiveKeyboardToFileView();
     State.DisplayReady = true;
     State.BlockOperations = true;
     GridControl->SetBlockOperations(true);
@@ -687,16 +689,27 @@ void TfrmMain::directshow(const std::string& FileName, bool BringToFront) {
     if (!GetKeyPreview()) return;
     try {
         if (BringToFront) DisplayForm(this, false);
-        if (DirectoryExists(FileName)) {
+        const std::string name = ExpandFileName(FileName);
+        bool shown = true;
+        if (DirectoryExists(name)) {
             SetTabToMode(3);
-            SetDirTreePath(IncludeTrailingPathDelimiter(FileName));
-        } else if (UpperCase(ExtractFileExt(FileName)) == ".BKMK") {
-            if (LoadBookmarkFile(FileName)) SetTabToMode(4);
+            SetDirTreePath(IncludeTrailingPathDelimiter(name));
+            shown = GetDirTreePath() == IncludeTrailingPathDelimiter(name);
+        } else if (UpperCase(ExtractFileExt(name)) == ".BKMK") {
+            if (LoadBookmarkFile(name)) SetTabToMode(4);
         } else {
             SetTabToMode(3);
-            SetDirTreePath(ExtractFilePath(FileName));
-            LoadFile(FileName, 1);
+            SetDirTreePath(ExtractFilePath(name));
+            // A file made in the folder after it was listed: the folder is listed again.
+            if (Mode == 3 && GetDirTreePath() == ExtractFilePath(name) && dmTempDB->FindKeyIDOfFile(name) <= 0)
+                UpdateGridDirectory(false);
+            LoadFile(name, 1);
+            shown = CurrentFile.FullName == name || dmTempDB->FindKeyIDOfFile(name) > 0;
         }
+        // The view that shows the file has the keyboard: the first key acts on it.
+        GiveKeyboardToFileView();
+        if (!shown && (FileExists(name) || DirectoryExists(name)))
+            WarningBox(NotShownText(name, DirectoryExists(name)));
     } catch (...) {
         WarningBox("Error processing file, it may be corrupted or no longer be available.");
     }

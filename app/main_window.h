@@ -537,13 +537,25 @@ public:
     void ScrollImageBy(Integer DX, Integer DY);
     // The text view is shown and has the focus.
     bool IsTextViewFocused();
-    // Where Control is for the keys (app/key_rules.h): one of the views, or elsewhere (a tool
-    // window's control, docked or floating, a toolbar's, a panel's, a text box); and where the
-    // keyboard is now.
-    TKeyPlace KeyPlaceOf(TWinControl* Control);
+    // The views with the place each is for the keys (app/key_rules.h): the folder tree, the file
+    // list, the thumbnails, the text view, and the controls the viewer shows its files in.
+    struct TViewControl {
+        TKeyPlace Place;
+        TWinControl* Control;
+    };
+    std::vector<TViewControl> ViewControls();
+    // Where Control is for the keys: in one of the views (View, which holds it), or elsewhere (a
+    // tool window's control, docked or floating, a toolbar's, a panel's, a text box); and where
+    // the keyboard is now.
+    TKeyPlace KeyPlaceOf(TWinControl* Control, TWinControl** View = nullptr);
     TKeyPlace KeyPlace();
-    // The window's shortcuts take the editing keys only from its views (app/key_rules.h).
-    bool ShortCutsTakeEditingKeysOf(TWinControl* Control) override;
+    // The window's shortcuts take the editing keys and Escape only where app/key_rules.h says.
+    bool ShortCutsTakeKeyOf(TWinControl* Control, Word Key, TShiftState Shift) override;
+    // A press in a view gives that view the keyboard, whatever it shows.
+    TWinControl* KeyboardForPress(TWinControl* Clicked) override;
+    // The view that shows the files takes the keyboard (the thumbnails where they show, else the
+    // list), as at a start and when a file is handed over.
+    void GiveKeyboardToFileView();
     // The view the user last clicked or typed in: the commands on "the current file or folder"
     // (delete, rename, information, the move and copy keys) act on the folder tree's folder while
     // it is the folder tree, in the folders mode.

@@ -17,6 +17,7 @@
 #include "framework/actions.h"
 #include "framework/comctrls.h"
 #include "framework/edit_controls.h"
+#include "framework/exceptions.h"
 #include "framework/file_utils.h"
 #include "framework/rich_edit.h"
 #include "framework/sysutils.h"
@@ -47,37 +48,54 @@ void TfrmMain::ScrollImageBy(Integer DX, Integer DY) {
 
 bool TfrmMain::IsTextViewFocused() { return RTFPanel && RTFShowPanel->GetVisible() && RTFPanel->Focused(); }
 
-TKeyPlace TfrmMain::KeyPlaceOf(TWinControl* Control) {
+std::vector<TfrmMain::TViewControl> TfrmMain::ViewControls() {
+    using P = TKeyPlace;
+    return {{P::FolderTree, DirTree}, {P::FileList, FileGrid},   {P::Thumbnails, ThumbGrid}, {P::TextView, RTFPanel},
+            {P::Viewer, imgimage},    {P::Viewer, imgMultiView}, {P::Viewer, MMPanel},       {P::Viewer, ShowWeb}};
+}
+
+TKeyPlace TfrmMain::KeyPlaceOf(TWinControl* Control, TWinControl** View) {
+    if (View) *View = nullptr;
     if (!Control || Control == this) return FullScreen ? TKeyPlace::FullScreen : TKeyPlace::Window;
+    for (TControl* c = Control; c; c = c->GetParent())
+        if (dynamic_cast<TCustomToolWindowX*>(c) && c->GetOwner() == this) return TKeyPlace::ToolWindow;
     if (!ContainsControl(Control)) return TKeyPlace::Elsewhere;
-    if (Control == RTFPanel && RTFShowPanel->GetVisible()) return TKeyPlace::TextView;
-    TKeyPlace place = TKeyPlace::Elsewhere;
-    if (Control == FileGrid)
-        place = TKeyPlace::FileList;
-    else if (Control == ThumbGrid)
-        place = TKeyPlace::Thumbnails;
-    else if (Control == DirTree)
-        place = TKeyPlace::FolderTree;
-    else
-        for (TWinControl* view : std::initializer_list<TWinControl*>{imgimage, imgMultiView, MMPanel, ShowWeb})
-            if (view && (view == Control || view->ContainsControl(Control))) place = TKeyPlace::Viewer;
-    // A text box inside a view (the media panel's) keeps its keys too.
-    if (place == TKeyPlace::Viewer && IsTextBox(Control)) place = TKeyPlace::Elsewhere;
-    if (FullScreen && place != TKeyPlace::Elsewhere) return TKeyPlace::FullScreen;
-    return place;
+    for (const TViewControl& v : ViewControls()) {
+        if (!v.Control || (v.Control != Control && !v.Control->ContainsControl(Control))) continue;
+        // The text view shows only with its panel; a text box inside a view (the media panel's)
+        // keeps its keys.
+        if (v.Place == TKeyPlace::TextView && !RTFShowPanel->GetVisible()) return TKeyPlace::Elsewhere;
+        if (v.Place != TKeyPlace::TextView && IsTextBox(Control)) return TKeyPlace::Elsewhere;
+        if (View) *View = v.Control;
+        return FullScreen && v.Place != TKeyPlace::TextView ? TKeyPlace::FullScreen : v.Place;
+    }
+    return TKeyPlace::Elsewhere;
 }
 
 TKeyPlace TfrmMain::KeyPlace() {
     return KeyPlaceOf(GetFocus());
 }
 
-bool TfrmMain::ShortCutsTakeEditingKeysOf(TWinControl* Control) {
+bool TfrmMain::ShortCutsTakeKeyOf(TWinControl* Control, Word Key, TShiftState Shift) {
     // The controls of this window and of its tool windows, docked or floating; another form's
     // (a dialog's) are the framework's to weigh.
-    bool ours = ContainsControl(Control);
-    for (TControl* c = Control; c && !ours; c = c->GetParent())
-        if (dynamic_cast<TCustomToolWindowX*>(c) && c->GetOwner() == this) ours = true;
-    return !ours || ShortCutsTakeEditingKeys(KeyPlaceOf(Control));
+    const TKeyPlace place = KeyPlaceOf(Control);
+    if (place != TKeyPlace::ToolWindow && !ContainsControl(Control)) return true;
+    return Key == VK_ESCAPE ? ShortCutsTakeEscape(place, IsTextBox(Control)) : ShortCutsTakeEditingKeys(place);
+}
+
+TWinControl* TfrmMain::KeyboardForPress(TWinControl* Clicked) {
+    TWinControl* view = nullptr;
+    return PressGivesKeyboard(KeyPlaceOf(Clicked, &view)) ? view : nullptr;
+}
+
+void TfrmMain::GiveKeyboardToFileView() {
+    TWinControl* view = InThumbnailMode() && ThumbGrid->GetVisible() ? static_cast<TWinControl*>(ThumbGrid) : FileGrid;
+    try {
+        if (view->CanFocus()) SetActiveControl(view);
+    } catch (const EInvalidOperation&) {
+        // (Not on the screen: the keyboard stays where it is.)
+    }
 }
 
 void TfrmMain::CMFocusChanged(TMessage& Message) {
@@ -92,11 +110,9 @@ bool TfrmMain::FolderTreeIsCurrent() {
 
 bool TfrmMain::ToolWindowEscape(const TMessage& Message) {
     if (Word(Message.WParam) != VK_ESCAPE || !KeyDataToShiftState(Message.LParam).Empty()) return false;
+    // (A floating one's window gives it back itself.)
     TWinControl* focus = GetFocus();
-    bool inToolWindow = false;
-    for (TControl* c = focus; c && c != this && !inToolWindow; c = c->GetParent())
-        inToolWindow = dynamic_cast<TToolWindowX*>(c) && c->GetOwner() == this;
-    if (!inToolWindow || !ContainsControl(focus)) return false;
+    if (KeyPlaceOf(focus) != TKeyPlace::ToolWindow || !ContainsControl(focus)) return false;
     // The view last used, else whichever of the file views shows.
     TWinControl* view = LastView == TKeyPlace::FolderTree   ? static_cast<TWinControl*>(DirTree)
                         : LastView == TKeyPlace::Viewer     ? static_cast<TWinControl*>(imgimage)

@@ -298,9 +298,6 @@ void TfrmMain::actShowSelectionExecute(TObject* Sender) {
 void TfrmMain::ImageDblClick(TObject* Sender) { SetHideAll(!HideAll); }
 
 void TfrmMain::imgimageMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
-    // A click on the picture gives it the keyboard: the window's keys act on it again, also after
-    // a tool window had the keyboard.
-    if (imgimage->CanFocus() && !imgimage->Focused()) imgimage->SetFocus();
     if (!actZoomSelect->GetChecked()) return;
     imgimage->SetAutoStretch(false);
     imgimage->SetAutoShrink(false);

@@ -310,7 +310,7 @@ bool TdlgBatchConversion::RunBatch() {
         isImage[size_t(k)] = window.IsImageFile && window.IsImageFile(records[size_t(k)].FullName);
     }
 
-    TBatchWorkers workers(WorkerCount);
+    TBatchWorkers workers(WorkerCount, Converter);
     const Integer ahead = workers.GetCount() + kLookAhead;
     Integer queued = 0;  // the items up to here have been looked at for the workers
     auto queueUpTo = [&](Integer Limit) {
@@ -437,6 +437,13 @@ bool TdlgBatchConversion::RunBatch() {
     }
     if (window.CancellableProgress) window.CancellableProgress(false, 0, 0, "", "");
     if (window.Performbeep) window.Performbeep(false);
-    if (!cancelled) MessageDlg(EndText(failed, converted, images, notConverted, nonImages), mtInformation, {mbOK}, 0);
+    // A run the user cancelled says so, and how far it came; any other what it converted and what
+    // not.
+    if (cancelled)
+        MessageDlg("Processing was cancelled!  Files converted before it: " + IntToStr(converted) + " of " +
+                       IntToStr(images) + ".",
+                   mtInformation, {mbOK}, 0);
+    else
+        MessageDlg(EndText(failed, converted, images, notConverted, nonImages), mtInformation, {mbOK}, 0);
     return true;
 }

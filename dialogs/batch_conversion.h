@@ -2,7 +2,9 @@
 // The batch conversion dialog, "Batch Conversion": one chain of operations for every selected
 // file (load, turn or flip, resize, colour depth) and a save in the chosen format under a name
 // made from the file's (overwriting it, in another folder, or with a prefix). OK runs the batch
-// and closes the dialog, whether the run was refused, completed or cancelled.
+// and closes the dialog, whether the run was refused, completed or cancelled. The progress window
+// (the main window's) stands above the dialog; its Cancel (or Escape) stops the run between two
+// files, and the run then says how many files it converted.
 //
 // The files are converted by workers (catalogue/batch_workers.h) a few files ahead of the
 // user-interface thread, which takes them in the selection's order: the progress, the overwrite
@@ -74,8 +76,10 @@ public:
     // The extension of the chosen format (".png").
     std::string ChosenExtension();
 
-    // The number of workers a run uses (0: one per core, at most 8).
+    // The number of workers a run uses (0: one per core, at most 8), and what each does with a
+    // file (tests hold a file as a slow disk would).
     Integer WorkerCount = 0;
+    TBatchConverter Converter = ConvertBatchFile;
 
     TLabel* lblTitle = nullptr;
     TGroupBox* GroupBox1 = nullptr;

@@ -32,6 +32,42 @@ std::vector<TCustomForm*> gModalStack;
 // back to.
 TWinControl* gHandBackTo = nullptr;
 
+// The forms shown while a modal form runs, which belong to its work (a progress window, a list of
+// what it found): the modal form owns each while it is open, so the window system keeps it above
+// the modal form and it takes the user's input as the modal form does; each gets back the owner it
+// had (Before) when it hides or the modal form ends.
+struct TModalWork {
+    TCustomForm* Form;
+    TCustomForm* Modal;
+    TWinControl* Before;
+};
+std::vector<TModalWork> gModalWork;
+
+// The modal form whose work Form belongs to, if any.
+TCustomForm* ModalWorkOf(TCustomForm* Form) {
+    for (const TModalWork& w : gModalWork)
+        if (w.Form == Form && IsLiveControl(w.Modal)) return w.Modal;
+    return nullptr;
+}
+
+// The forms of the modal form Form's work, or Form itself when it is one, leave it; with GiveBack
+// each still there gets its owner back.
+void LeaveModalWork(TCustomForm* Form, bool GiveBack) {
+    std::vector<TModalWork> leaving;
+    for (auto it = gModalWork.begin(); it != gModalWork.end();) {
+        if (it->Form == Form || it->Modal == Form) {
+            leaving.push_back(*it);
+            it = gModalWork.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (!GiveBack) return;
+    for (const TModalWork& w : leaving)
+        if (IsLiveControl(w.Form) && w.Form->HandleAllocated() && !w.Form->GetComponentState().Contains(csDestroying))
+            TWindowBackend::SetOwner(w.Form, IsLiveControl(w.Before) ? w.Before : nullptr);
+}
+
 struct ShortCutEntry {
     Integer Id;
     TCustomForm::TShortCutHandler Handler;
@@ -133,6 +169,10 @@ TWinControl* DialogOwner() {
                !NeverActivates(w);
     };
     TWinControl* from = ModalForm();
+    // A window of the modal form's work that is active (a progress window whose Cancel asks) is
+    // where a dialog comes from: the dialog stands above it.
+    TWinControl* active = ActiveTopLevel();
+    if (from && active != from && usable(active) && AcceptsInput(active)) from = active;
     if (!usable(from)) from = ActiveTopLevel();
     // A window that is not a form (a floating bar, a drop-down) lends its place to the form that
     // owns it: it may go while the dialog is open.
@@ -142,7 +182,7 @@ TWinControl* DialogOwner() {
     return usable(from) ? from : nullptr;
 }
 
-// While a form is modal, only it (and the windows it owns) take input.
+// While a form is modal, only it (and the windows it owns, those of its work included) take input.
 bool AcceptsInput(TWinControl* Wnd) {
     TCustomForm* modal = ModalForm();
     if (!modal || !Wnd) return true;
@@ -150,7 +190,12 @@ bool AcceptsInput(TWinControl* Wnd) {
     for (int guard = 0; top && guard < 32; ++guard) {
         if (top == modal) return true;
         auto* form = dynamic_cast<TCustomForm*>(top);
-        if (form && form != modal) return false;
+        if (form && form != modal) {
+            TCustomForm* work = ModalWorkOf(form);
+            if (!work) return false;
+            top = work;
+            continue;
+        }
         // A popup: look at the window that owns it.
         TCreateParams p;
         HWND owner = top->GetParentWindow();
@@ -218,6 +263,7 @@ std::set<const TCustomForm*>& FullScreenForms() {
 
 TCustomForm::~TCustomForm() {
     FullScreenForms().erase(this);
+    LeaveModalWork(this, false);
     if (IsLiveControl(this)) Screen->RemoveForm(this);
     delete FIcon;
 }
@@ -464,6 +510,7 @@ void TCustomForm::CMShowingChanged(TMessage& Message) {
             TWinControl* first = FindNextControl(nullptr, true, true, false);
             if (first) FActiveControl = first;
         }
+        JoinModalWork();
         // A window already shown by ShowWindow (without activation) stays as it is.
         if (TWindowBackend::IsWindowVisible(this)) return;
         bool activate = !lumora_detail::NeverActivates(this) && FWindowState != wsMinimized;
@@ -481,7 +528,21 @@ void TCustomForm::CMShowingChanged(TMessage& Message) {
         if (gActiveTop == this) lumora_detail::ActivateNextAfter(this);
         if (GetFocus() && ContainsControl(GetFocus())) SetFocusWindow(nullptr);
         TWindowBackend::ShowWindow(this, false, false);
+        LeaveModalWork(this, true);
     }
+}
+
+void TCustomForm::JoinModalWork() {
+    // Shown while a modal form runs, which would shut it out: it belongs to that form's work (a
+    // form the modal form already owns, a window that never activates and the modal form itself
+    // stay as they are).
+    TCustomForm* modal = lumora_detail::ModalForm();
+    if (!modal || modal == this || FFormState.Contains(fsModal) || ModalWorkOf(this) ||
+        lumora_detail::AcceptsInput(this) || !IsLiveControl(modal) || lumora_detail::NeverActivates(this))
+        return;
+    HandleNeeded();
+    gModalWork.push_back({this, modal, TWindowBackend::Owner(this)});
+    TWindowBackend::SetOwner(this, modal);
 }
 
 TModalResult TCustomForm::ShowModal() {
@@ -516,6 +577,7 @@ TModalResult TCustomForm::RunModal(const std::function<void(TCustomForm*)>& Firs
     FModalResult = mrNone;
     auto finish = [&] {
         gModalStack.erase(std::remove(gModalStack.begin(), gModalStack.end(), this), gModalStack.end());
+        LeaveModalWork(this, true);
         FFormState.Exclude(fsModal);
         Application->ModalFinished();
     };

@@ -130,12 +130,16 @@ public:
     // input), and last the accelerators of the form's menu bar (Alt and a letter). True when one
     // took the key.
     virtual bool IsShortCut(TMessage& Message);
-    // Whether the main form's shortcuts take the keys that edit text (Ctrl+A, Ctrl+C, Ctrl+V,
-    // Delete, the arrows ...) typed into Control, which has the keyboard: a form that acts on some
-    // of its controls only (a browser on its file views) answers false for the others, its tool
-    // windows' (docked or floating) included, and they keep those keys as a text box keeps them.
-    // Asked of the application's main form; every control by default.
-    virtual bool ShortCutsTakeEditingKeysOf(TWinControl* Control) { return true; }
+    // Whether the main form's shortcuts take Key (with Shift) typed into Control, which has the
+    // keyboard, for a key a control may keep for itself: Escape, or one of the keys that edit text
+    // (Ctrl+A, Ctrl+C, Ctrl+V, Delete, the arrows ...). A form that acts on some of its controls
+    // only (a browser on its file views) answers false for the others, and they keep those keys as
+    // a text box keeps them. Asked of the application's main form; every control by default.
+    virtual bool ShortCutsTakeKeyOf(TWinControl* Control, Word Key, TShiftState Shift) { return true; }
+    // The control a press of a mouse button on Clicked, a control of this form, gives the keyboard
+    // to before the press reaches it (a browser gives it to the view clicked in, whatever that
+    // view shows); nullptr leaves the keyboard where the control itself puts it, as by default.
+    virtual TWinControl* KeyboardForPress(TWinControl* Clicked) { return nullptr; }
     // Asks the form whether Message (a key its child got) is the form's; true eats it.
     virtual bool WantChildKey(TControl* Child, TMessage& Message) { return false; }
 
@@ -197,6 +201,9 @@ protected:
     void MouseWheelHandler(TMessage& Message) override;
     void SetWindowFocus();
     void ApplyPosition();
+    // Shown while a modal form runs that would shut it out: the modal form owns it until it hides
+    // or the modal form ends (framework/forms.cpp).
+    void JoinModalWork();
     // The form's own shortcut steps: OnShortCut and the handlers.
     bool FormShortCut(TMessage& Message);
     void CloseModal();

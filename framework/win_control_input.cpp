@@ -51,16 +51,29 @@ bool IsListBox(TWinControl* Control) {
 }
 
 // Whether the control that has the keyboard keeps Key before any shortcut of a menu or an action:
-// a text box keeps the keys that edit its text; a control the main form does not take them from
-// (TCustomForm::ShortCutsTakeEditingKeysOf) keeps the same keys; and so does a list of a window
-// other than the main form (a tool window, a dialog), where they move and extend its selection or
-// go to an item and the main form's commands would take them for its files and its picture.
+// a text box keeps the keys that edit its text; a control the main form does not take them, or
+// Escape, from (TCustomForm::ShortCutsTakeKeyOf) keeps them; and so does a list of a window other
+// than the main form (a tool window, a dialog) the keys that edit text, where they move and extend
+// its selection or go to an item and the main form's commands would take them for its files and
+// its picture.
 bool KeepsEditingKey(TWinControl* Control, Word Key, TShiftState Shift) {
-    if (!IsTextEditingKey(Key, Shift)) return false;
-    if (IsTextBox(Control)) return true;
+    const bool escape = Key == VK_ESCAPE && (Shift * TShiftState{ssShift, ssAlt, ssCtrl}).Empty();
+    if (!escape && !IsTextEditingKey(Key, Shift)) return false;
     TCustomForm* main = Application->GetMainForm();
-    if (main && IsLive(main) && !main->ShortCutsTakeEditingKeysOf(Control)) return true;
+    if (main && IsLive(main) && !main->ShortCutsTakeKeyOf(Control, Key, Shift)) return true;
+    if (escape) return false;
+    if (IsTextBox(Control)) return true;
     return IsListBox(Control) && GetParentForm(Control) != main;
+}
+
+// A press of a mouse button on Control: the form that holds it gives the keyboard where it says.
+// False when the control went meanwhile.
+bool GiveKeyboardForPress(TWinControl* Control) {
+    TCustomForm* form = GetParentForm(Control);
+    TWinControl* target = form ? form->KeyboardForPress(Control) : nullptr;
+    if (!IsLive(Control)) return false;
+    if (target && target != GetFocus() && IsLive(target) && target->CanFocus()) target->SetFocus();
+    return IsLive(Control);
 }
 
 }  // namespace
@@ -180,16 +193,19 @@ void TWinControl::WndProc(TMessage& Message) {
     case WM_KILLFOCUS:
         if (FControlState.Contains(csFocusing)) return;
         break;
-    case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
     case WM_RBUTTONDBLCLK:
     case WM_MBUTTONDOWN:
-    case WM_MBUTTONUP:
     case WM_MBUTTONDBLCLK:
+        // A press gives the keyboard first, also one that goes on to a graphic control here.
+        if (!GiveKeyboardForPress(this) || IsControlMouseMsg(Message)) return;
+        break;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
         if (IsControlMouseMsg(Message)) return;
         break;
     case WM_KEYDOWN:

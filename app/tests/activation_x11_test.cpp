@@ -70,13 +70,9 @@ void RunUnderOpenbox(const char* Suite, const char* Variable) {
     x11check::RunChildOnDisplay(Suite, Variable, true);
 }
 
-// The window manager's active window, as xprop reads it from the root window (xfwm4 writes a
-// second window after it).
-std::string ActiveWindow() {
-    const std::string id =
-        x11check::After(testtools::RunTool("xprop -root _NET_ACTIVE_WINDOW 2>&1").Output, "window id #");
-    return id.substr(0, id.find(','));
-}
+using programx11::ActiveWindow;
+using programx11::NameOf;
+using programx11::Stacking;
 
 // Runs the program's loop, idle turns included, for about Milliseconds while nobody touches
 // anything, and answers how often the window manager's active window changed meanwhile.
@@ -108,16 +104,6 @@ void Click(TControl* C) {
 }
 
 // The X window ids of the window manager's managed windows, bottom first, and what it knows of one.
-std::vector<std::string> Stacking() {
-    const std::string out = testtools::RunTool("xprop -root _NET_CLIENT_LIST_STACKING 2>&1").Output;
-    std::vector<std::string> ids;
-    for (size_t at = out.find("0x"); at != std::string::npos; at = out.find("0x", at + 2))
-        ids.push_back(out.substr(at, out.find_first_not_of("0123456789abcdefx", at) - at));
-    return ids;
-}
-std::string NameOf(const std::string& Id) {
-    return Trim(testtools::RunTool("xdotool getwindowname " + Id + " 2>&1").Output);
-}
 std::string TransientFor(const std::string& Id) {
     return x11check::After(testtools::RunTool("xprop -id " + Id + " WM_TRANSIENT_FOR 2>&1").Output, "window id #");
 }

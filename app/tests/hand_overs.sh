@@ -8,7 +8,8 @@
 # - a folder, named relative to the later start's working folder, while the reset question is
 #   open: that folder opens once the question is answered;
 # - a file that does not exist: the later start names it in a message and on standard error and
-#   ends with status 1.
+#   ends with status 1;
+# - a file made in the folder shown after it was listed: shown.
 # One copy runs at the end. Exits 77 (skipped) without xvfb-run, xdotool, xprop, ss or openbox.
 set -e
 program="$1"
@@ -121,6 +122,16 @@ xvfb-run -a -s "-screen 0 1024x768x24 -noreset" sh -c '
         fail "the start with a missing file said: $(cat "$store/gone.out")"
     answer "$hint" Return
     [ "$(title)" = "Lumora - five.bmp" ] || fail "the running copy shows $(title)"
+
+    # A file another program made in the folder shown after it was listed (one of several files,
+    # which entering the folders mode again does not list anew): the folder is listed again and
+    # the file shown.
+    hand_over "$store" "$store/a/one.bmp"
+    appears "^Lumora - one.bmp\$"
+    answer "$hint" Return
+    cp "$store/a/one.bmp" "$store/a/new.bmp"
+    hand_over "$store" "$store/a/new.bmp"
+    appears "^Lumora - new.bmp\$"
 
     [ "$(windows "^Lumora - ")" = 1 ] || fail "$(windows "^Lumora - ") main windows at the end"
     [ "$(listening)" = 1 ] || fail "$(listening) copies listen at the end"

@@ -20,6 +20,7 @@ TEST(KeyRules, TheWindowsKeysActInItsViewsOnlyAndTheFolderTreeTakesThoseOfItsFol
         {P::FullScreen, true, true, true, true, true, true, false},
         {P::FolderTree, true, false, false, true, false, true, true},
         {P::TextView, false, false, false, false, false, false, false},
+        {P::ToolWindow, false, false, false, false, false, false, false},
         {P::Elsewhere, false, false, false, false, false, false, false},
     };
     const TSingleKey* hideAll = nullptr;
@@ -54,4 +55,26 @@ TEST(KeyRules, InTheFolderTreeOnlyTheCommandsOnItsFolderAct) {
     // Each key names one command, once with its modifiers.
     std::set<Word> keys;
     for (const TSingleKey& k : SingleKeys()) EXPECT_TRUE(keys.insert(k.Key).second) << k.Key;
+}
+
+TEST(KeyRules, APressGivesEveryViewTheKeyboardAndEscapeStaysWithTheTextViewAndTheTextBoxes) {
+    using P = TKeyPlace;
+    const struct {
+        P Place;
+        bool Press, Escape, EscapeFromTextBox;
+    } cases[] = {
+        {P::Window, false, true, false},   {P::FileList, true, true, false},   {P::Thumbnails, true, true, false},
+        {P::Viewer, true, true, false},    {P::FullScreen, true, true, false}, {P::FolderTree, true, true, false},
+        {P::TextView, true, false, false}, {P::ToolWindow, false, true, true}, {P::Elsewhere, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.Place));
+        EXPECT_EQ(PressGivesKeyboard(c.Place), c.Press);
+        EXPECT_EQ(ShortCutsTakeEscape(c.Place, false), c.Escape);
+        EXPECT_EQ(ShortCutsTakeEscape(c.Place, true), c.EscapeFromTextBox);
+    }
+    // Every view is a place a press gives the keyboard to, and each is named once.
+    std::set<P> views(ViewPlaces().begin(), ViewPlaces().end());
+    EXPECT_EQ(views.size(), ViewPlaces().size());
+    for (P place : views) EXPECT_TRUE(PressGivesKeyboard(place)) << int(place);
 }

@@ -13,18 +13,21 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/key_rules.h"
 #include "app/tests/program_x11.h"
+#include "catalogue/thumb_grid.h"
+#include "components/mm_display.h"
 #include "components/shell_tree.h"
+#include "components/show_html.h"
 #include "components/tests/x11_check.h"
 #include "components/tool_window.h"
 #include "components/toolbar.h"
 #include "dbgrid/db_grid.h"
-#include "framework/testing/skips.h"
 #include "framework/clipboard.h"
 #include "framework/dialog_service.h"
 #include "framework/edit_controls.h"
@@ -33,15 +36,19 @@
 #include "framework/rich_edit.h"
 #include "framework/std_controls.h"
 #include "framework/sysutils.h"
+#include "framework/testing/fake_media.h"
+#include "framework/testing/skips.h"
 #include "framework/timer.h"
 #include "framework/tree_view.h"
 #include "framework/window_backend.h"
+#include "imaging/controls/imago_mview.h"
 #include "imaging/img_view.h"
 
 namespace {
 
 const char* const kToolKeysChild = "LUMORA_KEYS_TOOL_WINDOWS_X11_CHILD";
 const char* const kViewsChild = "LUMORA_KEYS_VIEWS_X11_CHILD";
+const char* const kEveryViewChild = "LUMORA_KEYS_EVERY_VIEW_X11_CHILD";
 
 using programx11::Decimal;
 using programx11::KeyboardWindow;
@@ -98,9 +105,41 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
+    // The caption of the dialog Act opens (with the real dialogs), cancelled once it shows.
+    static std::string CaptionOfDialogFrom(const std::function<void()>& Act) {
+        std::string caption;
+        programx11::TUserScript user({{"a dialog opens",
+                                       [&] {
+                                           TCustomForm* form = lumora_detail::ModalForm();
+                                           if (!form) return false;
+                                           caption = form->GetCaption();
+                                           return programx11::Viewable(form);
+                                       },
+                                       [] { programx11::AnswerOpenDialogs(mrCancel); }}});
+        Act();
+        EXPECT_TRUE(RunLongUntil([&] { return user.Done() && Application->ModalLevel() == 0; })) << user.Waiting();
+        return caption;
+    }
+    // A click on the folder's own row in the folder tree, wherever the tree shows it when the
+    // pointer gets there: the tree takes the keyboard, and the folder is listed again.
+    static void ClickTreeFolder() {
+        TShellTree* tree = frmMain->DirTree;
+        ASSERT_TRUE(x11check::PointAt(x11check::TopLevelId(tree), [&] {
+            const TRect node = tree->GetSelected()->DisplayRect(true);
+            return tree->ClientToScreen({(node.Left + node.Right) / 2, (node.Top + node.Bottom) / 2});
+        }));
+        x11check::XDoTool("click 1");
+        EXPECT_TRUE(RunUntil([&] { return GetFocus() == tree; }))
+            << "the folder tree did not take the keyboard: " << (GetFocus() ? GetFocus()->GetName() : "nothing");
+        Settle();
+    }
 };
 class ToolWindowCommandKeysX11 : public KeysX11 {};
 class ViewClicksX11 : public KeysX11 {};
+class EveryViewClickX11 : public KeysX11 {
+protected:
+    TFakeMediaScope media_;
+};
 
 }  // namespace
 
@@ -265,32 +304,9 @@ TEST_F(ViewClicksX11, ChildOnTheDisplay) {
     TDialogService* scripted = SetDialogService(nullptr);
     TTimer guard(nullptr);
     programx11::AnswerForgottenDialogs(guard, 20000, mrCancel);
-    auto renameOpens = [&]() {
-        std::string caption;
-        programx11::TUserScript user({{"a dialog opens",
-                                       [&] {
-                                           TCustomForm* form = lumora_detail::ModalForm();
-                                           if (!form) return false;
-                                           caption = form->GetCaption();
-                                           return programx11::Viewable(form);
-                                       },
-                                       [] { programx11::AnswerOpenDialogs(mrCancel); }}});
-        ChooseFromMenuBar("File", {"Rename.."});
-        EXPECT_TRUE(RunLongUntil([&] { return user.Done() && Application->ModalLevel() == 0; })) << user.Waiting();
-        return caption;
-    };
-    auto clickTree = [&] {
-        // The folder's own row, wherever the tree shows it when the pointer gets there.
-        ASSERT_TRUE(x11check::PointAt(x11check::TopLevelId(tree), [&] {
-            const TRect node = tree->GetSelected()->DisplayRect(true);
-            return tree->ClientToScreen({(node.Left + node.Right) / 2, (node.Top + node.Bottom) / 2});
-        }));
-        x11check::XDoTool("click 1");
-        EXPECT_TRUE(RunUntil([&] { return GetFocus() == tree; }))
-            << "the folder tree did not take the keyboard: " << (GetFocus() ? GetFocus()->GetName() : "nothing");
-        // The click lists the folder again: the thumbnails are laid out anew before the next click.
-        Settle();
-    };
+    auto renameOpens = [] { return CaptionOfDialogFrom([] { ChooseFromMenuBar("File", {"Rename.."}); }); };
+    // (The click lists the folder again: the thumbnails are laid out anew before the next click.)
+    auto clickTree = [] { ClickTreeFolder(); };
     // The folder tree, then a thumbnail: the thumbnail's file is renamed; also when the keyboard
     // was in the floating Quick Move window between them, and the click on the thumbnail brings
     // the window back to the front.
@@ -394,5 +410,176 @@ TEST_F(ViewClicksX11, ChildOnTheDisplay) {
     EXPECT_FALSE(frmMain->HideAll);
     EXPECT_FALSE(frmMain->FullScreen);
     EXPECT_TRUE(frmMain->FileGrid->GetParent()->GetVisible());
+    Close();
+}
+
+TEST(EveryViewClickOnX11, AClickGivesEveryViewTheKeyboardWhateverItShowsAndRRenamesItsFile) {
+    if (!programx11::HaveTools() || !x11check::HaveTool("xwininfo")) GTEST_SKIP() << "xvfb-run or xdotool is missing";
+    x11check::RunChildOnDisplay("EveryViewClickX11", kEveryViewChild, true);
+}
+
+// Runs on the virtual display under openbox only. Every view of the window's own list, each
+// kind of thing the viewer shows in turn: after a click in the folder tree (whose R renames its
+// folder), a click in the view gives it the keyboard, and R renames the file it shows; in the text
+// view, which keeps its keys, Escape asks nothing.
+TEST_F(EveryViewClickX11, ChildOnTheDisplay) {
+    if (!std::getenv(kEveryViewChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
+    const std::string folder = dir_ + "Views/";
+    ASSERT_TRUE(ForceDirectories(folder));
+    for (const char* name : {"a.png", "b.png"}) programx11::WritePicture(folder + name, 60, 40);
+    auto write = [&](const std::string& Name, const std::string& Text) { std::ofstream(folder + Name) << Text; };
+    write("broken.png", "not a picture at all");
+    write("notes.txt", "alpha beta gamma\n");
+    write("page.html", "<html><body><p>A page</p></body></html>\n");
+    write("clip.avi", "a video");
+    write("tune.wav", "a sound");
+    write("other.xyz", "of no kind shown");
+    TFakeMediaEngine::Files()[folder + "clip.avi"] = {4000, {320, 240}, 25};
+    TFakeMediaEngine::Files()[folder + "tune.wav"] = {95000, {}, 0};
+    RunOnce();
+    Store(MainSettingsKey, {{"ImageFormat", "*.png;#3#3#0#"},
+                            {"TextFormat", "*.txt;#3#3#0#"},
+                            {"SoundFormat", "*.wav;#3#3#0#"},
+                            {"VideoFormat", "*.avi;#3#3#0#"},
+                            {"OfficeFormat", "*.html;#3#3#0#"},
+                            {"CustomFormat", "-#0#0#0#"},
+                            {"OtherFormat", "*.xyz;#3#3#0#"},
+                            {"FileDisplayMode", "0"},
+                            {"HideAllDuringSS", "False"},
+                            {"TipsOnStart", "False"},
+                            {"GetStarted", "False"}});
+    StartListing(ExcludeTrailingPathDelimiter(folder));
+    for (int warning : {2, 7, 24, 27}) frmMain->Settings.WarningVisible[warning] = false;
+    TShellTree* tree = frmMain->DirTree;
+    ASSERT_NE(tree->GetSelected(), nullptr);
+    tree->GetSelected()->MakeVisible();
+    // The multishow stays on its first files: its timer is the test's.
+    frmMain->slideshowtimer->SetEnabled(false);
+    frmMain->slideshowtimer->OnTimer = nullptr;
+    Settle();
+
+    TDialogService* scripted = SetDialogService(nullptr);
+    TTimer guard(nullptr);
+    programx11::AnswerForgottenDialogs(guard, 60000, mrCancel);
+    auto focusName = [] { return GetFocus() ? GetFocus()->GetName() : std::string("nothing"); };
+    // R typed with the keyboard where it is: the caption of the dialog it opens, cancelled.
+    auto typeR = [] { return CaptionOfDialogFrom([] { x11check::XDoTool("key r"); }); };
+    auto clickTree = [] { ClickTreeFolder(); };
+    auto show = [&](const std::string& Name) {
+        ASSERT_TRUE(frmMain->LoadFile(folder + Name, lhDirect));
+        Settle();
+        ASSERT_EQ(frmMain->CurrentFile.Name, Name);
+    };
+    // The view of the place that shows now: the one of the window's list that is visible (the
+    // last, which stands in front: the multishow over the picture).
+    auto shownView = [&](TKeyPlace Place) -> TWinControl* {
+        TWinControl* shown = nullptr;
+        for (const TfrmMain::TViewControl& v : frmMain->ViewControls())
+            if (v.Place == Place && v.Control && v.Control->IsShowing()) shown = v.Control;
+        return shown;
+    };
+    std::set<TWinControl*> clicked;
+    // Clicks in the view of Place (at At, its middle by default) once the tree had the keyboard:
+    // the view takes the keyboard.
+    auto clickView = [&](TKeyPlace Place, const std::function<TPoint(TWinControl*)>& At = nullptr) {
+        TWinControl* view = shownView(Place);
+        ASSERT_NE(view, nullptr) << "no view shows";
+        clicked.insert(view);
+        const TPoint at = At ? At(view) : TPoint{view->GetClientWidth() / 2, view->GetClientHeight() / 2};
+        ASSERT_TRUE(x11check::PointAt(x11check::TopLevelId(view), [&] { return view->ClientToScreen(at); }));
+        x11check::XDoTool("click 1");
+        EXPECT_TRUE(RunUntil([&] { return frmMain->KeyPlace() == Place; }))
+            << view->GetName() << " did not take the keyboard: " << focusName();
+    };
+    auto spotAt = [&](const std::string& Name) {
+        return [&, Name](TWinControl*) {
+            const programx11::TSpot spot = SpotOf(folder + Name);
+            EXPECT_TRUE(spot) << Name << " is not in the list";
+            return spot.At;
+        };
+    };
+
+    // Each view of the window's list, and what it shows for each kind of file.
+    const std::map<TKeyPlace, std::function<void()>> cases = {
+        {TKeyPlace::FolderTree,
+         [&] {
+             show("a.png");
+             clickTree();
+             EXPECT_EQ(typeR(), "Rename Directory");
+         }},
+        {TKeyPlace::FileList,
+         [&] {
+             frmMain->GridControl->SetFileDisplayMode(0);
+             Settle();
+             clickTree();
+             clickView(TKeyPlace::FileList, spotAt("b.png"));
+             EXPECT_TRUE(RunLongUntil([&] { return frmMain->CurrentFile.Name == "b.png"; }));
+             EXPECT_EQ(typeR(), "Rename File");
+         }},
+        {TKeyPlace::Thumbnails,
+         [&] {
+             frmMain->GridControl->SetFileDisplayMode(1);
+             Settle();
+             clickTree();
+             clickView(TKeyPlace::Thumbnails, spotAt("a.png"));
+             EXPECT_TRUE(RunLongUntil([&] { return frmMain->CurrentFile.Name == "a.png"; }));
+             EXPECT_EQ(typeR(), "Rename File");
+             frmMain->GridControl->SetFileDisplayMode(0);
+             Settle();
+         }},
+        {TKeyPlace::TextView,
+         [&] {
+             show("notes.txt");
+             clickTree();
+             clickView(TKeyPlace::TextView);
+             // The text view keeps its keys: Escape runs nothing of the window's.
+             x11check::XDoTool("key Escape");
+             HandleSentKeys();
+             for (int i = 0; i < 5; ++i) uitest::IdleTurns(1);
+             EXPECT_EQ(Application->ModalLevel(), 0) << "Escape asked something";
+             EXPECT_EQ(frmMain->KeyPlace(), TKeyPlace::TextView) << focusName();
+             EXPECT_FALSE(frmMain->CurrentFile.FileHasChanged);
+         }},
+        {TKeyPlace::Viewer,
+         [&] {
+             // A picture, one that could not be read, a file of a kind shown as nothing, a video,
+             // a sound, a web page.
+             for (const char* name : {"a.png", "broken.png", "other.xyz", "clip.avi", "tune.wav", "page.html"}) {
+                 SCOPED_TRACE(name);
+                 show(name);
+                 EXPECT_EQ(frmMain->lblLoadFailure->GetVisible(), std::string(name) == "broken.png");
+                 clickTree();
+                 ASSERT_EQ(frmMain->CurrentFile.Name, name);
+                 clickView(TKeyPlace::Viewer);
+                 EXPECT_EQ(typeR(), "Rename File");
+             }
+             // The multishow: the tree takes the keyboard without a click, which would list the
+             // folder again and end the show.
+             show("a.png");
+             frmMain->MultishowMode = true;
+             frmMain->ActivateSlideshow(true);
+             Settle();
+             ASSERT_TRUE(frmMain->MultishowActive());
+             tree->SetFocus();
+             ASSERT_EQ(frmMain->KeyPlace(), TKeyPlace::FolderTree);
+             clickView(TKeyPlace::Viewer);
+             EXPECT_EQ(typeR(), "Rename File");
+             frmMain->ActivateSlideshow(false);
+             frmMain->MultishowMode = false;
+             Settle();
+         }},
+    };
+    for (TKeyPlace place : ViewPlaces()) {
+        SCOPED_TRACE("place " + std::to_string(int(place)));
+        const auto found = cases.find(place);
+        ASSERT_NE(found, cases.end()) << "no case for a view of the list";
+        found->second();
+        if (HasFailure()) break;
+    }
+    // Every control the viewer shows its files in was clicked.
+    for (const TfrmMain::TViewControl& v : frmMain->ViewControls())
+        EXPECT_TRUE(clicked.count(v.Control) || v.Place == TKeyPlace::FolderTree) << v.Control->GetName();
+    guard.SetEnabled(false);
+    SetDialogService(scripted);
     Close();
 }

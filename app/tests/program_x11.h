@@ -109,6 +109,31 @@ inline bool HasKeyboard(TWinControl* W) {
     return GetActiveWindow() == W && KeyboardWindow() == Decimal(W);
 }
 
+// The window manager's active window, as xprop reads it from the root window (xfwm4 writes a
+// second window after it).
+inline std::string ActiveWindow() {
+    const std::string id =
+        x11check::After(testtools::RunTool("xprop -root _NET_ACTIVE_WINDOW 2>&1").Output, "window id #");
+    return id.substr(0, id.find(','));
+}
+// The windows the window manager manages, bottom first ("0x..."), and a window's title.
+inline std::vector<std::string> Stacking() {
+    const std::string out = testtools::RunTool("xprop -root _NET_CLIENT_LIST_STACKING 2>&1").Output;
+    std::vector<std::string> ids;
+    for (size_t at = out.find("0x"); at != std::string::npos; at = out.find("0x", at + 2))
+        ids.push_back(out.substr(at, out.find_first_not_of("0123456789abcdefx", at) - at));
+    return ids;
+}
+inline std::string NameOf(const std::string& Id) {
+    return Trim(testtools::RunTool("xdotool getwindowname " + Id + " 2>&1").Output);
+}
+// Whether the window manager stacks the window Upper above the window Lower.
+inline bool StackedAbove(const std::string& Upper, const std::string& Lower) {
+    const std::vector<std::string> stack = Stacking();
+    const auto upper = std::find(stack.begin(), stack.end(), Upper), lower = std::find(stack.begin(), stack.end(), Lower);
+    return upper != stack.end() && lower != stack.end() && upper > lower;
+}
+
 // Steps of a user at the screen, taken one after the other by a timer while the program runs
 // (inside the loops of its modal dialogs too): each acts once its condition holds, so a key meant
 // for a dialog is typed once the dialog has the keyboard, however long it takes to come. A step

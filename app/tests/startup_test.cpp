@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/app_paths.h"
+#include "app/file_error_rules.h"
 #include "app/main_window.h"
 #include "app/program.h"
 #include "app/tests/image_test_support.h"
@@ -808,6 +809,38 @@ TEST_F(StartupTest, HandedOverFilesWaitTheirTurnAndAreEachShown) {
     EXPECT_EQ(frmMain->Mode, 4);
     EXPECT_EQ(frmMain->pgcModes->GetActivePage(), frmMain->tabBookmarks);
     EXPECT_EQ(dialogs_.Requests().back().Text, "There are no files to display.");
+}
+
+// A file handed over that another program made in the folder shown after it was listed is shown
+// (the folder is listed again), with the keyboard in the list; one the list leaves out (a hidden
+// file) is named in a warning.
+TEST_F(StartupTest, AHandedOverFileMadeAfterTheListingIsShownAndOneTheListLeavesOutIsNamed) {
+    RunOnce();
+    Start();
+    Settle();
+    frmMain->Settings.WarningVisible[11] = false;
+    const std::string folder = dir_ + "Shown/";
+    ASSERT_TRUE(ForceDirectories(folder));
+    for (const char* name : {"a.jpg", "b.jpg"}) TStringList().SaveToFile(folder + name);
+    auto handOver = [](const std::string& Name) {
+        TStringList params;
+        params.Add(Name);
+        frmMain->OneInstance1InstanceStarted(frmMain->OneInstance1, &params);
+        for (int i = 0; i < 20 && !frmMain->State.HandOvers.empty(); ++i) Turn();
+        Settle();
+    };
+    handOver(folder + "a.jpg");
+    ASSERT_EQ(frmMain->CurrentFile.FullName, folder + "a.jpg");
+    for (const char* name : {"c.jpg", ".hidden.jpg"}) TStringList().SaveToFile(folder + name);
+    handOver(folder + "c.jpg");
+    EXPECT_EQ(frmMain->CurrentFile.FullName, folder + "c.jpg");
+    EXPECT_EQ(ListedNames(), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
+    EXPECT_EQ(frmMain->GetActiveControl(), frmMain->FileGrid);
+    EXPECT_TRUE(dialogs_.Requests().empty());
+    dialogs_.Answer(mrOk);
+    handOver(folder + ".hidden.jpg");
+    ASSERT_EQ(dialogs_.Requests().size(), 1u);
+    EXPECT_EQ(dialogs_.Requests()[0].Text, NotShownText(folder + ".hidden.jpg", false));
 }
 
 TEST_F(StartupTest, TheMenuComesBackWhenItAndTheMainToolbarWereHidden) {

@@ -389,16 +389,16 @@ class TViewsForm : public TForm {
     LUMORA_CLASS(TViewsForm, TForm)
 public:
     explicit TViewsForm(TComponent* AOwner) : TForm(AOwner) {}
-    bool ShortCutsTakeEditingKeysOf(TWinControl* Control) override { return Control == View; }
+    bool ShortCutsTakeKeyOf(TWinControl* Control, Word, TShiftState) override { return Control == View; }
     TWinControl* View = nullptr;
 };
 
 }  // namespace
 
-// A main form that names the controls its shortcuts take the editing keys from: every other
-// control keeps them, its own (a docked tool window's list) and another window's (a floating tool
-// window's check box) alike; the other keys still reach its shortcuts.
-TEST_F(EditTest, TheMainFormsShortcutsTakeTheEditingKeysOnlyFromTheControlsItNames) {
+// A main form that names the controls its shortcuts take the editing keys and Escape from: every
+// other control keeps them, its own (a docked tool window's list) and another window's (a floating
+// tool window's check box) alike; the other keys still reach its shortcuts.
+TEST_F(EditTest, TheMainFormsShortcutsTakeTheEditingKeysAndEscapeOnlyFromTheControlsItNames) {
     auto* main = new TViewsForm(nullptr);
     main->SetBounds(100, 100, 300, 300);
     Application->SetMainForm(main);
@@ -423,7 +423,7 @@ TEST_F(EditTest, TheMainFormsShortcutsTakeTheEditingKeysOnlyFromTheControlsItNam
     uitest::ShowForm(main);
     for (TWinControl* box : std::initializer_list<TWinControl*>{view, docked, check}) {
         for (const auto& [key, shift] : std::initializer_list<std::pair<Word, TShiftState>>{
-                 {'A', {ssCtrl}}, {'V', {ssCtrl}}, {VK_DELETE, {}}, {VK_F5, {}}}) {
+                 {'A', {ssCtrl}}, {'V', {ssCtrl}}, {VK_DELETE, {}}, {VK_ESCAPE, {}}, {VK_F5, {}}}) {
             SCOPED_TRACE(box->GetName() + std::string(box->ClassName()) + " " + ShortCutToText(ShortCut(key, shift)));
             action->SetShortCut(ShortCut(key, shift));
             Focus(box);

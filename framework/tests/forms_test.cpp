@@ -3,6 +3,7 @@
 #include "framework/tests/window_fixture.h"
 #include "framework/testing/ui_test_windows.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -10,9 +11,11 @@
 #include "framework/dialog_service.h"
 #include "framework/edit_controls.h"
 #include "framework/graphics.h"
+#include "framework/std_controls.h"
 #include "framework/system_metrics.h"
 #include "framework/thread.h"
 #include "framework/timer.h"
+#include "framework/window_backend.h"
 #include "framework/window_hooks.h"
 
 using Strings = std::vector<std::string>;
@@ -408,6 +411,114 @@ TEST_F(WindowTest, AWindowThatHidesHandsTheActivationToTheWindowInFront) {
     EXPECT_EQ(Screen->GetActiveCustomForm(), Form);
     // The forms go after the test, and activate one another as they do.
     for (TForm* f : made) f->OnActivate = nullptr;
+}
+
+// A form shown while a modal form runs belongs to its work (a progress window with its Cancel): the
+// modal form owns it, so it stands above it and takes clicks as the modal form does, and a dialog
+// it opens comes from it; it gets its own owner back when it hides or the modal form ends. A form
+// shown before stays shut out.
+TEST_F(WindowTest, AFormShownWhileAModalFormRunsTakesInputAboveItUntilItHidesOrTheModalFormEnds) {
+    uitest::ShowForm(Form);
+    auto form = [&](const std::string& Name) {
+        auto* f = new TForm(Form);
+        f->SetName(Name);
+        f->SetBounds(60, 60, 200, 120);
+        return f;
+    };
+    TForm* before = form("before");
+    uitest::ShowForm(before);
+    Form->SetFocus();
+    TForm* progress = form("progress");
+    auto* cancel = new TButton(progress);
+    cancel->SetParent(progress);
+    cancel->SetBounds(10, 10, 80, 24);
+    int cancels = 0;
+    cancel->OnClick = [&](TObject*) { ++cancels; };
+    TForm* passing = form("passing");
+    TScriptedDialogs dialogs;
+    auto* ask = new TAskForm(Form, &Log);
+    dialogs.AnswerForm(mrOk, [&](TCustomForm* Modal) {
+        using namespace lumora_detail;
+        EXPECT_FALSE(AcceptsInput(Form));
+        progress->Show();
+        uitest::ProcessEvents();
+        EXPECT_TRUE(AcceptsInput(progress));
+        EXPECT_TRUE(AcceptsInput(cancel));
+        EXPECT_FALSE(AcceptsInput(before));
+        EXPECT_EQ(TWindowBackend::Owner(progress), Modal);
+        uitest::Click(cancel, 40, 12);
+        EXPECT_EQ(cancels, 1);
+        progress->SetFocus();
+        EXPECT_EQ(DialogOwner(), progress);
+        passing->Show();
+        passing->Hide();
+        EXPECT_EQ(TWindowBackend::Owner(passing), nullptr);
+        EXPECT_FALSE(AcceptsInput(passing));
+    });
+    EXPECT_EQ(ask->ShowModal(), mrOk);
+    EXPECT_TRUE(progress->GetVisible());
+    EXPECT_EQ(TWindowBackend::Owner(progress), nullptr);
+    EXPECT_TRUE(lumora_detail::AcceptsInput(progress));
+}
+
+namespace {
+
+// A form whose views take the keyboard at a press anywhere in them.
+class TViewsPressForm : public TForm {
+    LUMORA_CLASS(TViewsPressForm, TForm)
+public:
+    explicit TViewsPressForm(TComponent* AOwner) : TForm(AOwner) {}
+    TWinControl* KeyboardForPress(TWinControl* Clicked) override {
+        return View && (Clicked == View || View->ContainsControl(Clicked)) ? View : nullptr;
+    }
+    TWinControl* View = nullptr;
+};
+
+}  // namespace
+
+// A press of any button in a control gives the keyboard where its form says, before the control
+// hears of the press, also on a graphic control there (a label) or a control inside; elsewhere the
+// keyboard stays where it is.
+TEST_F(WindowTest, APressGivesTheKeyboardWhereTheFormSaysBeforeTheControlHearsOfIt) {
+    auto* form = new TViewsPressForm(nullptr);
+    form->SetBounds(100, 100, 400, 300);
+    auto probe = [&](const std::string& Tag, TRect R, TWinControl* Parent) {
+        auto* p = new TProbe(form, &Log, Tag);
+        p->SetParent(Parent);
+        p->SetBoundsRect(R);
+        return p;
+    };
+    TProbe* view = probe("view", {10, 10, 210, 210}, form);
+    TProbe* inner = probe("inner", {150, 150, 190, 190}, view);
+    TProbe* other = probe("other", {250, 10, 350, 110}, form);
+    auto* label = new TLabel(form);
+    label->SetParent(view);
+    label->SetBounds(10, 10, 100, 20);
+    label->SetCaption("This picture could not be read.");
+    form->View = view;
+    uitest::ShowForm(form);
+    struct Case {
+        TControl* Control;
+        TMouseButton Button;
+    } cases[] = {{label, mbLeft}, {view, mbRight}, {inner, mbMiddle}, {view, mbLeft}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Control->GetName() + std::string(" ") + std::to_string(int(c.Button)));
+        other->SetFocus();
+        Log.clear();
+        uitest::Click(c.Control, 5, 5, c.Button);
+        EXPECT_EQ(GetFocus(), view);
+        // The view had the keyboard before the control clicked heard of the press.
+        const auto focused = std::find(Log.begin(), Log.end(), "view:setfocus");
+        const auto pressed = std::find_if(
+            Log.begin(), Log.end(), [](const std::string& S) { return S.find("mousedown") != std::string::npos; });
+        EXPECT_NE(focused, Log.end());
+        if (pressed != Log.end()) {
+            EXPECT_LT(focused, pressed);
+        }
+    }
+    uitest::Click(other, 5, 5);
+    EXPECT_EQ(GetFocus(), view) << "a press outside the views moves no keyboard";
+    form->Free();
 }
 
 // ---- Popups ----------------------------------------------------------------------------------
