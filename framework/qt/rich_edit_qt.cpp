@@ -18,10 +18,13 @@
 // than kPieceChars characters is shown as several blocks, its pieces, each ending after a space
 // near its bound where there is one. Such a block break is the widget's alone: the block that
 // continues a paragraph is marked (kPieceState) and takes the paragraph's alignment, direction and
-// bullet indent, and Breaks lists the display positions where one starts, which every mapping
-// between display positions and the widget's positions counts. Text the widget hands out itself
-// (a drag, the X selection) holds no line break there. A known limit: a long paragraph's line
-// ends early at each piece's end.
+// bullet indent. The marks are what the text is: Pieces lists the positions where a marked block
+// starts, which every mapping between display positions and the widget's positions counts, and it
+// is counted again from the blocks after every change of the document, whoever made it (Recount).
+// Where a change joins blocks, Qt keeps the last one's mark; the joined block takes the first
+// one's, which holds the start of its text. Text the widget hands out itself (a drag, the X
+// selection, what goes to the control) holds no line break at a piece's start. A known limit: a
+// long paragraph's line ends early at each piece's end.
 
 #include <QMimeData>
 #include <QTextBlock>
@@ -96,13 +99,15 @@ public:
     }
     TRichEdit* FEdit;
     int Guard = 0;
-    // The document may hold characters of two UTF-16 units.
+    // Of the document shown, or of the one being put together for it (Tracked): whether it may
+    // hold characters of two UTF-16 units, and the positions (UTF-16 units) where a block that
+    // continues a paragraph starts, in order.
     bool Astral = false;
-    // The display positions where a block that continues a paragraph starts, in order (those of
-    // the document being put together, from its start on).
-    std::vector<Integer> Breaks;
+    std::vector<int> Pieces;
     TFill Fill;
     QTimer FillTimer;
+
+    QTextDocument* Tracked() const { return Fill.Doc ? Fill.Doc : document(); }
 
     // The widget's raw text of [From, To) (UTF-16 units, a block break U+2029) without the breaks
     // between the pieces of a paragraph.
@@ -144,7 +149,7 @@ protected:
     // paragraph, its text alone.
     QMimeData* createMimeDataFromSelection() const override {
         QMimeData* data = QTextEdit::createMimeDataFromSelection();
-        if (Breaks.empty() || !data) return data;
+        if (Pieces.empty() || !data) return data;
         const QTextCursor c = textCursor();
         QString text = JoinedText(c.selectionStart(), c.selectionEnd());
         text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
@@ -173,15 +178,7 @@ struct GuardScope {
     ~GuardScope() { --Count; }
 };
 
-// Characters of the widget's text (a block break one) to UTF-16 units, and back.
-int PointsToUnits(RichText* T, Integer Points) {
-    if (!T->Astral) return int(Points);
-    const QString s = T->document()->toRawText();
-    int i = 0;
-    for (Integer c = 0; c < Points && i < s.size(); ++c) i += (s.at(i).isHighSurrogate() && i + 1 < s.size()) ? 2 : 1;
-    return i;
-}
-
+// Characters of the widget's text (a block break one) before a position (UTF-16 units).
 Integer UnitsToPoints(RichText* T, int Units) {
     if (!T->Astral) return Integer(Units);
     const QString s = T->document()->toRawText();
@@ -190,26 +187,84 @@ Integer UnitsToPoints(RichText* T, int Units) {
     return c;
 }
 
-// Display characters to positions of the widget's document (UTF-16 units), and back. Where a piece
-// starts, a display position is the piece's start, or the end of the piece before when AtEnd (the
-// end of a range that stops there).
+// Display characters to positions of the widget's document (UTF-16 units), and back: the break
+// in front of a piece (the unit before its start) is no display character. Where a piece starts,
+// a display position is the piece's start, or the end of the piece before when AtEnd (the end of
+// a range that stops there).
 int ToUnits(RichText* T, Integer Chars, bool AtEnd = false) {
-    const std::vector<Integer>& b = T->Breaks;
-    const auto before = AtEnd ? std::lower_bound(b.begin(), b.end(), Chars) : std::upper_bound(b.begin(), b.end(), Chars);
-    return PointsToUnits(T, Chars + Integer(before - b.begin()));
+    const std::vector<int>& p = T->Pieces;
+    if (!T->Astral) {
+        // The break in front of Pieces[i] is at display position Pieces[i] - 1 - i.
+        size_t lo = 0, hi = p.size();
+        while (lo < hi) {
+            const size_t mid = (lo + hi) / 2;
+            const Integer at = p[mid] - 1 - Integer(mid);
+            if (at < Chars || (!AtEnd && at == Chars))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return int(Chars + Integer(lo));
+    }
+    const QString s = T->document()->toRawText();
+    int i = 0;
+    Integer c = 0;
+    for (size_t k = 0;;) {
+        if (k < p.size() && p[k] - 1 == i) {
+            if (AtEnd && c == Chars) return i;
+            ++i;
+            ++k;
+            continue;
+        }
+        if (c == Chars || i >= s.size()) return i;
+        i += (s.at(i).isHighSurrogate() && i + 1 < s.size()) ? 2 : 1;
+        ++c;
+    }
 }
 
 Integer ToChars(RichText* T, int Units) {
-    const Integer points = UnitsToPoints(T, Units);
-    // The break of Breaks[i] is the widget's character Breaks[i] + i.
-    const std::vector<Integer>& b = T->Breaks;
-    size_t lo = 0, hi = b.size();
-    while (lo < hi) {
-        const size_t mid = (lo + hi) / 2;
-        if (b[mid] + Integer(mid) < points) lo = mid + 1;
-        else hi = mid;
+    const std::vector<int>& p = T->Pieces;
+    return UnitsToPoints(T, Units) - Integer(std::upper_bound(p.begin(), p.end(), Units) - p.begin());
+}
+
+bool HasSurrogate(const QString& Text) {
+    return std::any_of(Text.begin(), Text.end(), [](QChar c) { return c.isSurrogate(); });
+}
+
+// Keeps Pieces and Astral true of the document D after a change of [Pos, Pos + Removed) into
+// [Pos, Pos + Added) (UTF-16 units; in one edit, the range spanning all it changed): the block
+// holding Pos starts where it did and keeps the mark it had (a block the change joined to it
+// brought its own), and the blocks after it up to the change's end are counted again.
+void Recount(RichText* T, QTextDocument* D, int Pos, int Removed, int Added) {
+    if (D != T->Tracked()) return;
+    std::vector<int>& p = T->Pieces;
+    QTextBlock b = D->findBlock(Pos);
+    if (!b.isValid()) b = D->lastBlock();
+    const int head = b.position();
+    const bool piece = std::binary_search(p.begin(), p.end(), head);
+    if ((b.userState() == kPieceState) != piece) b.setUserState(piece ? kPieceState : -1);
+    std::vector<int> counted;
+    for (; b.isValid() && b.position() <= Pos + Added; b = b.next()) {
+        if (b.position() > head && b.userState() == kPieceState) counted.push_back(b.position());
+        if (!T->Astral && HasSurrogate(b.text())) T->Astral = true;
     }
-    return points - Integer(lo);
+    const auto first = std::upper_bound(p.begin(), p.end(), head);
+    const auto last = std::upper_bound(first, p.end(), Pos + Removed);
+    for (auto i = last; i != p.end(); ++i) *i += Added - Removed;
+    p.insert(p.erase(first, last), counted.begin(), counted.end());
+}
+
+// Removes C's selection; where that joins blocks, the joined block keeps the first one's format
+// and mark (Qt gives it the last one's).
+void RemoveSelected(QTextCursor& C) {
+    const QTextBlock first = C.document()->findBlock(C.selectionStart());
+    const bool joins = C.document()->findBlock(C.selectionEnd()) != first;
+    const QTextBlockFormat format = first.blockFormat();
+    const int state = first.userState();
+    C.removeSelectedText();
+    if (!joins) return;
+    if (C.block().userState() != state) C.block().setUserState(state);
+    if (C.block().blockFormat() != format) C.setBlockFormat(format);
 }
 
 QTextCharFormat ToQt(const TRichCharFormat& F) {
@@ -222,12 +277,6 @@ QTextCharFormat ToQt(const TRichCharFormat& F) {
     q.setFontStrikeOut(F.Style.Contains(fsStrikeOut));
     if (F.Color != clRichAuto) q.setForeground(lumora_qt::ToQColor(F.Color));
     return q;
-}
-
-bool HasAstral(std::string_view Utf8) {
-    for (unsigned char c : Utf8)
-        if (c >= 0xF0) return true;
-    return false;
 }
 
 Integer CodePoints(std::string_view Utf8) {
@@ -316,48 +365,40 @@ void ApplyParagraphs(QTextDocument* D, int Position, const TRichDocument& Doc) {
 }
 
 // Inserts Doc's paragraphs at C, each whole.
-void InsertRuns(RichText* T, QTextCursor& C, const TRichDocument& Doc) {
+void InsertRuns(QTextCursor& C, const TRichDocument& Doc) {
     for (size_t p = 0; p < Doc.Paragraphs.size(); ++p) {
         if (p > 0) C.insertBlock(QTextBlockFormat(), BlockChar(Doc.Paragraphs[p]));
-        for (const TRichRun& r : Doc.Paragraphs[p].Runs) {
-            if (HasAstral(r.Text)) T->Astral = true;
-            C.insertText(QString::fromStdString(r.Text), ToQt(r.Format));
-        }
+        for (const TRichRun& r : Doc.Paragraphs[p].Runs) C.insertText(QString::fromStdString(r.Text), ToQt(r.Format));
     }
 }
 
-// Takes out the break at display position At where a piece beside it is left empty.
-void DropEmptyPieces(RichText* T, Integer At) {
+// Takes out the break in front of the piece starting at At (units), and of each one then there,
+// while the piece or the block before it is empty.
+void DropEmptyPieces(QTextDocument* D, int At) {
     for (;;) {
-        const auto it = std::lower_bound(T->Breaks.begin(), T->Breaks.end(), At);
-        if (it == T->Breaks.end() || *it != At) return;
-        const int at = ToUnits(T, At, true);
-        const QTextBlock before = T->document()->findBlock(at), after = before.next();
-        if (before.length() > 1 && after.isValid() && after.length() > 1) return;
-        // The block before stays as it was, whichever one Qt keeps.
-        const QTextBlockFormat format = before.blockFormat();
-        const int state = before.userState();
-        QTextCursor c(T->document());
-        c.setPosition(at);
-        c.setPosition(at + 1, QTextCursor::KeepAnchor);
-        c.removeSelectedText();
-        if (c.block().userState() != state) c.block().setUserState(state);
-        if (c.block().blockFormat() != format) c.setBlockFormat(format);
-        T->Breaks.erase(it);
+        const QTextBlock after = D->findBlock(At);
+        if (At <= 0 || !after.isValid() || after.position() != At || after.userState() != kPieceState) return;
+        if (after.length() > 1 && after.previous().length() > 1) return;
+        QTextCursor c(D);
+        c.setPosition(At - 1);
+        c.setPosition(At, QTextCursor::KeepAnchor);
+        RemoveSelected(c);
     }
 }
 
 void FinishFill(RichText* T);
 
-// Tells the control of every change of the widget's document the widget made on its own (in a
-// document shown while it is put together, once the rest is in; one made to the empty page shown
-// before is gone with it).
-void WatchDocument(RichText* T) {
-    QObject::connect(T->document(), &QTextDocument::contentsChanged, T, [T] {
-        if (T->Guard > 0 || !T->Live() || (T->Fill.Doc && !T->Fill.Shown)) return;
+// Watches a document made for the widget: after every change its pieces are counted again, and
+// the control is told of a change the widget made on its own to the document it shows (in one
+// shown while it is put together, once the rest is in; one made to the empty page shown before
+// is gone with it).
+void Watch(RichText* T, QTextDocument* D) {
+    QObject::connect(D, &QTextDocument::contentsChange, T,
+                     [T, D](int Pos, int Removed, int Added) { Recount(T, D, Pos, Removed, Added); });
+    QObject::connect(D, &QTextDocument::contentsChanged, T, [T, D] {
+        if (T->Guard > 0 || !T->Live() || D != T->document() || (T->Fill.Doc && !T->Fill.Shown)) return;
         FinishFill(T);
-        QString now = T->Breaks.empty() ? T->document()->toRawText()
-                                        : T->JoinedText(0, T->document()->characterCount() - 1);
+        QString now = T->Pieces.empty() ? D->toRawText() : T->JoinedText(0, D->characterCount() - 1);
         now.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
         QList<uint> u = now.toUcs4();
         const std::u32string shown(u.begin(), u.end());
@@ -383,7 +424,6 @@ void GiveWidget(RichText* T) {
     d->setDefaultTextOption(old->defaultTextOption());
     // (The widget deletes the document it showed when that was one of these, a child of its.)
     T->setDocument(d);
-    WatchDocument(T);
     T->Fill.Shown = true;
 }
 
@@ -431,7 +471,6 @@ void PutLines(RichText* T) {
         if (p > f.Para) text += '\n';
         if (!paras[p].Runs.empty()) text += paras[p].Runs.front().Text;
     }
-    if (HasAstral(text)) T->Astral = true;
     f.Cursor.insertText(QString::fromUtf8(text.data(), qsizetype(text.size())), qformat);
     f.Chars += CodePoints(text);
     f.Para = p;
@@ -481,7 +520,6 @@ void PutPiece(RichText* T) {
             n = 0;
         }
         const std::string_view piece(s.data() + f.Byte, to - f.Byte);
-        if (HasAstral(piece)) T->Astral = true;
         if (!piece.empty()) f.Cursor.insertText(QString::fromUtf8(piece.data(), qsizetype(piece.size())), ToQt(r.Format));
         f.Chars += n;
         f.InBlock += n;
@@ -491,7 +529,6 @@ void PutPiece(RichText* T) {
             if (f.Direction == Qt::LayoutDirectionAuto) f.Direction = DirectionOf(f.Cursor.block());
             f.Cursor.insertBlock(PieceFormat(p.Format, f.Direction), ToQt(r.Format));
             f.Cursor.block().setUserState(kPieceState);
-            T->Breaks.push_back(f.Chars);
             f.InBlock = 0;
             f.AfterSpace = false;
         }
@@ -556,9 +593,10 @@ void StartFill(RichText* T, TRichDocument Doc) {
     if (!T->Fill.Shown) delete T->Fill.Doc;
     T->Fill = TFill{};
     T->Astral = false;
-    T->Breaks.clear();
+    T->Pieces.clear();
     TFill& f = T->Fill;
     f.Doc = new QTextDocument(T);
+    Watch(T, f.Doc);
     f.Doc->setUndoRedoEnabled(false);
     // Its layout is made now, without a page, so that it lays out nothing while the text goes in
     // and, once the widget gives it its page, lays out lazily (a layout made for the whole text
@@ -603,7 +641,7 @@ void TRichEditBackend::CreateWidget(TRichEdit* Edit, const TCreateParams& Params
     t->setContextMenuPolicy(Qt::NoContextMenu);
     t->viewport()->setContextMenuPolicy(Qt::NoContextMenu);
     t->setTabChangesFocus(false);
-    WatchDocument(t);
+    Watch(t, t->document());
     QObject::connect(&t->FillTimer, &QTimer::timeout, t, [t] { FillStep(t, false); });
     auto moved = [t] {
         if (t->Guard > 0 || !t->Live()) return;
@@ -646,15 +684,11 @@ void TRichEditBackend::Replace(TRichEdit* Edit, Integer Start, Integer OldLength
     c.beginEditBlock();
     c.setPosition(a);
     c.setPosition(std::min(b, d->characterCount() - 1), QTextCursor::KeepAnchor);
-    c.removeSelectedText();
-    InsertRuns(t, c, Fragment);
-    std::vector<Integer>& breaks = t->Breaks;
-    const auto inside = std::upper_bound(breaks.begin(), breaks.end(), Start);
-    const auto later = breaks.erase(inside, std::lower_bound(inside, breaks.end(), Start + OldLength));
-    for (auto i = later; i != breaks.end(); ++i) *i += length - OldLength;
+    RemoveSelected(c);
+    InsertRuns(c, Fragment);
+    DropEmptyPieces(d, c.position() + 1);
+    DropEmptyPieces(d, a);
     ApplyParagraphs(d, a, Fragment);
-    DropEmptyPieces(t, Start + length);
-    DropEmptyPieces(t, Start);
     c.endEditBlock();
 }
 
@@ -685,7 +719,10 @@ bool TRichEditBackend::GetSelection(TRichEdit* Edit, Integer& Start, Integer& Le
 
 std::vector<Integer> TRichEditBackend::PieceStarts(TRichEdit* Edit) {
     RichText* t = RichOf(Edit);
-    return t ? t->Breaks : std::vector<Integer>();
+    std::vector<Integer> starts;
+    if (t && (!t->Fill.Doc || t->Fill.Shown))
+        for (int p : t->Pieces) starts.push_back(ToChars(t, p));
+    return starts;
 }
 
 std::string TRichEditBackend::WidgetSelectionText(TRichEdit* Edit) {

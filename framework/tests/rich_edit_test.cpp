@@ -15,6 +15,7 @@
 #include "framework/file_utils.h"
 #include "framework/rich_edit.h"
 #include "framework/rich_edit_backend.h"
+#include "framework/stream.h"
 #include "framework/sysutils.h"
 
 namespace {
@@ -338,8 +339,8 @@ TEST_F(RichEditTest, ADocumentSetWholeIsShownAsTheControlHoldsIt) {
 }
 
 // A large text reaches the widget in steps on the loop: meanwhile the control's selection stands
-// and a typed character completes it first; either way the widget then holds the whole text (the
-// caret it is given at the end stays there).
+// and a typed character completes it first; either way the widget then holds the whole text, in
+// order, as the control holds it (the caret it is given at the end stays there).
 TEST_F(RichEditTest, ALargeTextIsShownInStepsAndThenWhole) {
     std::string text;
     for (int i = 0; text.size() < 100000; ++i) text += "line " + std::to_string(i) + " of a long text\r\n";
@@ -350,6 +351,13 @@ TEST_F(RichEditTest, ALargeTextIsShownInStepsAndThenWhole) {
         R->SetSelStart(R->GetTextLength());
         return R->GetSelStart() == R->GetTextLength();
     };
+    // The widget's own text of all it shows against the control's.
+    auto expectWholeText = [](TRichEdit* R) {
+        std::string held = R->GetText();
+        for (size_t at; (at = held.find("\r\n")) != std::string::npos;) held.erase(at, 1);
+        R->SelectAll();
+        EXPECT_EQ(TRichEditBackend::WidgetSelectionText(R), held) << "the widget shows other text than the control";
+    };
 
     Rich->SetText(text);
     ASSERT_TRUE(TRichEditBackend::Filling(Rich)) << "the text was shown at once";
@@ -358,6 +366,7 @@ TEST_F(RichEditTest, ALargeTextIsShownInStepsAndThenWhole) {
     ASSERT_TRUE(uitest::WaitUntil([&] { return !TRichEditBackend::Filling(Rich); }));
     EXPECT_EQ(Rich->GetSelStart(), end) << "the selection set meanwhile was lost";
     EXPECT_TRUE(caretAtEnd(Rich));
+    expectWholeText(Rich);
 
     TRichEdit* typed = Make();
     typed->SetFocus();
@@ -369,6 +378,7 @@ TEST_F(RichEditTest, ALargeTextIsShownInStepsAndThenWhole) {
     EXPECT_EQ(typed->GetText(), text.substr(0, size_t(end)) + "x" + text.substr(size_t(end)));
     EXPECT_EQ(typed->GetSelStart(), end + 1);
     EXPECT_TRUE(caretAtEnd(typed));
+    expectWholeText(typed);
 }
 
 // A large text's beginning is shown after the first step, while the rest is still to be appended:
@@ -521,5 +531,115 @@ TEST_F(RichEditTest, ALongParagraphShownInPiecesKeepsItsTextPositionsAndEdits) {
             Rich->SetSelStart(at + 1);
             EXPECT_EQ(Rich->GetSelStart(), at + 1);
         }
+    }
+}
+
+// A change whose range joins two blocks of the widget, one of them the piece of a long paragraph,
+// keeps every paragraph break where the text has it: a range from inside a paragraph's first
+// block into its second piece (the breaks before it are real ones), and one from inside a piece
+// into the next paragraph's first block (the break left inside it is a piece's). Made by each way
+// a user changes a range (the Delete key, a typed character, an input method's text, bold, a cut,
+// a paste, and the first while the text is still put together in steps), followed by an input
+// method's text at the end (the widget hands its whole text to the control), and undone: the
+// control's text, the text the widget hands out for all of it and the bytes saved are the text
+// with the range replaced.
+TEST_F(RichEditTest, AChangeJoiningAPieceToItsNeighbourKeepsEveryParagraphBreak) {
+    std::u32string letters;
+    for (int i = 0; i < 40000; ++i) letters += char32_t(U'a' + i % 26);
+    std::u32string lines;
+    for (int i = 0; lines.size() < 70000; ++i) lines += U"\nline " + Utf8ToCodePoints(std::to_string(i));
+    // Display text: a line break is one character.
+    const std::u32string shortest = U"short line\n" + letters;
+    const std::u32string mirror = U"short line\n" + letters + U"\nnext paragraph";
+    const Integer piece = 11 + 16384;
+    enum TWay { wDelete, wTyped, wInputMethod, wBold, wCut, wPaste };
+    const struct {
+        const char* What;
+        std::u32string Text;
+        Integer Start, Length;
+        TWay Way;
+    } cases[] = {
+        {"delete into a piece", shortest, 16, 16384, wDelete},
+        {"type into a piece", shortest, 16, 16384, wTyped},
+        {"input method into a piece", shortest, 16, 16384, wInputMethod},
+        {"bold into a piece", shortest, 16, 16384, wBold},
+        {"cut into a piece", shortest, 16, 16384, wCut},
+        {"paste into a piece", shortest, 16, 16384, wPaste},
+        {"delete into a piece while put together", shortest + lines, 16, 16384, wDelete},
+        {"delete from a piece", mirror, piece + 100, 40000 - 16384 - 100 + 1 + 4, wDelete},
+        {"type from a piece", mirror, piece + 100, 40000 - 16384 - 100 + 1 + 4, wTyped},
+        {"input method from a piece", mirror, piece + 100, 40000 - 16384 - 100 + 1 + 4, wInputMethod},
+        {"bold from a piece", mirror, piece + 100, 40000 - 16384 - 100 + 1 + 4, wBold},
+        {"cut from a piece", mirror, piece + 100, 40000 - 16384 - 100 + 1 + 4, wCut},
+    };
+    // Display positions to the control's (a line break is two there).
+    auto control = [](const std::u32string& Text, Integer At) {
+        return At + Integer(std::count(Text.begin(), Text.begin() + At, U'\n'));
+    };
+    auto expectHolds = [&](const std::u32string& Text, const char* When) {
+        SCOPED_TRACE(When);
+        std::string withBreaks;
+        for (char32_t c : Text) {
+            if (c == U'\n') withBreaks += '\r';
+            Utf8Append(withBreaks, c);
+        }
+        EXPECT_EQ(Rich->GetText(), withBreaks) << "the control's text";
+        Rich->SelectAll();
+        EXPECT_EQ(TRichEditBackend::WidgetSelectionText(Rich), CodePointsToUtf8(Text)) << "the widget's text";
+        Rich->SetSelLength(0);
+        TMemoryStream saved;
+        Rich->SetPlainText(true);
+        Rich->GetLines()->SaveToStream(&saved);
+        Rich->SetPlainText(false);
+        EXPECT_EQ(std::string(static_cast<const char*>(saved.GetMemory()), size_t(saved.GetSize())),
+                  CodePointsToUtf8(Text))
+            << "the bytes saved";
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::string text;
+        for (char32_t ch : c.Text) {
+            if (ch == U'\n') text += '\r';
+            Utf8Append(text, ch);
+        }
+        Rich->SetText(text);
+        if (c.Text.size() < 64 * 1024) {
+            ASSERT_FALSE(TRichEditBackend::Filling(Rich));
+        } else {
+            // A step or two in: the range is shown, the rest still to come.
+            for (int i = 0; i < 1000 && !TRichEditBackend::ShowingPart(Rich); ++i) Application->ProcessMessage();
+            ASSERT_TRUE(TRichEditBackend::ShowingPart(Rich));
+        }
+        ASSERT_GE(TRichEditBackend::PieceStarts(Rich).size(), 2u);
+        Rich->SetSelStart(control(c.Text, c.Start));
+        Rich->SetSelLength(control(c.Text, c.Start + c.Length) - control(c.Text, c.Start));
+        std::u32string now = c.Text;
+        std::u32string insert;
+        if (c.Way == wDelete) uitest::PressKey(Rich, VK_DELETE);
+        if (c.Way == wTyped) {
+            uitest::TypeText(Rich, "T");
+            insert = U"T";
+        }
+        if (c.Way == wInputMethod) {
+            uitest::InputMethodCommit(Rich, "\xC3\xA9");
+            insert = U"\u00E9";
+        }
+        if (c.Way == wBold) {
+            Rich->GetSelAttributes()->SetStyle({fsBold});
+            insert = c.Text.substr(size_t(c.Start), size_t(c.Length));
+        }
+        if (c.Way == wCut) uitest::PressKey(Rich, 'X', {ssCtrl});
+        if (c.Way == wPaste) {
+            Clipboard()->SetAsText("P");
+            uitest::PressKey(Rich, 'V', {ssCtrl});
+            insert = U"P";
+        }
+        now.replace(size_t(c.Start), size_t(c.Length), insert);
+        expectHolds(now, "after the change");
+        Rich->SetSelStart(Rich->GetTextLength());
+        uitest::InputMethodCommit(Rich, "!");
+        expectHolds(now + U"!", "after an input method's text");
+        uitest::PressKey(Rich, 'Z', {ssCtrl});
+        expectHolds(now, "undone");
     }
 }
