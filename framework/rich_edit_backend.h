@@ -24,10 +24,11 @@ struct TRichEditBackend {
     static void SetSelection(TRichEdit* Edit, Integer Start, Integer Length);
     static bool GetSelection(TRichEdit* Edit, Integer& Start, Integer& Length);
     // For checks: the display positions where the widget starts a block that continues a paragraph
-    // (a long paragraph is shown in pieces), and the text the widget itself hands out for its
-    // selection (a drag, the X selection).
+    // (a long paragraph is shown in pieces), the text the widget itself hands out for its
+    // selection (a drag, the X selection), and the same of all it holds.
     static std::vector<Integer> PieceStarts(TRichEdit* Edit);
     static std::string WidgetSelectionText(TRichEdit* Edit);
+    static std::string WidgetText(TRichEdit* Edit);
     // Whether a paragraph of Text (UTF-8) reads from right to left: its first strong character is
     // of a right-to-left script, as the widget finds each paragraph's direction.
     static bool RightToLeft(const std::string& Text);

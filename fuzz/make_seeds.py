@@ -38,6 +38,15 @@ the test build replays them under the sanitizers.
   exif/entries_past_the_block, directory_in_the_header
                                     a first directory declaring 65,535 entries in a block holding
                                     one; a directory offset of 0, read as 18,761 entries
+  rich_edit/joined_into_a_piece, joined_from_a_piece
+                                    a line and a paragraph of 40,000 characters, 16,384 deleted
+                                    from inside its first block into its second piece; the same
+                                    paragraph and a line after it, deleted from inside its second
+                                    piece into that line; each followed by an input method's text
+  rich_edit/in_steps_with_every_step, pasted_large_and_undone
+                                    a text of astral characters and spaces put together in steps
+                                    while every kind of step runs; a paste of 70,000 characters
+                                    over a piece's start, undone and redone
 
 Run from anywhere: python3 fuzz/make_seeds.py
 """
@@ -340,6 +349,39 @@ def exif_seeds():
     write("exif/directory_in_the_header", b"Exif\0\0II*\0" + struct.pack("<IH", 0, 1) + orientation)
 
 
+# ---- Rich edit steps ---------------------------------------------------------------------------
+
+def rich_steps(*steps):
+    """Steps of fuzz/rich_edit.cpp: each a code and its argument bytes."""
+    return b"".join(bytes([code]) + bytes(args) for code, *args in steps)
+
+
+def rich_text(loaded, *paragraphs):
+    """A text set whole (or loaded) of up to four paragraphs, each (class and flags, jitter, seed):
+    class 0 short, 1 about 16,384, 2 over it, 3 over 40,000; flag 4 spaces, flag 8 astral."""
+    head = (len(paragraphs) - 1) | (0x80 if loaded else 0)
+    return (0, head, *[b for p in paragraphs for b in p])
+
+
+def rich_select(start, length):
+    return (2, *struct.pack(">I", start)[1:], *struct.pack(">I", length)[1:])
+
+
+def rich_edit_seeds():
+    delete, ime, undo = (3,), (6, 0), (7,)
+    write("rich_edit/joined_into_a_piece",
+          rich_steps(rich_text(False, (0, 10, 0), (3, 0, 0)), rich_select(16, 16384), delete, ime))
+    write("rich_edit/joined_from_a_piece",
+          rich_steps(rich_text(False, (0, 10, 0), (3, 0, 0), (0, 14, 0)), rich_select(16495, 23521), delete, ime))
+    write("rich_edit/in_steps_with_every_step",
+          rich_steps(rich_text(True, (2 | 4 | 8, 200, 3), (0, 20, 1), (3 | 4, 100, 2), (1 | 8, 128, 5)),
+                     (8, 1), (1, 0x40, 0, 100), (5, 3), (3,), (4,), (8, 3), (6, 1), (1, 0x20, 0, 0x90), (9,),
+                     (10, 1), (5, 29), undo, (12, 40, 40), (11, 1, 0), (8, 7), (1, 0x10, 0, 0xC8), delete, ime))
+    write("rich_edit/pasted_large_and_undone",
+          rich_steps(rich_text(False, (2 | 4, 10, 0), (0, 5, 0)), rich_select(16380, 10), (11, 3 | 8, 9),
+                     (8, 2), (5, 0), undo, (8, 7), undo, (1, 0x80, 0, 0xFF), (6, 3)))
+
+
 if __name__ == "__main__":
     png_seeds()
     write("jpeg/progressive_declaring_16000.jpg", jpeg_seed(True))
@@ -353,3 +395,4 @@ if __name__ == "__main__":
     damage_seeds()
     emf_seeds()
     exif_seeds()
+    rich_edit_seeds()

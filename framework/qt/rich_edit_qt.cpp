@@ -151,10 +151,7 @@ protected:
         QMimeData* data = QTextEdit::createMimeDataFromSelection();
         if (Pieces.empty() || !data) return data;
         const QTextCursor c = textCursor();
-        QString text = JoinedText(c.selectionStart(), c.selectionEnd());
-        text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-        text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-        text.replace(QChar::Nbsp, QLatin1Char(' '));
+        const QString text = HandedOut(c.selectionStart(), c.selectionEnd());
         if (text == data->text()) return data;
         delete data;
         data = new QMimeData;
@@ -163,7 +160,16 @@ protected:
     }
 
 public:
-    QString HandedOut() const {
+    // The text the widget hands out for [From, To): without the breaks between pieces, a line
+    // break '\n', a no-break space a space.
+    QString HandedOut(int From, int To) const {
+        QString text = JoinedText(From, To);
+        text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+        text.replace(QChar::Nbsp, QLatin1Char(' '));
+        return text;
+    }
+    QString HandedOutSelection() const {
         const std::unique_ptr<QMimeData> data(createMimeDataFromSelection());
         return data ? data->text() : QString();
     }
@@ -727,5 +733,10 @@ std::vector<Integer> TRichEditBackend::PieceStarts(TRichEdit* Edit) {
 
 std::string TRichEditBackend::WidgetSelectionText(TRichEdit* Edit) {
     RichText* t = RichOf(Edit);
-    return t ? t->HandedOut().toStdString() : std::string();
+    return t ? t->HandedOutSelection().toStdString() : std::string();
+}
+
+std::string TRichEditBackend::WidgetText(TRichEdit* Edit) {
+    RichText* t = RichOf(Edit);
+    return t ? t->HandedOut(0, t->document()->characterCount() - 1).toStdString() : std::string();
 }
