@@ -131,12 +131,16 @@ protected:
         QTextEdit::focusOutEvent(e);
         if (Live()) TEditBackend::ApplyStyle(FEdit);
     }
+    // (Nothing goes into the empty page shown before a large text's first step.)
     bool canInsertFromMimeData(const QMimeData* Source) const override {
-        return Source->hasText() || Source->hasFormat("text/rtf");
+        return (!Fill.Doc || Fill.Shown) && (Source->hasText() || Source->hasFormat("text/rtf"));
     }
-    // Dropped or pasted data goes to the control, which inserts it through its gate.
+    // Dropped or pasted data goes to the control, which inserts it through its gate where the
+    // widget's caret is (the drop's point, rather than a selection set meanwhile and kept for a
+    // part not shown yet).
     void insertFromMimeData(const QMimeData* Source) override {
-        if (!Live()) return;
+        if (!Live() || (Fill.Doc && !Fill.Shown)) return;
+        Fill.HasSelection = false;
         const QByteArray rtf = Source->hasFormat("text/rtf") ? Source->data("text/rtf") : QByteArray();
         const std::string text = Source->hasText() ? Source->text().toStdString() : std::string();
         TRichEdit* edit = FEdit;
