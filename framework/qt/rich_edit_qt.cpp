@@ -295,12 +295,16 @@ Integer CodePoints(std::string_view Utf8) {
     return n;
 }
 
-// The display characters of a document (a paragraph break one).
-Integer DisplayLength(const TRichDocument& Doc) {
+// Whether a document has more than Limit display characters (a paragraph break one), counted
+// only as far as that.
+bool LongerThan(const TRichDocument& Doc, Integer Limit) {
     Integer n = Doc.Paragraphs.empty() ? 0 : Integer(Doc.Paragraphs.size()) - 1;
+    if (n > Limit) return true;
     for (const TRichParagraph& p : Doc.Paragraphs)
-        for (const TRichRun& r : p.Runs) n += CodePoints(r.Text);
-    return n;
+        for (const TRichRun& r : p.Runs)
+            for (unsigned char c : r.Text)
+                if ((c & 0xC0) != 0x80 && ++n > Limit) return true;
+    return false;
 }
 
 // The character format of a paragraph's block (its bullet's size and face): its first run's.
@@ -616,7 +620,7 @@ void StartFill(RichText* T, TRichDocument Doc) {
     f.Source = std::move(Doc);
     f.Cursor = QTextCursor(f.Doc);
     if (!f.Source.Paragraphs.empty()) f.Cursor.setBlockCharFormat(BlockChar(f.Source.Paragraphs.front()));
-    if (DisplayLength(f.Source) <= kWholeChars) {
+    if (!LongerThan(f.Source, kWholeChars)) {
         FillStep(T, true);
         return;
     }
@@ -679,9 +683,8 @@ bool TRichEditBackend::ShowingPart(TRichEdit* Edit) {
 void TRichEditBackend::Replace(TRichEdit* Edit, Integer Start, Integer OldLength, const TRichDocument& Fragment) {
     RichText* t = RichOf(Edit);
     if (!t) return;
-    const Integer length = DisplayLength(Fragment);
     // A large text goes in as a whole document does, in pieces and in steps.
-    if (length > kWholeChars) {
+    if (LongerThan(Fragment, kWholeChars)) {
         StartFill(t, Edit->GetDocument());
         return;
     }

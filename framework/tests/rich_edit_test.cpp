@@ -643,3 +643,75 @@ TEST_F(RichEditTest, AChangeJoiningAPieceToItsNeighbourKeepsEveryParagraphBreak)
         expectHolds(now, "undone");
     }
 }
+
+// A large file loads on a worker while the caller's loop turns (Waiting is called until it is
+// ready): the control then holds what LoadFromFile gives of the same file (RTF with its formats,
+// paragraphs and what it dropped; plain text in its encoding with its line count), refusing the
+// user's edits meanwhile. Waiting answering false, or a change of the text meanwhile, abandons it
+// and leaves the text as it then is; a small file loads at once; a missing one raises.
+TEST_F(RichEditTest, ALargeFileLoadsOnAWorkerWhileTheLoopTurns) {
+    std::string body;
+    for (int i = 0; body.size() < 400000; ++i)
+        body += "line " + std::to_string(i) + (i % 7 ? " \\b bold\\b0  rest\\par\n" : "\\pard\\qc centred\\par\n");
+    const std::string rtf = Path("large.rtf"), txt = Path("large.txt"), small = Path("small.txt");
+    WriteFile(rtf, "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 " + body + "{\\pict 00}end}");
+    std::string lines;
+    for (int i = 0; lines.size() < 400000; ++i) lines += "caf\xE9 " + std::to_string(i) + "\r\n";
+    WriteFile(txt, lines);
+    WriteFile(small, "small\r\n");
+    auto runLoop = [](int& Turns) {
+        return [&Turns] {
+            ++Turns;
+            Application->HandleMessage();
+            return true;
+        };
+    };
+    for (const auto& [file, plain] : {std::pair{rtf, false}, std::pair{txt, true}}) {
+        SCOPED_TRACE(file);
+        TRichEdit* once = Make();
+        once->SetPlainText(plain);
+        once->GetLines()->LoadFromFile(file);
+        Rich->SetPlainText(plain);
+        Rich->SetText("before");
+        int turns = 0;
+        bool typed = false;
+        ASSERT_TRUE(Rich->LoadFromFileWhile(file, [&] {
+            // The user's key meanwhile changes nothing.
+            if (!typed) uitest::TypeText(Rich, "x");
+            typed = true;
+            return runLoop(turns)();
+        }));
+        EXPECT_GE(turns, 1);
+        EXPECT_EQ(Rich->GetText(), once->GetText());
+        EXPECT_EQ(Runs(), [&] {
+            std::swap(Rich, once);
+            std::string r = Runs();
+            std::swap(Rich, once);
+            return r;
+        }());
+        EXPECT_EQ(Rich->GetLineCount(), once->GetLineCount());
+        EXPECT_EQ(Rich->GetDroppedContent(), once->GetDroppedContent());
+        EXPECT_EQ(Rich->GetDroppedContent().empty(), plain) << "the picture the RTF held was not named";
+        EXPECT_EQ(Rich->GetPlainEncoding(), once->GetPlainEncoding());
+        EXPECT_FALSE(Rich->GetModified());
+        EXPECT_FALSE(Rich->GetCanUndo());
+        ASSERT_TRUE(uitest::WaitUntil([&] { return !TRichEditBackend::Filling(Rich); }));
+        EXPECT_EQ(TRichEditBackend::WidgetText(Rich), TRichEditBackend::WidgetText(once));
+        once->SetVisible(false);
+    }
+    Rich->SetPlainText(true);
+    Rich->SetText("kept");
+    EXPECT_FALSE(Rich->LoadFromFileWhile(txt, [] { return false; }));
+    EXPECT_EQ(Rich->GetText(), "kept");
+    EXPECT_FALSE(Rich->LoadFromFileWhile(txt, [&] {
+        Rich->SetText("changed meanwhile");
+        return true;
+    }));
+    EXPECT_EQ(Rich->GetText(), "changed meanwhile");
+    int turns = 0;
+    ASSERT_TRUE(Rich->LoadFromFileWhile(small, runLoop(turns)));
+    EXPECT_EQ(turns, 0);
+    EXPECT_EQ(Rich->GetText(), "small\r\n");
+    EXPECT_THROW(Rich->LoadFromFileWhile(Path("missing.txt"), runLoop(turns)), EFOpenError);
+    for (const std::string& f : {rtf, txt, small}) std::remove(f.c_str());
+}
