@@ -128,7 +128,8 @@ public:
 
     TNotifyEvent OnSelectionChange;
 
-    // Internal: the widget's selection moved, or text was dropped on it.
+    // Internal: the widget's selection moved, or text was dropped on it (or an input method
+    // committed Text).
     void WidgetSelectionMoved();
     void WidgetDropped(const std::string& Rtf, const std::string& Text);
     // Internal: the model as the widget shows it, between display positions [Start, End).

@@ -38,9 +38,10 @@ the test build replays them under the sanitizers.
   exif/entries_past_the_block, directory_in_the_header
                                     a first directory declaring 65,535 entries in a block holding
                                     one; a directory offset of 0, read as 18,761 entries
-  rich_edit/joined_into_a_piece, joined_from_a_piece
+  rich_edit/joined_into_a_piece, taken_away_into_a_piece, joined_from_a_piece
                                     a line and a paragraph of 40,000 characters, 16,384 deleted
-                                    from inside its first block into its second piece; the same
+                                    from inside its first block into its second piece (by the
+                                    Delete key; by an input method around the caret); the same
                                     paragraph and a line after it, deleted from inside its second
                                     piece into that line; each followed by an input method's text
   rich_edit/in_steps_with_every_step, pasted_large_and_undone
@@ -371,6 +372,8 @@ def rich_edit_seeds():
     delete, ime, undo = (3,), (6, 0), (7,)
     write("rich_edit/joined_into_a_piece",
           rich_steps(rich_text(False, (0, 10, 0), (3, 0, 0)), rich_select(16, 16384), delete, ime))
+    write("rich_edit/taken_away_into_a_piece",
+          rich_steps(rich_text(False, (0, 10, 0), (3, 0, 0)), rich_select(16, 16384), (6, 5), ime))
     write("rich_edit/joined_from_a_piece",
           rich_steps(rich_text(False, (0, 10, 0), (3, 0, 0), (0, 14, 0)), rich_select(16495, 23521), delete, ime))
     write("rich_edit/in_steps_with_every_step",

@@ -1,10 +1,11 @@
 // The rich edit on a program of user steps, checked after each against a plain model of its text:
 // texts set whole or loaded (paragraphs under and over the widget's piece bound, with and without
 // spaces and characters of two UTF-16 units), selections, the Delete and Backspace keys, typed
-// keys, an input method's text, undo, turns of the loop (a large text is put together in steps),
-// bold and paragraph formats, pastes (a large one included) and drops. After each step the
-// control's text, the text the widget holds (as it hands it out) and the bytes a save writes are
-// the model's, and the selection is the model's where the model knows it.
+// keys, an input method's text (or the selection it takes away around the caret, a change the
+// widget makes itself), undo, turns of the loop (a large text is put together in steps), bold and
+// paragraph formats, pastes (a large one included) and drops. After each step the control's text,
+// the text the widget holds (as it hands it out) and the bytes a save writes are the model's, and
+// the selection is the model's where the model knows it.
 //
 // The input is a list of steps, each a code byte and its arguments (see Step below).
 
@@ -143,13 +144,24 @@ public:
         }
         case 6: {
             Adopt();
-            static const char32_t* const commits[] = {U"\u00E9", U"\U0001F600", U"ab", U"x y", U"\u5B57"};
-            const std::u32string text = commits[In.Byte() % 5];
+            static const char32_t* const commits[] = {U"\u00E9", U"\U0001F600", U"ab", U"x y", U"\u5B57", U""};
+            const std::u32string text = commits[In.Byte() % 6];
             // (What is committed to the empty page shown before a large text's first step is gone
             // with the page.)
             const bool page = TRichEditBackend::Filling(Rich) && !TRichEditBackend::ShowingPart(Rich);
-            uitest::InputMethodCommit(Rich, Utf8(text, false));
-            if (!page) Edit(M.Start, M.Length, text);
+            if (!text.empty()) {
+                uitest::InputMethodCommit(Rich, Utf8(text, false));
+                if (!page) Edit(M.Start, M.Length, text);
+            } else if (!TRichEditBackend::Filling(Rich) && M.Length > 0) {
+                // The selection taken away around the caret at its end, in the widget's UTF-16 units
+                // (a piece's break one).
+                const std::vector<Integer> starts = TRichEditBackend::PieceStarts(Rich);
+                Integer units = M.Length;
+                for (Integer p : starts) units += p > M.Start && p < M.Start + M.Length;
+                for (Integer i = M.Start; i < M.Start + M.Length; ++i) units += M.Text[size_t(i)] > 0xFFFF;
+                uitest::InputMethodCommit(Rich, "", -units, units);
+                Edit(M.Start, M.Length, U"");
+            }
             M.Known = false;
             break;
         }

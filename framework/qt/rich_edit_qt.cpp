@@ -1,7 +1,8 @@
 // The rich edit control on QTextEdit. The widget shows the control's document and moves the
 // caret; every change of the text is made by the control (through the edit gate) and shown here
-// as a replaced range. Text dropped on the widget goes to the control; a change the widget makes
-// on its own (input-method commits) is taken back and handed to the gate.
+// as a replaced range. Text dropped on the widget and an input method's text go to the control; a
+// change the widget makes on its own (an input method taking away text around the caret) is taken
+// back and handed to the gate.
 //
 // A whole document is put together in a document of its own, away from the widget, and then
 // given to the widget, which lays out what it shows first and the rest in steps of its own on the
@@ -26,6 +27,7 @@
 // selection, what goes to the control) holds no line break at a piece's start. A known limit: a
 // long paragraph's line ends early at each piece's end.
 
+#include <QInputMethodEvent>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -148,6 +150,38 @@ protected:
             edit->WidgetSelectionMoved();
             edit->WidgetDropped(rtf.toStdString(), text);
         });
+    }
+    // An input method's text goes to the control, which puts it through its gate where the
+    // widget's caret is, as a typed one (rather than the widget putting it into the document, which
+    // the control would then take whole again); the composition goes on in the widget. A commit
+    // to the empty page shown before a large text's first step is gone with it. One that only
+    // takes away text around the caret is the widget's own change, told to the control after.
+    void inputMethodEvent(QInputMethodEvent* Event) override {
+        const QString commit = Event->commitString();
+        if (!Live() || commit.isEmpty()) {
+            QTextEdit::inputMethodEvent(Event);
+            return;
+        }
+        if (!Fill.Doc || Fill.Shown) {
+            if (Event->replacementStart() != 0 || Event->replacementLength() > 0) {
+                const int last = document()->characterCount() - 1;
+                const int at = std::clamp(textCursor().position() + Event->replacementStart(), 0, last);
+                QTextCursor c = textCursor();
+                c.setPosition(at);
+                c.setPosition(std::min(at + Event->replacementLength(), last), QTextCursor::KeepAnchor);
+                setTextCursor(c);
+            }
+            Fill.HasSelection = false;
+            TRichEdit* edit = FEdit;
+            const std::string text = commit.toStdString();
+            Application->Guard(edit, [&] {
+                edit->WidgetSelectionMoved();
+                edit->WidgetDropped(std::string(), text);
+            });
+            if (!Live()) return;
+        }
+        QInputMethodEvent rest(Event->preeditString(), Event->attributes());
+        QTextEdit::inputMethodEvent(&rest);
     }
     // The selection the widget drags out or offers as the X selection: across the pieces of a
     // paragraph, its text alone.

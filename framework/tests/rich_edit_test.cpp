@@ -445,12 +445,13 @@ TEST_F(RichEditTest, ALongParagraphShownInPiecesKeepsItsTextPositionsAndEdits) {
     std::string words;
     while (words.size() < 150000) words += astral + " ab " + astral + "cd ";
     std::string solid;
-    for (int i = 0; i < 40000; ++i) solid += astral;
+    for (int i = 0; i < 60000; ++i) solid += astral;
     TRichDocument formatted;
     formatted.NewParagraph({raCenter, true});
     TRichCharFormat bold;
     bold.Style = {fsBold};
-    for (int i = 0; i < 60; ++i) formatted.Append(std::string(600, 'a' + char(i % 26)) + " ", i % 2 ? bold : TRichCharFormat{});
+    for (int i = 0; i < 90; ++i)
+        formatted.Append(std::string(600, 'a' + char(i % 26)) + " ", i % 2 ? bold : TRichCharFormat{});
     formatted.NewParagraph();
     formatted.Append("after", TRichCharFormat{});
 
@@ -538,11 +539,11 @@ TEST_F(RichEditTest, ALongParagraphShownInPiecesKeepsItsTextPositionsAndEdits) {
 // keeps every paragraph break where the text has it: a range from inside a paragraph's first
 // block into its second piece (the breaks before it are real ones), and one from inside a piece
 // into the next paragraph's first block (the break left inside it is a piece's). Made by each way
-// a user changes a range (the Delete key, a typed character, an input method's text, bold, a cut,
-// a paste, and the first while the text is still put together in steps), followed by an input
-// method's text at the end (the widget hands its whole text to the control), and undone: the
-// control's text, the text the widget hands out for all of it and the bytes saved are the text
-// with the range replaced.
+// a user changes a range (the Delete key, a typed character, an input method's text, an input
+// method taking the range away around the caret (the widget's own change, which it hands whole to
+// the control), bold, a cut, a paste, and the first while the text is still put together in
+// steps), followed by an input method's text at the end, and undone: the control's text, the text
+// the widget hands out for all of it and the bytes saved are the text with the range replaced.
 TEST_F(RichEditTest, AChangeJoiningAPieceToItsNeighbourKeepsEveryParagraphBreak) {
     std::u32string letters;
     for (int i = 0; i < 40000; ++i) letters += char32_t(U'a' + i % 26);
@@ -552,7 +553,7 @@ TEST_F(RichEditTest, AChangeJoiningAPieceToItsNeighbourKeepsEveryParagraphBreak)
     const std::u32string shortest = U"short line\n" + letters;
     const std::u32string mirror = U"short line\n" + letters + U"\nnext paragraph";
     const Integer piece = 11 + 16384;
-    enum TWay { wDelete, wTyped, wInputMethod, wBold, wCut, wPaste };
+    enum TWay { wDelete, wTyped, wInputMethod, wInputMethodAround, wBold, wCut, wPaste };
     const struct {
         const char* What;
         std::u32string Text;
@@ -562,6 +563,7 @@ TEST_F(RichEditTest, AChangeJoiningAPieceToItsNeighbourKeepsEveryParagraphBreak)
         {"delete into a piece", shortest, 16, 16384, wDelete},
         {"type into a piece", shortest, 16, 16384, wTyped},
         {"input method into a piece", shortest, 16, 16384, wInputMethod},
+        {"input method taking away into a piece", shortest, 16, 16384, wInputMethodAround},
         {"bold into a piece", shortest, 16, 16384, wBold},
         {"cut into a piece", shortest, 16, 16384, wCut},
         {"paste into a piece", shortest, 16, 16384, wPaste},
@@ -569,6 +571,7 @@ TEST_F(RichEditTest, AChangeJoiningAPieceToItsNeighbourKeepsEveryParagraphBreak)
         {"delete from a piece", mirror, piece + 100, 40000 - 16384 - 100 + 1 + 4, wDelete},
         {"type from a piece", mirror, piece + 100, 40000 - 16384 - 100 + 1 + 4, wTyped},
         {"input method from a piece", mirror, piece + 100, 40000 - 16384 - 100 + 1 + 4, wInputMethod},
+        {"input method taking away from a piece", mirror, piece + 100, 40000 - 16384 - 100 + 1 + 4, wInputMethodAround},
         {"bold from a piece", mirror, piece + 100, 40000 - 16384 - 100 + 1 + 4, wBold},
         {"cut from a piece", mirror, piece + 100, 40000 - 16384 - 100 + 1 + 4, wCut},
     };
@@ -623,6 +626,15 @@ TEST_F(RichEditTest, AChangeJoiningAPieceToItsNeighbourKeepsEveryParagraphBreak)
         if (c.Way == wInputMethod) {
             uitest::InputMethodCommit(Rich, "\xC3\xA9");
             insert = U"\u00E9";
+        }
+        if (c.Way == wInputMethodAround) {
+            // From the caret at the range's end, in the widget's characters (a piece's break one).
+            const std::vector<Integer> starts = TRichEditBackend::PieceStarts(Rich);
+            const auto inside = std::count_if(starts.begin(), starts.end(),
+                                              [&](Integer s) { return s > c.Start && s < c.Start + c.Length; });
+            Rich->SetSelStart(control(c.Text, c.Start + c.Length));
+            const Integer units = c.Length + Integer(inside);
+            uitest::InputMethodCommit(Rich, "", -units, units);
         }
         if (c.Way == wBold) {
             Rich->GetSelAttributes()->SetStyle({fsBold});
