@@ -153,14 +153,16 @@ public:
                 uitest::InputMethodCommit(Rich, Utf8(text, false));
                 if (!page) Edit(M.Start, M.Length, text);
             } else if (!TRichEditBackend::Filling(Rich) && M.Length > 0) {
-                // The selection taken away around the caret at its end, in the widget's UTF-16 units
-                // (a piece's break one).
+                // The selection taken away around the caret put at its end, in the widget's UTF-16
+                // units (a piece's break one).
+                const Integer start = M.Start, length = M.Length;
                 const std::vector<Integer> starts = TRichEditBackend::PieceStarts(Rich);
-                Integer units = M.Length;
-                for (Integer p : starts) units += p > M.Start && p < M.Start + M.Length;
-                for (Integer i = M.Start; i < M.Start + M.Length; ++i) units += M.Text[size_t(i)] > 0xFFFF;
+                Integer units = length;
+                for (Integer p : starts) units += p > start && p < start + length;
+                for (Integer i = start; i < start + length; ++i) units += M.Text[size_t(i)] > 0xFFFF;
+                Select(start + length, 0);
                 uitest::InputMethodCommit(Rich, "", -units, units);
-                Edit(M.Start, M.Length, U"");
+                Edit(start, length, U"");
             }
             M.Known = false;
             break;
