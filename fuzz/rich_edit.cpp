@@ -239,6 +239,8 @@ private:
             Rich->GetLines()->LoadFromStream(&s);
             Rich->SetPlainText(false);
         } else {
+            // (The same text set again changes nothing, the selection and undo included.)
+            if (text == M.Text) return;
             Rich->SetText(Utf8(text, true));
         }
         M = TModel{};

@@ -63,7 +63,7 @@ constexpr Integer kStepCharsMax = 256 * 1024;
 // after the last space among its last kPieceSlack characters when there is one.
 constexpr Integer kPieceChars = 16 * 1024;
 constexpr Integer kPieceSlack = 2 * 1024;
-// Lines go in as one text of at most about this many bytes.
+// Lines go in as one text of at most about this many bytes (and no more than the step has left).
 constexpr size_t kLinesBytes = 64 * 1024;
 // The user state of a block that continues a paragraph.
 constexpr int kPieceState = 1;
@@ -499,8 +499,8 @@ bool IsLine(const TRichParagraph& P) {
 }
 
 // Puts in lines from the next paragraph, a line: those that follow it in the same format (and
-// empty ones), as one text.
-void PutLines(RichText* T) {
+// empty ones), as one text of about Bytes bytes at most.
+void PutLines(RichText* T, size_t Bytes) {
     TFill& f = T->Fill;
     const std::vector<TRichParagraph>& paras = f.Source.Paragraphs;
     const TRichCharFormat& format = paras[f.Para].Runs.front().Format;
@@ -513,7 +513,7 @@ void PutLines(RichText* T) {
     }
     std::string text;
     size_t p = f.Para;
-    for (; p < paras.size() && text.size() < kLinesBytes && IsLine(paras[p]) &&
+    for (; p < paras.size() && text.size() < std::min(Bytes, kLinesBytes) && IsLine(paras[p]) &&
            (paras[p].Runs.empty() || paras[p].Runs.front().Format == format);
          ++p) {
         if (p > f.Para) text += '\n';
@@ -607,7 +607,8 @@ void FillStep(RichText* T, bool Whole) {
     f.Cursor.beginEditBlock();
     while (f.Para < paras.size()) {
         const TRichParagraph& p = paras[f.Para];
-        if (f.Run == 0 && f.Byte == 0 && !p.Runs.empty() && IsLine(p)) PutLines(T);
+        if (f.Run == 0 && f.Byte == 0 && !p.Runs.empty() && IsLine(p))
+            PutLines(T, Whole ? kLinesBytes : size_t(std::max<Integer>(1, limit - f.Chars)));
         else PutPiece(T);
         if (!Whole && (f.Chars >= limit || std::chrono::steady_clock::now() >= end)) break;
     }
@@ -629,6 +630,8 @@ void FillStep(RichText* T, bool Whole) {
         f.StepChars = std::clamp(Integer(pace * double(kStepTime.count())), kStepCharsMin, kStepCharsMax);
     } else {
         GiveWidget(T);
+        // The first step the widget lays out is a small one, which finds the pace.
+        f.StepChars = kStepCharsMin;
     }
     ShowKeptSelection(T, false);
     T->FillTimer.start();
