@@ -29,6 +29,8 @@ struct TRichEditBackend {
     static std::vector<Integer> PieceStarts(TRichEdit* Edit);
     static std::string WidgetSelectionText(TRichEdit* Edit);
     static std::string WidgetText(TRichEdit* Edit);
+    // For checks: the documents the widget holds (the one it shows, and one put together for it).
+    static int DocumentsHeld(TRichEdit* Edit);
     // Whether a paragraph of Text (UTF-8) reads from right to left: its first strong character is
     // of a right-to-left script, as the widget finds each paragraph's direction.
     static bool RightToLeft(const std::string& Text);

@@ -470,7 +470,9 @@ void GiveWidget(RichText* T) {
     d->setDefaultFont(old->defaultFont());
     d->setDocumentMargin(old->documentMargin());
     d->setDefaultTextOption(old->defaultTextOption());
-    // (The widget deletes the document it showed when that was one of these, a child of its.)
+    // The document shown before goes when it was one of these (the widget deletes only its own
+    // first one), once the loop turns: this may run inside a signal of it.
+    if (old->parent() == T) old->deleteLater();
     T->setDocument(d);
     T->Fill.Shown = true;
 }
@@ -783,4 +785,11 @@ std::string TRichEditBackend::WidgetSelectionText(TRichEdit* Edit) {
 std::string TRichEditBackend::WidgetText(TRichEdit* Edit) {
     RichText* t = RichOf(Edit);
     return t ? t->HandedOut(0, t->document()->characterCount() - 1).toStdString() : std::string();
+}
+
+int TRichEditBackend::DocumentsHeld(TRichEdit* Edit) {
+    RichText* t = RichOf(Edit);
+    return t ? int(t->findChildren<QTextDocument*>(Qt::FindDirectChildrenOnly).size()) +
+                   (t->document()->parent() != t ? 1 : 0)
+             : 0;
 }

@@ -340,7 +340,8 @@ TEST_F(RichEditTest, ADocumentSetWholeIsShownAsTheControlHoldsIt) {
 
 // A large text reaches the widget in steps on the loop: meanwhile the control's selection stands
 // and a typed character completes it first; either way the widget then holds the whole text, in
-// order, as the control holds it (the caret it is given at the end stays there).
+// order, as the control holds it (the caret it is given at the end stays there), and no text it
+// showed before.
 TEST_F(RichEditTest, ALargeTextIsShownInStepsAndThenWhole) {
     std::string text;
     for (int i = 0; text.size() < 100000; ++i) text += "line " + std::to_string(i) + " of a long text\r\n";
@@ -379,6 +380,14 @@ TEST_F(RichEditTest, ALargeTextIsShownInStepsAndThenWhole) {
     EXPECT_EQ(typed->GetSelStart(), end + 1);
     EXPECT_TRUE(caretAtEnd(typed));
     expectWholeText(typed);
+
+    // Each text shown takes the place of the one before: the widget keeps no other.
+    for (const std::string& t : {text, std::string("short"), text, text.substr(0, 1000)}) {
+        typed->SetText(t);
+        ASSERT_TRUE(uitest::WaitUntil([&] { return !TRichEditBackend::Filling(typed); }));
+        uitest::ProcessEvents();
+        EXPECT_EQ(TRichEditBackend::DocumentsHeld(typed), 1);
+    }
 }
 
 // A large text's beginning is shown after the first step, while the rest is still to be appended:
