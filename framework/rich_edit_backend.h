@@ -31,6 +31,9 @@ struct TRichEditBackend {
     static std::string WidgetText(TRichEdit* Edit);
     // For checks: the documents the widget holds (the one it shows, and one put together for it).
     static int DocumentsHeld(TRichEdit* Edit);
+    // For checks, before any widget shows text: the characters of a piece (16,384), the widget's
+    // other bounds in proportion (a text of more than four pieces is put together in steps).
+    static void SetPieceChars(Integer Chars);
     // Whether a paragraph of Text (UTF-8) reads from right to left: its first strong character is
     // of a right-to-left script, as the widget finds each paragraph's direction.
     static bool RightToLeft(const std::string& Text);

@@ -39,15 +39,17 @@ the test build replays them under the sanitizers.
                                     a first directory declaring 65,535 entries in a block holding
                                     one; a directory offset of 0, read as 18,761 entries
   rich_edit/joined_into_a_piece, taken_away_into_a_piece, joined_from_a_piece
-                                    a line and a paragraph of 40,000 characters, 16,384 deleted
-                                    from inside its first block into its second piece (by the
-                                    Delete key; by an input method around the caret); the same
-                                    paragraph and a line after it, deleted from inside its second
-                                    piece into that line; each followed by an input method's text
-  rich_edit/in_steps_with_every_step, pasted_large_and_undone
+                                    (pieces of 64 characters, the target's) a line and a paragraph of
+                                    two and a half pieces, a piece's length deleted from inside its
+                                    first block into its second piece (by the Delete key; by an input
+                                    method around the caret); the same paragraph and a line after it,
+                                    deleted from inside its second piece into that line; each
+                                    followed by an input method's text
+  rich_edit/in_steps_with_every_step, pasted_large_and_undone, dropped_before_the_first_step
                                     a text of astral characters and spaces put together in steps
-                                    while every kind of step runs; a paste of 70,000 characters
-                                    over a piece's start, undone and redone
+                                    while every kind of step runs; a paste of four and a half pieces
+                                    over a piece's start, undone and redone; text dropped while a
+                                    text put together in steps shows nothing yet, over a selection
 
 Run from anywhere: python3 fuzz/make_seeds.py
 """
@@ -371,19 +373,21 @@ def rich_select(start, length):
 def rich_edit_seeds():
     delete, ime, undo = (3,), (6, 0), (7,)
     write("rich_edit/joined_into_a_piece",
-          rich_steps(rich_text(False, (0, 10, 0), (3, 0, 0)), rich_select(16, 16384), delete, ime))
+          rich_steps(rich_text(False, (0, 10, 0), (3, 0, 0)), rich_select(16, 64), delete, ime))
     write("rich_edit/taken_away_into_a_piece",
-          rich_steps(rich_text(False, (0, 10, 0), (3, 0, 0)), rich_select(16, 16384), (6, 5), ime))
+          rich_steps(rich_text(False, (0, 10, 0), (3, 0, 0)), rich_select(16, 64), (6, 5), ime))
     write("rich_edit/joined_from_a_piece",
-          rich_steps(rich_text(False, (0, 10, 0), (3, 0, 0), (0, 14, 0)), rich_select(16495, 23521), delete, ime))
+          rich_steps(rich_text(False, (0, 10, 0), (3, 0, 0), (0, 14, 0)), rich_select(85, 91), delete, ime))
     write("rich_edit/in_steps_with_every_step",
           rich_steps(rich_text(True, (2 | 4 | 8, 200, 3), (0, 20, 1), (3 | 4, 100, 2), (1 | 8, 128, 5)),
                      (8, 1), (1, 0x40, 0, 100), (5, 3), (3,), (4,), (8, 3), (6, 1), (1, 0x20, 0, 0x90), (9,),
                      (10, 1), (5, 29), undo, (12, 40, 40), (11, 1, 0), (8, 7), (1, 0x10, 0, 0xC8), delete, ime))
     write("rich_edit/pasted_large_and_undone",
-          rich_steps(rich_text(False, (2 | 4, 10, 0), (0, 5, 0)), rich_select(16380, 10), (11, 3 | 8, 9),
+          rich_steps(rich_text(False, (2 | 4, 10, 0), (0, 5, 0)), rich_select(60, 10), (11, 3 | 8, 9),
                      (8, 2), (5, 0), undo, (8, 7), undo, (1, 0x80, 0, 0xFF), (6, 3)))
-
+    write("rich_edit/dropped_before_the_first_step",
+          rich_steps(rich_text(False, (3, 0, 0), (3, 9, 1), (3, 20, 2)), rich_select(30, 200), (12, 40, 40),
+                     (8, 7), (8, 7)))
 
 if __name__ == "__main__":
     png_seeds()

@@ -7,7 +7,9 @@
 // the text the widget holds (as it hands it out) and the bytes a save writes are the model's, and
 // the selection is the model's where the model knows it.
 //
-// The input is a list of steps, each a code byte and its arguments (see Step below).
+// The widget's bounds are lowered to pieces of kPiece characters (a text of more than four is put
+// together in steps), so that texts of a few hundred characters meet them all. The input is a list
+// of steps, each a code byte and its arguments (see Step below).
 
 #include <algorithm>
 #include <cstdint>
@@ -23,6 +25,8 @@
 #include "fuzz/fuzz_check.h"
 
 namespace {
+
+constexpr Integer kPiece = 64;
 
 // The text as the user sees it: a line break is one character '\n'.
 struct TModel {
@@ -83,16 +87,17 @@ std::u32string Paragraph(size_t Length, bool Spaces, bool Astral, uint8_t Seed) 
     return p;
 }
 
-// A paragraph's length from its class: short, about the piece bound, over it, far over it.
+// A paragraph's length from its class: short, about a piece, over it, far over it.
 size_t LengthOf(uint8_t Kind, uint8_t Jitter) {
     switch (Kind & 3) {
-    case 0: return Jitter % 64;
-    case 1: return 16384 - 128 + Jitter;
-    case 2: return 16385 + size_t(Jitter) * 64;
-    default: return 40000 + size_t(Jitter) * 16;
+        case 0: return Jitter % 16;
+        case 1: return size_t(kPiece) - 8 + Jitter % 16;
+        case 2: return size_t(kPiece) + 1 + Jitter % (2 * kPiece);
+        default: return size_t(kPiece) * 5 / 2 + Jitter % kPiece;
     }
 }
 
+// One control for every input, empty at the start of each.
 class TCheckedEdit {
 public:
     explicit TCheckedEdit(TForm* Form) : Rich(new TRichEdit(Form)) {
@@ -100,7 +105,13 @@ public:
         Rich->SetBounds(0, 0, 300, 200);
         Rich->SetFocus();
     }
-    ~TCheckedEdit() { Rich->Free(); }
+    void Empty() {
+        Rich->SetPlainText(false);
+        Rich->SetText("");
+        Rich->ClearUndo();
+        Rich->SetSelStart(0);
+        M = TModel{};
+    }
 
     // Runs one step; false at the input's end.
     bool Step(TInput& In) {
@@ -112,7 +123,7 @@ public:
             const Integer start = Integer(uint64_t(In.Bytes(2)) * uint64_t(size + 1) / 65536);
             const uint8_t l = In.Byte();
             const Integer length = l < 64    ? l
-                                   : l < 128 ? 16384 + l - 96
+                                   : l < 128 ? kPiece + l - 96
                                    : l < 192 ? Integer(uint64_t(l - 128) * uint64_t(size) / 64)
                                              : size;
             Select(start, length);
@@ -195,8 +206,8 @@ public:
             const uint8_t k = In.Byte(), seed = In.Byte();
             std::u32string text = k % 4 == 0   ? U"pasted"
                                   : k % 4 == 1 ? U"one\ntwo\n"
-                                  : k % 4 == 2 ? Paragraph(20000, false, k & 4, seed)
-                                               : Paragraph(70000, k & 4, k & 8, seed);
+                                  : k % 4 == 2 ? Paragraph(size_t(kPiece) * 5 / 4, false, k & 4, seed)
+                                               : Paragraph(size_t(kPiece) * 9 / 2, k & 4, k & 8, seed);
             Clipboard()->SetAsText(Utf8(text, false));
             uitest::PressKey(Rich, 'V', {ssCtrl});
             Edit(M.Start, M.Length, text);
@@ -313,16 +324,16 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 512) return 0;
-    static TForm* form = [] {
+    static TCheckedEdit* edit = [] {
         uitest::Start();
+        TRichEditBackend::SetPieceChars(kPiece);
         auto* f = new TForm(nullptr);
         f->SetBounds(0, 0, 320, 240);
         uitest::ShowForm(f);
-        return f;
+        return new TCheckedEdit(f);
     }();
+    edit->Empty();
     TInput in{data, size};
-    TCheckedEdit edit(form);
-    for (int steps = 0; steps < 64 && edit.Step(in); ++steps) {
-    }
+    for (int steps = 0; steps < 64 && edit->Step(in); ++steps) {}
     return 0;
 }

@@ -7,16 +7,16 @@
 // A whole document is put together in a document of its own, away from the widget, and then
 // given to the widget, which lays out what it shows first and the rest in steps of its own on the
 // loop (text inserted into the document it shows is laid out at once). A document of more than
-// kWholeChars characters is put together in steps of bounded time on the program's loop, so that
+// WholeChars characters is put together in steps of bounded time on the program's loop, so that
 // the window answers keys, paints and can be closed while a large file opens: the first step puts
-// in its beginning (about kWholeChars characters) and the widget then shows it, and each further
+// in its beginning (about WholeChars characters) and the widget then shows it, and each further
 // step appends to the document shown, as many characters as the steps before managed in kStepTime
 // with their layout. Each step is one edit of the document; lines (paragraphs of one run in the
 // default paragraph format) go in many at a time, as one text of lines. Until the last step the
 // control's selection is kept for later when the part shown does not reach it yet.
 //
 // Qt lays out a block whole, in time that grows faster than its length, so a paragraph of more
-// than kPieceChars characters is shown as several blocks, its pieces, each ending after a space
+// than PieceChars characters is shown as several blocks, its pieces, each ending after a space
 // near its bound where there is one. Such a block break is the widget's alone: the block that
 // continues a paragraph is marked (kPieceState) and takes the paragraph's alignment, direction and
 // bullet indent. The marks are what the text is: Pieces lists the positions where a marked block
@@ -52,19 +52,25 @@
 
 namespace {
 
-// A document of more characters than this is put together in steps.
-constexpr Integer kWholeChars = 64 * 1024;
 // A step ends once it has taken this long, after a piece or a text of lines.
 constexpr auto kStepTime = std::chrono::milliseconds(10);
-// The bounds of the characters a step appends to the document the widget shows.
-constexpr Integer kStepCharsMin = 8 * 1024;
-constexpr Integer kStepCharsMax = 256 * 1024;
-// A paragraph of more characters than this is shown in blocks of at most this many, each ending
-// after the last space among its last kPieceSlack characters when there is one.
-constexpr Integer kPieceChars = 16 * 1024;
-constexpr Integer kPieceSlack = 2 * 1024;
-// Lines go in as one text of at most about this many bytes (and no more than the step has left).
-constexpr size_t kLinesBytes = 64 * 1024;
+
+// The bounds in characters, all in proportion to a piece's (which checks may lower, so that texts
+// of a few hundred characters meet them all).
+struct TBounds {
+    // A paragraph of more characters than this is shown in blocks of at most this many, each ending
+    // after the last space among its last PieceSlack characters when there is one.
+    Integer PieceChars = 16 * 1024;
+    Integer PieceSlack() const { return PieceChars / 8; }
+    // A document of more characters than this is put together in steps.
+    Integer WholeChars() const { return PieceChars * 4; }
+    // The bounds of the characters a step appends to the document the widget shows.
+    Integer StepCharsMin() const { return PieceChars / 2; }
+    Integer StepCharsMax() const { return PieceChars * 16; }
+    // Lines go in as one text of at most about this many bytes (and no more than the step has left).
+    size_t LinesBytes() const { return size_t(PieceChars) * 4; }
+} gBounds;
+
 // The user state of a block that continues a paragraph.
 constexpr int kPieceState = 1;
 
@@ -86,7 +92,7 @@ struct TFill {
     QTextCursor Cursor;
     // Whether the widget shows the document already, and the characters the next step puts in.
     bool Shown = false;
-    Integer StepChars = kWholeChars;
+    Integer StepChars = gBounds.WholeChars();
     // The selection set meanwhile (display positions), shown once the widget has it.
     bool HasSelection = false;
     Integer SelStart = 0;
@@ -497,7 +503,7 @@ void ShowFilled(RichText* T) {
 // none) short enough for one block.
 bool IsLine(const TRichParagraph& P) {
     return P.Format == TRichParaFormat{} &&
-           (P.Runs.empty() || (P.Runs.size() == 1 && P.Runs.front().Text.size() <= size_t(kPieceChars)));
+           (P.Runs.empty() || (P.Runs.size() == 1 && P.Runs.front().Text.size() <= size_t(gBounds.PieceChars)));
 }
 
 // Puts in lines from the next paragraph, a line: those that follow it in the same format (and
@@ -515,7 +521,7 @@ void PutLines(RichText* T, size_t Bytes) {
     }
     std::string text;
     size_t p = f.Para;
-    for (; p < paras.size() && text.size() < std::min(Bytes, kLinesBytes) && IsLine(paras[p]) &&
+    for (; p < paras.size() && text.size() < std::min(Bytes, gBounds.LinesBytes()) && IsLine(paras[p]) &&
            (paras[p].Runs.empty() || paras[p].Runs.front().Format == format);
          ++p) {
         if (p > f.Para) text += '\n';
@@ -547,14 +553,14 @@ void PutPiece(RichText* T) {
     if (f.Run < p.Runs.size()) {
         const TRichRun& r = p.Runs[f.Run];
         const std::string& s = r.Text;
-        const Integer room = kPieceChars - f.InBlock;
+        const Integer room = gBounds.PieceChars - f.InBlock;
         size_t to = f.Byte, space = 0;
         Integer n = 0, spaceN = 0;
         while (to < s.size() && n < room) {
             const char c = s[to++];
             while (to < s.size() && (static_cast<unsigned char>(s[to]) & 0xC0) == 0x80) ++to;
             ++n;
-            if (c == ' ' && n > room - kPieceSlack) {
+            if (c == ' ' && n > room - gBounds.PieceSlack()) {
                 space = to;
                 spaceN = n;
             }
@@ -565,7 +571,7 @@ void PutPiece(RichText* T) {
         if (full && space > 0) {
             to = space;
             n = spaceN;
-        } else if (full && f.AfterSpace && f.InBlock > kPieceChars - kPieceSlack) {
+        } else if (full && f.AfterSpace && f.InBlock > gBounds.PieceChars - gBounds.PieceSlack()) {
             to = f.Byte;
             n = 0;
         }
@@ -610,7 +616,7 @@ void FillStep(RichText* T, bool Whole) {
     while (f.Para < paras.size()) {
         const TRichParagraph& p = paras[f.Para];
         if (f.Run == 0 && f.Byte == 0 && !p.Runs.empty() && IsLine(p))
-            PutLines(T, Whole ? kLinesBytes : size_t(std::max<Integer>(1, limit - f.Chars)));
+            PutLines(T, Whole ? gBounds.LinesBytes() : size_t(std::max<Integer>(1, limit - f.Chars)));
         else PutPiece(T);
         if (!Whole && (f.Chars >= limit || std::chrono::steady_clock::now() >= end)) break;
     }
@@ -629,11 +635,12 @@ void FillStep(RichText* T, bool Whole) {
         // The next step appends as much as fits in its time with its layout, by this one's pace.
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         const double pace = double(f.Chars - from) / std::max(ms, 1.0);
-        f.StepChars = std::clamp(Integer(pace * double(kStepTime.count())), kStepCharsMin, kStepCharsMax);
+        f.StepChars =
+            std::clamp(Integer(pace * double(kStepTime.count())), gBounds.StepCharsMin(), gBounds.StepCharsMax());
     } else {
         GiveWidget(T);
         // The first step the widget lays out is a small one, which finds the pace.
-        f.StepChars = kStepCharsMin;
+        f.StepChars = gBounds.StepCharsMin();
     }
     ShowKeptSelection(T, false);
     T->FillTimer.start();
@@ -659,7 +666,7 @@ void StartFill(RichText* T, TRichDocument Doc) {
     f.Source = std::move(Doc);
     f.Cursor = QTextCursor(f.Doc);
     if (!f.Source.Paragraphs.empty()) f.Cursor.setBlockCharFormat(BlockChar(f.Source.Paragraphs.front()));
-    if (!LongerThan(f.Source, kWholeChars)) {
+    if (!LongerThan(f.Source, gBounds.WholeChars())) {
         FillStep(T, true);
         return;
     }
@@ -723,7 +730,7 @@ void TRichEditBackend::Replace(TRichEdit* Edit, Integer Start, Integer OldLength
     RichText* t = RichOf(Edit);
     if (!t) return;
     // A large text goes in as a whole document does, in pieces and in steps.
-    if (LongerThan(Fragment, kWholeChars)) {
+    if (LongerThan(Fragment, gBounds.WholeChars())) {
         StartFill(t, Edit->GetDocument());
         return;
     }
@@ -792,4 +799,8 @@ int TRichEditBackend::DocumentsHeld(TRichEdit* Edit) {
     return t ? int(t->findChildren<QTextDocument*>(Qt::FindDirectChildrenOnly).size()) +
                    (t->document()->parent() != t ? 1 : 0)
              : 0;
+}
+
+void TRichEditBackend::SetPieceChars(Integer Chars) {
+    gBounds.PieceChars = std::max<Integer>(8, Chars);
 }
