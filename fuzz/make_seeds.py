@@ -50,6 +50,9 @@ the test build replays them under the sanitizers.
                                     while every kind of step runs; a paste of four and a half pieces
                                     over a piece's start, undone and redone; text dropped while a
                                     text put together in steps shows nothing yet, over a selection
+  rich_edit/dropped_beside_a_piece_start
+                                    (found by fuzzing) text dropped just before a piece's start, the
+                                    caret after it once read where the piece had started before
 
 Run from anywhere: python3 fuzz/make_seeds.py
 """
@@ -385,6 +388,9 @@ def rich_edit_seeds():
     write("rich_edit/pasted_large_and_undone",
           rich_steps(rich_text(False, (2 | 4, 10, 0), (0, 5, 0)), rich_select(60, 10), (11, 3 | 8, 9),
                      (8, 2), (5, 0), undo, (8, 7), undo, (1, 0x80, 0, 0xFF), (6, 3)))
+    write("rich_edit/dropped_beside_a_piece_start",
+          bytes.fromhex("00830ec803001401837af701d061000001350064050303040803063d"
+                        "ffdfff6ff6f5a2a2a2070c28280b01000807011000c8030600"))
     write("rich_edit/dropped_before_the_first_step",
           rich_steps(rich_text(False, (3, 0, 0), (3, 9, 1), (3, 20, 2)), rich_select(30, 200), (12, 40, 40),
                      (8, 7), (8, 7)))

@@ -99,6 +99,9 @@ struct TFill {
     Integer SelLength = 0;
 };
 
+class RichText;
+void RecountAll(RichText* T, int Pos);
+
 class RichText : public QTextEdit {
 public:
     explicit RichText(TRichEdit* Edit) : FEdit(Edit) {
@@ -112,6 +115,10 @@ public:
     // continues a paragraph starts, in order.
     bool Astral = false;
     std::vector<int> Pieces;
+    // The document's characters when Pieces was last counted, and where the selection the widget
+    // last handed out started (a drag of it the widget may take away itself, before a drop).
+    int Counted = 0;
+    mutable int HandedFrom = -1;
     TFill Fill;
     QTimer FillTimer;
 
@@ -149,6 +156,9 @@ protected:
     void insertFromMimeData(const QMimeData* Source) override {
         if (!Live() || (Fill.Doc && !Fill.Shown)) return;
         Fill.HasSelection = false;
+        // A drag of the widget's own text moved: it took the text away (in the edit the drop is
+        // part of, whose signal comes at its end), so its pieces are counted now.
+        if (document()->characterCount() != Counted) RecountAll(this, HandedFrom);
         const QByteArray rtf = Source->hasFormat("text/rtf") ? Source->data("text/rtf") : QByteArray();
         const std::string text = Source->hasText() ? Source->text().toStdString() : std::string();
         TRichEdit* edit = FEdit;
@@ -192,6 +202,7 @@ protected:
     // The selection the widget drags out or offers as the X selection: across the pieces of a
     // paragraph, its text alone.
     QMimeData* createMimeDataFromSelection() const override {
+        HandedFrom = textCursor().selectionStart();
         QMimeData* data = QTextEdit::createMimeDataFromSelection();
         if (Pieces.empty() || !data) return data;
         const QTextCursor c = textCursor();
@@ -281,18 +292,26 @@ bool HasSurrogate(const QString& Text) {
     return std::any_of(Text.begin(), Text.end(), [](QChar c) { return c.isSurrogate(); });
 }
 
+// Gives the block B the mark Pieces has for its start (where a change joined blocks, Qt gave the
+// joined one the last one's mark, while its text starts with the first one's).
+void KeepMark(RichText* T, QTextBlock B) {
+    const std::vector<int>& p = T->Pieces;
+    const bool piece = std::binary_search(p.begin(), p.end(), B.position());
+    if ((B.userState() == kPieceState) != piece) B.setUserState(piece ? kPieceState : -1);
+}
+
 // Keeps Pieces and Astral true of the document D after a change of [Pos, Pos + Removed) into
-// [Pos, Pos + Added) (UTF-16 units; in one edit, the range spanning all it changed): the block
-// holding Pos starts where it did and keeps the mark it had (a block the change joined to it
-// brought its own), and the blocks after it up to the change's end are counted again.
+// [Pos, Pos + Added) (UTF-16 units), made here: the block holding Pos starts where it did and keeps
+// the mark it had, and the blocks after it up to the change's end are counted again. (At once, not
+// at the document's signal: a change made here may be part of an edit of the widget's own, whose
+// signal comes at its end.)
 void Recount(RichText* T, QTextDocument* D, int Pos, int Removed, int Added) {
     if (D != T->Tracked()) return;
     std::vector<int>& p = T->Pieces;
     QTextBlock b = D->findBlock(Pos);
     if (!b.isValid()) b = D->lastBlock();
     const int head = b.position();
-    const bool piece = std::binary_search(p.begin(), p.end(), head);
-    if ((b.userState() == kPieceState) != piece) b.setUserState(piece ? kPieceState : -1);
+    KeepMark(T, b);
     std::vector<int> counted;
     for (; b.isValid() && b.position() <= Pos + Added; b = b.next()) {
         if (b.position() > head && b.userState() == kPieceState) counted.push_back(b.position());
@@ -302,6 +321,16 @@ void Recount(RichText* T, QTextDocument* D, int Pos, int Removed, int Added) {
     const auto last = std::upper_bound(first, p.end(), Pos + Removed);
     for (auto i = last; i != p.end(); ++i) *i += Added - Removed;
     p.insert(p.erase(first, last), counted.begin(), counted.end());
+    T->Counted = D->characterCount();
+}
+
+// After a change the widget made on its own, starting at Pos (its document's signal, spanning all
+// it changed): the block holding Pos keeps its mark, and every block is counted again.
+void RecountAll(RichText* T, int Pos) {
+    QTextDocument* d = T->Tracked();
+    if (Pos >= 0) KeepMark(T, d->findBlock(Pos));
+    const int all = d->characterCount();
+    Recount(T, d, 0, all, all);
 }
 
 // Removes C's selection; where that joins blocks, the joined block keeps the first one's format
@@ -447,8 +476,10 @@ void FinishFill(RichText* T);
 // shown while it is put together, once the rest is in; one made to the empty page shown before
 // is gone with it).
 void Watch(RichText* T, QTextDocument* D) {
-    QObject::connect(D, &QTextDocument::contentsChange, T,
-                     [T, D](int Pos, int Removed, int Added) { Recount(T, D, Pos, Removed, Added); });
+    QObject::connect(D, &QTextDocument::contentsChange, T, [T, D](int Pos, int, int) {
+        // (A change made here is counted where it is made.)
+        if (T->Guard == 0 && D == T->Tracked()) RecountAll(T, Pos);
+    });
     QObject::connect(D, &QTextDocument::contentsChanged, T, [T, D] {
         if (T->Guard > 0 || !T->Live() || D != T->document() || (T->Fill.Doc && !T->Fill.Shown)) return;
         FinishFill(T);
@@ -612,6 +643,7 @@ void FillStep(RichText* T, bool Whole) {
     const Integer from = f.Chars, limit = f.Chars + f.StepChars;
     const int anchor = T->textCursor().anchor(), caret = T->textCursor().position();
     const std::vector<TRichParagraph>& paras = f.Source.Paragraphs;
+    const int at = f.Cursor.position(), count = f.Doc->characterCount();
     f.Cursor.beginEditBlock();
     while (f.Para < paras.size()) {
         const TRichParagraph& p = paras[f.Para];
@@ -621,6 +653,7 @@ void FillStep(RichText* T, bool Whole) {
         if (!Whole && (f.Chars >= limit || std::chrono::steady_clock::now() >= end)) break;
     }
     f.Cursor.endEditBlock();
+    Recount(T, f.Doc, at, 0, f.Doc->characterCount() - count);
     if (f.Shown && (T->textCursor().anchor() != anchor || T->textCursor().position() != caret)) {
         QTextCursor c(f.Doc);
         c.setPosition(anchor);
@@ -738,17 +771,21 @@ void TRichEditBackend::Replace(TRichEdit* Edit, Integer Start, Integer OldLength
     GuardScope g(t->Guard);
     QTextDocument* d = t->document();
     // The range keeps the breaks at its ends and takes those inside it.
-    const int a = ToUnits(t, Start), b = OldLength > 0 ? ToUnits(t, Start + OldLength, true) : a;
+    const int count = d->characterCount();
+    const int a = ToUnits(t, Start), b = std::min(OldLength > 0 ? ToUnits(t, Start + OldLength, true) : a, count - 1);
     QTextCursor c(d);
     c.beginEditBlock();
     c.setPosition(a);
-    c.setPosition(std::min(b, d->characterCount() - 1), QTextCursor::KeepAnchor);
+    c.setPosition(b, QTextCursor::KeepAnchor);
     RemoveSelected(c);
     InsertRuns(c, Fragment);
     DropEmptyPieces(d, c.position() + 1);
     DropEmptyPieces(d, a);
     ApplyParagraphs(d, a, Fragment);
     c.endEditBlock();
+    // From the break before the range (a piece's break there may have gone) to the one after it.
+    const int from = std::max(0, a - 1), removed = b + 1 - from;
+    Recount(t, d, from, removed, removed + d->characterCount() - count);
 }
 
 void TRichEditBackend::SetSelection(TRichEdit* Edit, Integer Start, Integer Length) {
