@@ -165,11 +165,11 @@ public:
                 if (!page) Edit(M.Start, M.Length, text);
             } else if (!TRichEditBackend::Filling(Rich) && M.Length > 0) {
                 // The selection taken away around the caret put at its end, in the widget's UTF-16
-                // units (a piece's break one).
+                // units (a piece's break one; at the end, the caret is after it).
                 const Integer start = M.Start, length = M.Length;
                 const std::vector<Integer> starts = TRichEditBackend::PieceStarts(Rich);
                 Integer units = length;
-                for (Integer p : starts) units += p > start && p < start + length;
+                for (Integer p : starts) units += p > start && p <= start + length;
                 for (Integer i = start; i < start + length; ++i) units += M.Text[size_t(i)] > 0xFFFF;
                 Select(start + length, 0);
                 uitest::InputMethodCommit(Rich, "", -units, units);

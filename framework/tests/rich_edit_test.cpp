@@ -637,10 +637,11 @@ TEST_F(RichEditTest, AChangeJoiningAPieceToItsNeighbourKeepsEveryParagraphBreak)
             insert = U"\u00E9";
         }
         if (c.Way == wInputMethodAround) {
-            // From the caret at the range's end, in the widget's characters (a piece's break one).
+            // From the caret at the range's end, in the widget's characters (a piece's break one;
+            // at the end, the caret is after it).
             const std::vector<Integer> starts = TRichEditBackend::PieceStarts(Rich);
             const auto inside = std::count_if(starts.begin(), starts.end(),
-                                              [&](Integer s) { return s > c.Start && s < c.Start + c.Length; });
+                                              [&](Integer s) { return s > c.Start && s <= c.Start + c.Length; });
             Rich->SetSelStart(control(c.Text, c.Start + c.Length));
             const Integer units = c.Length + Integer(inside);
             uitest::InputMethodCommit(Rich, "", -units, units);
