@@ -50,9 +50,11 @@ the test build replays them under the sanitizers.
                                     while every kind of step runs; a paste of four and a half pieces
                                     over a piece's start, undone and redone; text dropped while a
                                     text put together in steps shows nothing yet, over a selection
-  rich_edit/dropped_beside_a_piece_start
+  rich_edit/dropped_beside_a_piece_start, committed_over_a_kept_selection
                                     (found by fuzzing) text dropped just before a piece's start, the
-                                    caret after it once read where the piece had started before
+                                    caret after it once read where the piece had started before; an
+                                    input method's text while a text is put together in steps, its
+                                    selection set beyond the part shown
 
 Run from anywhere: python3 fuzz/make_seeds.py
 """
@@ -391,6 +393,9 @@ def rich_edit_seeds():
     write("rich_edit/dropped_beside_a_piece_start",
           bytes.fromhex("00830ec803001401837af701d061000001350064050303040803063d"
                         "ffdfff6ff6f5a2a2a2070c28280b01000807011000c8030600"))
+    write("rich_edit/committed_over_a_kept_selection",
+          bytes.fromhex("00020300000309010314020200001e676c7970682d64690000c80c28"
+                        "28020200001e0000c80c2808070807"))
     write("rich_edit/dropped_before_the_first_step",
           rich_steps(rich_text(False, (3, 0, 0), (3, 9, 1), (3, 20, 2)), rich_select(30, 200), (12, 40, 40),
                      (8, 7), (8, 7)))

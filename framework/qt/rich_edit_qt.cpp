@@ -167,11 +167,11 @@ protected:
             edit->WidgetDropped(rtf.toStdString(), text);
         });
     }
-    // An input method's text goes to the control, which puts it through its gate where the
-    // widget's caret is, as a typed one (rather than the widget putting it into the document, which
-    // the control would then take whole again); the composition goes on in the widget. A commit
-    // to the empty page shown before a large text's first step is gone with it. One that only
-    // takes away text around the caret is the widget's own change, told to the control after.
+    // An input method's text goes to the control, which puts it through its gate at its selection,
+    // as a typed one (rather than the widget putting it into the document, which the control would
+    // then take whole again); the composition goes on in the widget. A commit to the empty page
+    // shown before a large text's first step is gone with it. One that only takes away text around
+    // the caret is the widget's own change, told to the control after.
     void inputMethodEvent(QInputMethodEvent* Event) override {
         const QString commit = Event->commitString();
         if (!Live() || commit.isEmpty()) {
@@ -179,6 +179,7 @@ protected:
             return;
         }
         if (!Fill.Doc || Fill.Shown) {
+            // (Text around the widget's caret, rather than a selection kept for a part not shown.)
             if (Event->replacementStart() != 0 || Event->replacementLength() > 0) {
                 const int last = document()->characterCount() - 1;
                 const int at = std::clamp(textCursor().position() + Event->replacementStart(), 0, last);
@@ -186,8 +187,8 @@ protected:
                 c.setPosition(at);
                 c.setPosition(std::min(at + Event->replacementLength(), last), QTextCursor::KeepAnchor);
                 setTextCursor(c);
+                Fill.HasSelection = false;
             }
-            Fill.HasSelection = false;
             TRichEdit* edit = FEdit;
             const std::string text = commit.toStdString();
             Application->Guard(edit, [&] {
