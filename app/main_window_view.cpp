@@ -407,7 +407,18 @@ bool TfrmMain::LoadTextFile() {
         const std::string ext = UpperCase(ExtractFileExt(CurrentFile.FullName));
         RTFPanel->SetPlainText(ext != ".DOC" && ext != ".RTF");
         FTextSource.clear();
-        RTFPanel->GetLines()->LoadFromFile(CurrentFile.FullName);
+        // A large file is read and made ready on a worker while the window goes on answering: a
+        // move to another file meanwhile abandons it as it does an image's load.
+        const bool loaded = RTFPanel->LoadFromFileWhile(CurrentFile.FullName, [this] {
+            Application->HandleMessage();
+            return !State.LoadCancelRequested && !Application->GetTerminated();
+        });
+        if (!loaded) {
+            if (State.LoadCancelRequested) State.ReloadPending = true;
+            State.LoadCancelRequested = false;
+            State.LastLoadFailed = true;
+            return false;
+        }
         FTextSource = CurrentFile.FullName;
         FTextChars = RTFPanel->GetTextLength();
         FTextLines = RTFPanel->GetLineCount();

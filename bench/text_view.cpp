@@ -11,10 +11,12 @@
 // each at most 1.5 times the peer; and "text view growth 200 KB to 2 MB" of one line (at most
 // 12). Then "text view longest step" of each of them and of two rich texts, the same texts as RTF
 // ("rich text one line", in runs of two formats, and "rich text 50,000 paragraphs"): the longest
-// the window is held from choosing the file until the view has all of it (the load, each step of
-// the loop meanwhile, the paint), the worst of three runs, at most 100 ms, against the peer's
-// whole load (Qt's rich text view, QTextEdit, shows the same texts as HTML). The view is
-// 1000 x 700 and wraps its lines, as the window shows text by default.
+// the window is held from choosing the file until the view has all of it (a stretch of the load
+// in which its loop, which turns while a worker reads the file, took up no work; each step of
+// the loop after it; the paint), the worst of three runs, at most 100 ms, against the peer's
+// whole load (Qt's rich text view, QTextEdit, shows the same texts as HTML). A timer ticks every
+// 10 ms meanwhile, as a window's own timers do. The view is 1000 x 700 and wraps its lines, as
+// the window shows text by default.
 //   text_view [WORK_FOLDER]   (default: text-view-bench beside the program)
 
 #include <algorithm>
@@ -25,6 +27,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/app_paths.h"
 #include "app/main_window.h"
@@ -33,6 +36,7 @@
 #include "bench/window_bench.h"
 #include "components/shell_tree.h"
 #include "framework/file_utils.h"
+#include "framework/loop_timing.h"
 #include "framework/qt/bench/text_view_peer.h"
 #include "framework/rich_edit.h"
 #include "framework/rich_edit_backend.h"
@@ -140,6 +144,21 @@ double LongestTurnMs(const std::function<bool()>& Done, double TimeoutMs) {
     return longest;
 }
 
+// The longest stretch of the pieces of work in Work, each of the loop itself (depth 0) with those
+// nested in it, in which no piece started or ended: the window held.
+double LongestHold(const std::vector<TLoopWork>& Work) {
+    double longest = 0;
+    for (const TLoopWork& top : Work) {
+        if (top.Depth != 0) continue;
+        std::vector<double> points{top.Start, top.End};
+        for (const TLoopWork& w : Work)
+            if (w.Depth > 0 && w.Start >= top.Start && w.End <= top.End) points.insert(points.end(), {w.Start, w.End});
+        std::sort(points.begin(), points.end());
+        for (size_t i = 1; i < points.size(); ++i) longest = std::max(longest, points[i] - points[i - 1]);
+    }
+    return longest;
+}
+
 struct TOpening {
     // Milliseconds from choosing the file to the text view's first paint of it (its steps on the
     // loop until it shows the file's beginning included), the best of three runs; negative when
@@ -159,16 +178,26 @@ TOpening Open(const std::string& File, Integer Chars, const std::string& Other) 
         frmMain->LoadFile(Other, lhDirect);
         bench::RunLoopUntil([&] { return !TRichEditBackend::Filling(frmMain->RTFPanel); }, 600000);
         uitest::IdleTurns(2);
+        TTimer tick(nullptr);
+        tick.SetInterval(10);
+        tick.OnTimer = [](TObject*) {};
+        std::vector<TLoopWork> work;
+        SetLoopObserver([&](const TLoopWork& W) { work.push_back(W); });
         const auto t0 = bench::Clock::now();
-        frmMain->LoadFile(File, lhDirect);
+        {
+            // (As the click that chose the file, the load is work of the loop.)
+            TLoopWorkScope choosing(lwInput);
+            frmMain->LoadFile(File, lhDirect);
+        }
         const auto loaded = bench::Clock::now();
+        SetLoopObserver(nullptr);
         TRichEdit* view = frmMain->RTFPanel;
         double longest =
             LongestTurnMs([&] { return TRichEditBackend::ShowingPart(view) || !TRichEditBackend::Filling(view); }, 600000);
         const auto shown = bench::Clock::now();
         view->Repaint();
         const auto painted = bench::Clock::now();
-        longest = std::max({longest, bench::Ms(t0, loaded), bench::Ms(shown, painted),
+        longest = std::max({longest, LongestHold(work), bench::Ms(shown, painted),
                             LongestTurnMs([&] { return !TRichEditBackend::Filling(view); }, 600000)});
         // With TEXT_VIEW_PHASES set, the time of each phase is printed too (until the view shows the
         // file's beginning, its paint, and until the view has the whole text), and the longest turn
@@ -176,10 +205,10 @@ TOpening Open(const std::string& File, Integer Chars, const std::string& Other) 
         if (std::getenv("TEXT_VIEW_PHASES")) {
             const auto whole = bench::Clock::now();
             const double after = LongestTurnMs([] { return false; }, 3000);
-            std::printf("    %s: loaded %.1f ms, shown %.1f ms, painted %.1f ms, whole text %.1f ms; longest step %.1f ms, "
-                        "after %.1f ms\n",
-                        File.c_str(), bench::Ms(t0, loaded), bench::Ms(loaded, shown), bench::Ms(shown, painted),
-                        bench::Ms(t0, whole), longest, after);
+            std::printf("    %s: loaded %.1f ms (held at most %.1f ms), shown %.1f ms, painted %.1f ms, whole text %.1f "
+                        "ms; longest step %.1f ms, after %.1f ms\n",
+                        File.c_str(), bench::Ms(t0, loaded), LongestHold(work), bench::Ms(loaded, shown),
+                        bench::Ms(shown, painted), bench::Ms(t0, whole), longest, after);
         }
         if (TRichEditBackend::Filling(view) || (Chars >= 0 && view->GetTextLength() != Chars)) {
             std::fprintf(stderr, "%s: the view shows %d of %d characters\n", File.c_str(), int(view->GetTextLength()),

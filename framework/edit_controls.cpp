@@ -126,12 +126,16 @@ void TCustomEdit::SetPasswordChar(Char Value) {
 
 void TCustomEdit::SetReadOnly(bool Value) { FReadOnly = Value; }
 
-std::u32string TCustomEdit::ApplyCharCase(std::u32string Text) const {
-    if (FCharCase == ecUpperCase)
+std::u32string ConvertCharCase(std::u32string Text, TEditCharCase Case) {
+    if (Case == ecUpperCase)
         for (char32_t& c : Text) c = CharUpper(c);
-    else if (FCharCase == ecLowerCase)
+    else if (Case == ecLowerCase)
         for (char32_t& c : Text) c = CharLower(c);
     return Text;
+}
+
+std::u32string TCustomEdit::ApplyCharCase(std::u32string Text) const {
+    return ConvertCharCase(std::move(Text), FCharCase);
 }
 
 void TCustomEdit::Change() {
@@ -429,7 +433,15 @@ bool TCustomEdit::DoUndo() {
 void TCustomEdit::SetTextFromCode(const std::string& Value) { SetTextFromCode(ToChars(Value)); }
 
 void TCustomEdit::SetTextFromCode(std::u32string Value) {
-    AssignChars(NormalizeBreaks(ApplyCharCase(std::move(Value))));
+    std::u32string chars = NormalizeBreaks(ApplyCharCase(std::move(Value)));
+    std::string utf8 = ToUtf8(chars);
+    SetPreparedText(std::move(chars), std::move(utf8));
+}
+
+void TCustomEdit::SetPreparedText(std::u32string Chars, std::string Utf8) {
+    AssignChars(std::move(Chars));
+    FText = std::move(Utf8);
+    FTextStale = false;
     FSelStart = 0;
     FSelLength = 0;
     FModified = false;
@@ -741,7 +753,10 @@ void TCustomEdit::DefaultHandler(TMessage& Message) {
 }
 
 std::u32string TCustomEdit::NormalizeBreaks(std::u32string Text) const {
-    if (!FMultiLine) return Text;
+    return FMultiLine ? CrLfBreaks(std::move(Text)) : Text;
+}
+
+std::u32string CrLfBreaks(std::u32string Text) {
     // Each break (CR LF, CR or LF) becomes CR LF, in place: the text grows by one for each lone
     // CR or LF, and is rewritten from its end.
     const size_t n = Text.size();

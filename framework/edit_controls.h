@@ -19,6 +19,11 @@
 
 enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
 
+// Text converted by a CharCase, and text with each line break (CR LF, CR or LF) as CR LF, as a
+// many-line box keeps it (for text made ready away from the box, on any thread).
+std::u32string ConvertCharCase(std::u32string Text, TEditCharCase Case);
+std::u32string CrLfBreaks(std::u32string Text);
+
 // Edit control styles (TCreateParams::Style).
 constexpr DWORD ES_LEFT = 0x0000;
 constexpr DWORD ES_CENTER = 0x0001;
@@ -216,6 +221,9 @@ protected:
     bool FPushPending = false;
     // Sets the text as WM_SETTEXT does, from code points (without CM_TEXTCHANGED).
     void SetTextFromCode(std::u32string Value);
+    // The same from text already as the box keeps it (CharCase and line breaks applied) and its
+    // UTF-8, in time that does not grow with it.
+    void SetPreparedText(std::u32string Chars, std::string Utf8);
 
 private:
     // The widget's text changed on a path the gate did not see: the change is undone and made

@@ -1,8 +1,11 @@
 #include "framework/rich_edit.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <thread>
 #include <utility>
 
 #include "framework/atomic_file.h"
@@ -13,6 +16,7 @@
 #include "framework/rich_edit_backend.h"
 #include "framework/stream.h"
 #include "framework/sysutils.h"
+#include "framework/thread.h"
 
 namespace {
 
@@ -23,6 +27,9 @@ TRichAlignment ToRich(TAlignment A) {
 TAlignment FromRich(TRichAlignment A) {
     return A == raRight ? taRightJustify : A == raCenter ? taCenter : taLeftJustify;
 }
+
+// A file larger than this loads on a worker (LoadFromFileWhile).
+constexpr Int64 kBackgroundLoadBytes = 256 * 1024;
 
 Integer CountBreaks(const std::u32string& S, size_t From, size_t To) {
     return Integer(std::count(S.begin() + std::ptrdiff_t(From), S.begin() + std::ptrdiff_t(To), U'\r'));
@@ -65,6 +72,18 @@ void ShownAsFlattened(TRichDocument& Doc) {
 }
 
 }  // namespace
+
+// A load made ready on a worker: what the worker takes, and what it gives back once Done.
+struct TRichEdit::TLoadJob {
+    std::unique_ptr<TFileStream> File;
+    bool PlainText = false;
+    std::vector<TRichCharFormat> Formats;
+    TEditCharCase Case = ecNormal;
+    TReadyText Ready;
+    std::exception_ptr Error;
+    std::atomic<bool> Done{false};
+    std::thread Worker;
+};
 
 // ---- Attributes --------------------------------------------------------------------------------
 
@@ -169,6 +188,9 @@ TRichEdit::TRichEdit(TComponent* AOwner) : TCustomMemo(AOwner) {
 }
 
 TRichEdit::~TRichEdit() {
+    // (A worker still making a load ready ends first: it holds what the control gave it.)
+    if (FLoading) FAbandoned.push_back(FLoading);
+    for (const std::shared_ptr<TLoadJob>& j : FAbandoned) j->Worker.join();
     delete FRichLines;
     delete FSelAttributes;
     delete FDefAttributes;
@@ -189,12 +211,18 @@ UINT TRichEdit::RtfClipboardFormat() {
 
 Integer TRichEdit::GetTextLength() { return Integer(FChars.size()); }
 
-uint16_t TRichEdit::Intern(const TRichCharFormat& F) {
-    for (size_t i = 0; i < FFormats.size(); ++i)
-        if (FFormats[i] == F) return uint16_t(i);
-    if (FFormats.size() >= 0xFFFF) return 0;
-    FFormats.push_back(F);
-    return uint16_t(FFormats.size() - 1);
+Integer TRichEdit::GetLineCount() const {
+    // As the lines count them: a last line without text is not one.
+    const bool lastEmpty = FChars.empty() || BreakAt(Integer(FChars.size()) - 2);
+    return Integer(FParas.size()) - (lastEmpty ? 1 : 0);
+}
+
+uint16_t TRichEdit::Intern(std::vector<TRichCharFormat>& Formats, const TRichCharFormat& F) {
+    for (size_t i = 0; i < Formats.size(); ++i)
+        if (Formats[i] == F) return uint16_t(i);
+    if (Formats.size() >= 0xFFFF) return 0;
+    Formats.push_back(F);
+    return uint16_t(Formats.size() - 1);
 }
 
 const TRichCharFormat& TRichEdit::FormatAt(Integer Pos) const {
@@ -293,7 +321,7 @@ TRichDocument TRichEdit::GetSelectionDocument() {
     return doc;
 }
 
-TRichEdit::TFlatDocument TRichEdit::Flatten(const TRichDocument& Doc) {
+TRichEdit::TFlatDocument TRichEdit::Flatten(const TRichDocument& Doc, std::vector<TRichCharFormat>& Formats) {
     TFlatDocument flat;
     // (Bytes are at least characters.)
     size_t size = 2 * Doc.Paragraphs.size();
@@ -310,8 +338,8 @@ TRichEdit::TFlatDocument TRichEdit::Flatten(const TRichDocument& Doc) {
         }
         flat.Paras.push_back(Doc.Paragraphs[p].Format);
         for (const TRichRun& r : Doc.Paragraphs[p].Runs) {
-            const uint16_t f = Intern(r.Format);
-            if (FFormats[f] != r.Format) flat.Exact = false;
+            const uint16_t f = Intern(Formats, r.Format);
+            if (Formats[f] != r.Format) flat.Exact = false;
             const std::string& text = r.Text;
             for (size_t i = 0; i < text.size();) {
                 const auto b = static_cast<unsigned char>(text[i]);
@@ -329,34 +357,83 @@ TRichEdit::TFlatDocument TRichEdit::Flatten(const TRichDocument& Doc) {
 void TRichEdit::SetDocument(const TRichDocument& Doc) { SetDocument(TRichDocument(Doc)); }
 
 void TRichEdit::SetDocument(TRichDocument&& Doc) {
-    TFlatDocument flat = Flatten(Doc);
-    if (flat.Paras.empty()) flat.Paras.assign(1, {});
+    TakeText(ReadyDocument(std::move(Doc), FFormats, GetCharCase()));
+}
+
+TRichEdit::TReadyText TRichEdit::ReadyDocument(TRichDocument Doc, std::vector<TRichCharFormat> Formats,
+                                               TEditCharCase Case) {
+    TReadyText ready;
+    TFlatDocument flat = Flatten(Doc, Formats);
+    ready.Chars = ConvertCharCase(std::move(flat.Chars), Case);
+    ready.Utf8 = CodePointsToUtf8(ready.Chars);
+    ready.CharFormats = std::move(flat.Formats);
+    ready.Formats = std::move(Formats);
+    ready.Paras = std::move(flat.Paras);
+    if (ready.Paras.empty()) ready.Paras.assign(1, {});
+    // The widget is shown the document itself, as GetDocument would give it back, unless the text
+    // was changed on the way in (its case) or a format could not be kept.
+    ready.HasShown = flat.Exact && Case == ecNormal;
+    if (ready.HasShown) {
+        ShownAsFlattened(Doc);
+        ready.Shown = std::move(Doc);
+    }
+    return ready;
+}
+
+TRichEdit::TReadyText TRichEdit::ReadyData(const std::string& Data, bool PlainText,
+                                           std::vector<TRichCharFormat> Formats, TEditCharCase Case) {
+    if (!PlainText && LooksLikeRtf(Data)) {
+        TRichDocument doc = ReadRtf(Data, Formats[0]);
+        std::vector<std::string> dropped = std::move(doc.Dropped);
+        TReadyText ready = ReadyDocument(std::move(doc), std::move(Formats), Case);
+        ready.HasEncoding = true;
+        ready.Dropped = std::move(dropped);
+        return ready;
+    }
+    TReadyText ready;
+    ready.HasEncoding = true;
+    ready.Chars = CrLfBreaks(ConvertCharCase(DecodePlainText(Data, ready.Encoding), Case));
+    ready.Utf8 = CodePointsToUtf8(ready.Chars);
+    ready.CharFormats.assign(ready.Chars.size(), 0);
+    // The document shown: a paragraph of one run (none when empty) in the default format a line.
+    ready.HasShown = true;
+    const std::string_view text = ready.Utf8;
+    for (size_t at = 0;;) {
+        const size_t end = std::min(text.find("\r\n", at), text.size());
+        TRichParagraph& p = ready.Shown.Paragraphs.emplace_back();
+        if (end > at) p.Runs.push_back({std::string(text.substr(at, end - at)), Formats[0]});
+        if (end == text.size()) break;
+        at = end + 2;
+    }
+    ready.Paras.assign(ready.Shown.Paragraphs.size(), {});
+    ready.Formats = std::move(Formats);
+    // A rich text name on a file of another format (a word processor's own): what shows is its
+    // text alone.
+    if (!PlainText && Data.find('\0') != std::string::npos) ready.Dropped = {"content in another format"};
+    return ready;
+}
+
+void TRichEdit::TakeText(TReadyText&& Text) {
     // Set as text from code, its formats taken on the way (TextReset), before the widget is shown
     // it.
     ++FPushHeld;
-    FResetFlat = &flat;
+    FReady = &Text;
     try {
-        SetTextFromCode(std::move(flat.Chars));
+        SetPreparedText(std::move(Text.Chars), std::move(Text.Utf8));
     } catch (...) {
-        FResetFlat = nullptr;
+        FReady = nullptr;
         --FPushHeld;
         throw;
     }
-    FResetFlat = nullptr;
+    FReady = nullptr;
     Perform(CM_TEXTCHANGED);
     --FPushHeld;
     FPushPending = false;
-    FParas = std::move(flat.Paras);
-    FParas.resize(size_t(CountBreaks(FChars, 0, FChars.size()) + 1));
     FPending = {true, true};
-    // The widget is shown the document itself, as GetDocument would give it back, unless the text
-    // was changed on the way in (its case) or a format could not be kept.
-    if (flat.Exact && GetCharCase() == ecNormal) {
-        ShownAsFlattened(Doc);
-        PushDocument(&Doc);
-    } else {
+    if (Text.HasShown)
+        PushDocument(&Text.Shown);
+    else
         PushText();
-    }
 }
 
 bool TRichEdit::InsertDocument(const TRichDocument& Doc, bool User) {
@@ -403,6 +480,7 @@ void TRichEdit::NoteChange(Integer DisplayStart, Integer OldLength, Integer NewL
 }
 
 void TRichEdit::TextReplacing(Integer Start, Integer Length, const std::u32string& Insert) {
+    ++FTextChanges;
     const Integer p = ParagraphOf(Start);
     const Integer k = CountBreaks(FChars, size_t(Start), size_t(Start + Length));
     const Integer m = CountBreaks(Insert, 0, Insert.size());
@@ -444,10 +522,27 @@ void TRichEdit::TextReplacing(Integer Start, Integer Length, const std::u32strin
 }
 
 void TRichEdit::TextReset() {
+    ++FTextChanges;
     FDropped.clear();
-    if (FResetFlat && FResetFlat->Formats.size() == FChars.size()) FCharFormats = std::move(FResetFlat->Formats);
-    else FCharFormats.assign(FChars.size(), 0);
-    FParas.assign(size_t(CountBreaks(FChars, 0, FChars.size()) + 1), {});
+    if (FReady && FReady->CharFormats.size() == FChars.size()) {
+        // The formats the text was made ready with: the control's own when they are still its, else
+        // taken in again (the default text's stays the default text's).
+        std::vector<TRichCharFormat>& formats = FReady->Formats;
+        FCharFormats = std::move(FReady->CharFormats);
+        if (formats.size() >= FFormats.size() && std::equal(FFormats.begin(), FFormats.end(), formats.begin())) {
+            FFormats = std::move(formats);
+        } else {
+            std::vector<uint16_t> map(formats.size(), 0);
+            for (size_t i = 1; i < formats.size(); ++i) map[i] = Intern(formats[i]);
+            for (uint16_t& f : FCharFormats) f = map[f];
+        }
+        FParas = std::move(FReady->Paras);
+        FDropped = std::move(FReady->Dropped);
+        if (FReady->HasEncoding) FEncoding = FReady->Encoding;
+    } else {
+        FCharFormats.assign(FChars.size(), 0);
+        FParas.assign(size_t(CountBreaks(FChars, 0, FChars.size()) + 1), {});
+    }
     FUndo = {};
     FHasTyping = false;
     FPending = {true, true};
@@ -669,19 +764,65 @@ void TRichEdit::DefaultHandler(TMessage& Message) {
 // ---- Loading and saving ------------------------------------------------------------------------
 
 void TRichEdit::LoadData(const std::string& Data) {
-    if (!FPlainText && LooksLikeRtf(Data)) {
-        FEncoding = {};
-        TRichDocument doc = ReadRtf(Data, FFormats[0]);
-        std::vector<std::string> dropped = std::move(doc.Dropped);
-        SetDocument(std::move(doc));
-        FDropped = std::move(dropped);
-        return;
+    TakeText(ReadyData(Data, FPlainText, FFormats, GetCharCase()));
+}
+
+bool TRichEdit::LoadFromFileWhile(const std::string& FileName, const std::function<bool()>& Waiting) {
+    auto file = std::make_unique<TFileStream>(FileName, fmOpenRead | fmShareDenyWrite);
+    if (file->GetSize() <= kBackgroundLoadBytes) {
+        FRichLines->LoadFromStream(file.get());
+        return true;
     }
-    SetTextFromCode(DecodePlainText(Data, FEncoding));
-    Perform(CM_TEXTCHANGED);
-    // A rich text name on a file of another format (a word processor's own): what shows is
-    // its text alone.
-    if (!FPlainText && Data.find('\0') != std::string::npos) FDropped = {"content in another format"};
+    // Those abandoned before that have ended go.
+    std::erase_if(FAbandoned, [](const std::shared_ptr<TLoadJob>& J) {
+        if (!J->Done) return false;
+        J->Worker.join();
+        return true;
+    });
+    auto job = std::make_shared<TLoadJob>();
+    job->File = std::move(file);
+    job->PlainText = FPlainText;
+    job->Formats = FFormats;
+    job->Case = GetCharCase();
+    // The worker touches nothing but the job; the queued call wakes this thread's loop.
+    job->Worker = std::thread([j = job.get()] {
+        try {
+            std::string data(size_t(std::max<Int64>(0, j->File->GetSize())), '\0');
+            size_t got = 0;
+            while (got < data.size()) {
+                const Int64 n = j->File->Read(data.data() + got, Int64(data.size() - got));
+                if (n <= 0) break;
+                got += size_t(n);
+            }
+            data.resize(got);
+            j->File.reset();
+            j->Ready = ReadyData(data, j->PlainText, std::move(j->Formats), j->Case);
+        } catch (...) {
+            j->Error = std::current_exception();
+        }
+        j->Done = true;
+        TThread::Queue(nullptr, [] {});
+    });
+    FLoading = job;
+    const uint64_t changes = FTextChanges;
+    // (A turn of the caller's loop at least: the load is one on a worker.)
+    bool waited = true;
+    do {
+        waited = Waiting() && FTextChanges == changes && FLoading == job;
+    } while (waited && !job->Done);
+    if (FLoading == job) FLoading.reset();
+    if (!job->Done || !waited || FTextChanges != changes) {
+        FAbandoned.push_back(job);
+        return false;
+    }
+    job->Worker.join();
+    if (job->Error) std::rethrow_exception(job->Error);
+    TakeText(std::move(job->Ready));
+    return true;
+}
+
+bool TRichEdit::AcceptUserEdit(Integer, Integer, const std::u32string&) {
+    return !FLoading;
 }
 
 std::string TRichEdit::SaveData() const {

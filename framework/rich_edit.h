@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "framework/edit_controls.h"
@@ -82,7 +83,7 @@ public:
     TRichEditStrings* GetLines() const { return FRichLines; }
     // The characters of the text (a line break counts two).
     Integer GetTextLength();
-    Integer GetLineCount() const { return FRichLines->GetCount(); }
+    Integer GetLineCount() const;
     // Prints the document as one job named Caption on the application's printer: each run in its
     // font, size, style and colour, paragraphs wrapped at the page's width, each in its own
     // direction (a right-to-left one from the right edge) and aligned, bullets before bulleted
@@ -99,6 +100,13 @@ public:
     // Replaces the whole text (from code: Modified and the undo step are cleared).
     void SetDocument(const TRichDocument& Doc);
     void SetDocument(TRichDocument&& Doc);
+    // Loads FileName as Lines->LoadFromFile does. A large file is read and made ready on a worker
+    // thread while Waiting runs here, over and over (a turn of the caller's message loop each
+    // time), and the control then takes the text in time that does not grow with it; meanwhile
+    // the control refuses the user's edits. Waiting answering false abandons the load, as does a
+    // change of the text meanwhile: the text stays as it then is, and the answer is false. Raises
+    // what LoadFromFile raises.
+    bool LoadFromFileWhile(const std::string& FileName, const std::function<bool()>& Waiting);
     // Replaces the selection by Doc through the gate, as a paste does.
     bool InsertDocument(const TRichDocument& Doc, bool User = true);
     // What of the file last loaded the text does not hold, and a save would not write (the
@@ -120,7 +128,8 @@ public:
 
     TNotifyEvent OnSelectionChange;
 
-    // Internal: the widget's selection moved, or text was dropped on it.
+    // Internal: the widget's selection moved, or text was dropped on it (or an input method
+    // committed Text).
     void WidgetSelectionMoved();
     void WidgetDropped(const std::string& Rtf, const std::string& Text);
     // Internal: the model as the widget shows it, between display positions [Start, End).
@@ -141,6 +150,7 @@ protected:
     void TextReplacing(Integer Start, Integer Length, const std::u32string& Insert) override;
     void TextReset() override;
     void CMFontChanged(TMessage& Message) override;
+    bool AcceptUserEdit(Integer Start, Integer Length, const std::u32string& Insert) override;
 
     // The format of the character at a text position, and the paragraph of a position.
     const TRichCharFormat& FormatAt(Integer Pos) const;
@@ -165,9 +175,32 @@ private:
         // False when a format could not be kept (the control holds at most 65,535).
         bool Exact = true;
     };
-    TFlatDocument Flatten(const TRichDocument& Doc);
-    uint16_t Intern(const TRichCharFormat& F);
+    TFlatDocument Flatten(const TRichDocument& Doc) { return Flatten(Doc, FFormats); }
+    static TFlatDocument Flatten(const TRichDocument& Doc, std::vector<TRichCharFormat>& Formats);
+    uint16_t Intern(const TRichCharFormat& F) { return Intern(FFormats, F); }
+    static uint16_t Intern(std::vector<TRichCharFormat>& Formats, const TRichCharFormat& F);
     TRichCharFormat DefaultFormat() const;
+    // A text made ready to be taken whole, away from the control (on any thread), from the
+    // control's formats and CharCase: everything the control then holds of it.
+    struct TReadyText {
+        std::u32string Chars;
+        std::string Utf8;
+        std::vector<uint16_t> CharFormats;
+        std::vector<TRichCharFormat> Formats;
+        std::vector<TRichParaFormat> Paras;
+        // The document the widget is shown, as GetDocument would give it, when there is one.
+        bool HasShown = false;
+        TRichDocument Shown;
+        bool HasEncoding = false;
+        TPlainTextEncoding Encoding;
+        std::vector<std::string> Dropped;
+    };
+    static TReadyText ReadyDocument(TRichDocument Doc, std::vector<TRichCharFormat> Formats, TEditCharCase Case);
+    // A file's bytes: RTF unless PlainText (or not RTF), else plain text.
+    static TReadyText ReadyData(const std::string& Data, bool PlainText, std::vector<TRichCharFormat> Formats,
+                                TEditCharCase Case);
+    // Takes the text (as SetDocument does).
+    void TakeText(TReadyText&& Text);
     void LoadData(const std::string& Data);
     std::string SaveData() const;
     // Formatting made through the gate: read-only refuses the user's, the undo step is kept,
@@ -201,8 +234,15 @@ private:
     // formats of the paragraphs it ends.
     const std::vector<uint16_t>* FInsertFormats = nullptr;
     const std::vector<TRichParaFormat>* FInsertParas = nullptr;
-    // The document SetDocument sets, whose character formats the text takes when it is reset.
-    TFlatDocument* FResetFlat = nullptr;
+    // The text TakeText takes, whose formats and paragraphs the text takes when it is reset.
+    TReadyText* FReady = nullptr;
+    // Changes of the text as a whole or through the gate, counted.
+    uint64_t FTextChanges = 0;
+    // The loads made ready on a worker (LoadFromFileWhile): the one waited for, and those
+    // abandoned that may still run.
+    struct TLoadJob;
+    std::shared_ptr<TLoadJob> FLoading;
+    std::vector<std::shared_ptr<TLoadJob>> FAbandoned;
 
     // The last change: Length characters at Start took the place of Chars (with their Formats),
     // and ParaCount paragraph formats at Para the place of Paras. Undoing swaps them back.

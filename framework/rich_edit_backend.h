@@ -24,10 +24,16 @@ struct TRichEditBackend {
     static void SetSelection(TRichEdit* Edit, Integer Start, Integer Length);
     static bool GetSelection(TRichEdit* Edit, Integer& Start, Integer& Length);
     // For checks: the display positions where the widget starts a block that continues a paragraph
-    // (a long paragraph is shown in pieces), and the text the widget itself hands out for its
-    // selection (a drag, the X selection).
+    // (a long paragraph is shown in pieces), the text the widget itself hands out for its
+    // selection (a drag, the X selection), and the same of all it holds.
     static std::vector<Integer> PieceStarts(TRichEdit* Edit);
     static std::string WidgetSelectionText(TRichEdit* Edit);
+    static std::string WidgetText(TRichEdit* Edit);
+    // For checks: the documents the widget holds (the one it shows, and one put together for it).
+    static int DocumentsHeld(TRichEdit* Edit);
+    // For checks, before any widget shows text: the characters of a piece (16,384), the widget's
+    // other bounds in proportion (a text of more than four pieces is put together in steps).
+    static void SetPieceChars(Integer Chars);
     // Whether a paragraph of Text (UTF-8) reads from right to left: its first strong character is
     // of a right-to-left script, as the widget finds each paragraph's direction.
     static bool RightToLeft(const std::string& Text);

@@ -49,6 +49,23 @@ the test build replays them under the sanitizers.
                                     a first directory declaring 65,535 entries in a block holding
                                     one; a directory offset of 0, read as 18,761 entries
   move_journal/escaped_nul_name     a record whose old name escapes a NUL (%00)
+  rich_edit/joined_into_a_piece, taken_away_into_a_piece, joined_from_a_piece
+                                    (pieces of 64 characters, the target's) a line and a paragraph of
+                                    two and a half pieces, a piece's length deleted from inside its
+                                    first block into its second piece (by the Delete key; by an input
+                                    method around the caret); the same paragraph and a line after it,
+                                    deleted from inside its second piece into that line; each
+                                    followed by an input method's text
+  rich_edit/in_steps_with_every_step, pasted_large_and_undone, dropped_before_the_first_step
+                                    a text of astral characters and spaces put together in steps
+                                    while every kind of step runs; a paste of four and a half pieces
+                                    over a piece's start, undone and redone; text dropped while a
+                                    text put together in steps shows nothing yet, over a selection
+  rich_edit/dropped_beside_a_piece_start, committed_over_a_kept_selection
+                                    (found by fuzzing) text dropped just before a piece's start, the
+                                    caret after it once read where the piece had started before; an
+                                    input method's text while a text is put together in steps, its
+                                    selection set beyond the part shown
 
 Run from anywhere: python3 fuzz/make_seeds.py
 """
@@ -395,6 +412,49 @@ def exif_seeds():
     write("exif/directory_in_the_header", b"Exif\0\0II*\0" + struct.pack("<IH", 0, 1) + orientation)
 
 
+# ---- Rich edit steps ---------------------------------------------------------------------------
+
+def rich_steps(*steps):
+    """Steps of fuzz/rich_edit.cpp: each a code and its argument bytes."""
+    return b"".join(bytes([code]) + bytes(args) for code, *args in steps)
+
+
+def rich_text(loaded, *paragraphs):
+    """A text set whole (or loaded) of up to four paragraphs, each (class and flags, jitter, seed):
+    class 0 short, 1 about 16,384, 2 over it, 3 over 40,000; flag 4 spaces, flag 8 astral."""
+    head = (len(paragraphs) - 1) | (0x80 if loaded else 0)
+    return (0, head, *[b for p in paragraphs for b in p])
+
+
+def rich_select(start, length):
+    return (2, *struct.pack(">I", start)[1:], *struct.pack(">I", length)[1:])
+
+
+def rich_edit_seeds():
+    delete, ime, undo = (3,), (6, 0), (7,)
+    write("rich_edit/joined_into_a_piece",
+          rich_steps(rich_text(False, (0, 10, 0), (3, 0, 0)), rich_select(16, 64), delete, ime))
+    write("rich_edit/taken_away_into_a_piece",
+          rich_steps(rich_text(False, (0, 10, 0), (3, 0, 0)), rich_select(16, 64), (6, 5), ime))
+    write("rich_edit/joined_from_a_piece",
+          rich_steps(rich_text(False, (0, 10, 0), (3, 0, 0), (0, 14, 0)), rich_select(85, 91), delete, ime))
+    write("rich_edit/in_steps_with_every_step",
+          rich_steps(rich_text(True, (2 | 4 | 8, 200, 3), (0, 20, 1), (3 | 4, 100, 2), (1 | 8, 128, 5)),
+                     (8, 1), (1, 0x40, 0, 100), (5, 3), (3,), (4,), (8, 3), (6, 1), (1, 0x20, 0, 0x90), (9,),
+                     (10, 1), (5, 29), undo, (12, 40, 40), (11, 1, 0), (8, 7), (1, 0x10, 0, 0xC8), delete, ime))
+    write("rich_edit/pasted_large_and_undone",
+          rich_steps(rich_text(False, (2 | 4, 10, 0), (0, 5, 0)), rich_select(60, 10), (11, 3 | 8, 9),
+                     (8, 2), (5, 0), undo, (8, 7), undo, (1, 0x80, 0, 0xFF), (6, 3)))
+    write("rich_edit/dropped_beside_a_piece_start",
+          bytes.fromhex("00830ec803001401837af701d061000001350064050303040803063d"
+                        "ffdfff6ff6f5a2a2a2070c28280b01000807011000c8030600"))
+    write("rich_edit/committed_over_a_kept_selection",
+          bytes.fromhex("00020300000309010314020200001e676c7970682d64690000c80c28"
+                        "28020200001e0000c80c2808070807"))
+    write("rich_edit/dropped_before_the_first_step",
+          rich_steps(rich_text(False, (3, 0, 0), (3, 9, 1), (3, 20, 2)), rich_select(30, 200), (12, 40, 40),
+                     (8, 7), (8, 7)))
+
 if __name__ == "__main__":
     png_seeds()
     write("jpeg/progressive_declaring_16000.jpg", jpeg_seed(True))
@@ -411,3 +471,4 @@ if __name__ == "__main__":
     emf_seeds()
     exif_seeds()
     move_journal_seeds()
+    rich_edit_seeds()

@@ -8,10 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 
+#include "app/file_error_rules.h"
 #include "app/file_grid_presenter.h"
 #include "app/tests/program_test.h"
-#include "app/file_error_rules.h"
 #include "app/text_rules.h"
 #include "catalogue/temp_db.h"
 #include "components/toolbar_button.h"
@@ -23,6 +24,7 @@
 #include "framework/rich_edit.h"
 #include "framework/std_controls.h"
 #include "framework/testing/tool_run.h"
+#include "framework/thread.h"
 
 namespace {
 
@@ -435,3 +437,37 @@ TEST_F(TextEditingTest, AFailedSaveKeepsTheOldFileAndTheChangedState) {
 }
 
 }  // namespace
+
+// A large text is read and made ready on a worker while the window goes on answering: a call
+// queued before the load runs before the text is shown, and the key there that moves to another
+// file (the row above) abandons the load, as it does an image's, that file shown instead.
+TEST_F(TextEditingTest, TheWindowAnswersWhileALargeTextLoadsAndAMoveAbandonsIt) {
+    const std::string folder = folder_ + "Large/";
+    ASSERT_TRUE(ForceDirectories(folder));
+    std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}\\f0\\fs20 ";
+    for (int i = 0; rtf.size() < 3000000; ++i) rtf += "word " + std::to_string(i) + (i % 9 ? " \\b b\\b0 " : "\\par\n");
+    std::ofstream(folder + "a-large.rtf", std::ios::binary) << rtf + "}";
+    std::ofstream(folder + "b-next.txt", std::ios::binary) << kPlain;
+    frmMain->DirTree->SetPath(ExcludeTrailingPathDelimiter(folder));
+    frmMain->DirTreeClick(frmMain->DirTree);
+    Turn();
+    Settle();
+    frmMain->Settings.CanCancelLoading = true;
+    frmMain->FileGrid->SetFocus();
+    bool loading = false;
+    Integer shown = -1;
+    const Integer large = Integer(rtf.size()) / 2;
+    std::thread([&] {
+        TThread::Queue(nullptr, [&] {
+            loading = frmMain->State.FileLoading;
+            shown = Text()->GetTextLength();
+            uitest::PressKey(frmMain->FileGrid, VK_UP);
+        });
+    }).join();
+    frmMain->LoadFile(folder + "a-large.rtf", lhDirect);
+    EXPECT_TRUE(loading) << "the window answered only once the text was loaded";
+    EXPECT_LT(shown, large) << "the window answered only once the text was shown";
+    ASSERT_TRUE(uitest::WaitUntil([&] { return Turn() && !frmMain->State.FileLoading; }));
+    EXPECT_EQ(frmMain->CurrentFile.FullName, folder + "b-next.txt");
+    EXPECT_EQ(Text()->GetText().substr(0, 4), "caf\xC3");
+}

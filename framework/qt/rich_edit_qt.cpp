@@ -1,28 +1,33 @@
 // The rich edit control on QTextEdit. The widget shows the control's document and moves the
 // caret; every change of the text is made by the control (through the edit gate) and shown here
-// as a replaced range. Text dropped on the widget goes to the control; a change the widget makes
-// on its own (input-method commits) is taken back and handed to the gate.
+// as a replaced range. Text dropped on the widget and an input method's text go to the control; a
+// change the widget makes on its own (an input method taking away text around the caret) is taken
+// back and handed to the gate.
 //
 // A whole document is put together in a document of its own, away from the widget, and then
 // given to the widget, which lays out what it shows first and the rest in steps of its own on the
 // loop (text inserted into the document it shows is laid out at once). A document of more than
-// kWholeChars characters is put together in steps of bounded time on the program's loop, so that
+// WholeChars characters is put together in steps of bounded time on the program's loop, so that
 // the window answers keys, paints and can be closed while a large file opens: the first step puts
-// in its beginning (about kWholeChars characters) and the widget then shows it, and each further
+// in its beginning (about WholeChars characters) and the widget then shows it, and each further
 // step appends to the document shown, as many characters as the steps before managed in kStepTime
 // with their layout. Each step is one edit of the document; lines (paragraphs of one run in the
 // default paragraph format) go in many at a time, as one text of lines. Until the last step the
 // control's selection is kept for later when the part shown does not reach it yet.
 //
 // Qt lays out a block whole, in time that grows faster than its length, so a paragraph of more
-// than kPieceChars characters is shown as several blocks, its pieces, each ending after a space
+// than PieceChars characters is shown as several blocks, its pieces, each ending after a space
 // near its bound where there is one. Such a block break is the widget's alone: the block that
 // continues a paragraph is marked (kPieceState) and takes the paragraph's alignment, direction and
-// bullet indent, and Breaks lists the display positions where one starts, which every mapping
-// between display positions and the widget's positions counts. Text the widget hands out itself
-// (a drag, the X selection) holds no line break there. A known limit: a long paragraph's line
-// ends early at each piece's end.
+// bullet indent. The marks are what the text is: Pieces lists the positions where a marked block
+// starts, which every mapping between display positions and the widget's positions counts, and it
+// is counted again from the blocks after every change of the document, whoever made it (Recount).
+// Where a change joins blocks, Qt keeps the last one's mark; the joined block takes the first
+// one's, which holds the start of its text. Text the widget hands out itself (a drag, the X
+// selection, what goes to the control) holds no line break at a piece's start. A known limit: a
+// long paragraph's line ends early at each piece's end.
 
+#include <QInputMethodEvent>
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -47,19 +52,25 @@
 
 namespace {
 
-// A document of more characters than this is put together in steps.
-constexpr Integer kWholeChars = 64 * 1024;
 // A step ends once it has taken this long, after a piece or a text of lines.
 constexpr auto kStepTime = std::chrono::milliseconds(10);
-// The bounds of the characters a step appends to the document the widget shows.
-constexpr Integer kStepCharsMin = 8 * 1024;
-constexpr Integer kStepCharsMax = 256 * 1024;
-// A paragraph of more characters than this is shown in blocks of at most this many, each ending
-// after the last space among its last kPieceSlack characters when there is one.
-constexpr Integer kPieceChars = 16 * 1024;
-constexpr Integer kPieceSlack = 2 * 1024;
-// Lines go in as one text of at most about this many bytes.
-constexpr size_t kLinesBytes = 64 * 1024;
+
+// The bounds in characters, all in proportion to a piece's (which checks may lower, so that texts
+// of a few hundred characters meet them all).
+struct TBounds {
+    // A paragraph of more characters than this is shown in blocks of at most this many, each ending
+    // after the last space among its last PieceSlack characters when there is one.
+    Integer PieceChars = 16 * 1024;
+    Integer PieceSlack() const { return PieceChars / 8; }
+    // A document of more characters than this is put together in steps.
+    Integer WholeChars() const { return PieceChars * 4; }
+    // The bounds of the characters a step appends to the document the widget shows.
+    Integer StepCharsMin() const { return PieceChars / 2; }
+    Integer StepCharsMax() const { return PieceChars * 16; }
+    // Lines go in as one text of at most about this many bytes (and no more than the step has left).
+    size_t LinesBytes() const { return size_t(PieceChars) * 4; }
+} gBounds;
+
 // The user state of a block that continues a paragraph.
 constexpr int kPieceState = 1;
 
@@ -81,12 +92,15 @@ struct TFill {
     QTextCursor Cursor;
     // Whether the widget shows the document already, and the characters the next step puts in.
     bool Shown = false;
-    Integer StepChars = kWholeChars;
+    Integer StepChars = gBounds.WholeChars();
     // The selection set meanwhile (display positions), shown once the widget has it.
     bool HasSelection = false;
     Integer SelStart = 0;
     Integer SelLength = 0;
 };
+
+class RichText;
+void RecountAll(RichText* T, int Pos);
 
 class RichText : public QTextEdit {
 public:
@@ -96,13 +110,19 @@ public:
     }
     TRichEdit* FEdit;
     int Guard = 0;
-    // The document may hold characters of two UTF-16 units.
+    // Of the document shown, or of the one being put together for it (Tracked): whether it may
+    // hold characters of two UTF-16 units, and the positions (UTF-16 units) where a block that
+    // continues a paragraph starts, in order.
     bool Astral = false;
-    // The display positions where a block that continues a paragraph starts, in order (those of
-    // the document being put together, from its start on).
-    std::vector<Integer> Breaks;
+    std::vector<int> Pieces;
+    // The document's characters when Pieces was last counted, and where the selection the widget
+    // last handed out started (a drag of it the widget may take away itself, before a drop).
+    int Counted = 0;
+    mutable int HandedFrom = -1;
     TFill Fill;
     QTimer FillTimer;
+
+    QTextDocument* Tracked() const { return Fill.Doc ? Fill.Doc : document(); }
 
     // The widget's raw text of [From, To) (UTF-16 units, a block break U+2029) without the breaks
     // between the pieces of a paragraph.
@@ -126,12 +146,19 @@ protected:
         QTextEdit::focusOutEvent(e);
         if (Live()) TEditBackend::ApplyStyle(FEdit);
     }
+    // (Nothing goes into the empty page shown before a large text's first step.)
     bool canInsertFromMimeData(const QMimeData* Source) const override {
-        return Source->hasText() || Source->hasFormat("text/rtf");
+        return (!Fill.Doc || Fill.Shown) && (Source->hasText() || Source->hasFormat("text/rtf"));
     }
-    // Dropped or pasted data goes to the control, which inserts it through its gate.
+    // Dropped or pasted data goes to the control, which inserts it through its gate where the
+    // widget's caret is (the drop's point, rather than a selection set meanwhile and kept for a
+    // part not shown yet).
     void insertFromMimeData(const QMimeData* Source) override {
-        if (!Live()) return;
+        if (!Live() || (Fill.Doc && !Fill.Shown)) return;
+        Fill.HasSelection = false;
+        // A drag of the widget's own text moved: it took the text away (in the edit the drop is
+        // part of, whose signal comes at its end), so its pieces are counted now.
+        if (document()->characterCount() != Counted) RecountAll(this, HandedFrom);
         const QByteArray rtf = Source->hasFormat("text/rtf") ? Source->data("text/rtf") : QByteArray();
         const std::string text = Source->hasText() ? Source->text().toStdString() : std::string();
         TRichEdit* edit = FEdit;
@@ -140,16 +167,47 @@ protected:
             edit->WidgetDropped(rtf.toStdString(), text);
         });
     }
+    // An input method's text goes to the control, which puts it through its gate at its selection,
+    // as a typed one (rather than the widget putting it into the document, which the control would
+    // then take whole again); the composition goes on in the widget. A commit to the empty page
+    // shown before a large text's first step is gone with it. One that only takes away text around
+    // the caret is the widget's own change, told to the control after.
+    void inputMethodEvent(QInputMethodEvent* Event) override {
+        const QString commit = Event->commitString();
+        if (!Live() || commit.isEmpty()) {
+            QTextEdit::inputMethodEvent(Event);
+            return;
+        }
+        if (!Fill.Doc || Fill.Shown) {
+            // (Text around the widget's caret, rather than a selection kept for a part not shown.)
+            if (Event->replacementStart() != 0 || Event->replacementLength() > 0) {
+                const int last = document()->characterCount() - 1;
+                const int at = std::clamp(textCursor().position() + Event->replacementStart(), 0, last);
+                QTextCursor c = textCursor();
+                c.setPosition(at);
+                c.setPosition(std::min(at + Event->replacementLength(), last), QTextCursor::KeepAnchor);
+                setTextCursor(c);
+                Fill.HasSelection = false;
+            }
+            TRichEdit* edit = FEdit;
+            const std::string text = commit.toStdString();
+            Application->Guard(edit, [&] {
+                edit->WidgetSelectionMoved();
+                edit->WidgetDropped(std::string(), text);
+            });
+            if (!Live()) return;
+        }
+        QInputMethodEvent rest(Event->preeditString(), Event->attributes());
+        QTextEdit::inputMethodEvent(&rest);
+    }
     // The selection the widget drags out or offers as the X selection: across the pieces of a
     // paragraph, its text alone.
     QMimeData* createMimeDataFromSelection() const override {
+        HandedFrom = textCursor().selectionStart();
         QMimeData* data = QTextEdit::createMimeDataFromSelection();
-        if (Breaks.empty() || !data) return data;
+        if (Pieces.empty() || !data) return data;
         const QTextCursor c = textCursor();
-        QString text = JoinedText(c.selectionStart(), c.selectionEnd());
-        text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-        text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-        text.replace(QChar::Nbsp, QLatin1Char(' '));
+        const QString text = HandedOut(c.selectionStart(), c.selectionEnd());
         if (text == data->text()) return data;
         delete data;
         data = new QMimeData;
@@ -158,7 +216,16 @@ protected:
     }
 
 public:
-    QString HandedOut() const {
+    // The text the widget hands out for [From, To): without the breaks between pieces, a line
+    // break '\n', a no-break space a space.
+    QString HandedOut(int From, int To) const {
+        QString text = JoinedText(From, To);
+        text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+        text.replace(QChar::Nbsp, QLatin1Char(' '));
+        return text;
+    }
+    QString HandedOutSelection() const {
         const std::unique_ptr<QMimeData> data(createMimeDataFromSelection());
         return data ? data->text() : QString();
     }
@@ -173,15 +240,7 @@ struct GuardScope {
     ~GuardScope() { --Count; }
 };
 
-// Characters of the widget's text (a block break one) to UTF-16 units, and back.
-int PointsToUnits(RichText* T, Integer Points) {
-    if (!T->Astral) return int(Points);
-    const QString s = T->document()->toRawText();
-    int i = 0;
-    for (Integer c = 0; c < Points && i < s.size(); ++c) i += (s.at(i).isHighSurrogate() && i + 1 < s.size()) ? 2 : 1;
-    return i;
-}
-
+// Characters of the widget's text (a block break one) before a position (UTF-16 units).
 Integer UnitsToPoints(RichText* T, int Units) {
     if (!T->Astral) return Integer(Units);
     const QString s = T->document()->toRawText();
@@ -190,26 +249,102 @@ Integer UnitsToPoints(RichText* T, int Units) {
     return c;
 }
 
-// Display characters to positions of the widget's document (UTF-16 units), and back. Where a piece
-// starts, a display position is the piece's start, or the end of the piece before when AtEnd (the
-// end of a range that stops there).
+// Display characters to positions of the widget's document (UTF-16 units), and back: the break
+// in front of a piece (the unit before its start) is no display character. Where a piece starts,
+// a display position is the piece's start, or the end of the piece before when AtEnd (the end of
+// a range that stops there).
 int ToUnits(RichText* T, Integer Chars, bool AtEnd = false) {
-    const std::vector<Integer>& b = T->Breaks;
-    const auto before = AtEnd ? std::lower_bound(b.begin(), b.end(), Chars) : std::upper_bound(b.begin(), b.end(), Chars);
-    return PointsToUnits(T, Chars + Integer(before - b.begin()));
+    const std::vector<int>& p = T->Pieces;
+    if (!T->Astral) {
+        // The break in front of Pieces[i] is at display position Pieces[i] - 1 - i.
+        size_t lo = 0, hi = p.size();
+        while (lo < hi) {
+            const size_t mid = (lo + hi) / 2;
+            const Integer at = p[mid] - 1 - Integer(mid);
+            if (at < Chars || (!AtEnd && at == Chars))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return int(Chars + Integer(lo));
+    }
+    const QString s = T->document()->toRawText();
+    int i = 0;
+    Integer c = 0;
+    for (size_t k = 0;;) {
+        if (k < p.size() && p[k] - 1 == i) {
+            if (AtEnd && c == Chars) return i;
+            ++i;
+            ++k;
+            continue;
+        }
+        if (c == Chars || i >= s.size()) return i;
+        i += (s.at(i).isHighSurrogate() && i + 1 < s.size()) ? 2 : 1;
+        ++c;
+    }
 }
 
 Integer ToChars(RichText* T, int Units) {
-    const Integer points = UnitsToPoints(T, Units);
-    // The break of Breaks[i] is the widget's character Breaks[i] + i.
-    const std::vector<Integer>& b = T->Breaks;
-    size_t lo = 0, hi = b.size();
-    while (lo < hi) {
-        const size_t mid = (lo + hi) / 2;
-        if (b[mid] + Integer(mid) < points) lo = mid + 1;
-        else hi = mid;
+    const std::vector<int>& p = T->Pieces;
+    return UnitsToPoints(T, Units) - Integer(std::upper_bound(p.begin(), p.end(), Units) - p.begin());
+}
+
+bool HasSurrogate(const QString& Text) {
+    return std::any_of(Text.begin(), Text.end(), [](QChar c) { return c.isSurrogate(); });
+}
+
+// Gives the block B the mark Pieces has for its start (where a change joined blocks, Qt gave the
+// joined one the last one's mark, while its text starts with the first one's).
+void KeepMark(RichText* T, QTextBlock B) {
+    const std::vector<int>& p = T->Pieces;
+    const bool piece = std::binary_search(p.begin(), p.end(), B.position());
+    if ((B.userState() == kPieceState) != piece) B.setUserState(piece ? kPieceState : -1);
+}
+
+// Keeps Pieces and Astral true of the document D after a change of [Pos, Pos + Removed) into
+// [Pos, Pos + Added) (UTF-16 units), made here: the block holding Pos starts where it did and keeps
+// the mark it had, and the blocks after it up to the change's end are counted again. (At once, not
+// at the document's signal: a change made here may be part of an edit of the widget's own, whose
+// signal comes at its end.)
+void Recount(RichText* T, QTextDocument* D, int Pos, int Removed, int Added) {
+    if (D != T->Tracked()) return;
+    std::vector<int>& p = T->Pieces;
+    QTextBlock b = D->findBlock(Pos);
+    if (!b.isValid()) b = D->lastBlock();
+    const int head = b.position();
+    KeepMark(T, b);
+    std::vector<int> counted;
+    for (; b.isValid() && b.position() <= Pos + Added; b = b.next()) {
+        if (b.position() > head && b.userState() == kPieceState) counted.push_back(b.position());
+        if (!T->Astral && HasSurrogate(b.text())) T->Astral = true;
     }
-    return points - Integer(lo);
+    const auto first = std::upper_bound(p.begin(), p.end(), head);
+    const auto last = std::upper_bound(first, p.end(), Pos + Removed);
+    for (auto i = last; i != p.end(); ++i) *i += Added - Removed;
+    p.insert(p.erase(first, last), counted.begin(), counted.end());
+    T->Counted = D->characterCount();
+}
+
+// After a change the widget made on its own, starting at Pos (its document's signal, spanning all
+// it changed): the block holding Pos keeps its mark, and every block is counted again.
+void RecountAll(RichText* T, int Pos) {
+    QTextDocument* d = T->Tracked();
+    if (Pos >= 0) KeepMark(T, d->findBlock(Pos));
+    const int all = d->characterCount();
+    Recount(T, d, 0, all, all);
+}
+
+// Removes C's selection; where that joins blocks, the joined block keeps the first one's format
+// and mark (Qt gives it the last one's).
+void RemoveSelected(QTextCursor& C) {
+    const QTextBlock first = C.document()->findBlock(C.selectionStart());
+    const bool joins = C.document()->findBlock(C.selectionEnd()) != first;
+    const QTextBlockFormat format = first.blockFormat();
+    const int state = first.userState();
+    C.removeSelectedText();
+    if (!joins) return;
+    if (C.block().userState() != state) C.block().setUserState(state);
+    if (C.block().blockFormat() != format) C.setBlockFormat(format);
 }
 
 QTextCharFormat ToQt(const TRichCharFormat& F) {
@@ -224,24 +359,22 @@ QTextCharFormat ToQt(const TRichCharFormat& F) {
     return q;
 }
 
-bool HasAstral(std::string_view Utf8) {
-    for (unsigned char c : Utf8)
-        if (c >= 0xF0) return true;
-    return false;
-}
-
 Integer CodePoints(std::string_view Utf8) {
     Integer n = 0;
     for (unsigned char c : Utf8) n += (c & 0xC0) != 0x80;
     return n;
 }
 
-// The display characters of a document (a paragraph break one).
-Integer DisplayLength(const TRichDocument& Doc) {
+// Whether a document has more than Limit display characters (a paragraph break one), counted
+// only as far as that.
+bool LongerThan(const TRichDocument& Doc, Integer Limit) {
     Integer n = Doc.Paragraphs.empty() ? 0 : Integer(Doc.Paragraphs.size()) - 1;
+    if (n > Limit) return true;
     for (const TRichParagraph& p : Doc.Paragraphs)
-        for (const TRichRun& r : p.Runs) n += CodePoints(r.Text);
-    return n;
+        for (const TRichRun& r : p.Runs)
+            for (unsigned char c : r.Text)
+                if ((c & 0xC0) != 0x80 && ++n > Limit) return true;
+    return false;
 }
 
 // The character format of a paragraph's block (its bullet's size and face): its first run's.
@@ -316,48 +449,42 @@ void ApplyParagraphs(QTextDocument* D, int Position, const TRichDocument& Doc) {
 }
 
 // Inserts Doc's paragraphs at C, each whole.
-void InsertRuns(RichText* T, QTextCursor& C, const TRichDocument& Doc) {
+void InsertRuns(QTextCursor& C, const TRichDocument& Doc) {
     for (size_t p = 0; p < Doc.Paragraphs.size(); ++p) {
         if (p > 0) C.insertBlock(QTextBlockFormat(), BlockChar(Doc.Paragraphs[p]));
-        for (const TRichRun& r : Doc.Paragraphs[p].Runs) {
-            if (HasAstral(r.Text)) T->Astral = true;
-            C.insertText(QString::fromStdString(r.Text), ToQt(r.Format));
-        }
+        for (const TRichRun& r : Doc.Paragraphs[p].Runs) C.insertText(QString::fromStdString(r.Text), ToQt(r.Format));
     }
 }
 
-// Takes out the break at display position At where a piece beside it is left empty.
-void DropEmptyPieces(RichText* T, Integer At) {
+// Takes out the break in front of the piece starting at At (units), and of each one then there,
+// while the piece or the block before it is empty.
+void DropEmptyPieces(QTextDocument* D, int At) {
     for (;;) {
-        const auto it = std::lower_bound(T->Breaks.begin(), T->Breaks.end(), At);
-        if (it == T->Breaks.end() || *it != At) return;
-        const int at = ToUnits(T, At, true);
-        const QTextBlock before = T->document()->findBlock(at), after = before.next();
-        if (before.length() > 1 && after.isValid() && after.length() > 1) return;
-        // The block before stays as it was, whichever one Qt keeps.
-        const QTextBlockFormat format = before.blockFormat();
-        const int state = before.userState();
-        QTextCursor c(T->document());
-        c.setPosition(at);
-        c.setPosition(at + 1, QTextCursor::KeepAnchor);
-        c.removeSelectedText();
-        if (c.block().userState() != state) c.block().setUserState(state);
-        if (c.block().blockFormat() != format) c.setBlockFormat(format);
-        T->Breaks.erase(it);
+        const QTextBlock after = D->findBlock(At);
+        if (At <= 0 || !after.isValid() || after.position() != At || after.userState() != kPieceState) return;
+        if (after.length() > 1 && after.previous().length() > 1) return;
+        QTextCursor c(D);
+        c.setPosition(At - 1);
+        c.setPosition(At, QTextCursor::KeepAnchor);
+        RemoveSelected(c);
     }
 }
 
 void FinishFill(RichText* T);
 
-// Tells the control of every change of the widget's document the widget made on its own (in a
-// document shown while it is put together, once the rest is in; one made to the empty page shown
-// before is gone with it).
-void WatchDocument(RichText* T) {
-    QObject::connect(T->document(), &QTextDocument::contentsChanged, T, [T] {
-        if (T->Guard > 0 || !T->Live() || (T->Fill.Doc && !T->Fill.Shown)) return;
+// Watches a document made for the widget: after every change its pieces are counted again, and
+// the control is told of a change the widget made on its own to the document it shows (in one
+// shown while it is put together, once the rest is in; one made to the empty page shown before
+// is gone with it).
+void Watch(RichText* T, QTextDocument* D) {
+    QObject::connect(D, &QTextDocument::contentsChange, T, [T, D](int Pos, int, int) {
+        // (A change made here is counted where it is made.)
+        if (T->Guard == 0 && D == T->Tracked()) RecountAll(T, Pos);
+    });
+    QObject::connect(D, &QTextDocument::contentsChanged, T, [T, D] {
+        if (T->Guard > 0 || !T->Live() || D != T->document() || (T->Fill.Doc && !T->Fill.Shown)) return;
         FinishFill(T);
-        QString now = T->Breaks.empty() ? T->document()->toRawText()
-                                        : T->JoinedText(0, T->document()->characterCount() - 1);
+        QString now = T->Pieces.empty() ? D->toRawText() : T->JoinedText(0, D->characterCount() - 1);
         now.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
         QList<uint> u = now.toUcs4();
         const std::u32string shown(u.begin(), u.end());
@@ -381,9 +508,10 @@ void GiveWidget(RichText* T) {
     d->setDefaultFont(old->defaultFont());
     d->setDocumentMargin(old->documentMargin());
     d->setDefaultTextOption(old->defaultTextOption());
-    // (The widget deletes the document it showed when that was one of these, a child of its.)
+    // The document shown before goes when it was one of these (the widget deletes only its own
+    // first one), once the loop turns: this may run inside a signal of it.
+    if (old->parent() == T) old->deleteLater();
     T->setDocument(d);
-    WatchDocument(T);
     T->Fill.Shown = true;
 }
 
@@ -407,12 +535,12 @@ void ShowFilled(RichText* T) {
 // none) short enough for one block.
 bool IsLine(const TRichParagraph& P) {
     return P.Format == TRichParaFormat{} &&
-           (P.Runs.empty() || (P.Runs.size() == 1 && P.Runs.front().Text.size() <= size_t(kPieceChars)));
+           (P.Runs.empty() || (P.Runs.size() == 1 && P.Runs.front().Text.size() <= size_t(gBounds.PieceChars)));
 }
 
 // Puts in lines from the next paragraph, a line: those that follow it in the same format (and
-// empty ones), as one text.
-void PutLines(RichText* T) {
+// empty ones), as one text of about Bytes bytes at most.
+void PutLines(RichText* T, size_t Bytes) {
     TFill& f = T->Fill;
     const std::vector<TRichParagraph>& paras = f.Source.Paragraphs;
     const TRichCharFormat& format = paras[f.Para].Runs.front().Format;
@@ -425,13 +553,12 @@ void PutLines(RichText* T) {
     }
     std::string text;
     size_t p = f.Para;
-    for (; p < paras.size() && text.size() < kLinesBytes && IsLine(paras[p]) &&
+    for (; p < paras.size() && text.size() < std::min(Bytes, gBounds.LinesBytes()) && IsLine(paras[p]) &&
            (paras[p].Runs.empty() || paras[p].Runs.front().Format == format);
          ++p) {
         if (p > f.Para) text += '\n';
         if (!paras[p].Runs.empty()) text += paras[p].Runs.front().Text;
     }
-    if (HasAstral(text)) T->Astral = true;
     f.Cursor.insertText(QString::fromUtf8(text.data(), qsizetype(text.size())), qformat);
     f.Chars += CodePoints(text);
     f.Para = p;
@@ -458,14 +585,14 @@ void PutPiece(RichText* T) {
     if (f.Run < p.Runs.size()) {
         const TRichRun& r = p.Runs[f.Run];
         const std::string& s = r.Text;
-        const Integer room = kPieceChars - f.InBlock;
+        const Integer room = gBounds.PieceChars - f.InBlock;
         size_t to = f.Byte, space = 0;
         Integer n = 0, spaceN = 0;
         while (to < s.size() && n < room) {
             const char c = s[to++];
             while (to < s.size() && (static_cast<unsigned char>(s[to]) & 0xC0) == 0x80) ++to;
             ++n;
-            if (c == ' ' && n > room - kPieceSlack) {
+            if (c == ' ' && n > room - gBounds.PieceSlack()) {
                 space = to;
                 spaceN = n;
             }
@@ -476,12 +603,11 @@ void PutPiece(RichText* T) {
         if (full && space > 0) {
             to = space;
             n = spaceN;
-        } else if (full && f.AfterSpace && f.InBlock > kPieceChars - kPieceSlack) {
+        } else if (full && f.AfterSpace && f.InBlock > gBounds.PieceChars - gBounds.PieceSlack()) {
             to = f.Byte;
             n = 0;
         }
         const std::string_view piece(s.data() + f.Byte, to - f.Byte);
-        if (HasAstral(piece)) T->Astral = true;
         if (!piece.empty()) f.Cursor.insertText(QString::fromUtf8(piece.data(), qsizetype(piece.size())), ToQt(r.Format));
         f.Chars += n;
         f.InBlock += n;
@@ -491,7 +617,6 @@ void PutPiece(RichText* T) {
             if (f.Direction == Qt::LayoutDirectionAuto) f.Direction = DirectionOf(f.Cursor.block());
             f.Cursor.insertBlock(PieceFormat(p.Format, f.Direction), ToQt(r.Format));
             f.Cursor.block().setUserState(kPieceState);
-            T->Breaks.push_back(f.Chars);
             f.InBlock = 0;
             f.AfterSpace = false;
         }
@@ -519,14 +644,17 @@ void FillStep(RichText* T, bool Whole) {
     const Integer from = f.Chars, limit = f.Chars + f.StepChars;
     const int anchor = T->textCursor().anchor(), caret = T->textCursor().position();
     const std::vector<TRichParagraph>& paras = f.Source.Paragraphs;
+    const int at = f.Cursor.position(), count = f.Doc->characterCount();
     f.Cursor.beginEditBlock();
     while (f.Para < paras.size()) {
         const TRichParagraph& p = paras[f.Para];
-        if (f.Run == 0 && f.Byte == 0 && !p.Runs.empty() && IsLine(p)) PutLines(T);
+        if (f.Run == 0 && f.Byte == 0 && !p.Runs.empty() && IsLine(p))
+            PutLines(T, Whole ? gBounds.LinesBytes() : size_t(std::max<Integer>(1, limit - f.Chars)));
         else PutPiece(T);
         if (!Whole && (f.Chars >= limit || std::chrono::steady_clock::now() >= end)) break;
     }
     f.Cursor.endEditBlock();
+    Recount(T, f.Doc, at, 0, f.Doc->characterCount() - count);
     if (f.Shown && (T->textCursor().anchor() != anchor || T->textCursor().position() != caret)) {
         QTextCursor c(f.Doc);
         c.setPosition(anchor);
@@ -541,9 +669,12 @@ void FillStep(RichText* T, bool Whole) {
         // The next step appends as much as fits in its time with its layout, by this one's pace.
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         const double pace = double(f.Chars - from) / std::max(ms, 1.0);
-        f.StepChars = std::clamp(Integer(pace * double(kStepTime.count())), kStepCharsMin, kStepCharsMax);
+        f.StepChars =
+            std::clamp(Integer(pace * double(kStepTime.count())), gBounds.StepCharsMin(), gBounds.StepCharsMax());
     } else {
         GiveWidget(T);
+        // The first step the widget lays out is a small one, which finds the pace.
+        f.StepChars = gBounds.StepCharsMin();
     }
     ShowKeptSelection(T, false);
     T->FillTimer.start();
@@ -556,9 +687,10 @@ void StartFill(RichText* T, TRichDocument Doc) {
     if (!T->Fill.Shown) delete T->Fill.Doc;
     T->Fill = TFill{};
     T->Astral = false;
-    T->Breaks.clear();
+    T->Pieces.clear();
     TFill& f = T->Fill;
     f.Doc = new QTextDocument(T);
+    Watch(T, f.Doc);
     f.Doc->setUndoRedoEnabled(false);
     // Its layout is made now, without a page, so that it lays out nothing while the text goes in
     // and, once the widget gives it its page, lays out lazily (a layout made for the whole text
@@ -568,7 +700,7 @@ void StartFill(RichText* T, TRichDocument Doc) {
     f.Source = std::move(Doc);
     f.Cursor = QTextCursor(f.Doc);
     if (!f.Source.Paragraphs.empty()) f.Cursor.setBlockCharFormat(BlockChar(f.Source.Paragraphs.front()));
-    if (DisplayLength(f.Source) <= kWholeChars) {
+    if (!LongerThan(f.Source, gBounds.WholeChars())) {
         FillStep(T, true);
         return;
     }
@@ -603,7 +735,7 @@ void TRichEditBackend::CreateWidget(TRichEdit* Edit, const TCreateParams& Params
     t->setContextMenuPolicy(Qt::NoContextMenu);
     t->viewport()->setContextMenuPolicy(Qt::NoContextMenu);
     t->setTabChangesFocus(false);
-    WatchDocument(t);
+    Watch(t, t->document());
     QObject::connect(&t->FillTimer, &QTimer::timeout, t, [t] { FillStep(t, false); });
     auto moved = [t] {
         if (t->Guard > 0 || !t->Live()) return;
@@ -631,9 +763,8 @@ bool TRichEditBackend::ShowingPart(TRichEdit* Edit) {
 void TRichEditBackend::Replace(TRichEdit* Edit, Integer Start, Integer OldLength, const TRichDocument& Fragment) {
     RichText* t = RichOf(Edit);
     if (!t) return;
-    const Integer length = DisplayLength(Fragment);
     // A large text goes in as a whole document does, in pieces and in steps.
-    if (length > kWholeChars) {
+    if (LongerThan(Fragment, gBounds.WholeChars())) {
         StartFill(t, Edit->GetDocument());
         return;
     }
@@ -641,21 +772,21 @@ void TRichEditBackend::Replace(TRichEdit* Edit, Integer Start, Integer OldLength
     GuardScope g(t->Guard);
     QTextDocument* d = t->document();
     // The range keeps the breaks at its ends and takes those inside it.
-    const int a = ToUnits(t, Start), b = OldLength > 0 ? ToUnits(t, Start + OldLength, true) : a;
+    const int count = d->characterCount();
+    const int a = ToUnits(t, Start), b = std::min(OldLength > 0 ? ToUnits(t, Start + OldLength, true) : a, count - 1);
     QTextCursor c(d);
     c.beginEditBlock();
     c.setPosition(a);
-    c.setPosition(std::min(b, d->characterCount() - 1), QTextCursor::KeepAnchor);
-    c.removeSelectedText();
-    InsertRuns(t, c, Fragment);
-    std::vector<Integer>& breaks = t->Breaks;
-    const auto inside = std::upper_bound(breaks.begin(), breaks.end(), Start);
-    const auto later = breaks.erase(inside, std::lower_bound(inside, breaks.end(), Start + OldLength));
-    for (auto i = later; i != breaks.end(); ++i) *i += length - OldLength;
+    c.setPosition(b, QTextCursor::KeepAnchor);
+    RemoveSelected(c);
+    InsertRuns(c, Fragment);
+    DropEmptyPieces(d, c.position() + 1);
+    DropEmptyPieces(d, a);
     ApplyParagraphs(d, a, Fragment);
-    DropEmptyPieces(t, Start + length);
-    DropEmptyPieces(t, Start);
     c.endEditBlock();
+    // From the break before the range (a piece's break there may have gone) to the one after it.
+    const int from = std::max(0, a - 1), removed = b + 1 - from;
+    Recount(t, d, from, removed, removed + d->characterCount() - count);
 }
 
 void TRichEditBackend::SetSelection(TRichEdit* Edit, Integer Start, Integer Length) {
@@ -685,10 +816,29 @@ bool TRichEditBackend::GetSelection(TRichEdit* Edit, Integer& Start, Integer& Le
 
 std::vector<Integer> TRichEditBackend::PieceStarts(TRichEdit* Edit) {
     RichText* t = RichOf(Edit);
-    return t ? t->Breaks : std::vector<Integer>();
+    std::vector<Integer> starts;
+    if (t && (!t->Fill.Doc || t->Fill.Shown))
+        for (int p : t->Pieces) starts.push_back(ToChars(t, p));
+    return starts;
 }
 
 std::string TRichEditBackend::WidgetSelectionText(TRichEdit* Edit) {
     RichText* t = RichOf(Edit);
-    return t ? t->HandedOut().toStdString() : std::string();
+    return t ? t->HandedOutSelection().toStdString() : std::string();
+}
+
+std::string TRichEditBackend::WidgetText(TRichEdit* Edit) {
+    RichText* t = RichOf(Edit);
+    return t ? t->HandedOut(0, t->document()->characterCount() - 1).toStdString() : std::string();
+}
+
+int TRichEditBackend::DocumentsHeld(TRichEdit* Edit) {
+    RichText* t = RichOf(Edit);
+    return t ? int(t->findChildren<QTextDocument*>(Qt::FindDirectChildrenOnly).size()) +
+                   (t->document()->parent() != t ? 1 : 0)
+             : 0;
+}
+
+void TRichEditBackend::SetPieceChars(Integer Chars) {
+    gBounds.PieceChars = std::max<Integer>(8, Chars);
 }

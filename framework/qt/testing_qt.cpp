@@ -448,11 +448,11 @@ DWORD DropFiles(TControl* C, Integer X, Integer Y, const std::vector<std::string
     return drag.Drop(Shift);
 }
 
-void InputMethodCommit(TWinControl* C, const std::string& Text) {
+void InputMethodCommit(TWinControl* C, const std::string& Text, Integer From, Integer Length) {
     Start();
     QWidget* target = WidgetFor(C);
     QInputMethodEvent e;
-    e.setCommitString(QString::fromStdString(Text));
+    e.setCommitString(QString::fromStdString(Text), From, Length);
     QApplication::sendEvent(target, &e);
     ProcessEvents();
 }

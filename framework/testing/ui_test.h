@@ -69,8 +69,10 @@ TDragOffer FileDragOffer(const std::vector<std::string>& Files, DWORD Allowed = 
 // answers the effect taken.
 DWORD DropFiles(TControl* C, Integer X, Integer Y, const std::vector<std::string>& Files, TShiftState Shift = {},
                 DWORD Allowed = 7);
-// An input method committing Text to C's window (the end of a composition).
-void InputMethodCommit(TWinControl* C, const std::string& Text);
+// An input method committing Text to C's window (the end of a composition); with Length, in place
+// of the Length characters (UTF-16 units) that start From of them from the caret (text around the
+// caret it corrects, From negative before it).
+void InputMethodCommit(TWinControl* C, const std::string& Text, Integer From = 0, Integer Length = 0);
 
 // Window scroll bars: an arrow or page click (SB_LINEUP ... SB_BOTTOM), or dragging the thumb
 // through Positions and letting go.

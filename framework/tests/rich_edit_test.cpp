@@ -15,6 +15,7 @@
 #include "framework/file_utils.h"
 #include "framework/rich_edit.h"
 #include "framework/rich_edit_backend.h"
+#include "framework/stream.h"
 #include "framework/sysutils.h"
 
 namespace {
@@ -338,8 +339,9 @@ TEST_F(RichEditTest, ADocumentSetWholeIsShownAsTheControlHoldsIt) {
 }
 
 // A large text reaches the widget in steps on the loop: meanwhile the control's selection stands
-// and a typed character completes it first; either way the widget then holds the whole text (the
-// caret it is given at the end stays there).
+// and a typed character completes it first; either way the widget then holds the whole text, in
+// order, as the control holds it (the caret it is given at the end stays there), and no text it
+// showed before.
 TEST_F(RichEditTest, ALargeTextIsShownInStepsAndThenWhole) {
     std::string text;
     for (int i = 0; text.size() < 100000; ++i) text += "line " + std::to_string(i) + " of a long text\r\n";
@@ -350,6 +352,13 @@ TEST_F(RichEditTest, ALargeTextIsShownInStepsAndThenWhole) {
         R->SetSelStart(R->GetTextLength());
         return R->GetSelStart() == R->GetTextLength();
     };
+    // The widget's own text of all it shows against the control's.
+    auto expectWholeText = [](TRichEdit* R) {
+        std::string held = R->GetText();
+        for (size_t at; (at = held.find("\r\n")) != std::string::npos;) held.erase(at, 1);
+        R->SelectAll();
+        EXPECT_EQ(TRichEditBackend::WidgetSelectionText(R), held) << "the widget shows other text than the control";
+    };
 
     Rich->SetText(text);
     ASSERT_TRUE(TRichEditBackend::Filling(Rich)) << "the text was shown at once";
@@ -358,6 +367,7 @@ TEST_F(RichEditTest, ALargeTextIsShownInStepsAndThenWhole) {
     ASSERT_TRUE(uitest::WaitUntil([&] { return !TRichEditBackend::Filling(Rich); }));
     EXPECT_EQ(Rich->GetSelStart(), end) << "the selection set meanwhile was lost";
     EXPECT_TRUE(caretAtEnd(Rich));
+    expectWholeText(Rich);
 
     TRichEdit* typed = Make();
     typed->SetFocus();
@@ -369,6 +379,15 @@ TEST_F(RichEditTest, ALargeTextIsShownInStepsAndThenWhole) {
     EXPECT_EQ(typed->GetText(), text.substr(0, size_t(end)) + "x" + text.substr(size_t(end)));
     EXPECT_EQ(typed->GetSelStart(), end + 1);
     EXPECT_TRUE(caretAtEnd(typed));
+    expectWholeText(typed);
+
+    // Each text shown takes the place of the one before: the widget keeps no other.
+    for (const std::string& t : {text, std::string("short"), text, text.substr(0, 1000)}) {
+        typed->SetText(t);
+        ASSERT_TRUE(uitest::WaitUntil([&] { return !TRichEditBackend::Filling(typed); }));
+        uitest::ProcessEvents();
+        EXPECT_EQ(TRichEditBackend::DocumentsHeld(typed), 1);
+    }
 }
 
 // A large text's beginning is shown after the first step, while the rest is still to be appended:
@@ -435,12 +454,13 @@ TEST_F(RichEditTest, ALongParagraphShownInPiecesKeepsItsTextPositionsAndEdits) {
     std::string words;
     while (words.size() < 150000) words += astral + " ab " + astral + "cd ";
     std::string solid;
-    for (int i = 0; i < 40000; ++i) solid += astral;
+    for (int i = 0; i < 60000; ++i) solid += astral;
     TRichDocument formatted;
     formatted.NewParagraph({raCenter, true});
     TRichCharFormat bold;
     bold.Style = {fsBold};
-    for (int i = 0; i < 60; ++i) formatted.Append(std::string(600, 'a' + char(i % 26)) + " ", i % 2 ? bold : TRichCharFormat{});
+    for (int i = 0; i < 90; ++i)
+        formatted.Append(std::string(600, 'a' + char(i % 26)) + " ", i % 2 ? bold : TRichCharFormat{});
     formatted.NewParagraph();
     formatted.Append("after", TRichCharFormat{});
 
@@ -522,4 +542,198 @@ TEST_F(RichEditTest, ALongParagraphShownInPiecesKeepsItsTextPositionsAndEdits) {
             EXPECT_EQ(Rich->GetSelStart(), at + 1);
         }
     }
+}
+
+// A change whose range joins two blocks of the widget, one of them the piece of a long paragraph,
+// keeps every paragraph break where the text has it: a range from inside a paragraph's first
+// block into its second piece (the breaks before it are real ones), and one from inside a piece
+// into the next paragraph's first block (the break left inside it is a piece's). Made by each way
+// a user changes a range (the Delete key, a typed character, an input method's text, an input
+// method taking the range away around the caret (the widget's own change, which it hands whole to
+// the control), bold, a cut, a paste, and the first while the text is still put together in
+// steps), followed by an input method's text at the end, and undone: the control's text, the text
+// the widget hands out for all of it and the bytes saved are the text with the range replaced.
+TEST_F(RichEditTest, AChangeJoiningAPieceToItsNeighbourKeepsEveryParagraphBreak) {
+    std::u32string letters;
+    for (int i = 0; i < 40000; ++i) letters += char32_t(U'a' + i % 26);
+    std::u32string lines;
+    for (int i = 0; lines.size() < 70000; ++i) lines += U"\nline " + Utf8ToCodePoints(std::to_string(i));
+    // Display text: a line break is one character.
+    const std::u32string shortest = U"short line\n" + letters;
+    const std::u32string mirror = U"short line\n" + letters + U"\nnext paragraph";
+    const Integer piece = 11 + 16384;
+    enum TWay { wDelete, wTyped, wInputMethod, wInputMethodAround, wBold, wCut, wPaste };
+    const struct {
+        const char* What;
+        std::u32string Text;
+        Integer Start, Length;
+        TWay Way;
+    } cases[] = {
+        {"delete into a piece", shortest, 16, 16384, wDelete},
+        {"type into a piece", shortest, 16, 16384, wTyped},
+        {"input method into a piece", shortest, 16, 16384, wInputMethod},
+        {"input method taking away into a piece", shortest, 16, 16384, wInputMethodAround},
+        {"bold into a piece", shortest, 16, 16384, wBold},
+        {"cut into a piece", shortest, 16, 16384, wCut},
+        {"paste into a piece", shortest, 16, 16384, wPaste},
+        {"delete into a piece while put together", shortest + lines, 16, 16384, wDelete},
+        {"delete from a piece", mirror, piece + 100, 40000 - 16384 - 100 + 1 + 4, wDelete},
+        {"type from a piece", mirror, piece + 100, 40000 - 16384 - 100 + 1 + 4, wTyped},
+        {"input method from a piece", mirror, piece + 100, 40000 - 16384 - 100 + 1 + 4, wInputMethod},
+        {"input method taking away from a piece", mirror, piece + 100, 40000 - 16384 - 100 + 1 + 4, wInputMethodAround},
+        {"bold from a piece", mirror, piece + 100, 40000 - 16384 - 100 + 1 + 4, wBold},
+        {"cut from a piece", mirror, piece + 100, 40000 - 16384 - 100 + 1 + 4, wCut},
+    };
+    // Display positions to the control's (a line break is two there).
+    auto control = [](const std::u32string& Text, Integer At) {
+        return At + Integer(std::count(Text.begin(), Text.begin() + At, U'\n'));
+    };
+    auto expectHolds = [&](const std::u32string& Text, const char* When) {
+        SCOPED_TRACE(When);
+        std::string withBreaks;
+        for (char32_t c : Text) {
+            if (c == U'\n') withBreaks += '\r';
+            Utf8Append(withBreaks, c);
+        }
+        EXPECT_EQ(Rich->GetText(), withBreaks) << "the control's text";
+        Rich->SelectAll();
+        EXPECT_EQ(TRichEditBackend::WidgetSelectionText(Rich), CodePointsToUtf8(Text)) << "the widget's text";
+        Rich->SetSelLength(0);
+        TMemoryStream saved;
+        Rich->SetPlainText(true);
+        Rich->GetLines()->SaveToStream(&saved);
+        Rich->SetPlainText(false);
+        EXPECT_EQ(std::string(static_cast<const char*>(saved.GetMemory()), size_t(saved.GetSize())),
+                  CodePointsToUtf8(Text))
+            << "the bytes saved";
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::string text;
+        for (char32_t ch : c.Text) {
+            if (ch == U'\n') text += '\r';
+            Utf8Append(text, ch);
+        }
+        Rich->SetText(text);
+        if (c.Text.size() < 64 * 1024) {
+            ASSERT_FALSE(TRichEditBackend::Filling(Rich));
+        } else {
+            // A step or two in: the range is shown, the rest still to come.
+            for (int i = 0; i < 1000 && !TRichEditBackend::ShowingPart(Rich); ++i) Application->ProcessMessage();
+            ASSERT_TRUE(TRichEditBackend::ShowingPart(Rich));
+        }
+        ASSERT_GE(TRichEditBackend::PieceStarts(Rich).size(), 2u);
+        Rich->SetSelStart(control(c.Text, c.Start));
+        Rich->SetSelLength(control(c.Text, c.Start + c.Length) - control(c.Text, c.Start));
+        std::u32string now = c.Text;
+        std::u32string insert;
+        if (c.Way == wDelete) uitest::PressKey(Rich, VK_DELETE);
+        if (c.Way == wTyped) {
+            uitest::TypeText(Rich, "T");
+            insert = U"T";
+        }
+        if (c.Way == wInputMethod) {
+            uitest::InputMethodCommit(Rich, "\xC3\xA9");
+            insert = U"\u00E9";
+        }
+        if (c.Way == wInputMethodAround) {
+            // From the caret at the range's end, in the widget's characters (a piece's break one;
+            // at the end, the caret is after it).
+            const std::vector<Integer> starts = TRichEditBackend::PieceStarts(Rich);
+            const auto inside = std::count_if(starts.begin(), starts.end(),
+                                              [&](Integer s) { return s > c.Start && s <= c.Start + c.Length; });
+            Rich->SetSelStart(control(c.Text, c.Start + c.Length));
+            const Integer units = c.Length + Integer(inside);
+            uitest::InputMethodCommit(Rich, "", -units, units);
+        }
+        if (c.Way == wBold) {
+            Rich->GetSelAttributes()->SetStyle({fsBold});
+            insert = c.Text.substr(size_t(c.Start), size_t(c.Length));
+        }
+        if (c.Way == wCut) uitest::PressKey(Rich, 'X', {ssCtrl});
+        if (c.Way == wPaste) {
+            Clipboard()->SetAsText("P");
+            uitest::PressKey(Rich, 'V', {ssCtrl});
+            insert = U"P";
+        }
+        now.replace(size_t(c.Start), size_t(c.Length), insert);
+        expectHolds(now, "after the change");
+        Rich->SetSelStart(Rich->GetTextLength());
+        uitest::InputMethodCommit(Rich, "!");
+        expectHolds(now + U"!", "after an input method's text");
+        uitest::PressKey(Rich, 'Z', {ssCtrl});
+        expectHolds(now, "undone");
+    }
+}
+
+// A large file loads on a worker while the caller's loop turns (Waiting is called until it is
+// ready): the control then holds what LoadFromFile gives of the same file (RTF with its formats,
+// paragraphs and what it dropped; plain text in its encoding with its line count), refusing the
+// user's edits meanwhile. Waiting answering false, or a change of the text meanwhile, abandons it
+// and leaves the text as it then is; a small file loads at once; a missing one raises.
+TEST_F(RichEditTest, ALargeFileLoadsOnAWorkerWhileTheLoopTurns) {
+    std::string body;
+    for (int i = 0; body.size() < 400000; ++i)
+        body += "line " + std::to_string(i) + (i % 7 ? " \\b bold\\b0  rest\\par\n" : "\\pard\\qc centred\\par\n");
+    const std::string rtf = Path("large.rtf"), txt = Path("large.txt"), small = Path("small.txt");
+    WriteFile(rtf, "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 " + body + "{\\pict 00}end}");
+    std::string lines;
+    for (int i = 0; lines.size() < 400000; ++i) lines += "caf\xE9 " + std::to_string(i) + "\r\n";
+    WriteFile(txt, lines);
+    WriteFile(small, "small\r\n");
+    auto runLoop = [](int& Turns) {
+        return [&Turns] {
+            ++Turns;
+            Application->HandleMessage();
+            return true;
+        };
+    };
+    for (const auto& [file, plain] : {std::pair{rtf, false}, std::pair{txt, true}}) {
+        SCOPED_TRACE(file);
+        TRichEdit* once = Make();
+        once->SetPlainText(plain);
+        once->GetLines()->LoadFromFile(file);
+        Rich->SetPlainText(plain);
+        Rich->SetText("before");
+        int turns = 0;
+        bool typed = false;
+        ASSERT_TRUE(Rich->LoadFromFileWhile(file, [&] {
+            // The user's key meanwhile changes nothing.
+            if (!typed) uitest::TypeText(Rich, "x");
+            typed = true;
+            return runLoop(turns)();
+        }));
+        EXPECT_GE(turns, 1);
+        EXPECT_EQ(Rich->GetText(), once->GetText());
+        EXPECT_EQ(Runs(), [&] {
+            std::swap(Rich, once);
+            std::string r = Runs();
+            std::swap(Rich, once);
+            return r;
+        }());
+        EXPECT_EQ(Rich->GetLineCount(), once->GetLineCount());
+        EXPECT_EQ(Rich->GetDroppedContent(), once->GetDroppedContent());
+        EXPECT_EQ(Rich->GetDroppedContent().empty(), plain) << "the picture the RTF held was not named";
+        EXPECT_EQ(Rich->GetPlainEncoding(), once->GetPlainEncoding());
+        EXPECT_FALSE(Rich->GetModified());
+        EXPECT_FALSE(Rich->GetCanUndo());
+        ASSERT_TRUE(uitest::WaitUntil([&] { return !TRichEditBackend::Filling(Rich); }));
+        EXPECT_EQ(TRichEditBackend::WidgetText(Rich), TRichEditBackend::WidgetText(once));
+        once->SetVisible(false);
+    }
+    Rich->SetPlainText(true);
+    Rich->SetText("kept");
+    EXPECT_FALSE(Rich->LoadFromFileWhile(txt, [] { return false; }));
+    EXPECT_EQ(Rich->GetText(), "kept");
+    EXPECT_FALSE(Rich->LoadFromFileWhile(txt, [&] {
+        Rich->SetText("changed meanwhile");
+        return true;
+    }));
+    EXPECT_EQ(Rich->GetText(), "changed meanwhile");
+    int turns = 0;
+    ASSERT_TRUE(Rich->LoadFromFileWhile(small, runLoop(turns)));
+    EXPECT_EQ(turns, 0);
+    EXPECT_EQ(Rich->GetText(), "small\r\n");
+    EXPECT_THROW(Rich->LoadFromFileWhile(Path("missing.txt"), runLoop(turns)), EFOpenError);
+    for (const std::string& f : {rtf, txt, small}) std::remove(f.c_str());
 }
