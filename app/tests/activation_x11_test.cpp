@@ -152,6 +152,15 @@ protected:
                                 {"GetStarted", GettingStarted ? "True" : "False"}});
         StartListing(folder);
     }
+    // The user clicks the file list and types Home: the check goes on once the program has taken
+    // both. Home's release loads the file it leaves current: a click into the description while
+    // that load still runs would stop it, to be made again when the description is left.
+    static void ClickFileListAndTypeHome() {
+        ClickTaken(frmMain->FileGrid);
+        ASSERT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
+        x11check::XDoTool("key Home");
+        HandleSentKeys();
+    }
 };
 class StartActivationX11 : public ActivationX11 {};
 class StartKeyboardX11 : public ActivationX11 {};
@@ -482,7 +491,7 @@ TEST_F(DialogsAboveX11, ChildOnTheDisplay) {
 
     // Esc asks whether to reset the view settings: the question stands above Getting Started,
     // has the keyboard (Esc answers No) and gives it back to the window.
-    Click(frmMain->FileGrid);
+    ClickTaken(frmMain->FileGrid);
     ASSERT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
     {
         TUserScript user({{"the question shows",
@@ -505,7 +514,7 @@ TEST_F(DialogsAboveX11, ChildOnTheDisplay) {
 
     // The maximized window showing the viewer only (A): the Copy Files dialog (C) stands above it.
     frmMain->SetWindowState(wsMaximized);
-    Click(frmMain->FileGrid);
+    ClickTaken(frmMain->FileGrid);
     ASSERT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
     x11check::XDoTool("key a");
     ASSERT_TRUE(RunUntil([&] { return frmMain->HideAll && HasKeyboard(frmMain); }));
@@ -532,9 +541,7 @@ TEST_F(DialogsAboveX11, ChildOnTheDisplay) {
 
     // Full screen (F11) with its hint, closed by a click, and Esc back to the window: the keys
     // move through the files without a click in the list.
-    Click(frmMain->FileGrid);
-    ASSERT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
-    x11check::XDoTool("key Home");
+    ClickFileListAndTypeHome();
     ASSERT_TRUE(RunUntil([&] { return frmMain->CurrentFile.Name == files[0]; }));
     {
         TUserScript user({{"the hint shows",
@@ -679,7 +686,7 @@ TEST_F(EscapeKeysX11, ChildOnTheDisplay) {
     // above the window until it is answered, No with Alt let go before N, whose release then opens
     // no viewer window (N) in the window.
     ASSERT_TRUE(RunUntil([&] { return frmMain->CurrentFile.Name == "red.png"; })) << frmMain->CurrentFile.Name;
-    Click(frmMain->FileGrid);
+    ClickTaken(frmMain->FileGrid);
     ASSERT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
     questionsExpected = true;
     opened = 0;
@@ -760,9 +767,7 @@ TEST_F(DialogClickX11, ChildOnTheDisplay) {
         CancelOpenDialogs();
     };
     const std::string mainId = x11check::WindowId(frmMain);
-    Click(frmMain->FileGrid);
-    ASSERT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
-    x11check::XDoTool("key Home");
+    ClickFileListAndTypeHome();
     ASSERT_TRUE(RunUntil([&] { return !frmMain->CurrentFile.Name.empty(); }));
     const std::string old = frmMain->CurrentFile.FullName;
 
@@ -856,9 +861,7 @@ TEST_F(TextBoxKeysX11, ChildOnTheDisplay) {
     TCustomToolWindowX* bar = frmMain->tbrDescription;
     TMemo* memo = frmMain->memDescription;
     ASSERT_TRUE(RunUntil([&] { return Viewable(bar); }));
-    Click(frmMain->FileGrid);
-    ASSERT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
-    x11check::XDoTool("key Home");
+    ClickFileListAndTypeHome();
     ASSERT_TRUE(RunUntil([&] { return !frmMain->CurrentFile.Name.empty(); }));
     const TFileRecord shown = frmMain->CurrentFile;
     memo->SetText("");
@@ -912,9 +915,7 @@ TEST_F(ListKeysX11, ChildOnTheDisplay) {
     TTreeView* tree = frmMain->trvQuickMove;
     ASSERT_TRUE(RunUntil([&] { return Viewable(bar); }));
     ASSERT_GE(tree->GetItems()->GetCount(), 2);
-    Click(frmMain->FileGrid);
-    ASSERT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
-    x11check::XDoTool("key Home");
+    ClickFileListAndTypeHome();
     ASSERT_TRUE(RunUntil([&] { return !frmMain->CurrentFile.Name.empty(); }));
     const TFileRecord shown = frmMain->CurrentFile;
     // A picture on the clipboard: the window's Ctrl+V would paste it into the one shown.

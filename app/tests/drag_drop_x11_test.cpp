@@ -89,12 +89,14 @@ TEST_F(DragDropX11, ChildOnTheDisplay) {
         EXPECT_TRUE(peer.Has("DROP copy")) << peer.Text();
         EXPECT_TRUE(peer.Has(folder + "sent #1 ü.txt")) << peer.Text();
     }
-    // In from the file manager: one file system, so the file moves into the listed folder.
+    // In from the file manager: one file system, so the file moves into the listed folder. The
+    // window around the list takes a drop as a file to show (a copy): the button comes up once
+    // the list has answered, with the move.
     {
         gtkpeer::TBackground peer(gtkpeer::Peer() + " source 760 100 " + gtkpeer::Quoted(source + "taken 100%.txt") + " 2>&1");
         ASSERT_TRUE(uitest::WaitUntil([&] { return peer.Has("READY") || peer.Done(); }, 20000)) << peer.Text();
         ASSERT_TRUE(x11check::PointAt(peer.After("WINDOW "), [] { return TPoint{860, 200}; })) << peer.Text();
-        gtkpeer::TDrag drag({860, 200}, onRow, [&] { return peer.Has("TAKEN"); });
+        gtkpeer::TDrag drag({860, 200}, onRow, [&] { return peer.Has("ACTION move"); });
         ASSERT_TRUE(uitest::WaitUntil([&] { return drag.Done(); }, gtkpeer::TDrag::kMilliseconds)) << peer.Text();
         EXPECT_EQ(drag.Failure(), "") << peer.Text();
         ASSERT_TRUE(uitest::WaitUntil([&] { return peer.Done(); })) << peer.Text();

@@ -218,6 +218,21 @@ protected:
         EXPECT_TRUE(RunUntil([&] { return seen; })) << "the keys typed never came through";
         Application->OnMessage = before;
     }
+    // Clicks the middle of C once the X server shows its window there (x11check::Click) and runs
+    // the loop until the program has taken the click: its release has come through. A window
+    // manager holds a press on a window until it has activated it, while keys typed meanwhile go on
+    // to where the keyboard was; a key typed after this goes where the click put the keyboard.
+    static void ClickTaken(TControl* C) {
+        bool released = false;
+        auto before = Application->OnMessage;
+        Application->OnMessage = [&](TMsg& Msg, bool& Handled) {
+            if (Msg.message == WM_LBUTTONUP) released = true;
+            if (before) before(Msg, Handled);
+        };
+        x11check::Click(C);
+        EXPECT_TRUE(RunUntil([&] { return released; })) << "the click on " << C->GetName() << " never came through";
+        Application->OnMessage = before;
+    }
     // ImageFormat: the image kinds' format record.
     void ShowIn(const std::string& Folder, const std::string& Name,
                 const std::string& ImageFormat = "*.png;*.gif;#3#3#0#") {

@@ -2,8 +2,9 @@
 // on a virtual display (xvfb-run, the xcb platform); a GTK 3 window (gtk_drop_peer.py, run by
 // /usr/bin/python3) stands for the other program. xdotool drags with the X server's pointer both
 // ways, and xclip reads the file list put on the clipboard. Names with blanks, "%", "#" and
-// non-ASCII letters must arrive as they left. Skipped when the tools are missing
-// (scripts/packages/drag-drop.txt).
+// non-ASCII letters must arrive as they left. A drag told in the X protocol by a program that
+// takes the selection its files are read through late (xdnd_source.py, python3-xlib) is taken once
+// they can be read. Skipped when the tools are missing (scripts/packages/drag-drop.txt).
 
 #include <gtest/gtest.h>
 
@@ -26,8 +27,14 @@
 namespace {
 
 const char* const kChildVariable = "LUMORA_DROP_X11_CHILD";
+const char* const kLateChildVariable = "LUMORA_LATE_DROP_X11_CHILD";
 
 class DropX11 : public ScratchFolderTest {};
+class LateSelectionDropX11 : public ScratchFolderTest {};
+
+bool HaveXlib() {
+    return testtools::RunTool("/usr/bin/python3 -c 'import Xlib.display' 2>&1").Status == 0;
+}
 
 }  // namespace
 
@@ -133,5 +140,45 @@ TEST_F(DropX11, ChildOnTheDisplay) {
         EXPECT_EQ(dropped, files);
         EXPECT_TRUE(peer.Has("DONE copy")) << peer.Text();
     }
+    form->Free();
+}
+
+TEST(DropOnX11, FilesWhoseListCannotBeReadWhenTheDragComesAreTakenOnceItCanBe) {
+    for (const char* tool : {"xvfb-run", "xdotool"})
+        if (!x11check::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
+    if (!HaveXlib()) GTEST_SKIP() << "python3-xlib is not installed";
+    x11check::RunChildOnDisplay("LateSelectionDropX11", kLateChildVariable);
+}
+
+// Runs on the virtual display (1024 x 768) only. The other program points at the window before
+// anybody can read its files (it owns the selection they are read through only once the window
+// has answered): the first answer is a refusal, the next point, once the files can be read, is
+// taken, and the drop brings the files.
+TEST_F(LateSelectionDropX11, ChildOnTheDisplay) {
+    if (!std::getenv(kLateChildVariable)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
+    uitest::Start();
+    const std::vector<std::string> files{dir_ + "a b.jpg", dir_ + "100% #1.png"};
+    for (const std::string& f : files) std::ofstream(f) << f;
+    auto* form = new TForm(nullptr);
+    form->SetCaption("Lumora drops");
+    form->SetBounds(40, 40, 300, 300);
+    auto* target = new TDropFileTarget(form);
+    std::vector<std::string> dropped;
+    target->OnDrop = [&](TObject*, TDragType, TPoint) {
+        for (Integer i = 0; i < target->GetFiles()->GetCount(); ++i) dropped.push_back(target->GetFiles()->Get(i));
+    };
+    uitest::ShowForm(form);
+    target->Register(form);
+    const TPoint inside = form->ClientToScreen({150, 150});
+    ASSERT_TRUE(x11check::PointAt(x11check::TopLevelId(form), [&] { return inside; }));
+    const char* sourceDir = std::getenv("LUMORA_TEST_SOURCE_DIR");
+    gtkpeer::TBackground drag("/usr/bin/python3 " + std::string(sourceDir ? sourceDir : ".") +
+                              "/components/tests/xdnd_source.py " + x11check::TopLevelId(form) + " " +
+                              std::to_string(inside.X) + " " + std::to_string(inside.Y) + " " +
+                              gtkpeer::Quoted(files[0]) + " " + gtkpeer::Quoted(files[1]) + " 2>&1");
+    ASSERT_TRUE(uitest::WaitUntil([&] { return drag.Done(); }, 90000)) << drag.Text();
+    EXPECT_EQ(drag.Lines(), (std::vector<std::string>{"STATUS 0 none", "OWNER", "STATUS 1 XdndActionCopy",
+                                                      "FINISHED 1 XdndActionCopy"}));
+    EXPECT_EQ(dropped, files);
     form->Free();
 }

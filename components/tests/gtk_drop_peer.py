@@ -5,6 +5,7 @@
 #                                      dropped path on a line of its own, then "END", and quits
 #   gtk_drop_peer.py source X Y FILE.. offers FILE.. to drag (copy, move or link); prints
 #                                      "TAKEN" once a target has answered the drag with an action,
+#                                      "ACTION <action>" each time the answer's action changes,
 #                                      "DONE <action>" when the drag has ended, and quits
 # The window is 200 x 200 at (X, Y); once the X server shows it, "WINDOW <its X id>" and "READY"
 # are printed. A line that tells what it sent is printed once that has reached the X server. It
@@ -89,6 +90,7 @@ def main():
             if not taken and action & ACTIONS:
                 taken.append(True)
                 say("TAKEN")
+            say("ACTION " + action_name(action))
 
         def begin(widget, context):
             context.connect("action-changed", changed)

@@ -92,10 +92,10 @@ inline std::string Peer() {
 // as a user looks before pressing. The press and the moves need no wait between them: the X
 // server hands a window its events in the order they came, and each move is made (--sync) before
 // the next. The button comes up once Answered says that the other side has answered the drag
-// with an action (a GTK peer's "OVER" or "TAKEN"), the pointer stirring a pixel meanwhile, as a
-// hand does, for a drag that began only once the pointer had passed. Every step is bounded: the
-// drag ends within kSeconds, the button comes up in any case, and Failure() names the step that
-// was not met.
+// with an action (a GTK peer's "OVER", "TAKEN" or "ACTION move"), the pointer stirring a pixel
+// meanwhile, as a hand does, for a drag that began only once the pointer had passed. Every step is
+// bounded: the drag ends within kSeconds, the button comes up in any case, and Failure() names the
+// step that was not met.
 class TDrag {
 public:
     static constexpr int kSeconds = 60;

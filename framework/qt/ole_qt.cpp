@@ -54,16 +54,20 @@ DWORD KeyStateOf(Qt::MouseButtons Buttons, Qt::KeyboardModifiers Mods) {
     return k;
 }
 
-// What another program's drag offers that a target here can read.
-TDragOffer OfferOf(const QMimeData* Mime, DWORD Allowed) {
+// What another program's drag offers that a target here can read. Unread tells that a format it
+// announced came without its bytes: a source may take the selection its data is read through only
+// after its first messages.
+TDragOffer OfferOf(const QMimeData* Mime, DWORD Allowed, bool& Unread) {
     TDragOffer offer;
     offer.Allowed = Allowed;
+    Unread = false;
     if (!Mime) return offer;
     for (const QString& f : Mime->formats()) {
         const std::string name = f.toStdString();
         if (name == "text/uri-list" || name == "x-special/gnome-copied-files" ||
             ClipboardFormatOfMimeType(name) >= 0xC000) {
             const QByteArray b = Mime->data(f);
+            if (b.isEmpty()) Unread = true;
             offer.Set(name, std::string(b.constData(), size_t(b.size())));
         }
     }
@@ -135,7 +139,10 @@ public:
         // A target whose window has gone took its drag along; another control may since have been
         // made at its address.
         if (FTarget && !FTargetWidget) End();
-        if (FTarget != target) {
+        // A target that could not read the offer when the drag came looks at it again: the drag
+        // comes to it anew, until the offer can be read.
+        const bool again = FTarget == target && !FEntered && FUnread;
+        if (FTarget != target || again) {
             if (FTarget) LeaveNow();
             Enter(target, drop, keys, pt, effect);
             if (t == QEvent::Drop) effect = allowed;
@@ -161,6 +168,14 @@ public:
             }
         }
         FJustEntered = false;
+        // Qt brings no more moves to a widget that ignored the drag's enter. A target that took the
+        // drag, taking nothing of it for now, hears its next moves as another target does; one that
+        // could not read the offer yet keeps it too, to look at it again.
+        if (t == QEvent::DragEnter && (FEntered || FUnread) && !(effect & allowed)) {
+            drop->setDropAction(Qt::IgnoreAction);
+            drop->accept();
+            return true;
+        }
         Answer(drop, effect & allowed);
         return true;
     }
@@ -188,7 +203,7 @@ private:
         FEntered = false;
         FJustEntered = true;
         FLeavePending = false;
-        FData = NewOfferDataObject(OfferOf(E->mimeData(), Effect));
+        FData = NewOfferDataObject(OfferOf(E->mimeData(), Effect, FUnread));
         IDropTarget* dt = DropTargetOf(Target);
         HRESULT r = E_FAIL;
         if (dt) Guarded([&] { r = dt->DragEnter(FData, Keys, Pt, &Effect); });
@@ -236,6 +251,7 @@ private:
     IDataObject* FData = nullptr;
     bool FEntered = false;
     bool FJustEntered = false;
+    bool FUnread = false;  // a format of FData's came without its bytes
     bool FLeavePending = false;
     unsigned FGeneration = 0;
     const QEvent* FLastEvent = nullptr;

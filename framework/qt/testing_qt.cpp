@@ -318,7 +318,14 @@ namespace {
 class TRawMimeData : public QMimeData {
 public:
     void Put(const std::string& Type, const std::string& Bytes) {
-        FFormats.push_back({QString::fromStdString(Type), QByteArray(Bytes.data(), qsizetype(Bytes.size()))});
+        const QString type = QString::fromStdString(Type);
+        const QByteArray bytes(Bytes.data(), qsizetype(Bytes.size()));
+        for (auto& [t, b] : FFormats)
+            if (t == type) {
+                b = bytes;
+                return;
+            }
+        FFormats.push_back({type, bytes});
     }
     QStringList formats() const override {
         QStringList l;
@@ -420,6 +427,10 @@ DWORD TForeignDrag::Drop(TShiftState Shift) {
     QApplication::sendEvent(w, &drop);
     ProcessEvents();
     return EffectOfAction(drop.isAccepted(), drop.dropAction());
+}
+
+void TForeignDrag::Render(const std::string& Type, const std::string& Bytes) {
+    F->Mime.Put(Type, Bytes);
 }
 
 void TForeignDrag::Leave() {

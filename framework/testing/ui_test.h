@@ -49,13 +49,16 @@ void DropText(TControl* C, Integer X, Integer Y, const std::string& Text);
 // A drag from another program over the program's windows, as the window system delivers it:
 // each MoveTo enters the widget there (leaving the one before) and moves over it, and answers the
 // effect the window shows (DROPEFFECT_NONE: refused); Drop drops at the last point and answers
-// the effect taken; Leave takes the drag away (as out of the window).
+// the effect taken; Leave takes the drag away (as out of the window). Render gives a format the
+// offer announced its bytes only now, as a source that takes the selection its data is read
+// through after its first messages does (an announced format with no bytes cannot be read yet).
 class TForeignDrag {
 public:
     explicit TForeignDrag(const TDragOffer& Offer);
     ~TForeignDrag();
     DWORD MoveTo(TControl* C, Integer X, Integer Y, TShiftState Shift = {});
     DWORD Drop(TShiftState Shift = {});
+    void Render(const std::string& Type, const std::string& Bytes);
     void Leave();
 
 private:

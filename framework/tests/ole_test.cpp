@@ -21,6 +21,8 @@ public:
     explicit TRecordingTarget(std::vector<std::string>* Log, std::string Tag) : FLog(Log), FTag(std::move(Tag)) {}
     DWORD Answer = DROPEFFECT_COPY;
     HRESULT EnterResult = S_OK;
+    // Refuses a drag whose data object holds no file list, as a file target does.
+    bool NeedsFiles = false;
     POINTL LastPoint;
     DWORD LastKeys = 0;
     DWORD LastAllowed = 0;
@@ -28,6 +30,10 @@ public:
     HRESULT DragEnter(IDataObject* Data, DWORD Keys, POINTL Pt, DWORD* Effect) override {
         Note("enter", Keys, Pt, Effect);
         FData = Data;
+        if (NeedsFiles && Data->QueryGetData(FORMATETC{CF_HDROP}) != S_OK) {
+            *Effect = DROPEFFECT_NONE;
+            return E_FAIL;
+        }
         *Effect = Answer;
         return EnterResult;
     }
@@ -158,6 +164,41 @@ TEST_F(OleTest, CrossingWidgetsOfOneTargetIsOneVisitAndLeavingEndsIt) {
         drag.Leave();
     }
     EXPECT_EQ(Log, (std::vector<std::string>{"form:enter", "form:over", "form:over", "form:over", "form:leave"}));
+}
+
+// The window system ends a visit whose enter was refused: a target that took nothing when the drag
+// came still hears the next moves, and takes the drag once it can.
+TEST_F(OleTest, ATargetThatTookNothingWhenTheDragCameHearsItsNextMoves) {
+    TRecordingTarget* form = NewTarget("form");
+    uitest::ShowForm(Form);
+    ASSERT_EQ(RegisterDragDrop(Form, form), S_OK);
+    Log.clear();
+    // Entered, its answer no effect for now (as a folder target before the keys say what to do).
+    {
+        form->Answer = DROPEFFECT_NONE;
+        uitest::TForeignDrag drag(uitest::FileDragOffer(Files));
+        EXPECT_EQ(drag.MoveTo(Form, 50, 50), DROPEFFECT_NONE);
+        form->Answer = DROPEFFECT_COPY;
+        EXPECT_EQ(drag.MoveTo(Form, 51, 50), DROPEFFECT_COPY);
+        EXPECT_EQ(drag.Drop(), DROPEFFECT_COPY);
+    }
+    EXPECT_EQ(Log, (std::vector<std::string>{"form:enter", "form:over", "form:over", "form:drop"}));
+    EXPECT_EQ(form->Files, Files);
+    // The files not readable yet (their source takes its selection late): refused, and looked at
+    // again on each move until they can be read.
+    form->NeedsFiles = true;
+    form->Files.clear();
+    TDragOffer unread = uitest::FileDragOffer(Files);
+    unread.Formats[0].second.clear();
+    uitest::TForeignDrag drag(unread);
+    EXPECT_EQ(drag.MoveTo(Form, 50, 50), DROPEFFECT_NONE);
+    EXPECT_EQ(drag.MoveTo(Form, 51, 50), DROPEFFECT_NONE);
+    drag.Render("text/uri-list", WriteUriList(Files));
+    Log.clear();
+    EXPECT_EQ(drag.MoveTo(Form, 52, 50), DROPEFFECT_COPY);
+    EXPECT_EQ(drag.Drop(), DROPEFFECT_COPY);
+    EXPECT_EQ(Log, (std::vector<std::string>{"form:enter", "form:over", "form:drop"}));
+    EXPECT_EQ(form->Files, Files);
 }
 
 TEST_F(OleTest, FileDropsPassReadOnlyTextViewsWhileTextStillReachesEditors) {
