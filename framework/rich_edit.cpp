@@ -616,6 +616,9 @@ bool TRichEdit::DoUndo() {
     std::u32string chars = FChars.substr(size_t(u.Start), size_t(u.Length));
     std::vector<uint16_t> formats(FCharFormats.begin() + u.Start, FCharFormats.begin() + u.Start + u.Length);
     std::vector<TRichParaFormat> paras(FParas.begin() + u.Para, FParas.begin() + u.Para + u.ParaCount);
+    // The widget is shown the range that changed, as for any edit (not the whole text again).
+    const Integer dStart = ToDisplay(u.Start), dOld = ToDisplay(u.Start + u.Length) - dStart;
+    NoteChange(dStart, dOld, Integer(u.Chars.size()) - CountBreaks(u.Chars, 0, u.Chars.size()));
     ReplaceChars(u.Start, u.Length, u.Chars);
     Splice(FCharFormats, u.Start, u.Length, u.Formats);
     Splice(FParas, u.Para, u.ParaCount, u.Paras);
@@ -629,7 +632,6 @@ bool TRichEdit::DoUndo() {
     u.SelLength = FSelLength;
     FSelStart = std::clamp(s, 0, Integer(FChars.size()));
     FSelLength = std::clamp(l, 0, Integer(FChars.size()) - FSelStart);
-    FPending = {true, true};
     PushText();
     SetModified(true);
     Change();

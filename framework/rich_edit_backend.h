@@ -31,6 +31,9 @@ struct TRichEditBackend {
     static std::string WidgetText(TRichEdit* Edit);
     // For checks: the documents the widget holds (the one it shows, and one put together for it).
     static int DocumentsHeld(TRichEdit* Edit);
+    // For checks: the blocks of the document shown that keep their shaped text between layout and
+    // painting (all of them in a text of at most 64 Ki characters, none in a longer one).
+    static int BlocksKeepingGlyphs(TRichEdit* Edit);
     // For checks, before any widget shows text: the characters of a piece (16,384), the widget's
     // other bounds in proportion (a text of more than four pieces is put together in steps).
     static void SetPieceChars(Integer Chars);

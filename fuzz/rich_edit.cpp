@@ -55,6 +55,7 @@ struct TInput {
 
 std::string Utf8(const std::u32string& Text, bool Crlf) {
     std::string s;
+    s.reserve(Text.size() * 2);
     for (char32_t c : Text) {
         if (c == U'\n' && Crlf) s += '\r';
         Utf8Append(s, c);
@@ -297,8 +298,16 @@ private:
     }
 
     void Check() {
-        FUZZ_CHECK(Rich->GetText() == Utf8(M.Text, true));
-        const std::string shown = TRichEditBackend::WidgetText(Rich), text = Utf8(M.Text, false);
+        // The model's text once, its line breaks LF, and as the control has it, CR LF.
+        const std::string text = Utf8(M.Text, false);
+        std::string crlf;
+        crlf.reserve(text.size() + M.Text.size() / 8);
+        for (char c : text) {
+            if (c == '\n') crlf += '\r';
+            crlf += c;
+        }
+        FUZZ_CHECK(Rich->GetText() == crlf);
+        const std::string shown = TRichEditBackend::WidgetText(Rich);
         if (!TRichEditBackend::Filling(Rich)) {
             FUZZ_CHECK(shown == text);
         } else if (TRichEditBackend::ShowingPart(Rich)) {

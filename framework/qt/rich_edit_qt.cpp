@@ -74,6 +74,11 @@ struct TBounds {
 // The user state of a block that continues a paragraph.
 constexpr int kPieceState = 1;
 
+// The blocks of a document of at most this many characters keep their shaped text after they are
+// laid out, so that painting them and placing the caret in them does not shape it again; those of
+// a larger one give it up (its memory grows with the text), until it is half as long again.
+constexpr int kKeepGlyphsChars = 64 * 1024;
+
 // The document being put together for the widget.
 struct TFill {
     QTextDocument* Doc = nullptr;
@@ -115,6 +120,8 @@ public:
     // continues a paragraph starts, in order.
     bool Astral = false;
     std::vector<int> Pieces;
+    // Whether its blocks keep their shaped text (kKeepGlyphsChars).
+    bool KeepGlyphs = true;
     // The document's characters when Pieces was last counted, and where the selection the widget
     // last handed out started (a drag of it the widget may take away itself, before a drop).
     int Counted = 0;
@@ -323,6 +330,18 @@ void Recount(RichText* T, QTextDocument* D, int Pos, int Removed, int Added) {
     for (auto i = last; i != p.end(); ++i) *i += Added - Removed;
     p.insert(p.erase(first, last), counted.begin(), counted.end());
     T->Counted = D->characterCount();
+    // The blocks counted keep their shaped text as the document's length says; all of them when
+    // that changed.
+    const bool keep = D->characterCount() <= (T->KeepGlyphs ? kKeepGlyphsChars : kKeepGlyphsChars / 2);
+    QTextBlock k = D->findBlock(head);
+    int to = Pos + Added;
+    if (keep != T->KeepGlyphs) {
+        T->KeepGlyphs = keep;
+        k = D->begin();
+        to = D->characterCount();
+    }
+    for (; k.isValid() && k.position() <= to; k = k.next())
+        if (k.layout()->cacheEnabled() != keep) k.layout()->setCacheEnabled(keep);
 }
 
 // After a change the widget made on its own, starting at Pos (its document's signal, spanning all
@@ -688,6 +707,7 @@ void StartFill(RichText* T, TRichDocument Doc) {
     T->Fill = TFill{};
     T->Astral = false;
     T->Pieces.clear();
+    T->KeepGlyphs = true;
     TFill& f = T->Fill;
     f.Doc = new QTextDocument(T);
     Watch(T, f.Doc);
@@ -830,6 +850,14 @@ std::string TRichEditBackend::WidgetSelectionText(TRichEdit* Edit) {
 std::string TRichEditBackend::WidgetText(TRichEdit* Edit) {
     RichText* t = RichOf(Edit);
     return t ? t->HandedOut(0, t->document()->characterCount() - 1).toStdString() : std::string();
+}
+
+int TRichEditBackend::BlocksKeepingGlyphs(TRichEdit* Edit) {
+    RichText* t = RichOf(Edit);
+    int n = 0;
+    if (t)
+        for (QTextBlock b = t->document()->begin(); b.isValid(); b = b.next()) n += b.layout()->cacheEnabled();
+    return n;
 }
 
 int TRichEditBackend::DocumentsHeld(TRichEdit* Edit) {

@@ -260,6 +260,12 @@ TEST_F(RichEditTest, TheWidgetShowsTheDocumentAfterEveryKindOfChange) {
     Rich->SetSelStart(0);
     Rich->SetSelLength(1);
     Rich->GetSelAttributes()->SetColor(TColor(0x0000FF));
+    // Changes undone: the widget is shown what each undo took back.
+    Rich->GetSelAttributes()->SetStyle({fsItalic});
+    uitest::PressKey(Rich, 'Z', {ssCtrl});
+    Rich->SetSelStart(15);
+    uitest::TypeText(Rich, "\r");
+    uitest::PressKey(Rich, 'Z', {ssCtrl});
     Rich->SetSelStart(Rich->GetTextLength());
     TRichEdit* whole = Make();
     whole->SetDocument(Rich->GetDocument());
@@ -276,6 +282,53 @@ TEST_F(RichEditTest, TheWidgetShowsTheDocumentAfterEveryKindOfChange) {
     const uitest::TCapture a = uitest::Capture(Rich), b = uitest::Capture(whole), c = uitest::Capture(unformatted);
     EXPECT_EQ(a.Pixels, b.Pixels);
     EXPECT_NE(a.Pixels, c.Pixels);
+}
+
+// An undo in a large text shows the widget the change it takes back, as any edit does, rather than
+// the whole text again (which is put together in steps); undone again, the change is back.
+TEST_F(RichEditTest, AnUndoShowsTheWidgetOnlyWhatItTakesBack) {
+    std::string text;
+    for (int i = 0; text.size() < 100000; ++i) text += "line " + std::to_string(i) + " of a long text\r\n";
+    std::string shown = text;
+    for (size_t at; (at = shown.find("\r\n")) != std::string::npos;) shown.erase(at, 1);
+    Rich->SetText(text);
+    ASSERT_TRUE(uitest::WaitUntil([&] { return !TRichEditBackend::Filling(Rich); }));
+    Rich->SetSelStart(5);
+    uitest::TypeText(Rich, "x");
+    // (Whether the widget was given the whole text to put together, as the change is told.)
+    int wholes = 0;
+    Rich->OnChange = [&](TObject*) { wholes += TRichEditBackend::Filling(Rich); };
+    uitest::PressKey(Rich, 'Z', {ssCtrl});
+    EXPECT_EQ(Rich->GetText(), text);
+    EXPECT_EQ(TRichEditBackend::WidgetText(Rich), shown);
+    uitest::PressKey(Rich, 'Z', {ssCtrl});
+    EXPECT_EQ(wholes, 0) << "an undo showed the whole text again";
+    EXPECT_EQ(Rich->GetText(), text.substr(0, 5) + "x" + text.substr(5));
+    EXPECT_EQ(TRichEditBackend::WidgetText(Rich), shown.substr(0, 5) + "x" + shown.substr(5));
+}
+
+// The blocks of a small text keep their shaped text for painting and the caret; a large text's give
+// it up (its memory would grow with the text), and take it again once the text is small again.
+TEST_F(RichEditTest, OnlyASmallTextKeepsItsShapedText) {
+    Rich->SetText("one\r\ntwo\r\nthree");
+    uitest::ProcessEvents();
+    EXPECT_EQ(TRichEditBackend::BlocksKeepingGlyphs(Rich), 3);
+    std::string text;
+    int lines = 0;
+    for (; text.size() < 80000; ++lines) text += "line " + std::to_string(lines) + " of a long text\r\n";
+    Rich->SetText(text);
+    ASSERT_TRUE(uitest::WaitUntil([&] { return !TRichEditBackend::Filling(Rich); }));
+    EXPECT_EQ(TRichEditBackend::BlocksKeepingGlyphs(Rich), 0);
+    // Typed into, it stays without; cut to a fifth, every block keeps it again.
+    Rich->SetSelStart(3);
+    uitest::TypeText(Rich, "x");
+    EXPECT_EQ(TRichEditBackend::BlocksKeepingGlyphs(Rich), 0);
+    const std::string kept = text.substr(0, text.find("\r\n", 16000) + 2);
+    Rich->SetSelStart(Integer(kept.size()) + 1);
+    Rich->SetSelLength(Rich->GetTextLength());
+    uitest::PressKey(Rich, VK_DELETE);
+    ASSERT_EQ(Rich->GetText().size(), kept.size() + 1);
+    EXPECT_EQ(TRichEditBackend::BlocksKeepingGlyphs(Rich), Integer(std::count(kept.begin(), kept.end(), '\n')) + 1);
 }
 
 // A document set whole goes to the widget as it stands, not read back from the control: what the
@@ -614,6 +667,8 @@ TEST_F(RichEditTest, AChangeJoiningAPieceToItsNeighbourKeepsEveryParagraphBreak)
             if (ch == U'\n') text += '\r';
             Utf8Append(text, ch);
         }
+        // (Shown anew, in pieces, even where the case before left the same text.)
+        Rich->SetText("");
         Rich->SetText(text);
         if (c.Text.size() < 64 * 1024) {
             ASSERT_FALSE(TRichEditBackend::Filling(Rich));
