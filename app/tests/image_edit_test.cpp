@@ -336,14 +336,16 @@ TEST_F(ImageSaveTest, SaveAsAsksTheQualityAndTheOverwriteQuestionAndKeepsTheOldF
     frmMain->Settings.AdvancedSave = false;
     frmMain->Settings.UseDefaultJPEGComp = true;
 
-    // A name no writer takes: the error, nothing written, the state kept.
+    // A name no writer takes: the error saying why, nothing written, the state kept.
     dialogs_.Clear();
     dynamic_cast<TMenuItem*>(frmMain->FindComponent("mkNegative"))->Click();
     dialogs_.AnswerFiles(mrOk, {folder_ + "x.ico"});
     dialogs_.Answer(mrOk);
     frmMain->mkSaveAs->Click();
     EXPECT_EQ(dialogs_.Requests().back().Text,
-              "An error was encountered saving the file, " + folder_ + "x.ico!  Please ensure you have sufficient disk space.");
+              "An error was encountered saving the file, " + folder_ +
+                  "x.ico!  Pictures cannot be saved as .ico files: save it under a name ending in .gif, .jpg, .pcx, "
+                  ".png, .tga, .tif or .bmp (Save as..).");
     EXPECT_FALSE(FileExists(folder_ + "x.ico"));
     EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
     EXPECT_EQ(frmMain->CurrentFile.Name, "advanced.jpg");
