@@ -9,16 +9,17 @@
 #include "framework/sysutils.h"
 #include "imaging/formats/codec_support.h"
 
-std::string SaveFileErrorText(const std::string& FileName, int Error) {
+std::string SaveFileErrorText(const std::string& FileName, int Error, const std::string& Cause) {
     const std::string failed = "An error was encountered saving the file, " + FileName;
+    if (!Cause.empty()) return failed + "!  " + Cause;
     if (IsReadOnlyFileError(FileName, Error)) return failed + "!  " + WriteFailureCause(FileName, Error);
     if (Error != 0) return failed + "!  " + SysErrorMessage(Error) + ".";
     return failed + ", please ensure you have sufficient disk space and write access to this folder!";
 }
 
-std::string SavePromptErrorText(const std::string& FileName, int Error) {
+std::string SavePromptErrorText(const std::string& FileName, int Error, const std::string& Cause) {
     return "An error was encountered saving the file, " + FileName + "!  " +
-           FailureCause(Error, "Please ensure you have sufficient disk space.");
+           (Cause.empty() ? FailureCause(Error, "Please ensure you have sufficient disk space.") : Cause);
 }
 
 std::string MissingFileText(const std::string& FileName, int Error) {

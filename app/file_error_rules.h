@@ -11,11 +11,12 @@
 
 // "An error was encountered saving the file, F!  <cause>." ("The file is read-only." when the user
 // made F so), or "An error was encountered saving the file, F, please ensure you have sufficient
-// disk space and write access to this folder!" when no cause is known.
-std::string SaveFileErrorText(const std::string& FileName, int Error);
+// disk space and write access to this folder!" when no cause is known. Cause, when given, is the
+// cause (a save that could write nothing: UnwrittenNameText).
+std::string SaveFileErrorText(const std::string& FileName, int Error, const std::string& Cause = "");
 // The save prompt's "An error was encountered saving the file, F!  <cause>.", or "... Please
-// ensure you have sufficient disk space." when no cause is known.
-std::string SavePromptErrorText(const std::string& FileName, int Error);
+// ensure you have sufficient disk space." when no cause is known; Cause as above.
+std::string SavePromptErrorText(const std::string& FileName, int Error, const std::string& Cause = "");
 // The viewer's "Unable to locate file F." for a file it cannot find, followed by the cause when
 // F is there but cannot be reached (a link that leads round in a circle, a folder the user may
 // not enter): the system's text for Error (0 or ENOENT: none).

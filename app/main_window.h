@@ -183,7 +183,8 @@ public:
     void ResetDialogAllStates();
     // The error beep and the message that FileName could not be saved, naming the cause Error
     // (an errno, 0 when not known); the answer.
-    Integer ShowSaveFileError(const std::string& FileName, TMsgDlgButtons Buttons, int Error = 0);
+    Integer ShowSaveFileError(const std::string& FileName, TMsgDlgButtons Buttons, int Error = 0,
+                              const std::string& Cause = "");
     // The cause of a failed write into the data folder: Error, unless that only says the file's
     // folder is missing while the data folder could not be made; then the reason it could not.
     int DataFolderWriteError(int Error);
@@ -1080,9 +1081,10 @@ public:
     // IO's image for Target through the overwrite protocol (Source: where it comes from). Written
     // is the name it got, "" when the user cancelled or skipped; false when it could not be made
     // or written (Target is then as it was; Written then names the file that failed: Target, or
-    // the other name the user gave it).
+    // the other name the user gave it). Agreed: the user agreed to write over Target at the
+    // question naming what that loses (the protocol does not ask again).
     bool WriteImageThroughProtocol(TImagoIO* IO, const std::string& Source, const std::string& Target,
-                                   std::string& Written);
+                                   std::string& Written, bool Agreed = false);
     // "&Save as..": the image or text save dialog; true when the file was saved.
     bool DisplaySaveDialog();
     // The image save dialog, offering Offered (empty: the current name).
@@ -1362,6 +1364,9 @@ public:
     // Saves the text to FileName ("" the current file's name), asking first when AskFirst: true
     // when the caller may go on. A failure is reported and leaves the file changed.
     bool SaveCurrentText(const std::string& FileName, bool AskFirst);
+    // What saving the text as File would lose of the file it was read from (File being that file):
+    // the content the text lacks; empty otherwise.
+    std::vector<std::string> TextUnkeptBySavingOver(const std::string& File);
     // The text branch of "Save as": true when saved. The dialog offers the file type of the text
     // (rich text for rich text) and the current name, or with AnotherName the first free
     // numbered name beside it ("letter_2.rtf").

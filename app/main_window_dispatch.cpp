@@ -254,10 +254,11 @@ Integer TfrmMain::DisplayMessageDlg(const std::string& Msg, TMsgDlgType DlgType,
     return AllAnswer;
 }
 
-Integer TfrmMain::ShowSaveFileError(const std::string& FileName, TMsgDlgButtons Buttons, int Error) {
+Integer TfrmMain::ShowSaveFileError(const std::string& FileName, TMsgDlgButtons Buttons, int Error,
+                                    const std::string& Cause) {
     Performbeep(true);
     if (!DataFolder.empty() && FileName.rfind(DataFolder, 0) == 0) Error = DataFolderWriteError(Error);
-    return MessageDlg(SaveFileErrorText(FileName, Error), mtWarning, Buttons, 0);
+    return MessageDlg(SaveFileErrorText(FileName, Error, Cause), mtWarning, Buttons, 0);
 }
 
 int TfrmMain::DataFolderWriteError(int Error) {

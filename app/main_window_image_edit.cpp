@@ -220,7 +220,7 @@ Integer TfrmMain::askJPEGcompression(const std::string& Message, bool OfferDefau
 }
 
 bool TfrmMain::WriteImageThroughProtocol(TImagoIO* IO, const std::string& Source, const std::string& Target,
-                                         std::string& Written) {
+                                         std::string& Written, bool Agreed) {
     Written.clear();
     TMemoryStream data;
     if (!ImgFunc->EncodeIOForFile(IO, Target, 0, data)) return false;
@@ -230,7 +230,7 @@ bool TfrmMain::WriteImageThroughProtocol(TImagoIO* IO, const std::string& Source
         data.Clear();
         std::string answer;
         try {
-            dlgOpenDirectory->CheckConfirmOverwrite(Source, Target, true, answer, &pending);
+            dlgOpenDirectory->CheckConfirmOverwrite(Source, Target, true, answer, &pending, Agreed);
         } catch (const Exception&) {
             // The answer holds the name the new file was being given (another name chosen).
             Written = answer.empty() ? Target : answer;
@@ -268,14 +268,16 @@ std::string TfrmMain::PromptToSaveImage_ImagoIO(TImagoIO* IO, const std::string&
         imgSaveDialog->SetExOptions(options);
         // A name that is the file the picture came from, when the save would lose what that file
         // holds, is asked about first: another name is offered (the dialog again), or it is
-        // written over, or nothing is.
+        // written over (without the overwrite question besides), or nothing is.
+        bool agreed = false;
         const bool chosen = ChooseNameToSave(
             {[this] { return imgSaveDialog->Execute(); }, [this] { return imgSaveDialog->GetFileName(); },
              [this, &Title](const std::string& Offered) { SetieSaveDialogDefaults(imgSaveDialog, Title, Offered); },
              [IO](const std::string& Name) {
                  return UnkeptBySavingOver(*IO->GetParams(), IO->GetAttachedBitmap(), Name);
              },
-             kImageEditor});
+             kImageEditor},
+            &agreed);
         if (chosen) {
             const std::string name = imgSaveDialog->GetFileName();
             const std::string source = SourceName.empty() ? name : SourceName;
@@ -285,15 +287,16 @@ std::string TfrmMain::PromptToSaveImage_ImagoIO(TImagoIO* IO, const std::string&
                 params->JPEGQuality = askJPEGcompression("", true);
             if (!SaveNow) {
                 std::string answer;
-                dlgOpenDirectory->CheckConfirmOverwrite(source, name, true, answer);
+                dlgOpenDirectory->CheckConfirmOverwrite(source, name, true, answer, nullptr, agreed);
                 if (!answer.empty() && answer != "1") result = answer;
             } else {
                 TScreenCursor cursor(crHourGlass);
                 SetLastOSError(0);
-                if (!WriteImageThroughProtocol(IO, source, name, result)) {
+                if (!WriteImageThroughProtocol(IO, source, name, result, agreed)) {
                     const std::string failed = result.empty() ? name : result;
                     result.clear();
-                    MessageDlg(SavePromptErrorText(failed, GetLastOSError()), mtWarning, {mbOK}, 0);
+                    MessageDlg(SavePromptErrorText(failed, GetLastOSError(), UnwrittenNameText(name)), mtWarning,
+                               {mbOK}, 0);
                 }
             }
         }
@@ -364,7 +367,7 @@ bool TfrmMain::SaveCurrentImage(const std::string& FileName) {
     }
     if (!ok) {
         ShowStatusBarProgress(false, 0);
-        ShowSaveFileError(written.empty() ? target : written, {mbOK}, GetLastOSError());
+        ShowSaveFileError(written.empty() ? target : written, {mbOK}, GetLastOSError(), UnwrittenNameText(target));
         return false;
     }
     UpdateCurrentThumbnail(written);

@@ -321,9 +321,8 @@ bool TfrmMain::SaveCurrentText(const std::string& FileName, bool AskFirst) {
     }
     // The file the text came from may hold what the text lacks (tables, pictures ...): it is not
     // written over without the user's word, and another name is offered first.
-    const std::vector<std::string>& dropped = RTFPanel->GetDroppedContent();
     const bool overSource = !FTextSource.empty() && file == FTextSource && FileExists(file);
-    switch (AskBeforeSavingOver(file, overSource ? dropped : std::vector<std::string>(), "the text editor")) {
+    switch (AskBeforeSavingOver(file, TextUnkeptBySavingOver(file), "the text editor")) {
         case mrYes: return DisplayTextSaveDialog(true);
         case mrNo: break;
         default: return false;
@@ -358,6 +357,11 @@ bool TfrmMain::SaveCurrentText(const std::string& FileName, bool AskFirst) {
     return true;
 }
 
+std::vector<std::string> TfrmMain::TextUnkeptBySavingOver(const std::string& File) {
+    if (FTextSource.empty() || File != FTextSource || !FileExists(File)) return {};
+    return RTFPanel->GetDroppedContent();
+}
+
 bool TfrmMain::DisplayTextSaveDialog(bool AnotherName) {
     std::string offered = CurrentFile.FullName;
     if (AnotherName)
@@ -366,8 +370,12 @@ bool TfrmMain::DisplayTextSaveDialog(bool AnotherName) {
     // The filter's entries: plain text first, rich text second.
     dlgSaveText->SetFilterIndex(IsRichTextFile(CurrentFile.FullName) ? 2 : 1);
     if (!dlgSaveText->Execute()) return false;
-    std::string answer;
-    dlgOpenDirectory->CheckConfirmOverwrite(CurrentFile.FullName, dlgSaveText->GetFileName(), true, answer);
+    // Over the file the text came from, where the text lacks some of its content, the save's own
+    // question (naming what goes) is the one asked of it, not the overwrite question besides.
+    const std::string chosen = dlgSaveText->GetFileName();
+    std::string answer = chosen;
+    if (TextUnkeptBySavingOver(chosen).empty())
+        dlgOpenDirectory->CheckConfirmOverwrite(CurrentFile.FullName, chosen, true, answer);
     if (answer.empty() || answer == "1") return false;
     // The format follows the name the text had, not the one chosen.
     RTFPanel->SetPlainText(!IsRichTextFile(CurrentFile.FullName));

@@ -20,9 +20,15 @@ struct TIOPictureFields;
 std::string UnkeptContentQuestion(const std::string& FileName, const std::vector<std::string>& Dropped,
                                   const std::string& Editor = "the text editor");
 
+// Why no picture can be saved under FileName: no writer writes the kind its name asks for
+// ("Pictures cannot be saved as .ico files ..."); empty when a save by the name has a writer (the
+// extension's, a registered format's, or for a false extension the kind the file holds).
+std::string UnwrittenNameText(const std::string& FileName);
+
 // What a save under FileName of Picture, written as Bitmap, would lose of what the file Picture
-// was read from holds, when FileName is that file and it is there; empty otherwise, and when the
-// save keeps everything. EveryPicture: the save writes every picture the file held.
+// was read from holds, when FileName is that file and it is there; empty otherwise, when the
+// save keeps everything, and when no writer writes FileName (the save writes nothing and fails,
+// saying why: UnwrittenNameText). EveryPicture: the save writes every picture the file held.
 std::vector<std::string> UnkeptBySavingOver(const TIOPictureFields& Picture, TBitmap* Bitmap,
                                             const std::string& FileName, bool EveryPicture = false);
 
@@ -34,10 +40,14 @@ std::string OtherNameForSave(const std::string& FileName);
 // (a warning with Yes, No and Cancel) and its answer, mrCancel for any but Yes and No.
 Integer AskBeforeSavingOver(const std::string& FileName, const std::vector<std::string>& Unkept,
                             const std::string& Editor);
+// Whether Answer, AskBeforeSavingOver's for Unkept, agreed to writing over the file: it asked and
+// was answered No. The overwrite protocol then asks nothing more of that file (the Agreed of
+// TdlgOpenDirectory::CheckConfirmOverwrite), so the one question asked is the one naming what goes.
+bool AgreedToSaveOver(Integer Answer, const std::vector<std::string>& Unkept);
 
 // A save dialog run until it gives a name to write: a name whose save would lose what that file
 // holds is asked about first (AskBeforeSavingOver), Yes running the dialog again on
-// OtherNameForSave, No taking the name.
+// OtherNameForSave, No taking the name (and setting Agreed: AgreedToSaveOver).
 struct TSaveNameChoice {
     std::function<bool()> Execute;  // runs the dialog: true when a name was chosen
     std::function<std::string()> Name;  // the name chosen
@@ -46,4 +56,4 @@ struct TSaveNameChoice {
     std::string Editor;
 };
 // True when a name is to be written (Choice.Name), false when nothing is.
-bool ChooseNameToSave(const TSaveNameChoice& Choice);
+bool ChooseNameToSave(const TSaveNameChoice& Choice, bool* Agreed = nullptr);

@@ -373,7 +373,8 @@ bool TdlgBatchConversion::RunBatch() {
                     failure = {target, "", result.Error};
                 } else {
                     // Written over its own file, what the converted picture would lose of it is
-                    // asked first: another name beside it, over it anyway, or nothing and the run ends.
+                    // asked first: another name beside it, over it anyway (the one question asked
+                    // of it), or nothing and the run ends.
                     std::string writeTo = target;
                     const Integer said = AskBeforeSavingOver(target, result.Unkept, "batch conversion");
                     if (said == mrCancel) {
@@ -383,7 +384,8 @@ bool TdlgBatchConversion::RunBatch() {
                     if (said == mrYes) writeTo = OtherNameForSave(target);
                     SetLastOSError(0);
                     try {
-                        dlgOpenDirectory->CheckConfirmOverwrite(rec.FullName, writeTo, false, answer, result.File.get());
+                        dlgOpenDirectory->CheckConfirmOverwrite(rec.FullName, writeTo, false, answer, result.File.get(),
+                                                                AgreedToSaveOver(said, result.Unkept));
                     } catch (...) {
                         // The answer holds the name the new file was being given.
                         failure = {answer.empty() ? writeTo : answer, "", GetLastOSError()};

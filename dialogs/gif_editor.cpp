@@ -342,6 +342,8 @@ std::vector<std::string> TdlgGIFEditor::UnkeptOverLoaded(const std::string& Name
     const std::string loaded = edtfilename->GetText();
     if (loaded.empty() || !FileExists(Name) || !SameFile(Name, loaded)) return {};
     const bool every = Frame < 0;
+    // A frame under a name no writer takes is not written over: its save fails first, saying why.
+    if (!every && !UnwrittenNameText(Name).empty()) return {};
     const TSaveWriting writing{TImgFunctions::SaveTypeOfName(Name), every};
     std::vector<std::string> lost;
     for (Integer n = every ? 0 : Frame; n < (every ? ImagoMView1->ImageCount() : Frame + 1); ++n) {
@@ -365,15 +367,16 @@ std::string WithGifExtension(std::string Name) {
 }
 }  // namespace
 
-bool TdlgGIFEditor::ChooseSaveName(TSaveImagoDialog* Dialog, Integer Frame) {
+bool TdlgGIFEditor::ChooseSaveName(TSaveImagoDialog* Dialog, Integer Frame, bool& Agreed) {
     // Every frame is saved as a GIF; one frame as the kind its name asks for.
     auto name = [Dialog, Frame] {
         return Frame < 0 ? WithGifExtension(Dialog->GetFileName()) : Dialog->GetFileName();
     };
-    return ChooseNameToSave({[Dialog] { return Dialog->Execute(); }, name,
-                             [Dialog](const std::string& Offered) { Dialog->SetFileName(Offered); },
-                             [this, Frame](const std::string& Name) { return UnkeptOverLoaded(Name, Frame); },
-                             kEditorName});
+    return ChooseNameToSave(
+        {[Dialog] { return Dialog->Execute(); }, name,
+         [Dialog](const std::string& Offered) { Dialog->SetFileName(Offered); },
+         [this, Frame](const std::string& Name) { return UnkeptOverLoaded(Name, Frame); }, kEditorName},
+        &Agreed);
 }
 
 bool TdlgGIFEditor::EncodeGIF(std::string& Data) {
@@ -385,7 +388,7 @@ bool TdlgGIFEditor::EncodeGIF(std::string& Data) {
 }
 
 bool TdlgGIFEditor::WriteThroughProtocol(const std::string& Source, const std::string& Target, const std::string& Data,
-                                         std::string& Written) {
+                                         std::string& Written, bool Agreed) {
     Written.clear();
     try {
         TPendingFile pending(Target);
@@ -393,7 +396,7 @@ bool TdlgGIFEditor::WriteThroughProtocol(const std::string& Source, const std::s
         std::string answer;
         if (dlgOpenDirectory) {
             try {
-                dlgOpenDirectory->CheckConfirmOverwrite(Source, Target, true, answer, &pending);
+                dlgOpenDirectory->CheckConfirmOverwrite(Source, Target, true, answer, &pending, Agreed);
             } catch (const Exception&) {
                 // The answer holds the name the new file was being given.
                 Written = answer.empty() ? Target : answer;
@@ -447,13 +450,14 @@ void TdlgGIFEditor::btnsaveasClick(TObject*) {
 
 void TdlgGIFEditor::SaveAs(const std::string& Offered) {
     if (!Offered.empty()) SaveImagoDialog1->SetFileName(Offered);
-    if (!ChooseSaveName(SaveImagoDialog1, -1)) return;
+    bool agreed = false;
+    if (!ChooseSaveName(SaveImagoDialog1, -1, agreed)) return;
     const std::string name = WithGifExtension(SaveImagoDialog1->GetFileName());
     std::string data, written;
     bool ok = false;
     {
         TScreenCursor cursor(crHourGlass);
-        ok = EncodeGIF(data) && WriteThroughProtocol(edtfilename->GetText(), name, data, written);
+        ok = EncodeGIF(data) && WriteThroughProtocol(edtfilename->GetText(), name, data, written, agreed);
     }
     if (!ok) {
         ShowSaveError(written.empty() ? name : written);
@@ -470,7 +474,8 @@ void TdlgGIFEditor::btnSaveFrameClick(TObject*) {
         defaults(SaveImagoDialog2, "", defaultName);
     else
         SaveImagoDialog2->SetFileName(defaultName);
-    if (!ChooseSaveName(SaveImagoDialog2, ImagoMView1->GetSelectedImage())) return;
+    bool agreed = false;
+    if (!ChooseSaveName(SaveImagoDialog2, ImagoMView1->GetSelectedImage(), agreed)) return;
     const std::string name = SaveImagoDialog2->GetFileName();
     bool ok = false;
     SetLastOSError(0);
@@ -485,14 +490,16 @@ void TdlgGIFEditor::btnSaveFrameClick(TObject*) {
         } catch (const Exception&) {
             ok = false;
         }
-        ok = ok && WriteThroughProtocol(
-                       edtfilename->GetText(), name,
-                       std::string(static_cast<const char*>(stream.GetMemory()), size_t(stream.GetSize())), written);
+        ok = ok &&
+             WriteThroughProtocol(edtfilename->GetText(), name,
+                                  std::string(static_cast<const char*>(stream.GetMemory()), size_t(stream.GetSize())),
+                                  written, agreed);
     }
     if (!ok) {
         // The file that failed, and the cause where writing it gave one.
         const std::string failed = written.empty() ? name : written;
-        const std::string cause = WriteFailureCause(failed, GetLastOSError());
+        std::string cause = UnwrittenNameText(name);
+        if (cause.empty()) cause = WriteFailureCause(failed, GetLastOSError());
         MessageDlg("An error was encountered whilst saving the current frame to " + failed + "!" +
                        (cause.empty() ? std::string() : "  " + cause),
                    mtWarning, {mbOK}, 0);

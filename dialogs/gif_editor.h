@@ -115,18 +115,19 @@ private:
     // Writes Data as a new file for Target through the overwrite protocol with Source as the
     // incoming file: the name written ("" when the user chose not to write), false when the file
     // could not be made (Written then names the file that failed: Target, or the other name the
-    // user gave it).
+    // user gave it). Agreed: the user agreed to write over Target at the question naming what that
+    // loses (the protocol does not ask again).
     bool WriteThroughProtocol(const std::string& Source, const std::string& Target, const std::string& Data,
-                              std::string& Written);
+                              std::string& Written, bool Agreed);
     // Shows the save-error message for Name.
     void ShowSaveError(const std::string& Name);
     // What writing the file loaded over as Name would lose of it (every frame as a GIF with Frame
     // -1, else frame Frame by Name's writer; catalogue/save_over.h); empty when Name is another file.
     std::vector<std::string> UnkeptOverLoaded(const std::string& Name, Integer Frame);
     // Runs Dialog until it gives a name to write the frames (Frame -1) or frame Frame under: the
-    // loaded file is asked about first, Yes opening the dialog again on another name. False when
-    // nothing is to be written.
-    bool ChooseSaveName(TSaveImagoDialog* Dialog, Integer Frame);
+    // loaded file is asked about first, Yes opening the dialog again on another name, No setting
+    // Agreed. False when nothing is to be written.
+    bool ChooseSaveName(TSaveImagoDialog* Dialog, Integer Frame, bool& Agreed);
     // "Save as..": every frame under a GIF name chosen in the dialog (Offered in it first when
     // given) through the overwrite protocol; the form closes with OK once written.
     void SaveAs(const std::string& Offered);

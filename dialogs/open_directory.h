@@ -61,8 +61,12 @@ public:
     // file goes to the trash first while MoveToRecycleBin is on, and a failure to trash it answers
     // "1"); "" and "1" discard it. A commit that fails raises, and Pending stays uncommitted.
     // Without Pending nothing on disk changes.
+    //
+    // Agreed: the user has already agreed to write over Target at the question that named what
+    // doing so loses (catalogue/save_over.h, AgreedToSaveOver): a clash there is answered Target
+    // without asking again (a read-only file is still asked about).
     void CheckConfirmOverwrite(const std::string& IncomingName, const std::string& Target, bool ResetStates,
-                               std::string& Answer, TPendingFile* Pending = nullptr);
+                               std::string& Answer, TPendingFile* Pending = nullptr, bool Agreed = false);
     // DefaultRenameFileName with the "RenameSuffix" setting.
     std::string GetDefaultRenameFileName(const std::string& Path, bool NameOnly);
 

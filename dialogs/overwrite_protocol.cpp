@@ -43,7 +43,8 @@ bool TdlgOpenDirectory::ReplaceWithPending(const std::string& Target, TPendingFi
 }
 
 void TdlgOpenDirectory::CheckConfirmOverwrite(const std::string& IncomingName, const std::string& Target,
-                                              bool ResetStates, std::string& Answer, TPendingFile* Pending) {
+                                              bool ResetStates, std::string& Answer, TPendingFile* Pending,
+                                              bool Agreed) {
     Answer = Target;
     TFileOpStates& states = FileOpStates();
     if (ResetStates) {
@@ -72,7 +73,7 @@ void TdlgOpenDirectory::CheckConfirmOverwrite(const std::string& IncomingName, c
         settle(Target);
         return;
     }
-    if (states.OverwriteAll) {
+    if (Agreed || states.OverwriteAll) {
         overwrite();
         return;
     }

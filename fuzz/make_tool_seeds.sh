@@ -79,6 +79,12 @@ tiffcp -c packbits miniswhite.tif miniswhite_packbits.tif
 seed tiff miniswhite_packbits.tif
 tiffcp -c lzw:2 greyalpha.tif greyalpha_lzw2.tif
 seed tiff greyalpha_lzw2.tif
+# Alpha from clear to nearly opaque, unassociated and associated (laid over the background).
+im rgb.ppm -alpha set -channel A -fx i/w +channel -depth 8 -compress lzw rgba_clear_lzw.tif
+seed tiff rgba_clear_lzw.tif
+im rgb.ppm -alpha set -channel A -fx i/w +channel -depth 16 -define tiff:alpha=associated -compress zip \
+    rgba16_associated_zip.tif
+seed tiff rgba16_associated_zip.tif
 tiffcp -B -c packbits pal8.tif pal8_packbits_be.tif
 seed tiff pal8_packbits_be.tif
 tiffcp -c lzw pal4.tif pal4_lzw.tif
@@ -486,11 +492,19 @@ eval im "$clear" GIF:keep_clear.gif && seed save_keeps keep_clear.gif
 eval im "$clear" $PNGQUIET PNG32:keep_clear.png && seed save_keeps keep_clear.png
 eval im "$clear" BMP:keep_clear.bmp && seed save_keeps keep_clear.bmp
 eval im "$clear" TGA:keep_clear.tga && seed save_keeps keep_clear.tga
+eval im "$clear" TIFF:keep_clear.tif && seed save_keeps keep_clear.tif
+eval im "$clear" -define tiff:alpha=associated TIFF:keep_clear_associated.tif &&
+    seed save_keeps keep_clear_associated.tif
 im -size 8x6 xc:red xc:green xc:blue -set comment hello GIF:keep_frames.gif && seed save_keeps keep_frames.gif
 im -size 8x6 xc:red xc:green xc:blue -set comment hello TIFF:keep_pages.tif && seed save_keeps keep_pages.tif
 im -size 16x16 xc:red xc:green ICO:keep_entries.ico && seed save_keeps keep_entries.ico
 im -size 8x6 xc:red JPEG:keep_camera.jpg && exiftool -q -overwrite_original -Make=Phone keep_camera.jpg &&
     seed save_keeps keep_camera.jpg
+for ext in png tif; do
+    im -size 8x6 xc:red keep_camera.$ext &&
+        exiftool -q -overwrite_original -Make=Phone '-DateTimeOriginal=2020:01:02 03:04:05' keep_camera.$ext &&
+        seed save_keeps keep_camera.$ext
+done
 for ext in jpg png tif; do
     im -size 8x6 xc:red -profile small.icc $PNGQUIET keep_profile.$ext && seed save_keeps keep_profile.$ext
     im -size 8x6 xc:red -set comment hello $PNGQUIET keep_comment.$ext && seed save_keeps keep_comment.$ext

@@ -188,7 +188,8 @@ TEST_F(BatchTest, OverwritingTheCurrentFileAsksAboutItAndNeverDeletesIt) {
 
 // Converted over its own file, a file that holds what the writer loses (a TIFF's other pages) is
 // asked about first: Cancel ends the run with the file as it was, Yes writes the converted picture
-// beside it under a numbered name of the kind written.
+// beside it under a numbered name of the kind written, No writes it over the file, that question
+// the only one asked of it (no overwrite question besides).
 TEST_F(BatchTest, ConvertingOverItsOwnFileAsksWhatItWouldLose) {
     if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick is needed";
     StoreFormats("*.jpg;*.png;*.bmp;*.tif;", "*.txt;");
@@ -214,6 +215,12 @@ TEST_F(BatchTest, ConvertingOverItsOwnFileAsksWhatItWouldLose) {
                                                  "Processing has been completed!  Files converted: 1 of 1."}));
     EXPECT_EQ(ReadFile(pages), before);
     EXPECT_EQ(Trim(RunTool("identify -format '%m %wx%h\n' '" + folder_ + "pages_2.tif'").Output), "TIFF 8x6");
+
+    dialogs_.Clear();
+    Convert(overwrite, [this] { dialogs_.Answer(mrNo).Answer(mrOk); });
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"TdlgBatchConversion", question,
+                                                 "Processing has been completed!  Files converted: 1 of 1."}));
+    EXPECT_EQ(Trim(RunTool("identify -format '%m %wx%h\n' '" + pages + "'").Output), "TIFF 8x6");
 }
 
 TEST_F(BatchTest, QuarterTurnsAndFlipsEqualImageMagicks) {

@@ -557,7 +557,8 @@ TEST_F(FrameEditorTest, SaveAsGivesTheFileAGIFName) {
 
 // Saved over the GIF it loaded, the editor names what that would lose of it first: its comments
 // for the whole animation, the other frames and the comments for one frame saved over it. Cancel
-// and a cancelled offer of another name write nothing; No writes it.
+// and a cancelled offer of another name write nothing; No writes it, and after "Save as.." or
+// "Save frame" onto it that question is the only one asked of it (no overwrite question besides).
 TEST_F(FrameEditorTest, SavingOverTheLoadedFileAsksWhatItWouldLose) {
     if (!HaveTools({"gifsicle"})) GTEST_SKIP() << "needs gifsicle to give the GIF a comment";
     WriteGIF(gif_, 3, 100, 50, {10, 20, 30});
@@ -583,6 +584,27 @@ TEST_F(FrameEditorTest, SavingOverTheLoadedFileAsksWhatItWouldLose) {
     EXPECT_EQ(RunModal([this] { editor_->btnsave->Click(); }, [this] { dialogs_.Answer(mrNo); }), mrOk);
     EXPECT_EQ(GifsicleInfo(gif_).Sizes.size(), 3u);
     EXPECT_EQ(RunTool("gifsicle --info '" + gif_ + "'").Output.find("comment"), std::string::npos);
+
+    ASSERT_EQ(RunTool("gifsicle -b --comment hello '" + gif_ + "'").Status, 0);
+    ASSERT_TRUE(editor_->LoadFile(gif_));
+    dialogs_.Clear();
+    EXPECT_EQ(RunModal([this] { editor_->btnsaveas->Click(); }, [this] { dialogs_.Answer(mrOk, gif_).Answer(mrNo); }),
+              mrOk);
+    // The editor, the save dialog and the question.
+    ASSERT_EQ(dialogs_.Requests().size(), 3u);
+    EXPECT_EQ(dialogs_.Requests()[2].Text, UnkeptContentQuestion(gif_, {"comments"}, "the frame editor"));
+    EXPECT_EQ(GifsicleInfo(gif_).Sizes.size(), 3u);
+    EXPECT_EQ(RunTool("gifsicle --info '" + gif_ + "'").Output.find("comment"), std::string::npos);
+
+    ASSERT_TRUE(editor_->LoadFile(gif_));
+    ASSERT_EQ(View()->GetSelectedImage(), 0);
+    dialogs_.Clear();
+    dialogs_.Answer(mrOk, gif_).Answer(mrNo);
+    editor_->btnSaveFrame->Click();
+    ASSERT_EQ(dialogs_.Requests().size(), 2u);
+    EXPECT_EQ(dialogs_.Requests()[1].Text, UnkeptContentQuestion(gif_, {"2 more frames"}, "the frame editor"));
+    EXPECT_EQ(GifsicleInfo(gif_).Sizes.size(), 1u);
+    EXPECT_EQ(dialogs_.Pending(), 0u);
 }
 
 // Files that do not load leave an empty view and LoadFile false; a good file loads after them.

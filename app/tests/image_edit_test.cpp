@@ -336,14 +336,16 @@ TEST_F(ImageSaveTest, SaveAsAsksTheQualityAndTheOverwriteQuestionAndKeepsTheOldF
     frmMain->Settings.AdvancedSave = false;
     frmMain->Settings.UseDefaultJPEGComp = true;
 
-    // A name no writer takes: the error, nothing written, the state kept.
+    // A name no writer takes: the error saying why, nothing written, the state kept.
     dialogs_.Clear();
     dynamic_cast<TMenuItem*>(frmMain->FindComponent("mkNegative"))->Click();
     dialogs_.AnswerFiles(mrOk, {folder_ + "x.ico"});
     dialogs_.Answer(mrOk);
     frmMain->mkSaveAs->Click();
     EXPECT_EQ(dialogs_.Requests().back().Text,
-              "An error was encountered saving the file, " + folder_ + "x.ico!  Please ensure you have sufficient disk space.");
+              "An error was encountered saving the file, " + folder_ +
+                  "x.ico!  Pictures cannot be saved as .ico files: save it under a name ending in .gif, .jpg, .pcx, "
+                  ".png, .tga, .tif or .bmp (Save as..).");
     EXPECT_FALSE(FileExists(folder_ + "x.ico"));
     EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
     EXPECT_EQ(frmMain->CurrentFile.Name, "advanced.jpg");
@@ -759,8 +761,9 @@ TEST_F(ImageSaveTest, SavingOverAFileThatHoldsTransparencyAsksFirst) {
 // Every kind the window shows, holding each feature its reader sees, turned and saved over
 // itself: where its own kind's writer loses the feature, Save (Ctrl+S) and Save as onto it ask
 // first, naming what goes, and Cancel, or Yes and a cancelled offer of another name (the kind's
-// extension kept), leave the file's bytes as they were; where the writer keeps it, the file is saved without
-// a word and still holds it (exiftool and ImageMagick read it back).
+// extension kept), leave the file's bytes as they were; No to Save as onto it writes it, that
+// question the only one asked of it (no overwrite question besides); where the writer keeps it,
+// the file is saved without a word and still holds it (exiftool and ImageMagick read it back).
 TEST_F(ImageSaveTest, SavingOverItsOwnFileAsksForWhatTheWriterLosesAndKeepsTheRest) {
     Store(MainSettingsKey, {{"ImageFormat", "*.jpg;*.png;*.bmp;*.gif;*.tif;*.tga;#3#3#0#"}});
     const std::string icc = dir_ + "small.icc";
@@ -791,6 +794,9 @@ TEST_F(ImageSaveTest, SavingOverItsOwnFileAsksForWhatTheWriterLosesAndKeepsTheRe
         {"clear.png", clear + "PNG32:", {"transparent areas"}, "", ""},
         {"clear.bmp", clear + "BMP:", {"transparent areas"}, "", ""},
         {"clear.tga", clear + "TGA:", {"transparent areas"}, "", ""},
+        {"clear.tif", clear + "TIFF:", {"transparent areas"}, "", ""},
+        {"camera.png", one + "PNG:", {"camera data (Exif)"}, "", ""},
+        {"camera.tif", one + "TIFF:", {"camera data (Exif)"}, "", ""},
         {"profile.png", one + "-profile '" + icc + "' PNG:", {"a colour profile"}, "", ""},
         {"profile.tif", one + "-profile '" + icc + "' TIFF:", {"a colour profile"}, "", ""},
         {"comment.gif", one + "-set comment hello GIF:", {"comments"}, "", ""},
@@ -804,8 +810,11 @@ TEST_F(ImageSaveTest, SavingOverItsOwnFileAsksForWhatTheWriterLosesAndKeepsTheRe
     for (const auto& c : cases) {
         const std::string file = folder_ + c.Name;
         ASSERT_EQ(RunTool("convert " + c.Make + "'" + file + "'").Status, 0) << c.Name;
-        if (std::string(c.Name) == "camera.jpg") {
-            ASSERT_EQ(RunTool("exiftool -q -overwrite_original -Make=Phone '" + file + "'").Status, 0);
+        if (std::string(c.Name).rfind("camera.", 0) == 0) {
+            ASSERT_EQ(RunTool("exiftool -q -overwrite_original -Make=Phone '-DateTimeOriginal=2020:01:02 03:04:05' '" +
+                              file + "'")
+                          .Status,
+                      0);
         }
     }
     StartIn({});
@@ -852,8 +861,42 @@ TEST_F(ImageSaveTest, SavingOverItsOwnFileAsksForWhatTheWriterLosesAndKeepsTheRe
         EXPECT_FALSE(FileExists(offered));
         EXPECT_EQ(frmMain->CurrentFile.FullName, file);
         EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
-        frmMain->SetFileChanged(false);
+        dialogs_.Clear();
+        dialogs_.AnswerFiles(mrOk, {file}).Answer(mrNo);
+        frmMain->mkSaveAs->Click();
+        ASSERT_EQ(dialogs_.Requests().size(), 2u);
+        EXPECT_EQ(dialogs_.Requests()[1].Text, question);
+        EXPECT_EQ(RunTool("identify -format '%wx%h' '" + file + "'").Output, "6x8");
+        EXPECT_FALSE(frmMain->CurrentFile.FileHasChanged);
+        EXPECT_EQ(frmMain->CurrentFile.FullName, file);
     }
+}
+
+// A file no writer writes (an icon): Save (Ctrl+S) and Save as onto it say why it cannot be saved,
+// without first asking about what saving over it would lose, and the file stays as it was.
+TEST_F(ImageSaveTest, AFileNoWriterWritesSaysWhyWithoutAskingFirst) {
+    Store(MainSettingsKey, {{"ImageFormat", "*.jpg;*.png;*.ico;#3#3#0#"}});
+    const std::string icon = folder_ + "entries.ico";
+    ASSERT_EQ(RunTool("convert -size 16x16 xc:red xc:green xc:blue 'ICO:" + icon + "'").Status, 0);
+    const std::string original = Bytes(icon);
+    StartIn({});
+    Show("entries.ico");
+    frmMain->FileGrid->SetFocus();
+    uitest::PressKeyOnFocus(VK_OEM_COMMA, {ssAlt});
+    ASSERT_FALSE(UnwrittenNameText(icon).empty());
+    dialogs_.Clear();
+    dialogs_.Answer(mrOk);
+    uitest::PressKeyOnFocus('S', {ssCtrl});
+    ASSERT_EQ(dialogs_.Requests().size(), 1u);
+    EXPECT_EQ(dialogs_.Requests()[0].Text, SaveFileErrorText(icon, 0, UnwrittenNameText(icon)));
+    dialogs_.Clear();
+    dialogs_.AnswerFiles(mrOk, {icon}).Answer(mrOk);
+    frmMain->mkSaveAs->Click();
+    ASSERT_EQ(dialogs_.Requests().size(), 2u);
+    EXPECT_EQ(dialogs_.Requests()[1].Text, SavePromptErrorText(icon, 0, UnwrittenNameText(icon)));
+    EXPECT_EQ(Bytes(icon), original);
+    EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
+    frmMain->SetFileChanged(false);
 }
 
 TEST_F(ImageSaveTest, TheImageMenuShowsItsCommandsAndTheirKeysWork) {

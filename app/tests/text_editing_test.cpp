@@ -347,8 +347,8 @@ TEST_F(TextEditingTest, ATextWhoseFileHoldsATableIsNotSavedOverWithoutAsking) {
 }
 
 // The other ways of saving over the file ask the same question, and Cancel there writes nothing:
-// "Save As.." onto its own name (the overwrite question answered Yes), and leaving the changed
-// text for another file, answering Yes to saving it.
+// "Save As.." onto its own name (that question the only one asked of it: no overwrite question
+// besides), and leaving the changed text for another file, answering Yes to saving it.
 TEST_F(TextEditingTest, EveryWayOfSavingOverATableAsksFirst) {
     const std::string table = folder_ + "table.rtf";
     const std::string original =
@@ -364,8 +364,9 @@ TEST_F(TextEditingTest, EveryWayOfSavingOverATableAsksFirst) {
     const TWay ways[] = {
         {"Save As.. onto its own name",
          [&] {
-             dialogs_.Answer(mrOk, table).AnswerForm(mrYes).Answer(mrCancel);
+             dialogs_.Answer(mrOk, table).Answer(mrCancel);
              frmMain->mkSaveAs->Click();
+             EXPECT_EQ(dialogs_.Requests().size(), 2u);
          }},
         {"leaving it, Yes to saving",
          [&] {

@@ -207,6 +207,7 @@ void TImagoIO::BackgroundUnderTransparency() {
     FParams->PNGAlphaBackground = back;
     FParams->TGAAlphaBackground = back;
     FParams->PCXAlphaBackground = back;
+    FParams->TIFFAlphaBackground = back;
 }
 
 void TImagoIO::UpdateTarget() {

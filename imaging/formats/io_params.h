@@ -106,6 +106,8 @@ struct TIOReadingFields {
     TImgRGB TGAAlphaBackground{255, 255, 255};
     // ... and of a PCX file of four 8-bit planes (red, green, blue, alpha).
     TImgRGB PCXAlphaBackground{255, 255, 255};
+    // ... and of a TIFF page with an alpha sample (associated or not).
+    TImgRGB TIFFAlphaBackground{255, 255, 255};
     TTIFFLZWDecompress TIFFLZWDecompress = nullptr;
     TTIFFLZWCompress TIFFLZWCompress = nullptr;
     TGIFLZWDecompress GIFLZWDecompress = nullptr;
@@ -141,6 +143,8 @@ struct TIOReadingFields {
     X(Integer, FilePictures, 1)                                                                     \
     /* A colour profile (ICC). */                                                                   \
     X(bool, FileColourProfile, false)                                                               \
+    /* Camera data: a JPEG's Exif block, a PNG's Exif chunk, a TIFF's Exif or GPS directory. */     \
+    X(bool, FileExif, false)                                                                        \
     /* Comments or descriptions: a GIF's comment blocks, a JPEG's comment segments, a PNG's */      \
     /* texts a person writes (a comment, a title, an author ...), a TIFF's document name, */        \
     /* description or page name, a Targa file's identification, author or image name. */            \

@@ -597,6 +597,7 @@ void JPEGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
     const jpeg_saved_marker_ptr exif = ok ? ExifMarkerOf(info) : nullptr;
     const Integer orientation = exif ? ExifOrientation(exif->data, exif->data_length) : 1;
     if (exif) Params.JPEGExif.assign(exif->data, exif->data + exif->data_length);
+    Params.FileExif = exif != nullptr;
     // So is the colour profile; comments are not kept.
     if (ok) {
         bool profile = false;

@@ -41,9 +41,10 @@ struct TPngContext {
     // data whose stream ends wrongly (its Adler-32 check, data after its end).
     bool Damaged = false;
     std::exception_ptr Thrown;
-    // What the skipped chunks held: a colour profile, texts a person writes.
+    // What the skipped chunks held: a colour profile, texts a person writes, camera data.
     bool Profile = false;
     bool Comments = false;
+    bool Exif = false;
 };
 
 TPngContext* ContextOf(png_structp Png) { return static_cast<TPngContext*>(png_get_error_ptr(Png)); }
@@ -205,12 +206,16 @@ bool PersonsText(const png_byte* Data, size_t Length) {
 }
 
 // Notes what the skipped ancillary chunks a save would not keep hold as they pass: a colour
-// profile, texts a person writes. Every other chunk is left to the library (0).
+// profile, texts a person writes, Exif. Every other chunk is left to the library (0).
 int NoteSkippedChunk(png_structp Png, png_unknown_chunkp Chunk) {
     auto* ctx = static_cast<TPngContext*>(png_get_user_chunk_ptr(Png));
     const char* name = reinterpret_cast<const char*>(Chunk->name);
     if (std::memcmp(name, "iCCP", 4) == 0) {
         ctx->Profile = true;
+        return 1;
+    }
+    if (std::memcmp(name, "eXIf", 4) == 0) {
+        ctx->Exif = true;
         return 1;
     }
     if (std::memcmp(name, "tEXt", 4) == 0 || std::memcmp(name, "zTXt", 4) == 0 || std::memcmp(name, "iTXt", 4) == 0) {
@@ -221,8 +226,8 @@ int NoteSkippedChunk(png_structp Png, png_unknown_chunkp Chunk) {
 }
 
 // The reader keeps only the chunks it uses: every other ancillary chunk (text, profiles, Exif,
-// suggested palettes, unknown ones) is skipped as it is read (a profile or a person's text only
-// noted), each held at most kMaxChunkBytes whatever length it declares, so a short file cannot
+// suggested palettes, unknown ones) is skipped as it is read (a profile, a person's text or Exif
+// only noted), each held at most kMaxChunkBytes whatever length it declares, so a short file cannot
 // make the library allocate and clear a large buffer. Images larger than any bitmap a reader
 // makes fail at their header. Called inside PngGuard.
 void LimitReading(png_structp Png) {
@@ -310,6 +315,7 @@ void PNGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
     Params.FileTransparent = transparent && ParamsOnly;
     Params.FileColourProfile = ctx.Profile;
     Params.FileComments = ctx.Comments;
+    Params.FileExif = ctx.Exif;
     if (ParamsOnly) return;
 
     // Depth 1 without transparency stays 1-bit when it is black and white: grey, or a palette of
@@ -399,6 +405,7 @@ void PNGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
     // The chunks after the image data count too.
     Params.FileColourProfile = ctx.Profile;
     Params.FileComments = ctx.Comments;
+    Params.FileExif = ctx.Exif;
     // The library's errors: data that ends, or data it cannot decode; and the damage it warned of
     // and read past (the picture is then whole, but not to be trusted). The rows decoded before
     // stay; a picture of none is refused.

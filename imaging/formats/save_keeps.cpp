@@ -14,8 +14,8 @@ std::string MorePictures(const TIOPictureFields& P, Integer N) {
     return std::to_string(N) + " more " + kind + (N == 1 ? "" : "s");
 }
 
-// The writers keep only what the options they write with carry: the JPEG writer the file's Exif
-// block and a colour profile, the TIFF and Targa writers their own texts, the GIF writer the pixels
+// The writers keep only what the options they write with carry: the JPEG writer a JPEG's Exif
+// block (not the Exif of a PNG or TIFF, which no option carries) and a colour profile, the TIFF and Targa writers their own texts, the GIF writer the pixels
 // of exactly its transparent colour where that colour has a palette entry of its own.
 constexpr TFileFeature kFeatures[] = {
     {"more pictures", [](const TIOPictureFields& P) { return P.FilePictures > 1 ? P.FilePictures - 1 : 0; },
@@ -26,10 +26,10 @@ constexpr TFileFeature kFeatures[] = {
      [](const TIOPictureFields&, const TIOPictureFields& O, TBitmap* B, const TSaveWriting& W) {
          return W.FileType == ioGIF && GIFWritesTransparency(B, O);
      }},
-    {"Exif", [](const TIOPictureFields& P) { return Flag(!P.JPEGExif.empty()); },
+    {"Exif", [](const TIOPictureFields& P) { return Flag(P.FileExif); },
      [](const TIOPictureFields&, Integer) { return std::string("camera data (Exif)"); },
      [](const TIOPictureFields& R, const TIOPictureFields& O, TBitmap*, const TSaveWriting& W) {
-         return W.FileType == ioJPEG && O.JPEGExif == R.JPEGExif;
+         return W.FileType == ioJPEG && !R.JPEGExif.empty() && O.JPEGExif == R.JPEGExif;
      }},
     {"colour profile", [](const TIOPictureFields& P) { return Flag(P.FileColourProfile); },
      [](const TIOPictureFields&, Integer) { return std::string("a colour profile"); },

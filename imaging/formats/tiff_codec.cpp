@@ -52,8 +52,11 @@ enum : Word {
     tagColorMap = 320,
     tagTileWidth = 322,
     tagTileLength = 323,
+    tagExtraSamples = 338,
     tagSampleFormat = 339,
+    tagExifIFD = 34665,
     tagICCProfile = 34675,
+    tagGPSIFD = 34853,
 };
 
 enum : Word { ftByte = 1, ftAscii = 2, ftShort = 3, ftLong = 4, ftRational = 5, ftLong8 = 16, ftSLong8 = 17, ftIfd8 = 18 };
@@ -230,6 +233,11 @@ struct TTiffVars {
     std::vector<UInt64> ColorMap;  // 3 x 2^bits values when present
     bool HasColorMap = false;
     bool HasICCProfile = false;
+    // What the first sample past the colours holds (ExtraSamples): 0 nothing said, 1 alpha the
+    // colours are already multiplied by (associated), 2 alpha they are not (unassociated).
+    Integer ExtraSample = 0;
+    // Camera data: an Exif or GPS directory.
+    bool HasExif = false;
     bool CountTooLarge = false;  // an entry read declares more values than the whole file holds
 };
 
@@ -288,9 +296,15 @@ TTiffVars ReadVars(TTiffFile& File, const std::vector<TEntry>& Entries) {
             v.ColorMap = r.Numbers(e, 3 * 65536);
             v.HasColorMap = true;
             break;
+        case tagExtraSamples: v.ExtraSample = Integer(std::min<UInt64>(r.Number(e, 0), 65535)); break;
         case tagICCProfile:
             v.HasICCProfile = e.Count > 0;
             read = false;  // never read: only its presence counts
+            break;
+        case tagExifIFD:
+        case tagGPSIFD:
+            v.HasExif = e.Count > 0;
+            read = false;  // never followed: only its presence counts
             break;
         default: read = false; break;
         }
@@ -552,6 +566,7 @@ public:
     TRowConverter(const TTiffVars& V, bool BigEndian) : FVars(V), FBigEndian(BigEndian) {
         FFax = IsFaxCompression(V.Compression);
         FLookAtDarra = V.Software.compare(0, 15, "Look@Darra v1.1") == 0;
+        FAlphaSample = AlphaSampleOf(V);
         if (V.Photometric == phPalette) FPalette = V.HasColorMap ? PaletteOf(V) : GreyRamp(V.Bits);
         // A 1-bit palette page stays 1-bit only for a map of black and white.
         FMono = V.Bits == 1 && V.Samples == 1;
@@ -567,6 +582,15 @@ public:
     }
 
     bool Mono() const { return FMono; }
+
+    // The sample of a pixel that holds its alpha: the first past its colours, where the file says
+    // that it is alpha; -1 for none.
+    static Integer AlphaSampleOf(const TTiffVars& V) {
+        if (V.ExtraSample != 1 && V.ExtraSample != 2) return -1;
+        const Integer ph = V.Photometric;
+        const Integer colours = ph == phRGB || ph == phCIELab ? 3 : ph == phCMYK ? 4 : 1;
+        return V.Samples > colours ? colours : -1;
+    }
 
     // Bytes of one unpacked sample row for a row of Width pixels of Samples samples.
     Int64 UnpackedLength(Integer Samples) const {
@@ -635,8 +659,16 @@ public:
                (ph == phCMYK && s == 4 && (bits == 8 || bits == 16)) || (ph == phCIELab && s == 3 && bits == 8);
     }
 
-    // Converts an unpacked chunky row into bitmap row Dest (a layout Converts answers for).
-    void Convert(const Byte* Row, void* Dest) const {
+    // Converts an unpacked chunky row into bitmap row Dest (a layout Converts answers for), each
+    // pixel laid over Back by its alpha where the page has one; true when a pixel of the row is not
+    // opaque.
+    bool Convert(const Byte* Row, void* Dest, const TImgRGB& Back) const {
+        ConvertColours(Row, Dest);
+        return FAlphaSample >= 0 && !FMono && LayOver(Row, static_cast<TImgRGB*>(Dest), Back);
+    }
+
+private:
+    void ConvertColours(const Byte* Row, void* Dest) const {
         const TTiffVars& v = FVars;
         const Integer w = Integer(v.Width);
         const Integer s = v.Samples, bits = v.Bits;
@@ -667,7 +699,7 @@ public:
                 rgb[x] = ImgRGB(DibWidenChannel(p >> 10, 5), DibWidenChannel(p >> 5, 5), DibWidenChannel(p, 5));
             }
         } else if (ph == phPalette && s >= 1 && bits <= 8) {
-            // The index is the first sample of a pixel; extra samples (alpha) are passed over.
+            // The index is the first sample of a pixel; an alpha sample is laid over afterwards.
             for (Integer x = 0; x < w; ++x, Row += s) rgb[x] = Row[0] < FPalette.size() ? FPalette[Row[0]] : TImgRGB{};
         } else if (grey && s == 1 && (bits == 8 || bits == 4 || bits == 2)) {
             for (Integer x = 0; x < w; ++x) {
@@ -701,7 +733,26 @@ public:
         }
     }
 
-private:
+    // Lays the converted pixels of Row over Back by their alpha samples (16-bit ones by their high
+    // byte); true when one of them is not opaque. Associated alpha has already weighted the colours.
+    bool LayOver(const Byte* Row, TImgRGB* Pixels, const TImgRGB& Back) const {
+        const Integer s = FVars.Samples, bits = FVars.Bits;
+        const Cardinal top = (1u << std::clamp(bits, 1, 16)) - 1;
+        const bool associated = FVars.ExtraSample == 1;
+        auto add = [](Byte C, Byte A, Byte B) { return Byte(std::min(255, C + (B * (255 - A) + 127) / 255)); };
+        bool clear = false;
+        for (Int64 x = 0; x < FVars.Width; ++x) {
+            const Int64 i = x * s + FAlphaSample;
+            const Byte a = bits == 16 ? Row[2 * i + 1] : Unpacks() ? Byte(Row[i] * 255u / top) : Row[i];
+            if (a == 255) continue;
+            clear = true;
+            TImgRGB& p = Pixels[x];
+            p = associated ? TImgRGB{add(p.b, a, Back.b), add(p.g, a, Back.g), add(p.r, a, Back.r)}
+                           : ImgOver(p, a, Back);
+        }
+        return clear;
+    }
+
     // Samples other than 8 and 16 bits become one byte each, except the 1-bit rows of a 1-bit
     // bitmap (fax rows of a palette page of two colours included).
     bool Unpacks() const { return FVars.Bits < 8 && !FMono; }
@@ -722,6 +773,7 @@ private:
     bool FMono = false;
     bool FPaletteInvert = false;
     bool FLookAtDarra = false;
+    Integer FAlphaSample = -1;
     std::vector<TImgRGB> FPalette;
 };
 
@@ -913,6 +965,10 @@ void DecodePage(TBitmap* Bitmap, TTiffFile& file, Int64 Directory, TIOParamsVals
     p.TIFFPageNumber = v.PageNumber;
     p.TIFFTotalPages = v.TotalPages;
     p.FileColourProfile = v.HasICCProfile;
+    p.FileExif = v.HasExif;
+    // What the alpha leaves transparent a save of the picture does not keep: reading the pixels,
+    // those it leaves not opaque tell (below).
+    p.FileTransparent = TRowConverter::AlphaSampleOf(v) >= 0 && ParamsOnly;
     p.FileComments = !v.DocumentName.empty() || !v.ImageDescription.empty() || !v.PageName.empty();
     if (v.HasColorMap)
         p.Palette = PaletteOf(v);
@@ -1037,7 +1093,8 @@ void DecodePage(TBitmap* Bitmap, TTiffFile& file, Int64 Directory, TIOParamsVals
                 convert.Unpack(raw.data(), unpacked.data(), rowSamples);
                 row = unpacked.data();
             }
-            convert.Convert(row, Bitmap->ScanLine(Integer(first + r)));
+            if (convert.Convert(row, Bitmap->ScanLine(Integer(first + r)), p.TIFFAlphaBackground))
+                p.FileTransparent = true;
             Progress.Step();
             if (Progress.IsAborting()) return;
         }

@@ -41,6 +41,11 @@ TEST(FileTransparency, EveryReaderOfAlphaSaysItsFileHoldsTransparency) {
         {"clear.tga", clear + "TGA:", true},
         {"opaque.tga", opaque + "-type TrueColor TGA:", false},
         {pcx, "", true},
+        // Alpha samples, unassociated (ImageMagick's own) and associated, of 8 and 16 bits.
+        {"clear.tif", clear + "-depth 8 TIFF:", true},
+        {"clear-associated.tif", clear + "-define tiff:alpha=associated TIFF:", true},
+        {"clear16.tif", clear + "-depth 16 TIFF:", true},
+        {"opaque-alpha.tif", opaque + "-alpha set TIFF:", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -594,8 +594,10 @@ TEST_F(ImagoIOTest, BackgroundsFromGIFAndPNG) {
     TMemoryStream png;
     IO->LoadFromStreamPNG(&png);
     EXPECT_EQ(IO->GetBackground(), MakeColorRGB(40, 50, 60));
-    for (TImgRGB TIOReadingFields::*background : {&TIOParamsFields::BMPBackground, &TIOParamsFields::ICOBackground,
-                             &TIOParamsFields::CURBackground, &TIOParamsFields::TGAAlphaBackground})
+    for (TImgRGB TIOReadingFields::*background :
+         {&TIOParamsFields::BMPBackground, &TIOParamsFields::ICOBackground, &TIOParamsFields::CURBackground,
+          &TIOParamsFields::TGAAlphaBackground, &TIOParamsFields::PCXAlphaBackground,
+          &TIOParamsFields::TIFFAlphaBackground})
         EXPECT_EQ(Params().*background, ImgRGB(40, 50, 60));
 }
 

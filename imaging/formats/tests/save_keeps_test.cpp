@@ -2,7 +2,7 @@
 // feature they report, a file holding it (made by ImageMagick, exiftool or our writers) is read,
 // then written by every writer; the rule's answer (kept, or named in the question before the file
 // is written over) must be what the written file holds, read back by the project and by
-// ImageMagick.
+// ImageMagick (exiftool for Exif).
 
 #include <gtest/gtest.h>
 
@@ -68,7 +68,7 @@ std::string SmallProfile() {
     return p;
 }
 
-// Whether ImageMagick finds the feature in File.
+// Whether ImageMagick (exiftool for Exif) finds the feature in File.
 bool OutsideReaderFinds(const std::string& Feature, const std::string& File) {
     const std::string q = "'" + File + "'";
     auto run = [](const std::string& Command) { return testtools::RunTool(Command).Output; };
@@ -78,7 +78,8 @@ bool OutsideReaderFinds(const std::string& Feature, const std::string& File) {
         std::transform(opaque.begin(), opaque.end(), opaque.begin(), ::tolower);
         return opaque.rfind("false", 0) == 0;
     }
-    if (Feature == "Exif") return run("identify -format '%[exif:*]' " + q).find("exif:") != std::string::npos;
+    // ImageMagick 6 does not read a PNG's Exif chunk; exiftool reads every kind's.
+    if (Feature == "Exif") return run("exiftool -s3 -DateTimeOriginal " + q).find("2020:01:02") != std::string::npos;
     if (Feature == "colour profile") return run("identify -verbose " + q).find("Profile-icc") != std::string::npos;
     if (Feature == "comments") return run("identify -format '%c' '" + File + "[0]'").find("hello") != std::string::npos;
     ADD_FAILURE() << "no outside check for " << Feature;
@@ -117,7 +118,12 @@ TEST_F(SaveKeeps, EveryFeatureEveryReaderSeesIsKeptByTheWriterOrNamed) {
         {"clear.tga", "convert " + clear + "TGA:", "transparency", ioTGA},
         {"clear.ico", "convert " + clear + "ICO:", "transparency", ioICO},
         {pcx, "", "transparency", ioPCX},
+        // Alpha the colours are not multiplied by (ImageMagick's own), and alpha they are.
+        {"clear.tif", "convert " + clear + "TIFF:", "transparency", ioTIFF},
+        {"clear-associated.tif", "convert " + clear + "-define tiff:alpha=associated TIFF:", "transparency", ioTIFF},
         {"camera.jpg", "convert -size 6x4 xc:red JPEG:", "Exif", ioJPEG},
+        {"camera.png", "convert -size 6x4 xc:red PNG:", "Exif", ioPNG},
+        {"camera.tif", "convert -size 6x4 xc:red TIFF:", "Exif", ioTIFF},
         {"profile.jpg", "convert " + profiled + "JPEG:", "colour profile", ioJPEG},
         {"profile.png", "convert " + profiled + "PNG:", "colour profile", ioPNG},
         {"profile.tif", "convert " + profiled + "TIFF:", "colour profile", ioTIFF},
@@ -143,7 +149,9 @@ TEST_F(SaveKeeps, EveryFeatureEveryReaderSeesIsKeptByTheWriterOrNamed) {
         // Every file but the one we made is made in the temporary folder.
         const std::string file = c.Name == pcx ? pcx : Path(c.Name);
         if (!c.Make.empty()) Run(c.Make + "'" + file + "'");
-        if (c.Name == "camera.jpg") Run("exiftool -q -overwrite_original -Make=Phone '" + file + "'");
+        // A JPEG's Exif segment, a PNG's Exif chunk, a TIFF's Exif directory.
+        if (c.Name.rfind("camera.", 0) == 0)
+            Run("exiftool -q -overwrite_original -Make=Phone '-DateTimeOriginal=2020:01:02 03:04:05' '" + file + "'");
         if (c.Name == "entries.cur") {
             // The icons' directory with the cursor's type.
             Run("convert " + three + "ICO:'" + file + "'");

@@ -178,6 +178,12 @@ TEST(TIFFCodec, ToolMadeFilesEqualImageMagickOrAreRefused) {
         {"rgb8_planes", "-depth 8 -interlace plane", 2, 3, 8, true, false},
         {"rgb16", "-depth 16", 2, 3, 16, true, false},
         {"rgba16", "-alpha set -depth 16", 2, 4, 16, true, false},
+        // Alpha from clear to nearly opaque across the picture, laid over white as ImageMagick
+        // lays it, also where the colours are multiplied by it (associated).
+        {"rgba8_clear", "-alpha set -channel A -fx i/w +channel -depth 8", 2, 4, 8, true, false},
+        {"rgba8_associated", "-alpha set -channel A -fx i/w +channel -depth 8 -define tiff:alpha=associated", 2, 4, 8,
+         true, false},
+        {"rgba16_clear", "-alpha set -channel A -fx i/w +channel -depth 16", 2, 4, 16, true, false},
         {"grey8", "-colorspace gray -depth 8", 1, 1, 8, true, false},
         {"grey8_white", "-colorspace gray -depth 8 -define quantum:polarity=min-is-white", 0, 1, 8, true, false},
         {"grey4", "-colorspace gray -depth 4", 1, 1, 4, true, false},
