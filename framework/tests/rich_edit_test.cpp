@@ -673,8 +673,13 @@ TEST_F(RichEditTest, AChangeJoiningAPieceToItsNeighbourKeepsEveryParagraphBreak)
         if (c.Text.size() < 64 * 1024) {
             ASSERT_FALSE(TRichEditBackend::Filling(Rich));
         } else {
-            // A step or two in: the range is shown, the rest still to come.
-            for (int i = 0; i < 1000 && !TRichEditBackend::ShowingPart(Rich); ++i) Application->ProcessMessage();
+            // Steps in until the range is shown (into the paragraph's second piece), the rest still
+            // to come. (How much a step adds follows the pace the machine gives it.)
+            auto rangeShown = [&] {
+                return TRichEditBackend::ShowingPart(Rich) && TRichEditBackend::PieceStarts(Rich).size() >= 2;
+            };
+            for (int i = 0; i < 100000 && TRichEditBackend::Filling(Rich) && !rangeShown(); ++i)
+                Application->ProcessMessage();
             ASSERT_TRUE(TRichEditBackend::ShowingPart(Rich));
         }
         ASSERT_GE(TRichEditBackend::PieceStarts(Rich).size(), 2u);
