@@ -101,9 +101,11 @@ size_t LengthOf(uint8_t Kind, uint8_t Jitter) {
 // One control for every input, empty at the start of each.
 class TCheckedEdit {
 public:
+    // The control lies below the form's client area: shown, focused, sized and laid out as on
+    // screen, while nothing of it is ever painted (what is checked is its text, not its pixels).
     explicit TCheckedEdit(TForm* Form) : Rich(new TRichEdit(Form)) {
         Rich->SetParent(Form);
-        Rich->SetBounds(0, 0, 300, 200);
+        Rich->SetBounds(0, Form->GetClientHeight() + 100, 300, 200);
         Rich->SetFocus();
     }
     void Empty() {
