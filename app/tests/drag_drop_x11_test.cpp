@@ -30,7 +30,7 @@ TEST(DragDropOnX11, TheFileListDragsToAndTakesFromAFileManager) {
     for (const char* tool : {"xvfb-run", "xdotool"})
         if (!x11check::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
     if (!gtkpeer::Available()) GTEST_SKIP() << "python3-gi with GTK 3 is not installed";
-    x11check::RunChildOnDisplay("DragDropX11", kChildVariable);
+    x11check::RunChildOnDisplay("DragDropX11", kChildVariable, false, "1024x768x24", gtkpeer::kDragLog);
 }
 
 // Runs on the virtual display (1024 x 768) only.

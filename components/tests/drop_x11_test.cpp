@@ -42,7 +42,7 @@ TEST(DropOnX11, FilesTravelBothWaysWithAGtkProgramAndThroughTheClipboard) {
     for (const char* tool : {"xvfb-run", "xdotool", "xclip"})
         if (!x11check::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
     if (!gtkpeer::Available()) GTEST_SKIP() << "python3-gi with GTK 3 is not installed";
-    x11check::RunChildOnDisplay("DropX11", kChildVariable);
+    x11check::RunChildOnDisplay("DropX11", kChildVariable, false, "1024x768x24", gtkpeer::kDragLog);
 }
 
 // Runs on the virtual display (1024 x 768) only.
@@ -147,7 +147,7 @@ TEST(DropOnX11, FilesWhoseListCannotBeReadWhenTheDragComesAreTakenOnceItCanBe) {
     for (const char* tool : {"xvfb-run", "xdotool"})
         if (!x11check::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
     if (!HaveXlib()) GTEST_SKIP() << "python3-xlib is not installed";
-    x11check::RunChildOnDisplay("LateSelectionDropX11", kLateChildVariable);
+    x11check::RunChildOnDisplay("LateSelectionDropX11", kLateChildVariable, false, "1024x768x24", gtkpeer::kDragLog);
 }
 
 // Runs on the virtual display (1024 x 768) only. The other program points at the window before

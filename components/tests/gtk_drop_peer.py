@@ -6,10 +6,16 @@
 #   gtk_drop_peer.py source X Y FILE.. offers FILE.. to drag (copy, move or link); prints
 #                                      "TAKEN" once a target has answered the drag with an action,
 #                                      "ACTION <action>" each time the answer's action changes,
-#                                      "DONE <action>" when the drag has ended, and quits
+#                                      "DONE <action>" when the drag has ended, and quits; on the
+#                                      way "PRESS" when the button went down on it, "BEGIN" when its
+#                                      drag began, "TO <X id> <protocol>" each time the window its
+#                                      drag points at changes ("TO none" off every window), and
+#                                      "FAILED <result>" when its drag failed
 # The window is 200 x 200 at (X, Y); once the X server shows it, "WINDOW <its X id>" and "READY"
 # are printed. A line that tells what it sent is printed once that has reached the X server. It
-# quits on its own after 60 seconds.
+# quits on its own after 200 seconds: longer than every wait of the checks that run it
+# (components/tests/gtk_peer.h), so that on a busy machine it does not leave in the middle of a
+# drag the check still waits for.
 import sys
 
 import gi
@@ -92,8 +98,31 @@ def main():
                 say("TAKEN")
             say("ACTION " + action_name(action))
 
+        pointed = []
+
+        def watch(context):
+            window = context.get_dest_window()
+            now = "none" if window is None else "0x%x %s" % (window.get_xid(), context.get_protocol().value_nick)
+            if pointed != [now]:
+                pointed[:] = [now]
+                say("TO " + now)
+            return True
+
         def begin(widget, context):
+            say("BEGIN")
             context.connect("action-changed", changed)
+            GLib.timeout_add(100, watch, context)
+
+        def pressed(widget, event):
+            say("PRESS")
+            return False
+
+        def failed(widget, context, result):
+            say("FAILED " + result.value_nick)
+            return False
+
+        area.connect("button-press-event", pressed)
+        area.connect("drag-failed", failed)
 
         def end(widget, context):
             say("DONE " + action_name(context.get_selected_action()))
@@ -112,7 +141,7 @@ def main():
 
     window.connect("map-event", mapped)
     window.show_all()
-    GLib.timeout_add_seconds(60, Gtk.main_quit)
+    GLib.timeout_add_seconds(200, Gtk.main_quit)
     Gtk.main()
 
 

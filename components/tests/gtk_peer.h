@@ -81,6 +81,14 @@ inline std::string Quoted(const std::string& S) {
     return q + "'";
 }
 
+// The X drag and drop log of the program's toolkit, for the environment of a check's child: what
+// the program was offered and answered is then in the output of a check that fails.
+inline const char* const kDragLog = "QT_LOGGING_RULES=qt.qpa.xdnd=true";
+
+// The peer ends on its own after kPeerSeconds (gtk_drop_peer.py), longer than a check waits for it
+// in all: its window (20 s), the pointer over it (uitest::WaitUntil's 30 s), the drag and the end.
+inline constexpr int kPeerSeconds = 200;
+
 inline std::string Peer() {
     const char* source = std::getenv("LUMORA_TEST_SOURCE_DIR");
     return std::string("/usr/bin/python3 ") + (source ? source : ".") + "/components/tests/gtk_drop_peer.py";
@@ -102,6 +110,7 @@ public:
     static constexpr int kReleaseSeconds = 20;
     // What a test waits for the drag: its steps, and the release after them.
     static constexpr int kMilliseconds = (kSeconds + kReleaseSeconds + 10) * 1000;
+    static_assert(kPeerSeconds > 20 + 30 + kMilliseconds / 1000 + 30);
 
     TDrag(TPoint From, TPoint To, std::function<bool()> Answered)
         : FThread([this, From, To, Answered] { Run(From, To, Answered); }) {}
