@@ -353,6 +353,9 @@ void TfrmMain::setnextGIFDELAY() {
 
 void TfrmMain::GIFTimerTimer(TObject* Sender) {
     GIFTimer->SetEnabled(false);
+    // A frame the user changed (turned, cropped, filtered) is what a save writes: the animation
+    // stops on it, never to show the next frame over the change.
+    if (CurrentFileChanged()) return;
     try {
         if (!imgimageio || GIFFrameCount <= 0) throw Exception("No animation");
         if (++GIFFrameIndex >= GIFFrameCount) GIFFrameIndex = 0;

@@ -15,8 +15,10 @@
 #include "dialogs/warning.h"
 #include "framework/graphics.h"
 #include "framework/menus.h"
+#include "framework/messages.h"
 #include "framework/sysutils.h"
 #include "framework/testing/tool_run.h"
+#include "framework/testing/ui_test.h"
 #include "framework/timer.h"
 #include "imaging/formats/imago_io.h"
 #include "imaging/formats/tests/gif_test_support.h"
@@ -177,4 +179,32 @@ TEST_F(GIFViewTest, TheHintNamesACommandThatIsThere) {
         EXPECT_NE(text.find(place), std::string::npos) << text;
         EXPECT_EQ(LowerCase(text).find("button"), std::string::npos) << text;
     }
+}
+
+// A frame the user changed stays shown: the animation's next step does not draw the next frame
+// over the change (which a save would then write instead), and the animation stops on it. A
+// frame turned with Alt+comma, as a user turns it.
+TEST_F(GIFViewTest, AChangedFrameStaysAndTheAnimationStopsOnIt) {
+    giftest::TGifBuilder gif("GIF89a", 3, 2, 1, {{255, 0, 0}, {0, 0, 255}});
+    for (int i = 0; i < 3; ++i) gif.Control(4, 10, 0).Image(0, 0, 3, 2, std::vector<Byte>(6, Byte(i % 2)), 1);
+    gif.Trailer();
+    Make(folder_ + "three.gif", gif.Text());
+    StartHere();
+    ASSERT_EQ(Show("three.gif"), 100);
+    ASSERT_EQ(frmMain->GIFFrameCount, 3);
+    // Unchanged, it plays: the next frame is blue.
+    ASSERT_EQ(Tick(), std::make_pair(Integer(1), Integer(100)));
+    ASSERT_EQ(Px(frmMain->imgimage->GetBitmap(), 1, 1), ImgRGB(0, 0, 255));
+    frmMain->FileGrid->SetFocus();
+    uitest::PressKeyOnFocus(VK_OEM_COMMA, {ssAlt});
+    ASSERT_TRUE(frmMain->CurrentFile.FileHasChanged);
+    TBitmap* shown = frmMain->imgimage->GetBitmap();
+    ASSERT_EQ(std::make_pair(shown->GetWidth(), shown->GetHeight()), std::make_pair(Integer(2), Integer(3)));
+    // The step the timer was set for comes: the turned blue frame stays, and no step follows.
+    frmMain->GIFTimer->SetEnabled(true);
+    EXPECT_EQ(Tick(), std::make_pair(Integer(1), Integer(-1)));
+    shown = frmMain->imgimage->GetBitmap();
+    EXPECT_EQ(std::make_pair(shown->GetWidth(), shown->GetHeight()), std::make_pair(Integer(2), Integer(3)));
+    EXPECT_EQ(Px(shown, 1, 1), ImgRGB(0, 0, 255));
+    EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
 }
