@@ -117,15 +117,13 @@ TEST_F(OrientationX11, ChildOnTheDisplay) {
     Store(MainSettingsKey,
           {{"ImageStretch", "False"}, {"ImageShrink", "True"}, {"TipsOnStart", "False"}, {"GetStarted", "False"}});
     StartListing(folder);
-    const std::string shot = dir_ + "screen.png";
     for (int i = 0; i < 16; ++i) {
         const int o = i % 8 + 1;
         const std::string photo = folder + "photo" + std::to_string(o) + (i < 8 ? ".jpg" : ".tif");
         SCOPED_TRACE(photo);
-        const std::string upright = dir_ + "upright" + std::to_string(o) + ".png";
-        ASSERT_EQ(RunTool("convert " + Quote(photo) + " -auto-orient " + Quote(upright)).Status, 0);
+        // (One outside command a picture, each bounded: on a busy machine each costs seconds.)
         oracle::TImage theirs;
-        ASSERT_TRUE(oracle::RunPNM("convert " + Quote(upright) + " -depth 8 ppm:-", theirs));
+        ASSERT_TRUE(oracle::RunPNM("timeout 120 convert " + Quote(photo) + " -auto-orient -depth 8 ppm:-", theirs));
         const TQuarters expected = FindQuarters(theirs);
         ASSERT_TRUE(expected.Seen());
 
@@ -140,9 +138,7 @@ TEST_F(OrientationX11, ChildOnTheDisplay) {
             [&] {
                 uitest::ProcessEvents();
                 oracle::TImage screen;
-                if (RunTool("import -window root " + Quote(shot) + " 2>&1").Status != 0 ||
-                    !oracle::RunPNM("convert " + Quote(shot) + " -depth 8 ppm:-", screen))
-                    return false;
+                if (!oracle::RunPNM("timeout 120 import -window root -depth 8 ppm:-", screen)) return false;
                 seen = FindQuarters(screen, {at.X, at.Y, at.X + view->GetWidth(), at.Y + view->GetHeight()});
                 return seen.Seen() && seen.Layout() == expected.Layout();
             },
