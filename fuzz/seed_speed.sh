@@ -1,11 +1,14 @@
 #!/bin/sh
 # How fast each fuzz target runs its seed folder on one core. Each target runs its seeds (libFuzzer's
-# -runs on files) once, then RUNS times each, in two processes; the processor time (user and
-# system) the second took beyond the first, over the inputs it ran beyond the first, gives one line
-# per target
+# -runs on files) RUNS times each, then twice as often, in two processes; the processor time (user
+# and system) the second took beyond the first, over the inputs it ran beyond the first, gives one
+# line per target
 #   "fuzz_NAME: N inputs/s on its K seeds (at least 500) met".
-# Processor time, not wall time, so that other work on a busy machine does not count; what a
-# process does once (starting the toolkit, the leak check at exit) is the same in both runs.
+# Processor time, not wall time, so that other work on a busy machine does not count. What a
+# process does once is the same in both runs and so drops out: starting the toolkit, the leak check
+# at exit, and the sanitizer's first touch of the memory it keeps freed blocks in (its quarantine
+# fills over the first runs of a target that allocates much, on pages new to the process, which
+# later runs reuse); that is why the first run is not a single one.
 # Usage: fuzz/seed_speed.sh [BUILD_BIN [TARGET...]]  (default build-fuzz/bin and every target);
 # the exit status is 1 when a target runs fewer than 500 inputs a second.
 cd "$(dirname "$0")/.." || exit 1
@@ -13,6 +16,7 @@ BIN=${1:-build-fuzz/bin}
 [ $# -gt 0 ] && shift
 TARGETS=${*:-$(ls fuzz/corpus)}
 RUNS=${RUNS:-200}
+TRIES=${TRIES:-5}
 # The sanitizers' settings of the test runs (cmake/Lumora.cmake).
 export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=intercept_tls_get_addr=0 LSAN_OPTIONS=suppressions=.ci/lsan.supp
 
@@ -30,19 +34,26 @@ status=0
 for target in $TARGETS; do
     seeds=$(find "fuzz/corpus/$target" -type f | sort)
     count=$(echo "$seeds" | wc -l)
-    once=$(cpu_seconds 1)
     runs=$RUNS
-    many=$(cpu_seconds "$runs")
     # A target too quick for the clock's hundredths runs its seeds ten times as often, until the
     # difference is a tenth of a second.
-    while [ "$runs" -lt 1000000 ] && awk -v a="$once" -v b="$many" 'BEGIN { exit !(b - a < 0.1) }'; do
+    while :; do
+        once=$(cpu_seconds "$runs")
+        many=$(cpu_seconds $((runs * 2)))
+        [ "$runs" -lt 1000000 ] && awk -v a="$once" -v b="$many" 'BEGIN { exit !(b - a < 0.1) }' || break
         runs=$((runs * 10))
-        many=$(cpu_seconds "$runs")
     done
-    awk -v n="$count" -v r="$runs" -v a="$once" -v b="$many" -v t="$target" 'BEGIN {
-        rate = b > a ? n * (r - 1) / (b - a) : 0
-        printf "fuzz_%s: %.0f inputs/s on its %d seeds (at least 500) %s\n", t, rate, n, (rate >= 500 ? "met" : "NOT met")
-        exit (rate >= 500 ? 0 : 1)
+    # The middle of TRIES such pairs: on a virtual machine whose host is busy, the time the host
+    # takes the processor away is counted to whatever runs, and one run of the same program at idle
+    # can take half as long again as the one before.
+    rates="$once $many"
+    for _ in $(seq 2 "$TRIES"); do rates="$rates $(cpu_seconds "$runs") $(cpu_seconds $((runs * 2)))"; done
+    echo "$rates" | awk -v n="$count" -v r="$runs" '{
+        for (i = 1; i < NF; i += 2) print ($(i + 1) > $i ? n * r / ($(i + 1) - $i) : 0)
+    }' | sort -g | awk -v n="$count" -v t="$target" '{ rate[NR] = $1 } END {
+        m = rate[int((NR + 1) / 2)]
+        printf "fuzz_%s: %.0f inputs/s on its %d seeds (at least 500) %s\n", t, m, n, (m >= 500 ? "met" : "NOT met")
+        exit (m >= 500 ? 0 : 1)
     }' || status=1
 done
 exit $status
