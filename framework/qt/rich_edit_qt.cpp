@@ -115,10 +115,10 @@ public:
     }
     TRichEdit* FEdit;
     int Guard = 0;
-    // Of the document shown, or of the one being put together for it (Tracked): whether it may
-    // hold characters of two UTF-16 units, and the positions (UTF-16 units) where a block that
-    // continues a paragraph starts, in order.
-    bool Astral = false;
+    // Of the document shown, or of the one being put together for it (Tracked), in order: the
+    // positions (UTF-16 units) where a character of two units starts, and where a block that
+    // continues a paragraph starts.
+    std::vector<int> Pairs;
     std::vector<int> Pieces;
     // Whether its blocks keep their shaped text (kKeepGlyphsChars).
     bool KeepGlyphs = true;
@@ -247,14 +247,15 @@ struct GuardScope {
     ~GuardScope() { --Count; }
 };
 
-// Characters of the widget's text (a block break one) before a position (UTF-16 units).
+// Characters of the widget's text (a block break one) before a position (UTF-16 units), one the
+// position splits included.
 Integer UnitsToPoints(RichText* T, int Units) {
-    if (!T->Astral) return Integer(Units);
-    const QString s = T->document()->toRawText();
-    Integer c = 0;
-    for (int i = 0; i < Units && i < s.size(); ++c) i += (s.at(i).isHighSurrogate() && i + 1 < s.size()) ? 2 : 1;
-    return c;
+    const std::vector<int>& q = T->Pairs;
+    const int units = std::min(Units, T->document()->characterCount() - 1);
+    return Integer(units) - Integer(std::upper_bound(q.begin(), q.end(), units - 2) - q.begin());
 }
+
+Integer ToChars(RichText* T, int Units);
 
 // Display characters to positions of the widget's document (UTF-16 units), and back: the break
 // in front of a piece (the unit before its start) is no display character. Where a piece starts,
@@ -262,7 +263,7 @@ Integer UnitsToPoints(RichText* T, int Units) {
 // a range that stops there).
 int ToUnits(RichText* T, Integer Chars, bool AtEnd = false) {
     const std::vector<int>& p = T->Pieces;
-    if (!T->Astral) {
+    if (T->Pairs.empty()) {
         // The break in front of Pieces[i] is at display position Pieces[i] - 1 - i.
         size_t lo = 0, hi = p.size();
         while (lo < hi) {
@@ -275,29 +276,27 @@ int ToUnits(RichText* T, Integer Chars, bool AtEnd = false) {
         }
         return int(Chars + Integer(lo));
     }
-    const QString s = T->document()->toRawText();
-    int i = 0;
-    Integer c = 0;
-    for (size_t k = 0;;) {
-        if (k < p.size() && p[k] - 1 == i) {
-            if (AtEnd && c == Chars) return i;
-            ++i;
-            ++k;
-            continue;
-        }
-        if (c == Chars || i >= s.size()) return i;
-        i += (s.at(i).isHighSurrogate() && i + 1 < s.size()) ? 2 : 1;
-        ++c;
+    // With characters of two units, a search of the positions, whose display characters grow with
+    // them: the last position that has Chars before it, or the first when AtEnd (not inside a
+    // character).
+    const int size = T->document()->characterCount() - 1;
+    const Integer want = AtEnd ? Chars : Chars + 1;
+    int lo = 0, hi = size + 1;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (ToChars(T, mid) < want)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
+    if (!AtEnd) return std::clamp(lo - 1, 0, size);
+    if (lo > size) return size;
+    return lo + int(std::binary_search(T->Pairs.begin(), T->Pairs.end(), lo - 1));
 }
 
 Integer ToChars(RichText* T, int Units) {
     const std::vector<int>& p = T->Pieces;
     return UnitsToPoints(T, Units) - Integer(std::upper_bound(p.begin(), p.end(), Units) - p.begin());
-}
-
-bool HasSurrogate(const QString& Text) {
-    return std::any_of(Text.begin(), Text.end(), [](QChar c) { return c.isSurrogate(); });
 }
 
 // Gives the block B the mark Pieces has for its start (where a change joined blocks, Qt gave the
@@ -308,7 +307,7 @@ void KeepMark(RichText* T, QTextBlock B) {
     if ((B.userState() == kPieceState) != piece) B.setUserState(piece ? kPieceState : -1);
 }
 
-// Keeps Pieces and Astral true of the document D after a change of [Pos, Pos + Removed) into
+// Keeps Pieces and Pairs true of the document D after a change of [Pos, Pos + Removed) into
 // [Pos, Pos + Added) (UTF-16 units), made here: the block holding Pos starts where it did and keeps
 // the mark it had, and the blocks after it up to the change's end are counted again. (At once, not
 // at the document's signal: a change made here may be part of an edit of the widget's own, whose
@@ -320,15 +319,29 @@ void Recount(RichText* T, QTextDocument* D, int Pos, int Removed, int Added) {
     if (!b.isValid()) b = D->lastBlock();
     const int head = b.position();
     KeepMark(T, b);
-    std::vector<int> counted;
+    std::vector<int> counted, pairs;
+    int end = head;
     for (; b.isValid() && b.position() <= Pos + Added; b = b.next()) {
         if (b.position() > head && b.userState() == kPieceState) counted.push_back(b.position());
-        if (!T->Astral && HasSurrogate(b.text())) T->Astral = true;
+        const QString text = b.text();
+        for (int i = 0; i + 1 < text.size(); ++i) {
+            if (!text.at(i).isHighSurrogate() || !text.at(i + 1).isLowSurrogate()) continue;
+            pairs.push_back(b.position() + i);
+            ++i;
+        }
+        end = b.position() + b.length();
     }
     const auto first = std::upper_bound(p.begin(), p.end(), head);
     const auto last = std::upper_bound(first, p.end(), Pos + Removed);
     for (auto i = last; i != p.end(); ++i) *i += Added - Removed;
     p.insert(p.erase(first, last), counted.begin(), counted.end());
+    // Characters of two units: those of the blocks counted (which ended at end less the change's
+    // growth before) are counted again, those after them move with the change.
+    std::vector<int>& q = T->Pairs;
+    const auto gone = std::lower_bound(q.begin(), q.end(), head);
+    const auto kept = std::lower_bound(gone, q.end(), end - (Added - Removed));
+    for (auto i = kept; i != q.end(); ++i) *i += Added - Removed;
+    q.insert(q.erase(gone, kept), pairs.begin(), pairs.end());
     T->Counted = D->characterCount();
     // The blocks counted keep their shaped text as the document's length says; all of them when
     // that changed.
@@ -349,8 +362,9 @@ void Recount(RichText* T, QTextDocument* D, int Pos, int Removed, int Added) {
 void RecountAll(RichText* T, int Pos) {
     QTextDocument* d = T->Tracked();
     if (Pos >= 0) KeepMark(T, d->findBlock(Pos));
-    const int all = d->characterCount();
-    Recount(T, d, 0, all, all);
+    T->Pieces.clear();
+    T->Pairs.clear();
+    Recount(T, d, 0, 0, d->characterCount());
 }
 
 // Removes C's selection; where that joins blocks, the joined block keeps the first one's format
@@ -705,7 +719,7 @@ void StartFill(RichText* T, TRichDocument Doc) {
     // (A document the widget shows is its own.)
     if (!T->Fill.Shown) delete T->Fill.Doc;
     T->Fill = TFill{};
-    T->Astral = false;
+    T->Pairs.clear();
     T->Pieces.clear();
     T->KeepGlyphs = true;
     TFill& f = T->Fill;
