@@ -103,9 +103,12 @@ class TCheckedEdit {
 public:
     // The control lies below the form's client area: shown, focused, sized and laid out as on
     // screen, while nothing of it is ever painted (what is checked is its text, not its pixels).
+    // It has no scroll bars: one coming or going has the toolkit lay the whole text out again,
+    // which checks nothing of ours and took a tenth of the time.
     explicit TCheckedEdit(TForm* Form) : Rich(new TRichEdit(Form)) {
         Rich->SetParent(Form);
         Rich->SetBounds(0, Form->GetClientHeight() + 100, 300, 200);
+        Rich->SetScrollBars(ssNone);
         Rich->SetFocus();
     }
     void Empty() {
@@ -300,14 +303,20 @@ private:
     }
 
     void Check() {
-        // The model's text once, its line breaks LF, and as the control has it, CR LF.
-        const std::string text = Utf8(M.Text, false);
-        std::string crlf;
-        crlf.reserve(text.size() + M.Text.size() / 8);
-        for (char c : text) {
-            if (c == '\n') crlf += '\r';
-            crlf += c;
+        // The model's text, its line breaks LF, and as the control has it, CR LF (made again when
+        // it changed).
+        if (M.Text != Checked) {
+            Checked = M.Text;
+            Lf = Utf8(M.Text, false);
+            Crlf.clear();
+            Crlf.reserve(Lf.size() + M.Text.size() / 8);
+            for (char c : Lf) {
+                if (c == '\n') Crlf += '\r';
+                Crlf += c;
+            }
         }
+        const std::string& text = Lf;
+        const std::string& crlf = Crlf;
         FUZZ_CHECK(Rich->GetText() == crlf);
         const std::string shown = TRichEditBackend::WidgetText(Rich);
         if (!TRichEditBackend::Filling(Rich)) {
@@ -329,6 +338,9 @@ private:
 
     TRichEdit* Rich;
     TModel M;
+    // The text last checked, in the forms Check compares.
+    std::u32string Checked;
+    std::string Lf, Crlf;
 };
 
 }  // namespace
@@ -348,3 +360,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int steps = 0; steps < 64 && edit->Step(in); ++steps) {}
     return 0;
 }
+
+// The address sanitizer's settings (the environment's ASAN_OPTIONS go over them). An input puts about
+// a third of a megabyte through the toolkit's allocations: a quarantine of 16 MB rather than 256
+// keeps the blocks freed in the last fifty inputs or so from being handed out again, rather than
+// those of the last eight hundred, whose memory has long left the processor's caches, so a block
+// used after it was freed, in its input or in the ones after it, is still found. A report shows ten
+// callers of the allocation rather than thirty.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16:malloc_context_size=10"; }
