@@ -255,7 +255,10 @@ Integer UnitsToPoints(RichText* T, int Units) {
     return Integer(units) - Integer(std::upper_bound(q.begin(), q.end(), units - 2) - q.begin());
 }
 
-Integer ToChars(RichText* T, int Units);
+Integer ToChars(RichText* T, int Units) {
+    const std::vector<int>& p = T->Pieces;
+    return UnitsToPoints(T, Units) - Integer(std::upper_bound(p.begin(), p.end(), Units) - p.begin());
+}
 
 // Display characters to positions of the widget's document (UTF-16 units), and back: the break
 // in front of a piece (the unit before its start) is no display character. Where a piece starts,
@@ -294,17 +297,19 @@ int ToUnits(RichText* T, Integer Chars, bool AtEnd = false) {
     return lo + int(std::binary_search(T->Pairs.begin(), T->Pairs.end(), lo - 1));
 }
 
-Integer ToChars(RichText* T, int Units) {
-    const std::vector<int>& p = T->Pieces;
-    return UnitsToPoints(T, Units) - Integer(std::upper_bound(p.begin(), p.end(), Units) - p.begin());
-}
-
 // Gives the block B the mark Pieces has for its start (where a change joined blocks, Qt gave the
 // joined one the last one's mark, while its text starts with the first one's).
 void KeepMark(RichText* T, QTextBlock B) {
     const std::vector<int>& p = T->Pieces;
     const bool piece = std::binary_search(p.begin(), p.end(), B.position());
     if ((B.userState() == kPieceState) != piece) B.setUserState(piece ? kPieceState : -1);
+}
+
+// Replaces the positions [First, Last) of List with Counted, and moves those after them by Shift.
+void Splice(std::vector<int>& List, std::vector<int>::iterator First, std::vector<int>::iterator Last, int Shift,
+            const std::vector<int>& Counted) {
+    for (auto i = Last; i != List.end(); ++i) *i += Shift;
+    List.insert(List.erase(First, Last), Counted.begin(), Counted.end());
 }
 
 // Keeps Pieces and Pairs true of the document D after a change of [Pos, Pos + Removed) into
@@ -331,17 +336,14 @@ void Recount(RichText* T, QTextDocument* D, int Pos, int Removed, int Added) {
         }
         end = b.position() + b.length();
     }
+    const int shift = Added - Removed;
     const auto first = std::upper_bound(p.begin(), p.end(), head);
-    const auto last = std::upper_bound(first, p.end(), Pos + Removed);
-    for (auto i = last; i != p.end(); ++i) *i += Added - Removed;
-    p.insert(p.erase(first, last), counted.begin(), counted.end());
+    Splice(p, first, std::upper_bound(first, p.end(), Pos + Removed), shift, counted);
     // Characters of two units: those of the blocks counted (which ended at end less the change's
     // growth before) are counted again, those after them move with the change.
     std::vector<int>& q = T->Pairs;
     const auto gone = std::lower_bound(q.begin(), q.end(), head);
-    const auto kept = std::lower_bound(gone, q.end(), end - (Added - Removed));
-    for (auto i = kept; i != q.end(); ++i) *i += Added - Removed;
-    q.insert(q.erase(gone, kept), pairs.begin(), pairs.end());
+    Splice(q, gone, std::lower_bound(gone, q.end(), end - shift), shift, pairs);
     T->Counted = D->characterCount();
     // The blocks counted keep their shaped text as the document's length says; all of them when
     // that changed.
