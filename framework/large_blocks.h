@@ -29,6 +29,14 @@ void* MapLargePages(size_t Bytes);
 // large pages.
 void AdviseLargePages(void* Start, size_t Bytes);
 
+// Gives Buffer (a string or vector about to be written, a long text's or a list of one item a
+// character) room for N items, with that advice for its pages.
+template <class TBuffer>
+void ReserveOnLargePages(TBuffer& Buffer, size_t N) {
+    Buffer.reserve(N);
+    AdviseLargePages(Buffer.data(), Buffer.capacity() * sizeof(*Buffer.data()));
+}
+
 // Blocks smaller than this belong to the ordinary allocator.
 constexpr size_t LargeBlockMinimum = size_t(256) * 1024;
 

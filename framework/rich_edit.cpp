@@ -35,6 +35,19 @@ Integer CountBreaks(const std::u32string& S, size_t From, size_t To) {
     return Integer(std::count(S.begin() + std::ptrdiff_t(From), S.begin() + std::ptrdiff_t(To), U'\r'));
 }
 
+// The room a list of one item a character or a paragraph gets when a text is made whole: an eighth
+// more than N, so that the edits after a load grow it in place, rather than the first key copying a
+// long text's list to new memory (about 60 ms for 10 MB of text).
+size_t WithRoom(size_t N) { return N + N / 8 + 16; }
+
+// Makes V N copies of Value with that room.
+template <class T>
+void AssignWithRoom(std::vector<T>& V, size_t N, const T& Value) {
+    V.clear();
+    ReserveOnLargePages(V, WithRoom(N));
+    V.assign(N, Value);
+}
+
 // Replaces Length items of V at Start by With, moving the items after them once.
 template <class T>
 void Splice(std::vector<T>& V, Integer Start, Integer Length, const std::vector<T>& With) {
@@ -154,7 +167,9 @@ TRichEditStrings::TRichEditStrings(TRichEdit* Rich) : TMemoStrings(Rich), FRich(
 
 void TRichEditStrings::LoadFromStream(TStream* Stream) {
     const Int64 size = std::max<Int64>(0, Stream->GetSize() - Stream->GetPosition());
-    std::string data(size_t(size), '\0');
+    std::string data;
+    ReserveOnLargePages(data, size_t(size));
+    data.resize(size_t(size));
     size_t got = 0;
     while (got < data.size()) {
         const Int64 n = Stream->Read(data.data() + got, Int64(data.size() - got));
@@ -327,10 +342,9 @@ TRichEdit::TFlatDocument TRichEdit::Flatten(const TRichDocument& Doc, std::vecto
     size_t size = 2 * Doc.Paragraphs.size();
     for (const TRichParagraph& p : Doc.Paragraphs)
         for (const TRichRun& r : p.Runs) size += r.Text.size();
-    flat.Chars.reserve(size);
-    flat.Formats.reserve(size);
-    AdviseLargePages(flat.Chars.data(), size * sizeof(char32_t));
-    flat.Paras.reserve(Doc.Paragraphs.size());
+    ReserveOnLargePages(flat.Chars, WithRoom(size));
+    ReserveOnLargePages(flat.Formats, WithRoom(size));
+    flat.Paras.reserve(WithRoom(Doc.Paragraphs.size()));
     for (size_t p = 0; p < Doc.Paragraphs.size(); ++p) {
         if (p > 0) {
             flat.Chars += U"\r\n";
@@ -394,10 +408,11 @@ TRichEdit::TReadyText TRichEdit::ReadyData(const std::string& Data, bool PlainTe
     ready.HasEncoding = true;
     ready.Chars = CrLfBreaks(ConvertCharCase(DecodePlainText(Data, ready.Encoding), Case));
     ready.Utf8 = CodePointsToUtf8(ready.Chars);
-    ready.CharFormats.assign(ready.Chars.size(), 0);
+    AssignWithRoom(ready.CharFormats, ready.Chars.size(), uint16_t(0));
     // The document shown: a paragraph of one run (none when empty) in the default format a line.
     ready.HasShown = true;
     const std::string_view text = ready.Utf8;
+    ReserveOnLargePages(ready.Shown.Paragraphs, size_t(std::count(text.begin(), text.end(), '\n')) + 1);
     for (size_t at = 0;;) {
         const size_t end = std::min(text.find("\r\n", at), text.size());
         TRichParagraph& p = ready.Shown.Paragraphs.emplace_back();
@@ -405,7 +420,7 @@ TRichEdit::TReadyText TRichEdit::ReadyData(const std::string& Data, bool PlainTe
         if (end == text.size()) break;
         at = end + 2;
     }
-    ready.Paras.assign(ready.Shown.Paragraphs.size(), {});
+    AssignWithRoom(ready.Paras, ready.Shown.Paragraphs.size(), TRichParaFormat{});
     ready.Formats = std::move(Formats);
     // A rich text name on a file of another format (a word processor's own): what shows is its
     // text alone.
@@ -540,8 +555,8 @@ void TRichEdit::TextReset() {
         FDropped = std::move(FReady->Dropped);
         if (FReady->HasEncoding) FEncoding = FReady->Encoding;
     } else {
-        FCharFormats.assign(FChars.size(), 0);
-        FParas.assign(size_t(CountBreaks(FChars, 0, FChars.size()) + 1), {});
+        AssignWithRoom(FCharFormats, FChars.size(), uint16_t(0));
+        AssignWithRoom(FParas, size_t(CountBreaks(FChars, 0, FChars.size()) + 1), TRichParaFormat{});
     }
     FUndo = {};
     FHasTyping = false;

@@ -108,8 +108,7 @@ std::u32string DecodePlainText(std::string_view Data, TPlainTextEncoding& Encodi
     Encoding = {};
     std::u32string text;
     // Room too for each LF to become CR LF, as a memo keeps its breaks.
-    text.reserve(Data.size() + size_t(std::count(Data.begin(), Data.end(), '\n')));
-    AdviseLargePages(text.data(), text.capacity() * sizeof(char32_t));
+    ReserveOnLargePages(text, Data.size() + size_t(std::count(Data.begin(), Data.end(), '\n')));
     if (Data.substr(0, 3) == "\xEF\xBB\xBF") {
         Encoding.Charset = TPlainTextEncoding::ceUtf8Bom;
         Data.remove_prefix(3);

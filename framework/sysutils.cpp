@@ -15,6 +15,7 @@
 
 #include "framework/format_settings.h"
 #include "framework/formatting.h"
+#include "framework/large_blocks.h"
 
 // ---------------------------------------------------------------------------------------------
 // Integer conversions
@@ -283,7 +284,9 @@ std::string CodePointsToUtf8(std::u32string_view S) {
     // Sized first, so that a long text is written once.
     size_t size = 0;
     for (char32_t c : S) size += Utf8Size(c);
-    std::string out(size, '\0');
+    std::string out;
+    ReserveOnLargePages(out, size);
+    out.resize(size);
     char* o = out.data();
     for (char32_t c : S)
         if (c < 0x80) *o++ = static_cast<char>(c);

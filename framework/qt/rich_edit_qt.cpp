@@ -324,17 +324,19 @@ void Recount(RichText* T, QTextDocument* D, int Pos, int Removed, int Added) {
     if (!b.isValid()) b = D->lastBlock();
     const int head = b.position();
     KeepMark(T, b);
+    // (A block's position is a search of the document's tree; the walk adds up their lengths.)
     std::vector<int> counted, pairs;
     int end = head;
-    for (; b.isValid() && b.position() <= Pos + Added; b = b.next()) {
-        if (b.position() > head && b.userState() == kPieceState) counted.push_back(b.position());
+    for (; b.isValid() && end <= Pos + Added; b = b.next()) {
+        const int at = end;
+        if (at > head && b.userState() == kPieceState) counted.push_back(at);
         const QString text = b.text();
         for (int i = 0; i + 1 < text.size(); ++i) {
             if (!text.at(i).isHighSurrogate() || !text.at(i + 1).isLowSurrogate()) continue;
-            pairs.push_back(b.position() + i);
+            pairs.push_back(at + i);
             ++i;
         }
-        end = b.position() + b.length();
+        end = at + b.length();
     }
     const int shift = Added - Removed;
     const auto first = std::upper_bound(p.begin(), p.end(), head);
@@ -349,13 +351,14 @@ void Recount(RichText* T, QTextDocument* D, int Pos, int Removed, int Added) {
     // that changed.
     const bool keep = D->characterCount() <= (T->KeepGlyphs ? kKeepGlyphsChars : kKeepGlyphsChars / 2);
     QTextBlock k = D->findBlock(head);
-    int to = Pos + Added;
+    int at = head, to = Pos + Added;
     if (keep != T->KeepGlyphs) {
         T->KeepGlyphs = keep;
         k = D->begin();
+        at = 0;
         to = D->characterCount();
     }
-    for (; k.isValid() && k.position() <= to; k = k.next())
+    for (; k.isValid() && at <= to; at += k.length(), k = k.next())
         if (k.layout()->cacheEnabled() != keep) k.layout()->setCacheEnabled(keep);
 }
 
