@@ -8,6 +8,7 @@
 #include "framework/dialog_service.h"
 #include "framework/edit_backend.h"
 #include "framework/forms.h"
+#include "framework/large_blocks.h"
 #include "framework/menus.h"
 #include "framework/sysutils.h"
 #include "framework/system_metrics.h"
@@ -265,6 +266,7 @@ void TCustomEdit::ReplaceChars(Integer Start, Integer Length, const std::u32stri
 
 void TCustomEdit::AssignChars(std::u32string Value) {
     FChars = std::move(Value);
+    KeepEditRoom(FChars);
     FBreaks.clear();
     for (Integer i = 0; i + 1 < Integer(FChars.size()); ++i)
         if (BreakAt(i)) FBreaks.push_back(i++);

@@ -37,6 +37,22 @@ void ReserveOnLargePages(TBuffer& Buffer, size_t N) {
     AdviseLargePages(Buffer.data(), Buffer.capacity() * sizeof(*Buffer.data()));
 }
 
+// The room a text made whole (its characters, and an edit control's lists of one item a character
+// or a paragraph of it) has for the edits after it: an eighth more than its N items, so that the
+// first key typed after a long text is loaded grows it in place rather than copying it all to new
+// memory (130 ms for the characters of 10 MB of text).
+constexpr size_t WithEditRoom(size_t N) { return N + N / 8 + 16; }
+
+// Gives Buffer that room where it has less (a copy, once); the buffers a load makes have it already.
+template <class TBuffer>
+void KeepEditRoom(TBuffer& Buffer) {
+    if (Buffer.capacity() >= WithEditRoom(Buffer.size())) return;
+    TBuffer roomy;
+    ReserveOnLargePages(roomy, WithEditRoom(Buffer.size()));
+    roomy.assign(Buffer.begin(), Buffer.end());
+    Buffer.swap(roomy);
+}
+
 // Blocks smaller than this belong to the ordinary allocator.
 constexpr size_t LargeBlockMinimum = size_t(256) * 1024;
 

@@ -35,16 +35,11 @@ Integer CountBreaks(const std::u32string& S, size_t From, size_t To) {
     return Integer(std::count(S.begin() + std::ptrdiff_t(From), S.begin() + std::ptrdiff_t(To), U'\r'));
 }
 
-// The room a list of one item a character or a paragraph gets when a text is made whole: an eighth
-// more than N, so that the edits after a load grow it in place, rather than the first key copying a
-// long text's list to new memory (about 60 ms for 10 MB of text).
-size_t WithRoom(size_t N) { return N + N / 8 + 16; }
-
-// Makes V N copies of Value with that room.
+// Makes V N copies of Value, with room for the edits after them (WithEditRoom).
 template <class T>
 void AssignWithRoom(std::vector<T>& V, size_t N, const T& Value) {
     V.clear();
-    ReserveOnLargePages(V, WithRoom(N));
+    ReserveOnLargePages(V, WithEditRoom(N));
     V.assign(N, Value);
 }
 
@@ -342,9 +337,9 @@ TRichEdit::TFlatDocument TRichEdit::Flatten(const TRichDocument& Doc, std::vecto
     size_t size = 2 * Doc.Paragraphs.size();
     for (const TRichParagraph& p : Doc.Paragraphs)
         for (const TRichRun& r : p.Runs) size += r.Text.size();
-    ReserveOnLargePages(flat.Chars, WithRoom(size));
-    ReserveOnLargePages(flat.Formats, WithRoom(size));
-    flat.Paras.reserve(WithRoom(Doc.Paragraphs.size()));
+    ReserveOnLargePages(flat.Chars, WithEditRoom(size));
+    ReserveOnLargePages(flat.Formats, WithEditRoom(size));
+    flat.Paras.reserve(WithEditRoom(Doc.Paragraphs.size()));
     for (size_t p = 0; p < Doc.Paragraphs.size(); ++p) {
         if (p > 0) {
             flat.Chars += U"\r\n";
@@ -558,6 +553,8 @@ void TRichEdit::TextReset() {
         AssignWithRoom(FCharFormats, FChars.size(), uint16_t(0));
         AssignWithRoom(FParas, size_t(CountBreaks(FChars, 0, FChars.size()) + 1), TRichParaFormat{});
     }
+    KeepEditRoom(FCharFormats);
+    KeepEditRoom(FParas);
     FUndo = {};
     FHasTyping = false;
     FPending = {true, true};

@@ -107,8 +107,8 @@ void TRichDocument::NewParagraph(const TRichParaFormat& Format) {
 std::u32string DecodePlainText(std::string_view Data, TPlainTextEncoding& Encoding) {
     Encoding = {};
     std::u32string text;
-    // Room too for each LF to become CR LF, as a memo keeps its breaks.
-    ReserveOnLargePages(text, Data.size() + size_t(std::count(Data.begin(), Data.end(), '\n')));
+    // Room too for each LF to become CR LF, as a memo keeps its breaks, and for the edits after.
+    ReserveOnLargePages(text, WithEditRoom(Data.size() + size_t(std::count(Data.begin(), Data.end(), '\n'))));
     if (Data.substr(0, 3) == "\xEF\xBB\xBF") {
         Encoding.Charset = TPlainTextEncoding::ceUtf8Bom;
         Data.remove_prefix(3);
