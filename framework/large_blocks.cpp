@@ -1,12 +1,15 @@
 #include "framework/large_blocks.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -313,4 +316,44 @@ bool LargeBlockTrimDue() {
 
 Integer LargeBlockIdleMs() {
     return Integer(std::min<int64_t>(NowMs() - Arena().LastUse, INT32_MAX));
+}
+
+std::string LargePageHeapTunables(const std::string& KernelSetting, const char* Tunables) {
+    constexpr const char* heap = "glibc.malloc.hugetlb";
+    if (KernelSetting.find("[madvise]") == std::string::npos || (Tunables && std::strstr(Tunables, heap))) return {};
+    return (Tunables && *Tunables ? std::string(Tunables) + ":" : std::string()) + heap + "=1";
+}
+
+void StartWithLargePageHeap(char** Argv) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    (void)Argv;
+#else
+    // The environment's tunables before the start again: "=" and their text, or "-" for none.
+    constexpr const char* saved = "LUMORA_TUNABLES_BEFORE";
+    auto restore = [](const char* Before) {
+        if (Before[0] == '=') setenv("GLIBC_TUNABLES", Before + 1, 1);
+        else unsetenv("GLIBC_TUNABLES");
+        unsetenv(saved);
+    };
+    if (const char* before = std::getenv(saved)) {
+        restore(std::string(before).c_str());
+        return;
+    }
+    if (const char* preload = std::getenv("LD_PRELOAD"); preload && std::strstr(preload, "vgpreload")) return;
+    std::string setting;
+    std::getline(std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"), setting);
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    const std::string before = tunables ? "=" + std::string(tunables) : "-";
+    const std::string heap = LargePageHeapTunables(setting, tunables);
+    if (heap.empty()) return;
+    // By the file's own path: the process takes its name from it.
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0 || n >= ssize_t(sizeof path - 1)) return;
+    path[n] = 0;
+    setenv(saved, before.c_str(), 1);
+    setenv("GLIBC_TUNABLES", heap.c_str(), 1);
+    execv(path, Argv);
+    restore(before.c_str());
+#endif
 }

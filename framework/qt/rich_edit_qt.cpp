@@ -569,6 +569,13 @@ void ShowFilled(RichText* T) {
     T->Fill = TFill{};
 }
 
+// The paragraphs put in, up to To, give up their memory at once, so that the document's text and
+// layout take the memory they held (a few bytes more than their text, for each of a large text's
+// lines) rather than fresh memory. The step goes on from To.
+void GiveUpParagraphs(TFill& F, size_t To) {
+    for (; F.Para < To; ++F.Para) F.Source.Paragraphs[F.Para].Runs = {};
+}
+
 // Whether a paragraph goes in among lines: in the default paragraph format, of one run (or
 // none) short enough for one block.
 bool IsLine(const TRichParagraph& P) {
@@ -599,7 +606,7 @@ void PutLines(RichText* T, size_t Bytes) {
     }
     f.Cursor.insertText(QString::fromUtf8(text.data(), qsizetype(text.size())), qformat);
     f.Chars += CodePoints(text);
-    f.Para = p;
+    GiveUpParagraphs(f, p);
 }
 
 // Puts in the next piece of a paragraph: the rest of the current run, or as much of it as the
@@ -665,7 +672,7 @@ void PutPiece(RichText* T) {
     }
     if (f.Run >= p.Runs.size()) {
         f.Run = 0;
-        ++f.Para;
+        GiveUpParagraphs(f, f.Para + 1);
     }
 }
 

@@ -306,3 +306,26 @@ TEST(LargeBlocks, PictureSizedBitmapsTakeThemAndGiveThemBack) {
     LargeBlockTrim();
     EXPECT_EQ(LargeBlockMappedBytes(), before);
 }
+
+// The program starts again with its heap on large pages only where the kernel gives them only when
+// asked, and keeps whatever tunables the environment names, the heap's own setting above all.
+TEST(LargePageHeap, StartsAgainOnlyWhereTheKernelWaitsToBeAsked) {
+    const char* madvise = "always [madvise] never";
+    const struct {
+        const char* Kernel;
+        const char* Tunables;
+        std::string Expected;
+    } cases[] = {
+        {madvise, nullptr, "glibc.malloc.hugetlb=1"},
+        {madvise, "", "glibc.malloc.hugetlb=1"},
+        {madvise, "glibc.malloc.arena_max=2", "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1"},
+        {madvise, "glibc.malloc.hugetlb=0", ""},
+        {madvise, "glibc.malloc.arena_max=2:glibc.malloc.hugetlb=2", ""},
+        {"[always] madvise never", nullptr, ""},
+        {"always madvise [never]", nullptr, ""},
+        {"", nullptr, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LargePageHeapTunables(c.Kernel, c.Tunables), c.Expected)
+            << c.Kernel << " / " << (c.Tunables ? c.Tunables : "(unset)");
+}
