@@ -12,7 +12,6 @@
 #include "bench/peer_timing.h"
 #include "framework/file_utils.h"
 #include "framework/forms.h"
-#include "framework/large_blocks.h"
 #include "framework/rich_edit.h"
 #include "framework/testing/ui_test.h"
 
@@ -99,8 +98,6 @@ void WriteFile(const std::string& Name, const std::string& Data) { std::ofstream
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The heap as the program has it.
-    StartWithLargePageHeap(argv);
     uitest::Start();
     const std::string work = IncludeTrailingPathDelimiter(argc > 1 ? argv[1] : GetTempPath()) + "rich_text_bench_" +
                              std::to_string(getpid()) + "/";

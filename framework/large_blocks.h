@@ -58,11 +58,12 @@ void KeepEditRoom(TBuffer& Buffer) {
 // before the program starts (its tunable glibc.malloc.hugetlb), and a kernel that gives large
 // pages only where they are asked for (transparent huge pages "madvise") then backs every small
 // allocation with pages of 4 KiB: the layout of a 10 MB text faults in some 30,000 of them, about
-// a tenth of the time it takes to show. StartWithLargePageHeap, first thing in main, starts the
-// program again, once, with the tunable set, and gives it the environment as it was, so that the
-// programs it starts do not inherit the tunable. Nothing is done where the kernel backs all memory
-// with large pages or none, where the tunable is named already, under a sanitizer or valgrind (the
-// allocator is theirs), or when the program cannot be started again.
+// a tenth of the time it takes to show. StartWithLargePageHeap, called before the program's static
+// objects are made (app/entry/heap_start.cpp), starts the program again, once, with the tunable
+// set, and gives it the environment as it was, so that the programs it starts do not inherit the
+// tunable. Nothing is done where the kernel backs all memory with large pages or none, where the
+// tunable is named already, under a sanitizer or valgrind (the allocator is theirs), or when the
+// program cannot be started again.
 void StartWithLargePageHeap(char** Argv);
 // The rule: the tunables to start again with (Tunables, the environment's, null when unset, with
 // the heap's added), or empty for none, by the kernel's setting (the text of

@@ -10,7 +10,6 @@
 #include "framework/dialog_service.h"
 #include "framework/file_utils.h"
 #include "framework/forms.h"
-#include "framework/large_blocks.h"
 #include "framework/messages.h"
 
 namespace {
@@ -39,7 +38,6 @@ void CloseWhenReadyIfAsked() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    StartWithLargePageHeap(argv);
     SetCommandLine(argc, argv);
     if (!HasDisplay()) {
         std::fprintf(stderr,
