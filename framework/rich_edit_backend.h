@@ -34,6 +34,9 @@ struct TRichEditBackend {
     // For checks: the blocks of the document shown that keep their shaped text between layout and
     // painting (all of them in a text of at most 64 Ki characters, none in a longer one).
     static int BlocksKeepingGlyphs(TRichEdit* Edit);
+    // For checks: the blocks of the document shown that its layout leaves without lines once it
+    // has done all it will (none where the view shows every line).
+    static int BlocksLeftUnlaid(TRichEdit* Edit);
     // For checks, before any widget shows text: the characters of a piece (16,384), the widget's
     // other bounds in proportion (a text of more than four pieces is put together in steps).
     static void SetPieceChars(Integer Chars);

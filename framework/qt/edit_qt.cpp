@@ -342,7 +342,8 @@ void TEditBackend::ApplyStyle(TCustomEdit* Edit) {
         t->document()->setDocumentMargin(1);
         t->update();
     } else if (QTextEdit* r = RichOf(Edit)) {
-        r->document()->setDefaultFont(font);
+        // (A font set lays the whole document out again, even the one it has.)
+        if (r->document()->defaultFont() != font) r->document()->setDefaultFont(font);
         r->viewport()->setPalette(pal);
         r->setLineWrapMode(WordWrap(Edit) ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
         TScrollStyle sb = ScrollBars(Edit);

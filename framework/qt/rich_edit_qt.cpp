@@ -26,7 +26,14 @@
 // one's, which holds the start of its text. Text the widget hands out itself (a drag, the X
 // selection, what goes to the control) holds no line break at a piece's start. A known limit: a
 // long paragraph's line ends early at each piece's end.
+//
+// Qt lays out the document shown a part at a time on the loop, after the widget takes it and
+// after its page width or font changes. A change made to the document meanwhile ends that layout
+// where it stands: the blocks it had not reached keep no lines, so the view draws them as nothing
+// and of no height, and the end of a long text is beyond the scroll bar's reach. So after every
+// change of the document shown the rest is laid out where that happened (LayOutRest).
 
+#include <QAbstractTextDocumentLayout>
 #include <QInputMethodEvent>
 #include <QMimeData>
 #include <QTextBlock>
@@ -510,6 +517,24 @@ void DropEmptyPieces(QTextDocument* D, int At) {
 
 void FinishFill(RichText* T);
 
+// After a change of the document shown, where its layout stopped short of its end (its last block
+// has no lines; a layout stopped this way does not go on by itself): near the text's start (the
+// caret and the view within a step's characters of it) the document is laid out again on the
+// loop, from the start as after a change of its width; else the blocks from the first without
+// lines on are laid out at once (the part shown had been laid out before, as far as it).
+void LayOutRest(RichText* T) {
+    QTextDocument* d = T->document();
+    if (d->pageSize().isNull() || d->lastBlock().layout()->lineCount() > 0) return;
+    const int shown = T->cursorForPosition(QPoint(0, T->viewport()->height() - 1)).position();
+    if (std::max(shown, T->textCursor().position()) <= gBounds.StepCharsMax()) {
+        d->setPageSize(d->pageSize());
+        return;
+    }
+    QTextBlock b = d->begin();
+    while (b.isValid() && b.layout()->lineCount() > 0) b = b.next();
+    if (b.isValid()) d->markContentsDirty(b.position(), d->characterCount() - b.position());
+}
+
 // Watches a document made for the widget: after every change its pieces are counted again, and
 // the control is told of a change the widget made on its own to the document it shows (in one
 // shown while it is put together, once the rest is in; one made to the empty page shown before
@@ -520,6 +545,8 @@ void Watch(RichText* T, QTextDocument* D) {
         if (T->Guard == 0 && D == T->Tracked()) RecountAll(T, Pos);
     });
     QObject::connect(D, &QTextDocument::contentsChanged, T, [T, D] {
+        // (Text a step appends is laid out as far as the layout had gone, which then goes on.)
+        if (D == T->document() && !T->Fill.Doc) LayOutRest(T);
         if (T->Guard > 0 || !T->Live() || D != T->document() || (T->Fill.Doc && !T->Fill.Shown)) return;
         FinishFill(T);
         QString now = T->Pieces.empty() ? D->toRawText() : T->JoinedText(0, D->characterCount() - 1);
@@ -883,6 +910,16 @@ int TRichEditBackend::BlocksKeepingGlyphs(TRichEdit* Edit) {
     int n = 0;
     if (t)
         for (QTextBlock b = t->document()->begin(); b.isValid(); b = b.next()) n += b.layout()->cacheEnabled();
+    return n;
+}
+
+int TRichEditBackend::BlocksLeftUnlaid(TRichEdit* Edit) {
+    RichText* t = RichOf(Edit);
+    if (!t) return 0;
+    // (Asking for the document's size lays out what the layout has still to do.)
+    t->document()->documentLayout()->documentSize();
+    int n = 0;
+    for (QTextBlock b = t->document()->begin(); b.isValid(); b = b.next()) n += b.layout()->lineCount() == 0;
     return n;
 }
 

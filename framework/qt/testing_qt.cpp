@@ -468,6 +468,13 @@ void InputMethodCommit(TWinControl* C, const std::string& Text, Integer From, In
     ProcessEvents();
 }
 
+void InputMethodCompose(TWinControl* C, const std::string& Text) {
+    Start();
+    QInputMethodEvent e(QString::fromStdString(Text), {});
+    QApplication::sendEvent(WidgetFor(C), &e);
+    ProcessEvents();
+}
+
 void ScrollBarAction(TWinControl* C, Integer Bar, Word Code) {
     Start();
     TWindowHandle* h = TWindowBackend::HandleOf(C);

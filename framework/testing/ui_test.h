@@ -76,6 +76,8 @@ DWORD DropFiles(TControl* C, Integer X, Integer Y, const std::vector<std::string
 // of the Length characters (UTF-16 units) that start From of them from the caret (text around the
 // caret it corrects, From negative before it).
 void InputMethodCommit(TWinControl* C, const std::string& Text, Integer From = 0, Integer Length = 0);
+// An input method showing Text as being composed at C's caret (nothing committed yet).
+void InputMethodCompose(TWinControl* C, const std::string& Text);
 
 // Window scroll bars: an arrow or page click (SB_LINEUP ... SB_BOTTOM), or dragging the thumb
 // through Positions and letting go.

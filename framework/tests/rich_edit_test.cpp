@@ -443,6 +443,67 @@ TEST_F(RichEditTest, ALargeTextIsShownInStepsAndThenWhole) {
     }
 }
 
+// The view lays a text out a part at a time on the loop, when it takes the text and again when
+// its width or font changes. Whatever changes the text meanwhile, by the user or by the program,
+// near the text's start or far from it, every line is laid out in the end: none is left out of the
+// view, and the scroll bar reaches the text's end. (Bounds lowered to pieces of 1,024 characters,
+// so that the text's middle is more than a step's characters from its start.)
+TEST_F(RichEditTest, EveryLineIsLaidOutWhenTheTextChangesWhileTheViewLaysItOut) {
+    struct TPieces {
+        TPieces() { TRichEditBackend::SetPieceChars(1024); }
+        ~TPieces() { TRichEditBackend::SetPieceChars(16 * 1024); }
+    } pieces;
+    std::string text;
+    for (int i = 0; text.size() < 60000; ++i) text += "line " + std::to_string(i) + " of a text\r\n";
+    TEdit* other = Add<TEdit>(TRect(10, 220, 100, 240));
+    // What makes the view lay the text out again (the text set before it, at once).
+    const std::vector<std::pair<const char*, std::function<void(TRichEdit*)>>> layouts = {
+        {"the text set", [&](TRichEdit* R) { R->SetText(text); }},
+        {"a narrower view", [](TRichEdit* R) { R->SetBounds(10, 10, 200, 200); }},
+        {"a larger font", [](TRichEdit* R) { R->GetFont()->SetHeight(-17); }},
+        {"the focus gone and back", [&](TRichEdit* R) {
+             other->SetFocus();
+             R->SetFocus();
+         }},
+    };
+    // What changes the text then, at the caret.
+    const std::vector<std::pair<const char*, std::function<void(TRichEdit*)>>> changes = {
+        {"a typed key", [](TRichEdit* R) { uitest::TypeText(R, "x"); }},
+        {"Delete", [](TRichEdit* R) { uitest::PressKey(R, VK_DELETE); }},
+        {"an undo", [](TRichEdit* R) { uitest::PressKey(R, 'Z', {ssCtrl}); }},
+        {"a paste", [](TRichEdit* R) {
+             Clipboard()->SetAsText("pasted");
+             uitest::PressKey(R, 'V', {ssCtrl});
+         }},
+        {"a drop", [](TRichEdit* R) { uitest::DropText(R, 5, 5, "dropped"); }},
+        {"an input method's commit over the text before the caret", [](TRichEdit* R) {
+             uitest::InputMethodCommit(R, "y", -1, 1);
+         }},
+        {"an input method's composition", [](TRichEdit* R) { uitest::InputMethodCompose(R, "z"); }},
+        {"the program", [](TRichEdit* R) { R->SetSelText("code"); }},
+    };
+    for (const bool nearStart : {true, false})
+        for (const auto& [layout, relayOut] : layouts)
+            for (const auto& [change, make] : changes) {
+                SCOPED_TRACE(std::string(layout) + ", then " + change + (nearStart ? " near the start" : " in the middle"));
+                TRichEdit* r = Make();
+                r->SetFocus();
+                r->SetText(text);
+                ASSERT_TRUE(uitest::WaitUntil([&] { return !TRichEditBackend::Filling(r); }));
+                ASSERT_EQ(TRichEditBackend::BlocksLeftUnlaid(r), 0);
+                const Integer at = nearStart ? 7 : r->GetTextLength() / 2;
+                // (Something to undo.)
+                r->SetSelStart(at);
+                uitest::TypeText(r, "w");
+                relayOut(r);
+                r->SetSelStart(at);
+                make(r);
+                uitest::PressKey(r, VK_END, {ssCtrl});
+                EXPECT_EQ(TRichEditBackend::BlocksLeftUnlaid(r), 0);
+                r->Free();
+            }
+}
+
 // A large text's beginning is shown after the first step, while the rest is still to be appended:
 // a selection set then in the part shown is the widget's at once, a caret the user takes to the end
 // of the part shown stays there as the rest comes, and a character typed or committed by an input
