@@ -50,7 +50,7 @@ the test build replays them under the sanitizers.
                                     one; a directory offset of 0, read as 18,761 entries
   move_journal/escaped_nul_name     a record whose old name escapes a NUL (%00)
   rich_edit/joined_into_a_piece, taken_away_into_a_piece, joined_from_a_piece
-                                    (pieces of 64 characters, the target's) a line and a paragraph of
+                                    (pieces of 16 characters, the target's) a line and a paragraph of
                                     two and a half pieces, a piece's length deleted from inside its
                                     first block into its second piece (by the Delete key; by an input
                                     method around the caret); the same paragraph and a line after it,
@@ -62,10 +62,10 @@ the test build replays them under the sanitizers.
                                     over a piece's start, undone and redone; text dropped while a
                                     text put together in steps shows nothing yet, over a selection
   rich_edit/dropped_beside_a_piece_start, committed_over_a_kept_selection
-                                    (found by fuzzing) text dropped just before a piece's start, the
-                                    caret after it once read where the piece had started before; an
-                                    input method's text while a text is put together in steps, its
-                                    selection set beyond the part shown
+                                    (found by fuzzing, on pieces of 64 characters) text dropped just
+                                    before a piece's start, the caret after it once read where the
+                                    piece had started before; an input method's text while a text is
+                                    put together in steps, its selection set beyond the part shown
 
 Run from anywhere: python3 fuzz/make_seeds.py
 """
@@ -421,7 +421,8 @@ def rich_steps(*steps):
 
 def rich_text(loaded, *paragraphs):
     """A text set whole (or loaded) of up to four paragraphs, each (class and flags, jitter, seed):
-    class 0 short, 1 about 16,384, 2 over it, 3 over 40,000; flag 4 spaces, flag 8 astral."""
+    class 0 short, 1 about a piece, 2 over it, 3 two and a half pieces and more; flag 4 spaces,
+    flag 8 astral."""
     head = (len(paragraphs) - 1) | (0x80 if loaded else 0)
     return (0, head, *[b for p in paragraphs for b in p])
 
@@ -430,20 +431,38 @@ def rich_select(start, length):
     return (2, *struct.pack(">I", start)[1:], *struct.pack(">I", length)[1:])
 
 
+# The target's pieces (kPiece in fuzz/rich_edit.cpp): the seeds' positions follow them.
+RICH_PIECE = 16
+
+
 def rich_edit_seeds():
     delete, ime, undo = (3,), (6, 0), (7,)
+    piece = RICH_PIECE
+    # A line of 10 characters, then a paragraph of two and a half pieces without spaces (cut at each
+    # piece's bound): its first block holds [11, 11 + piece), its second starts at 11 + piece.
+    line_and_paragraph = ((0, 10, 0), (3, 0, 0))
+    # From a character into the first block, a piece's length: into the second.
+    into_second = rich_select(12, piece)
     write("rich_edit/joined_into_a_piece",
-          rich_steps(rich_text(False, (0, 10, 0), (3, 0, 0)), rich_select(16, 64), delete, ime))
+          rich_steps(rich_text(False, *line_and_paragraph), into_second, delete, ime))
     write("rich_edit/taken_away_into_a_piece",
-          rich_steps(rich_text(False, (0, 10, 0), (3, 0, 0)), rich_select(16, 64), (6, 5), ime))
+          rich_steps(rich_text(False, *line_and_paragraph), into_second, (6, 5), ime))
+    # From inside the second piece into the line of 6 characters after the paragraph (the text
+    # under four pieces, set whole).
+    line_after = 12 + piece * 5 // 2
     write("rich_edit/joined_from_a_piece",
-          rich_steps(rich_text(False, (0, 10, 0), (3, 0, 0), (0, 14, 0)), rich_select(85, 91), delete, ime))
+          rich_steps(rich_text(False, *line_and_paragraph, (0, 6, 0)),
+                     rich_select(11 + piece + 3, line_after + 2 - (11 + piece + 3)), delete, ime))
+    # (Each paragraph as long as its class allows, so that the steps go on while the others run.)
     write("rich_edit/in_steps_with_every_step",
-          rich_steps(rich_text(True, (2 | 4 | 8, 200, 3), (0, 20, 1), (3 | 4, 100, 2), (1 | 8, 128, 5)),
+          rich_steps(rich_text(True, (2 | 4 | 8, 2 * piece - 1, 3), (0, 15, 1), (3 | 4, piece - 1, 2),
+                               (1 | 8, 15, 5)),
                      (8, 1), (1, 0x40, 0, 100), (5, 3), (3,), (4,), (8, 3), (6, 1), (1, 0x20, 0, 0x90), (9,),
                      (10, 1), (5, 29), undo, (12, 40, 40), (11, 1, 0), (8, 7), (1, 0x10, 0, 0xC8), delete, ime))
+    # A paragraph of a piece and more, a space every second character (so its first block ends
+    # after the space at piece - 1), then a line; the paste covers the second block's start.
     write("rich_edit/pasted_large_and_undone",
-          rich_steps(rich_text(False, (2 | 4, 10, 0), (0, 5, 0)), rich_select(60, 10), (11, 3 | 8, 9),
+          rich_steps(rich_text(False, (2 | 4, 10, 0), (0, 5, 0)), rich_select(piece - 2, 4), (11, 3 | 8, 9),
                      (8, 2), (5, 0), undo, (8, 7), undo, (1, 0x80, 0, 0xFF), (6, 3)))
     write("rich_edit/dropped_beside_a_piece_start",
           bytes.fromhex("00830ec803001401837af701d061000001350064050303040803063d"
@@ -451,9 +470,11 @@ def rich_edit_seeds():
     write("rich_edit/committed_over_a_kept_selection",
           bytes.fromhex("00020300000309010314020200001e676c7970682d64690000c80c28"
                         "28020200001e0000c80c2808070807"))
+    # Three paragraphs of two and a half pieces and more, put together in steps; dropped on before
+    # the first step, over a selection inside its part.
     write("rich_edit/dropped_before_the_first_step",
-          rich_steps(rich_text(False, (3, 0, 0), (3, 9, 1), (3, 20, 2)), rich_select(30, 200), (12, 40, 40),
-                     (8, 7), (8, 7)))
+          rich_steps(rich_text(False, (3, 0, 0), (3, 9, 1), (3, 20, 2)), rich_select(piece // 2, piece * 3),
+                     (12, 40, 40), (8, 7), (8, 7)))
 
 if __name__ == "__main__":
     png_seeds()

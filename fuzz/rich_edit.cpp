@@ -8,8 +8,8 @@
 // the selection is the model's where the model knows it.
 //
 // The widget's bounds are lowered to pieces of kPiece characters (a text of more than four is put
-// together in steps), so that texts of a few hundred characters meet them all. The input is a list
-// of steps, each a code byte and its arguments (see Step below).
+// together in steps), so that texts of about a hundred characters meet them all, and an input costs
+// little. The input is a list of steps, each a code byte and its arguments (see Step below).
 
 #include <algorithm>
 #include <cstdint>
@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr Integer kPiece = 64;
+constexpr Integer kPiece = 16;
 
 // The text as the user sees it: a line break is one character '\n'.
 struct TModel {
@@ -129,7 +129,7 @@ public:
             const Integer start = Integer(uint64_t(In.Bytes(2)) * uint64_t(size + 1) / 65536);
             const uint8_t l = In.Byte();
             const Integer length = l < 64    ? l
-                                   : l < 128 ? kPiece + l - 96
+                                   : l < 128 ? kPiece + (l - 96) * kPiece / 64
                                    : l < 192 ? Integer(uint64_t(l - 128) * uint64_t(size) / 64)
                                              : size;
             Select(start, length);
