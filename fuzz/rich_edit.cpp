@@ -98,7 +98,7 @@ size_t LengthOf(uint8_t Kind, uint8_t Jitter) {
     }
 }
 
-// One control for every input, empty at the start of each.
+// One control for every input, empty at the start of each (emptied as the one before ended).
 class TCheckedEdit {
 public:
     // The control lies below the form's client area: shown, focused, sized and laid out as on
@@ -111,11 +111,18 @@ public:
         Rich->SetScrollBars(ssNone);
         Rich->SetFocus();
     }
+    // Emptied as each input ends. Then the loop turns once, so that the documents the widget showed
+    // are deleted and the events still queued are done within the input that made them: the next
+    // starts from the same state whatever this one did, and an input frees about as many blocks as
+    // it allocates. (One that allocates more is run again by the fuzzer, which then scans the whole
+    // heap for leaks when it does so again: 76 ms for an input that never turned the loop, against
+    // 0.6 ms.)
     void Empty() {
         Rich->SetPlainText(false);
         Rich->SetText("");
         Rich->ClearUndo();
         Rich->SetSelStart(0);
+        uitest::ProcessEvents();
         M = TModel{};
     }
 
@@ -353,11 +360,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         auto* f = new TForm(nullptr);
         f->SetBounds(0, 0, 320, 240);
         uitest::ShowForm(f);
-        return new TCheckedEdit(f);
+        auto* e = new TCheckedEdit(f);
+        e->Empty();
+        return e;
     }();
-    edit->Empty();
     TInput in{data, size};
     for (int steps = 0; steps < 64 && edit->Step(in); ++steps) {}
+    edit->Empty();
     return 0;
 }
 
