@@ -1,7 +1,7 @@
 // The main window's tool launchers on a started program: e-mailing the selection through the
 // mail library beside the program (the real one with a recording xdg-email, and test libraries
-// answering a chosen result or lacking the export), the FAQ, the formats dialog's bracket and the
-// folder tree's menu on the root.
+// answering a chosen result, held until the test lets them go, or lacking the export), the FAQ,
+// the formats dialog's bracket and the folder tree's menu on the root.
 
 #include <gtest/gtest.h>
 
@@ -176,18 +176,14 @@ TEST_F(ToolsTest, AMissingLibraryOrOneWithoutTheExportGivesTheLibraryMessage) {
 }
 
 TEST_F(ToolsTest, TheWindowNeverWaitsForTheMailClientAndALaterFailureIsStillTold) {
-    // A mail command that runs until the test lets it go, then fails, as a mail client that stays
-    // in the foreground and then gives up does.
-    const std::string starts = dir_ + "starts", release = dir_ + "release";
-    std::ofstream(bin_ + "xdg-email") << "#!/bin/sh\n"
-                                         "echo started >> \""
-                                      << starts
-                                      << "\"\n"
-                                         "while [ ! -e \""
-                                      << release
-                                      << "\" ]; do sleep 0.05; done\n"
-                                         "exit 1\n";
-    InstallMailLibrary(std::string(LUMORA_PROGRAM_DIR) + "/" + MAILVANE_LIBRARY_NAME);
+    // A mail library whose call runs until the test lets it go, then fails, as a mail client that
+    // stays in the foreground and then gives up does. (Not the real library with a held command:
+    // that one counts a command still running after five seconds as handed over, and a loaded
+    // machine may take longer than that between the test's steps.)
+    const std::string release = dir_ + "release", starts = release + ".starts";
+    ScopedEnv hold("LUMORA_MAIL_HOLD", release);
+    ScopedEnv result("LUMORA_MAIL_RESULT", std::to_string(MAILVANE_NOT_SENT));
+    InstallMailLibrary(std::string(LUMORA_MAIL_STUBS) + "/mail_stub_answer.so");
     StartIn({"a.jpg"});
     Select({"a.jpg"});
     frmMain->Settings.BeepOnAction = true;
@@ -198,7 +194,7 @@ TEST_F(ToolsTest, TheWindowNeverWaitsForTheMailClientAndALaterFailureIsStillTold
     };
     frmMain->actEmailFile->Execute();
     ASSERT_TRUE(uitest::WaitUntil([&] { return startCount() == 1; }));
-    // The command returned with the mail command still held: nothing is told yet, and a second
+    // The command returned with the mail client still held: nothing is told yet, and a second
     // e-mail waits its turn.
     frmMain->actEmailFile->Execute();
     EXPECT_EQ(startCount(), 1);
