@@ -211,7 +211,9 @@ int main(int argc, char** argv) {
     if (runs("rename")) {
         const double small = rename(1000);
         const double large = rename(10000);
-        bench::ScalingLine("rename 10,000", large, "1,000", small, 12.0);
+        // A batch rename keeps the list sorted as it goes, n log n: ten times the files may cost
+        // 10 x log(10,000) / log(1,000) = 13.3 times as long.
+        bench::ScalingLine("rename 10,000", large, "1,000", small, 13.3);
     }
 
     Remove(work);
