@@ -113,11 +113,13 @@ TEST_F(TimeLimitTest, ATestPastItsLimitFailsWithTheStacksOfWhatItRuns) {
 }
 
 // However soon after its start a test ends, its watch ends with it: the watch's own timer is told
-// to stop before it may be ready to hear it, in many of these runs.
+// to stop before it may be ready to hear it, in many of these runs. A watch that missed the word
+// would wait out its 600 s, so any limit below that tells it: the limit leaves room for a busy
+// machine, where each of these runs takes the better part of a second (0.9 s at a load of 36).
 TEST_F(TimeLimitTest, AWatchEndsWithATestThatEndsAtOnce) {
     const std::string once = "env -u LUMORA_STRICT_SKIPS -u LUMORA_SKIP_DIR sh '" + Watch() + "' 600 true";
     const testtools::TToolRun run =
-        testtools::RunTool("for i in $(seq 200); do " + once + " || exit 1; done; echo all ended", 120);
+        testtools::RunTool("for i in $(seq 200); do " + once + " || exit 1; done; echo all ended", 540);
     EXPECT_FALSE(run.TimedOut) << run.Output;
     EXPECT_EQ(run.Status, 0) << run.Output;
     EXPECT_NE(run.Output.find("all ended"), std::string::npos) << run.Output;
