@@ -199,13 +199,16 @@ void DecodeIconImage(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bo
         for (Integer k = 0; k < h && !alpha; ++k)
             if (const Byte* src = colourRow(k))
                 for (Integer x = 0; x < w && !alpha; ++x) alpha = src[x * 4 + 3] != 0;
+    // A mask the file's end cuts off leaves the picture's colours, but not what is transparent.
+    bool maskCut = false;
     for (Integer k = 0; k < h; ++k) {
         const Byte* src = colourRow(k);
         if (!src) {
             ImgFailPartRead(Progress, Bitmap, k, ImgCutShortText);
-            break;
+            return;
         }
         const Byte* mask = maskRow(k);
+        maskCut = maskCut || (!mask && !alpha);
         void* dest = Bitmap->ScanLine(h - 1 - k);
         if (twoColour) {
             std::memcpy(dest, src, size_t((w + 7) / 8));
@@ -235,6 +238,7 @@ void DecodeIconImage(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bo
             }
         }
     }
+    if (maskCut) ImgFailPartRead(Progress, Bitmap, h, ImgCutShortText);
 }
 
 }  // namespace

@@ -742,7 +742,8 @@ Bytes IconFile(int Type, int W, int H, int Bits, const std::vector<TImgRGB>& Pal
 // Icons and cursors of every depth their format defines are read, transparent pixels showing the
 // background: 16-bit icons as Pillow reads them, 2-bit ones as their 4-bit twin reads in
 // ImageMagick, 24-bit cursors as their icon twin. Other depths are refused with their reason, and
-// an entry whose rows end early keeps those read and says it was cut short.
+// an entry whose rows end early keeps those read and says it was cut short, as one whose mask
+// ends early does (ImageMagick refuses both).
 TEST(FormatsIco, EveryDefinedDepthIsReadAndTheRestRefused) {
     if (!oracle::HaveTool("convert") || oracle::PillowPython().empty()) GTEST_SKIP() << "needs ImageMagick and Pillow";
     const int w = 5, h = 3;
@@ -823,6 +824,19 @@ TEST(FormatsIco, EveryDefinedDepthIsReadAndTheRestRefused) {
         // The bottom row was read (the mask was not: none of it shows the background).
         const size_t row = size_t(w) * 3;
         EXPECT_TRUE(std::equal(theirs.RGB.end() - row, theirs.RGB.end(), ours.Image.RGB.end() - row));
+    }
+    {
+        SCOPED_TRACE("cut inside the mask");
+        const Bytes whole = IconFile(1, w, h, 24, {}, rows24, mask);
+        const Bytes cut(whole.begin(), whole.end() - 6);
+        const oracle::TLoad ours = loaded(".ico", cut);
+        EXPECT_FALSE(ours.Ok);
+        EXPECT_EQ(ours.Failure, "The file ends before the picture does.");
+        EXPECT_EQ(ours.Image.Height, h);  // its colours are shown
+        const std::string path = TempFile("lumora-theirs-" + std::to_string(getpid()) + ".ico", cut);
+        const std::string said = oracle::FirstComplaints("convert", {path}).front();
+        EXPECT_NE(said.find("end-of-file"), std::string::npos) << said;
+        std::remove(path.c_str());
     }
 }
 
