@@ -21,6 +21,7 @@
 #include "dbgrid/db_grid.h"
 #include "dialogs/access_password.h"
 #include "dialogs/splash.h"
+#include "dialogs/warning.h"
 #include "framework/atomic_file.h"
 #include "framework/clipboard.h"
 #include "framework/comctrls.h"
@@ -689,6 +690,8 @@ void TfrmMain::directshow(const std::string& FileName, bool BringToFront) {
     if (!GetKeyPreview()) return;
     try {
         if (BringToFront) DisplayForm(this, false);
+        // Leaving a changed file asks once, here: Cancel keeps it, and nothing else is done.
+        if (!prompttosavecurrentfile()) return;
         const std::string name = ExpandFileName(FileName);
         bool shown = true;
         if (DirectoryExists(name)) {
@@ -722,11 +725,18 @@ void TfrmMain::OneInstance1InstanceStarted(TObject* Sender, TStringList* Params)
         // none of its, whatever it may name in this copy's working folder; one that names nothing
         // is told by the later start.
         const std::string name = Params->Get(0);
-        if (!name.empty() && name[0] == '/' && (FileExists(name) || DirectoryExists(name)))
-            State.HandOvers.push_back(name);
+        if (name.empty() || name[0] != '/' || !(FileExists(name) || DirectoryExists(name))) return;
+        State.HandOvers.push_back(name);
+        GiveWayToHandOvers();
     } catch (...) {
         WarningBox("An file was launched but cannot be displayed");
     }
+}
+
+void TfrmMain::GiveWayToHandOvers() {
+    if (State.HandOvers.empty()) return;
+    if (State.FileLoading) State.LoadCancelRequested = true;
+    if (FOpenHint) FOpenHint->SetModalResult(mrOk);
 }
 
 void TfrmMain::ShowNextHandOver() {

@@ -82,6 +82,7 @@ class TImageList;
 class TLabel;
 class TProgressBar;
 class TdlgProgress;
+class TdlgWarning;
 class Tdlginsertinfo;
 class TPageControl;
 class TPanel;
@@ -151,8 +152,12 @@ public:
     void directshow(const std::string& FileName, bool BringToFront);
     void ShowMissingArgument(const std::string& FileName, const std::string& Message);
     // A later start of the program handed over its parameters: the file or folder the first one
-    // names waits for a free idle turn (ShowNextHandOver), after those handed over before it.
+    // names is shown on the next free idle turn (ShowNextHandOver), after those handed over
+    // before it. Nothing the window does on its own keeps it waiting (GiveWayToHandOvers); a
+    // question or a dialog the user is answering is left to the user.
     void OneInstance1InstanceStarted(TObject* Sender, TStringList* Params);
+    // While a hand-over waits, the load that runs is asked to stop and the open hint closes.
+    void GiveWayToHandOvers();
     // Shows the first waiting hand-over, brought to the front.
     void ShowNextHandOver();
     // Deletes "Warning"; without KeepMainKey also "Databases" and the main key itself.
@@ -1549,6 +1554,8 @@ private:
     // for, as long as it is the file shown: showing it again (after the frame editor, a save, a
     // cancelled load, a Play after Stop) repeats nothing.
     std::string FHintedFile;
+    // The hint showwarning has open (nullptr when none).
+    TdlgWarning* FOpenHint = nullptr;
     // Whether the cancellable progress is to be painted and its messages handled now; when it
     // was last.
     bool ProgressTurnDue();

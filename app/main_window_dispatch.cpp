@@ -35,6 +35,8 @@ void TfrmMain::doidle(TObject* Sender, bool& Done) {
                 s.BlockOperations = false;
                 ReleaseFileListOperations();
             }
+            // (Also in the loops of a load and of a hint.)
+            GiveWayToHandOvers();
             if (!s.FileLoading && s.SlideshowActive && !SlideshowTimerEnabled() &&
                 (!ShowingMediaPanel() || s.LastLoadFailed)) {
                 EnableSlideshowTimer();
@@ -132,10 +134,8 @@ bool TfrmMain::DeferredWarningDue() {
 bool TfrmMain::HandOverDue() {
     const TMainState& s = State;
     if (s.HandOvers.empty() || !s.DisplayReady || s.BlockOperations || StartupIncomplete || IsBusy()) return false;
-    if (!GetKeyPreview() || Application->ModalLevel() != 0) return false;
-    // A hint that is due comes first, so it belongs to the file shown before; a slideshow shows
-    // none, and the hand-over stops it.
-    return s.SlideshowActive || !DeferredWarningDue();
+    // A hint that is due waits for it: it would only be closed again at once.
+    return GetKeyPreview() && Application->ModalLevel() == 0;
 }
 
 bool TfrmMain::IsBusy() {
@@ -226,7 +226,14 @@ void TfrmMain::showwarning(Integer Number, bool Defer, bool AllowSwitchOff, Inte
         // ends meanwhile, and goes on from where it was.
         const bool held = HoldMedia();
         try {
-            result = form->ShowModal();
+            TdlgWarning* const outer = std::exchange(FOpenHint, form);
+            try {
+                result = form->ShowModal();
+            } catch (...) {
+                FOpenHint = outer;
+                throw;
+            }
+            FOpenHint = outer;
         } catch (...) {
             ReleaseMedia(held);
             if (bracket) EndDialogDisplay(false, false, false, false, false);

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "catalogue/list_files.h"
 #include "catalogue/move_journal.h"
 #include "framework/dialog_service.h"
 #include "framework/edit_controls.h"
@@ -81,6 +82,14 @@ bool Write(TWriteKind Kind, const std::function<void(TIniFile&)>& Change, int& E
         Change(*s.BatchFile);
         s.BatchWarns = s.BatchWarns || Kind != wkDelete;
         return true;
+    }
+    // Read again when another copy changed it, changed and written back in this copy's turn.
+    const TSharedFolderTurn turn(s.File);
+    if (!turn.Had()) {
+        Error = turn.Error();
+        SetLastOSError(Error);
+        KeepMoveJournal();
+        return false;
     }
     TIniFile ini(s.File, iknExact);
     SetLastOSError(0);
@@ -279,9 +288,14 @@ bool TDescriptionBatch::End() {
     if (!ini) return true;
     SetLastOSError(0);
     int error = 0;
+    const TSharedFolderTurn turn(s.File);
     try {
-        ini->UpdateFile();
-        return true;
+        if (!turn.Had()) {
+            error = turn.Error();
+        } else {
+            ini->UpdateFile();
+            return true;
+        }
     } catch (...) {
         error = GetLastOSError();
     }

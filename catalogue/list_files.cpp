@@ -10,6 +10,9 @@
 
 namespace {
 
+// How long a copy waits for its turn at a shared folder.
+int g_turnWait = 2000;
+
 // An entry a line cannot hold as it stands: one with a line break, and one that begins with "%",
 // the mark of the escaped form.
 bool NeedsEscape(std::string_view Entry) {
@@ -69,11 +72,27 @@ std::string ListFileText(const std::vector<std::string>& Lines) {
 
 bool WriteMergedListFile(const std::string& FileName, std::vector<std::string>& Base,
                          const std::vector<std::string>& Ours, const TListMerge& Merge) {
+    const TSharedFolderTurn turn(FileName);
+    if (!turn.Had()) {
+        SetLastOSError(turn.Error());
+        errno = turn.Error();
+        return false;
+    }
     std::vector<std::string> disk;
     ReadListFile(FileName, disk);
     if (!WriteListFile(FileName, Merge(Base, Ours, disk))) return false;
     Base = Ours;
     return true;
+}
+
+TSharedFolderTurn::TSharedFolderTurn(const std::string& FileName)
+    : FLock(IncludeTrailingPathDelimiter(ExtractFileDir(ExpandFileName(FileName))) + "lumora.lock", g_turnWait) {
+    FError = FLock.Error();
+    FHad = FLock.Locked() || FError == ENOLCK || FError == EOPNOTSUPP || FError == ENOSYS;
+}
+
+void SetSharedFolderWaitForTesting(int Milliseconds) {
+    g_turnWait = Milliseconds;
 }
 
 bool WriteListFile(const std::string& FileName, const std::vector<std::string>& Lines) {

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/file_lock.h"
+
 // False when the file cannot be read (Lines then empty).
 bool ReadListFile(const std::string& FileName, std::vector<std::string>& Lines);
 // The lines of a list file's content.
@@ -29,6 +31,28 @@ std::string ListFileText(const std::vector<std::string>& Lines);
 using TListMerge = std::function<std::vector<std::string>(
     const std::vector<std::string>& Base, const std::vector<std::string>& Ours, const std::vector<std::string>& Disk)>;
 // Writes Merge of the list into the file as WriteListFile does; on success Base becomes Ours, what
-// the file holds from this copy now.
+// the file holds from this copy now. The file is read, merged and written back in this copy's
+// turn at its folder (TSharedFolderTurn), so that no copy writes over what another wrote after it
+// read the file; a turn not had fails the write (errno and the last OS error EWOULDBLOCK while
+// another copy keeps it), and the list is written at the next save.
 bool WriteMergedListFile(const std::string& FileName, std::vector<std::string>& Base,
                          const std::vector<std::string>& Ours, const TListMerge& Merge);
+
+// This copy's turn at a file that copies of the program sharing its folder read, merge and write
+// back (the list files, the descriptions store): an advisory lock on the folder's "lumora.lock"
+// (framework/file_lock.h) held for the object's life, waited for two seconds at most. Not held
+// when another copy kept it longer (Error() EWOULDBLOCK) or the lock file cannot be made; where
+// the file system has no locks, the turn counts as had.
+class TSharedFolderTurn {
+public:
+    explicit TSharedFolderTurn(const std::string& FileName);
+    bool Had() const { return FHad; }
+    int Error() const { return FError; }
+
+private:
+    TFileLock FLock;
+    bool FHad = false;
+    int FError = 0;
+};
+// Tests: how long a turn is waited for (0: not at all).
+void SetSharedFolderWaitForTesting(int Milliseconds);

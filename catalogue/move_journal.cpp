@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include "catalogue/descriptions.h"
+#include "framework/atomic_file.h"
 #include "framework/file_utils.h"
 #include "framework/ini_file.h"
 
@@ -28,6 +30,10 @@ struct TJournal {
     int Fd = -1;
     int Depth = 0;
     bool Keep = false;
+    // A record failed and could not be taken back: nothing more is recorded.
+    bool Broken = false;
+    // The folders the moves recorded took names from and gave names to.
+    std::set<std::string> Folders;
     // The last move recorded, until its followers are.
     std::string LastOld, LastNew;
 };
@@ -77,26 +83,40 @@ std::string OwnJournalName() {
     return kPrefix + pid + "." + StartTimeOf(pid) + kSuffix;
 }
 
-bool Append(const std::string& Text) {
+// Writes a record; with Durably it is on the disk when this answers true (errno tells why not).
+bool Append(const std::string& Text, bool Durably) {
     TJournal& j = Journal();
-    if (j.Folder.empty()) return false;
+    if (j.Folder.empty()) {
+        errno = 0;
+        return false;
+    }
     if (j.Fd < 0) {
         j.File = j.Folder + OwnJournalName();
         j.Fd = open(j.File.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         if (j.Fd < 0) return false;
-    }
-    std::string_view rest = Text;
-    while (!rest.empty()) {
-        const ssize_t n = write(j.Fd, rest.data(), rest.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            // A record cut short reads as none; the moves after it are not recorded either.
-            j.Keep = true;
+        // The journal's name reaches the disk before anything it records is done.
+        if (!SyncFolder(j.Folder)) {
+            const int error = errno;
+            close(j.Fd);
+            j.Fd = -1;
+            unlink(j.File.c_str());
+            errno = error;
             return false;
         }
-        rest.remove_prefix(size_t(n));
     }
-    return true;
+    if (j.Broken) {
+        errno = EIO;
+        return false;
+    }
+    const off_t end = lseek(j.Fd, 0, SEEK_END);
+    if (AppendToFile(j.Fd, Text, Durably)) return true;
+    const int error = errno;
+    // What follows a move recorded before may be left undone for the next start; a record cut
+    // short that could not be cut away would run into the next, which is then not written.
+    j.Keep = true;
+    if (end < 0 || lseek(j.Fd, 0, SEEK_END) != end) j.Broken = true;
+    errno = error;
+    return false;
 }
 
 bool AllDigits(std::string_view Text) {
@@ -170,7 +190,13 @@ void SetMoveJournalFolder(const std::string& Folder) {
     j.Fd = -1;
     j.File.clear();
     j.Keep = false;
+    j.Broken = false;
+    j.Folders.clear();
     j.Folder = Folder.empty() ? std::string() : IncludeTrailingPathDelimiter(Folder);
+}
+
+bool MovesAreJournaled() {
+    return !Journal().Folder.empty();
 }
 
 const std::string& MoveJournalFile() {
@@ -183,7 +209,9 @@ bool Record(const TJournalMove& Move) {
     TJournal& j = Journal();
     j.LastOld.clear();
     j.LastNew.clear();
-    if (!Append(MoveJournalText(Move))) return false;
+    if (!Append(MoveJournalText(Move), true)) return false;
+    j.Folders.insert(ExtractFileDir(ExcludeTrailingPathDelimiter(Move.OldName)));
+    j.Folders.insert(ExtractFileDir(ExcludeTrailingPathDelimiter(Move.NewName)));
     j.LastOld = Move.OldName;
     j.LastNew = Move.NewName;
     return true;
@@ -204,7 +232,9 @@ bool JournalFolderMove(const std::string& OldFolder, const std::string& NewFolde
 void JournalMoveFollowed() {
     TJournal& j = Journal();
     if (j.Fd < 0 || j.LastOld.empty()) return;
-    Append(Line(kFollowed, {j.LastOld, j.LastNew}));
+    // Not flushed: a start that misses it completes the move's followers again, which finds
+    // them done.
+    Append(Line(kFollowed, {j.LastOld, j.LastNew}), false);
     j.LastOld.clear();
     j.LastNew.clear();
 }
@@ -224,6 +254,14 @@ TMoveJournalScope::TMoveJournalScope() {
 TMoveJournalScope::~TMoveJournalScope() {
     TJournal& j = Journal();
     if (--j.Depth > 0 || j.Keep || j.Fd < 0) return;
+    // The moves' new names reach the disk before the record of them goes: a power cut after
+    // that finds each file under its new name with its followers.
+    for (const std::string& folder : j.Folders)
+        if (!SyncFolder(folder) && errno == EIO) {
+            j.Keep = true;
+            return;
+        }
+    j.Folders.clear();
     close(j.Fd);
     j.Fd = -1;
     unlink(j.File.c_str());

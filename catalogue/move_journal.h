@@ -49,10 +49,14 @@ bool MoveTookPlace(const TJournalMove& Move, const std::function<bool(const std:
 // The folder this run keeps its journal in ("" records nothing); set once what earlier runs left
 // was completed.
 void SetMoveJournalFolder(const std::string& Folder);
+// Whether a folder is set: moves are then recorded, and one that cannot be is not to be made.
+bool MovesAreJournaled();
+// This run's journal (named once its first record was tried).
 const std::string& MoveJournalFile();
 // Records that the file OldName is about to become NewName, with its description as the store
-// holds it now; false when it could not be recorded (no folder, or the write failed: the move
-// then goes on unrecorded, as it would have before).
+// holds it now. The record is on the disk (flushed, and the journal's name with its folder) when
+// this answers true; false when it could not be recorded: no folder, or the write failed (errno
+// tells why; what the record began is taken back).
 bool JournalFileMove(const std::string& OldName, const std::string& NewName, bool DescriptionFollows);
 bool JournalFolderMove(const std::string& OldFolder, const std::string& NewFolder);
 // The last move recorded has its bookmark lists and thumbnails stored.
@@ -64,7 +68,8 @@ void KeepMoveJournal();
 bool MoveJournalKept();
 
 // A run of moves and renames with what follows them: when the outermost scope ends, the journal
-// goes, unless something that follows a move could not be stored (KeepMoveJournal).
+// goes (once the folders the moves renamed in are flushed to the disk), unless something that
+// follows a move could not be stored (KeepMoveJournal).
 class TMoveJournalScope {
 public:
     TMoveJournalScope();

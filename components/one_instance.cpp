@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pwd.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -21,6 +20,7 @@
 
 #include "framework/descriptor_watch.h"
 #include "framework/exceptions.h"
+#include "framework/file_lock.h"
 #include "framework/file_utils.h"
 #include "framework/forms.h"
 #include "framework/string_list.h"
@@ -169,28 +169,9 @@ bool SocketAddress(const std::string& Path, sockaddr_un& Address) {
 
 // The lock file held while a copy connects or replaces the socket; waits at most the hand-over
 // time for a copy that holds it.
-class TStartLock {
+class TStartLock : public TFileLock {
 public:
-    explicit TStartLock(const std::string& Path) {
-        FFd.Reset(open(Path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-        if (FFd.Get() < 0) return;
-        const auto deadline = TClock::now() + std::chrono::milliseconds(gWaitTime);
-        while (flock(FFd.Get(), LOCK_EX | LOCK_NB) != 0) {
-            if (errno != EWOULDBLOCK && errno != EINTR) return;
-            if (TClock::now() >= deadline) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        FLocked = true;
-    }
-    ~TStartLock() { Unlock(); }
-    void Unlock() {
-        if (FLocked) flock(FFd.Get(), LOCK_UN);
-        FLocked = false;
-    }
-
-private:
-    TFd FFd;
-    bool FLocked = false;
+    explicit TStartLock(const std::string& Path) : TFileLock(Path, int(gWaitTime)) {}
 };
 
 void PutUint32(std::string& S, uint32_t V) {

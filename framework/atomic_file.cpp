@@ -147,14 +147,6 @@ std::string Resolved(const std::string& Target) {
     return resolved;
 }
 
-void SyncFolder(const std::string& Folder) {
-    const int fd = open(Folder.empty() ? "." : Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
-}
-
 bool WriteWhole(const std::string& FileName, std::string_view Content, Integer Mode, bool Flush,
                 bool ReadBack = false) {
     const std::string target = Resolved(FileName);
@@ -340,6 +332,34 @@ bool WriteFileAtomicallyReadBack(const std::string& FileName, std::string_view C
 
 bool WriteCacheFileAtomically(const std::string& FileName, std::string_view Content) {
     return WriteWhole(FileName, Content, -1, false);
+}
+
+bool AppendToFile(int Fd, std::string_view Data, bool Flush) {
+    const off_t end = lseek(Fd, 0, SEEK_END);
+    bool written = end >= 0;
+    while (written && !Data.empty()) {
+        const ssize_t n = ::write(Fd, Data.data(), Data.size());
+        if (n < 0 && errno == EINTR) continue;
+        // A write that takes nothing is a full disk.
+        if (n == 0) errno = ENOSPC;
+        written = n > 0;
+        if (written) Data.remove_prefix(size_t(n));
+    }
+    if (written && (!Flush || fdatasync(Fd) == 0)) return true;
+    const int error = errno;
+    if (end >= 0 && ftruncate(Fd, end) == 0 && Flush) fdatasync(Fd);
+    errno = error;
+    return false;
+}
+
+bool SyncFolder(const std::string& Folder) {
+    const int fd = open(Folder.empty() ? "." : Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = fsync(fd) == 0;
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return synced;
 }
 
 int RemoveStaleTemporaryFiles(const std::string& Folder) {

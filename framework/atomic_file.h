@@ -90,6 +90,15 @@ int RemoveStaleTemporaryFiles(const std::string& Folder);
 // data folders, the folder it shows), looked at when it first meets them.
 void RemoveStaleTemporaryFilesOnce(const std::string& Folder);
 
+// Appends Data to the file open as Fd (opened to append) and, with Flush, puts it on the disk
+// before answering: the way a journal's records are written, so that a record answered for
+// outlasts a power cut. False (errno tells why) when it could not all be written or flushed; the
+// file then ends where it ended before, where it can be cut back.
+bool AppendToFile(int Fd, std::string_view Data, bool Flush);
+// Puts Folder's entries on the disk: the names made, renamed or removed in it. False (errno)
+// when the folder cannot be opened or flushed.
+bool SyncFolder(const std::string& Folder);
+
 // What tells whether a file was replaced or changed since it was last looked at.
 struct TFileStamp {
     bool Exists = false;

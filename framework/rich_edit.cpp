@@ -401,6 +401,7 @@ TRichEdit::TReadyText TRichEdit::ReadyData(const std::string& Data, bool PlainTe
     }
     TReadyText ready;
     ready.HasEncoding = true;
+    ready.PlainLines = true;
     ready.Chars = CrLfBreaks(ConvertCharCase(DecodePlainText(Data, ready.Encoding), Case));
     ready.Utf8 = CodePointsToUtf8(ready.Chars);
     AssignWithRoom(ready.CharFormats, ready.Chars.size(), uint16_t(0));
@@ -534,6 +535,7 @@ void TRichEdit::TextReplacing(Integer Start, Integer Length, const std::u32strin
 void TRichEdit::TextReset() {
     ++FTextChanges;
     FDropped.clear();
+    FPlainLines = FReady && FReady->PlainLines;
     if (FReady && FReady->CharFormats.size() == FChars.size()) {
         // The formats the text was made ready with: the control's own when they are still its, else
         // taken in again (the default text's stays the default text's).
@@ -843,5 +845,7 @@ std::string TRichEdit::SaveData() const {
     if (FPlainText) return EncodePlainText(FChars, FEncoding);
     TRichCharFormat def = FFormats[0];
     if (def.Name.empty()) def.Name = GetFont()->GetName();
-    return WriteRtf(GetDocument(), def);
+    TRichDocument doc = GetDocument();
+    if (FPlainLines) EndAtLastLine(doc);
+    return WriteRtf(doc, def);
 }

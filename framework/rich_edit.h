@@ -194,6 +194,8 @@ private:
         bool HasEncoding = false;
         TPlainTextEncoding Encoding;
         std::vector<std::string> Dropped;
+        // Read as plain text: its lines are its paragraphs (EndAtLastLine).
+        bool PlainLines = false;
     };
     static TReadyText ReadyDocument(TRichDocument Doc, std::vector<TRichCharFormat> Formats, TEditCharCase Case);
     // A file's bytes: RTF unless PlainText (or not RTF), else plain text.
@@ -217,6 +219,9 @@ private:
     bool FPlainText = false;
     TPlainTextEncoding FEncoding;
     std::vector<std::string> FDropped;
+    // The text was read as plain text: saved as rich text, its last line break ends its last
+    // paragraph (EndAtLastLine).
+    bool FPlainLines = false;
     TRichEditStrings* FRichLines;
     TTextAttributes* FSelAttributes;
     TTextAttributes* FDefAttributes;

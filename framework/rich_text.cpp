@@ -104,6 +104,13 @@ void TRichDocument::NewParagraph(const TRichParaFormat& Format) {
     Paragraphs.back().Format = Format;
 }
 
+void EndAtLastLine(TRichDocument& Doc) {
+    if (Doc.Paragraphs.size() < 2) return;
+    const TRichParagraph& last = Doc.Paragraphs.back();
+    // (One the user gave a format of its own is a paragraph of the rich text.)
+    if (last.Format == TRichParaFormat{} && last.Text().empty()) Doc.Paragraphs.pop_back();
+}
+
 std::u32string DecodePlainText(std::string_view Data, TPlainTextEncoding& Encoding) {
     Encoding = {};
     std::u32string text;

@@ -50,8 +50,10 @@ struct TRichDocument {
     std::vector<TRichParagraph> Paragraphs;
     // What reading met that the document cannot hold, each named once in the order met
     // ("tables", "pictures", "objects", "fields", "headers and footers", "footnotes",
-    // "comments"): a document written back lacks them. Text inside a table is kept, its cells
-    // divided by tabs and its rows as paragraphs.
+    // "comments", and kinds of formatting: "numbered lists", "sub- and superscripts",
+    // "highlighting", "indents", "paragraph spacing", ... "other formatting"): a document written
+    // back lacks them. Text inside a table is kept, a row's cells divided by tabs (none after the
+    // last) and its rows as paragraphs.
     std::vector<std::string> Dropped;
     // The paragraphs' texts joined by Break.
     std::string PlainText(std::string_view Break = "\n") const;
@@ -84,6 +86,10 @@ TRichDocument ReadRtf(std::string_view Data, const TRichCharFormat& Default = {}
 std::string WriteRtf(const TRichDocument& Doc, const TRichCharFormat& Default = {});
 
 // ---- Plain text ------------------------------------------------------------------------------
+
+// A plain text's lines made the paragraphs of a rich text: the last line break ended the last line
+// and starts no paragraph, so an empty last paragraph after it (not the only one) goes.
+void EndAtLastLine(TRichDocument& Doc);
 
 // How a plain text file was stored, so that a save writes it the same way.
 struct TPlainTextEncoding {

@@ -3,7 +3,8 @@
 // document's \ansicpg or the font's \fcharset) and \uN with its \ucN fallback are read; pictures,
 // \bin data, \* destinations and the other non-text destinations are skipped, and the content of
 // the document that skips (tables but for their text, pictures, objects, fields ...) is named in
-// the document's Dropped.
+// the document's Dropped, as is each kind of formatting a control word sets that the document
+// cannot hold (PassedOverKind). The list table is read for whether a list item is numbered.
 
 #include <iconv.h>
 
@@ -23,19 +24,25 @@ namespace {
 constexpr int kMaxDepth = 256;
 constexpr int kDefaultHalfPoints = 24;
 
-enum class TDest : uint8_t { Text, Skip, FontTable, ColorTable };
+// Numbering: an old-style {\pn ...} paragraph numbering; ListTable and ListOverrides: the list
+// definitions and the list numbers (\ls) paragraphs name.
+enum class TDest : uint8_t { Text, Skip, FontTable, ColorTable, Numbering, ListTable, ListOverrides };
 
 // A character that is text as it stands: printable ASCII that starts no group, control or escape.
 constexpr bool IsPlainChar(char C) { return C >= 0x20 && C < 0x7F && C != '\\' && C != '{' && C != '}'; }
 
+// clang-format off
 enum class TKw : uint8_t {
     Unknown,
     Rtf, AnsiCpg, Deff, FontTable, ColorTable, F, FCharset, FCpg, Red, Green, Blue,
     B, I, Ul, UlNone, Strike, Fs, Cf, Plain, Ql, Qr, Qc, Qj, Par, Pard, Line, Tab, Cell, Row, InTable,
-    Pn, PnLvlBlt, PnText, ListText, Ls, U, Uc, Bin, SkipDest,
+    Pn, PnLvlBlt, PnNumbered, PnText, ListText, Ls, Ilvl, ListTable, ListOverrideTable, List, ListLevel, LevelNfc,
+    ListId, U, Uc, Bin, SkipDest, NoSuperSub,
     EmDash, EnDash, Bullet, LQuote, RQuote, LDblQuote, RDblQuote, EmSpace, EnSpace, QmSpace, Zwj, Zwnj,
 };
+// clang-format on
 
+// clang-format off
 const std::unordered_map<std::string_view, TKw>& Keywords() {
     static const std::unordered_map<std::string_view, TKw> table = [] {
         std::unordered_map<std::string_view, TKw> m{
@@ -50,7 +57,12 @@ const std::unordered_map<std::string_view, TKw>& Keywords() {
             {"line", TKw::Line}, {"tab", TKw::Tab}, {"cell", TKw::Cell}, {"nestcell", TKw::Cell},
             {"row", TKw::Row}, {"nestrow", TKw::Row}, {"trowd", TKw::InTable}, {"intbl", TKw::InTable},
             {"pn", TKw::Pn}, {"pnlvlblt", TKw::PnLvlBlt}, {"pntext", TKw::PnText},
-            {"listtext", TKw::ListText}, {"ls", TKw::Ls}, {"u", TKw::U}, {"uc", TKw::Uc}, {"bin", TKw::Bin},
+            {"pnlvlbody", TKw::PnNumbered}, {"pnlvlcont", TKw::PnNumbered}, {"pnlvl", TKw::PnNumbered},
+            {"listtext", TKw::ListText}, {"ls", TKw::Ls}, {"ilvl", TKw::Ilvl}, {"listtable", TKw::ListTable},
+            {"listoverridetable", TKw::ListOverrideTable}, {"list", TKw::List},
+            {"listlevel", TKw::ListLevel}, {"levelnfc", TKw::LevelNfc}, {"levelnfcn", TKw::LevelNfc},
+            {"listid", TKw::ListId}, {"nosupersub", TKw::NoSuperSub}, {"u", TKw::U}, {"uc", TKw::Uc},
+            {"bin", TKw::Bin},
             {"emdash", TKw::EmDash}, {"endash", TKw::EnDash}, {"bullet", TKw::Bullet},
             {"lquote", TKw::LQuote}, {"rquote", TKw::RQuote}, {"ldblquote", TKw::LDblQuote},
             {"rdblquote", TKw::RDblQuote}, {"emspace", TKw::EmSpace}, {"enspace", TKw::EnSpace},
@@ -60,7 +72,7 @@ const std::unordered_map<std::string_view, TKw>& Keywords() {
         for (std::string_view d :
              {"stylesheet", "info", "pict", "object", "header", "headerl", "headerr", "headerf", "footer",
               "footerl", "footerr", "footerf", "footnote", "annotation", "themedata", "colorschememapping",
-              "latentstyles", "datastore", "xmlnstbl", "listtable", "listoverridetable", "revtbl", "rsidtbl",
+              "latentstyles", "datastore", "xmlnstbl", "revtbl", "rsidtbl",
               "generator", "pntxta", "pntxtb", "fldinst", "filetbl", "private", "userprops", "docvar",
               "shpinst", "shprslt", "nonshppict", "mmathPr", "background", "pgdsctbl", "template", "xe", "tc",
               "txe", "bkmkstart", "bkmkend", "comment", "title", "subject", "author", "operator", "keywords",
@@ -71,6 +83,7 @@ const std::unordered_map<std::string_view, TKw>& Keywords() {
     }();
     return table;
 }
+// clang-format on
 
 // The content of the document that a skipped destination holds, as Dropped names it ("" for
 // none: style sheets, document properties, list definitions and the like only describe it).
@@ -100,6 +113,133 @@ std::string_view DroppedContentOf(std::string_view Destination) {
     };
     const auto it = table.find(Destination);
     return it == table.end() ? std::string_view() : it->second;
+}
+
+// Formatting the document cannot hold, each kind a bit: a control word that sets one is read but
+// not kept, and the document then lacks it. The kinds of a character's or a paragraph's formatting
+// count once text is read in them (as the character and paragraph formats do), the others where
+// the control stands.
+enum : uint32_t {
+    ukNumbered = 1u << 0,
+    ukSuperSub = 1u << 1,
+    ukHighlight = 1u << 2,
+    ukIndents = 1u << 3,
+    ukSpacing = 1u << 4,
+    ukTabStops = 1u << 5,
+    ukBorders = 1u << 6,
+    ukCharSpacing = 1u << 7,
+    ukCaps = 1u << 8,
+    ukHidden = 1u << 9,
+    ukEffects = 1u << 10,
+    ukLineStyles = 1u << 11,
+    ukDirection = 1u << 12,
+    ukPage = 1u << 13,
+    ukTables = 1u << 14,
+    ukOther = 1u << 15,
+    ukKinds = 16,
+};
+constexpr uint32_t kCharKinds = ukSuperSub | ukHighlight | ukCharSpacing | ukCaps | ukHidden | ukEffects | ukLineStyles;
+constexpr uint32_t kParaKinds = ukNumbered | ukIndents | ukSpacing | ukTabStops | ukBorders | ukDirection;
+// A list item's indent and the tab stop after its bullet belong to the bullet, which is written
+// with an indent of its own.
+constexpr uint32_t kListItemKinds = ukIndents | ukTabStops;
+
+// How Dropped names each kind.
+// clang-format off
+constexpr std::array<std::string_view, ukKinds> kUnkeptNames{
+    "numbered lists", "sub- and superscripts", "highlighting", "indents", "paragraph spacing", "tab stops",
+    "borders and shading", "character spacing", "capitals", "hidden text", "text effects", "underline styles",
+    "right-to-left paragraphs", "page layout", "tables", "other formatting",
+};
+// clang-format on
+
+// The kind of formatting a control word the reader does not act on sets (0: none the document
+// shows: document properties, revision marks, languages, the fonts of other scripts, pagination
+// hints and the like). A word given with the parameter 0 sets nothing ("\li0", "\caps0"), nor
+// "\charscalex100". A word of none of these sets "other formatting"; one that starts with "tr"
+// or "cl" is a table row's or cell's.
+// clang-format off
+uint32_t PassedOverKind(std::string_view Word) {
+    static const std::unordered_map<std::string_view, uint32_t> table = [] {
+        std::unordered_map<std::string_view, uint32_t> m;
+        const std::pair<uint32_t, std::vector<std::string_view>> kinds[] = {
+            {ukSuperSub, {"super", "sub", "up", "dn"}},
+            {ukHighlight, {"highlight", "cb", "chcbpat", "chshdng"}},
+            {ukIndents, {"li", "ri", "fi", "lin", "rin", "culi", "curi", "cufi"}},
+            {ukSpacing, {"sb", "sa", "sl", "sbauto", "saauto", "lisb", "lisa"}},
+            {ukTabStops, {"tx", "tb"}},
+            {ukBorders, {"brdrt", "brdrb", "brdrl", "brdrr", "brdrbtw", "brdrbar", "box", "shading", "cbpat",
+                         "cfpat", "chbrdr", "bghoriz", "bgvert", "bgfdiag", "bgbdiag", "bgcross", "bgdcross",
+                         "bgdkhoriz", "bgdkvert", "bgdkfdiag", "bgdkbdiag", "bgdkcross", "bgdkdcross"}},
+            {ukCharSpacing, {"expnd", "expndtw", "charscalex", "fittext"}},
+            {ukCaps, {"caps", "scaps"}},
+            {ukHidden, {"v", "webhidden"}},
+            {ukEffects, {"outl", "shad", "embo", "impr", "striked", "animtext"}},
+            {ukLineStyles, {"uld", "uldb", "uldash", "uldashd", "uldashdd", "ulth", "ulw", "ulwave", "ulhwave",
+                            "ululdbwave", "ulhair", "ulldash", "ulthd", "ulthdash", "ulthdashd", "ulthdashdd",
+                            "ulthldash", "ulc"}},
+            {ukDirection, {"rtlpar"}},
+            {ukPage, {"paperw", "paperh", "margl", "margr", "margt", "margb", "landscape", "gutter", "margmirror",
+                      "pgwsxn", "pghsxn", "marglsxn", "margrsxn", "margtsxn", "margbsxn", "guttersxn", "lndscpsxn",
+                      "cols", "colsx", "colno", "colw", "colsr", "linebetcol", "sbkpage", "sbkcol", "sbkodd",
+                      "sbkeven", "titlepg", "headery", "footery", "page", "sect", "column", "pagebb", "vertalc",
+                      "vertalb", "vertalj", "pgbrdrt", "pgbrdrb", "pgbrdrl", "pgbrdrr", "pgnstarts", "pgnrestart",
+                      "linemod", "linex", "linestarts", "lineppage", "linerestart", "linecont", "nowidctlpar"}},
+            {ukTables, {"cellx", "lastrow", "irow", "irowband", "tblind", "tblindtype", "tcelld", "tdfrmtxtLeft",
+                        "tdfrmtxtRight", "tdfrmtxtTop", "tdfrmtxtBottom", "tabsnoovrlp", "tphcol", "tphmrg",
+                        "tphpg", "tposnegx", "tposnegy", "tposx", "tposxc", "tposxi", "tposxl", "tposxo",
+                        "tposxr", "tposy", "tposyb", "tposyc", "tposyil", "tposyin", "tposyout", "tposyt",
+                        "tpvmrg", "tpvpara", "tpvpg", "ltrrow", "rtlrow", "itap"}},
+            {0, {"rtf", "ansi", "mac", "pc", "pca", "deflang", "deflangfe", "adeflang", "adeflangfe", "deftab",
+                 "viewkind", "viewscale", "viewzk", "viewbksp", "fet", "ftnbj", "ftnnar", "ftnnalc", "ftnnauc",
+                 "ftnnrlc", "ftnnruc", "ftnrstcont", "ftnrestart", "ftnrstpg", "ftnstart", "aenddoc", "aendnotes",
+                 "aftnbj", "aftnnar", "aftnnalc", "aftnnauc", "aftnnrlc", "aftnnruc", "aftnrstcont",
+                 "aftnrestart", "aftnstart", "endnotes", "enddoc", "sftnbj", "sftnnar", "sftnnalc", "sftnnauc",
+                 "sftnnrlc", "sftnnruc", "sftnrstcont", "sftnrestart", "sftnrstpg", "sftnstart", "saftnnar",
+                 "saftnnalc", "saftnnauc", "saftnnrlc", "saftnnruc", "saftnrstcont", "saftnrestart",
+                 "saftnstart", "endnhere", "sectd", "sectunlocked", "sbknone", "pgndec", "pgnucrm", "pgnlcrm",
+                 "pgnucltr", "pgnlcltr", "pgncont", "sectdefaultcl", "sectlinegrid", "sectspecifyl",
+                 "sectspecifycl", "sectspecifygen", "sectrsid", "formshade", "formprot", "hyphauto", "hyphhotz",
+                 "hyphcaps", "hyphconsec", "hyphpar", "widowctrl", "widctlpar", "wrapdefault",
+                 "aspalpha", "aspnum", "faauto", "faroman", "favar", "facenter", "fahang", "adjustright",
+                 "s", "cs", "ds", "ts", "sbasedon", "snext", "slink", "sqformat", "spriority", "ssemihidden",
+                 "sunhideused", "slmult", "ltrpar", "ltrch", "rtlch", "ltrsect", "rtlsect", "ltrdoc", "rtldoc",
+                 "loch", "hich", "dbch", "af", "afs", "ab", "ai", "aul", "acf", "alang", "lang", "langfe",
+                 "langnp", "langfenp", "noproof", "cgrid", "fcs", "insrsid", "charrsid", "pararsid", "rsid",
+                 "delrsid", "styrsid", "tblrsid", "rsidroot", "keep", "keepn", "noline", "nooverflow",
+                 "contextualspace", "nosnaplinegrid", "snaptogridincell", "outlinelevel", "kerning", "jclisttab",
+                 "tqr", "tqc", "tqdec", "tldot", "tlhyph", "tlul", "tlth", "tleq", "tlmdot", "brdrs", "brdrth",
+                 "brdrsh", "brdrdb", "brdrdot", "brdrdash", "brdrhair", "brdrnone", "brdrw", "brdrcf", "brsp",
+                 "brdrtriple", "brdrengrave", "brdremboss", "brdroutset", "brdrinset", "brdrthtnsg",
+                 "brdrtnthsg", "brdrwavy", "brdrdashsm", "brdrdashd", "brdrdashdd", "chcfpat", "stshfdbch",
+                 "stshfloch", "stshfhich", "stshfbi", "noxlattoyen", "expshrtn", "noultrlspc", "dntblnsbdb",
+                 "nospaceforul", "horzdoc", "vertdoc", "dgmargin", "dghspace", "dgvspace", "dghorigin",
+                 "dgvorigin", "dghshow", "dgvshow", "jexpand", "jcompress", "pgbrdrhead", "pgbrdrfoot",
+                 "splytwnine", "ftnlytwnine", "htmautsp", "nolnhtadjtbl", "useltbaln", "alntblind",
+                 "lytcalctblwd", "lyttblrtgr", "lnbrkrule", "nobrkwrptbl", "allowfieldendsel", "wrppunct",
+                 "asianbrkrule", "newtblstyruls", "nogrowautofit", "usenormstyforlist", "noindnmbrts",
+                 "felnbrelev", "nocxsptable", "indrlsweleven", "noafcnsttbl", "afelev", "utinl", "hwelev",
+                 "spltpgpar", "notcvasp", "notbrkcnstfrctbl", "notvatxbx", "krnprsnet", "cachedcolbal",
+                 "nouicompat", "nofeaturethrottle", "ilfomacatclnup", "validatexml", "showplaceholdtext",
+                 "ignoremixedcontent", "saveinvalidxml", "showxmlerrors", "doctemp", "margmirsxn", "psz",
+                 "field", "fldrslt", "fldlock", "flddirty", "fldedit", "fldpriv", "chftn", "chatn", "chftnsep",
+                 "chftnsepc", "chpgn", "chdate", "chtime", "objemb", "objlink", "objautlink", "rsltrtf",
+                 "rsltpict", "rsltbmp", "rslttxt", "rslthtml", "result", "yr", "mo", "dy", "hr", "min", "sec",
+                 "version", "vern", "edmins", "nofpages", "nofwords", "nofchars", "nofcharsws", "id",
+                 "pgdscno", "hyphlead", "hyphtrail", "hyphmax", "updnprop", "fprq", "fnil", "froman",
+                 "fswiss", "fmodern", "fscript", "fdecor", "ftech", "fbidi", "fcharset", "cpg",
+                 "nonesttables", "nesttableprops", "pnrnot", "pnseclvl", "sn", "sv", "sp", "pgdsc", "pgdscuse",
+                 "pgdscnxt"}},
+        };
+        for (const auto& [kind, words] : kinds)
+            for (std::string_view w : words) m.emplace(w, kind);
+        return m;
+    }();
+    // clang-format on
+    const auto it = table.find(Word);
+    if (it != table.end()) return it->second;
+    if (Word.substr(0, 2) == "tr" || Word.substr(0, 2) == "cl") return ukTables;
+    return ukOther;
 }
 
 // The code page of a font charset (0: the document's).
@@ -173,6 +313,12 @@ struct TGroupState {
     int Color = 0;
     int Uc = 1;
     TRichParaFormat Para;
+    // The kinds of formatting set that the document cannot hold: of the characters (until \plain)
+    // and of the paragraph (until \pard), with the list the paragraph is an item of (\ls, \ilvl).
+    uint32_t CharUnkept = 0;
+    uint32_t ParaUnkept = 0;
+    int List = 0;
+    int ListLevel = 0;
 };
 
 struct TFontEntry {
@@ -205,6 +351,14 @@ private:
     bool ColorHasPart = false;
     int Red = 0, Green = 0, Blue = 0;
     bool ParaListed = false;  // the paragraph had a \pntext or \listtext (its bullet)
+    bool CellEnded = false;  // a table cell ended (\cell), and no text followed it yet
+    // The list definitions read: the number format (\levelnfc) of each level of each list, by its
+    // \listid, and the list each list number (\ls) names.
+    std::map<int, std::vector<int>> ListLevels;
+    std::map<int, int> ListOfNumber;
+    std::vector<int> LevelsRead;  // of the list being read
+    int OverrideList = 0;  // the \listid of the list number being read
+    uint32_t Noted = 0;  // the kinds named in Dropped
     TRichParaFormat LastTextPara;  // the paragraph formatting at the last text read
     bool HasLastTextPara = false;
     std::string Bytes;        // \'hh bytes and raw high bytes not yet decoded
@@ -234,12 +388,72 @@ private:
     void ColorTableText(char C);
     // Notes content the document cannot hold ("" notes nothing).
     void Drop(std::string_view What);
+    // Notes the kinds of formatting Kinds holds that the document cannot.
+    void DropKinds(uint32_t Kinds);
+    // Notes the unkept formatting text read in S would have.
+    void NoteUnkept(const TGroupState& S) {
+        uint32_t kinds = S.CharUnkept | S.ParaUnkept;
+        if (S.Para.Bullet || ParaListed) kinds &= ~kListItemKinds;
+        if (kinds & ~Noted) DropKinds(kinds);
+    }
+    // Whether list number Number's level Level is numbered rather than bulleted (or without mark).
+    bool NumberedList(int Number, int Level) const;
+    // The words of the destinations that define lists and old-style numbering.
+    void ListWord(TKw Kw, bool HasParam, int Param);
     bool Skipping() const { return Stack.empty() || Stack.back().Dest == TDest::Skip; }
 };
 
 void TRtfReader::Drop(std::string_view What) {
     if (What.empty() || std::find(Doc.Dropped.begin(), Doc.Dropped.end(), What) != Doc.Dropped.end()) return;
     Doc.Dropped.emplace_back(What);
+}
+
+void TRtfReader::DropKinds(uint32_t Kinds) {
+    for (uint32_t k = 0; k < ukKinds; ++k)
+        if ((Kinds & ~Noted) & (1u << k)) {
+            Noted |= 1u << k;
+            Drop(kUnkeptNames[k]);
+        }
+}
+
+bool TRtfReader::NumberedList(int Number, int Level) const {
+    const auto list = ListOfNumber.find(Number);
+    if (list == ListOfNumber.end()) return false;
+    const auto levels = ListLevels.find(list->second);
+    if (levels == ListLevels.end() || Level < 0 || size_t(Level) >= levels->second.size()) return false;
+    // 23: a bullet; 255: no mark.
+    const int format = levels->second[size_t(Level)];
+    return format != 23 && format != 255;
+}
+
+void TRtfReader::ListWord(TKw Kw, bool HasParam, int Param) {
+    TGroupState& s = Top();
+    if (s.Dest == TDest::Numbering) {
+        // Of the paragraph whose numbering this is.
+        if (Stack.size() < 2) return;
+        TGroupState& para = Stack[Stack.size() - 2];
+        if (Kw == TKw::PnLvlBlt)
+            para.Para.Bullet = true;
+        else if (Kw == TKw::PnNumbered)
+            para.ParaUnkept |= ukNumbered;
+        return;
+    }
+    const int value = HasParam ? Param : 0;
+    if (s.Dest == TDest::ListTable) {
+        if (Kw == TKw::List)
+            LevelsRead.clear();
+        else if (Kw == TKw::ListLevel)
+            LevelsRead.push_back(0);
+        else if (Kw == TKw::LevelNfc && !LevelsRead.empty())
+            LevelsRead.back() = value;
+        else if (Kw == TKw::ListId)
+            ListLevels[value] = LevelsRead;
+    } else if (s.Dest == TDest::ListOverrides) {
+        if (Kw == TKw::ListId)
+            OverrideList = value;
+        else if (Kw == TKw::Ls)
+            ListOfNumber[value] = OverrideList;
+    }
 }
 
 int TRtfReader::CodePage() {
@@ -297,6 +511,12 @@ void TRtfReader::Emit(char32_t Ch) {
 void TRtfReader::TextIn(const TGroupState& S) {
     LastTextPara = S.Para;
     HasLastTextPara = true;
+    if (CellEnded) {
+        // The tab dividing the cell ended from the one this text is in.
+        CellEnded = false;
+        Text += '\t';
+    }
+    NoteUnkept(S);
     if (S.Font != TextState.Font || S.HalfPoints != TextState.HalfPoints || S.Style != TextState.Style ||
         S.Color != TextState.Color) {
         FlushText();
@@ -334,8 +554,16 @@ void TRtfReader::FlushText() {
 
 void TRtfReader::EndParagraph() {
     FlushBytes();
+    // A paragraph starting a cell ends the text of the cell before.
+    if (CellEnded) {
+        CellEnded = false;
+        Emit(U'\t');
+    }
     FlushText();
     if (Doc.Paragraphs.empty()) Doc.NewParagraph();
+    // An empty paragraph shows its number, borders and spacing.
+    if (const uint32_t kinds = Top().ParaUnkept & (ukNumbered | ukBorders | ukSpacing); kinds & ~Noted)
+        DropKinds(kinds);
     TRichParaFormat f = Top().Para;
     if (ParaListed) f.Bullet = true;
     Doc.Paragraphs.back().Format = f;
@@ -419,9 +647,14 @@ void TRtfReader::ControlWord(std::string_view Word, bool HasParam, int Param) {
             return;
         }
         if (kw == TKw::Pn) {
-            // Old-style numbering: the paragraph is a bulleted one.
-            s.Dest = TDest::Skip;
+            // Old-style numbering: the paragraph is a bulleted one (its numbers, where it has
+            // them, are not kept).
+            s.Dest = TDest::Numbering;
             if (Stack.size() >= 2) Stack[Stack.size() - 2].Para.Bullet = true;
+            return;
+        }
+        if (kw == TKw::ListTable || kw == TKw::ListOverrideTable) {
+            s.Dest = kw == TKw::ListTable ? TDest::ListTable : TDest::ListOverrides;
             return;
         }
         if (kw == TKw::PnText || kw == TKw::ListText) {
@@ -447,6 +680,10 @@ void TRtfReader::ControlWord(std::string_view Word, bool HasParam, int Param) {
         }
         return;
     }
+    if (s.Dest == TDest::Numbering || s.Dest == TDest::ListTable || s.Dest == TDest::ListOverrides) {
+        ListWord(kw, HasParam, Param);
+        return;
+    }
     if (s.Dest == TDest::ColorTable) {
         const int v = std::clamp(Param, 0, 255);
         if (kw == TKw::Red) Red = v;
@@ -465,8 +702,13 @@ void TRtfReader::ControlWord(std::string_view Word, bool HasParam, int Param) {
     case TKw::F: s.Font = Param; break;
     case TKw::B: on ? s.Style.Include(fsBold) : s.Style.Exclude(fsBold); break;
     case TKw::I: on ? s.Style.Include(fsItalic) : s.Style.Exclude(fsItalic); break;
-    case TKw::Ul: on ? s.Style.Include(fsUnderline) : s.Style.Exclude(fsUnderline); break;
+    case TKw::Ul:
+        on ? s.Style.Include(fsUnderline) : s.Style.Exclude(fsUnderline);
+        // A double, dotted, wavy ... underline shows as a plain one.
+        if (on && Word != "ul") s.CharUnkept |= ukLineStyles;
+        break;
     case TKw::UlNone: s.Style.Exclude(fsUnderline); break;
+    case TKw::NoSuperSub: s.CharUnkept &= ~ukSuperSub; break;
     case TKw::Strike: on ? s.Style.Include(fsStrikeOut) : s.Style.Exclude(fsStrikeOut); break;
     case TKw::Fs: s.HalfPoints = HasParam ? std::clamp(Param, 2, 3276) : kDefaultHalfPoints; break;
     case TKw::Cf: s.Color = std::max(0, Param); break;
@@ -475,27 +717,51 @@ void TRtfReader::ControlWord(std::string_view Word, bool HasParam, int Param) {
         s.HalfPoints = kDefaultHalfPoints;
         s.Style = {};
         s.Color = 0;
+        s.CharUnkept = 0;
         break;
     case TKw::Ql: s.Para.Alignment = raLeft; break;
     case TKw::Qr: s.Para.Alignment = raRight; break;
     case TKw::Qc: s.Para.Alignment = raCenter; break;
     case TKw::Qj: s.Para.Alignment = raJustify; break;
-    case TKw::Pard: s.Para = {}; break;
+    case TKw::Pard:
+        s.Para = {};
+        s.ParaUnkept = 0;
+        s.List = 0;
+        s.ListLevel = 0;
+        break;
     case TKw::Ls:
-        if (Param > 0) s.Para.Bullet = true;
+    case TKw::Ilvl:
+        (kw == TKw::Ls ? s.List : s.ListLevel) = Param;
+        if (s.List > 0) s.Para.Bullet = true;
+        s.ParaUnkept &= ~ukNumbered;
+        if (NumberedList(s.List, s.ListLevel)) s.ParaUnkept |= ukNumbered;
         break;
     case TKw::PnLvlBlt: s.Para.Bullet = true; break;
-    case TKw::Par: EndParagraph(); break;
+    case TKw::PnNumbered:
+        s.Para.Bullet = true;
+        s.ParaUnkept |= ukNumbered;
+        break;
+    case TKw::Par:
+        // A page or section break shows as the end of a paragraph.
+        if (Word != "par") DropKinds(ukPage);
+        EndParagraph();
+        break;
     case TKw::Row:
         Drop("tables");
+        CellEnded = false;
         EndParagraph();
         break;
     case TKw::InTable: Drop("tables"); break;
     case TKw::Line: Emit(kRichLineBreak); break;
     case TKw::Tab: Emit(U'\t'); break;
     case TKw::Cell:
+        // The cells of a row are divided by tabs, and the last one ends with the row.
         Drop("tables");
-        Emit(U'\t');
+        if (CellEnded) {
+            CellEnded = false;
+            Emit(U'\t');
+        }
+        CellEnded = true;
         break;
     case TKw::Uc: s.Uc = std::clamp(HasParam ? Param : 1, 0, 16); break;
     case TKw::U:
@@ -515,6 +781,17 @@ void TRtfReader::ControlWord(std::string_view Word, bool HasParam, int Param) {
     case TKw::QmSpace: Emit(0x2005); break;
     case TKw::Zwj: Emit(0x200D); break;
     case TKw::Zwnj: Emit(0x200C); break;
+    case TKw::Unknown: {
+        const uint32_t kind = PassedOverKind(Word);
+        if (!kind || (HasParam && Param == 0) || (Word == "charscalex" && Param == 100)) break;
+        if (kind & kCharKinds)
+            s.CharUnkept |= kind;
+        else if (kind & kParaKinds)
+            s.ParaUnkept |= kind;
+        else
+            DropKinds(kind);
+        break;
+    }
     default: break;
     }
 }
@@ -680,6 +957,7 @@ TRichDocument ReadRtf(std::string_view Data, const TRichCharFormat& Default) {
             }
         }
         doc.Append(line, Default);
+        EndAtLastLine(doc);
         return doc;
     }
     size_t start = Data.find('{');

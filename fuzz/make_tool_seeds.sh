@@ -159,6 +159,28 @@ seed tiff orientation8.tif
 im bw.pbm -compress group4 -orient RightBottom orientation7_g4.tif
 seed tiff orientation7_g4.tif
 
+# The strip-damage target's seeds: one page in each coding of several strips or one, whose
+# variants tests/tiff_damage_test.cpp has libtiff judge (so no alpha, whose pixels libtiff gives
+# otherwise, and upright).
+tiffcp -r 5 rgb.tif rgb_strips.tif
+seed tiff_strip rgb_strips.tif
+tiffcp -r 5 -c packbits rgb.tif rgb_packbits.tif
+seed tiff_strip rgb_packbits.tif
+tiffcp -B -r 6 -c lzw rgb.tif rgb_lzw_be.tif
+seed tiff_strip rgb_lzw_be.tif
+tiffcp -c zip:2 rgb.tif rgb_zip2.tif
+seed tiff_strip rgb_zip2.tif
+tiffcp -r 8 -c zip grey.tif grey_zip.tif
+seed tiff_strip grey_zip.tif
+tiffcp -B -c packbits pal8.tif pal8_packbits_be.tif
+seed tiff_strip pal8_packbits_be.tif
+tiffcp -c g3 bw.tif bw_g3.tif
+seed tiff_strip bw_g3.tif
+tiffcp -r 12 -c g3:2d bw.tif bw_g32d.tif
+seed tiff_strip bw_g32d.tif
+tiffcp -B -c g4 bw.tif bw_g4_be.tif
+seed tiff_strip bw_g4_be.tif
+
 # ---- PNG --------------------------------------------------------------------------------------
 png() {  # png NAME SOURCE BITS COLOURTYPE [OPTIONS...]
     name=$1 src=$2 bits=$3 type=$4

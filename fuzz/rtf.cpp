@@ -1,7 +1,8 @@
 // The RTF reader and writer under a fuzzer: whatever is read writes as RTF that reads back as the
 // same paragraphs, texts and formats (font faces aside: the writer leaves out what a face name
 // cannot hold in RTF and writes a run without a face in the default one, so runs that differed
-// only in their face may join), and the plain text codec gives back the bytes it decoded.
+// only in their face may join) and names nothing the document lacks (all it writes, it reads), and
+// the plain text codec gives back the bytes it decoded.
 
 #include <cstdint>
 #include <string>
@@ -30,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const TRichDocument doc = ReadRtf(input);
     FUZZ_CHECK(!doc.Paragraphs.empty());
     const TRichDocument back = ReadRtf(WriteRtf(doc));
+    FUZZ_CHECK(back.Dropped.empty());
     FUZZ_CHECK(back.Paragraphs.size() == doc.Paragraphs.size());
     for (size_t i = 0; i < doc.Paragraphs.size(); ++i) {
         FUZZ_CHECK(doc.Paragraphs[i].Format == back.Paragraphs[i].Format);

@@ -8,7 +8,6 @@
 #include "framework/stream.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
-#include "imaging/formats/lzw_coders.h"
 #include "imaging/formats/tiff_codec.h"
 
 namespace {
@@ -37,12 +36,7 @@ TDecoded Decode(const void* Data, size_t Size, Integer Index, TBitmap* Bitmap, T
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool installed = [] {
-        InstallLZWCoders();
-        SetImgDefaultDpiOverride(96);
-        return true;
-    }();
-    (void)installed;
+    InstallFuzzCoders();
 
     TMemoryStream input;
     FillFuzzStream(input, data, size);

@@ -3,8 +3,9 @@
 # manager starts them, each read back from the running copy's window title:
 # - one while the running copy asks a first start's question for 15 s: the later start ends at
 #   once, no second copy comes up, and the file is shown once the questions are answered;
-# - one while the folders-mode hint is open: shown when the hint closes;
-# - two started at the same moment: both shown, one after the other;
+# - one while the folders-mode hint is open: shown at once, the hint closed;
+# - two started at the same moment while the hint is open: both end at once, one of them shown;
+# - one while a large text (20 MB) is read: shown, the text left;
 # - a folder, named relative to the later start's working folder, while the reset question is
 #   open: that folder opens once the question is answered;
 # - a file that does not exist: the later start names it in a message and on standard error and
@@ -17,8 +18,10 @@ picture="$2"
 # A store of a first start with the tip of the day and the getting-started form switched off: the
 # first start asks its questions, and the windows on the screen are the ones the test answers.
 . "$(dirname "$0")/desktop_store.sh"
-mkdir "$store/first" "$store/a" "$store/b" "$store/c"
+mkdir "$store/first" "$store/a" "$store/b" "$store/c" "$store/d"
 for name in a/one a/two a/three b/four c/five; do cp "$picture" "$store/$name.bmp"; done
+awk 'BEGIN { printf "{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}\\f0\\fs20 ";
+             for (i = 0; i < 1300000; i++) printf "word %d \\b b\\b0 ", i; print "}" }' >"$store/d/large.rtf"
 xvfb-run -a -s "-screen 0 1024x768x24 -noreset" sh -c '
     program="$1"; store="$2"; socket="$XDG_RUNTIME_DIR/$(basename "$program").sock"
     . "$LUMORA_X11_STEPS"
@@ -63,27 +66,32 @@ xvfb-run -a -s "-screen 0 1024x768x24 -noreset" sh -c '
     answer "^Choose Formats\$" Escape
     appears "^Lumora - one.bmp\$"
 
-    # The hint that comes with it: a file handed over meanwhile waits for it to close.
+    # The hint that comes with it: a file handed over meanwhile is shown at once, and that hint
+    # closes (the one that comes next is for the new file).
     appears "$hint"
+    open_hint=$(window "$hint")
+    hint_closed() { ! xdotool search --onlyvisible --name "$hint" 2>/dev/null | grep -qx "$open_hint"; }
     hand_over "$store" "$store/a/two.bmp"
-    [ "$(title)" = "Lumora - one.bmp" ] || fail "the file came over the hint: $(title)"
-    answer "$hint" Return
     appears "^Lumora - two.bmp\$"
+    await hint_closed || fail "the hint stayed open over the file handed over"
 
-    # Two starts at the same moment: each is shown, the second after the hint of the first.
+    # Two starts at the same moment while the hint is open: both end at once, the hint closes,
+    # and once both are shown the next hint comes, over the one of them shown last.
     appears "$hint"
+    open_hint=$(window "$hint")
     (cd "$store" && timeout $steps_seconds "$program" "$store/a/three.bmp" >/dev/null 2>&1) &
     three=$!
     (cd "$store" && timeout $steps_seconds "$program" "$store/b/four.bmp" >/dev/null 2>&1) &
     four=$!
     wait $three || fail "the start with three.bmp ended with $?"
     wait $four || fail "the start with four.bmp ended with $?"
-    answer "$hint" Return
-    either() { [ "$(title)" = "Lumora - three.bmp" ] || [ "$(title)" = "Lumora - four.bmp" ]; }
-    await either || fail "neither start at the same moment was shown: $(title)"
-    case "$(title)" in *three.bmp) other=four.bmp ;; *) other=three.bmp ;; esac
-    answer "$hint" Return
-    appears "^Lumora - $other\$"
+    await hint_closed || fail "the hint stayed open over the files handed over"
+    appears "$hint"
+    case "$(title)" in
+    *three.bmp) other=three.bmp ;;
+    *four.bmp) other=four.bmp ;;
+    *) fail "neither start at the same moment was shown: $(title)" ;;
+    esac
 
     # A folder, named from another working folder, while the reset question is open.
     answer "$hint" Return
@@ -132,6 +140,11 @@ xvfb-run -a -s "-screen 0 1024x768x24 -noreset" sh -c '
     cp "$store/a/one.bmp" "$store/a/new.bmp"
     hand_over "$store" "$store/a/new.bmp"
     appears "^Lumora - new.bmp\$"
+
+    # A large text being read gives way to a file handed over meanwhile.
+    hand_over "$store" "$store/d/large.rtf"
+    hand_over "$store" "$store/a/two.bmp"
+    appears "^Lumora - two.bmp\$"
 
     [ "$(windows "^Lumora - ")" = 1 ] || fail "$(windows "^Lumora - ") main windows at the end"
     [ "$(listening)" = 1 ] || fail "$(listening) copies listen at the end"

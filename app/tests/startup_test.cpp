@@ -18,6 +18,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app_paths.h"
@@ -54,6 +55,7 @@
 #include "framework/testing/tool_run.h"
 #include "framework/testing/ui_test.h"
 #include "framework/tests/scratch_folder.h"
+#include "framework/thread.h"
 #include "imaging/img_view.h"
 #include "platform/tests/scoped_env.h"
 
@@ -743,8 +745,8 @@ TEST_F(StartupTest, AMissingCommandLineNameIsToldAndTheFolderItWouldBeInListed) 
 }
 
 // Files later starts hand over are shown one a free idle turn, in the order they came: never from
-// inside the hand-over, never under an open hint or dialog (they wait for it to close), a folder
-// as that folder.
+// inside the hand-over, never under an open dialog (they wait for it to close), yet at once over
+// a hint (it closes as its Close button closes it), a folder as that folder.
 TEST_F(StartupTest, HandedOverFilesWaitTheirTurnAndAreEachShown) {
     TStringList warnings;
     for (const char* line : {"[Warnings]", "Warning_11_Title=Folders Mode", "Warning_11=The folder's files."})
@@ -782,15 +784,18 @@ TEST_F(StartupTest, HandedOverFilesWaitTheirTurnAndAreEachShown) {
     EXPECT_TRUE(dialogs_.Requests().empty());
     ASSERT_TRUE(turnUntil([&] { return shown() == folder + "a.jpg"; }));
 
-    // The folders-mode hint the first brings comes before the next file; what is handed over
-    // while it is open waits for it to close.
-    dialogs_.AnswerForm(mrOk, [&](TCustomForm* Form) {
-        handOver({folder + "Inner"});
-        for (int i = 0; i < 5; ++i) Turn();
-        EXPECT_EQ(shown(), folder + "a.jpg");
+    // The next file comes before the folders-mode hint that was due; a file handed over while
+    // that hint is open closes it, keeping what its check box says, and is shown.
+    TModalResult closedWith = mrNone;
+    dialogs_.AnswerForm(mrCancel, [&](TCustomForm* Form) {
+        EXPECT_EQ(shown(), folder + "b.jpg");
         static_cast<TdlgWarning*>(Form)->chkdontremind->SetChecked(false);
+        handOver({folder + "Inner"});
+        closedWith = Form->GetModalResult();
     });
-    ASSERT_TRUE(turnUntil([&] { return shown() == folder + "b.jpg"; }));
+    ASSERT_TRUE(turnUntil([&] { return shown() == folder + "Inner/c.jpg"; }));
+    EXPECT_EQ(closedWith, mrOk) << "the hint stayed open over the hand-over";
+    EXPECT_FALSE(frmMain->Settings.WarningVisible[11]);
     ASSERT_EQ(dialogs_.Requests().size(), 1u);
     EXPECT_EQ(dialogs_.Requests()[0].DialogName, "dlgWarning");
     Settle();
@@ -809,6 +814,78 @@ TEST_F(StartupTest, HandedOverFilesWaitTheirTurnAndAreEachShown) {
     EXPECT_EQ(frmMain->Mode, 4);
     EXPECT_EQ(frmMain->pgcModes->GetActivePage(), frmMain->tabBookmarks);
     EXPECT_EQ(dialogs_.Requests().back().Text, "There are no files to display.");
+}
+
+// A hand-over is shown at once, whatever the window does on its own: a large text being read
+// gives way (its load is abandoned, not waited for). The question whether to save the changed
+// file shown is asked once, and its Cancel cancels the hand-over: the file stays, changed, in the
+// folder listed.
+TEST_F(StartupTest, AHandOverStopsALongLoadAndCancelAtItsSaveQuestionStopsIt) {
+    RunOnce();
+    Start();
+    Settle();
+    frmMain->Settings.WarningVisible[11] = false;
+    const std::string folder = dir_ + "Long/", other = dir_ + "Other/";
+    ASSERT_TRUE(ForceDirectories(folder));
+    ASSERT_TRUE(ForceDirectories(other));
+    std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}\\f0\\fs20 ";
+    for (int i = 0; rtf.size() < 3000000; ++i) rtf += "word " + std::to_string(i) + (i % 9 ? " \\b b\\b0 " : "\\par\n");
+    std::ofstream(folder + "large.rtf", std::ios::binary) << rtf + "}";
+    for (const std::string& name : {folder + "a.jpg", other + "b.jpg", other + "c.jpg"}) TStringList().SaveToFile(name);
+    auto handOver = [](const std::string& Name) {
+        TStringList params;
+        params.Add(Name);
+        frmMain->OneInstance1InstanceStarted(frmMain->OneInstance1, &params);
+    };
+    auto turnUntil = [](const std::function<bool()>& Condition) {
+        for (int i = 0; i < 20 && !Condition(); ++i) Turn();
+        return Condition();
+    };
+    frmMain->DirTree->SetPath(ExcludeTrailingPathDelimiter(folder));
+    frmMain->DirTreeClick(frmMain->DirTree);
+    Turn();
+    Settle();
+
+    // The hand-over comes while the text is read: the load stops there, the view left as it was.
+    frmMain->LoadFile(folder + "a.jpg", lhDirect);
+    Settle();
+    frmMain->RTFPanel->Clear();
+    frmMain->SetFileChanged(false);
+    bool loading = false;
+    std::thread([&] {
+        TThread::Queue(nullptr, [&] {
+            loading = frmMain->State.FileLoading;
+            handOver(other + "b.jpg");
+        });
+    }).join();
+    frmMain->LoadFile(folder + "large.rtf", lhDirect);
+    EXPECT_TRUE(loading) << "the hand-over came only once the text was loaded";
+    EXPECT_EQ(frmMain->RTFPanel->GetTextLength(), 0) << "the text was read to its end first";
+    ASSERT_TRUE(turnUntil([&] { return frmMain->CurrentFile.FullName == other + "b.jpg"; }));
+    Settle();
+    EXPECT_TRUE(dialogs_.Requests().empty());
+
+    // A hand-over that would leave a changed picture: Cancel keeps everything as it was.
+    frmMain->SetFileChanged(true);
+    const std::string question = "The image, " + other + "b.jpg has changed.  Do you want to save your changes?";
+    dialogs_.Answer(mrCancel);
+    handOver(folder + "a.jpg");
+    turnUntil([] { return frmMain->State.HandOvers.empty(); });
+    Settle();
+    ASSERT_EQ(dialogs_.Requests().size(), 1u);
+    EXPECT_EQ(dialogs_.Requests()[0].Text, question);
+    EXPECT_EQ(frmMain->CurrentFile.FullName, other + "b.jpg");
+    EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);
+    EXPECT_EQ(frmMain->GetDirTreePath(), other);
+    EXPECT_EQ(ListedNames(), (std::vector<std::string>{"b.jpg", "c.jpg"}));
+
+    // No: the file handed over is shown, asked once.
+    dialogs_.Answer(mrNo);
+    handOver(folder + "a.jpg");
+    ASSERT_TRUE(turnUntil([&] { return frmMain->CurrentFile.FullName == folder + "a.jpg"; }));
+    Settle();
+    EXPECT_EQ(dialogs_.Requests().size(), 2u);
+    EXPECT_EQ(frmMain->GetDirTreePath(), folder);
 }
 
 // A file handed over that another program made in the folder shown after it was listed is shown

@@ -326,7 +326,7 @@ TEST_F(TextEditingTest, ATextWhoseFileHoldsATableIsNotSavedOverWithoutAsking) {
     for (const std::string& row : rows) EXPECT_NE(html(table).find(row), std::string::npos) << html(table);
     EXPECT_EQ(frmMain->CurrentFile.FullName, copy);
     EXPECT_FALSE(frmMain->CurrentFile.FileHasChanged);
-    EXPECT_EQ(ReadRtf(ReadFile(copy)).PlainText("|"), "xbefore|one\ttwo\t|three\tfour\t|after");
+    EXPECT_EQ(ReadRtf(ReadFile(copy)).PlainText("|"), "xbefore|one\ttwo|three\tfour|after");
     Text()->SetSelStart(0);
     uitest::TypeText(Text(), "y");
     save();
@@ -338,7 +338,7 @@ TEST_F(TextEditingTest, ATextWhoseFileHoldsATableIsNotSavedOverWithoutAsking) {
     dialogs_.Answer(mrNo);
     save();
     EXPECT_EQ(dialogs_.Requests().size(), 4u);
-    EXPECT_EQ(ReadRtf(ReadFile(table)).PlainText("|"), "zbefore|one\ttwo\t|three\tfour\t|after");
+    EXPECT_EQ(ReadRtf(ReadFile(table)).PlainText("|"), "zbefore|one\ttwo|three\tfour|after");
     EXPECT_FALSE(frmMain->CurrentFile.FileHasChanged);
     uitest::TypeText(Text(), "w");
     save();

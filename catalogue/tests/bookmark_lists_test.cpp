@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +21,7 @@
 #include "framework/atomic_file.h"
 #include "framework/dialog_service.h"
 #include "framework/fields.h"
+#include "framework/file_lock.h"
 #include "framework/sysutils.h"
 #include "framework/testing/tool_run.h"
 #include "framework/variant.h"
@@ -210,6 +214,45 @@ TEST_F(Bookmarks, AListThatWouldReadBackOtherwiseIsNotWrittenAndTheOldOneStays) 
     // Written as it reads back, the list takes its name.
     ASSERT_TRUE(WriteListFile(list, {"/photos/c.jpg"}));
     EXPECT_EQ(Read(list), "/photos/c.jpg\r\n");
+}
+
+// Copies that share a folder take turns at its lists: a save while another copy holds the
+// folder's lock fails and leaves the file and what the copy keeps as they were, and a copy that
+// died holding it holds it no more. (Two copies' saves interleaved at every step: fuzz/list_merge.cpp.)
+TEST_F(Bookmarks, CopiesSharingAFolderTakeTurnsAtItsLists) {
+    const std::string list = dir_ + "favdir.txt";
+    Make(list, "/a\r\n");
+    auto merge = [](const std::vector<std::string>&, const std::vector<std::string>& Ours,
+                    const std::vector<std::string>& Disk) {
+        std::vector<std::string> merged = Disk;
+        merged.insert(merged.end(), Ours.begin(), Ours.end());
+        return merged;
+    };
+    std::vector<std::string> base;
+    SetSharedFolderWaitForTesting(0);
+    {
+        TFileLock other(dir_ + "lumora.lock", 0);
+        ASSERT_TRUE(other.Locked());
+        SetLastOSError(0);
+        EXPECT_FALSE(WriteMergedListFile(list, base, {"/b"}, merge));
+        EXPECT_EQ(GetLastOSError(), EWOULDBLOCK);
+        EXPECT_EQ(Read(list), "/a\r\n");
+        EXPECT_TRUE(base.empty());
+    }
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const int fd = open((dir_ + "lumora.lock").c_str(), O_RDWR);
+        if (fd >= 0 && flock(fd, LOCK_EX) == 0) raise(SIGKILL);
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(holder, &status, 0), holder);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    EXPECT_TRUE(WriteMergedListFile(list, base, {"/b"}, merge));
+    SetSharedFolderWaitForTesting(2000);
+    EXPECT_EQ(Read(list), "/a\r\n/b\r\n");
+    EXPECT_EQ(base, std::vector<std::string>{"/b"});
 }
 
 TEST_F(Bookmarks, MissingListsAndFailedWrites) {

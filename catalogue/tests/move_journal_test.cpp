@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cerrno>
 #include <fstream>
 
 #include "catalogue/move_journal.h"
@@ -50,6 +54,43 @@ TEST_F(MoveJournal, ARunKeepsItsJournalUntilWhatFollowsItsMovesIsStored) {
     // Without a folder nothing is recorded.
     SetMoveJournalFolder("");
     EXPECT_FALSE(JournalFolderMove(dir_ + "a", dir_ + "b"));
+}
+
+// A record that cannot be written answers false with its cause; one cut short by a full disk is
+// taken back, so the records after it still count.
+TEST_F(MoveJournal, ARecordThatCannotBeWrittenSaysWhyAndLeavesNoCutLine) {
+    SetMoveJournalFolder(dir_ + "gone/");
+    errno = 0;
+    EXPECT_FALSE(JournalFolderMove(dir_ + "a", dir_ + "b"));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(MoveJournalFile().rfind(dir_ + "gone/moves.", 0), 0u) << MoveJournalFile();
+
+    SetMoveJournalFolder(dir_);
+    ASSERT_TRUE(JournalFolderMove(dir_ + "a", dir_ + "b"));
+    // The file may grow no further: the next record fails as on a full disk.
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct sigaction ignore {
+    }, before{};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &before), 0);
+    struct rlimit full = saved;
+    full.rlim_cur = rlim_t(Read(MoveJournalFile()).size() + 5);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    errno = 0;
+    const bool written = JournalFolderMove(dir_ + "c", dir_ + "d");
+    const int cause = errno;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    ASSERT_EQ(sigaction(SIGXFSZ, &before, nullptr), 0);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(cause, EFBIG);
+    ASSERT_TRUE(JournalFolderMove(dir_ + "e", dir_ + "f"));
+    std::vector<TJournalMove> moves;
+    ASSERT_TRUE(ReadMoveJournal(MoveJournalFile(), moves));
+    EXPECT_EQ(moves, (std::vector<TJournalMove>{{true, dir_ + "a", dir_ + "b", "", false, false},
+                                                {true, dir_ + "e", dir_ + "f", "", false, false}}));
+    // What follows the moves before may be undone: the journal stays for the next start.
+    EXPECT_TRUE(MoveJournalKept());
 }
 
 TEST_F(MoveJournal, OnlyTheJournalsOfRunsThatEndedAreCompleted) {

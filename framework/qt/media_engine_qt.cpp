@@ -28,11 +28,34 @@
 #include "framework/media_player.h"
 #include "framework/qt/gdi_backend.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
+
+// Sets the system's media library up, once, before the player or its formats are first used: the
+// first question about the formats makes Qt Multimedia start GStreamer, which loads its plug-ins
+// and starts every device provider, on this thread, before it answers. What the library allocates
+// meanwhile is its own for the life of the process, and some of it no frame of the library can
+// name: the Vulkan device provider, finding no driver, keeps a message allocated by the C
+// library's vasprintf, where the leak checker's fast unwinder stops, so no suppression by library
+// (.ci/lsan.supp) matches it. So the leak checker leaves out what this thread allocates during
+// the set-up alone, which runs none of our code; all that comes after, theirs and ours, is checked.
+void SetUpMediaSystem() {
+    static const bool done = [] {
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan::ScopedDisabler setUp;
+#endif
+        return !QMediaFormat().supportedFileFormats(QMediaFormat::Decode).isEmpty();
+    }();
+    (void)done;
+}
 
 class TQtMediaEngine : public TMediaEngine {
 public:
     TQtMediaEngine() {
+        SetUpMediaSystem();
         FPlayer = new QMediaPlayer(&FContext);
         FAudio = new QAudioOutput(&FContext);
         FSink = new QVideoSink(&FContext);
@@ -295,6 +318,7 @@ std::unique_ptr<TMediaEngine> NewSystemMediaEngine() {
 }
 
 std::vector<std::string> DecodableMediaExtensions() {
+    SetUpMediaSystem();
     std::set<std::string> out;
     QMediaFormat format;
     for (QMediaFormat::FileFormat f : format.supportedFileFormats(QMediaFormat::Decode))

@@ -4,11 +4,14 @@
 
 #include "framework/tests/window_fixture.h"
 
+#include <unistd.h>
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <unistd.h>
+#include <map>
+#include <set>
 
 #include "framework/clipboard.h"
 #include "framework/exceptions.h"
@@ -17,6 +20,7 @@
 #include "framework/rich_edit_backend.h"
 #include "framework/stream.h"
 #include "framework/sysutils.h"
+#include "framework/testing/tool_run.h"
 
 namespace {
 
@@ -236,6 +240,26 @@ TEST_F(RichEditTest, FilesLoadAndSaveAsRtfOrPlainText) {
     Rich->SetSelText("\xE4\xBD\xA0");
     Rich->GetLines()->SaveToFile(txt);
     EXPECT_EQ(ReadFile(txt), "\xE4\xBD\xA0" "caf\xC3\xA9 \xE2\x82\xAC\r\nline \xC2\x81\xC2\x9D two\r\n");
+    // Made rich text, a plain text's lines are its paragraphs: its last line break starts none,
+    // whether it was read as plain text or as rich text that was not RTF, and after an edit.
+    for (const bool readPlain : {true, false}) {
+        WriteFile(txt, "one\ntwo\n");
+        Rich->SetPlainText(readPlain);
+        Rich->GetLines()->LoadFromFile(txt);
+        Rich->SetPlainText(false);
+        Rich->GetLines()->SaveToFile(out);
+        EXPECT_EQ(ReadRtf(ReadFile(out)).PlainText("|"), "one|two") << readPlain;
+        Rich->SetSelStart(0);
+        uitest::TypeText(Rich, "\r");
+        Rich->GetLines()->SaveToFile(out);
+        EXPECT_EQ(ReadRtf(ReadFile(out)).PlainText("|"), "|one|two") << readPlain;
+    }
+    // A rich text's empty last paragraph is its own.
+    Rich->GetLines()->LoadFromFile(out);
+    Rich->SetSelStart(Rich->GetTextLength());
+    uitest::TypeText(Rich, "\r");
+    Rich->GetLines()->SaveToFile(out);
+    EXPECT_EQ(ReadRtf(ReadFile(out)).PlainText("|"), "|one|two|");
     // A file that cannot be written raises and leaves the old one as it was.
     EXPECT_THROW(Rich->GetLines()->SaveToFile(GetTempPath() + "no-such-folder-" + std::to_string(getpid()) + "/x.txt"),
                  EFCreateError);
@@ -857,4 +881,212 @@ TEST_F(RichEditTest, ALargeFileLoadsOnAWorkerWhileTheLoopTurns) {
     EXPECT_EQ(Rich->GetText(), "small\r\n");
     EXPECT_THROW(Rich->LoadFromFileWhile(Path("missing.txt"), runLoop(turns)), EFOpenError);
     for (const std::string& f : {rtf, txt, small}) std::remove(f.c_str());
+}
+
+namespace {
+
+// What LibreOffice shows of a document, from its HTML export ("HTML (StarWriter)"): each element
+// ("<ol>"), each attribute of one ("<img src>", "<p align=center>"), each style property ("style
+// margin-left") and each word of the text ("word two"), the elements and styles inside a table
+// marked "table ". Left out: what only carries attributes and styles (span, font) or breaks a line,
+// the page's defaults (the body's attributes), the style classes LibreOffice names its paragraphs
+// by, and the default alignment.
+std::set<std::string> ShownFeatures(const std::string& Html) {
+    std::set<std::string> features;
+    std::string text;
+    int tables = 0;
+    size_t at = Html.find("<body");
+    while (at != std::string::npos && at < Html.size()) {
+        const size_t open = Html.find('<', at);
+        text += Html.substr(at, open == std::string::npos ? std::string::npos : open - at);
+        if (open == std::string::npos) break;
+        if (Html.compare(open, 4, "<!--") == 0) {
+            at = Html.find("-->", open);
+            at = at == std::string::npos ? at : at + 3;
+            continue;
+        }
+        const size_t close = Html.find('>', open);
+        if (close == std::string::npos) break;
+        std::string tag = Html.substr(open + 1, close - open - 1);
+        at = close + 1;
+        if (tag.empty()) continue;
+        if (tag[0] == '/') {
+            if (tag == "/table") --tables;
+            continue;
+        }
+        size_t i = 0;
+        while (i < tag.size() && std::isalnum(static_cast<unsigned char>(tag[i]))) ++i;
+        const std::string name = LowerCase(tag.substr(0, i));
+        const std::string in = tables && name != "table" ? "table " : "";
+        // An element that is not inline text divides words.
+        if (name != "span" && name != "font" && name != "sup" && name != "sub" && name != "b" && name != "i" &&
+            name != "u")
+            text += ' ';
+        if (name != "span" && name != "font" && name != "br") features.insert(in + "<" + name + ">");
+        if (name == "table") ++tables;
+        if (name == "body") continue;
+        while (i < tag.size()) {
+            while (i < tag.size() && (std::isspace(static_cast<unsigned char>(tag[i])) || tag[i] == '/')) ++i;
+            const size_t n = i;
+            while (i < tag.size() && tag[i] != '=' && !std::isspace(static_cast<unsigned char>(tag[i]))) ++i;
+            const std::string attribute = LowerCase(tag.substr(n, i - n));
+            std::string value;
+            if (i < tag.size() && tag[i] == '=') {
+                ++i;
+                const char quote = i < tag.size() && (tag[i] == '"' || tag[i] == '\'') ? tag[i++] : ' ';
+                const size_t v = i;
+                while (i < tag.size() && tag[i] != quote) ++i;
+                value = tag.substr(v, i - v);
+                ++i;
+            }
+            if (attribute.empty() || attribute == "class" || (attribute == "align" && value == "left")) continue;
+            if (attribute == "align") {
+                features.insert(in + "<" + name + " align=" + LowerCase(value) + ">");
+            } else if (attribute != "style") {
+                features.insert(in + "<" + name + " " + attribute + ">");
+            } else {
+                for (size_t p = 0; p < value.size();) {
+                    const size_t end = std::min(value.find(';', p), value.size());
+                    const std::string property = value.substr(p, end - p);
+                    const std::string key = Trim(property.substr(0, property.find(':')));
+                    if (!key.empty()) features.insert(in + "style " + LowerCase(key));
+                    p = end + 1;
+                }
+            }
+        }
+    }
+    // LibreOffice writes the second of two spaces as a narrow one (U+2006).
+    for (size_t narrow; (narrow = text.find("\xE2\x80\x86")) != std::string::npos;) text.replace(narrow, 3, " ");
+    std::string word;
+    for (const char c : text + ' ') {
+        if (!std::isspace(static_cast<unsigned char>(c))) {
+            word += c;
+        } else if (!word.empty()) {
+            features.insert("word " + word);
+            word.clear();
+        }
+    }
+    return features;
+}
+
+// The kind of content a save's question names for a feature LibreOffice shows ("" for none: text
+// and the formatting the rich edit keeps are never lost).
+std::string KindOfFeature(const std::string& Feature) {
+    if (Feature.rfind("table ", 0) == 0 || Feature.rfind("<table", 0) == 0) return "tables";
+    if (Feature.rfind("<img", 0) == 0) return "pictures";
+    if (Feature.rfind("<ol", 0) == 0) return "numbered lists";
+    if (Feature.rfind("<sup", 0) == 0 || Feature.rfind("<sub", 0) == 0) return "sub- and superscripts";
+    if (Feature == "style background") return "highlighting";
+    if (Feature == "style margin-left" || Feature == "style margin-right" || Feature == "style text-indent")
+        return "indents";
+    if (Feature == "style margin-top" || Feature == "style margin-bottom" || Feature == "style line-height")
+        return "paragraph spacing";
+    if (Feature == "style orphans" || Feature == "style widows") return "page layout";
+    return "";
+}
+
+}  // namespace
+
+// Documents a word processor wrote (LibreOffice, from HTML), each loaded in the rich edit and
+// saved over: whatever LibreOffice shows of one before that it no longer shows after was named by
+// the rich edit's dropped content (the save's question), and what the rich edit keeps (bullets,
+// plain paragraphs) is neither lost nor named; LibreOffice's own formatting controls are all
+// known. A plain text made rich text has as many paragraphs as it had lines.
+TEST_F(RichEditTest, ASaveOverAWordProcessorsDocumentNamesWhatItLoses) {
+    if (testtools::RunTool("command -v soffice").Status != 0) GTEST_SKIP() << "LibreOffice is not installed";
+    const std::string dir = GetTempPath() + "rich-lo-" + std::to_string(getpid()) + "/";
+    ASSERT_TRUE(ForceDirectories(dir));
+    struct TRemove {
+        std::string Dir;
+        ~TRemove() { testtools::RunTool("rm -rf '" + Dir + "'"); }
+    } remove{dir};
+    // A green pixel.
+    const std::string png =
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGNg+M8AAAMBAQDJ/pLvAAAAAElFTkSuQmCC";
+    const std::map<std::string, std::string> sources = {
+        {"plain", "<p>First paragraph</p><p>Second <b>bold</b> <i>italic</i></p>"},
+        {"numbered", "<p>Before</p><ol><li>first item</li><li>second item</li></ol><p>After</p>"},
+        {"bulleted", "<p>Before</p><ul><li>first item</li><li>second item</li></ul><p>After</p>"},
+        {"scripts", "<p>E = mc<sup>2</sup> and H<sub>2</sub>O</p>"},
+        {"highlight", "<p>some <span style=\"background: #ffff00\">highlighted</span> words</p>"},
+        {"indent", "<p>flush</p><p style=\"margin-left: 1in\">indented paragraph</p>"},
+        {"table", "<table border=\"1\"><tr><td>a1</td><td>b1</td></tr><tr><td>a2</td><td>b2</td></tr></table>"},
+        {"picture", "<p>picture <img src=\"data:image/png;base64," + png + "\" width=\"20\" height=\"20\"> here</p>"},
+        {"mixed",
+         "<ol><li>one</li></ol><p style=\"margin-left: 0.5in\">x<sup>2</sup> <span "
+         "style=\"background: #00ff00\">marked</span></p><table><tr><td>c</td><td>d</td></tr></table>"},
+    };
+    for (const auto& [name, body] : sources) WriteFile(dir + name + ".html", "<html><body>" + body + "</body></html>");
+    WriteFile(dir + "lines.txt", "one\ntwo\n");
+    // A start of LibreOffice takes seconds on an idle machine and minutes on a busy one: one makes
+    // every document, one shows them all.
+    const std::string soffice = "soffice -env:UserInstallation=file://" + dir + "profile --headless ";
+    testtools::RunTool("cd '" + dir + "' && " + soffice +
+                           "--infilter=HTML --convert-to 'rtf:Rich Text Format' --outdir made *.html > /dev/null 2>&1",
+                       420);
+    std::map<std::string, std::vector<std::string>> named;
+    for (const auto& [name, body] : sources) {
+        SCOPED_TRACE(name);
+        const std::string made = ReadFile(dir + "made/" + name + ".rtf");
+        ASSERT_TRUE(LooksLikeRtf(made));
+        const std::string saved = dir + "made/" + name + ".saved.rtf";
+        WriteFile(saved, made);
+        Rich->SetPlainText(false);
+        Rich->GetLines()->LoadFromFile(saved);
+        named[name] = Rich->GetDroppedContent();
+        Rich->GetLines()->SaveToFile(saved);
+    }
+    Rich->SetPlainText(true);
+    Rich->GetLines()->LoadFromFile(dir + "lines.txt");
+    Rich->SetPlainText(false);
+    Rich->GetLines()->SaveToFile(dir + "made/lines.rtf");
+    testtools::RunTool("cd '" + dir + "made' && " + soffice +
+                           "--convert-to 'html:HTML (StarWriter)' --outdir ../shown *.rtf > /dev/null 2>&1",
+                       420);
+
+    // What each document shows, that it should, before the save.
+    const std::map<std::string, std::string> shows = {
+        {"numbered", "<ol>"},
+        {"bulleted", "<ul>"},
+        {"scripts", "<sup>"},
+        {"highlight", "style background"},
+        {"indent", "style margin-left"},
+        {"table", "<table>"},
+        {"picture", "<img>"},
+        {"plain", "<b>"},
+    };
+    for (const auto& [name, body] : sources) {
+        SCOPED_TRACE(name);
+        const std::string beforeHtml = ReadFile(dir + "shown/" + name + ".html");
+        const std::string afterHtml = ReadFile(dir + "shown/" + name + ".saved.html");
+        ASSERT_FALSE(beforeHtml.empty());
+        ASSERT_FALSE(afterHtml.empty());
+        const std::set<std::string> before = ShownFeatures(beforeHtml), after = ShownFeatures(afterHtml);
+        if (shows.count(name)) {
+            EXPECT_TRUE(before.count(shows.at(name))) << beforeHtml;
+        }
+        const std::vector<std::string>& question = named[name];
+        for (const std::string& feature : before) {
+            if (after.count(feature)) continue;
+            const std::string kind = KindOfFeature(feature);
+            EXPECT_FALSE(kind.empty()) << feature << " was lost, which the rich edit keeps\n" << afterHtml;
+            if (!kind.empty()) {
+                EXPECT_NE(std::find(question.begin(), question.end(), kind), question.end())
+                    << feature << " was lost without a word of " << kind;
+            }
+        }
+        EXPECT_EQ(std::find(question.begin(), question.end(), "other formatting"), question.end())
+            << "a control LibreOffice writes is not known";
+    }
+    for (const char* kept : {"plain", "bulleted"})
+        EXPECT_EQ(std::find(named[kept].begin(), named[kept].end(), "numbered lists"), named[kept].end()) << kept;
+    auto paragraphs = [](const std::string& Html) {
+        size_t n = 0;
+        for (size_t at = Html.find("<p"); at != std::string::npos; at = Html.find("<p", at + 2))
+            n += Html.compare(at, 3, "<p>") == 0 || Html.compare(at, 3, "<p ") == 0;
+        return n;
+    };
+    // The plain text has two lines (as wc -l counts them).
+    const std::string lines = ReadFile(dir + "shown/lines.html");
+    EXPECT_EQ(paragraphs(lines), 2u) << lines;
 }

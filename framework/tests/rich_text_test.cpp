@@ -90,7 +90,7 @@ TEST(RichTextRead, WhatTheDocumentCannotHoldIsNamed) {
         {"{\\rtf1 {\\stylesheet{\\s1 h;}}{\\info{\\title T}}{\\*\\generator g;}{\\*\\listtable{\\list x}}text}",
          {},
          "text"},
-        {"{\\rtf1\\trowd\\cellx1000\\cellx2000 a\\cell b\\cell\\row\\pard after\\par}", {"tables"}, "a\tb\t|after"},
+        {"{\\rtf1\\trowd\\cellx1000\\cellx2000 a\\cell b\\cell\\row\\pard after\\par}", {"tables"}, "a\tb|after"},
         {"{\\rtf1\\trowd\\cellx1000\\intbl only\\par}", {"tables"}, "only"},
         {"{\\rtf1 a{\\*\\shppict{\\pict\\pngblip 89504e47}}{\\nonshppict{\\pict\\wmetafile8 0100}}b}",
          {"pictures"},
@@ -105,7 +105,13 @@ TEST(RichTextRead, WhatTheDocumentCannotHoldIsNamed) {
         {"{\\rtf1 a{\\super\\chftn}{\\footnote note}{\\*\\atnid me}{\\*\\annotation c} b}",
          {"footnotes", "comments"},
          "a b"},
-        {"{\\rtf1 {\\pict 00}\\trowd x\\cell\\row{\\pict 00}\\trowd y\\cell\\row}", {"pictures", "tables"}, "x\t|y\t"},
+        {"{\\rtf1 {\\pict 00}\\trowd x\\cell\\row{\\pict 00}\\trowd y\\cell\\row}", {"pictures", "tables"}, "x|y"},
+        // A row's cells are divided by tabs, none after the last: empty cells, a cell of two
+        // paragraphs, and what Word writes between the last cell and the row's end.
+        {"{\\rtf1\\trowd\\cellx9\\cell\\cell c\\cell\\row}", {"tables"}, "\t\tc"},
+        {"{\\rtf1\\trowd a\\par b\\cell c\\cell\\row d}", {"tables"}, "a|b\tc|d"},
+        {"{\\rtf1\\trowd a\\cell\\par b\\cell\\row}", {"tables"}, "a\t|b"},
+        {"{\\rtf1\\pard\\intbl{a\\cell}{b\\cell}\\pard\\intbl{\\trowd\\cellx9\\row}\\pard x}", {"tables"}, "a\tb|x"},
     };
     for (const Case& c : cases) {
         const TRichDocument doc = ReadRtf(c.Rtf);
@@ -114,6 +120,81 @@ TEST(RichTextRead, WhatTheDocumentCannotHoldIsNamed) {
     }
     // Plain text holds nothing of the kind.
     EXPECT_TRUE(ReadRtf("a\tb\ncell\\row").Dropped.empty());
+}
+
+// Formatting the document cannot hold is named by its kind where text is read in it (a paragraph's
+// also where an empty one shows it), once, in the order met; what it can hold names nothing (a
+// bullet's own indent and tab stop included), nor what only describes the document. A word
+// processor's numbered list reads as a bulleted one, and says so.
+TEST(RichTextRead, FormattingTheDocumentCannotHoldIsNamed) {
+    const std::string lists =
+        "{\\*\\listtable{\\list{\\listlevel\\levelnfc0{\\leveltext \\'02\\'00.;}}{\\listlevel\\levelnfc23}\\listid7}"
+        "{\\list{\\listlevel\\levelnfc23{\\leveltext \\'01\\u8226 ?;}\\fi-283\\li709}\\listid9}}"
+        "{\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}"
+        "{\\listoverride\\listid9\\listoverridecount0\\ls2}}";
+    const std::string word =
+        "\\pard\\plain \\ltrpar\\s0\\ql \\li0\\ri0\\widctlpar\\wrapdefault\\aspalpha\\aspnum\\faauto"
+        "\\adjustright\\rin0\\lin0\\itap0\\pararsid123 \\rtlch\\fcs1 \\af31507\\afs22\\alang1025 \\ltrch\\fcs0 "
+        "\\fs22\\lang1033\\langfe1033\\loch\\f0\\hich\\af0\\dbch\\af31505\\cgrid\\langnp1033\\langfenp1033 "
+        "{\\rtlch\\fcs1 \\af31507 \\ltrch\\fcs0 \\insrsid12345 text}\\par ";
+    struct Case {
+        std::string Rtf;
+        std::vector<std::string> Dropped;
+        std::string Text;
+    } cases[] = {
+        {lists + "{\\listtext 1.\\tab}\\ls1\\ilvl0\\li709\\fi-283\\tx709 one\\par", {"numbered lists"}, "one"},
+        {lists + "\\ls1\\ilvl1\\li709\\fi-283 bullet\\par\\pard\\ls2\\li709\\fi-283\\tx709 too\\par", {}, "bullet|too"},
+        {lists + "\\ls2 x\\par\\pard\\ls1\\par", {"numbered lists"}, "x|"},
+        {"{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pndec{\\pntxta .}}one\\par", {"numbered lists"}, "one"},
+        {"{\\pntext\\'b7\\tab}{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}\\li360\\fi-360 dot\\par", {}, "dot"},
+        {"E = mc{\\super 2} and H{\\up6 2}O", {"sub- and superscripts"}, "E = mc2 and H2O"},
+        {"{\\sub\\nosupersub x}{\\super}{\\dn0 y}", {}, "xy"},
+        {"{\\highlight7 marked}, {\\chcbpat3 shaded} and \\highlight0 not", {"highlighting"}, "marked, shaded and not"},
+        {"\\li720 in\\par\\pard out\\par\\pard\\li0\\fi0\\ri0 zero\\par", {"indents"}, "in|out|zero"},
+        {"{\\li720 }\\pard\\plain x\\li720\\par", {}, "x"},
+        {"\\sa200\\sl276\\slmult1 x\\par", {"paragraph spacing"}, "x"},
+        {"\\pard\\sb240\\par\\pard\\fi720\\tx720\\par", {"paragraph spacing"}, "|"},
+        {"\\tx1440\\tqr\\tx4000 a\\tab b", {"tab stops"}, "a\tb"},
+        {"\\brdrb\\brdrs\\brdrw10 ruled\\par", {"borders and shading"}, "ruled"},
+        {"{\\expndtw20 wide}{\\charscalex100 same}", {"character spacing"}, "widesame"},
+        {"{\\scaps small}{\\v hidden}{\\outl outlined}",
+         {"capitals", "hidden text", "text effects"},
+         "smallhiddenoutlined"},
+        {"{\\uldb double} {\\ul single}", {"underline styles"}, "double single"},
+        {"\\rtlpar x", {"right-to-left paragraphs"}, "x"},
+        {"\\paperw12240\\margl1440 a\\page b", {"page layout"}, "a|b"},
+        {"a\\sect b", {"page layout"}, "a|b"},
+        {"\\trowd\\trgaph108\\clvertalc\\cellx9 a\\cell\\row", {"tables"}, "a"},
+        {"\\madeupword1 x", {"other formatting"}, "x"},
+        {word, {}, "text"},
+        {"{\\stylesheet{\\s1\\li720\\super heading;}}{\\info{\\author \\caps A}}\\deflang1033\\viewkind4 x", {}, "x"},
+        {"\\li720{\\super\\highlight1 a}\\madeup b\\par",
+         {"sub- and superscripts", "highlighting", "indents", "other formatting"},
+         "ab"},
+    };
+    for (const Case& c : cases) {
+        const TRichDocument doc = ReadRtf("{\\rtf1\\ansi " + c.Rtf + "}");
+        EXPECT_EQ(doc.Dropped, c.Dropped) << c.Rtf;
+        EXPECT_EQ(Texts(doc), c.Text) << c.Rtf;
+    }
+    // The list items read as bulleted paragraphs.
+    const TRichDocument numbered = ReadRtf("{\\rtf1" + lists + "\\ls1 one\\par\\pard two\\par\\pard\\ls2 three\\par}");
+    ASSERT_EQ(numbered.Paragraphs.size(), 3u);
+    EXPECT_TRUE(numbered.Paragraphs[0].Format.Bullet);
+    EXPECT_FALSE(numbered.Paragraphs[1].Format.Bullet);
+    EXPECT_TRUE(numbered.Paragraphs[2].Format.Bullet);
+}
+
+// A plain text's lines are the paragraphs it reads as: its last line break starts no paragraph.
+TEST(RichTextRead, APlainTextsLastLineBreakEndsItsLastLine) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"a\nb\n", "a|b"}, {"a\r\nb", "a|b"}, {"a\n\n", "a|"}, {"\n", ""}, {"", ""}, {"a\r\r", "a|"},
+    };
+    for (const auto& [plain, text] : cases) {
+        const TRichDocument doc = ReadRtf(plain);
+        EXPECT_EQ(Texts(doc), text) << plain;
+        EXPECT_EQ(Texts(ReadRtf(WriteRtf(doc))), text) << plain;
+    }
 }
 
 // Whatever the input, the reader ends, keeps what it can read and never reads out of bounds.

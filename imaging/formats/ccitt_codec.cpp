@@ -336,8 +336,9 @@ TRead ReadRunCode(TBitReader& In, bool White, Integer& Run) {
 }
 
 // One-dimensional row coding from the reader's position. Damaged is set when the row holds a
-// code no run has, runs past the row's end, or an end of line before it.
-void Decode1DRow(TBitReader& In, Byte* Row, Integer Width, bool& Damaged) {
+// code no run has, runs past the row's end, or an end of line before it; Cut when the data ends
+// before the row does.
+void Decode1DRow(TBitReader& In, Byte* Row, Integer Width, bool& Damaged, bool& Cut) {
     const Int64 start = In.Position();
     Integer colour = 1;  // white
     Integer x = 0;
@@ -348,6 +349,7 @@ void Decode1DRow(TBitReader& In, Byte* Row, Integer Width, bool& Damaged) {
         const TRead code = ReadRunCode(In, colour == 1, run);
         switch (code) {
         case TRead::End:
+            Cut = Cut || x < Width;
             FillPixels(Row, x, Width, colour);
             return;
         case TRead::EndOfLine:
@@ -369,6 +371,7 @@ void Decode1DRow(TBitReader& In, Byte* Row, Integer Width, bool& Damaged) {
             makeUp = false;
             if (!DecodeUncompressed(In, Row, x, Width, 1, colour)) {
                 Damaged = Damaged || !In.AtEnd();
+                Cut = Cut || In.AtEnd();
                 FillPixels(Row, x, Width, colour);
                 return;
             }
@@ -380,8 +383,8 @@ void Decode1DRow(TBitReader& In, Byte* Row, Integer Width, bool& Damaged) {
 }
 
 // A run of make-up codes and a terminating code (horizontal mode); false when anything else
-// comes first, which but for the end of the data is damage.
-bool ReadRun(TBitReader& In, bool White, Integer& Run, bool& Damaged) {
+// comes first, which is damage, or the data's end (Cut).
+bool ReadRun(TBitReader& In, bool White, Integer& Run, bool& Damaged, bool& Cut) {
     Run = 0;
     for (;;) {
         Integer run = 0;
@@ -389,6 +392,7 @@ bool ReadRun(TBitReader& In, bool White, Integer& Run, bool& Damaged) {
         if (code == TRead::NoRun) continue;
         if (code != TRead::Terminating && code != TRead::MakeUp) {
             Damaged = Damaged || code != TRead::End;
+            Cut = Cut || code == TRead::End;
             return false;
         }
         Run = Integer(std::min<Int64>(Int64(Run) + run, 1 << 30));
@@ -451,8 +455,8 @@ TMode ReadMode(TBitReader& In, Integer& Offset, Integer& EolLength) {
 // Two-dimensional row coding against Ref from the reader's position; an end-of-line code at the
 // start is consumed with its tag bit, which may switch to one-dimensional coding. Damaged is set
 // when the row holds a code no mode has, changes that go back or past the row's end, or an end of
-// line before it.
-void Decode2DRow(TBitReader& In, Byte* Row, const Byte* Ref, Integer Width, bool& Damaged) {
+// line before it; Cut when the data ends before the row does.
+void Decode2DRow(TBitReader& In, Byte* Row, const Byte* Ref, Integer Width, bool& Damaged, bool& Cut) {
     const Int64 start = In.Position();
     Integer a0 = -1;
     Integer colour = 1;  // white
@@ -461,6 +465,7 @@ void Decode2DRow(TBitReader& In, Byte* Row, const Byte* Ref, Integer Width, bool
         Integer offset = 0, eol = 0;
         switch (ReadMode(In, offset, eol)) {
         case TMode::End:
+            Cut = true;  // the loop runs while the row is short of its width
             FillPixels(Row, from, Width, colour);
             return;
         case TMode::EndOfLine:
@@ -471,7 +476,7 @@ void Decode2DRow(TBitReader& In, Byte* Row, const Byte* Ref, Integer Width, bool
             }
             In.Skip(eol);
             if (!In.AtEnd() && In.Read(1) == 1) {
-                Decode1DRow(In, Row, Width, Damaged);
+                Decode1DRow(In, Row, Width, Damaged, Cut);
                 return;
             }
             break;
@@ -485,7 +490,7 @@ void Decode2DRow(TBitReader& In, Byte* Row, const Byte* Ref, Integer Width, bool
         }
         case TMode::Horizontal: {
             Integer r1 = 0, r2 = 0;
-            const bool ok1 = ReadRun(In, colour == 1, r1, Damaged);
+            const bool ok1 = ReadRun(In, colour == 1, r1, Damaged, Cut);
             Damaged = Damaged || Int64(from) + r1 > Width;
             const Integer end1 = Integer(std::min<Int64>(Int64(from) + r1, Width));
             FillPixels(Row, from, end1, colour);
@@ -493,7 +498,7 @@ void Decode2DRow(TBitReader& In, Byte* Row, const Byte* Ref, Integer Width, bool
                 FillPixels(Row, end1, Width, colour);
                 return;
             }
-            const bool ok2 = ReadRun(In, colour == 0, r2, Damaged);
+            const bool ok2 = ReadRun(In, colour == 0, r2, Damaged, Cut);
             Damaged = Damaged || Int64(end1) + r2 > Width;
             const Integer end2 = Integer(std::min<Int64>(Int64(end1) + r2, Width));
             FillPixels(Row, end1, end2, 1 - colour);
@@ -524,6 +529,7 @@ void Decode2DRow(TBitReader& In, Byte* Row, const Byte* Ref, Integer Width, bool
             Integer x = from;
             if (!DecodeUncompressed(In, Row, x, Width, 1, colour)) {
                 Damaged = Damaged || !In.AtEnd();
+                Cut = Cut || In.AtEnd();
                 FillPixels(Row, x, Width, colour);
                 return;
             }
@@ -645,29 +651,33 @@ void KeepReference(TCCITTEncodeState& State, const Byte* Row, Integer Width) {
 
 }  // namespace
 
-Integer CCITTDecodeMH(Byte* Row, const Byte* Data, Int64 DataSize, Integer Width, Integer FillOrder, bool* Damaged) {
+Integer CCITTDecodeMH(Byte* Row, const Byte* Data, Int64 DataSize, Integer Width, Integer FillOrder, bool* Damaged,
+                      bool* Cut) {
     TBitReader in(Data, DataSize, FillOrder, 0);
-    bool damaged = false;
-    Decode1DRow(in, Row, Width, damaged);
+    bool damaged = false, cut = false;
+    Decode1DRow(in, Row, Width, damaged, cut);
     if (Damaged) *Damaged = damaged;
+    if (Cut) *Cut = cut;
     return Integer((in.Position() + 7) / 8);
 }
 
 Int64 CCITTDecode1D(Byte* Row, const Byte* Data, Int64 DataSize, Integer Width, Integer FillOrder, Int64 BitPos,
-                    bool* Damaged) {
+                    bool* Damaged, bool* Cut) {
     TBitReader in(Data, DataSize, FillOrder, BitPos);
-    bool damaged = false;
-    Decode1DRow(in, Row, Width, damaged);
+    bool damaged = false, cut = false;
+    Decode1DRow(in, Row, Width, damaged, cut);
     if (Damaged) *Damaged = damaged;
+    if (Cut) *Cut = cut;
     return in.Position();
 }
 
 Int64 CCITTDecode2D(Byte* Row, const Byte* Data, Int64 DataSize, Integer Width, Integer FillOrder, Int64 BitPos,
-                    Byte* Reference, bool* Damaged) {
+                    Byte* Reference, bool* Damaged, bool* Cut) {
     TBitReader in(Data, DataSize, FillOrder, BitPos);
-    bool damaged = false;
-    Decode2DRow(in, Row, Reference, Width, damaged);
+    bool damaged = false, cut = false;
+    Decode2DRow(in, Row, Reference, Width, damaged, cut);
     if (Damaged) *Damaged = damaged;
+    if (Cut) *Cut = cut;
     if (Width > 0) std::memcpy(Reference, Row, size_t(RowBytes(Width)));
     return in.Position();
 }

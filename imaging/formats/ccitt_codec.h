@@ -11,7 +11,8 @@
 // remaining pixels take the colour of the run in progress, and every row after it is white. With
 // FillOrder 2 the bits of each byte come least significant first. Corrupt data gives wrong pixels,
 // never a failure, and every row ends; Damaged (when given) tells whether the row held a code
-// that no run or mode has, or changes that go back, the signs of damaged data.
+// that no run or mode has, or changes that go back, the signs of damaged data, and Cut whether
+// the data ended before the row did.
 
 #include <vector>
 
@@ -21,17 +22,17 @@
 // Decodes one modified Huffman row from the first bit of Data; returns the bytes used (the bits
 // used, rounded up to whole bytes).
 Integer CCITTDecodeMH(Byte* Row, const Byte* Data, Int64 DataSize, Integer Width, Integer FillOrder,
-                      bool* Damaged = nullptr);
+                      bool* Damaged = nullptr, bool* Cut = nullptr);
 // Decodes one Group 3 one-dimensional row from bit BitPos of the strip; returns the bit position
 // after it. An end-of-line code at BitPos is skipped; one further on ends the row.
-Int64 CCITTDecode1D(Byte* Row, const Byte* Data, Int64 DataSize, Integer Width, Integer FillOrder,
-                    Int64 BitPos, bool* Damaged = nullptr);
+Int64 CCITTDecode1D(Byte* Row, const Byte* Data, Int64 DataSize, Integer Width, Integer FillOrder, Int64 BitPos,
+                    bool* Damaged = nullptr, bool* Cut = nullptr);
 // Decodes one two-dimensional row (Group 3 two-dimensional and Group 4) from bit BitPos against
 // Reference (the previous row, all white before the first; (Width + 7) / 8 bytes), copies the
 // row into Reference and returns the bit position after it. An end-of-line code at BitPos is
 // followed by the Group 3 tag bit: 1 codes the row one-dimensionally.
-Int64 CCITTDecode2D(Byte* Row, const Byte* Data, Int64 DataSize, Integer Width, Integer FillOrder,
-                    Int64 BitPos, Byte* Reference, bool* Damaged = nullptr);
+Int64 CCITTDecode2D(Byte* Row, const Byte* Data, Int64 DataSize, Integer Width, Integer FillOrder, Int64 BitPos,
+                    Byte* Reference, bool* Damaged = nullptr, bool* Cut = nullptr);
 
 // What an encoder keeps between the rows of a strip: the bits not yet written (0 to 7, at the top
 // of Partial), the reference row of the two-dimensional coders (the previous row; empty before

@@ -179,19 +179,8 @@ void DecodeIconImage(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bo
     }
     const Integer rowBytes = Integer(layout.RowBytes());
     const Integer maskBytes = ImgBitmapRowLen(w, 1);
-    if (bits == 24) {
-        TImgRowReader rows(Stream, rowBytes, h);
-        for (Integer k = 0; k < h; ++k) {
-            const Byte* src = rows.Next();
-            if (!src) {
-                ImgFailPartRead(Progress, Bitmap, k, ImgCutShortText);
-                break;
-            }
-            std::memcpy(Bitmap->ScanLine(h - 1 - k), src, size_t(w) * 3);
-        }
-        return;
-    }
-    // The colour rows, then the mask, read at once as far as the data goes.
+    // The colour rows, then the mask, read at once as far as the data goes; the mask leaves pixels
+    // transparent at every depth (at 32 bits only where no pixel has alpha).
     const Int64 need = (Int64(rowBytes) + maskBytes) * h;
     std::vector<Byte> data(size_t(std::min(need, ImgBytesLeft(Stream))));
     const Int64 got = Stream->Read(data.data(), Int64(data.size()));
@@ -210,13 +199,16 @@ void DecodeIconImage(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bo
         for (Integer k = 0; k < h && !alpha; ++k)
             if (const Byte* src = colourRow(k))
                 for (Integer x = 0; x < w && !alpha; ++x) alpha = src[x * 4 + 3] != 0;
+    // A mask the file's end cuts off leaves the picture's colours, but not what is transparent.
+    bool maskCut = false;
     for (Integer k = 0; k < h; ++k) {
         const Byte* src = colourRow(k);
         if (!src) {
             ImgFailPartRead(Progress, Bitmap, k, ImgCutShortText);
-            break;
+            return;
         }
         const Byte* mask = maskRow(k);
+        maskCut = maskCut || (!mask && !alpha);
         void* dest = Bitmap->ScanLine(h - 1 - k);
         if (twoColour) {
             std::memcpy(dest, src, size_t((w + 7) / 8));
@@ -246,6 +238,7 @@ void DecodeIconImage(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bo
             }
         }
     }
+    if (maskCut) ImgFailPartRead(Progress, Bitmap, h, ImgCutShortText);
 }
 
 }  // namespace

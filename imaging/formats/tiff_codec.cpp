@@ -7,6 +7,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -59,7 +60,20 @@ enum : Word {
     tagGPSIFD = 34853,
 };
 
-enum : Word { ftByte = 1, ftAscii = 2, ftShort = 3, ftLong = 4, ftRational = 5, ftLong8 = 16, ftSLong8 = 17, ftIfd8 = 18 };
+enum : Word {
+    ftByte = 1,
+    ftAscii = 2,
+    ftShort = 3,
+    ftLong = 4,
+    ftRational = 5,
+    ftSByte = 6,
+    ftSShort = 8,
+    ftSLong = 9,
+    ftIfd = 13,
+    ftLong8 = 16,
+    ftSLong8 = 17,
+    ftIfd8 = 18
+};
 
 enum : Integer {
     cmNone = 1,
@@ -81,9 +95,20 @@ Integer TypeSize(Word Type) {
     switch (Type) {
     case 1: case 2: case 6: case 7: return 1;
     case 3: case 8: return 2;
-    case 4: case 9: case 11: return 4;
+    case 4: case 9: case 11: case 13: return 4;
     case 5: case 10: case 12: case 16: case 17: case 18: return 8;
     default: return 0;
+    }
+}
+
+// Whether values of the field type are whole numbers: BYTE, SHORT, LONG, LONG8, their signed
+// kinds and the directory offsets (IFD, IFD8). A number entry of any other type (text, bytes
+// of no defined kind, fractions or a type TIFF does not define) holds no number to read.
+bool IsIntegerType(Word Type) {
+    switch (Type) {
+    case ftByte: case ftShort: case ftLong: case ftSByte: case ftSShort: case ftSLong: case ftIfd:
+    case ftLong8: case ftSLong8: case ftIfd8: return true;
+    default: return false;
     }
 }
 
@@ -147,6 +172,13 @@ struct TEntry {
     Byte Value[8] = {};
 };
 
+// An entry read for its numbers that holds none the reader takes: it is of a type that holds no
+// whole numbers, or Negative, of a signed type holding one below 0.
+struct TUnreadEntry {
+    TEntry Entry;
+    bool Negative = false;
+};
+
 // The values of entries. Values that fit into the entry's value field (four bytes, eight in a
 // BigTIFF) are there (the first one at the start of the field); longer ones are at the offset the
 // field holds.
@@ -154,19 +186,31 @@ class TEntryReader {
 public:
     explicit TEntryReader(TTiffFile& File) : FFile(File) {}
 
-    // Up to Limit numbers of a BYTE, SHORT, LONG or LONG8 entry (fewer when the file ends first).
+    // Up to Limit numbers of an entry of whole numbers (fewer when the file ends first). An entry
+    // of another type, or of a signed type holding a number below 0, gives none, and the first
+    // such entry read is kept (Unread): its page is not to be read with a default in its place.
     std::vector<UInt64> Numbers(const TEntry& E, Int64 Limit) {
         std::vector<UInt64> out;
+        if (!IsIntegerType(E.Type)) {
+            if (!FUnread) FUnread = TUnreadEntry{E, false};
+            return out;
+        }
         const Integer size = TypeSize(E.Type);
-        if (size == 0 || (size == 8 && E.Type != ftLong8 && E.Type != ftSLong8 && E.Type != ftIfd8)) return out;
+        const bool signedType = E.Type == ftSByte || E.Type == ftSShort || E.Type == ftSLong || E.Type == ftSLong8;
         const Int64 count = Int64(std::min<UInt64>(E.Count, UInt64(std::max<Int64>(Limit, 0))));
         const std::vector<Byte> raw = Raw(E, count * size);
         out.reserve(raw.size() / size_t(size));
-        for (size_t at = 0; at + size_t(size) <= raw.size(); at += size_t(size))
-            out.push_back(size == 1   ? raw[at]
-                          : size == 2 ? FFile.U16(&raw[at])
-                          : size == 4 ? FFile.U32(&raw[at])
-                                      : FFile.U64(&raw[at]));
+        for (size_t at = 0; at + size_t(size) <= raw.size(); at += size_t(size)) {
+            const UInt64 n = size == 1   ? raw[at]
+                             : size == 2 ? FFile.U16(&raw[at])
+                             : size == 4 ? FFile.U32(&raw[at])
+                                         : FFile.U64(&raw[at]);
+            if (signedType && (n >> (8 * size - 1)) != 0) {
+                if (!FUnread) FUnread = TUnreadEntry{E, true};
+                return {};
+            }
+            out.push_back(n);
+        }
         return out;
     }
     UInt64 Number(const TEntry& E, UInt64 Default) {
@@ -188,19 +232,27 @@ public:
         const size_t zero = s.find('\0');
         return zero == std::string::npos ? s : s.substr(0, zero);
     }
+    const std::optional<TUnreadEntry>& Unread() const { return FUnread; }
+    // Whether the values of an entry read lie (in part) past the end of the file.
+    bool ValuesCut() const { return FValuesCut; }
 
 private:
     std::vector<Byte> Raw(const TEntry& E, Int64 Bytes) {
         const UInt64 size = UInt64(TypeSize(E.Type));
+        if (size == 0) return {};
         const Int64 inside = FFile.OffsetBytes();
-        if (size != 0 && E.Count <= UInt64(inside) / size)
+        if (E.Count <= UInt64(inside) / size)
             return std::vector<Byte>(E.Value, E.Value + std::min<Int64>(Bytes, Int64(E.Count * size)));
         const UInt64 at = FFile.Offset(E.Value);
-        if (at > UInt64(FFile.Size())) return {};
-        return FFile.ReadUpTo(Int64(at), Bytes);
+        std::vector<Byte> raw;
+        if (at <= UInt64(FFile.Size())) raw = FFile.ReadUpTo(Int64(at), Bytes);
+        FValuesCut = FValuesCut || Int64(raw.size()) < Bytes;
+        return raw;
     }
 
     TTiffFile& FFile;
+    std::optional<TUnreadEntry> FUnread;
+    bool FValuesCut = false;
 };
 
 // What a page's directory says.
@@ -239,6 +291,9 @@ struct TTiffVars {
     // Camera data: an Exif or GPS directory.
     bool HasExif = false;
     bool CountTooLarge = false;  // an entry read declares more values than the whole file holds
+    // The first entry read for its numbers that holds none the reader takes.
+    std::optional<TUnreadEntry> Unread;
+    bool ValuesCut = false;  // the values of an entry read run past the end of the file
 };
 
 TTiffVars ReadVars(TTiffFile& File, const std::vector<TEntry>& Entries) {
@@ -311,6 +366,8 @@ TTiffVars ReadVars(TTiffFile& File, const std::vector<TEntry>& Entries) {
         if (read && TypeSize(e.Type) > 0 && e.Count > UInt64(File.Size()) / UInt64(TypeSize(e.Type)))
             v.CountTooLarge = true;
     }
+    v.Unread = r.Unread();
+    v.ValuesCut = r.ValuesCut();
     return v;
 }
 
@@ -374,7 +431,8 @@ public:
     // True when no byte is left to give.
     bool Ended() const { return FRepeat == 0 && FPos >= FSize; }
 
-    void Read(Byte* Out, size_t Count) {
+    // Gives Count bytes; false when the data ends before them (the rest of Out is then zeros).
+    bool Read(Byte* Out, size_t Count) {
         size_t done = 0;
         while (done < Count) {
             if (FRepeat > 0) {
@@ -407,6 +465,7 @@ public:
             std::memset(Out + done, 0, Count - done);
             FLiteral = 0;
         }
+        return done == Count;
     }
 
 private:
@@ -445,7 +504,10 @@ public:
     TStripRows(const TStripRows&) = delete;
     TStripRows& operator=(const TStripRows&) = delete;
 
-    // Decodes the next row into Out (RowLength bytes); false when the data is damaged.
+    // Decodes the next row into Out (RowLength bytes). True only when the strip's data gave the
+    // whole row soundly; a row its data ends inside (a strip cut short, a stream or runs that stop
+    // early), or holds codes no coder writes in, gives false, whatever the compression: such a row
+    // is not shown, and the page's read stops there saying why.
     bool Next(Byte* Out) {
         const Integer width = Integer(FVars.Width);
         switch (FVars.Compression) {
@@ -456,34 +518,35 @@ public:
                 if (n) std::memcpy(Out, FData.data() + FPos, n);
                 std::memset(Out + n, 0, size_t(FRowLength) - n);
                 FPos += size_t(FRowLength);
-                return true;
+                return Int64(n) == FRowLength;
             }
-        case cmPackBits: FPackBits.Read(Out, size_t(FRowLength)); return true;
+        case cmPackBits: return FPackBits.Read(Out, size_t(FRowLength));
         // A fax row with codes no run or mode has is damage: the rows from it on are not shown.
         case cmHuffman: {
             const size_t at = std::min(FPos, FDataSize);
-            bool damaged = false;
+            bool damaged = false, cut = false;
             FPos = at + size_t(CCITTDecodeMH(Out, FData.data() + at, Int64(FDataSize - at), width, FVars.FillOrder,
-                                             &damaged));
-            return !damaged;
+                                             &damaged, &cut));
+            return !damaged && !cut;
         }
         case cmGroup3:
         case cmGroup4: {
-            bool damaged = false;
+            bool damaged = false, cut = false;
             if (FVars.Compression == cmGroup4 || (FVars.T4Options & 1))
                 FBit = CCITTDecode2D(Out, FData.data(), Int64(FDataSize), width, FVars.FillOrder, FBit,
-                                     FReference.data(), &damaged);
+                                     FReference.data(), &damaged, &cut);
             else
-                FBit = CCITTDecode1D(Out, FData.data(), Int64(FDataSize), width, FVars.FillOrder, FBit, &damaged);
-            return !damaged;
+                FBit = CCITTDecode1D(Out, FData.data(), Int64(FDataSize), width, FVars.FillOrder, FBit, &damaged, &cut);
+            return !damaged && !cut;
         }
+        // The program's own decoder tells a row its data ends inside (it gives zeros for it).
         case cmLZW: {
             const Byte* row =
                 FLZW(FData.data(), Integer(FRowLength), FState, Integer(std::min<size_t>(FDataSize, 0x7FFFFFFF)));
             if (!row) return false;
             std::memcpy(Out, row, size_t(FRowLength));
             FDecoded += FRowLength;
-            return true;
+            return !(FLZW == &TiffLZWDecode && TiffLZWDecodeShort(FState));
         }
         default:  // pages in other compressions are refused before any row
             std::memset(Out, 0, size_t(FRowLength));
@@ -496,10 +559,6 @@ public:
     // Whether the strip's coded data did not end as its coding ends (a Deflate stream with data
     // no coder writes, a check that does not match, or no end): its rows are not to be trusted.
     bool EndedBadly() const { return FInflateEnd != TImgInflateEnd::Whole; }
-
-    // Whether the strip's LZW data ended before the rows given (known of the program's own
-    // decoder, which gives zeros for them).
-    bool EndedShort() const { return FLZW == &TiffLZWDecode && TiffLZWDecodeShort(FState); }
 
     // True when the strip's data can give no further row (for LZW: when the rows given are as many
     // bytes as its data can decode to); the rows left are not decoded.
@@ -856,14 +915,19 @@ std::vector<Int64> WalkDirectories(TTiffFile& File, UInt64 First) {
     return pages;
 }
 
-// The entries of the directory at Directory (as many as are in the file).
-std::vector<TEntry> ReadDirectory(TTiffFile& File, Int64 Directory) {
+// The entries of the directory at Directory (as many as are in the file); Cut tells whether the
+// file ends before the entries its count declares (a next directory's offset the file's end cuts
+// off only ends the chain, as it does in libtiff).
+std::vector<TEntry> ReadDirectory(TTiffFile& File, Int64 Directory, bool& Cut) {
     std::vector<TEntry> entries;
     Byte count[8];
     const Integer countBytes = File.CountBytes(), entryBytes = File.EntryBytes();
-    if (!File.ReadAt(Directory, count, countBytes)) return entries;
-    const UInt64 n = std::min<UInt64>(File.EntryCount(count), UInt64(File.Size()) / UInt64(entryBytes));
+    Cut = !File.ReadAt(Directory, count, countBytes);
+    if (Cut) return entries;
+    const UInt64 declared = File.EntryCount(count);
+    const UInt64 n = std::min<UInt64>(declared, UInt64(File.Size()) / UInt64(entryBytes));
     const std::vector<Byte> raw = File.ReadUpTo(Directory + countBytes, Int64(n) * entryBytes);
+    Cut = raw.size() / size_t(entryBytes) < declared;
     entries.reserve(raw.size() / size_t(entryBytes));
     for (size_t at = 0; at + size_t(entryBytes) <= raw.size(); at += size_t(entryBytes)) {
         TEntry e;
@@ -874,6 +938,34 @@ std::vector<TEntry> ReadDirectory(TTiffFile& File, Int64 Directory) {
         entries.push_back(e);
     }
     return entries;
+}
+
+// The name of an entry the reader reads for its numbers.
+std::string EntryName(Word Tag) {
+    switch (Tag) {
+        case tagImageWidth: return "ImageWidth";
+        case tagImageLength: return "ImageLength";
+        case tagBitsPerSample: return "BitsPerSample";
+        case tagCompression: return "Compression";
+        case tagPhotometric: return "PhotometricInterpretation";
+        case tagFillOrder: return "FillOrder";
+        case tagStripOffsets: return "StripOffsets";
+        case tagOrientation: return "Orientation";
+        case tagSamplesPerPixel: return "SamplesPerPixel";
+        case tagRowsPerStrip: return "RowsPerStrip";
+        case tagStripByteCounts: return "StripByteCounts";
+        case tagPlanarConfiguration: return "PlanarConfiguration";
+        case tagT4Options: return "T4Options";
+        case tagResolutionUnit: return "ResolutionUnit";
+        case tagPageNumber: return "PageNumber";
+        case tagPredictor: return "Predictor";
+        case tagColorMap: return "ColorMap";
+        case tagTileWidth: return "TileWidth";
+        case tagTileLength: return "TileLength";
+        case tagExtraSamples: return "ExtraSamples";
+        case tagSampleFormat: return "SampleFormat";
+        default: return "tag " + std::to_string(Tag);
+    }
 }
 
 // The name of a compression a page may have.
@@ -931,9 +1023,28 @@ std::string UnreadTIFF(const TTiffVars& V, bool Converts, bool PlanesDecoded) {
 // to turn the bitmap by once a bitmap is made for the page's rows.
 void DecodePage(TBitmap* Bitmap, TTiffFile& file, Int64 Directory, TIOParamsVals& p, TProgressRec& Progress,
                 bool ParamsOnly, Integer& Orientation) {
-    const TTiffVars v = ReadVars(file, ReadDirectory(file, Directory));
+    bool cut = false;
+    const std::vector<TEntry> entries = ReadDirectory(file, Directory, cut);
+    // A directory the file's end cuts off describes no page: what its missing entries say (the
+    // compression, the strips) is not to be guessed.
+    if (cut) {
+        Progress.Fail(ImgCutShortText);
+        return;
+    }
+    const TTiffVars v = ReadVars(file, entries);
+    if (v.Unread) {
+        const std::string entry = "TIFF pages whose " + EntryName(v.Unread->Entry.Tag) + " entry ";
+        Progress.Fail(v.Unread->Negative
+                          ? entry + "holds a number below 0 are not read."
+                          : entry + "is of type " + std::to_string(v.Unread->Entry.Type) + " are not read.");
+        return;
+    }
     if (v.CountTooLarge) {
         Progress.Fail("This TIFF file's directory gives more values than the file holds.");
+        return;
+    }
+    if (v.ValuesCut) {
+        Progress.Fail(ImgCutShortText);
         return;
     }
     if (v.UnequalBits) {
@@ -1076,7 +1187,7 @@ void DecodePage(TBitmap* Bitmap, TTiffFile& file, Int64 Directory, TIOParamsVals
             const Byte* row = nullptr;
             if (planar) {
                 for (Integer plane = 0; plane < planes; ++plane) {
-                    if (!sources[size_t(plane)]->Next(raw.data()) || sources[size_t(plane)]->EndedShort()) {
+                    if (!sources[size_t(plane)]->Next(raw.data())) {
                         stop();
                         return;
                     }
@@ -1085,8 +1196,9 @@ void DecodePage(TBitmap* Bitmap, TTiffFile& file, Int64 Directory, TIOParamsVals
                 }
                 row = chunky.data();
             } else {
-                // A row the LZW data ends inside is not shown: it and the rows after it stay blank.
-                if (!sources[0]->Next(raw.data()) || sources[0]->EndedShort()) {
+                // A row the strip's data does not give whole is not shown: it and the rows after it
+                // stay blank.
+                if (!sources[0]->Next(raw.data())) {
                     stop();
                     return;
                 }

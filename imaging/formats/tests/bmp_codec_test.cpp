@@ -5,17 +5,21 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "framework/byte_order.h"
 #include "framework/exceptions.h"
 #include "framework/testing/skips.h"
 #include "imaging/formats/bmp_codec.h"
-#include "imaging/formats/ico_codec.h"
 #include "imaging/formats/codec_table.h"
+#include "imaging/formats/ico_codec.h"
+#include "imaging/formats/save_keeps.h"
 #include "imaging/formats/tests/codec_bytes.h"
 #include "imaging/tests/image_fixture.h"
 
@@ -629,7 +633,8 @@ TEST(FormatsIco, EntriesAndHeaders) {
             EXPECT_EQ(Px(&b, 1, 0), ImgRGB(0, 255, 0));
         }
         if (c.Bits == 24) {
-            EXPECT_EQ(Px(&b, 0, 0), ImgRGB(200, 200, 200));  // no mask at 24 bits
+            EXPECT_EQ(Px(&b, 0, 0), kWhite);  // transparent: ICOBackground
+            EXPECT_EQ(Px(&b, 1, 0), ImgRGB(200, 200, 200));
         }
         if (c.Bits == 32) {
             EXPECT_EQ(Px(&b, 0, 2), kWhite);
@@ -737,7 +742,8 @@ Bytes IconFile(int Type, int W, int H, int Bits, const std::vector<TImgRGB>& Pal
 // Icons and cursors of every depth their format defines are read, transparent pixels showing the
 // background: 16-bit icons as Pillow reads them, 2-bit ones as their 4-bit twin reads in
 // ImageMagick, 24-bit cursors as their icon twin. Other depths are refused with their reason, and
-// an entry whose rows end early keeps those read and says it was cut short.
+// an entry whose rows end early keeps those read and says it was cut short, as one whose mask
+// ends early does (ImageMagick refuses both).
 TEST(FormatsIco, EveryDefinedDepthIsReadAndTheRestRefused) {
     if (!oracle::HaveTool("convert") || oracle::PillowPython().empty()) GTEST_SKIP() << "needs ImageMagick and Pillow";
     const int w = 5, h = 3;
@@ -818,6 +824,98 @@ TEST(FormatsIco, EveryDefinedDepthIsReadAndTheRestRefused) {
         // The bottom row was read (the mask was not: none of it shows the background).
         const size_t row = size_t(w) * 3;
         EXPECT_TRUE(std::equal(theirs.RGB.end() - row, theirs.RGB.end(), ours.Image.RGB.end() - row));
+    }
+    {
+        SCOPED_TRACE("cut inside the mask");
+        const Bytes whole = IconFile(1, w, h, 24, {}, rows24, mask);
+        const Bytes cut(whole.begin(), whole.end() - 6);
+        const oracle::TLoad ours = loaded(".ico", cut);
+        EXPECT_FALSE(ours.Ok);
+        EXPECT_EQ(ours.Failure, "The file ends before the picture does.");
+        EXPECT_EQ(ours.Image.Height, h);  // its colours are shown
+        const std::string path = TempFile("lumora-theirs-" + std::to_string(getpid()) + ".ico", cut);
+        const std::string said = oracle::FirstComplaints("convert", {path}).front();
+        EXPECT_NE(said.find("end-of-file"), std::string::npos) << said;
+        std::remove(path.c_str());
+    }
+}
+
+// A 24-bit entry's mask leaves its pixels transparent as at the other depths, and the reader says
+// its file held transparency, so that a save that drops it asks first: an icon the test writes
+// and its cursor twin, and a 24-bit twin of an icon ImageMagick makes from a picture with
+// transparent pixels (its colours without their alpha, its own mask), each as ImageMagick reads it.
+TEST(FormatsIco, TwentyFourBitEntriesApplyTheirMask) {
+    if (!oracle::HaveTool("convert")) GTEST_SKIP() << "needs ImageMagick";
+    const int w = 5, h = 3;
+    Bytes mask(12, 0);
+    mask[8] = 0x40;  // pixel (1, 0) of the top row transparent
+    Bytes rows;
+    for (int y = h - 1; y >= 0; --y) {
+        Bytes r(16, 0);
+        for (int x = 0; x < w; ++x) {
+            r[size_t(x) * 3] = Byte(x * 50);
+            r[size_t(x) * 3 + 1] = Byte(y * 90);
+            r[size_t(x) * 3 + 2] = Byte(200 - x * 10);
+        }
+        rows.insert(rows.end(), r.begin(), r.end());
+    }
+    // ImageMagick's icon (32-bit pixels with alpha, and a mask), made 24-bit.
+    const std::string source = ::testing::TempDir() + "lumora-magick-" + std::to_string(getpid()) + ".ico";
+    const std::string make = "convert -size 7x5 gradient:red-blue -alpha set -channel A -fx 'i<3&&j<2?0:1' +channel '";
+    ASSERT_EQ(std::system((make + source + "'").c_str()), 0);
+    std::ifstream in(source, std::ios::binary);
+    const Bytes magick((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(source.c_str());
+    ASSERT_GT(magick.size(), 22u + 40u);
+    const size_t at = LoadLE32(magick.data() + 18);
+    ASSERT_EQ(LoadLE16(magick.data() + at + 14), 32) << "ImageMagick wrote no 32-bit icon";
+    const int mw = int(LoadLE32(magick.data() + at + 4)), mh = int(LoadLE32(magick.data() + at + 8)) / 2;
+    Bytes magickRows;
+    for (int k = 0; k < mh; ++k) {
+        Bytes r(size_t((mw * 3 + 3) / 4 * 4), 0);
+        for (int x = 0; x < mw; ++x)
+            std::copy_n(magick.begin() + std::ptrdiff_t(at + 40 + size_t(k * mw + x) * 4), 3, r.begin() + x * 3);
+        magickRows.insert(magickRows.end(), r.begin(), r.end());
+    }
+    const size_t maskAt = at + 40 + size_t(mw * mh) * 4;
+    const size_t maskBytes = size_t((mw + 31) / 32 * 4 * mh);
+    ASSERT_LE(maskAt + maskBytes, magick.size());
+    const Bytes magickMask(magick.begin() + std::ptrdiff_t(maskAt),
+                           magick.begin() + std::ptrdiff_t(maskAt + maskBytes));
+    ASSERT_TRUE(std::any_of(magickMask.begin(), magickMask.end(), [](Byte b) { return b != 0; }));
+    struct TCase {
+        const char* Name;
+        const char* Ext;
+        Bytes File;
+        Bytes Twin;  // an icon ImageMagick reads as the file should read
+    };
+    const TCase cases[] = {
+        {"written icon", ".ico", IconFile(1, w, h, 24, {}, rows, mask), IconFile(1, w, h, 24, {}, rows, mask)},
+        {"written cursor", ".cur", IconFile(2, w, h, 24, {}, rows, mask), IconFile(1, w, h, 24, {}, rows, mask)},
+        {"ImageMagick's icon made 24-bit", ".ico", IconFile(1, mw, mh, 24, {}, magickRows, magickMask), magick},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string path = TempFile("lumora-masked-" + std::to_string(getpid()) + c.Ext, c.File);
+        const std::string twin = TempFile("lumora-twin-" + std::to_string(getpid()) + ".ico", c.Twin);
+        const oracle::TLoad ours = oracle::LoadAny(path);
+        EXPECT_TRUE(ours.Ok) << ours.Failure;
+        oracle::TImage theirs;
+        ASSERT_TRUE(oracle::Magick(twin, theirs));
+        EXPECT_EQ(MaxDifference(ours.Image, theirs), 0);
+        EXPECT_EQ(ours.Image.RGB[3], 255);  // pixel (1, 0) shows the white laid under it
+        // The reader says its file held transparency, and a save as a bitmap would lose it.
+        TBitmap bitmap;
+        TImagoIO* io = new TImagoIO(nullptr);
+        io->SetAttachedBitmap(&bitmap);
+        io->LoadFromFile(path);
+        const TIOParamsVals& read = *io->GetParams();
+        EXPECT_TRUE(read.FileTransparent);
+        const std::vector<std::string> unkept = UnkeptBySave(read, &bitmap, {ioBMP});
+        EXPECT_NE(std::find(unkept.begin(), unkept.end(), "transparent areas"), unkept.end());
+        io->Free();
+        std::remove(path.c_str());
+        std::remove(twin.c_str());
     }
 }
 

@@ -21,6 +21,7 @@
 namespace {
 
 using tifftest::Bytes;
+using tifftest::LibtiffPixels;
 using tifftest::TTiffBuilder;
 
 struct TRead {
@@ -50,32 +51,6 @@ Bytes WriteTiff(TBitmap* Bitmap, TIOParamsVals& Params, bool WithLZW = true) {
     EXPECT_EQ(TIFFEncodeStream(&s, false, Bitmap, Params, run.Progress), 1);
     EXPECT_FALSE(run.Aborting);
     return reftools::BytesOf(s);
-}
-
-// libtiff's RGB pixels of page Page (tiff2rgba, alpha left out); empty when it failed.
-oracle::TImage LibtiffPixels(const std::string& File, int Page = 0) {
-    const std::string out = reftools::TempPath("rgba.tif");
-    oracle::TImage img;
-    if (reftools::Run("tiff2rgba -c none '" + File + "' '" + out + "' 2>/dev/null") != 0) return img;
-    const Bytes data = reftools::ReadFile(out);
-    const tifftest::TFile f = tifftest::Parse(data);
-    if (size_t(Page) >= f.Pages.size()) return img;
-    const tifftest::TDirectory& d = f.Pages[size_t(Page)];
-    Bytes all;
-    for (const Bytes& s : tifftest::Strips(data, d)) all.insert(all.end(), s.begin(), s.end());
-    if (d.Get(266, 1) == 2)  // tiff2rgba keeps the fill order, whose bytes libtiff stores reversed
-        for (Byte& b : all) {
-            Byte r = 0;
-            for (int i = 0; i < 8; ++i)
-                if (b & (1 << i)) r |= Byte(0x80 >> i);
-            b = r;
-        }
-    img.Width = int(d.Get(256));
-    img.Height = int(d.Get(257));
-    const size_t n = size_t(img.Width) * size_t(img.Height);
-    if (all.size() < n * 4) return oracle::TImage{};
-    for (size_t i = 0; i < n; ++i) img.RGB.insert(img.RGB.end(), {all[i * 4], all[i * 4 + 1], all[i * 4 + 2]});
-    return img;
 }
 
 bool HaveTools() { return tifftest::HaveLibtiffTools() && oracle::HaveTool("tiff2rgba"); }
@@ -1046,7 +1021,7 @@ TEST(TIFFCodec, MalformedInputs) {
         {"short colour map", shortMap.Build(), ""},
         {"directory chain in a loop", loop, ""},
         {"entry count past the file", Bytes{'I', 'I', 42, 0, 8, 0, 0, 0, 0xFF, 0xFF, 1, 1},
-         "The picture has no pixels: its width or height is not above 0."},
+         "The file ends before the picture does."},
         // Counts that the whole file cannot hold fail the page.
         {"huge colour map count",
          with(palette1,

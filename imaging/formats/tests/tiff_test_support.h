@@ -1,7 +1,8 @@
 #pragma once
 // Helpers of the fax and TIFF tests: a small TIFF parser (either byte order) that gives the tags
 // of each directory and the strips of a page, a one-strip TIFF builder for raw or coded data, and
-// running libtiff's tools (libtiff-tools, listed in scripts/packages/formats-tiff.txt) on files.
+// running libtiff's tools (libtiff-tools, listed in scripts/packages/formats-tiff.txt) on files, and
+// libtiff's pixels of a page (tiff2rgba).
 
 #include <gtest/gtest.h>
 
@@ -226,5 +227,35 @@ inline bool HaveLibtiffTools() {
 // Runs a command; its exit status and what it wrote to standard output and standard error.
 using reftools::TToolRun;
 inline TToolRun RunTool(const std::string& Command) { return reftools::RunTool(Command + " 2>&1"); }
+
+// The RGB pixels of page Page of a file tiff2rgba wrote (alpha left out); empty when it holds none.
+inline oracle::TImage RgbaFilePixels(const Bytes& Data, int Page = 0) {
+    oracle::TImage img;
+    const TFile f = Parse(Data);
+    if (size_t(Page) >= f.Pages.size()) return img;
+    const TDirectory& d = f.Pages[size_t(Page)];
+    Bytes all;
+    for (const Bytes& s : Strips(Data, d)) all.insert(all.end(), s.begin(), s.end());
+    if (d.Get(266, 1) == 2)  // tiff2rgba keeps the fill order, whose bytes libtiff stores reversed
+        for (Byte& b : all) {
+            Byte r = 0;
+            for (int i = 0; i < 8; ++i)
+                if (b & (1 << i)) r |= Byte(0x80 >> i);
+            b = r;
+        }
+    img.Width = int(d.Get(256));
+    img.Height = int(d.Get(257));
+    const size_t n = size_t(img.Width) * size_t(img.Height);
+    if (all.size() < n * 4) return oracle::TImage{};
+    for (size_t i = 0; i < n; ++i) img.RGB.insert(img.RGB.end(), {all[i * 4], all[i * 4 + 1], all[i * 4 + 2]});
+    return img;
+}
+
+// libtiff's RGB pixels of page Page (tiff2rgba, alpha left out); empty when it failed.
+inline oracle::TImage LibtiffPixels(const std::string& File, int Page = 0) {
+    const std::string out = reftools::TempPath("rgba.tif");
+    if (reftools::Run("tiff2rgba -c none '" + File + "' '" + out + "' 2>/dev/null") != 0) return {};
+    return RgbaFilePixels(reftools::ReadFile(out), Page);
+}
 
 }  // namespace tifftest
