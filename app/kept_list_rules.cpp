@@ -5,6 +5,9 @@
 const std::vector<TKeptListRow>& KeptLists() {
     using L = TKeptList;
     static const std::vector<TKeptListRow> rows = {
+        // Its store tells a failure itself, at once, naming the file and the cause; the close
+        // stores it before anything else (FormClose), and leaving its box or its file does too.
+        {L::Description, "description", true, false},
         {L::Favourites, "Favourite Directory list", true, true},
         {L::RecentDestinations, "Recent Destination Directory list", true, true},
         {L::BookmarkFiles, "list of Bookmark files", true, true},

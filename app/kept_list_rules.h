@@ -14,6 +14,7 @@
 #include "framework/types.h"
 
 enum class TKeptList {
+    Description,  // the shown file's, typed in the Description window ("descrip.dat")
     Favourites,  // "favdir.txt"
     RecentDestinations,  // "dirs.lst"
     BookmarkFiles,  // "bkmks.lst"

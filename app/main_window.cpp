@@ -107,6 +107,7 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {
 
 TfrmMain::~TfrmMain() {
     Application->OnIdle = nullptr;
+    Screen->OnActiveControlChange = nullptr;
     Clipboard()->RemoveChangeListener(this);
     delete TempFileList;
     if (frmMain == this) {

@@ -176,10 +176,6 @@ public:
     void BeginDialogDisplay(bool UnloadImage, bool BlockThumbnails, bool SaveFilter);
     void EndDialogDisplay(bool Relist, bool ForceFolderRelist, bool LoadAfter, bool RefreshThumbnails,
                           bool RestoreFilter);
-    // Entering and leaving the rich-text view and the description memo: typing there is not
-    // taken for commands.
-    void CallBeginDialogDisplay(TObject* Sender);
-    void CallEndDialogDisplay(TObject* Sender);
     // Shows warning Number (0 to 35) unless the user switched it off; with Defer on a later free
     // idle turn. "More Info.." opens the help at HelpContext.
     void showwarning(Integer Number, bool Defer, bool AllowSwitchOff, Integer HelpContext);
@@ -922,7 +918,7 @@ public:
     TPopupMenu* PopDescChange = nullptr;
     TMenuItem *pukChangeCurrentDescription = nullptr, *ChangeDescription = nullptr, *pukAppendDescription = nullptr;
     // Set by an edit of the memo, cleared when the description is stored or read: a changed
-    // description is stored for the shown file before it is left.
+    // description is stored for the shown file (StoreChangedDescription).
     bool DescriptionChanged = false;
     void BuildDescriptionWindow();
     void memDescriptionChange(TObject* Sender);
@@ -1419,9 +1415,10 @@ protected:
     // Shows the current file (Display) or lets only the caption, status and toolbars follow it;
     // showing takes the pending load and reload as done. False when nothing could be shown.
     bool ShowFile(bool Display);
-    // The description window: a changed description is stored for the shown file, and the
-    // current file's is read into the memo.
-    void StoreChangedDescription();
+    // The description window: a changed description is stored for the shown file (false when
+    // the store refused it, told at once), and the current file's is read into the memo. A change is stored when the box loses the keyboard, when another file
+    // becomes current, at the close and by the kept lists' timer (TKeptList::Description).
+    bool StoreChangedDescription();
     void GetFileDescription();
     // A file's description follows it to a new name (false when the store refuses), or goes
     // with the file.

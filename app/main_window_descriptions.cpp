@@ -14,6 +14,7 @@
 #include "framework/actions.h"
 #include "framework/dialog_service.h"
 #include "framework/edit_controls.h"
+#include "framework/forms.h"
 #include "framework/menus.h"
 #include "framework/std_controls.h"
 
@@ -101,8 +102,18 @@ void TfrmMain::BuildDescriptionWindow() {
     memDescription->SetAlign(alClient);
     memDescription->SetParent(tbrDescription);
     memDescription->OnChange = [this](TObject* S) { memDescriptionChange(S); };
-    memDescription->OnEnter = [this](TObject* S) { CallBeginDialogDisplay(S); };
-    memDescription->OnExit = [this](TObject* S) { CallEndDialogDisplay(S); };
+    // Typing here is the box's own (the window takes keys only in its views, KeyPlaceOf), so the
+    // window stays free meanwhile: a command that makes another file current loads it, as from
+    // anywhere else. The keyboard coming to the box stops a slideshow, so that what is typed
+    // stays with one file; leaving it (for a control of this window or of another, a dialog or
+    // none) stores the description. (A floating tool window is a window of its own: the box's
+    // enter and exit would tell only of moves inside it.)
+    Screen->OnActiveControlChange = [this](TObject*) {
+        if (Screen->GetActiveControl() != memDescription)
+            StoreChangedDescription();
+        else if (State.SlideshowActive)
+            ActivateSlideshow(0);
+    };
     tbrDescription->SetClientAreaWidth(200);
     tbrDescription->SetClientAreaHeight(120);
 
@@ -112,7 +123,10 @@ void TfrmMain::BuildDescriptionWindow() {
 }
 
 void TfrmMain::memDescriptionChange(TObject*) {
-    if (!SuppressChangeEvents) DescriptionChanged = true;
+    if (SuppressChangeEvents) return;
+    DescriptionChanged = true;
+    // Written within the kept lists' delay while the user stays in the box.
+    KeptListChanged(TKeptList::Description);
 }
 
 void TfrmMain::PopDescChangePopup(TObject*) { pukAppendDescription->SetVisible(false); }
@@ -129,11 +143,12 @@ void TfrmMain::GetFileDescription() {
     DescriptionChanged = false;
 }
 
-void TfrmMain::StoreChangedDescription() {
-    if (!DescriptionChanged || !memDescription || CurrentFile.FullName.empty()) return;
+bool TfrmMain::StoreChangedDescription() {
+    if (!DescriptionChanged || !memDescription || !dmTempDB || CurrentFile.FullName.empty()) return true;
     DescriptionChanged = false;
-    // A failure is told by the store, naming its file and the cause.
-    dmTempDB->SetDescriptionFromControl(CurrentFile.FullName, memDescription);
+    // A failure is told at once by the store, naming its file and the cause (once: the next
+    // change of the box tries again).
+    return dmTempDB->SetDescriptionFromControl(CurrentFile.FullName, memDescription);
 }
 
 void TfrmMain::btnChangeDescriptionClick(TObject* Sender) {

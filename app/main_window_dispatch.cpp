@@ -191,14 +191,6 @@ void TfrmMain::EndDialogDisplay(bool Relist, bool ForceFolderRelist, bool LoadAf
     State.TreeResyncPending = true;
 }
 
-void TfrmMain::CallBeginDialogDisplay(TObject* Sender) {
-    BeginDialogDisplay(false, false, false);
-}
-
-void TfrmMain::CallEndDialogDisplay(TObject* Sender) {
-    EndDialogDisplay(false, false, false, false, false);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Warnings and messages
 

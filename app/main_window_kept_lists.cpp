@@ -57,6 +57,8 @@ bool TfrmMain::SaveKeptList(TKeptList List, TFileFailure& Failure) {
         return false;
     };
     switch (List) {
+        // Told by its store at once; the next change of the box tries again.
+        case TKeptList::Description: StoreChangedDescription(); return true;
         case TKeptList::Favourites: return SaveFavouriteDirs() || failed(GetFolder(4) + "favdir.txt", GetLastOSError());
         case TKeptList::RecentDestinations:
             return SaveRecentDirectories() || failed(GetFolder(4) + "dirs.lst", GetLastOSError());

@@ -238,8 +238,11 @@ std::string ReadStoredDescription(const std::string& FullName) {
 void setcommatext(TCustomMemo* Memo, const std::string& CommaText) {
     TStringList list;
     list.SetCommaText(CommaText);
-    Memo->GetLines()->Clear();
-    Memo->GetLines()->AddStrings(&list);
+    // The lines with a break between each two and none after the last: the memo holds the
+    // description exactly, and what is copied out of it is the description.
+    std::string text;
+    for (int i = 0; i < list.GetCount(); ++i) text += (i ? "\r\n" : "") + list.Get(i);
+    Memo->SetText(text);
 }
 
 void readcommatext(TCustomMemo* Control, std::string& CommaText) {

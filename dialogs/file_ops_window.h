@@ -157,12 +157,20 @@ Integer AskWithAll(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons B
 // The window's ResetDialogAllStates; without one the chooser's own (ResetFileOpStates).
 void ResetAllStates();
 
+// Records in the move journal (catalogue/move_journal.h) that a user's file or folder is about to
+// be moved or renamed. A move that cannot be recorded is not to be made: the user is told, naming
+// the journal and the cause, and the answer is false (the cause the thread's last OS error).
+// Without a journal folder nothing is recorded, and the answer is true. Every move and rename of
+// a user's file or folder goes through here (JournaledMove, JournaledRename).
+bool RecordMove(const std::string& OldName, const std::string& NewName, bool Folder, bool DescriptionFollows);
 // A user's file on its way to Target through the overwrite protocol (TPendingFile::Move): the move
-// journal (catalogue/move_journal.h) records it with its description, which goes along when
-// DescriptionFollows (else it goes), just before the file takes the name the protocol gives it.
+// journal records it with its description, which goes along when DescriptionFollows (else it
+// goes), just before the file takes the name the protocol gives it; one that cannot be recorded
+// is not committed (EFCantMove).
 std::unique_ptr<TPendingFile> JournaledMove(const std::string& Source, const std::string& Target,
                                             bool DescriptionFollows);
-// RenameFile of a user's file or folder, recorded in the move journal first.
+// RenameFile of a user's file or folder, recorded in the move journal first (false, unmoved, when
+// it cannot be).
 bool JournaledRename(const std::string& OldName, const std::string& NewName, bool Folder);
 
 // The file list's bulk update for the life of the object (a batch over many files), with a batch

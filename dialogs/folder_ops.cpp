@@ -284,12 +284,6 @@ void TdlgOpenDirectory::FolderMoved(const std::string& Old, const std::string& N
 }
 
 TPopupMenu* TdlgOpenDirectory::MakeFolderMenu(TComponent* Owner, TShellTree* Tree, bool WithFolderCommands) {
-    // A folder renamed in place takes its files' references along, as the command does; the
-    // rename is recorded before it is made.
-    Tree->OnRenaming = [](TObject*, const std::string& Old, const std::string& New) {
-        JournalFolderMove(TreeFolder(Old), TreeFolder(New));
-    };
-    Tree->OnRenamed = [this](TObject*, const std::string& Old, const std::string& New) { FolderMoved(Old, New); };
     auto* menu = new TPopupMenu(Owner);
     auto add = [&](const char* Name, const char* Caption, bool Visible, std::function<void()> Run) {
         auto* item = new TMenuItem(Owner);

@@ -431,7 +431,8 @@ bool TdlgMove::MoveCopyDirectory(const std::string& Source, const std::string& D
     const std::string source = ExcludeTrailingPathDelimiter(ExpandFileName(Source));
     const std::string moved = IncludeTrailingPathDelimiter(ExpandFileName(Dest)) + ExtractFileName(source);
     TMoveJournalScope journal;
-    if (Move) JournalFolderMove(source, moved);
+    // A move that cannot be recorded is not made (and has been told).
+    if (Move && !RecordMove(source, moved, true, false)) return false;
     bool done = dlgOpenDirectory && dlgOpenDirectory->DoMoveCopyDirectory(!Move, Source, Dest, &failure);
     // A moved folder takes its files' references along.
     if (done && Move && !DirectoryExists(source) && DirectoryExists(moved))

@@ -3,6 +3,7 @@
 #include "dialogs/open_directory.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "catalogue/lm_types.h"
 #include "components/browse_folder.h"
@@ -17,6 +18,7 @@
 #include "framework/menus.h"
 #include "framework/std_controls.h"
 #include "framework/sysutils.h"
+#include "platform/shell_namespace.h"
 
 TdlgOpenDirectory* dlgOpenDirectory = nullptr;
 
@@ -26,6 +28,12 @@ constexpr Integer kChooserWidth = 360;
 constexpr Integer kDefaultHeight = 400;
 constexpr Integer kLowestRememberedHeight = 276;
 constexpr Integer kLowestHeight = 286;
+
+// The chooser whose RenameInPlace is the shell namespace's rename service.
+TdlgOpenDirectory*& RenameServiceOwner() {
+    static TdlgOpenDirectory* owner = nullptr;
+    return owner;
+}
 
 }  // namespace
 
@@ -54,20 +62,48 @@ Integer AskWithAll(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons B
     return answer == mrAll ? AllAnswer : answer;
 }
 
+bool RecordMove(const std::string& OldName, const std::string& NewName, bool Folder, bool DescriptionFollows) {
+    if (!MovesAreJournaled()) return true;
+    if (Folder ? JournalFolderMove(ExcludeTrailingPathDelimiter(OldName), ExcludeTrailingPathDelimiter(NewName))
+               : JournalFileMove(OldName, NewName, DescriptionFollows))
+        return true;
+    const int cause = errno ? errno : EIO;
+    AskWithAll(std::string(Folder ? "The folder, " : "The file, ") + OldName + ", was left as it is: its move to " +
+                   NewName + " could not be recorded in the journal, " + MoveJournalFile() + ".  " +
+                   SysErrorMessage(cause) + ".",
+               mtWarning, {mbOK}, mrOk);
+    SetLastOSError(cause);
+    errno = cause;
+    return false;
+}
+
 std::unique_ptr<TPendingFile> JournaledMove(const std::string& Source, const std::string& Target,
                                             bool DescriptionFollows) {
     std::unique_ptr<TPendingFile> pending = TPendingFile::Move(Source, Target);
-    pending->SetBeforeCommit(
-        [Source, DescriptionFollows](const std::string& Name) { JournalFileMove(Source, Name, DescriptionFollows); });
+    pending->SetBeforeCommit([Source, DescriptionFollows](const std::string& Name) {
+        if (!RecordMove(Source, Name, false, DescriptionFollows))
+            throw EFCantMove(FileFailureMessage("Cannot move file", Source, errno));
+    });
     return pending;
 }
 
 bool JournaledRename(const std::string& OldName, const std::string& NewName, bool Folder) {
-    if (Folder)
-        JournalFolderMove(ExcludeTrailingPathDelimiter(OldName), ExcludeTrailingPathDelimiter(NewName));
-    else
-        JournalFileMove(OldName, NewName, true);
-    return RenameFile(OldName, NewName);
+    return RecordMove(OldName, NewName, Folder, true) && RenameFile(OldName, NewName);
+}
+
+bool TdlgOpenDirectory::RenameInPlace(const std::string& OldName, const std::string& NewName) {
+    const bool folder = DirectoryExists(OldName);
+    if (!folder) {
+        // Bookmarks and thumbnails follow at the next start, which completes the journal.
+        if (!JournaledRename(OldName, NewName, false)) return false;
+        if (MovesAreJournaled()) KeepMoveJournal();
+        moveinidescription(OldName, NewName);
+        return true;
+    }
+    TMoveJournalScope journal;
+    if (!JournaledRename(OldName, NewName, true)) return false;
+    FolderMoved(OldName, NewName);
+    return true;
 }
 
 TdlgOpenDirectory::TdlgOpenDirectory(TComponent* AOwner) : TForm(AOwner) {
@@ -159,10 +195,17 @@ TdlgOpenDirectory::TdlgOpenDirectory(TComponent* AOwner) : TForm(AOwner) {
         PopDir->SetName("PopDir");
         directorylist->SetPopupMenu(PopDir);
     });
+    // Every shell tree's rename in place goes through the journal and takes the references along.
+    SetShellRenameService([this](const std::string& Old, const std::string& New) { return RenameInPlace(Old, New); });
+    RenameServiceOwner() = this;
 }
 
 TdlgOpenDirectory::~TdlgOpenDirectory() {
     if (dlgOpenDirectory == this) dlgOpenDirectory = nullptr;
+    if (RenameServiceOwner() == this) {
+        SetShellRenameService(nullptr);
+        RenameServiceOwner() = nullptr;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

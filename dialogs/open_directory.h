@@ -132,6 +132,11 @@ public:
     // Tells the main window that the folder Old is now New (renamed or moved), so that what it
     // keeps of the files inside follows.
     void FolderMoved(const std::string& Old, const std::string& New);
+    // The rename of a folder (or file) renamed in place in any shell tree (the shell namespace's
+    // rename service while the chooser lives): recorded in the move journal, renamed, and what
+    // the program keeps of the files inside follows (FolderMoved). False, unrenamed, when it
+    // cannot be recorded or renamed.
+    bool RenameInPlace(const std::string& OldName, const std::string& NewName);
     // Asks for a new name and renames the folder in its parent; the folder's path afterwards.
     std::string renamedirectory(const std::string& Folder);
     // Asks for a name ("Create Sub-Directory") and makes that folder in Folder; true when it was

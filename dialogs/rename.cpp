@@ -228,8 +228,7 @@ bool TdlgRename::RenameFileAndRef(const TFileRecord& Rec, const std::string& New
                 // file stays as it is.
                 if (!SameText(old, NewName)) return true;
                 const std::string step = UniqueFileName(old + ".rename");
-                JournalFileMove(old, NewName, true);
-                failed = !RenameFile(old, step) || !RenameFile(step, NewName);
+                failed = !RecordMove(old, NewName, false, true) || !RenameFile(old, step) || !RenameFile(step, NewName);
             } else if (dlgOpenDirectory) {
                 nameWasFree = !FileExists(NewName) && !DirectoryExists(NewName);
                 std::unique_ptr<TPendingFile> pending = JournaledMove(old, NewName, true);

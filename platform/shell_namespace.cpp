@@ -6,12 +6,19 @@
 #include <cerrno>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "framework/file_utils.h"
 #include "framework/sysutils.h"
 #include "platform/user_folders.h"
 
 namespace {
+
+// The rename of SetNameOf (the user-interface thread's).
+TShellRenameService& RenameService() {
+    static TShellRenameService service;
+    return service;
+}
 
 // "\040" and the like back to their bytes.
 std::string Unescape(const std::string& S) {
@@ -299,9 +306,14 @@ bool TShellFolder::SetNameOf(const TItemIDList& Item, const std::string& NewName
         errno = EINVAL;
         return false;
     }
-    if (!RenameFile(PathOf(Item), Join(FPath, NewName))) return false;
+    const std::string from = PathOf(Item), to = Join(FPath, NewName);
+    if (!(RenameService() ? RenameService()(from, to) : RenameFile(from, to))) return false;
     NewItem = {NewName};
     return true;
+}
+
+void SetShellRenameService(TShellRenameService Service) {
+    RenameService() = std::move(Service);
 }
 
 Integer CompareItemNames(const std::string& A, const std::string& B) {

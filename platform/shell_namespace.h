@@ -11,6 +11,7 @@
 // CANRENAME, CANDELETE and CANMOVE when the item's folder may be written (drives never), and
 // HASSUBFOLDER, asked only when the mask holds it and found by stopping at the first subfolder.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -124,8 +125,9 @@ public:
     // Order of two items by column (0 name with folders first, 1 size, 2 type, 3 date; the
     // desktop: its drives' order): negative, 0 (the same item) or positive.
     Integer CompareIDs(Integer Column, const TItemIDList& A, const TItemIDList& B) const;
-    // Renames a one-step item through RenameFile (never over an existing name); NewItem is its
-    // new list. False for drives, names with "/", ".", "..", "" or a refused rename.
+    // Renames a one-step item through the rename service (SetShellRenameService; by default
+    // RenameFile, never over an existing name); NewItem is its new list. False for drives, names
+    // with "/", ".", "..", "" or a refused rename.
     bool SetNameOf(const TItemIDList& Item, const std::string& NewName, TItemIDList& NewItem) const;
     // The file-system path of an item (the empty list: the folder), "" for the desktop.
     std::string PathOf(const TItemIDList& Item) const;
@@ -143,6 +145,13 @@ private:
     std::string FPath;
     TItemIDList FIDList;
 };
+
+// How the shell namespace renames what the user renames in place (TShellFolder::SetNameOf, every
+// shell tree's label edit): full paths, the new name known to be free of "/". By default
+// RenameFile; the program installs its journaled rename, which records the move and takes along
+// what follows the item's name. An empty function brings the default back.
+using TShellRenameService = std::function<bool(const std::string& OldPath, const std::string& NewPath)>;
+void SetShellRenameService(TShellRenameService Service);
 
 // The order of two names in one folder (column 0 of CompareIDs for two folders or two files):
 // without regard to case, then by their bytes.

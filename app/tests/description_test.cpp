@@ -15,6 +15,7 @@
 #include "dbgrid/db_grid.h"
 #include "dialogs/file_info.h"
 #include "framework/actions.h"
+#include "framework/clipboard.h"
 #include "framework/date_time.h"
 #include "framework/edit_controls.h"
 #include "framework/formatting.h"
@@ -286,6 +287,87 @@ TEST_F(DescriptionWindowTest, SetAllWritesTheSelectionOrOnlyTheDisplayedFile) {
     EXPECT_EQ(Description("c.bmp"), "typed for c");
     EXPECT_EQ(Description("a.bmp"), "all three");
     EXPECT_EQ(Memo(), "all three");
+}
+
+// What the box holds is the description exactly: copied out of it, nothing follows its last line.
+TEST_F(DescriptionWindowTest, TheBoxHoldsAndCopiesTheDescriptionExactly) {
+    ASSERT_TRUE(dmTempDB->SetDescriptionText(folder_ + "b.bmp", "first line\nsecond line"));
+    Select({"b.bmp"});
+    EXPECT_EQ(frmMain->memDescription->GetText(), "first line\r\nsecond line");
+    frmMain->memDescription->SelectAll();
+    frmMain->memDescription->CopyToClipboard();
+    EXPECT_EQ(Clipboard()->GetAsText(), "first line\r\nsecond line");
+    EXPECT_FALSE(frmMain->DescriptionChanged);
+}
+
+// A description typed in the box is stored by the kept lists' timer while the user stays in it
+// (another file and the close store it too, above).
+TEST_F(DescriptionWindowTest, ATypedDescriptionIsStoredWhileTheUserStaysInTheBox) {
+    Select({"b.bmp"});
+    frmMain->SetToolbarVisibility(frmMain->tbrDescription, true);
+    frmMain->memDescription->SetFocus();
+    ASSERT_EQ(GetFocus(), frmMain->memDescription);
+    frmMain->memDescription->SetText("typed, then stayed in");
+    EXPECT_EQ(ReadStoredDescription(folder_ + "b.bmp"), ">\"old b.bmp\"<");
+    ASSERT_TRUE(frmMain->KeptListTimer->GetEnabled()) << "the change armed no save";
+    EXPECT_LE(frmMain->KeptListTimer->GetInterval(), 1000u);
+    frmMain->SaveChangedKeptLists();
+    EXPECT_EQ(GetFocus(), frmMain->memDescription);
+    EXPECT_EQ(Description("b.bmp"), "typed, then stayed in");
+    EXPECT_FALSE(frmMain->DescriptionChanged);
+    EXPECT_TRUE(dialogs_.Requests().empty());
+}
+
+// With the keyboard in any tool window (the Description window's box among them), each command
+// that makes another file current loads the file the file list's highlight moves to: its name
+// and its description show, and what was typed in the box is stored for the file left.
+TEST_F(DescriptionWindowTest, EachFileCommandLoadsItsFileWhileAToolWindowHasTheKeyboard) {
+    int walked = 0;
+    for (const TToolbarRecord& row : frmMain->ToolbarTable) {
+        if (row.Kind != trkToolWindow || !row.Control) continue;
+        frmMain->SetToolbarVisibility(row.Control, true);
+        if (!row.Control->GetVisible()) continue;
+        TWinControl* control = nullptr;
+        std::function<void(TWinControl*)> find = [&](TWinControl* Parent) {
+            for (int i = 0; i < Parent->GetControlCount() && !control; ++i)
+                if (auto* c = dynamic_cast<TWinControl*>(Parent->GetControl(i))) {
+                    if (c->GetTabStop() && c->CanFocus()) control = c;
+                    find(c);
+                }
+        };
+        find(row.Control);
+        if (!control) {
+            frmMain->SetToolbarVisibility(row.Control, false);
+            continue;
+        }
+        ++walked;
+        Select({"b.bmp"});
+        using B = TfrmMain::TFileButton;
+        for (B button : {B::fbFirst, B::fbNext, B::fbLast, B::fbPrevious, B::fbRandom}) {
+            SCOPED_TRACE(row.Name + ": " + control->GetName() + ", button " + std::to_string(int(button)));
+            control->SetFocus();
+            ASSERT_EQ(GetFocus(), control);
+            const std::string left = frmMain->CurrentFile.FullName;
+            const std::string typed = "typed in " + row.Name + " before " + std::to_string(int(button));
+            const bool typing = control == frmMain->memDescription;
+            if (typing) frmMain->memDescription->SetText(typed);
+            frmMain->FileButtonClick(button);
+            Settle();
+            TFileRecord highlighted;
+            ASSERT_NE(frmMain->GridControl->GetFocusedNode(), nullptr);
+            frmMain->GridControl->NodeToFileRecord(frmMain->GridControl->GetFocusedNode(), highlighted);
+            EXPECT_EQ(frmMain->CurrentFile.FullName, highlighted.FullName);
+            EXPECT_EQ(frmMain->lblfile->GetCaption().rfind("  " + highlighted.FullName + "  ", 0), 0u)
+                << frmMain->lblfile->GetCaption();
+            EXPECT_EQ(Memo(), Trim(dmTempDB->GetDescriptionText(highlighted.FullName)));
+            if (typing) {
+                EXPECT_EQ(Trim(dmTempDB->GetDescriptionText(left)), typed);
+            }
+            EXPECT_TRUE(dialogs_.Requests().empty());
+        }
+        frmMain->SetToolbarVisibility(row.Control, false);
+    }
+    EXPECT_GE(walked, 2) << "too few tool windows hold a control that takes the keyboard";
 }
 
 TEST_F(DescriptionWindowTest, FileInformationShowsTheFactsOfTheFileOrOfTheSelection) {

@@ -17,8 +17,10 @@
 #include "catalogue/descriptions.h"
 #include "catalogue/file_list.h"
 #include "catalogue/format_records.h"
+#include "catalogue/move_journal.h"
 #include "catalogue/temp_db.h"
 #include "catalogue/thumb_grid.h"
+#include "components/browse_folder.h"
 #include "components/shell_tree.h"
 #include "components/x_header_panel.h"
 #include "dbgrid/db_grid.h"
@@ -421,6 +423,61 @@ TEST_F(FileOpsTest, AFailedTransferOrRenameNamesItsCause) {
     EXPECT_TRUE(FileExists(folder_ + "notes.txt"));
 }
 
+// A move or rename that cannot be recorded in the move journal is not made, and the user is
+// told which journal could not be written and why.
+TEST_F(FileOpsTest, AMoveThatCannotBeJournaledIsNotMadeAndSaysWhy) {
+    StartIn({"a.txt", "b.txt"});
+    ASSERT_TRUE(ForceDirectories(folder_ + "Album/"));
+    const std::string journals = dir_ + "gone/";
+    SetMoveJournalFolder(journals);
+    auto unrecorded = [&](const std::string& What, const std::string& To) {
+        return What + ", was left as it is: its move to " + To + " could not be recorded in the journal, " +
+               MoveJournalFile() + ".  No such file or directory.";
+    };
+    Select({"a.txt"});
+    dialogs_.Answer(mrOk).Answer(mrNo);
+    frmMain->dospecialmove(true, dest_);
+    ASSERT_GE(Texts().size(), 1u);
+    EXPECT_EQ(Texts()[0], unrecorded("The file, " + folder_ + "a.txt", dest_ + "a.txt"));
+    EXPECT_EQ(MoveJournalFile().rfind(journals, 0), 0u) << MoveJournalFile();
+    EXPECT_TRUE(FileExists(folder_ + "a.txt"));
+    EXPECT_FALSE(FileExists(dest_ + "a.txt"));
+
+    Select({"b.txt"});
+    dialogs_.Clear();
+    dialogs_
+        .AnswerForm(mrCancel,
+                    [](TCustomForm* Form) {
+                        auto* d = dynamic_cast<TdlgRename*>(Form);
+                        d->edtrenamefile->SetText("c");
+                        d->OKbtnClick(d->OKbtn);
+                    })
+        .Answer(mrOk)
+        .Answer(mrOk);
+    frmMain->actRenameExecute(frmMain->actRename);
+    ASSERT_GE(Texts().size(), 2u);
+    EXPECT_EQ(Texts()[1], unrecorded("The file, " + folder_ + "b.txt", folder_ + "c.txt"));
+    EXPECT_TRUE(FileExists(folder_ + "b.txt"));
+    EXPECT_FALSE(FileExists(folder_ + "c.txt"));
+
+    // A folder renamed in place.
+    dialogs_.Clear();
+    dialogs_.Answer(mrOk);
+    frmMain->DirTree->RefreshTree();
+    frmMain->DirTree->SetPath(folder_ + "Album");
+    frmMain->DirTree->SetReadOnly(false);
+    frmMain->DirTree->GetSelected()->EditText();
+    ASSERT_TRUE(frmMain->DirTree->IsEditing());
+    TCustomEdit* edit = frmMain->DirTree->GetEditControl();
+    edit->SetText("Trip");
+    uitest::PressKey(edit, VK_RETURN);
+    frmMain->DirTree->SetReadOnly(true);
+    EXPECT_EQ(Texts(), std::vector<std::string>{unrecorded("The folder, " + folder_ + "Album", folder_ + "Trip")});
+    EXPECT_TRUE(DirectoryExists(folder_ + "Album"));
+    EXPECT_FALSE(DirectoryExists(folder_ + "Trip"));
+    SetMoveJournalFolder(frmMain->DataFolder);
+}
+
 TEST_F(FileOpsTest, AQuickMoveAskedForWhileALoadRunsWaitsForAFreeTurn) {
     StartIn({"a.txt"});
     Select({"a.txt"});
@@ -730,6 +787,7 @@ TEST_F(FileOpsTest, ARenamedOrMovedFolderTakesItsFilesReferencesAlong) {
         {"rename in place", folder_ + "Album2/", folder_ + "Trip2/"},
         {"the chooser's Rename Directory", folder_ + "Album3/", folder_ + "Trip3/"},
         {"Move Directory..", folder_ + "Album4/", dest_ + "Album4/"},
+        {"rename in place in the folder browser", folder_ + "Album5/", folder_ + "Trip5/"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Route);
@@ -780,12 +838,28 @@ TEST_F(FileOpsTest, ARenamedOrMovedFolderTakesItsFilesReferencesAlong) {
             });
             std::string ignored;
             dlgOpenDirectory->AskDirectory(ignored, "", false, "");
-        } else {
+        } else if (c.Route == "Move Directory..") {
             dialogs_.AnswerForm(mrCancel, [this](TCustomForm*) {
                 dlgOpenDirectory->directoryedit->SetText(dest_);
                 dlgOpenDirectory->OKbtnClick(dlgOpenDirectory->OKbtn);
             });
             menuItem(frmMain, "mkMoveDir")->Click();
+        } else {
+            // The browser the move commands choose their destination in renames a folder as the
+            // user edits its label.
+            dialogs_.AnswerForm(mrCancel, [&](TCustomForm* Form) {
+                auto* browser = dynamic_cast<TBrowseFolderForm*>(Form);
+                ASSERT_NE(browser, nullptr);
+                TShellTree* tree = browser->FolderTree;
+                tree->SetPath(ExcludeTrailingPathDelimiter(c.Old));
+                ASSERT_NE(tree->GetSelected(), nullptr);
+                tree->GetSelected()->EditText();
+                ASSERT_TRUE(tree->IsEditing());
+                TCustomEdit* edit = tree->GetEditControl();
+                edit->SetText(newName);
+                uitest::PressKey(edit, VK_RETURN);
+            });
+            dlgOpenDirectory->DisplayBrowseFolder("Select a destination directory", folder_);
         }
         Settle();
         ASSERT_TRUE(DirectoryExists(c.New + "inner"));

@@ -393,13 +393,13 @@ TEST_F(IdleDispatchTest, TheBracketQuietsTheWindowAndBringsItBack) {
     EXPECT_FALSE(s.FolderRelistPending);  // the folder was listed again
     EXPECT_TRUE(s.TreeResyncPending);
 
-    // Entering the text views opens a bracket; with no load running there is none to cancel.
+    // A bracket with every option off; with no load running there is none to cancel.
     s.LoadCancelRequested = false;
-    frmMain->CallBeginDialogDisplay(frmMain);
+    frmMain->BeginDialogDisplay(false, false, false);
     EXPECT_FALSE(s.LoadCancelRequested);
     EXPECT_FALSE(s.NoDialogOpen);
     EXPECT_FALSE(frmMain->GetKeyPreview());
-    frmMain->CallEndDialogDisplay(frmMain);
+    frmMain->EndDialogDisplay(false, false, false, false, false);
     EXPECT_TRUE(frmMain->GetKeyPreview());
 }
 

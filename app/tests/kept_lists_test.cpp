@@ -18,6 +18,7 @@
 #include "dialogs/warning.h"
 #include "framework/actions.h"
 #include "framework/atomic_file.h"
+#include "framework/edit_controls.h"
 #include "framework/std_controls.h"
 #include "framework/tree_view.h"
 
@@ -76,6 +77,12 @@ TEST_F(KeptListsTest, EveryChangeOfAListOutlastsARunThatEndsWithoutItsClose) {
         std::function<void()> Found;
     };
     const std::map<TKeptList, TChange> changes = {
+        {TKeptList::Description,
+         {[&] {
+              Select({"a.png"});
+              frmMain->memDescription->SetText("typed, and the box kept");
+          },
+          [&] { EXPECT_EQ(ReadStoredDescription(folder_ + "a.png"), ">\"typed, and the box kept\"<"); }}},
         {TKeptList::Favourites,
          {[&] {
               frmMain->Settings.WarningVisible[3] = false;
@@ -121,7 +128,8 @@ TEST_F(KeptListsTest, EveryChangeOfAListOutlastsARunThatEndsWithoutItsClose) {
         change->second.Found();
         FreeProgramForms();
         ClearStore();
-        for (const char* name : {"favdir.txt", "dirs.lst", "bkmks.lst", "Default.bkmk"}) DeleteFile(data_ + name);
+        for (const char* name : {"favdir.txt", "dirs.lst", "bkmks.lst", "Default.bkmk", "descrip.dat"})
+            DeleteFile(data_ + name);
         DeleteFile(dest + "a.png");
     }
 }

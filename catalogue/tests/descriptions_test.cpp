@@ -116,6 +116,8 @@ TEST_F(DescriptionStore, AssignMoveAndDeleteFollowTheFile) {
     db_->LoadDescriptionToMemo("/p/c.jpg", &memo);
     ASSERT_EQ(memo.GetLines()->GetCount(), 2);
     EXPECT_EQ(memo.GetLines()->Get(1), "b");
+    // The memo holds the description exactly: nothing follows its last line.
+    EXPECT_EQ(memo.GetText(), "a\r\nb");
     const std::string d = Make(dir_ + "d.jpg");
     EXPECT_TRUE(db_->SetDescriptionFromControl(d, &memo));
     EXPECT_EQ(ReadStoredDescription(d), ">a,b<");
