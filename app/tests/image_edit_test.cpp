@@ -805,7 +805,8 @@ TEST_F(ImageSaveTest, SavingOverItsOwnFileAsksForWhatTheWriterLosesAndKeepsTheRe
         // exiftool's Make goes to a text chunk of the PNG and a tag of the TIFF's own directory.
         {"camera.png", one + png + ":", {"camera data (Exif)", "1 other chunk"}, "", ""},
         {"camera.tif", one + "TIFF:", {"camera data (Exif)", "1 other tag"}, "", ""},
-        {"profile.png", one + "-profile '" + icc + "' " + png + ":", {}, "identify -verbose", "Profile-icc: 132 bytes"},
+        // libpng writes no profile without tags (a TIFF or JPEG holds any).
+        {"profile.png", one + "-profile '" + icc + "' " + png + ":", {"a colour profile"}, "", ""},
         {"profile.tif", one + "-profile '" + icc + "' TIFF:", {}, "identify -verbose", "Profile-icc: 132 bytes"},
         {"comment.gif", one + "-set comment hello GIF:", {"comments"}, "", ""},
         {"comment.jpg", one + "-set comment hello JPEG:", {"comments"}, "", ""},
