@@ -16,7 +16,7 @@
 # from fuzz/make_seeds.py.
 #
 # Needs ImageMagick 6 (convert), libtiff-tools (tiffcp), libjpeg-turbo-progs (cjpeg), gifsicle,
-# netpbm (ppmtopcx), exiftool (libimage-exiftool-perl) and python3.
+# netpbm (ppmtopcx), exiftool (libimage-exiftool-perl), ffmpeg and python3.
 # Run from anywhere: sh fuzz/make_tool_seeds.sh
 set -eu
 CORPUS=$(cd "$(dirname "$0")" && pwd)/corpus
@@ -532,3 +532,42 @@ for ext in jpg png tif; do
     im -size 8x6 xc:red -set comment hello $PNGQUIET keep_comment.$ext && seed save_keeps keep_comment.$ext
 done
 im -size 8x6 xc:red -set comment hello TGA:keep_comment.tga && seed save_keeps keep_comment.tga
+
+# What the readers class besides the picture: XMP, IPTC and tags no reader uses (exiftool), an
+# animated PNG (ffmpeg), a bitmap's embedded profile and 16-bit alpha, and, built by a few lines of
+# Python, a JPEG with a further picture listed in its MPF segment, a PNG with its Exif in a text
+# and a grey Targa file with alpha.
+for ext in jpg png tif; do
+    im -size 8x6 xc:red $PNGQUIET keep_xmp.$ext &&
+        exiftool -q -q -overwrite_original -XMP-dc:Description=seaside -IPTC:Keywords=harbour -Artist=Ann \
+            keep_xmp.$ext && seed save_keeps keep_xmp.$ext
+done
+im -size 8x6 xc:red keep_xmp.gif && exiftool -q -q -overwrite_original -XMP-dc:Description=seaside keep_xmp.gif &&
+    seed save_keeps keep_xmp.gif
+ffmpeg -v error -f lavfi -i color=red:s=8x6:d=0.3:r=10 -plays 0 -f apng keep_frames.png && seed save_keeps keep_frames.png
+eval im "$clear" -profile small.icc BMP:keep_profile.bmp && seed save_keeps keep_profile.bmp
+eval im "$clear" -define bmp:subtype=ARGB4444 BMP:keep_clear16.bmp && seed save_keeps keep_clear16.bmp
+im -size 8x6 xc:red JPEG:first.jpg && im -size 4x3 xc:blue JPEG:second.jpg && im -size 8x6 xc:red $PNGQUIET PNG24:plain.png
+python3 - <<'PYTHON'
+import struct, zlib
+first, second = open("first.jpg", "rb").read(), open("second.jpg", "rb").read()
+head = b"MPF\0II*\0" + struct.pack("<IH", 8, 3)
+head += struct.pack("<HHI4s", 0xB000, 7, 4, b"0100") + struct.pack("<HHII", 0xB001, 4, 1, 2)
+head += struct.pack("<HHII", 0xB002, 7, 32, 8 + 2 + 36 + 4) + struct.pack("<I", 0)
+segment = 4 + len(head) + 32
+size = len(first) + segment
+entries = struct.pack("<IIIHH", 0x20030000, size, 0, 0, 0) + struct.pack("<IIIHH", 0, len(second), size - 10, 0, 0)
+open("keep_further.jpg", "wb").write(first[:2] + b"\xff\xe2" + struct.pack(">H", segment - 2) + head + entries +
+                                     first[2:] + second)
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+exif = b"Exif\0\0MM\0*\0\0\0\x08\0\x01\x01\x0f\0\x02\0\0\0\x06\0\0\0\x1a\0\0\0\0Phone\0"
+text = b"Raw profile type exif\0\nexif\n" + str(len(exif)).encode() + b"\n" + exif.hex().encode() + b"\n"
+png = open("plain.png", "rb").read()
+open("keep_exif_text.png", "wb").write(png[:33] + chunk(b"tEXt", text) + png[33:])
+pixels = bytes(b for i in range(48) for b in (i * 5, 255 if i % 8 < 4 else 0))
+open("keep_grey_alpha.tga", "wb").write(struct.pack("<BBB5sHHHHBB", 0, 0, 3, bytes(5), 0, 0, 8, 6, 16, 0x28) + pixels)
+PYTHON
+seed save_keeps keep_further.jpg
+seed save_keeps keep_exif_text.png
+seed save_keeps keep_grey_alpha.tga

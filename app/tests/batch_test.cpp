@@ -198,7 +198,8 @@ TEST_F(BatchTest, ConvertingOverItsOwnFileAsksWhatItWouldLose) {
     const std::string before = ReadFile(pages);
     StartInFolder();
     Select({"pages.tif"});
-    const std::string question = UnkeptContentQuestion(pages, {"2 more pages"}, "batch conversion");
+    // ImageMagick's TIFF holds a white point and primaries too, which no save keeps.
+    const std::string question = UnkeptContentQuestion(pages, {"2 more pages", "2 other tags"}, "batch conversion");
     auto overwrite = [](TdlgBatchConversion* d) {
         ChooseFormat(d, ".tif");
         d->rdbOverwriteFile->SetChecked(true);

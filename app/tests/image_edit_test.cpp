@@ -728,9 +728,12 @@ TEST_F(ImageSaveTest, APhotoTurnedAndSavedKeepsItsCameraData) {
 // it. An opaque picture is saved without the question.
 TEST_F(ImageSaveTest, SavingOverAFileThatHoldsTransparencyAsksFirst) {
     const std::string clear = folder_ + "clear.png", opaque = folder_ + "opaque.png";
-    ASSERT_EQ(RunTool("convert -size 10x8 xc:none -fill red -draw 'rectangle 0,0 4,7' PNG32:'" + clear + "'").Status,
-              0);
-    ASSERT_EQ(RunTool("convert -size 10x8 xc:blue PNG24:'" + opaque + "'").Status, 0);
+    // Without ImageMagick's gamma, chromaticities and dates, which a save loses too.
+    const std::string png = "-define png:exclude-chunks=date,time,gAMA,cHRM PNG";
+    ASSERT_EQ(
+        RunTool("convert -size 10x8 xc:none -fill red -draw 'rectangle 0,0 4,7' " + png + "32:'" + clear + "'").Status,
+        0);
+    ASSERT_EQ(RunTool("convert -size 10x8 xc:blue " + png + "24:'" + opaque + "'").Status, 0);
     const std::string original = Bytes(clear);
     StartIn({});
     Show("clear.png");
@@ -781,6 +784,10 @@ TEST_F(ImageSaveTest, SavingOverItsOwnFileAsksForWhatTheWriterLosesAndKeepsTheRe
     const std::string three = "-size 8x6 xc:red xc:green xc:blue ";
     const std::string clear = "-size 8x6 xc:none -fill red -draw 'rectangle 0,0 3,5' ";
     const std::string one = "-size 8x6 xc:red ";
+    // Without ImageMagick's gamma, chromaticities and dates, which every save loses (and names):
+    // each file holds the one feature it is made for. Its TIFFs' white point and primaries are
+    // taken out below.
+    const std::string png = "-define png:exclude-chunks=date,time,gAMA,cHRM PNG";
     const struct {
         const char* Name;
         std::string Make;  // ImageMagick's arguments before the file
@@ -791,17 +798,19 @@ TEST_F(ImageSaveTest, SavingOverItsOwnFileAsksForWhatTheWriterLosesAndKeepsTheRe
         {"pages.tif", three + "TIFF:", {"2 more pages"}, "", ""},
         {"frames.gif", three + "GIF:", {"2 more frames"}, "", ""},
         {"clear.gif", clear + "GIF:", {"transparent areas"}, "", ""},
-        {"clear.png", clear + "PNG32:", {"transparent areas"}, "", ""},
+        {"clear.png", clear + png + "32:", {"transparent areas"}, "", ""},
         {"clear.bmp", clear + "BMP:", {"transparent areas"}, "", ""},
         {"clear.tga", clear + "TGA:", {"transparent areas"}, "", ""},
         {"clear.tif", clear + "TIFF:", {"transparent areas"}, "", ""},
-        {"camera.png", one + "PNG:", {"camera data (Exif)"}, "", ""},
-        {"camera.tif", one + "TIFF:", {"camera data (Exif)"}, "", ""},
-        {"profile.png", one + "-profile '" + icc + "' PNG:", {"a colour profile"}, "", ""},
-        {"profile.tif", one + "-profile '" + icc + "' TIFF:", {"a colour profile"}, "", ""},
+        // exiftool's Make goes to a text chunk of the PNG and a tag of the TIFF's own directory.
+        {"camera.png", one + png + ":", {"camera data (Exif)", "1 other chunk"}, "", ""},
+        {"camera.tif", one + "TIFF:", {"camera data (Exif)", "1 other tag"}, "", ""},
+        // libpng writes no profile without tags (a TIFF or JPEG holds any).
+        {"profile.png", one + "-profile '" + icc + "' " + png + ":", {"a colour profile"}, "", ""},
+        {"profile.tif", one + "-profile '" + icc + "' TIFF:", {}, "identify -verbose", "Profile-icc: 132 bytes"},
         {"comment.gif", one + "-set comment hello GIF:", {"comments"}, "", ""},
         {"comment.jpg", one + "-set comment hello JPEG:", {"comments"}, "", ""},
-        {"comment.png", one + "-set comment hello PNG:", {"comments"}, "", ""},
+        {"comment.png", one + "-set comment hello " + png + ":", {"comments"}, "", ""},
         {"camera.jpg", one + "JPEG:", {}, "exiftool -s3 -Make", "Phone\n"},
         {"profile.jpg", one + "-profile '" + icc + "' JPEG:", {}, "identify -verbose", "Profile-icc: 132 bytes"},
         {"comment.tif", one + "-set comment hello TIFF:", {}, "identify -format '%c'", "hello"},
@@ -810,6 +819,11 @@ TEST_F(ImageSaveTest, SavingOverItsOwnFileAsksForWhatTheWriterLosesAndKeepsTheRe
     for (const auto& c : cases) {
         const std::string file = folder_ + c.Name;
         ASSERT_EQ(RunTool("convert " + c.Make + "'" + file + "'").Status, 0) << c.Name;
+        if (std::string(c.Name).ends_with(".tif")) {
+            ASSERT_EQ(
+                RunTool("exiftool -q -overwrite_original -WhitePoint= -PrimaryChromaticities= '" + file + "'").Status,
+                0);
+        }
         if (std::string(c.Name).rfind("camera.", 0) == 0) {
             ASSERT_EQ(RunTool("exiftool -q -overwrite_original -Make=Phone '-DateTimeOriginal=2020:01:02 03:04:05' '" +
                               file + "'")
@@ -828,7 +842,7 @@ TEST_F(ImageSaveTest, SavingOverItsOwnFileAsksForWhatTheWriterLosesAndKeepsTheRe
         dialogs_.Clear();
         if (c.Lost.empty()) {
             uitest::PressKeyOnFocus('S', {ssCtrl});
-            EXPECT_TRUE(dialogs_.Requests().empty());
+            EXPECT_TRUE(dialogs_.Requests().empty()) << dialogs_.Requests()[0].Text;
             EXPECT_FALSE(frmMain->CurrentFile.FileHasChanged);
             EXPECT_EQ(RunTool("identify -format '%wx%h' '" + file + "'").Output, "6x8");
             EXPECT_NE(RunTool(c.Check + " '" + file + "'").Output.find(c.Kept), std::string::npos)

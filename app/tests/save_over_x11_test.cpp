@@ -54,8 +54,10 @@ TEST_F(SaveOverX11, ChildOnTheDisplay) {
     ASSERT_TRUE(ForceDirectories(folder));
     const struct {
         const char* Name;
-        const char* Lost;
-    } files[] = {{"pages.tif", "2 more pages"}, {"frames.gif", "2 more frames"}};
+        std::vector<std::string> Lost;
+    } files[] = {// ImageMagick's TIFF holds a white point and primaries too, which no save keeps.
+                 {"pages.tif", {"2 more pages", "2 other tags"}},
+                 {"frames.gif", {"2 more frames"}}};
     for (const auto& f : files)
         ASSERT_EQ(testtools::RunTool("convert -size 40x30 xc:red xc:green xc:blue '" + folder + f.Name + "'").Status,
                   0);
@@ -84,7 +86,7 @@ TEST_F(SaveOverX11, ChildOnTheDisplay) {
             << "no question came; waiting for " << user.Waiting();
         HandleSentKeys();
         guard.SetEnabled(false);
-        EXPECT_EQ(boxes.Texts, std::vector<std::string>{UnkeptContentQuestion(file, {f.Lost}, "the image editor")});
+        EXPECT_EQ(boxes.Texts, std::vector<std::string>{UnkeptContentQuestion(file, f.Lost, "the image editor")});
         EXPECT_EQ(ReadFile(file), before);
         EXPECT_EQ(testtools::RunTool("identify -format '%n\\n' '" + file + "' | head -1").Output, "3\n");
         EXPECT_TRUE(frmMain->CurrentFile.FileHasChanged);

@@ -251,8 +251,8 @@ void TImagoMIO::LoadGIFFramesFromStream(TStream* Stream) {
     const Int64 start = Stream->GetPosition();
     Int64 headerEnd = 0;
     std::vector<Int64> bounds;
-    bool comments = false;
-    const bool alone = GIFFrameLayout(Stream, headerEnd, bounds, &comments) && bounds.size() > 1;
+    TGIFExtras extras;
+    const bool alone = GIFFrameLayout(Stream, headerEnd, bounds, &extras) && bounds.size() > 1;
     auto copy = [&](TStream* To, Int64 From, Int64 End) {
         Stream->SetPosition(From);
         if (End > From) To->CopyFrom(Stream, End - From);
@@ -271,7 +271,7 @@ void TImagoMIO::LoadGIFFramesFromStream(TStream* Stream) {
             count = Integer(bounds.size() - 1);
             // What the file holds, not the frame read alone.
             p.FilePictures = count;
-            p.FileComments = comments;
+            extras.TellIn(p);
         } else {
             Stream->SetPosition(start);
             p.GIFImageIndex = i;

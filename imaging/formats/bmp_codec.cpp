@@ -44,14 +44,16 @@ private:
     TProgressRec& FProgress;
 };
 
-// The alpha channel of 32-bit pixels, as the alpha mask of a header of 56 bytes or more gives it;
-// none (a mask of 0) for other headers and depths, whose fourth byte is no alpha.
+// The alpha channel of 32-bit pixels, and of 16-bit pixels of colour masks, as the alpha mask of a
+// header of 56 bytes or more gives it; none (a mask of 0) for other headers and depths, whose
+// spare bits are no alpha.
 class TAlphaChannel {
 public:
-    TAlphaChannel(const TDibHeader& Info, const Byte* Header) {
-        if (Info.BitCount != 32 || Info.Core || Info.HeaderSize < 56) return;
+    TAlphaChannel(const TDibHeader& Info, const Byte* Header) : FBytes(Info.BitCount / 8) {
+        const bool masked16 = Info.BitCount == 16 && Info.Compression == BI_BITFIELDS;
+        if ((Info.BitCount != 32 && !masked16) || Info.Core || Info.HeaderSize < 56) return;
         const Cardinal mask = LoadLE32(Header + 52);
-        if (mask == 0) return;
+        if (mask == 0 || (masked16 && mask > 0xFFFF)) return;
         while (!((mask >> FShift) & 1)) ++FShift;
         FMask = mask >> FShift;
     }
@@ -61,7 +63,8 @@ public:
     bool Compose(const Byte* Source, Integer Width, TImgRGB* Row, TImgRGB Back) const {
         bool clear = false;
         for (Integer x = 0; x < Width; ++x) {
-            const Cardinal a = (LoadLE32(Source + 4 * x) >> FShift) & FMask;
+            const Byte* p = Source + FBytes * x;
+            const Cardinal a = ((FBytes == 2 ? LoadLE16(p) : LoadLE32(p)) >> FShift) & FMask;
             clear = clear || a != FMask;
             Row[x] = ImgOver(Row[x], Byte(UInt64(a) * 255 / FMask), Back);
         }
@@ -69,9 +72,33 @@ public:
     }
 
 private:
+    Integer FBytes;
     Cardinal FMask = 0;
     Integer FShift = 0;
 };
+
+// The colour profile of a header of version 5 (124 bytes; Header its first 64): an embedded
+// profile's data (Profile; empty where the file does not hold it whole) or a linked profile's
+// file name, which counts too; false for none.
+bool ReadProfile(TStream* Stream, Int64 HeaderAt, const TDibHeader& Info, const Byte* Header,
+                 std::vector<Byte>& Profile) {
+    constexpr Cardinal kEmbedded = 0x4D424544, kLinked = 0x4C494E4B;  // "MBED", "LINK"
+    Profile.clear();
+    if (Info.Core || Info.HeaderSize < 124) return false;
+    const Cardinal space = LoadLE32(Header + 56);
+    if (space != kEmbedded && space != kLinked) return false;
+    Byte where[8] = {};
+    Stream->SetPosition(HeaderAt + 112);
+    if (Stream->Read(where, 8) != 8) return false;
+    const Cardinal at = LoadLE32(where), size = LoadLE32(where + 4);
+    if (size == 0) return false;
+    if (space == kEmbedded && HeaderAt + Int64(at) + Int64(size) <= Stream->GetSize()) {
+        Profile.resize(size);
+        Stream->SetPosition(HeaderAt + Int64(at));
+        if (Stream->Read(Profile.data(), size) != Int64(size)) Profile.clear();
+    }
+    return true;
+}
 
 // The sentence a file the reader does not read fails with: what of it is not read.
 std::string UnreadBMP(const TDibHeader& Info, TDibError Error) {
@@ -202,6 +229,7 @@ void DecodeBMP(TStream* Stream, TBitmap* Bitmap, Int64 Length, TIOParamsVals& Pa
     // those it leaves not opaque tell (below).
     const TAlphaChannel alpha(info, block);
     Params.FileTransparent = bool(alpha) && ParamsOnly;
+    Params.FileColourProfile = ReadProfile(Stream, headersAt, info, block, Params.ICCProfile);
 
     // The rows start at the file header's offset, or after the headers and colour table when it
     // points inside them; one past the end is the end of a file cut short. Without a file header

@@ -33,13 +33,13 @@ bool TGIFAnimation::ReadLayout(const TStamp& Stamp) {
     FHeader.clear();
     FBounds.clear();
     FLoopCount = -1;
-    FComments = false;
+    FExtras = {};
     Restart();
     FStamp = Stamp;
     TFileStream file(FFileName, fmOpenRead | fmShareDenyWrite);
     Int64 headerEnd = 0;
     std::vector<Int64> bounds;
-    if (!GIFFrameLayout(&file, headerEnd, bounds, &FComments) || bounds.size() < 2) return false;
+    if (!GIFFrameLayout(&file, headerEnd, bounds, &FExtras) || bounds.size() < 2) return false;
     FHeader.resize(size_t(headerEnd));
     file.SetPosition(0);
     file.ReadBuffer(FHeader.data(), headerEnd);
@@ -88,7 +88,7 @@ bool TGIFAnimation::Compose(Integer Index, TBitmap* Picture, TIOParamsVals& Para
         Params.GIFLoopCount = FLoopCount;
         // What the file holds, not the frame drawn alone.
         Params.FilePictures = GetFrameCount();
-        Params.FileComments = FComments;
+        FExtras.TellIn(Params);
         if (FPartialFrame >= 0 && Index >= FPartialFrame) {
             Progress.Fail(FPartialWhy);
             return false;

@@ -11,6 +11,7 @@
 
 #include "framework/graphics.h"
 #include "framework/stream.h"
+#include "imaging/formats/gif_codec.h"
 #include "imaging/formats/gif_compositor.h"
 #include "imaging/formats/io_params.h"
 
@@ -56,7 +57,7 @@ private:
     std::vector<Byte> FHeader;
     std::vector<Int64> FBounds;
     Integer FLoopCount = -1;
-    bool FComments = false;  // the file holds comment blocks
+    TGIFExtras FExtras;  // what the file's extension blocks hold
     std::optional<TImgRGB> FScreenColour;
     TGIFCompositor FCompositor;
     // The frame drawn that the file cuts short or whose data is damaged (-1: none), and why.

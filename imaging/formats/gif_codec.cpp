@@ -164,13 +164,33 @@ TGraphicControl ReadGraphicControl(TImgStreamReader& In) {
 // Reads an application extension after its label; when it is the looping extension
 // ("NETSCAPE2.0" or "ANIMEXTS1.0" with a loop sub-block), Loop gets its repeat count. The
 // remaining sub-blocks are skipped.
-void ReadApplication(TImgStreamReader& In, Integer& Loop) {
+// Reads an extension block other than a graphic control, after its label: an application block's
+// looping count into Loop; what every block holds besides the frames is classed into Extras (a
+// comment, an XMP packet, a colour profile, or another block).
+void ReadExtension(TImgStreamReader& In, Byte Label, TGIFExtras& Extras, Integer& Loop) {
+    if (Label != kApplication) {
+        if (Label == kComment)
+            Extras.Comments = true;
+        else
+            ++Extras.Other;
+        In.SkipSubBlocks();
+        return;
+    }
     const Integer size = In.ReadByte();
-    if (size <= 0) return;
+    if (size <= 0) {
+        ++Extras.Other;
+        return;
+    }
     Byte id[255] = {};
     In.Read(id, size);
     const bool looping =
         size == 11 && (std::memcmp(id, "NETSCAPE2.0", 11) == 0 || std::memcmp(id, "ANIMEXTS1.0", 11) == 0);
+    if (size == 11 && std::memcmp(id, "XMP DataXMP", 11) == 0)
+        Extras.XMP = true;
+    else if (size == 11 && std::memcmp(id, "ICCRGBG1012", 11) == 0)
+        Extras.Profile = true;
+    else if (!looping)
+        ++Extras.Other;
     if (looping) {
         const Integer dataSize = In.ReadByte();
         if (dataSize <= 0) return;  // the terminator, or the end of the data
@@ -431,14 +451,14 @@ void DecodeGIF(TStream* Stream, TBitmap* Bitmap, TGIFFrameIndexes* Indexes, Inte
     const Integer wanted = Params.GIFImageIndex;
     Params.GIFLoopCount = -1;
     TGraphicControl control;
+    TGIFExtras extras;
     auto onExtension = [&](Byte Label) {
         if (Label == kGraphicControl && FrameCount == wanted)
             control = ReadGraphicControl(in);
-        else if (Label == kApplication)
-            ReadApplication(in, Params.GIFLoopCount);
-        else
+        else if (Label == kGraphicControl)
             in.SkipSubBlocks();
-        if (Label == kComment) Params.FileComments = true;
+        else
+            ReadExtension(in, Label, extras, Params.GIFLoopCount);
         return true;
     };
     auto onImage = [&] {
@@ -578,6 +598,7 @@ void DecodeGIF(TStream* Stream, TBitmap* Bitmap, TGIFFrameIndexes* Indexes, Inte
     const bool trailer = ForEachBlock(in, Progress, onExtension, onImage);
     in.Sync();
     Params.FilePictures = FrameCount;
+    extras.TellIn(Params);
     if (FrameCount == 0 && !ParamsOnly && !Progress.IsAborting())
         Progress.Fail(trailer ? "This GIF file holds no pictures." : ImgCutShortText);
     else if ((wanted < 0 || wanted >= FrameCount) && !ParamsOnly && !Progress.IsAborting())
@@ -631,9 +652,18 @@ void GIFDecodeFile(const std::string& FileName, TBitmap* Bitmap, Integer& FrameC
     GIFDecodeStream(&stream, Bitmap, FrameCount, Params, Progress, false);
 }
 
-bool GIFFrameLayout(TStream* Stream, Int64& HeaderEnd, std::vector<Int64>& FrameBounds, bool* Comments) {
+void TGIFExtras::TellIn(TIOPictureFields& Params) const {
+    Params.FileComments = Comments;
+    Params.FileXMP = XMP;
+    Params.FileColourProfile = Profile;
+    Params.FileOtherData = Other;
+}
+
+bool GIFFrameLayout(TStream* Stream, Int64& HeaderEnd, std::vector<Int64>& FrameBounds, TGIFExtras* Extras) {
     FrameBounds.clear();
-    if (Comments) *Comments = false;
+    if (Extras) *Extras = {};
+    TGIFExtras extras;
+    Integer loop = -1;
     const Int64 start = Stream->GetPosition();
     bool gif = false;
     try {
@@ -645,8 +675,10 @@ bool GIFFrameLayout(TStream* Stream, Int64& HeaderEnd, std::vector<Int64>& Frame
             ForEachBlock(
                 in, ImgSilentProgress(),
                 [&](Byte Label) {
-                    if (Comments && Label == kComment) *Comments = true;
-                    in.SkipSubBlocks();
+                    if (Label == kGraphicControl)
+                        in.SkipSubBlocks();
+                    else
+                        ReadExtension(in, Label, extras, loop);
                     return true;
                 },
                 [&] {
@@ -659,6 +691,7 @@ bool GIFFrameLayout(TStream* Stream, Int64& HeaderEnd, std::vector<Int64>& Frame
     } catch (...) {
         gif = false;
     }
+    if (Extras && gif) *Extras = extras;
     Stream->SetPosition(start);
     return gif;
 }

@@ -60,12 +60,25 @@ Integer GIFInsertFrame(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, 
 // With 1 bit the colours are black and white (a bitmap of more than two colours is dithered).
 void GIFEncodeFrame(TStream* Stream, TBitmap* Bitmap, Integer BitsPerPixel, TIOParamsVals& Params,
                     TProgressRec& Progress);
+// What a GIF's extension blocks hold besides its frames and their graphic controls, as the reader
+// classes them: comment blocks, an XMP packet (the "XMP DataXMP" application block), a colour
+// profile ("ICCRGBG1012"), and how many other blocks (plain text, other applications' blocks and
+// labels no reader knows; the looping block is the file's own).
+struct TGIFExtras {
+    bool Comments = false;
+    bool XMP = false;
+    bool Profile = false;
+    Integer Other = 0;
+    // Sets the parameters' account of what the file holds besides its frames.
+    void TellIn(TIOPictureFields& Params) const;
+};
+
 // Where the frames of the GIF at the stream's position lie, as stream positions: the header and
 // global colour table end at HeaderEnd, and frame i's blocks (its extensions, then the image) run
 // from FrameBounds[i] to FrameBounds[i + 1], so a frame can be read alone after the header. A frame
 // cut short by the end of the data still counts. The stream is left where it was; false when it
-// holds no GIF. Comments, when given, tells whether the file holds comment blocks.
-bool GIFFrameLayout(TStream* Stream, Int64& HeaderEnd, std::vector<Int64>& FrameBounds, bool* Comments = nullptr);
+// holds no GIF. Extras, when given, tells what the file's extension blocks hold.
+bool GIFFrameLayout(TStream* Stream, Int64& HeaderEnd, std::vector<Int64>& FrameBounds, TGIFExtras* Extras = nullptr);
 // Copies the GIF file without frame Index and returns the number of frames copied; with Save the
 // copy replaces the file, unless the file ended inside a frame. Index -1 with Save false only
 // counts the frames.

@@ -98,7 +98,7 @@ struct TIOReadingFields {
     Integer PNGReduceHeight = 0;
     // The colour under the pixels a file leaves transparent, each laid over it by its alpha: of a
     // 32-bit bitmap whose alpha mask says so, of icons and cursors, of a PNG with alpha or a
-    // transparent colour, of a 32-bit Targa file, of a PCX file with an alpha plane.
+    // transparent colour, of a Targa file with alpha, of a PCX file with an alpha plane.
     TImgRGB BMPBackground{255, 255, 255};
     TImgRGB ICOBackground{255, 255, 255};
     TImgRGB CURBackground{255, 255, 255};
@@ -143,12 +143,23 @@ struct TIOReadingFields {
     X(Integer, FilePictures, 1)                                                                     \
     /* A colour profile (ICC). */                                                                   \
     X(bool, FileColourProfile, false)                                                               \
-    /* Camera data: a JPEG's Exif block, a PNG's Exif chunk, a TIFF's Exif or GPS directory. */     \
+    /* Camera data: a JPEG's Exif block, a PNG's Exif chunk or text, a TIFF's Exif or GPS */        \
+    /* directory. */                                                                                \
     X(bool, FileExif, false)                                                                        \
+    /* An XMP packet: a JPEG's XMP segments, a PNG's XMP text, a TIFF's XMP tag, a GIF's XMP */     \
+    /* application block. */                                                                        \
+    X(bool, FileXMP, false)                                                                         \
+    /* IPTC data (a photo's caption, keywords, credit ...), in Photoshop's resources or alone: a */ \
+    /* JPEG's Photoshop segment, a PNG's IPTC text, a TIFF's IPTC or Photoshop tag. */              \
+    X(bool, FileIPTC, false)                                                                        \
     /* Comments or descriptions: a GIF's comment blocks, a JPEG's comment segments, a PNG's */      \
     /* texts a person writes (a comment, a title, an author ...), a TIFF's document name, */        \
-    /* description or page name, a Targa file's identification, author or image name. */            \
+    /* description, page name, artist or copyright, a Targa file's identification, author or */     \
+    /* image name. */                                                                               \
     X(bool, FileComments, false)                                                                    \
+    /* How many of the file's chunks, segments, tags or extension blocks its reader passed over */  \
+    /* without a use for them: every one not of a kind above nor read into the picture. */          \
+    X(Integer, FileOtherData, 0)                                                                    \
     X(Byte, TIFFCompression, ioTIFF_UNCOMPRESSED)                                                   \
     X(Byte, TIFFPhotometInterpret, ioTIFF_RGB)                                                      \
     X(Integer, TIFFPlanarConf, 1)                                                                   \
@@ -192,8 +203,8 @@ struct TIOReadingFields {
     /* The file's Exif block (an APP1 segment's data after its length), written again into a */     \
     /* JPEG saved of the picture with its orientation 1, the pixels being upright. */               \
     X(std::vector<Byte>, JPEGExif, {})                                                              \
-    /* The file's colour profile (ICC), written again into a JPEG saved of the picture. */          \
-    X(std::vector<Byte>, JPEGICCProfile, {})                                                        \
+    /* The file's colour profile (ICC), written again into a JPEG, PNG or TIFF saved of it. */      \
+    X(std::vector<Byte>, ICCProfile, {})                                                            \
     X(Integer, PCXVersion, 5)                                                                       \
     /* 0 uncompressed, 1 run-length. */                                                             \
     X(Byte, PCXCompression, 1)                                                                      \

@@ -423,10 +423,67 @@ std::vector<Byte> ICCProfileOf(const jpeg_decompress_struct& Info, bool& Present
     return profile;
 }
 
-bool HasComment(const jpeg_decompress_struct& Info) {
-    for (jpeg_saved_marker_ptr m = Info.marker_list; m; m = m->next)
-        if (m->marker == JPEG_COM) return true;
-    return false;
+// The segments the reader keeps whole: Exif and XMP (APP1), a colour profile and further pictures
+// (APP2). Of every other application segment the first bytes tell its kind.
+constexpr unsigned kKindBytes = 32;
+
+bool Starts(jpeg_saved_marker_ptr M, const char* Signature, size_t Length) {
+    return M->data_length >= Length && std::memcmp(M->data, Signature, Length) == 0;
+}
+
+// The pictures an MPF segment ("MPF", a zero, then a TIFF header and directory) says the file
+// holds: its NumberOfImages entry (0xB001, one LONG); 0 when it says none.
+Integer MPFPictureCount(const Byte* Data, size_t Size) {
+    if (Size < 4 + 8 || std::memcmp(Data, "MPF", 4) != 0) return 0;
+    const Byte* t = Data + 4;
+    const size_t n = Size - 4;
+    const bool big = t[0] == 'M' && t[1] == 'M';
+    if (!big && !(t[0] == 'I' && t[1] == 'I')) return 0;
+    auto u16 = [&](size_t At) { return big ? Word((t[At] << 8) | t[At + 1]) : LoadLE16(t + At); };
+    auto u32 = [&](size_t At) {
+        return big ? (Cardinal(t[At]) << 24) | (Cardinal(t[At + 1]) << 16) | (Cardinal(t[At + 2]) << 8) | t[At + 3]
+                   : LoadLE32(t + At);
+    };
+    const size_t directory = u32(4);
+    if (directory > n || n - directory < 2) return 0;
+    const size_t entries = u16(directory);
+    for (size_t i = 0; i < entries && directory + 2 + (i + 1) * 12 <= n; ++i) {
+        const size_t at = directory + 2 + i * 12;
+        if (u16(at) == 0xB001 && u16(at + 2) == 4) return Integer(std::min<Cardinal>(u32(at + 8), 0x7FFFFFFF));
+    }
+    return 0;
+}
+
+// Classes every segment the file holds besides the picture's own (the frame, scans and tables):
+// Exif and the colour profile are read elsewhere; XMP, IPTC (Photoshop's resources), comments and
+// further pictures (MPF) are noted; JFIF (whose density is read) and Adobe's colour transform
+// (which the library reads) belong to the picture; every other segment counts as one passed over.
+void ClassSegments(const jpeg_decompress_struct& Info, TIOParamsVals& Params) {
+    Params.FileXMP = Params.FileIPTC = Params.FileComments = false;
+    Params.FileOtherData = 0;
+    Params.FilePictures = 1;
+    for (jpeg_saved_marker_ptr m = Info.marker_list; m; m = m->next) {
+        const int app = m->marker - JPEG_APP0;
+        if (m->marker == JPEG_COM)
+            Params.FileComments = true;
+        else if (app == 0 && Starts(m, "JFIF", 5))
+            continue;
+        else if (app == 1 && IsExifBlock(m->data, m->data_length))
+            continue;
+        else if (app == 1 &&
+                 (Starts(m, "http://ns.adobe.com/xap/1.0/", 29) || Starts(m, "http://ns.adobe.com/xmp/extension/", 35)))
+            Params.FileXMP = true;
+        else if (app == 2 && Starts(m, "ICC_PROFILE", 12))
+            continue;
+        else if (app == 2 && Starts(m, "MPF", 4))
+            Params.FilePictures = std::max<Integer>(Params.FilePictures, MPFPictureCount(m->data, m->data_length));
+        else if (app == 13 && Starts(m, "Photoshop 3.0", 14))
+            Params.FileIPTC = true;
+        else if (app == 14 && Starts(m, "Adobe", 5))
+            continue;
+        else
+            ++Params.FileOtherData;
+    }
 }
 
 // The JPEG standard's example quantisation tables (natural order), which libjpeg scales by its
@@ -566,8 +623,8 @@ void JPEGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
     bool ok = JpegGuard(r.Err, [&] {
         jpeg_create_decompress(&info);
         info.src = &r.Source.Mgr;
-        jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
-        jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
+        for (int app = 0; app < 16; ++app)
+            jpeg_save_markers(&info, JPEG_APP0 + app, app == 1 || app == 2 ? 0xFFFF : kKindBytes);
         // Only that there are comments.
         jpeg_save_markers(&info, JPEG_COM, 1);
         jpeg_read_header(&info, TRUE);
@@ -601,9 +658,9 @@ void JPEGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
     // So is the colour profile; comments are not kept.
     if (ok) {
         bool profile = false;
-        Params.JPEGICCProfile = ICCProfileOf(info, profile);
+        Params.ICCProfile = ICCProfileOf(info, profile);
         Params.FileColourProfile = profile;
-        Params.FileComments = HasComment(info);
+        ClassSegments(info, Params);
     }
     if (ok) {
         Params.Width = Integer(info.output_width);
@@ -699,7 +756,7 @@ void JPEGEncodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, T
     std::vector<Byte> exif = Params.JPEGExif;
     if (exif.size() > 65533) exif.clear();
     ExifMarkUpright(exif.data(), exif.size());
-    const std::vector<Byte>& profile = Params.JPEGICCProfile;
+    const std::vector<Byte>& profile = Params.ICCProfile;
     bool ok = JpegGuard(w.Err, [&] {
         jpeg_create_compress(&info);
         info.dest = &w.Destination.Mgr;

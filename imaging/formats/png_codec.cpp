@@ -41,10 +41,21 @@ struct TPngContext {
     // data whose stream ends wrongly (its Adler-32 check, data after its end).
     bool Damaged = false;
     std::exception_ptr Thrown;
-    // What the skipped chunks held: a colour profile, texts a person writes, camera data.
+    // What the skipped chunks held, each classed as it passed: a colour profile (the iCCP
+    // chunk's data kept), texts a person writes, camera data, XMP, IPTC, the frames of an
+    // animation (acTL's count; whether a frame control came before the image data, so that the
+    // image is the first frame), and how many chunks of no such kind there were.
     bool Profile = false;
+    std::vector<png_byte> ProfileChunk;
     bool Comments = false;
     bool Exif = false;
+    bool XMP = false;
+    bool IPTC = false;
+    bool Animated = false;
+    png_uint_32 AnimationFrames = 0;
+    bool FrameBeforeImage = false;
+    bool PastImageStart = false;
+    Integer Other = 0;
 };
 
 TPngContext* ContextOf(png_structp Png) { return static_cast<TPngContext*>(png_get_error_ptr(Png)); }
@@ -193,6 +204,9 @@ struct TPngWriteState {
 // The most the library may allocate for one chunk's data, and the most ancillary chunks it keeps.
 constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t(1) << 20;
 constexpr png_uint_32 kMaxCachedChunks = 64;
+// The largest colour profile kept for the picture's saves, and the largest written uncompressed.
+constexpr Int64 kMaxProfileBytes = Int64(16) << 20;
+constexpr size_t kStoredProfileBytes = 8192;
 
 // The texts a person writes, by the keywords the PNG standard gives them (not the software's
 // name nor a time).
@@ -205,24 +219,86 @@ bool PersonsText(const png_byte* Data, size_t Length) {
     return false;
 }
 
-// Notes what the skipped ancillary chunks a save would not keep hold as they pass: a colour
-// profile, texts a person writes, Exif. Every other chunk is left to the library (0).
+// The classes of a text chunk by its keyword: the raw profiles ImageMagick and exiftool write
+// ("Raw profile type exif" ...), Adobe's XMP, a person's text, or another text.
+enum class TTextKind { Exif, XMP, IPTC, Profile, Comment, Other };
+
+TTextKind TextKindOf(const png_byte* Data, size_t Length) {
+    const size_t n = std::find(Data, Data + Length, png_byte(0)) - Data;
+    const std::string_view keyword(reinterpret_cast<const char*>(Data), n);
+    if (keyword == "XML:com.adobe.xmp") return TTextKind::XMP;
+    constexpr std::string_view kRaw = "Raw profile type ";
+    if (keyword.size() > kRaw.size() && strncasecmp(keyword.data(), kRaw.data(), kRaw.size()) == 0) {
+        const std::string_view type = keyword.substr(kRaw.size());
+        auto is = [&](const char* t) {
+            return type.size() == std::strlen(t) && strncasecmp(type.data(), t, type.size()) == 0;
+        };
+        if (is("exif") || is("app1")) return TTextKind::Exif;
+        if (is("xmp")) return TTextKind::XMP;
+        if (is("iptc") || is("8bim")) return TTextKind::IPTC;
+        if (is("icc") || is("icm")) return TTextKind::Profile;
+        return TTextKind::Other;
+    }
+    return PersonsText(Data, Length) ? TTextKind::Comment : TTextKind::Other;
+}
+
+// Classes every ancillary chunk the reader does not use as it passes (all but bKGD, pHYs and
+// tRNS, which the library reads for the picture): a colour profile (its data kept), Exif, texts
+// by their keywords, an animation's chunks, and every other chunk counted as one the reader
+// passed over. None is kept by the library (1).
 int NoteSkippedChunk(png_structp Png, png_unknown_chunkp Chunk) {
+    // A critical chunk no reader knows is the library's to refuse.
+    if ((Chunk->name[0] & 0x20) == 0) return 0;
     auto* ctx = static_cast<TPngContext*>(png_get_user_chunk_ptr(Png));
-    const char* name = reinterpret_cast<const char*>(Chunk->name);
-    if (std::memcmp(name, "iCCP", 4) == 0) {
+    const std::string_view name(reinterpret_cast<const char*>(Chunk->name), 4);
+    if (name == "iCCP") {
         ctx->Profile = true;
-        return 1;
-    }
-    if (std::memcmp(name, "eXIf", 4) == 0) {
+        try {
+            if (ctx->ProfileChunk.empty()) ctx->ProfileChunk.assign(Chunk->data, Chunk->data + Chunk->size);
+        } catch (...) {
+            ctx->ProfileChunk.clear();
+        }
+    } else if (name == "eXIf") {
         ctx->Exif = true;
-        return 1;
+    } else if (name == "tEXt" || name == "zTXt" || name == "iTXt") {
+        switch (TextKindOf(Chunk->data, Chunk->size)) {
+            case TTextKind::Exif: ctx->Exif = true; break;
+            case TTextKind::XMP: ctx->XMP = true; break;
+            case TTextKind::IPTC: ctx->IPTC = true; break;
+            case TTextKind::Profile: ctx->Profile = true; break;
+            case TTextKind::Comment: ctx->Comments = true; break;
+            case TTextKind::Other: ++ctx->Other; break;
+        }
+    } else if (name == "acTL" && !ctx->Animated && !ctx->PastImageStart && Chunk->size >= 8) {
+        ctx->Animated = true;
+        ctx->AnimationFrames = png_get_uint_32(Chunk->data);
+    } else if ((name == "fcTL" || name == "fdAT") && ctx->Animated) {
+        if (name == "fcTL" && !ctx->PastImageStart) ctx->FrameBeforeImage = true;
+    } else {
+        ++ctx->Other;
     }
-    if (std::memcmp(name, "tEXt", 4) == 0 || std::memcmp(name, "zTXt", 4) == 0 || std::memcmp(name, "iTXt", 4) == 0) {
-        if (PersonsText(Chunk->data, Chunk->size)) ctx->Comments = true;
-        return 1;
-    }
-    return 0;
+    return 1;
+}
+
+// What the chunks classed so far say the file holds besides the picture.
+void TakeChunkNotes(TPngContext& Ctx, TIOParamsVals& Params) {
+    Params.FileColourProfile = Ctx.Profile;
+    Params.FileComments = Ctx.Comments;
+    Params.FileExif = Ctx.Exif;
+    Params.FileXMP = Ctx.XMP;
+    Params.FileIPTC = Ctx.IPTC;
+    Params.FileOtherData = Ctx.Other;
+    // The animation's frames, and the image itself when it is not the first of them.
+    const Int64 frames = Int64(Ctx.AnimationFrames) + (Ctx.FrameBeforeImage ? 0 : 1);
+    Params.FilePictures = Ctx.Animated ? Integer(std::clamp<Int64>(frames, 1, 0x7FFFFFFF)) : 1;
+    // The profile's data: a keyword, a zero, the compression method (0), then a zlib stream.
+    Params.ICCProfile.clear();
+    const std::vector<png_byte>& chunk = Ctx.ProfileChunk;
+    const size_t zero = size_t(std::find(chunk.begin(), chunk.end(), png_byte(0)) - chunk.begin());
+    if (zero + 2 < chunk.size() && chunk[zero + 1] == 0 &&
+        ImgInflate(chunk.data() + zero + 2, chunk.size() - zero - 2, kMaxProfileBytes, Params.ICCProfile) !=
+            TImgInflateEnd::Whole)
+        Params.ICCProfile.clear();
 }
 
 // The reader keeps only the chunks it uses: every other ancillary chunk (text, profiles, Exif,
@@ -272,6 +348,7 @@ void PNGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
     bool ok = PngGuard(png, [&] {
         LimitReading(png);
         png_read_info(png, info);
+        ctx.PastImageStart = true;
         png_get_IHDR(png, info, &width, &height, &depth, &colorType, &interlace, nullptr, nullptr);
     });
     if (!ok) {
@@ -313,9 +390,7 @@ void PNGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
     const bool transparent = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
     // Reading the pixels, those the alpha leaves not opaque tell (below).
     Params.FileTransparent = transparent && ParamsOnly;
-    Params.FileColourProfile = ctx.Profile;
-    Params.FileComments = ctx.Comments;
-    Params.FileExif = ctx.Exif;
+    TakeChunkNotes(ctx, Params);
     if (ParamsOnly) return;
 
     // Depth 1 without transparency stays 1-bit when it is black and white: grey, or a palette of
@@ -403,9 +478,7 @@ void PNGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
     }
     Params.FileTransparent = clear;
     // The chunks after the image data count too.
-    Params.FileColourProfile = ctx.Profile;
-    Params.FileComments = ctx.Comments;
-    Params.FileExif = ctx.Exif;
+    TakeChunkNotes(ctx, Params);
     // The library's errors: data that ends, or data it cannot decode; and the damage it warned of
     // and read past (the picture is then whole, but not to be trusted). The rows decoded before
     // stay; a picture of none is refused.
@@ -415,6 +488,31 @@ void PNGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
     else if (ok && ctx.Damaged && !Progress.IsAborting())
         ImgFailPartRead(Progress, made ? Bitmap : nullptr, Progress.Done, ImgDamagedText);
     if (ctx.Thrown) std::rethrow_exception(ctx.Thrown);
+}
+
+bool PNGWritesProfile(const TIOPictureFields& Params) {
+    const std::vector<Byte>& profile = Params.ICCProfile;
+    if (profile.empty() || profile.size() > 0xFFFFFFFFu) return false;
+    // The library's own checks of the profile against the colours written (grey for 1-bit, a
+    // palette for one sample per pixel, else RGB), on a header of that kind.
+    TPngContext ctx;
+    TPngWriteState s;
+    s.Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &ctx, PngError, PngWarning);
+    if (s.Png) s.Info = png_create_info_struct(s.Png);
+    if (!s.Png || !s.Info) return false;
+    const int colours = Params.BitsPerSample == 1     ? PNG_COLOR_TYPE_GRAY
+                        : Params.SamplesPerPixel == 1 ? PNG_COLOR_TYPE_PALETTE
+                                                      : PNG_COLOR_TYPE_RGB;
+    bool taken = false;
+    PngGuard(s.Png, [&] {
+        png_set_benign_errors(s.Png, 1);
+        png_set_IHDR(s.Png, s.Info, 1, 1, colours == PNG_COLOR_TYPE_GRAY ? 1 : 8, colours, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_iCCP(s.Png, s.Info, "ICC Profile", PNG_COMPRESSION_TYPE_BASE, profile.data(),
+                     png_uint_32(profile.size()));
+        taken = png_get_valid(s.Png, s.Info, PNG_INFO_iCCP) != 0;
+    });
+    return taken;
 }
 
 void PNGEncodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, TProgressRec& Progress) {
@@ -473,6 +571,15 @@ void PNGEncodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, TP
         default: break;
         }
         png_set_bKGD(png, info, &bkgd);
+        // The picture's colour profile where the library takes it for the colours written. A
+        // reading library refuses an iCCP chunk shorter than a keyword's longest room (81 bytes)
+        // and a zlib stream's least (11), so a small profile is stored, not compressed.
+        if (PNGWritesProfile(Params)) {
+            if (Params.ICCProfile.size() <= kStoredProfileBytes) png_set_text_compression_level(png, 0);
+            png_set_benign_errors(png, 1);
+            png_set_iCCP(png, info, "ICC Profile", PNG_COMPRESSION_TYPE_BASE, Params.ICCProfile.data(),
+                         png_uint_32(Params.ICCProfile.size()));
+        }
         png_set_compression_level(png, ImgIntLimit(Params.PNGCompression, 0, 9));
         png_set_bgr(png);
         png_write_info(png, info);

@@ -2,6 +2,7 @@
 
 #include "imaging/formats/gif_codec.h"
 #include "imaging/formats/io_params.h"
+#include "imaging/formats/png_codec.h"
 
 namespace {
 
@@ -9,14 +10,30 @@ Integer Flag(bool Held) {
     return Held ? 1 : 0;
 }
 
+std::string Counted(Integer N, const std::string& What) {
+    return std::to_string(N) + " " + What + (N == 1 ? "" : "s");
+}
+
 std::string MorePictures(const TIOPictureFields& P, Integer N) {
-    const char* kind = P.FileType == ioTIFF ? "page" : P.FileType == ioGIF ? "frame" : "picture";
-    return std::to_string(N) + " more " + kind + (N == 1 ? "" : "s");
+    const char* kind = P.FileType == ioTIFF ? "page" : P.FileType == ioGIF || P.FileType == ioPNG ? "frame" : "picture";
+    return Counted(N, std::string("more ") + kind);
+}
+
+// What the file's reader calls the pieces it passes over.
+std::string OtherData(const TIOPictureFields& P, Integer N) {
+    const char* piece = P.FileType == ioPNG    ? "chunk"
+                        : P.FileType == ioJPEG ? "segment"
+                        : P.FileType == ioTIFF ? "tag"
+                        : P.FileType == ioGIF  ? "extension block"
+                                               : "block";
+    return Counted(N, std::string("other ") + piece);
 }
 
 // The writers keep only what the options they write with carry: the JPEG writer a JPEG's Exif
-// block (not the Exif of a PNG or TIFF, which no option carries) and a colour profile, the TIFF and Targa writers their own texts, the GIF writer the pixels
-// of exactly its transparent colour where that colour has a palette entry of its own.
+// block (not the Exif of a PNG or TIFF, which no option carries), the JPEG, PNG and TIFF writers
+// a colour profile (the PNG writer one of the colours it writes), the TIFF and Targa writers their
+// own texts, the GIF writer the pixels of exactly its transparent colour where that colour has a
+// palette entry of its own. No writer keeps XMP, IPTC or what a reader passed over unread.
 constexpr TFileFeature kFeatures[] = {
     {"more pictures", [](const TIOPictureFields& P) { return P.FilePictures > 1 ? P.FilePictures - 1 : 0; },
      MorePictures,
@@ -31,10 +48,17 @@ constexpr TFileFeature kFeatures[] = {
      [](const TIOPictureFields& R, const TIOPictureFields& O, TBitmap*, const TSaveWriting& W) {
          return W.FileType == ioJPEG && !R.JPEGExif.empty() && O.JPEGExif == R.JPEGExif;
      }},
+    {"XMP", [](const TIOPictureFields& P) { return Flag(P.FileXMP); },
+     [](const TIOPictureFields&, Integer) { return std::string("a description (XMP)"); },
+     [](const TIOPictureFields&, const TIOPictureFields&, TBitmap*, const TSaveWriting&) { return false; }},
+    {"IPTC", [](const TIOPictureFields& P) { return Flag(P.FileIPTC); },
+     [](const TIOPictureFields&, Integer) { return std::string("captions and keywords (IPTC)"); },
+     [](const TIOPictureFields&, const TIOPictureFields&, TBitmap*, const TSaveWriting&) { return false; }},
     {"colour profile", [](const TIOPictureFields& P) { return Flag(P.FileColourProfile); },
      [](const TIOPictureFields&, Integer) { return std::string("a colour profile"); },
      [](const TIOPictureFields&, const TIOPictureFields& O, TBitmap*, const TSaveWriting& W) {
-         return W.FileType == ioJPEG && !O.JPEGICCProfile.empty();
+         if (O.ICCProfile.empty()) return false;
+         return W.FileType == ioJPEG || W.FileType == ioTIFF || (W.FileType == ioPNG && PNGWritesProfile(O));
      }},
     {"comments", [](const TIOPictureFields& P) { return Flag(P.FileComments); },
      [](const TIOPictureFields&, Integer) { return std::string("comments"); },
@@ -46,6 +70,8 @@ constexpr TFileFeature kFeatures[] = {
          return W.FileType == ioTGA && O.TGADescriptor == R.TGADescriptor && O.TGAAuthor == R.TGAAuthor &&
                 O.TGAImageName == R.TGAImageName;
      }},
+    {"other data", [](const TIOPictureFields& P) { return P.FileOtherData; }, OtherData,
+     [](const TIOPictureFields&, const TIOPictureFields&, TBitmap*, const TSaveWriting&) { return false; }},
 };
 
 }  // namespace

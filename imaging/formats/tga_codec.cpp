@@ -147,12 +147,13 @@ void DecodeTGA(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bool Par
     in.ReadBytes(reinterpret_cast<Byte*>(id.data()), h[0]);
     Params.TGADescriptor = id;
 
-    // A grey image of 16 bits a pixel holds a grey byte and an alpha byte; that alpha is not read.
+    // A grey image of 16 bits a pixel holds a grey byte and an alpha byte.
     const bool greyAlpha = (type == 3 || type == 11) && bits == 16;
-    // The fourth byte of 32-bit pixels is alpha where the descriptor gives 8 attribute bits and no
-    // extension area says they hold none; such pixels are laid over the background given, as a
-    // PNG's are.
-    const bool alpha = bits == 32 && (descriptor & 0x0F) == 8 && (attributes < 0 || attributes >= 3);
+    // The last byte of 32-bit and of grey 16-bit pixels is alpha where the descriptor gives 8
+    // attribute bits and no extension area says they hold none; such pixels are laid over the
+    // background given, as a PNG's are.
+    const bool alpha = (bits == 32 || greyAlpha) && (descriptor & 0x0F) == 8 && (attributes < 0 || attributes >= 3);
+    const Integer alphaAt = bits / 8 - 1;
     // What the alpha leaves transparent a save of the picture does not keep: reading the pixels,
     // those it leaves not opaque tell (below).
     Params.FileTransparent = alpha && ParamsOnly;
@@ -309,7 +310,7 @@ void DecodeTGA(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bool Par
                         break;
                 }
                 if (alpha) {
-                    const Byte a = raw[size_t(x) * 4 + 3];
+                    const Byte a = raw[size_t(x) * size_t(alphaAt + 1) + size_t(alphaAt)];
                     if (a != 255) Params.FileTransparent = true;
                     pixels[size_t(x)] = ImgOver(pixels[size_t(x)], a, Params.TGAAlphaBackground);
                 }

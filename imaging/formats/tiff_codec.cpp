@@ -55,6 +55,9 @@ enum : Word {
     tagTileLength = 323,
     tagExtraSamples = 338,
     tagSampleFormat = 339,
+    tagXMP = 700,
+    tagIPTC = 33723,
+    tagPhotoshop = 34377,
     tagExifIFD = 34665,
     tagICCProfile = 34675,
     tagGPSIFD = 34853,
@@ -225,6 +228,10 @@ public:
         const Cardinal num = FFile.U32(raw.data()), den = FFile.U32(raw.data() + 4);
         return double(num) / double(den == 0 ? 1 : den);
     }
+    // The bytes of a BYTE or UNDEFINED entry (fewer when the file ends first).
+    std::vector<Byte> Bytes(const TEntry& E) {
+        return TypeSize(E.Type) == 1 ? Raw(E, Int64(E.Count)) : std::vector<Byte>{};
+    }
     // An ASCII entry up to its first zero.
     std::string Text(const TEntry& E) {
         const std::vector<Byte> raw = Raw(E, Int64(std::min<UInt64>(E.Count, 65536)));
@@ -284,12 +291,18 @@ struct TTiffVars {
     std::vector<UInt64> StripOffsets, StripByteCounts;
     std::vector<UInt64> ColorMap;  // 3 x 2^bits values when present
     bool HasColorMap = false;
-    bool HasICCProfile = false;
     // What the first sample past the colours holds (ExtraSamples): 0 nothing said, 1 alpha the
     // colours are already multiplied by (associated), 2 alpha they are not (unassociated).
     Integer ExtraSample = 0;
-    // Camera data: an Exif or GPS directory.
+    // What the page holds besides its picture, its tags classed (ClassTags): a colour profile (its
+    // data), camera data (an Exif or GPS directory), XMP, IPTC (alone or in Photoshop's
+    // resources), and how many other tags the reader passes over.
+    bool HasICCProfile = false;
+    std::vector<Byte> ICCProfile;
     bool HasExif = false;
+    bool HasXMP = false;
+    bool HasIPTC = false;
+    Integer OtherTags = 0;
     bool CountTooLarge = false;  // an entry read declares more values than the whole file holds
     // The first entry read for its numbers that holds none the reader takes.
     std::optional<TUnreadEntry> Unread;
@@ -352,15 +365,6 @@ TTiffVars ReadVars(TTiffFile& File, const std::vector<TEntry>& Entries) {
             v.HasColorMap = true;
             break;
         case tagExtraSamples: v.ExtraSample = Integer(std::min<UInt64>(r.Number(e, 0), 65535)); break;
-        case tagICCProfile:
-            v.HasICCProfile = e.Count > 0;
-            read = false;  // never read: only its presence counts
-            break;
-        case tagExifIFD:
-        case tagGPSIFD:
-            v.HasExif = e.Count > 0;
-            read = false;  // never followed: only its presence counts
-            break;
         default: read = false; break;
         }
         if (read && TypeSize(e.Type) > 0 && e.Count > UInt64(File.Size()) / UInt64(TypeSize(e.Type)))
@@ -369,6 +373,77 @@ TTiffVars ReadVars(TTiffFile& File, const std::vector<TEntry>& Entries) {
     v.Unread = r.Unread();
     v.ValuesCut = r.ValuesCut();
     return v;
+}
+
+// The tags that describe the picture (its size, layout, coding, strips, colours, resolution and
+// place) or its texts the writer writes again; every other tag is something the page holds besides.
+bool PictureTag(Word Tag) {
+    switch (Tag) {
+        case 254:  // NewSubfileType
+        case 255:  // SubfileType
+        case tagImageWidth:
+        case tagImageLength:
+        case tagBitsPerSample:
+        case tagCompression:
+        case tagPhotometric:
+        case 263:  // Threshholding
+        case tagFillOrder:
+        case tagDocumentName:
+        case tagImageDescription:
+        case tagStripOffsets:
+        case tagOrientation:
+        case tagSamplesPerPixel:
+        case tagRowsPerStrip:
+        case tagStripByteCounts:
+        case 280:  // MinSampleValue
+        case 281:  // MaxSampleValue
+        case tagXResolution:
+        case tagYResolution:
+        case tagPlanarConfiguration:
+        case tagPageName:
+        case tagXPosition:
+        case tagYPosition:
+        case tagT4Options:
+        case 293:  // T6Options
+        case tagResolutionUnit:
+        case tagPageNumber:
+        case tagPredictor:
+        case tagColorMap:
+        case tagTileWidth:
+        case tagTileLength:
+        case 324:  // TileOffsets
+        case 325:  // TileByteCounts
+        case tagExtraSamples:
+        case tagSampleFormat:
+        case 340:  // SMinSampleValue
+        case 341:  // SMaxSampleValue
+            return true;
+        default: return false;
+    }
+}
+
+// Classes every tag of a page's directory: the picture's own, a colour profile (read, at most a
+// file's worth), camera data, XMP, IPTC, or another tag the reader passes over.
+void ClassTags(TTiffFile& File, const std::vector<TEntry>& Entries, TTiffVars& V) {
+    for (const TEntry& e : Entries) {
+        switch (e.Tag) {
+            case tagICCProfile:
+                V.HasICCProfile = e.Count > 0;
+                if (TypeSize(e.Type) == 1 && e.Count <= UInt64(File.Size())) {
+                    V.ICCProfile = TEntryReader(File).Bytes(e);
+                    if (V.ICCProfile.size() != e.Count) V.ICCProfile.clear();
+                }
+                break;
+            case tagExifIFD:
+            case tagGPSIFD: V.HasExif = V.HasExif || e.Count > 0; break;
+            case tagXMP: V.HasXMP = V.HasXMP || e.Count > 0; break;
+            case tagIPTC:
+            case tagPhotoshop: V.HasIPTC = V.HasIPTC || e.Count > 0; break;
+            default:
+                if (!PictureTag(e.Tag)) ++V.OtherTags;
+                break;
+        }
+    }
 }
 
 // The colour map as a palette of 2^bits entries (at most 65536), each component the high byte of
@@ -1031,7 +1106,8 @@ void DecodePage(TBitmap* Bitmap, TTiffFile& file, Int64 Directory, TIOParamsVals
         Progress.Fail(ImgCutShortText);
         return;
     }
-    const TTiffVars v = ReadVars(file, entries);
+    TTiffVars v = ReadVars(file, entries);
+    ClassTags(file, entries, v);
     if (v.Unread) {
         const std::string entry = "TIFF pages whose " + EntryName(v.Unread->Entry.Tag) + " entry ";
         Progress.Fail(v.Unread->Negative
@@ -1076,7 +1152,11 @@ void DecodePage(TBitmap* Bitmap, TTiffFile& file, Int64 Directory, TIOParamsVals
     p.TIFFPageNumber = v.PageNumber;
     p.TIFFTotalPages = v.TotalPages;
     p.FileColourProfile = v.HasICCProfile;
+    p.ICCProfile = v.ICCProfile;
     p.FileExif = v.HasExif;
+    p.FileXMP = v.HasXMP;
+    p.FileIPTC = v.HasIPTC;
+    p.FileOtherData = v.OtherTags;
     // What the alpha leaves transparent a save of the picture does not keep: reading the pixels,
     // those it leaves not opaque tell (below).
     p.FileTransparent = TRowConverter::AlphaSampleOf(v) >= 0 && ParamsOnly;
@@ -1335,6 +1415,11 @@ public:
         Add(Tag, ftAscii, Cardinal(d.size()), d);
     }
 
+    // Bytes of no type (UNDEFINED), as a colour profile is held.
+    void Undefined(Word Tag, const std::vector<Byte>& Data) {
+        if (!Data.empty() && Data.size() <= 0xFFFFFFFFu) Add(Tag, 7, Cardinal(Data.size()), Data);
+    }
+
     // Writes the entry count, the entries by tag and the next-directory pointer.
     void Write(Cardinal Next) {
         Byte n[2];
@@ -1576,6 +1661,7 @@ Integer EncodeTIFF(TStream* Stream, bool Append, TBitmap* Bitmap, TIOParamsVals&
     dir.Rational(tagXResolution, Cardinal(dpiX), 1);
     dir.Rational(tagYResolution, Cardinal(dpiY), 1);
     dir.Ascii(tagPageName, Params.TIFFPageName);
+    dir.Undefined(tagICCProfile, Params.ICCProfile);
     auto position = [](Integer v) { return Cardinal(std::clamp<Int64>(Int64(v) * 10000, 0, 0xFFFFFFFF)); };
     dir.Rational(tagXPosition, position(Params.TIFFXPos), 10000);
     dir.Rational(tagYPosition, position(Params.TIFFYPos), 10000);

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -61,7 +62,8 @@ TEST(FileTransparency, EveryReaderOfAlphaSaysItsFileHoldsTransparency) {
         EXPECT_EQ(params.FileTransparent, c.Transparent);
         // Saved as the same kind of file, the opaque picture loses what the file held; a GIF
         // keeps its transparent colour, and so its transparent pixels.
-        EXPECT_EQ(!UnkeptBySave(params, &io.Bitmap, {params.FileType}).empty(),
+        const std::vector<std::string> unkept = UnkeptBySave(params, &io.Bitmap, {params.FileType});
+        EXPECT_EQ(std::find(unkept.begin(), unkept.end(), "transparent areas") != unkept.end(),
                   c.Transparent && params.FileType != ioGIF);
         if (!c.Make.empty()) std::remove(file.c_str());
     }

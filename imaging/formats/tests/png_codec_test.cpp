@@ -14,6 +14,7 @@
 #include "imaging/formats/imago_io.h"
 #include "imaging/formats/png_codec.h"
 #include "imaging/formats/tests/gif_test_support.h"
+#include "imaging/formats/tests/png_test_support.h"
 #include "imaging/formats/tests/reference_tools.h"
 #include "imaging/resample.h"
 #include "imaging/tests/image_fixture.h"
@@ -39,31 +40,6 @@ Bytes Chunk(const Bytes& File, const char* Type) {
         pos += 12 + len;
     }
     return {};
-}
-
-// A chunk of the type with the data, its length as given (the data's own by default) and its CRC.
-Bytes MakeChunk(const char* Type, const Bytes& Data, int64_t Length = -1) {
-    Bytes c;
-    const Cardinal n = Length < 0 ? Cardinal(Data.size()) : Cardinal(Length);
-    for (int i = 3; i >= 0; --i) c.push_back(Byte(n >> (8 * i)));
-    c.insert(c.end(), Type, Type + 4);
-    c.insert(c.end(), Data.begin(), Data.end());
-    Cardinal crc = 0xFFFFFFFFu;
-    for (size_t i = 4; i < c.size(); ++i) {
-        crc ^= c[i];
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    crc ^= 0xFFFFFFFFu;
-    for (int i = 3; i >= 0; --i) c.push_back(Byte(crc >> (8 * i)));
-    return c;
-}
-
-// File with Inserted put right after its header chunk (which ends at byte 33).
-Bytes AfterHeader(const Bytes& File, const Bytes& Inserted) {
-    Bytes out(File.begin(), File.begin() + 33);
-    out.insert(out.end(), Inserted.begin(), Inserted.end());
-    out.insert(out.end(), File.begin() + 33, File.end());
-    return out;
 }
 
 Cardinal BE32(const Bytes& b, size_t at) {

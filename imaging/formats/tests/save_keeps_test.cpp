@@ -2,24 +2,35 @@
 // feature they report, a file holding it (made by ImageMagick, exiftool or our writers) is read,
 // then written by every writer; the rule's answer (kept, or named in the question before the file
 // is written over) must be what the written file holds, read back by the project and by
-// ImageMagick (exiftool for Exif).
+// ImageMagick (exiftool for Exif). And a save over the file loses nothing the question does not
+// name: small files of every kind the program writes, holding frames or pages, alpha, a colour
+// profile, Exif, XMP, IPTC and comments (made by ImageMagick, exiftool and ffmpeg, and built here
+// where no tool writes the form: a JPEG with further pictures in an MPF segment, a PNG with its
+// Exif in a text chunk, a grey Targa file with alpha), are read and saved as their own kind by the
+// program's components; whatever exiftool (-a -G1) and identify see in the file and no longer see
+// in the saved one must be named, each as the feature exiftool's group says it is.
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "imaging/formats/save_formats.h"
 #include "imaging/formats/save_keeps.h"
+#include "imaging/formats/tests/codec_bytes.h"
 #include "imaging/formats/tests/gif_test_support.h"
 #include "imaging/formats/tests/oracle.h"
 #include "imaging/formats/tests/picture_start_check.h"
+#include "imaging/formats/tests/png_test_support.h"
 
 namespace {
 
@@ -45,30 +56,124 @@ protected:
         EXPECT_EQ(run.Status, 0) << Command << "\n" << run.Output;
         return run.Output;
     }
-    static void Write(const std::string& File, const std::string& Bytes) {
-        std::ofstream(File, std::ios::binary) << Bytes;
+    static void Write(const std::string& File, const std::string& Data) {
+        std::ofstream(File, std::ios::binary) << Data;
     }
+    static Bytes Read(const std::string& File) {
+        const std::string s = picturestart::ReadWhole(File);
+        return Bytes(s.begin(), s.end());
+    }
+    static std::string AsText(const Bytes& Data) { return std::string(Data.begin(), Data.end()); }
 
     giftest::TInstalledCoders coders_;
     std::string base_;
     std::vector<std::string> made_;
 };
 
-// A colour profile of a header and no tags, as small as one can be.
+// A colour profile of a header and one tag (its white point), about as small as one can be and
+// still be read as a profile by exiftool, which takes none without tags.
 std::string SmallProfile() {
-    std::string p(132, '\0');
-    p[3] = char(132);
+    std::string p(164, '\0');
+    p[3] = char(164);
     p.replace(4, 4, "none");
     p[8] = 2;
     p[9] = 0x10;
     p.replace(12, 12, "mntrRGB XYZ ");
     p.replace(36, 4, "acsp");
     // The D50 white of the connection space.
-    p.replace(68, 12, std::string("\0\0\xf6\xd6\0\x01\0\0\0\0\xd3\x2d", 12));
+    const std::string d50("\0\0\xf6\xd6\0\x01\0\0\0\0\xd3\x2d", 12);
+    p.replace(68, 12, d50);
+    // One tag: "wtpt" at 144, 20 bytes, an XYZ of D50.
+    p[131] = 1;
+    p.replace(132, 12, std::string("wtpt\0\0\0\x90\0\0\0\x14", 12));
+    p.replace(144, 8, std::string("XYZ \0\0\0\0", 8));
+    p.replace(152, 12, d50);
     return p;
 }
 
-// Whether ImageMagick (exiftool for Exif) finds the feature in File.
+std::string Quoted(const std::string& File) {
+    return "'" + File + "'";
+}
+
+// What exiftool sees in each of Files, in one run: "Group:Tag" of every tag.
+std::vector<std::set<std::string>> ExiftoolTags(const std::vector<std::string>& Files) {
+    std::string command = "exiftool -a -G1 -s -m";
+    for (const std::string& f : Files) command += " " + Quoted(f);
+    std::map<std::string, std::set<std::string>> tags;
+    std::istringstream lines(testtools::RunTool(command + " 2>/dev/null").Output);
+    std::string current = Files.size() == 1 ? Files[0] : "";
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("======== ", 0) == 0) current = line.substr(9);
+        const size_t close = line.find(']');
+        if (line.empty() || line[0] != '[' || close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 1));
+        std::string tag;
+        rest >> tag;
+        tags[current].insert(line.substr(1, close - 1) + ":" + tag);
+    }
+    std::vector<std::set<std::string>> out;
+    for (const std::string& f : Files) out.push_back(tags[f]);
+    return out;
+}
+
+// The tags that describe the picture itself (its size, coding, layout and resolution), which a
+// save writes its own way: not something the file holds besides the picture.
+bool PictureOwnTag(const std::string& Group, const std::string& Tag) {
+    static const std::map<std::string, std::string> own = {
+        {"IFD0",
+         " SubfileType OldSubfileType ImageWidth ImageHeight BitsPerSample Compression PhotometricInterpretation"
+         " Thresholding FillOrder StripOffsets Orientation SamplesPerPixel RowsPerStrip StripByteCounts"
+         " MinSampleValue MaxSampleValue XResolution YResolution PlanarConfiguration XPosition YPosition T4Options"
+         " T6Options ResolutionUnit PageNumber Predictor ColorMap TileWidth TileLength TileOffsets TileByteCounts"
+         " SampleFormat SMinSampleValue SMaxSampleValue "},
+        {"PNG", " ImageWidth ImageHeight BitDepth ColorType Compression Filter Interlace Palette BackgroundColor "},
+        {"GIF",
+         " GIFVersion ImageWidth ImageHeight HasColorMap ColorResolutionDepth BitsPerPixel BackgroundColor"
+         " AnimationIterations TransparentColor "},
+    };
+    const auto names = own.find(Group);
+    return names != own.end() && names->second.find(" " + Tag + " ") != std::string::npos;
+}
+
+// The feature of the save table (its Name) a tag exiftool finds in a file of Kind is of; empty for
+// the picture's own tags and exiftool's own.
+std::string FeatureOfTag(Integer Kind, const std::string& Key) {
+    const size_t colon = Key.find(':');
+    const std::string group = Key.substr(0, colon), tag = Key.substr(colon + 1);
+    auto starts = [&](const char* Prefix) { return group.rfind(Prefix, 0) == 0; };
+    if (group == "ExifTool" || group == "System" || group == "Composite" || group == "JFIF" || group == "Adobe" ||
+        group == "PNG-pHYs")
+        return "";
+    if (tag == "Comment") return "comments";
+    // A bitmap's header: its profile counts, the rest is the picture's own.
+    if (group == "File") return tag == "ProfileSize" || tag == "ProfileDataOffset" ? "colour profile" : "";
+    // A TIFF's later pages hold their own copies, numbered from 2 ("ICC-header2").
+    if (Kind == ioTIFF && !starts("IFD") && std::isdigit(static_cast<unsigned char>(group.back())) &&
+        std::atoi(group.c_str() + group.find_last_not_of("0123456789") + 1) >= 2)
+        return "more pictures";
+    if (starts("XMP")) return "XMP";
+    if (group == "IPTC" || group == "Photoshop") return "IPTC";
+    if (starts("ICC")) return "colour profile";
+    if (starts("MPF") || starts("MPImage")) return "more pictures";
+    if (group == "ExifIFD" || group == "GPS" || group == "InteropIFD" || starts("MakerNotes")) return "Exif";
+    if (Kind == ioTIFF && starts("IFD") && group != "IFD0") return "more pictures";
+    if (Kind != ioTIFF && starts("IFD")) return "Exif";
+    if (PictureOwnTag(group, tag)) return "";
+    if (group == "IFD0") {
+        if (tag == "DocumentName" || tag == "ImageDescription" || tag == "PageName") return "comments";
+        if (tag == "ExtraSamples") return "transparency";
+    }
+    if (group == "PNG") {
+        if (tag == "AnimationFrames" || tag == "AnimationPlays") return "more pictures";
+        static const std::set<std::string> texts = {"Title",      "Author",  "Description", "Copyright",
+                                                    "Disclaimer", "Warning", "Source"};
+        if (texts.count(tag)) return "comments";
+    }
+    if (group == "GIF" && (tag == "FrameCount" || tag == "Duration")) return "more pictures";
+    return "other data";
+}
+
+// Whether ImageMagick (exiftool for Exif, XMP, IPTC and other data) finds the feature in File.
 bool OutsideReaderFinds(const std::string& Feature, const std::string& File) {
     const std::string q = "'" + File + "'";
     auto run = [](const std::string& Command) { return testtools::RunTool(Command).Output; };
@@ -82,8 +187,106 @@ bool OutsideReaderFinds(const std::string& Feature, const std::string& File) {
     if (Feature == "Exif") return run("exiftool -s3 -DateTimeOriginal " + q).find("2020:01:02") != std::string::npos;
     if (Feature == "colour profile") return run("identify -verbose " + q).find("Profile-icc") != std::string::npos;
     if (Feature == "comments") return run("identify -format '%c' '" + File + "[0]'").find("hello") != std::string::npos;
+    // XMP, IPTC and what no reader uses, as exiftool's groups class the tags it sees.
+    if (Feature == "XMP" || Feature == "IPTC" || Feature == "other data") {
+        const std::set<std::string> tags = ExiftoolTags({File})[0];
+        return std::any_of(tags.begin(), tags.end(), [&](const std::string& Key) {
+            return FeatureOfTag(SaveFileTypeOfName(File), Key) == Feature;
+        });
+    }
     ADD_FAILURE() << "no outside check for " << Feature;
     return false;
+}
+
+// What identify sees: the frames or pages, whether the first is transparent, its comment; and
+// what Pillow, where it is installed, sees besides (an animated PNG's frames, a grey Targa file's
+// alpha, which ImageMagick does not read).
+struct TIdentified {
+    int Pictures = 0;
+    bool Transparent = false;
+    std::string Comment;
+};
+
+std::vector<TIdentified> Identify(const std::vector<std::string>& Files) {
+    std::vector<TIdentified> seen(Files.size());
+    std::string pillow = oracle::PillowPython().empty()
+                             ? ""
+                             : oracle::PillowPython() +
+                                   " -c 'import sys\nfrom PIL import Image\nfor f in sys.argv[1:]:\n"
+                                   " try:\n  i = Image.open(f)\n"
+                                   "  a = i.convert(\"RGBA\").getchannel(\"A\").getextrema()[0] < 255\n"
+                                   "  print(getattr(i, \"n_frames\", 1), int(a))\n"
+                                   " except Exception:\n  print(0, 0)'";
+    for (size_t i = 0; i < Files.size(); ++i) {
+        TIdentified& s = seen[i];
+        const std::string out =
+            testtools::RunTool("identify -format '%n|%[opaque]|%c\\n' " + Quoted(Files[i]) + " 2>/dev/null").Output;
+        const size_t bar = out.find('|'), bar2 = out.find('|', bar + 1), end = out.find('\n');
+        if (bar2 != std::string::npos) {
+            s.Pictures = std::atoi(out.c_str());
+            std::string opaque = out.substr(bar + 1, bar2 - bar - 1);
+            std::transform(opaque.begin(), opaque.end(), opaque.begin(), ::tolower);
+            s.Transparent = opaque == "false";
+            s.Comment = out.substr(bar2 + 1, end == std::string::npos ? std::string::npos : end - bar2 - 1);
+        }
+        pillow += " " + Quoted(Files[i]);
+    }
+    if (oracle::PillowPython().empty()) return seen;
+    std::istringstream lines(testtools::RunTool(pillow + " 2>/dev/null").Output);
+    for (TIdentified& s : seen) {
+        int frames = 0, clear = 0;
+        lines >> frames >> clear;
+        s.Pictures = std::max(s.Pictures, frames);
+        s.Transparent = s.Transparent || clear != 0;
+    }
+    return seen;
+}
+
+std::string Hex(const Bytes& Data) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (size_t i = 0; i < Data.size(); ++i) {
+        if (i % 36 == 0) out += '\n';
+        out += digits[Data[i] >> 4];
+        out += digits[Data[i] & 15];
+    }
+    return out + "\n";
+}
+
+// The data of the first segment of a JPEG with the marker (after its length) that starts with
+// Signature; empty for none.
+Bytes Segment(const Bytes& Jpeg, Byte Marker, const std::string& Signature) {
+    for (size_t at = 2; at + 4 <= Jpeg.size() && Jpeg[at] == 0xFF && Jpeg[at + 1] != 0xDA;) {
+        const size_t length = size_t(Jpeg[at + 2]) << 8 | Jpeg[at + 3];
+        if (Jpeg[at + 1] == Marker && length >= 2 + Signature.size() &&
+            std::equal(Signature.begin(), Signature.end(), Jpeg.begin() + Int64(at) + 4))
+            return Bytes(Jpeg.begin() + Int64(at) + 4, Jpeg.begin() + Int64(at + 2 + length));
+        at += 2 + length;
+    }
+    return {};
+}
+
+// First with a further picture, Second, after it: an MPF segment (little-endian) after its start
+// lists both, as a camera's depth or gain map is held.
+Bytes WithFurtherPicture(const Bytes& First, const Bytes& Second) {
+    // "MPF", a zero, the header, a directory of three entries, then the two pictures' entries.
+    TBytesBuilder mpf;
+    mpf.Text(std::string("MPF\0", 4)).Text("II").U16(42).U32(8).U16(3);
+    mpf.U16(0xB000).U16(7).U32(4).Text("0100");
+    mpf.U16(0xB001).U16(4).U32(1).U32(2);
+    mpf.U16(0xB002).U16(7).U32(32).U32(8 + 2 + 36 + 4);
+    mpf.U32(0);
+    const size_t segment = 4 + mpf.B.size() + 32;
+    const size_t header = 2 + 4 + 4;  // where the header stands: after the start, the marker and "MPF\0"
+    const size_t firstSize = First.size() + segment;
+    mpf.U32(0x20030000).U32(Cardinal(firstSize)).U32(0).U16(0).U16(0);
+    mpf.U32(0).U32(Cardinal(Second.size())).U32(Cardinal(firstSize - header)).U16(0).U16(0);
+    Bytes out(First.begin(), First.begin() + 2);
+    out.insert(out.end(), {0xFF, 0xE2, Byte((segment - 2) >> 8), Byte(segment - 2)});
+    out.insert(out.end(), mpf.B.begin(), mpf.B.end());
+    out.insert(out.end(), First.begin() + 2, First.end());
+    out.insert(out.end(), Second.begin(), Second.end());
+    return out;
 }
 
 const TFileFeature& FeatureNamed(const std::string& Name) {
@@ -132,6 +335,15 @@ TEST_F(SaveKeeps, EveryFeatureEveryReaderSeesIsKeptByTheWriterOrNamed) {
         {"comment.png", "convert " + commented + "PNG:", "comments", ioPNG},
         {"comment.tif", "convert " + commented + "TIFF:", "comments", ioTIFF},
         {"comment.tga", "convert " + commented + "TGA:", "comments", ioTGA},
+        {"xmp.jpg", "convert -size 6x4 xc:red JPEG:", "XMP", ioJPEG},
+        {"xmp.png", "convert -size 6x4 xc:red PNG:", "XMP", ioPNG},
+        {"xmp.tif", "convert -size 6x4 xc:red TIFF:", "XMP", ioTIFF},
+        {"xmp.gif", "convert -size 6x4 xc:red GIF:", "XMP", ioGIF},
+        {"iptc.jpg", "convert -size 6x4 xc:red JPEG:", "IPTC", ioJPEG},
+        {"iptc.tif", "convert -size 6x4 xc:red TIFF:", "IPTC", ioTIFF},
+        // ImageMagick's gamma, chromaticities and dates; its white point and primaries.
+        {"other.png", "convert -size 6x4 xc:red PNG:", "other data", ioPNG},
+        {"other.tif", "convert -size 6x4 xc:red TIFF:", "other data", ioTIFF},
     };
     // Every feature of the table and every kind the readers read has its files.
     std::set<std::string> features;
@@ -152,6 +364,9 @@ TEST_F(SaveKeeps, EveryFeatureEveryReaderSeesIsKeptByTheWriterOrNamed) {
         // A JPEG's Exif segment, a PNG's Exif chunk, a TIFF's Exif directory.
         if (c.Name.rfind("camera.", 0) == 0)
             Run("exiftool -q -overwrite_original -Make=Phone '-DateTimeOriginal=2020:01:02 03:04:05' '" + file + "'");
+        if (c.Name.rfind("xmp.", 0) == 0)
+            Run("exiftool -q -overwrite_original -XMP-dc:Description=seaside '" + file + "'");
+        if (c.Name.rfind("iptc.", 0) == 0) Run("exiftool -q -overwrite_original -IPTC:Keywords=harbour '" + file + "'");
         if (c.Name == "entries.cur") {
             // The icons' directory with the cursor's type.
             Run("convert " + three + "ICO:'" + file + "'");
@@ -183,6 +398,163 @@ TEST_F(SaveKeeps, EveryFeatureEveryReaderSeesIsKeptByTheWriterOrNamed) {
             EXPECT_EQ(feature.Held(*back.IO->GetParams()) > 0, !named) << "read back by the project";
             EXPECT_EQ(OutsideReaderFinds(c.Feature, written), !named) << "read back by ImageMagick";
         }
+    }
+}
+
+TEST_F(SaveKeeps, EverythingASaveOverTheFileLosesIsNamedFirst) {
+    if (!oracle::HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+    const std::string profile = Path("small.icc");
+    Write(profile, SmallProfile());
+    const std::string clear = "-size 6x4 xc:none -fill red -draw 'rectangle 0,0 2,3' ";
+    const std::string more = "-size 6x4 xc:blue xc:green ";
+    const std::string described = "-profile " + Quoted(profile) + " -set comment hello ";
+    // What exiftool adds: Exif, XMP and IPTC; for a TIFF its own texts too.
+    const std::string camera =
+        "exiftool -q -q -overwrite_original -Make=Phone '-DateTimeOriginal=2020:01:02 03:04:05' ";
+    const std::string xmp = "-XMP-dc:Description=seaside -XMP-xmp:Rating=4 ";
+    const std::string iptc = "-IPTC:Keywords=harbour ";
+    const char* source = std::getenv("LUMORA_TEST_SOURCE_DIR");
+    const std::string pcx = std::string(source ? source : ".") + "/fuzz/corpus/pcx/four_planes_with_alpha.pcx";
+    struct TCase {
+        std::string Name;
+        Integer Kind;
+        std::vector<std::string> Commands;  // each followed by the file's name; none for a file built here
+        std::vector<const char*> Holds;  // features the outside tools must see in it
+    };
+    const std::vector<TCase> cases = {
+        {"all.tif",
+         ioTIFF,
+         {"convert " + clear + more + described + "TIFF:",
+          camera + xmp + iptc + "-Artist=Ann -Copyright=Ann -HostComputer=box"},
+         {"more pictures", "transparency", "colour profile", "Exif", "XMP", "IPTC", "comments", "other data"}},
+        {"all.gif",
+         ioGIF,
+         {"convert " + clear + more + "-set comment hello GIF:", camera + xmp},
+         {"more pictures", "transparency", "comments", "XMP"}},
+        {"all.jpg",
+         ioJPEG,
+         {"convert -size 6x4 xc:red " + described + "JPEG:", camera + xmp + iptc},
+         {"colour profile", "Exif", "XMP", "IPTC", "comments"}},
+        {"further.jpg", ioJPEG, {}, {"more pictures"}},
+        {"all.png",
+         ioPNG,
+         {"convert " + clear + described + "PNG32:", camera + xmp + iptc},
+         {"transparency", "colour profile", "Exif", "XMP", "IPTC", "comments", "other data"}},
+        {"animated.png",
+         ioPNG,
+         {"ffmpeg -v error -y -f lavfi -i color=red:s=6x4:d=0.3:r=10 -plays 0 -f apng"},
+         {"more pictures"}},
+        {"exif-text.png", ioPNG, {}, {"Exif"}},
+        {"all.bmp",
+         ioBMP,
+         {"convert " + clear + "-profile " + Quoted(profile) + " BMP:"},
+         {"transparency", "colour profile"}},
+        {"alpha16.bmp", ioBMP, {"convert " + clear + "-define bmp:subtype=ARGB4444 BMP:"}, {"transparency"}},
+        {"all.tga", ioTGA, {"convert " + clear + "-set comment hello TGA:"}, {"transparency", "comments"}},
+        {"grey-alpha.tga", ioTGA, {}, {"transparency"}},
+        {pcx, ioPCX, {}, {"transparency"}},
+    };
+    // Every kind the program writes has its files.
+    std::set<Integer> kinds;
+    for (const TCase& c : cases) kinds.insert(c.Kind);
+    for (const auto& [type, ext] : picturestart::WrittenTypes()) EXPECT_TRUE(kinds.count(type)) << ext;
+
+    std::vector<std::string> files, saved;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string file = c.Name == pcx ? pcx : Path(c.Name);
+        files.push_back(file);
+        saved.push_back(Path("saved-" + c.Name.substr(c.Name.rfind('/') + 1)));
+        for (const std::string& command : c.Commands) Run(command + (command.back() == ':' ? "" : " ") + Quoted(file));
+        if (c.Name == "further.jpg") {
+            const std::string first = Path("first.jpg"), second = Path("second.jpg");
+            Run("convert -size 6x4 xc:red JPEG:" + Quoted(first));
+            Run("convert -size 3x2 xc:blue JPEG:" + Quoted(second));
+            Write(file, AsText(WithFurtherPicture(Read(first), Read(second))));
+        } else if (c.Name == "exif-text.png") {
+            // ImageMagick's form of a raw profile: its name, its length, its bytes in hexadecimal.
+            const std::string jpeg = Path("camera.jpg"), png = Path("plain.png");
+            Run("convert -size 6x4 xc:red JPEG:" + Quoted(jpeg));
+            Run(camera + Quoted(jpeg));
+            Run("convert -size 6x4 xc:red -define png:exclude-chunks=all PNG24:" + Quoted(png));
+            const Bytes exif = Segment(Read(jpeg), 0xE1, std::string("Exif\0\0", 6));
+            ASSERT_FALSE(exif.empty());
+            const std::string text =
+                std::string("Raw profile type exif", 21) + '\0' + "\nexif\n" + std::to_string(exif.size()) + Hex(exif);
+            Write(file, AsText(AfterHeader(Read(png), MakeChunk("tEXt", Bytes(text.begin(), text.end())))));
+        } else if (c.Name == "grey-alpha.tga") {
+            // 6 x 4 grey pixels, each a level and an alpha byte (8 attribute bits), rows from the top.
+            TBytesBuilder tga;
+            tga.U8(0).U8(0).U8(3).Zeros(5).U16(0).U16(0).U16(6).U16(4).U8(16).U8(0x28);
+            for (int i = 0; i < 24; ++i) tga.U8(Byte(i * 10)).U8(i % 6 < 3 ? 255 : 0);
+            Write(file, AsText(tga.B));
+        }
+    }
+    // What the outside tools see in the files, and what the questions name of them.
+    const std::vector<std::set<std::string>> before = ExiftoolTags(files);
+    const std::vector<TIdentified> seenBefore = Identify(files);
+    std::vector<std::set<std::string>> named(cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const TCase& c = cases[i];
+        SCOPED_TRACE(c.Name);
+        std::set<std::string> held;
+        for (const std::string& key : before[i])
+            if (const std::string f = FeatureOfTag(c.Kind, key); !f.empty()) held.insert(f);
+        if (seenBefore[i].Pictures > 1) held.insert("more pictures");
+        if (seenBefore[i].Transparent) held.insert("transparency");
+        if (!seenBefore[i].Comment.empty()) held.insert("comments");
+        for (const char* f : c.Holds) EXPECT_TRUE(held.count(f)) << "the tools see no " << f;
+
+        // Read and saved as its own kind, as a save over the file writes it.
+        TComponentOnBitmap io;
+        io.IO->LoadFromFile(files[i]);
+        ASSERT_FALSE(io.IO->GetAborting()) << io.IO->GetLoadFailure();
+        const TIOParamsVals& read = *io.IO->GetParams();
+        ASSERT_EQ(read.FileType, c.Kind);
+        const std::vector<std::string> unkept = UnkeptBySave(read, &io.Bitmap, {c.Kind});
+        for (const TFileFeature& f : FileFeatures())
+            if (const Integer n = f.Held(read);
+                n > 0 && std::find(unkept.begin(), unkept.end(), f.Words(read, n)) != unkept.end())
+                named[i].insert(f.Name);
+        const std::string bytes = picturestart::Saved(*io.IO, c.Kind);
+        ASSERT_EQ(bytes.rfind("(", 0), std::string::npos) << bytes.substr(0, 20);
+        Write(saved[i], bytes);
+    }
+
+    // Everything gone is named, each as the feature it is.
+    const std::vector<std::set<std::string>> after = ExiftoolTags(saved);
+    const std::vector<TIdentified> seenAfter = Identify(saved);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].Name);
+        for (const std::string& key : before[i]) {
+            const std::string f = FeatureOfTag(cases[i].Kind, key);
+            EXPECT_TRUE(f.empty() || after[i].count(key) || named[i].count(f))
+                << key << " is lost, and the question names no " << f;
+        }
+        EXPECT_TRUE(seenAfter[i].Pictures >= seenBefore[i].Pictures || named[i].count("more pictures"));
+        EXPECT_TRUE(!seenBefore[i].Transparent || seenAfter[i].Transparent || named[i].count("transparency"));
+        EXPECT_TRUE(seenAfter[i].Comment == seenBefore[i].Comment || named[i].count("comments"))
+            << seenBefore[i].Comment << " became " << seenAfter[i].Comment;
+    }
+}
+
+// Saved as a PNG or TIFF, a JPEG's colour profile goes with it (each kind holds one, as a JPEG
+// does), and the question names none.
+TEST_F(SaveKeeps, AJpegsColourProfileIsKeptByEveryKindThatHoldsOne) {
+    const std::string profile = Path("small.icc");
+    Write(profile, SmallProfile());
+    const std::string jpeg = Path("profile.jpg");
+    Run("convert -size 6x4 xc:red -profile " + Quoted(profile) + " JPEG:" + Quoted(jpeg));
+    for (const Integer kind : {ioJPEG, ioPNG, ioTIFF}) {
+        SCOPED_TRACE(kind);
+        TComponentOnBitmap io;
+        io.IO->LoadFromFile(jpeg);
+        ASSERT_FALSE(io.IO->GetAborting()) << io.IO->GetLoadFailure();
+        EXPECT_EQ(UnkeptBySave(*io.IO->GetParams(), &io.Bitmap, {kind}), std::vector<std::string>{});
+        const std::string saved = Path("saved-profile" + std::to_string(kind));
+        Write(saved, picturestart::Saved(*io.IO, kind));
+        EXPECT_NE(Run("identify -verbose " + Quoted(saved) + " 2>&1").find("Profile-icc: 164 bytes"),
+                  std::string::npos);
     }
 }
 
