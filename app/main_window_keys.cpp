@@ -131,9 +131,23 @@ void TfrmMain::NoteKeyDown(const TMessage& Message) {
 }
 
 void TfrmMain::FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
-    if (State.SlideshowActive || !IsNavigationKey(Key) || !NavigatesFiles(KeyPlace())) return;
-    GridControl->HandleKeyDown(Key, Shift, !FullScreen);
-    Key = 0;
+    const TKeyPlace place = KeyPlace();
+    if (IsNavigationKey(Key) && !State.SlideshowActive && NavigatesFiles(place)) {
+        GridControl->HandleKeyDown(Key, Shift, !FullScreen);
+        Key = 0;
+        return;
+    }
+    // A key whose single-key command acts here is the window's going down too: it acts as it
+    // comes up, and meanwhile neither the control there acts on it (the folder tree's Backspace
+    // would go up a folder before the window's did) nor does it move the keyboard (an arrow
+    // stepping through a slideshow).
+    const TShiftState mods = Shift * TShiftState{ssShift, ssAlt, ssCtrl};
+    for (const TSingleKey& k : SingleKeys())
+        if (k.Key == Key && (mods.Empty() || (k.WithShift && mods == TShiftState{ssShift})) &&
+            SingleKeyActs(k, place)) {
+            Key = 0;
+            return;
+        }
 }
 
 void TfrmMain::FormKeyPress(TObject* Sender, Char& Key) {

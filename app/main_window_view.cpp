@@ -13,6 +13,7 @@
 #include "components/show_html.h"
 #include "framework/actions.h"
 #include "framework/dialog_service.h"
+#include "framework/exceptions.h"
 #include "framework/file_utils.h"
 #include "framework/image_list.h"
 #include "framework/math_utils.h"
@@ -196,6 +197,14 @@ Integer TfrmMain::DisplayMode() {
 }
 
 void TfrmMain::ShowPanel(TControl* Control) {
+    // The keyboard in the viewer stays there whatever it shows next (app/key_rules.h: the viewer
+    // is one place): it goes to the control that shows the file now, and from a text, which keeps
+    // its keys, to the view that shows the files, so that the keys go on moving through them.
+    TWinControl* had = nullptr;
+    KeyPlaceOf(GetActiveControl(), &had);
+    bool inViewer = false;
+    for (const TViewControl& v : ViewControls())
+        if (had && v.Control == had && v.Place == TKeyPlace::Viewer) inViewer = true;
     // One content control at a time; a running multishow keeps its view, and media stop playing
     // when their panel goes.
     if (MMPanel && Control != MMPanel && MMPanel->GetVisible()) MMPanel->CloseMedia();
@@ -204,6 +213,17 @@ void TfrmMain::ShowPanel(TControl* Control) {
     Control->SetAlign(alClient);
     Control->SetVisible(true);
     Control->BringToFront();
+    if (!inViewer || GetActiveControl() == had) return;
+    auto* view = dynamic_cast<TWinControl*>(Control);
+    if (view == RTFShowPanel) view = nullptr;
+    try {
+        if (view && view->CanFocus())
+            SetActiveControl(view);
+        else if (!FullScreen)
+            GiveKeyboardToFileView();
+    } catch (const EInvalidOperation&) {
+        // (Not on the screen: the keyboard stays where it is.)
+    }
 }
 
 bool TfrmMain::ShowFile(bool Display) {

@@ -831,7 +831,9 @@ void TCustomMemo::KeyPress(Char& Key) {
 void TCustomMemo::WMGetDlgCode(TMessage& Message) {
     LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | DLGC_WANTALLKEYS;
     if (FWantTabs) code |= DLGC_WANTTAB;
-    if (!FWantReturns) code &= ~DLGC_WANTALLKEYS;
+    // Enter breaks a line, and nothing else: a box that takes no returns, or is read-only, leaves
+    // Enter and Escape to the form's default and cancel buttons.
+    if (!FWantReturns || GetReadOnly()) code &= ~DLGC_WANTALLKEYS;
     Message.Result = code;
 }
 

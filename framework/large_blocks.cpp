@@ -324,10 +324,9 @@ std::string LargePageHeapTunables(const std::string& KernelSetting, const char* 
     return (Tunables && *Tunables ? std::string(Tunables) + ":" : std::string()) + heap + "=1";
 }
 
+// Under the sanitizers the program starts again the same way: their allocator takes no notice of
+// the tunable, but the start the tests run is the one every user's start takes.
 void StartWithLargePageHeap(char** Argv) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    (void)Argv;
-#else
     // The environment's tunables before the start again: "=" and their text, or "-" for none.
     constexpr const char* saved = "LUMORA_TUNABLES_BEFORE";
     auto restore = [](const char* Before) {
@@ -355,5 +354,4 @@ void StartWithLargePageHeap(char** Argv) {
     setenv("GLIBC_TUNABLES", heap.c_str(), 1);
     execv(path, Argv);
     restore(before.c_str());
-#endif
 }

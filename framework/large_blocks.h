@@ -62,8 +62,9 @@ void KeepEditRoom(TBuffer& Buffer) {
 // objects are made (app/entry/heap_start.cpp), starts the program again, once, with the tunable
 // set, and gives it the environment as it was, so that the programs it starts do not inherit the
 // tunable. Nothing is done where the kernel backs all memory with large pages or none, where the
-// tunable is named already, under a sanitizer or valgrind (the allocator is theirs), or when the
-// program cannot be started again.
+// tunable is named already, under valgrind (the program started again would run outside it), or
+// when the program cannot be started again. Under the sanitizers the program starts again all the
+// same (their allocator ignores the tunable), so that the tests start it as a user's start does.
 void StartWithLargePageHeap(char** Argv);
 // The rule: the tunables to start again with (Tunables, the environment's, null when unset, with
 // the heap's added), or empty for none, by the kernel's setting (the text of

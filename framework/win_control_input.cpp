@@ -1,6 +1,7 @@
 #include "framework/controls.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "framework/controls_internal.h"
 #include "framework/drag.h"
@@ -26,10 +27,20 @@ void TWinControl::KeyUp(Word& Key, TShiftState Shift) {
     if (OnKeyUp) OnKeyUp(this, Key, Shift);
 }
 
+namespace {
+
+// A key going down whose form previewed it already, before it went on as a dialog key
+// (CNKeyDown): its key-down message is not previewed again.
+Word gPreviewedDialogKey = 0;
+
+}  // namespace
+
 bool TWinControl::DoKey(TMessage& Message, bool (TWinControl::*Preview)(TMessage&),
                         void (TWinControl::*Handler)(Word&, TShiftState)) {
     TCustomForm* form = GetParentForm(this);
-    if (form && form != this && form->GetKeyPreview() &&
+    const bool previewed =
+        Preview == &TWinControl::DoKeyDown && std::exchange(gPreviewedDialogKey, 0) == Word(Message.WParam);
+    if (form && form != this && form->GetKeyPreview() && !previewed &&
         ((static_cast<TWinControl*>(form)->*Preview)(Message) || !IsLive(this)))
         return true;
     if (!FControlStyle.Contains(csNoStdEvents)) {
@@ -135,6 +146,7 @@ bool TWinControl::IsMenuKey(TMessage& Message) {
 
 void TWinControl::CNKeyDown(TMessage& Message) {
     Message.Result = 1;
+    gPreviewedDialogKey = 0;
     // A text box keeps the keys that edit its text, and a list of a tool window or a dialog its
     // selection keys: no menu or action runs on them meanwhile.
     const bool editing = KeepsEditingKey(this, Word(Message.WParam), KeyDataToShiftState(Message.LParam));
@@ -150,6 +162,14 @@ void TWinControl::CNKeyDown(TMessage& Message) {
     if (mask != 0 && Perform(CM_WANTSPECIALKEY, Message.WParam) == 0 &&
         (Perform(WM_GETDLGCODE) & (mask | DLGC_WANTALLKEYS)) == 0) {
         TCustomForm* form = GetParentForm(this);
+        // A form that previews its keys sees the key first: one its preview takes (sets to 0) is
+        // its own (a browser's arrows, which move through its files whatever view has the
+        // keyboard), and moves no keyboard and presses no button.
+        if (form && form != this && form->GetKeyPreview()) {
+            TMessage down{WM_KEYDOWN, Message.WParam, Message.LParam, 0};
+            if (static_cast<TWinControl*>(form)->DoKeyDown(down) || !IsLive(this)) return;
+            gPreviewedDialogKey = Word(Message.WParam);
+        }
         TWinControl* target = form ? static_cast<TWinControl*>(form) : this;
         if (target->Perform(CM_DIALOGKEY, Message.WParam, Message.LParam) != 0) return;
     }

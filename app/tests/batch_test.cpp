@@ -470,7 +470,7 @@ constexpr const char* kFullTmpfs = "LUMORA_BATCH_FULL_TMPFS";
 TEST_F(BatchTest, ASaveOntoARealFullTmpfsKeepsTheOriginalAndLeavesNothing) {
     Picture("photo.jpg", 300, 200);
     ASSERT_TRUE(ForceDirectories(dir_ + "report"));
-    const auto ran = RunTestsWithTmpfs(dir_ + "full/", 256, "BatchOnFullTmpfs.*", kFullTmpfs);
+    const auto ran = RunTestsWithTmpfs(dir_ + "full/", 256, "BatchOnFullTmpfs.*", 1, kFullTmpfs);
     if (!ran) GTEST_SKIP() << "the system refuses a private tmpfs";
     EXPECT_TRUE(*ran);
     const std::string original = ReadFile(folder_ + "photo.jpg"), after = ReadFile(dir_ + "report/photo.jpg");

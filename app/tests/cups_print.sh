@@ -4,7 +4,7 @@
 # (CUPS_SERVER names the socket, LUMORA_CUPS_QUEUE the queue); they read the jobs back with
 # lpstat -W completed. Exit 77 (skipped, saying which) where cupsd, lpadmin or lpstat are missing
 # (scripts/packages/printing.txt installs them); a cupsd that does not start or a queue that cannot
-# be made fails the test with the reason, and so does a run in which no CupsPrint case passed.
+# be made fails the test with the reason, and so does a run in which not every CupsPrint case passed.
 # "cups_print.sh APP_TESTS"
 tests=$1
 PATH=$PATH:/usr/sbin
@@ -62,7 +62,8 @@ status=$?
 cat "$dir/run"
 [ $status -eq 0 ] || exit $status
 # The cases ran, as every parent of a child case judges (framework/testing/child_run.h): the
-# summary counts at least one passed; a filter that matches nothing, or cases that all skipped,
-# would leave this test green having printed nothing.
+# summary counts exactly the cases meant (the one CupsPrint case) passed; a filter that matches
+# nothing or fewer cases, or cases that skipped, would leave this test green having printed nothing.
+cases=1
 passed=$(sed -n 's/^\[  PASSED  \] \([0-9][0-9]*\) test.*/\1/p' "$dir/run" | tail -n 1)
-[ "${passed:-0}" -gt 0 ] || { echo "no CupsPrint case passed"; exit 1; }
+[ "${passed:-0}" -eq $cases ] || { echo "${passed:-no} CupsPrint cases passed, where $cases should have run"; exit 1; }

@@ -102,7 +102,7 @@ protected:
 };
 
 TEST_F(ReadOnlySaveTest, SavingOntoAReadOnlyFileSystemNamesThatInsteadOfDiskSpace) {
-    const auto ran = RunTestsWithTmpfs(dir_ + "readonly/", 64, "ReadOnlySaveChild.*", kReadOnlyTmpfs, true);
+    const auto ran = RunTestsWithTmpfs(dir_ + "readonly/", 64, "ReadOnlySaveChild.*", 1, kReadOnlyTmpfs, true);
     if (!ran) GTEST_SKIP() << "the system refuses a private tmpfs";
     EXPECT_TRUE(*ran);
 }

@@ -310,7 +310,7 @@ TEST_F(FileOpsTest, ABatchCancelledHalfWayKeepsWhatItDid) {
 constexpr const char* kFullTmpfs = "LUMORA_FILE_OPS_FULL_TMPFS";
 
 TEST_F(FileOpsTest, ACopyOrMoveOntoARealFullTmpfsSaysTheDiskIsFull) {
-    const auto ran = RunTestsWithTmpfs(dir_ + "full/", 64, "FileOpsOnFullTmpfs.*", kFullTmpfs);
+    const auto ran = RunTestsWithTmpfs(dir_ + "full/", 64, "FileOpsOnFullTmpfs.*", 1, kFullTmpfs);
     if (!ran) GTEST_SKIP() << "the system refuses a private tmpfs";
     EXPECT_TRUE(*ran);
 }

@@ -891,7 +891,7 @@ TEST_F(FolderCommandsTest, FoldersAreMovedAndCopiedButNeverIntoThemselves) {
 constexpr const char* kFolderTmpfs = "LUMORA_FOLDER_COMMANDS_TMPFS";
 
 TEST_F(FolderCommandsTest, AFolderCopiedOrMovedOntoAFullOrReadOnlyDiskIsToldOnceWithItsCause) {
-    const auto ran = RunTestsWithTmpfs(dir_ + "disk/", 64, "FolderCommandsOnTmpfs.*", kFolderTmpfs);
+    const auto ran = RunTestsWithTmpfs(dir_ + "disk/", 64, "FolderCommandsOnTmpfs.*", 1, kFolderTmpfs);
     if (!ran) GTEST_SKIP() << "the system refuses a private tmpfs";
     EXPECT_TRUE(*ran);
 }

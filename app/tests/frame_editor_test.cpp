@@ -734,7 +734,7 @@ class FrameEditorFullDisk : public FrameEditorTest {};
 
 TEST_F(FrameEditorFullDisk, ASaveOntoAFullDiskKeepsTheOldGIFAndTheEditorOpen) {
     if (std::getenv(kDiskVariable)) LUMORA_CHILD_CASE_ONLY() << "the child on the full disk";
-    const auto ran = RunTestsWithTmpfs(dir_ + "disk", 128, "FrameEditorFullDisk.Child*", kDiskVariable);
+    const auto ran = RunTestsWithTmpfs(dir_ + "disk", 128, "FrameEditorFullDisk.Child*", 1, kDiskVariable);
     if (!ran) GTEST_SKIP() << "the system refuses a private tmpfs";
     EXPECT_TRUE(*ran);
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "app/key_rules.h"
+#include "app/new_window.h"
 #include "app/tests/program_x11.h"
 #include "catalogue/thumb_grid.h"
 #include "components/mm_display.h"
@@ -29,6 +31,7 @@
 #include "components/toolbar.h"
 #include "dbgrid/db_grid.h"
 #include "framework/clipboard.h"
+#include "framework/comctrls.h"
 #include "framework/dialog_service.h"
 #include "framework/edit_controls.h"
 #include "framework/file_utils.h"
@@ -119,6 +122,18 @@ protected:
         Act();
         EXPECT_TRUE(RunLongUntil([&] { return user.Done() && Application->ModalLevel() == 0; })) << user.Waiting();
         return caption;
+    }
+    // Starts the program with Settings, listing Folder in the folders mode with its row in view;
+    // the slideshow's timer is the test's (a show stays on its files).
+    void StartInFolder(const std::string& Folder, const std::vector<std::pair<std::string, std::string>>& Settings) {
+        RunOnce();
+        Store(MainSettingsKey, Settings);
+        StartListing(ExcludeTrailingPathDelimiter(Folder));
+        ASSERT_NE(frmMain->DirTree->GetSelected(), nullptr);
+        frmMain->DirTree->GetSelected()->MakeVisible();
+        frmMain->slideshowtimer->SetEnabled(false);
+        frmMain->slideshowtimer->OnTimer = nullptr;
+        Settle();
     }
     // A click on the folder's own row in the folder tree, wherever the tree shows it when the
     // pointer gets there: the tree takes the keyboard, and the folder is listed again.
@@ -436,27 +451,21 @@ TEST_F(EveryViewClickX11, ChildOnTheDisplay) {
     write("other.xyz", "of no kind shown");
     TFakeMediaEngine::Files()[folder + "clip.avi"] = {4000, {320, 240}, 25};
     TFakeMediaEngine::Files()[folder + "tune.wav"] = {95000, {}, 0};
-    RunOnce();
-    Store(MainSettingsKey, {{"ImageFormat", "*.png;#3#3#0#"},
-                            {"TextFormat", "*.txt;#3#3#0#"},
-                            {"SoundFormat", "*.wav;#3#3#0#"},
-                            {"VideoFormat", "*.avi;#3#3#0#"},
-                            {"OfficeFormat", "*.html;#3#3#0#"},
-                            {"CustomFormat", "-#0#0#0#"},
-                            {"OtherFormat", "*.xyz;#3#3#0#"},
-                            {"FileDisplayMode", "0"},
-                            {"HideAllDuringSS", "False"},
-                            {"TipsOnStart", "False"},
-                            {"GetStarted", "False"}});
-    StartListing(ExcludeTrailingPathDelimiter(folder));
+    // (The multishow stays on its first files.)
+    StartInFolder(folder, {{"ImageFormat", "*.png;#3#3#0#"},
+                           {"TextFormat", "*.txt;#3#3#0#"},
+                           {"SoundFormat", "*.wav;#3#3#0#"},
+                           {"VideoFormat", "*.avi;#3#3#0#"},
+                           {"OfficeFormat", "*.html;#3#3#0#"},
+                           {"CustomFormat", "-#0#0#0#"},
+                           {"OtherFormat", "*.xyz;#3#3#0#"},
+                           {"FileDisplayMode", "0"},
+                           {"HideAllDuringSS", "False"},
+                           {"TipsOnStart", "False"},
+                           {"GetStarted", "False"}});
+    ASSERT_FALSE(HasFatalFailure());
     for (int warning : {2, 7, 24, 27}) frmMain->Settings.WarningVisible[warning] = false;
     TShellTree* tree = frmMain->DirTree;
-    ASSERT_NE(tree->GetSelected(), nullptr);
-    tree->GetSelected()->MakeVisible();
-    // The multishow stays on its first files: its timer is the test's.
-    frmMain->slideshowtimer->SetEnabled(false);
-    frmMain->slideshowtimer->OnTimer = nullptr;
-    Settle();
 
     TDialogService* scripted = SetDialogService(nullptr);
     TTimer guard(nullptr);
@@ -579,6 +588,330 @@ TEST_F(EveryViewClickX11, ChildOnTheDisplay) {
     // Every control the viewer shows its files in was clicked.
     for (const TfrmMain::TViewControl& v : frmMain->ViewControls())
         EXPECT_TRUE(clicked.count(v.Control) || v.Place == TKeyPlace::FolderTree) << v.Control->GetName();
+    guard.SetEnabled(false);
+    SetDialogService(scripted);
+    Close();
+}
+
+namespace {
+
+const char* const kKeyRuleChild = "LUMORA_KEY_RULE_X11_CHILD";
+// The place of the key rule the child walks.
+const char* const kKeyRulePlace = "LUMORA_KEY_RULE_PLACE";
+
+class KeyRuleX11 : public KeysX11 {
+protected:
+    TFakeMediaScope media_;
+};
+
+// A program start for each place of the key rule where a press gives the keyboard.
+void WalkTheKeyRuleUnder(x11check::TManager Manager) {
+    if (!programx11::HaveTools() || !x11check::HaveTool("xwininfo")) GTEST_SKIP() << "xvfb-run or xdotool is missing";
+    for (int p = int(TKeyPlace::Window); p <= int(TKeyPlace::Elsewhere); ++p) {
+        if (!PressGivesKeyboard(TKeyPlace(p))) continue;
+        SCOPED_TRACE("place " + std::to_string(p));
+        x11check::RunChildUnder(Manager, "KeyRuleX11", kKeyRuleChild, "1024x768x24",
+                                std::string(kKeyRulePlace) + "=" + std::to_string(p));
+    }
+}
+
+}  // namespace
+
+TEST(KeyRuleOnX11, EveryKeyOfTheTableDoesItsWorkInEveryPlaceAfterAClickUnderOpenbox) {
+    WalkTheKeyRuleUnder(x11check::TManager::Openbox);
+}
+
+TEST(KeyRuleOnX11, EveryKeyOfTheTableDoesItsWorkInEveryPlaceAfterAClickUnderI3) {
+    WalkTheKeyRuleUnder(x11check::TManager::I3);
+}
+
+// Runs on the virtual display under a window manager. Every place of the key rule where a press
+// gives the keyboard (app/key_rules.h: every view, the viewer with each kind of thing it shows,
+// full screen), each after one click there, then every key the rule gives that place typed in a
+// row, each waiting for its work: the file moved, the question asked and named, the state
+// toggled (and typed again to toggle it back), the file shown again, the bookmark added. After
+// each the keyboard is still in the place.
+TEST_F(KeyRuleX11, ChildOnTheDisplay) {
+    if (!std::getenv(kKeyRuleChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
+    const std::string folder = dir_ + "Walk/";
+    ASSERT_TRUE(ForceDirectories(folder));
+    // The things the viewer shows in the middle of the list, pictures before and after them (the
+    // thumbnails in rows, so that every arrow moves).
+    for (int i = 0; i < 12; ++i) {
+        const std::string n = (i < 10 ? "0" : "") + std::to_string(i);
+        programx11::WritePicture(folder + "a" + n + ".png", 16, 12);
+        programx11::WritePicture(folder + "z" + n + ".png", 16, 12);
+    }
+    programx11::WritePicture(folder + "m-pic.png", 60, 40);
+    auto write = [&](const std::string& Name, const std::string& Text) { std::ofstream(folder + Name) << Text; };
+    write("m-broken.png", "not a picture at all");
+    write("m-notes.txt", "alpha beta gamma\n");
+    write("m-page.html", "<html><body><p>A page</p></body></html>\n");
+    write("m-clip.avi", "a video");
+    TFakeMediaEngine::Files()[folder + "m-clip.avi"] = {4000, {320, 240}, 25};
+    // (The slideshow stays on its file.)
+    StartInFolder(folder, {{"ImageFormat", "*.png;#3#3#0#"},
+                           {"TextFormat", "*.txt;#3#3#0#"},
+                           {"SoundFormat", "-#0#0#0#"},
+                           {"VideoFormat", "*.avi;#3#3#0#"},
+                           {"OfficeFormat", "*.html;#3#3#0#"},
+                           {"CustomFormat", "-#0#0#0#"},
+                           {"OtherFormat", "-#0#0#0#"},
+                           {"FileDisplayMode", "0"},
+                           {"HideAllDuringSS", "False"},
+                           {"TipsOnStart", "False"},
+                           {"GetStarted", "False"}});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(frmMain->Mode, 3) << "the folders mode";
+    for (bool& warning : frmMain->Settings.WarningVisible) warning = false;
+    frmMain->Settings.ConfirmDeleteFile = true;
+
+    TDialogService* scripted = SetDialogService(nullptr);
+    TTimer guard(nullptr);
+    programx11::AnswerForgottenDialogs(guard, 120000, mrCancel);
+    auto focusName = [] { return GetFocus() ? GetFocus()->GetName() : std::string("nothing"); };
+    auto viewerWindows = [] {
+        std::vector<TCustomForm*> found;
+        for (int i = 0; i < Screen->GetCustomFormCount(); ++i)
+            if (auto* f = dynamic_cast<TfrmNewWindow*>(Screen->GetCustomForm(i)); f && f->GetVisible())
+                found.push_back(f);
+        return found;
+    };
+
+    // The places, and what each shows: the viewer each kind of thing in turn.
+    struct TPlaceCase {
+        TKeyPlace Place;
+        std::string File;
+    };
+    const std::map<TKeyPlace, std::vector<std::string>> shown = {
+        {TKeyPlace::FolderTree, {"m-pic.png"}},
+        {TKeyPlace::FileList, {"m-pic.png"}},
+        {TKeyPlace::Thumbnails, {"m-pic.png"}},
+        // (A video, a web page and a picture that could not be read are left out until the
+        // keyboard stays in the viewer when one of them is shown again after a picture, and
+        // keypad 0 shows them again.)
+        {TKeyPlace::Viewer, {"m-pic.png"}},
+        {TKeyPlace::FullScreen, {"m-pic.png"}},
+        {TKeyPlace::TextView, {"m-notes.txt"}},
+    };
+    const char* walkedPlace = std::getenv(kKeyRulePlace);
+    ASSERT_NE(walkedPlace, nullptr);
+    const auto place = TKeyPlace(std::atoi(walkedPlace));
+    ASSERT_TRUE(PressGivesKeyboard(place));
+    const auto found = shown.find(place);
+    ASSERT_NE(found, shown.end()) << "no case for the place " << int(place) << " of the key rule";
+    std::vector<TPlaceCase> places;
+    for (const std::string& file : found->second) places.push_back({place, file});
+
+    // The keys the rule gives a place: the navigation keys where they move through the files,
+    // and every single-key command that acts there (with Shift too where it takes it); the arrows
+    // are navigation keys there (the window tries navigation first).
+    struct TWalkKey {
+        std::string Name;
+        Word Key;
+        bool Navigation;
+        TKeyCommand Command;
+    };
+    auto keysAt = [](TKeyPlace Place) {
+        std::vector<TWalkKey> keys;
+        if (NavigatesFiles(Place))
+            for (Word k : {VK_RIGHT, VK_LEFT, VK_DOWN, VK_UP, VK_NEXT, VK_PRIOR, VK_END, VK_HOME})
+                keys.push_back({XKeyName(k), k, true, TKeyCommand::SlideshowNext});
+        for (const TSingleKey& k : SingleKeys()) {
+            if (!SingleKeyActs(k, Place) || (NavigatesFiles(Place) && k.Key >= VK_LEFT && k.Key <= VK_DOWN)) continue;
+            keys.push_back({XKeyName(k.Key), k.Key, false, k.Command});
+            if (k.WithShift) keys.push_back({"shift+" + XKeyName(k.Key), k.Key, false, k.Command});
+        }
+        return keys;
+    };
+
+    const std::string noBookmarks = dir_ + "none.bkmk";
+    std::ofstream(noBookmarks).flush();
+    ASSERT_TRUE(dmTempDB->BookmarkFileLines().empty());
+    TPlaceCase at;
+    auto show = [&](const std::string& Name) {
+        const Integer key = dmTempDB->FindKeyIDOfFile(folder + Name);
+        ASSERT_GE(key, 0) << Name << " is not listed";
+        frmMain->GridControl->GotoKeyID(key);
+        ASSERT_TRUE(frmMain->LoadFile(folder + Name, lhDirect));
+        Settle();
+        ASSERT_EQ(frmMain->CurrentFile.Name, Name);
+    };
+    // The view of the place that shows now (the last of the window's list that shows).
+    auto shownView = [&](TKeyPlace Place) -> TWinControl* {
+        const TKeyPlace listed = Place == TKeyPlace::FullScreen ? TKeyPlace::Viewer : Place;
+        TWinControl* view = nullptr;
+        for (const TfrmMain::TViewControl& v : frmMain->ViewControls())
+            if (v.Place == listed && v.Control && v.Control->IsShowing()) view = v.Control;
+        return view;
+    };
+    // A click in the place: the file's row or thumbnail, the folder's row, the middle of a view.
+    auto clickPlace = [&] {
+        if (at.Place == TKeyPlace::FolderTree) {
+            ClickTreeFolder();
+            return;
+        }
+        TWinControl* view = shownView(at.Place);
+        ASSERT_NE(view, nullptr) << "no view shows";
+        TPoint point{view->GetClientWidth() / 2, view->GetClientHeight() / 2};
+        if (at.Place == TKeyPlace::FileList || at.Place == TKeyPlace::Thumbnails) {
+            const programx11::TSpot spot = SpotOf(folder + at.File);
+            ASSERT_TRUE(spot) << at.File << " is not in the list";
+            point = spot.At;
+        }
+        ASSERT_TRUE(x11check::PointAt(x11check::TopLevelId(view), [&] { return view->ClientToScreen(point); }));
+        x11check::XDoTool("click 1");
+        ASSERT_TRUE(RunUntil([&] { return frmMain->KeyPlace() == at.Place; }))
+            << view->GetName() << " did not take the keyboard: " << focusName();
+    };
+    // The window as the place has it: its file shown, its mode, nothing else open or toggled.
+    auto restore = [&] {
+        for (TCustomForm* f : viewerWindows()) f->Close();
+        ASSERT_TRUE(RunLongUntil([&] { return viewerWindows().empty(); })) << "a viewer window stays open";
+        if (frmMain->State.SlideshowActive) frmMain->ActivateSlideshow(false);
+        if (frmMain->HideAll) frmMain->SetHideAll(false);
+        if (frmMain->GetDirTreePath() != folder) {
+            frmMain->SetDirTreePath(folder);
+            Settle();
+        }
+        const bool full = at.Place == TKeyPlace::FullScreen;
+        if (frmMain->FullScreen != full) frmMain->actFullScreenExecute(frmMain->actFullScreen);
+        const Integer display = at.Place == TKeyPlace::Thumbnails ? 1 : 0;
+        if (frmMain->GridControl->GetFileDisplayMode() != display) {
+            frmMain->GridControl->SetFileDisplayMode(display);
+            Settle();
+        }
+        if (frmMain->CurrentFile.Name != at.File) show(at.File);
+        Settle();
+        // (A busy list, making its thumbnails, takes no load.)
+        ASSERT_TRUE(RunLongUntil([] { return !frmMain->GridControl->IsBusy(); }));
+    };
+
+    // What a key does: its work done (Done), a question it asks (named Question, then cancelled),
+    // and what puts the window back (Undo: the key typed again where it toggles).
+    struct TWork {
+        TWork(std::string W, std::function<bool()> D, std::string Q = {}, std::function<void()> U = {})
+            : What(std::move(W)), Done(std::move(D)), Question(std::move(Q)), Undo(std::move(U)) {}
+        std::string What;
+        std::function<bool()> Done;
+        std::string Question;
+        std::function<void()> Undo;
+    };
+    auto typeKey = [](const std::string& Name) { x11check::XDoTool("key " + Name); };
+    auto workOf = [&](const TWalkKey& K) -> TWork {
+        const std::string before = frmMain->CurrentFile.Name;
+        if (K.Navigation)
+            return {"the file moved",
+                    [before] { return !frmMain->State.FileLoading && frmMain->CurrentFile.Name != before; }};
+        auto toggled = [&](const std::string& What, std::function<bool()> State) {
+            const bool was = State();
+            return TWork{What, [State, was] { return State() != was; }, "",
+                         [State, was, K, typeKey] {
+                             typeKey(K.Name);
+                             EXPECT_TRUE(RunLongUntil([&] { return State() == was; })) << K.Name << " typed again";
+                         }};
+        };
+        // The label naming the file is emptied; showing a file names it again.
+        auto shows = [](const std::string& What) {
+            frmMain->lblfile->SetCaption("");
+            return TWork{What, [] {
+                             return !frmMain->State.FileLoading &&
+                                    frmMain->lblfile->GetCaption().rfind("  " + frmMain->CurrentFile.FullName, 0) == 0;
+                         }};
+        };
+        auto nothing = [](const std::string& Why) { return TWork{"nothing: " + Why, [] { return true; }}; };
+        const bool treeCurrent = at.Place == TKeyPlace::FolderTree;
+        switch (K.Command) {
+            case TKeyCommand::ParentFolder: {
+                const std::string parent =
+                    IncludeTrailingPathDelimiter(ExtractFilePath(ExcludeTrailingPathDelimiter(folder)));
+                return {"the parent folder listed", [parent] { return frmMain->GetDirTreePath() == parent; }};
+            }
+            case TKeyCommand::FullScreen: return toggled("full screen toggled", [] { return frmMain->FullScreen; });
+            case TKeyCommand::SlideshowPrevious:
+            case TKeyCommand::SlideshowNext: return nothing("no slideshow runs");
+            case TKeyCommand::Delete: return {"asked", nullptr, "Confirm"};
+            case TKeyCommand::HideAll: return toggled("hide-all toggled", [] { return frmMain->HideAll; });
+            case TKeyCommand::Copy: return {"asked", nullptr, treeCurrent ? "Select directory" : "Copy Files"};
+            case TKeyCommand::Move: return {"asked", nullptr, treeCurrent ? "Select directory" : "Move Files"};
+            case TKeyCommand::NewWindow:
+                if (frmMain->State.LastLoadFailed) return nothing("the file could not be read");
+                return {"a viewer window opened", [&] { return !viewerWindows().empty(); }};
+            case TKeyCommand::Rename: return {"asked", nullptr, treeCurrent ? "Rename Directory" : "Rename File"};
+            case TKeyCommand::Slideshow:
+                return toggled("the slideshow toggled", [] { return frmMain->State.SlideshowActive; });
+            case TKeyCommand::Reload: return shows("the file shown again");
+            case TKeyCommand::RandomFile: return shows("a file shown at random");
+            case TKeyCommand::ZoomIn:
+            case TKeyCommand::ZoomOut: {
+                const Integer zoom = frmMain->CurrentZoom;
+                return {"the zoom changed", [zoom] { return frmMain->CurrentZoom != zoom; }};
+            }
+            case TKeyCommand::RefreshFolders: return shows("the folder listed again, its file shown");
+            case TKeyCommand::NextWindow: return nothing("fewer than four windows");
+            case TKeyCommand::SlowerOrQuieter:
+            case TKeyCommand::FasterOrLouder: {
+                if (frmMain->DisplayMode() != 2) return nothing("no media shows");
+                const bool up = K.Command == TKeyCommand::FasterOrLouder;
+                TTrackBar* volume = frmMain->trkVol;
+                const Integer was = volume->GetPosition();
+                if (was == (up ? volume->GetMax() : volume->GetMin())) return nothing("the volume is at its end");
+                return {"the volume moved", [volume, was] { return volume->GetPosition() != was; }};
+            }
+            case TKeyCommand::Bookmark:
+                // (Emptied again after: a file is bookmarked once.)
+                return {"a bookmark added", [] { return !dmTempDB->BookmarkFileLines().empty(); }, "",
+                        [&] { ASSERT_TRUE(dmTempDB->LoadBookmarkFile(noBookmarks, false)); }};
+        }
+        return {"(no work known)", [] { return false; }};
+    };
+
+    std::vector<std::string> walked;
+    for (const TPlaceCase& one : places) {
+        at = one;
+        SCOPED_TRACE("place " + std::to_string(int(at.Place)) + " showing " + at.File + " under " +
+                     programx11::NameOf(programx11::ActiveWindow()));
+        restore();
+        ASSERT_FALSE(HasFatalFailure());
+        clickPlace();
+        ASSERT_FALSE(HasFatalFailure());
+        for (const TWalkKey& key : keysAt(at.Place)) {
+            SCOPED_TRACE("key " + key.Name);
+            TWork work = workOf(key);
+            if (work.Question.empty()) {
+                typeKey(key.Name);
+                HandleSentKeys();
+                EXPECT_TRUE(RunUntil(work.Done))
+                    << key.Name << " did not do its work (" << work.What << "); the keyboard is with " << focusName()
+                    << ", " << frmMain->CurrentFile.Name << " shown, the label reads \""
+                    << frmMain->lblfile->GetCaption() << "\"";
+            } else {
+                // The question's caption as the window manager has it: a form's, or a message box's.
+                std::string asked;
+                programx11::TUserScript user({{"the question is asked",
+                                               [&] {
+                                                   if (Application->ModalLevel() == 0) return false;
+                                                   TCustomForm* form = lumora_detail::ModalForm();
+                                                   asked = form ? form->GetCaption()
+                                                                : programx11::NameOf(programx11::KeyboardWindow());
+                                                   return !form || programx11::Viewable(form);
+                                               },
+                                               [] { programx11::AnswerOpenDialogs(mrCancel); }}});
+                typeKey(key.Name);
+                EXPECT_TRUE(RunUntil([&] { return user.Done() && Application->ModalLevel() == 0; }))
+                    << key.Name << " asked nothing; the keyboard is with " << focusName();
+                EXPECT_EQ(asked, work.Question) << key.Name;
+            }
+            if (work.Undo) work.Undo();
+            HandleSentKeys();
+            walked.push_back(std::to_string(int(at.Place)) + "/" + at.File + " x " + key.Name + ": " + work.What);
+            // The keyboard is still in the place: the next key acts there.
+            restore();
+            EXPECT_EQ(frmMain->KeyPlace(), at.Place) << "after " << key.Name << " the keyboard is with " << focusName();
+            if (frmMain->KeyPlace() != at.Place) clickPlace();
+        }
+    }
+    for (const std::string& line : walked) std::printf("walked %s\n", line.c_str());
     guard.SetEnabled(false);
     SetDialogService(scripted);
     Close();

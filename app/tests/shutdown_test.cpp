@@ -98,7 +98,7 @@ TEST_F(ShutdownTest, AnUnwritableDataFolderIsReportedOnceAndTheSettingsAreStillW
 constexpr const char* kListsTmpfs = "LUMORA_SHUTDOWN_LISTS_TMPFS";
 
 TEST_F(ShutdownTest, ListsThatCannotBeSavedOrClearedOnARealDiskNameTheFilesAndTheCause) {
-    const auto ran = RunTestsWithTmpfs(dir_ + "disk/", 64, "ListsOnTmpfs.*", kListsTmpfs);
+    const auto ran = RunTestsWithTmpfs(dir_ + "disk/", 64, "ListsOnTmpfs.*", 2, kListsTmpfs);
     if (!ran) GTEST_SKIP() << "the system refuses a private tmpfs";
     EXPECT_TRUE(*ran);
 }

@@ -162,9 +162,38 @@ inline void Click(TControl* C, TPoint P = {-1, -1}, int Button = 1) {
     XDoTool("click " + std::to_string(Button));
 }
 
-// The window managers the checks run under: openbox, and xfwm4 (Xfce's, which keeps its settings
-// through a session bus of its own and stacks and focuses new windows in its own way).
-enum class TManager { None, Openbox, Xfwm4 };
+// The window managers the checks run under: openbox, xfwm4 (Xfce's, which keeps its settings
+// through a session bus of its own and stacks and focuses new windows in its own way), and i3 (a
+// tiling one: it lays the windows side by side and floats only dialogs).
+enum class TManager { None, Openbox, Xfwm4, I3 };
+
+inline std::string ManagerName(TManager Manager) {
+    switch (Manager) {
+        case TManager::None: return "no window manager";
+        case TManager::Openbox: return "openbox";
+        case TManager::Xfwm4: return "xfwm4";
+        case TManager::I3: return "i3";
+    }
+    return "";
+}
+
+// A folder of the test's own in the temporary folder, removed with what it holds when the scope
+// ends: i3's configuration and its socket.
+class TManagerFolder {
+public:
+    TManagerFolder() {
+        const char* tmp = std::getenv("TMPDIR");
+        FPath = std::string(tmp && *tmp ? tmp : "/tmp") + "/x11-manager-" + std::to_string(getpid());
+        testtools::RunTool("rm -rf '" + FPath + "' && mkdir -p -m 700 '" + FPath + "'");
+    }
+    ~TManagerFolder() { testtools::RunTool("rm -rf '" + FPath + "'"); }
+    TManagerFolder(const TManagerFolder&) = delete;
+    TManagerFolder& operator=(const TManagerFolder&) = delete;
+    const std::string& Path() const { return FPath; }
+
+private:
+    std::string FPath;
+};
 
 // Runs the test Suite.Child* of this program on a virtual display with ChildVariable set, and
 // expects it to pass. With a window manager, it manages the display before the child starts, as a
@@ -177,21 +206,34 @@ inline void RunChildUnder(TManager Manager, const std::string& Suite, const std:
     const std::string child = "env QT_QPA_PLATFORM=xcb " + Environment + " " + ChildVariable + "=1 " + self +
                               " --gtest_filter='" + Suite + ".Child*'";
     std::string command = child;
+    TManagerFolder folder;
     if (Manager != TManager::None) {
-        const bool openbox = Manager == TManager::Openbox;
-        const std::string name = openbox ? "openbox" : "xfwm4";
+        const std::string name = Manager == TManager::I3 ? "i3" : ManagerName(Manager);
         if (!HaveTool(name)) GTEST_SKIP() << name << " is not installed";
-        if (!openbox && !HaveTool("dbus-run-session")) GTEST_SKIP() << "dbus-run-session is not installed";
+        if (Manager == TManager::Xfwm4 && !HaveTool("dbus-run-session"))
+            GTEST_SKIP() << "dbus-run-session is not installed";
+        std::string start =
+            Manager == TManager::Openbox ? "openbox --sm-disable" : "xfwm4 --compositor=off --sm-client-disable";
+        if (Manager == TManager::I3) {
+            // A configuration of its own, without a bar, its socket beside it (not in the
+            // user's runtime folder, nor in /tmp).
+            const std::string config = folder.Path() + "/config";
+            FILE* f = std::fopen(config.c_str(), "w");
+            if (!f) GTEST_FAIL() << "cannot write " << config;
+            std::fprintf(f, "# i3 config file (v4)\nfont pango:monospace 8\nfocus_follows_mouse no\nipc-socket %s\n",
+                         (folder.Path() + "/ipc").c_str());
+            std::fclose(f);
+            start = "env XDG_RUNTIME_DIR=" + folder.Path() + " i3 -c " + config;
+        }
         // The manager runs while the child does and ends with the display; the child starts once
         // it has announced itself on the root window (within four minutes, as a start on a busy
         // machine may take, else the check fails saying so). What it says goes to the log.
-        const std::string start = openbox ? "openbox --sm-disable" : "xfwm4 --compositor=off --sm-client-disable";
         command = "sh -c \"" + start +
                   " & timeout 240 sh -c 'until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q WINDOW; do "
                   "sleep 0.1; done' || { echo '" +
                   name + " did not start'; exit 1; }; " + child + "\"";
         // xfwm4 reads its settings through xfconfd, on a session bus that ends with the check.
-        if (!openbox) command = "env NO_AT_BRIDGE=1 dbus-run-session " + command;
+        if (Manager == TManager::Xfwm4) command = "env NO_AT_BRIDGE=1 dbus-run-session " + command;
     }
     // The server does not reset when its last client leaves (-noreset): the checks' tools connect
     // and leave in turn, and a client that came during a reset (the manager starting while xprop

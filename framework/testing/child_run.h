@@ -4,10 +4,10 @@
 // display (components/tests/x11_check.h), as another user (framework/testing/other_user.h), inside
 // a private mount (platform/tests/file_fixture.h), under a script (app/tests/cups_print.sh, which
 // judges the same way). Every parent judges its child's run here: the child ran when it ended with
-// status 0 and GoogleTest's summary at its end counts cases passed, at least one (or as many as
-// the parent names). So a child whose filter matches nothing (a case renamed) or whose cases all
-// ended skipped (its variable not passed on, a tool it lacked) fails its parent, which would else
-// stay green having run nothing. (A test program whose filter selects no case at all also fails
+// status 0 and GoogleTest's summary at its end counts exactly the cases the parent meant to run
+// passed. So a child whose filter matches nothing or fewer cases than meant (a case renamed) or
+// whose cases ended skipped (its variable not passed on, a tool it lacked) fails its parent, which
+// would else stay green having run less than it should. (A test program whose filter selects no case at all also fails
 // by itself: framework/testing/test_main.cpp.)
 
 #include <gtest/gtest.h>
@@ -30,18 +30,17 @@ inline int PassedCases(const std::string& Output) {
 }
 
 // Whether the child whose exit status and output (standard output and errors) these are ran:
-// status 0 and Cases cases passed, or at least one where Cases is 0.
-inline ::testing::AssertionResult Ran(int Status, const std::string& Output, int Cases = 0) {
+// status 0 and exactly Cases cases passed (the number of cases its filter was meant to select).
+inline ::testing::AssertionResult Ran(int Status, const std::string& Output, int Cases) {
     const int passed = PassedCases(Output);
-    if (Status == 0 && (Cases > 0 ? passed == Cases : passed > 0)) return ::testing::AssertionSuccess();
+    if (Status == 0 && Cases > 0 && passed == Cases) return ::testing::AssertionSuccess();
     ::testing::AssertionResult failure = ::testing::AssertionFailure();
     if (Status != 0)
         failure << "the child ended with status " << Status;
     else if (passed < 0)
         failure << "the child printed no summary of its cases";
     else
-        failure << "the child passed " << passed << " cases, where "
-                << (Cases > 0 ? std::to_string(Cases) : std::string("at least one")) << " should have run";
+        failure << "the child passed " << passed << " cases, where " << Cases << " should have run";
     return failure << "; what it printed:\n" << Output;
 }
 

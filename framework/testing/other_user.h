@@ -100,9 +100,9 @@ inline bool CanRead(const std::string& File, const std::string& Through) {
 // Runs the tests Filter of this very program again as the other user, with ChildVariable=1 in
 // its environment, in a home of its own made in Folder (its HOME and temporary folder; the test
 // program gives itself its settings store and XDG folders there). Answers whether the child ran,
-// Cases of its cases passing (at least one where Cases is 0; framework/testing/child_run.h).
+// exactly Cases of its cases passing (framework/testing/child_run.h).
 inline ::testing::AssertionResult RunTestsAs(const std::string& Filter, const std::string& ChildVariable,
-                                             const std::string& Folder, int Cases = 0) {
+                                             const std::string& Folder, int Cases) {
     const std::string home = (std::filesystem::path(Folder) / "home").string();
     std::error_code ec;
     std::filesystem::create_directories(home + "/tmp", ec);

@@ -102,9 +102,10 @@ TEST_F(SkipsTest, SkippedCasesAreNamedAndAMissingToolFailsUnderTheStrictMode) {
     }
 }
 
-// A parent judges its child's run (framework/testing/child_run.h): only a child in which a case
-// passed ran; one whose cases all skipped, or whose filter selects nothing (a child renamed), fails
-// its parent, and a filter that selects nothing fails the program by itself, naming the filter.
+// A parent judges its child's run (framework/testing/child_run.h): only a child in which the cases
+// meant passed ran; one whose cases all skipped, whose filter selects nothing (a child renamed) or
+// fewer cases than meant, fails its parent, and a filter that selects nothing fails the program by
+// itself, naming the filter.
 TEST_F(SkipsTest, AChildThatRanNoCaseFailsItsParent) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const struct Case {
@@ -122,8 +123,9 @@ TEST_F(SkipsTest, AChildThatRanNoCaseFailsItsParent) {
         const testtools::TToolRun run = testtools::RunTool(
             "env LUMORA_SKIP_DIR= LUMORA_STRICT_SKIPS=0 LUMORA_SKIPS_TEST_CHILD=" + std::string(c.Kind) + " '" + self +
             "' --gtest_filter=" + c.Filter + " 2>&1");
-        EXPECT_EQ(bool(childrun::Ran(run.Status, run.Output)), c.Ran) << run.Output;
         EXPECT_EQ(bool(childrun::Ran(run.Status, run.Output, 1)), c.Ran) << run.Output;
+        // One case passed where two were meant to run (a second case renamed) fails as well.
+        EXPECT_FALSE(childrun::Ran(run.Status, run.Output, 2)) << run.Output;
         if (std::string(c.Filter) == "Skips.ChildRenamed") {
             EXPECT_NE(run.Output.find("The filter Skips.ChildRenamed selects no test of this program."),
                       std::string::npos)

@@ -70,11 +70,12 @@ inline int WithTmpfs(const std::string& Folder, int SizeKiB, const std::function
 // SizeKiB at Folder (read-only with ReadOnly), mounted before the program starts, and
 // Variable=Folder in its environment.
 // A test that has started the toolkit cannot go on in a forked copy (its threads are not there),
-// so the child only mounts and starts the program afresh. Answers whether the child ran, some case
-// of it passing (framework/testing/child_run.h), or nothing when the system refuses a private mount.
+// so the child only mounts and starts the program afresh. Answers whether the child ran, Cases of
+// its cases passing, exactly as many as the filter was meant to select (framework/testing/child_run.h),
+// or nothing when the system refuses a private mount.
 inline std::optional<testing::AssertionResult> RunTestsWithTmpfs(const std::string& Folder, int SizeKiB,
-                                                                 const std::string& Filter, const std::string& Variable,
-                                                                 bool ReadOnly = false) {
+                                                                 const std::string& Filter, int Cases,
+                                                                 const std::string& Variable, bool ReadOnly = false) {
     // Everything the child needs is made before the fork; what it prints goes to a file of ours.
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string filter = "--gtest_filter=" + Filter;
@@ -101,7 +102,7 @@ inline std::optional<testing::AssertionResult> RunTestsWithTmpfs(const std::stri
     const std::string output((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     unlink(log.c_str());
     if (status < 0) return std::nullopt;
-    return childrun::Ran(status, output);
+    return childrun::Ran(status, output, Cases);
 }
 
 class FileTest : public ScratchFolderTest {
