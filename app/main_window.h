@@ -1048,6 +1048,11 @@ public:
     // gives it now (an image loaded whole, first page or frame, unchanged since, from the file as
     // it stands), so that a viewer window shows it without decoding the file again; else null.
     TImagoIO* SharablePicture(const std::string& FileName);
+    // Reads the text file FileName into View (rich for a .DOC or .RTF file, else plain), the
+    // main window's and the viewer windows' alike: a large file on a worker while the loop turns,
+    // abandoned once Go answers false or the program ends (false then; View keeps its text).
+    // Raises what the read raises.
+    bool LoadTextInto(TRichEdit* View, const std::string& FileName, const std::function<bool()>& Go);
     // The viewer windows showing the file or folder OldPath (or a file inside it) name their
     // files by the new names.
     void ViewerWindowsFollowPath(const std::string& OldPath, const std::string& NewPath);

@@ -424,16 +424,9 @@ void TfrmMain::HoldViewerPicture(bool Hold) {
 bool TfrmMain::LoadTextFile() {
     try {
         ShowPanel(RTFShowPanel);
-        const std::string ext = UpperCase(ExtractFileExt(CurrentFile.FullName));
-        RTFPanel->SetPlainText(ext != ".DOC" && ext != ".RTF");
         FTextSource.clear();
-        // A large file is read and made ready on a worker while the window goes on answering: a
-        // move to another file meanwhile abandons it as it does an image's load.
-        const bool loaded = RTFPanel->LoadFromFileWhile(CurrentFile.FullName, [this] {
-            Application->HandleMessage();
-            return !State.LoadCancelRequested && !Application->GetTerminated();
-        });
-        if (!loaded) {
+        // A move to another file meanwhile abandons the load as it does an image's.
+        if (!LoadTextInto(RTFPanel, CurrentFile.FullName, [this] { return !State.LoadCancelRequested; })) {
             if (State.LoadCancelRequested) State.ReloadPending = true;
             State.LoadCancelRequested = false;
             State.LastLoadFailed = true;
@@ -449,6 +442,17 @@ bool TfrmMain::LoadTextFile() {
         State.LastLoadFailed = true;
         return false;
     }
+}
+
+bool TfrmMain::LoadTextInto(TRichEdit* View, const std::string& FileName, const std::function<bool()>& Go) {
+    const std::string ext = UpperCase(ExtractFileExt(FileName));
+    View->SetPlainText(ext != ".DOC" && ext != ".RTF");
+    // The window goes on answering keys, clicks and closes while a worker reads the file.
+    Screen->SetCursor(crHourGlass);
+    return View->LoadFromFileWhile(FileName, [&Go] {
+        Application->HandleMessage();
+        return Go() && !Application->GetTerminated();
+    });
 }
 
 bool TfrmMain::LoadWebFile() {

@@ -526,7 +526,8 @@ void TfrmNewWindow::LoadFile() {
     if (!shown) {
         // A load the user cancelled closes the window without a message.
         Screen->SetCursor(crDefault);
-        if (!Chkcancelled) MessageDlg("Error loading file into new window.", mtWarning, {mbOK}, 0);
+        if (!Chkcancelled && !Application->GetTerminated())
+            MessageDlg("Error loading file into new window.", mtWarning, {mbOK}, 0);
         Chkloading = false;
         LoadFailed = true;
         Close();
@@ -579,9 +580,8 @@ bool TfrmNewWindow::ShowTheFile() {
         }
         case lmText: {
             ShowPanel(RTFShowPanel);
-            const std::string ext = UpperCase(ExtractFileExt(name));
-            RTFPanel->SetPlainText(ext != ".DOC" && ext != ".RTF");
-            RTFPanel->GetLines()->LoadFromFile(name);
+            // A close of the window meanwhile asks the load to stop, and the window goes.
+            if (!main->LoadTextInto(RTFPanel, name, [this] { return !Chkcancelled; })) return false;
             facts.Chars = RTFPanel->GetTextLength();
             facts.Lines = RTFPanel->GetLineCount();
             break;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include "app/new_window.h"
 #include "app/tests/program_test.h"
@@ -25,6 +26,9 @@
 #include "framework/graphics.h"
 #include "framework/menus.h"
 #include "framework/rich_edit.h"
+#include "framework/rich_edit_backend.h"
+#include "framework/rich_text.h"
+#include "framework/thread.h"
 #include "imaging/formats/imago_io.h"
 #include "imaging/img_view.h"
 #include "imaging/tests/image_fixture.h"
@@ -426,6 +430,58 @@ TEST_F(ViewerWindowsTest, CloseDuringALoadIsRefusedAndCloseAllTakesTwoPasses) {
     frmMain->State.ClosingViewers = true;
     frmMain->CloseAllSecondaryWindows();
     EXPECT_FALSE(frmMain->State.ClosingViewers);
+}
+
+// A large text opens in a viewer window through the main window's loader: read on a worker while
+// the loop goes on turning. A call queued before the window opens runs while it loads: a close of
+// the window there abandons the load and the window goes without a word; else the window then
+// shows the file's own text.
+TEST_F(ViewerWindowsTest, ALargeTextLoadsWhileTheLoopTurnsAndACloseAbandonsIt) {
+    std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}\\f0\\fs20 ";
+    for (int i = 0; rtf.size() < 3000000; ++i) rtf += "word " + std::to_string(i) + (i % 9 ? " \\b b\\b0 " : "\\par\n");
+    rtf += "}";
+    std::ofstream(folder_ + "large.rtf", std::ios::binary) << rtf;
+    StartIn({{"TextFormat", "*.txt;*.rtf;#3#3#0#"}});
+    ASSERT_TRUE(Show("large.rtf"));
+    const std::string own = ReadRtf(rtf).PlainText("\r\n");
+    ASSERT_EQ(frmMain->RTFPanel->GetText(), own);
+    ASSERT_TRUE(uitest::WaitUntil([&] { return !TRichEditBackend::Filling(frmMain->RTFPanel); }));
+    const std::string shown = TRichEditBackend::WidgetText(frmMain->RTFPanel);
+    uitest::ProcessEvents();
+
+    // What the queued call saw: a window of the file, loading, without its text yet.
+    const auto loadingViewer = [&] {
+        const auto viewers = Viewers();
+        TfrmNewWindow* v = viewers.size() == 1 ? viewers[0] : nullptr;
+        return v && v->Chkloading && v->GetFile().FullName == folder_ + "large.rtf" &&
+                       v->RTFPanel->GetTextLength() < Integer(own.size()) / 2
+                   ? v
+                   : nullptr;
+    };
+    bool loading = false;
+    std::thread([&] {
+        TThread::Queue(nullptr, [&] {
+            TfrmNewWindow* v = loadingViewer();
+            loading = v != nullptr;
+            if (v) v->Close();
+        });
+    }).join();
+    EXPECT_EQ(OpenNew(), nullptr);
+    EXPECT_TRUE(loading) << "the loop turned only once the text was loaded";
+    EXPECT_TRUE(dialogs_.Requests().empty());
+    ASSERT_TRUE(uitest::WaitUntil([&] { return Viewers().empty(); }));
+
+    loading = false;
+    std::thread([&] { TThread::Queue(nullptr, [&] { loading = loadingViewer() != nullptr; }); }).join();
+    TfrmNewWindow* viewer = OpenNew();
+    EXPECT_TRUE(loading) << "the loop turned only once the text was loaded";
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->GetVisible());
+    EXPECT_FALSE(viewer->Chkloading);
+    EXPECT_EQ(viewer->GetFile().FullName, folder_ + "large.rtf");
+    EXPECT_EQ(viewer->RTFPanel->GetText(), own);
+    ASSERT_TRUE(uitest::WaitUntil([&] { return !TRichEditBackend::Filling(viewer->RTFPanel); }));
+    EXPECT_EQ(TRichEditBackend::WidgetText(viewer->RTFPanel), shown);
 }
 
 TEST_F(ViewerWindowsTest, TheWindowMenuListsTheWindowsAndTheirFilesAreBookmarkedTogether) {
