@@ -12,6 +12,7 @@
 #include "catalogue/descriptions.h"
 #include "catalogue/file_list.h"
 #include "catalogue/list_files.h"
+#include "catalogue/move_journal.h"
 #include "catalogue/temp_db.h"
 #include "catalogue/thumb_grid.h"
 #include "components/ext_page_control.h"
@@ -113,6 +114,9 @@ TfrmMain::~TfrmMain() {
     if (frmMain == this) {
         frmMain = nullptr;
         SetDescriptionStoreFile("");
+        // The journal lives in this window's data folder: moves made after it has gone are not
+        // recorded into a folder no start will look at.
+        SetMoveJournalFolder("");
     }
 }
 

@@ -388,7 +388,14 @@ TEST_F(FrameEditorTest, AnOptimisedGIFsFramesStayAloneAndAreSavedAsTheyWere) {
         EXPECT_EQ(editor_->ImagoMIO1->GetFrameParams(i)->GIFXPos, frames[i].X) << i;
         EXPECT_EQ(editor_->ImagoMIO1->GetFrameParams(i)->GIFYPos, frames[i].Y) << i;
     }
-    EXPECT_EQ(RunModal([this] { editor_->btnsave->Click(); }), mrOk);
+    // ImageMagick wrote an application block (its gamma) before each frame, which the editor does
+    // not keep: the save over the file names them first, and No writes it.
+    dialogs_.Clear();
+    EXPECT_EQ(RunModal([this] { editor_->btnsave->Click(); }, [this] { dialogs_.Answer(mrNo); }), mrOk);
+    // (The editor shown, then the question.)
+    ASSERT_EQ(dialogs_.Requests().size(), 2u);
+    EXPECT_EQ(dialogs_.Requests()[1].Text,
+              UnkeptContentQuestion(gif_, {"6 other extension blocks"}, "the frame editor"));
     EXPECT_EQ(layout(), before);
     EXPECT_TRUE(saveErrors_.empty());
 }

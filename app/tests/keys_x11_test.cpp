@@ -30,6 +30,7 @@
 #include "components/tool_window.h"
 #include "components/toolbar.h"
 #include "dbgrid/db_grid.h"
+#include "framework/math_utils.h"
 #include "framework/clipboard.h"
 #include "framework/comctrls.h"
 #include "framework/dialog_service.h"
@@ -841,7 +842,11 @@ TEST_F(KeyRuleX11, ChildOnTheDisplay) {
             case TKeyCommand::Slideshow:
                 return toggled("the slideshow toggled", [] { return frmMain->State.SlideshowActive; });
             case TKeyCommand::Reload: return shows("the file shown again");
-            case TKeyCommand::RandomFile: return shows("a file shown at random");
+            case TKeyCommand::RandomFile:
+                // The choice is the program's random source's: set, so that every run of the walk
+                // is shown the same files.
+                RandSeed = 20261216;
+                return shows("a file shown at random");
             case TKeyCommand::ZoomIn:
             case TKeyCommand::ZoomOut: {
                 const Integer zoom = frmMain->CurrentZoom;
