@@ -56,6 +56,9 @@ struct TPngContext {
     bool FrameBeforeImage = false;
     bool PastImageStart = false;
     Integer Other = 0;
+    // The library passed over a chunk longer than it may hold (kMaxChunkBytes) without handing
+    // it over to be classed.
+    bool PassedOverLong = false;
 };
 
 TPngContext* ContextOf(png_structp Png) { return static_cast<TPngContext*>(png_get_error_ptr(Png)); }
@@ -73,6 +76,8 @@ TPngContext* ContextOf(png_structp Png) { return static_cast<TPngContext*>(png_g
 void PngWarning(png_structp Png, png_const_charp Message) {
     const std::string_view said = Message ? Message : "";
     if (said.find("CRC error") != std::string_view::npos || said.substr(0, 4) == "IDAT") ContextOf(Png)->Damaged = true;
+    // Its words for an ancillary chunk it skips for its length, unclassed (see NoteLongChunks).
+    if (said.find("exceeds memory limits") != std::string_view::npos) ContextOf(Png)->PassedOverLong = true;
 }
 
 void PngRead(png_structp Png, png_bytep Data, size_t Length) {
@@ -242,26 +247,22 @@ TTextKind TextKindOf(const png_byte* Data, size_t Length) {
     return PersonsText(Data, Length) ? TTextKind::Comment : TTextKind::Other;
 }
 
-// Classes every ancillary chunk the reader does not use as it passes (all but bKGD, pHYs and
-// tRNS, which the library reads for the picture): a colour profile (its data kept), Exif, texts
-// by their keywords, an animation's chunks, and every other chunk counted as one the reader
-// passed over. None is kept by the library (1).
-int NoteSkippedChunk(png_structp Png, png_unknown_chunkp Chunk) {
-    // A critical chunk no reader knows is the library's to refuse.
-    if ((Chunk->name[0] & 0x20) == 0) return 0;
-    auto* ctx = static_cast<TPngContext*>(png_get_user_chunk_ptr(Png));
-    const std::string_view name(reinterpret_cast<const char*>(Chunk->name), 4);
+// Classes an ancillary chunk the reader does not use (all but bKGD, pHYs and tRNS, which the
+// library reads for the picture) from its data, Size bytes, or from the start of its data where
+// Whole is false: a colour profile (its data kept from a whole chunk), Exif, texts by their
+// keywords, an animation's chunks, and every other chunk counted as one the reader passed over.
+void ClassChunk(TPngContext* ctx, std::string_view name, const png_byte* Data, size_t Size, bool Whole) {
     if (name == "iCCP") {
         ctx->Profile = true;
         try {
-            if (ctx->ProfileChunk.empty()) ctx->ProfileChunk.assign(Chunk->data, Chunk->data + Chunk->size);
+            if (ctx->ProfileChunk.empty() && Whole) ctx->ProfileChunk.assign(Data, Data + Size);
         } catch (...) {
             ctx->ProfileChunk.clear();
         }
     } else if (name == "eXIf") {
         ctx->Exif = true;
     } else if (name == "tEXt" || name == "zTXt" || name == "iTXt") {
-        switch (TextKindOf(Chunk->data, Chunk->size)) {
+        switch (TextKindOf(Data, Size)) {
             case TTextKind::Exif: ctx->Exif = true; break;
             case TTextKind::XMP: ctx->XMP = true; break;
             case TTextKind::IPTC: ctx->IPTC = true; break;
@@ -269,15 +270,50 @@ int NoteSkippedChunk(png_structp Png, png_unknown_chunkp Chunk) {
             case TTextKind::Comment: ctx->Comments = true; break;
             case TTextKind::Other: ++ctx->Other; break;
         }
-    } else if (name == "acTL" && !ctx->Animated && !ctx->PastImageStart && Chunk->size >= 8) {
+    } else if (name == "acTL" && !ctx->Animated && !ctx->PastImageStart && Size >= 8) {
         ctx->Animated = true;
-        ctx->AnimationFrames = png_get_uint_32(Chunk->data);
+        ctx->AnimationFrames = png_get_uint_32(Data);
     } else if ((name == "fcTL" || name == "fdAT") && ctx->Animated) {
         if (name == "fcTL" && !ctx->PastImageStart) ctx->FrameBeforeImage = true;
     } else {
         ++ctx->Other;
     }
+}
+
+// The library hands over every ancillary chunk the reader does not use to be classed (a critical
+// chunk no reader knows is the library's to refuse); none is kept by the library (1).
+int NoteSkippedChunk(png_structp Png, png_unknown_chunkp Chunk) {
+    if ((Chunk->name[0] & 0x20) == 0) return 0;
+    ClassChunk(static_cast<TPngContext*>(png_get_user_chunk_ptr(Png)),
+               std::string_view(reinterpret_cast<const char*>(Chunk->name), 4), Chunk->data, Chunk->size, true);
     return 1;
+}
+
+// The ancillary chunks longer than kMaxChunkBytes the library passed over unclassed, from the
+// PNG stream starting at Start up to its image data (or its end where WholeFile): each is classed
+// from the first bytes of its data, which hold a text's keyword, as the library would have had it
+// classed. Only their headers and those bytes are read; the stream is left where it was.
+void NoteLongChunks(TPngContext& Ctx, Int64 Start, bool WholeFile) {
+    TStream* stream = Ctx.Stream;
+    const Int64 was = stream->GetPosition(), size = stream->GetSize();
+    for (Int64 at = Start + 8; at + 12 <= size;) {
+        png_byte header[8];
+        stream->SetPosition(at);
+        if (stream->Read(header, 8) != 8) break;
+        const png_uint_32 length = png_get_uint_32(header);
+        const std::string_view name(reinterpret_cast<const char*>(header + 4), 4);
+        if (length > PNG_UINT_31_MAX || name == "IEND" || (name == "IDAT" && !WholeFile)) break;
+        static constexpr std::string_view kLibrarysOwn[] = {"bKGD", "pHYs", "tRNS"};
+        if ((header[4] & 0x20) != 0 && length > kMaxChunkBytes &&
+            std::find(std::begin(kLibrarysOwn), std::end(kLibrarysOwn), name) == std::end(kLibrarysOwn)) {
+            // A keyword of 79 bytes at most and its zero.
+            png_byte first[80];
+            const Int64 got = stream->Read(first, sizeof first);
+            ClassChunk(&Ctx, name, first, size_t(std::max<Int64>(got, 0)), false);
+        }
+        at += 12 + Int64(length);
+    }
+    stream->SetPosition(was);
 }
 
 // What the chunks classed so far say the file holds besides the picture.
@@ -304,7 +340,8 @@ void TakeChunkNotes(TPngContext& Ctx, TIOParamsVals& Params) {
 // The reader keeps only the chunks it uses: every other ancillary chunk (text, profiles, Exif,
 // suggested palettes, unknown ones) is skipped as it is read (a profile, a person's text or Exif
 // only noted), each held at most kMaxChunkBytes whatever length it declares, so a short file cannot
-// make the library allocate and clear a large buffer. Images larger than any bitmap a reader
+// make the library allocate and clear a large buffer; a longer one the library passes over is
+// classed from its first bytes (NoteLongChunks). Images larger than any bitmap a reader
 // makes fail at their header. Called inside PngGuard.
 void LimitReading(png_structp Png) {
     png_set_user_limits(Png, png_uint_32(ImgCodecMaxSide), png_uint_32(ImgCodecMaxSide));
@@ -390,6 +427,7 @@ void PNGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
     const bool transparent = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
     // Reading the pixels, those the alpha leaves not opaque tell (below).
     Params.FileTransparent = transparent && ParamsOnly;
+    if (ParamsOnly && ctx.PassedOverLong) NoteLongChunks(ctx, start, false);
     TakeChunkNotes(ctx, Params);
     if (ParamsOnly) return;
 
@@ -478,6 +516,7 @@ void PNGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
     }
     Params.FileTransparent = clear;
     // The chunks after the image data count too.
+    if (ctx.PassedOverLong) NoteLongChunks(ctx, start, true);
     TakeChunkNotes(ctx, Params);
     // The library's errors: data that ends, or data it cannot decode; and the damage it warned of
     // and read past (the picture is then whole, but not to be trusted). The rows decoded before

@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "imaging/formats/bmp_codec.h"
 #include "imaging/formats/imago_io.h"
@@ -324,6 +325,44 @@ TEST(PngDecode, ChunksTheReaderDoesNotUseAreSkippedWhateverTheirLength) {
     TBitmap bitmap;
     ASSERT_TRUE(Decode(AfterHeader(file, chunks), &bitmap, params));
     EXPECT_TRUE(oracle::FromBitmap(&bitmap) == oracle::FromBitmap(&plain));
+    // Longer than the library holds, each is still classed as a save over the file must name it,
+    // before the image data and after it.
+    struct TLong {
+        const char* Type;
+        std::string Start;  // the data's start, keyword and its zero (and compression) for a text
+        bool TIOParamsVals::*Held;
+    };
+    const TLong longs[] = {
+        {"tEXt", std::string("Comment\0", 8), &TIOParamsVals::FileComments},
+        {"zTXt", std::string("Raw profile type exif\0\0", 23), &TIOParamsVals::FileExif},
+        {"iTXt", std::string("XML:com.adobe.xmp\0\0\0\0\0", 22), &TIOParamsVals::FileXMP},
+        {"iCCP", std::string("ICC profile\0\0", 13), &TIOParamsVals::FileColourProfile},
+        {"eXIf", "MM", &TIOParamsVals::FileExif},
+        {"abCD", "", nullptr},
+    };
+    for (const TLong& l : longs) {
+        Bytes data(l.Start.begin(), l.Start.end());
+        data.resize((size_t(1) << 20) + 4096, 'x');
+        const Bytes chunk = MakeChunk(l.Type, data);
+        Bytes after(file.begin(), file.end() - 12);
+        after.insert(after.end(), chunk.begin(), chunk.end());
+        after.insert(after.end(), file.end() - 12, file.end());
+        for (const auto& [where, withChunk, paramsOnly] :
+             {std::tuple{"before", AfterHeader(file, chunk), true},
+              std::tuple{"before", AfterHeader(file, chunk), false}, std::tuple{"after", after, false}}) {
+            SCOPED_TRACE(std::string(l.Type) + " " + where + (paramsOnly ? ", parameters only" : ""));
+            TIOParamsVals longParams;
+            TBitmap longBitmap;
+            ASSERT_TRUE(Decode(withChunk, paramsOnly ? nullptr : &longBitmap, longParams, paramsOnly));
+            if (l.Held) {
+                EXPECT_TRUE(longParams.*l.Held);
+                EXPECT_EQ(longParams.FileOtherData, 0);
+            } else {
+                EXPECT_EQ(longParams.FileOtherData, 1);
+            }
+            EXPECT_TRUE(longParams.ICCProfile.empty());
+        }
+    }
     // A header wider than any bitmap fails, also when only the parameters are asked for.
     Bytes wide = file;
     wide[16] = 0;
