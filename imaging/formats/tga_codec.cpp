@@ -150,9 +150,12 @@ void DecodeTGA(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bool Par
     // A grey image of 16 bits a pixel holds a grey byte and an alpha byte.
     const bool greyAlpha = (type == 3 || type == 11) && bits == 16;
     // The last byte of 32-bit and of grey 16-bit pixels is alpha where the descriptor gives 8
-    // attribute bits and no extension area says they hold none; such pixels are laid over the
-    // background given, as a PNG's are.
-    const bool alpha = (bits == 32 || greyAlpha) && (descriptor & 0x0F) == 8 && (attributes < 0 || attributes >= 3);
+    // attribute bits, and the top bit of a 16-bit colour pixel (1-5-5-5) where it gives 1 (set:
+    // opaque), as ImageMagick reads them, unless an extension area says they hold none; such pixels
+    // are laid over the background given, as a PNG's are.
+    const bool alphaBit = bits == 16 && !greyAlpha && (descriptor & 0x0F) == 1;
+    const bool alpha =
+        (((bits == 32 || greyAlpha) && (descriptor & 0x0F) == 8) || alphaBit) && (attributes < 0 || attributes >= 3);
     const Integer alphaAt = bits / 8 - 1;
     // What the alpha leaves transparent a save of the picture does not keep: reading the pixels,
     // those it leaves not opaque tell (below).
@@ -310,7 +313,8 @@ void DecodeTGA(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bool Par
                         break;
                 }
                 if (alpha) {
-                    const Byte a = raw[size_t(x) * size_t(alphaAt + 1) + size_t(alphaAt)];
+                    Byte a = raw[size_t(x) * size_t(alphaAt + 1) + size_t(alphaAt)];
+                    if (alphaBit) a = (a & 0x80) ? 255 : 0;
                     if (a != 255) Params.FileTransparent = true;
                     pixels[size_t(x)] = ImgOver(pixels[size_t(x)], a, Params.TGAAlphaBackground);
                 }

@@ -387,16 +387,19 @@ TEST(FormatsPcxTgaConformance, TargaVariantsAreReadOrRefusedWithTheirReason) {
 }
 
 // Every origin the descriptor gives (bit 4 right to left, bit 5 top down), and 5-bit channels of
-// 16-bit pixels and of 15 and 16-bit colour maps, read as ImageMagick and Pillow read them.
+// 16-bit pixels and of 15 and 16-bit colour maps, read as ImageMagick and Pillow read them; where
+// the descriptor gives 16-bit pixels 1 attribute bit, their top bit, as ImageMagick reads it, is
+// their alpha (clear: transparent).
 TEST(FormatsPcxTgaConformance, OriginsAndFiveBitChannelsReadAsTheOtherReadersReadThem) {
     if (!oracle::HaveTool("convert") || oracle::PillowPython().empty()) GTEST_SKIP() << "needs ImageMagick and Pillow";
     const int w = 4, h = 3;
-    Bytes rgb, pixels16, indexes;
+    Bytes rgb, pixels16, attributed16, indexes;
     for (int i = 0; i < w * h; ++i) {
         rgb.insert(rgb.end(), {Byte(i * 21), Byte(250 - i * 13), Byte(i % 3 * 120)});
         // 5-5-5 colours from black to white through odd values.
         const unsigned v = unsigned(i * 0x0C63 + (i == w * h - 1 ? 0x7FFF : 0)) & 0x7FFF;
         pixels16.insert(pixels16.end(), {Byte(v), Byte(v >> 8)});
+        attributed16.insert(attributed16.end(), {Byte(v), Byte((v >> 8) | (i % 3 ? 0x80 : 0))});
         indexes.push_back(Byte(i % 5));
     }
     auto map16 = [](TBytesBuilder b) {
@@ -406,7 +409,10 @@ TEST(FormatsPcxTgaConformance, OriginsAndFiveBitChannelsReadAsTheOtherReadersRea
     struct TCase {
         const char* Name;
         Bytes File;
-        bool Pillow = true;  // Pillow 9 takes the entries of a 15-bit map for other colours
+        // Pillow 9 takes the entries of a 15-bit map for other colours, and an attribute bit for
+        // none.
+        bool Pillow = true;
+        bool Transparent = false;
     };
     const TCase cases[] = {
         {"bottom left", TGAHeader(2, 24, w, h, 0x00).Raw(rgb).B},
@@ -414,6 +420,9 @@ TEST(FormatsPcxTgaConformance, OriginsAndFiveBitChannelsReadAsTheOtherReadersRea
         {"top left", TGAHeader(2, 24, w, h, 0x20).Raw(rgb).B},
         {"top right", TGAHeader(2, 24, w, h, 0x30).Raw(rgb).B},
         {"16-bit pixels", TGAHeader(2, 16, w, h, 0x20).Raw(pixels16).B},
+        {"16-bit pixels with an attribute bit", TGAHeader(2, 16, w, h, 0x21).Raw(attributed16).B, false, true},
+        {"16-bit pixels with an attribute bit, run-length coded",
+         TGAHeader(10, 16, w, h, 0x21).U8(w * h - 1).Raw(attributed16).B, false, true},
         {"16-bit colour map", map16(TGAHeader(1, 8, w, h, 0x20, 1, 0, 5, 16)).Raw(indexes).B},
         {"15-bit colour map", map16(TGAHeader(1, 8, w, h, 0x20, 1, 0, 5, 15)).Raw(indexes).B, false},
     };
@@ -430,6 +439,11 @@ TEST(FormatsPcxTgaConformance, OriginsAndFiveBitChannelsReadAsTheOtherReadersRea
         const int toPillow = oracle::MaxDifference(ours.Image, pillow);
         EXPECT_TRUE(toMagick >= 0 && toMagick <= 1) << "ImageMagick differs by " << toMagick;
         EXPECT_TRUE(!c.Pillow || (toPillow >= 0 && toPillow <= 1)) << "Pillow differs by " << toPillow;
+        // What a save that drops it asks about.
+        TBitmap b;
+        TIOParamsVals p;
+        ASSERT_TRUE(DecodeTGA(c.File, &b, p));
+        EXPECT_EQ(p.FileTransparent, c.Transparent);
     }
 }
 
