@@ -3,12 +3,14 @@
 // then written by every writer; the rule's answer (kept, or named in the question before the file
 // is written over) must be what the written file holds, read back by the project and by
 // ImageMagick (exiftool for Exif). And a save over the file loses nothing the question does not
-// name: small files of every kind the program writes, holding frames or pages, alpha, a colour
-// profile, Exif, XMP, IPTC and comments (made by ImageMagick, exiftool and ffmpeg, and built here
-// where no tool writes the form: a JPEG with further pictures in an MPF segment, a PNG with its
-// Exif in a text chunk, a grey Targa file with alpha), are read and saved as their own kind by the
-// program's components; whatever exiftool (-a -G1) and identify see in the file and no longer see
-// in the saved one must be named, each as the feature exiftool's group says it is.
+// name: small files of every kind the format registry reads, holding frames, pages or entries,
+// alpha, a colour profile, Exif, XMP, IPTC and comments (made by ImageMagick, exiftool and ffmpeg,
+// and built here where no tool writes the form: a JPEG with further pictures in an MPF segment, a
+// PNG with its Exif in a text chunk, Targa files with alpha in grey pixels and in 16-bit ones),
+// are read and saved as their own kind by the program's components; whatever exiftool (-a -G1)
+// and identify see in the file the reader must say it holds, and what they no longer see in the
+// saved one must be named, each as the feature exiftool's group says it is. A kind no writer
+// writes is not saved over: the save is refused and the file stays as it was.
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/formats/format_registry.h"
 #include "imaging/formats/save_formats.h"
 #include "imaging/formats/save_keeps.h"
 #include "imaging/formats/tests/codec_bytes.h"
@@ -413,13 +416,17 @@ TEST_F(SaveKeeps, EverythingASaveOverTheFileLosesIsNamedFirst) {
         "exiftool -q -q -overwrite_original -Make=Phone '-DateTimeOriginal=2020:01:02 03:04:05' ";
     const std::string xmp = "-XMP-dc:Description=seaside -XMP-xmp:Rating=4 ";
     const std::string iptc = "-IPTC:Keywords=harbour ";
+    const std::string icons =
+        "-size 16x16 xc:none -fill red -draw 'rectangle 0,0 7,15' \\( +clone -resize 32x32 \\) "
+        "\\( +clone -resize 48x48 \\) ";
     const char* source = std::getenv("LUMORA_TEST_SOURCE_DIR");
-    const std::string pcx = std::string(source ? source : ".") + "/fuzz/corpus/pcx/four_planes_with_alpha.pcx";
+    const std::string corpus = std::string(source ? source : ".") + "/fuzz/corpus/";
     struct TCase {
         std::string Name;
         Integer Kind;
         std::vector<std::string> Commands;  // each followed by the file's name; none for a file built here
         std::vector<const char*> Holds;  // features the outside tools must see in it
+        std::string Copied = {};  // a file of the fuzz corpus it is a copy of
     };
     const std::vector<TCase> cases = {
         {"all.tif",
@@ -452,21 +459,41 @@ TEST_F(SaveKeeps, EverythingASaveOverTheFileLosesIsNamedFirst) {
         {"alpha16.bmp", ioBMP, {"convert " + clear + "-define bmp:subtype=ARGB4444 BMP:"}, {"transparency"}},
         {"all.tga", ioTGA, {"convert " + clear + "-set comment hello TGA:"}, {"transparency", "comments"}},
         {"grey-alpha.tga", ioTGA, {}, {"transparency"}},
-        {pcx, ioPCX, {}, {"transparency"}},
+        {"attribute-bit.tga", ioTGA, {}, {"transparency"}},
+        {"alpha.pcx", ioPCX, {}, {"transparency"}, corpus + "pcx/four_planes_with_alpha.pcx"},
+        // Kinds the program reads and does not write: a save over the file is refused.
+        {"entries.ico", ioICO, {"convert " + icons + "ICO:"}, {"more pictures", "transparency"}},
+        {"entries.cur", ioCUR, {"convert " + icons + "ICO:"}, {"more pictures", "transparency"}},
+        // No tool here writes metafiles or reads what they hold (ImageMagick has no metafile
+        // coder; exiftool reads neither kind): ours.
+        {"drawing.wmf", ioWMF, {}, {}, corpus + "wmf/wmf_shapes_text_dib"},
+        {"drawing.emf", ioEMF, {}, {}, corpus + "emf/emf_paths_pens_bitmaps_text"},
     };
-    // Every kind the program writes has its files.
+    // Every kind the program reads has its files: the kinds of the format registry the component
+    // reads with its own codecs (every entry but those given a reader of their own, as the tests'
+    // made-up formats are).
     std::set<Integer> kinds;
     for (const TCase& c : cases) kinds.insert(c.Kind);
+    for (const auto& format : ImgFileFormats())
+        if (!format->Reader) {
+            EXPECT_TRUE(kinds.count(format->FileType)) << format->Name << " is read, and no file of it is saved over";
+        }
     for (const auto& [type, ext] : picturestart::WrittenTypes()) EXPECT_TRUE(kinds.count(type)) << ext;
 
     std::vector<std::string> files, saved;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        const std::string file = c.Name == pcx ? pcx : Path(c.Name);
+        const std::string file = Path(c.Name);
         files.push_back(file);
-        saved.push_back(Path("saved-" + c.Name.substr(c.Name.rfind('/') + 1)));
+        saved.push_back(Path("saved-" + c.Name));
         for (const std::string& command : c.Commands) Run(command + (command.back() == ':' ? "" : " ") + Quoted(file));
-        if (c.Name == "further.jpg") {
+        if (!c.Copied.empty()) Write(file, picturestart::ReadWhole(c.Copied));
+        if (c.Name == "entries.cur") {
+            // ImageMagick writes no cursors: its icons' directory with the cursor's type.
+            std::fstream f(file, std::ios::binary | std::ios::in | std::ios::out);
+            f.seekp(2);
+            f.put(2);
+        } else if (c.Name == "further.jpg") {
             const std::string first = Path("first.jpg"), second = Path("second.jpg");
             Run("convert -size 6x4 xc:red JPEG:" + Quoted(first));
             Run("convert -size 3x2 xc:blue JPEG:" + Quoted(second));
@@ -488,6 +515,12 @@ TEST_F(SaveKeeps, EverythingASaveOverTheFileLosesIsNamedFirst) {
             tga.U8(0).U8(0).U8(3).Zeros(5).U16(0).U16(0).U16(6).U16(4).U8(16).U8(0x28);
             for (int i = 0; i < 24; ++i) tga.U8(Byte(i * 10)).U8(i % 6 < 3 ? 255 : 0);
             Write(file, AsText(tga.B));
+        } else if (c.Name == "attribute-bit.tga") {
+            // 6 x 4 colour pixels of 1-5-5-5 bits (1 attribute bit), the top bit clear in the right half.
+            TBytesBuilder tga;
+            tga.U8(0).U8(0).U8(2).Zeros(5).U16(0).U16(0).U16(6).U16(4).U8(16).U8(0x21);
+            for (int i = 0; i < 24; ++i) tga.U16(0x7C00 | unsigned(i) | (i % 6 < 3 ? 0x8000 : 0));
+            Write(file, AsText(tga.B));
         }
     }
     // What the outside tools see in the files, and what the questions name of them.
@@ -505,12 +538,23 @@ TEST_F(SaveKeeps, EverythingASaveOverTheFileLosesIsNamedFirst) {
         if (!seenBefore[i].Comment.empty()) held.insert("comments");
         for (const char* f : c.Holds) EXPECT_TRUE(held.count(f)) << "the tools see no " << f;
 
-        // Read and saved as its own kind, as a save over the file writes it.
+        // Read, and every feature the tools see is one the reader says its file holds.
         TComponentOnBitmap io;
         io.IO->LoadFromFile(files[i]);
         ASSERT_FALSE(io.IO->GetAborting()) << io.IO->GetLoadFailure();
         const TIOParamsVals& read = *io.IO->GetParams();
         ASSERT_EQ(read.FileType, c.Kind);
+        for (const std::string& f : held) EXPECT_GT(FeatureNamed(f).Held(read), 0) << "the reader sees no " << f;
+        if (SaveExtensionOfType(c.Kind).empty()) {
+            // A kind no writer writes: the save over the file is refused and leaves it as it was.
+            ASSERT_TRUE(FindFormatByType(c.Kind) && !FindFormatByType(c.Kind)->Writer);
+            Write(saved[i], picturestart::ReadWhole(files[i]));
+            io.IO->SaveToFile(saved[i]);
+            EXPECT_TRUE(io.IO->GetAborting());
+            EXPECT_EQ(picturestart::ReadWhole(saved[i]), picturestart::ReadWhole(files[i]));
+            continue;
+        }
+        // Saved as its own kind, as a save over the file writes it.
         const std::vector<std::string> unkept = UnkeptBySave(read, &io.Bitmap, {c.Kind});
         for (const TFileFeature& f : FileFeatures())
             if (const Integer n = f.Held(read);
