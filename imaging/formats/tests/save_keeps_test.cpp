@@ -463,6 +463,8 @@ TEST_F(SaveKeeps, EverythingASaveOverTheFileLosesIsNamedFirst) {
         {"alpha.pcx", ioPCX, {}, {"transparency"}, corpus + "pcx/four_planes_with_alpha.pcx"},
         // Kinds the program reads and does not write: a save over the file is refused.
         {"entries.ico", ioICO, {"convert " + icons + "ICO:"}, {"more pictures", "transparency"}},
+        // Entries of two colours, transparent by their masks alone.
+        {"masks.ico", ioICO, {"convert " + icons + "-type PaletteAlpha ICO:"}, {"more pictures", "transparency"}},
         {"entries.cur", ioCUR, {"convert " + icons + "ICO:"}, {"more pictures", "transparency"}},
         // No tool here writes metafiles or reads what they hold (ImageMagick has no metafile
         // coder; exiftool reads neither kind): ours.
