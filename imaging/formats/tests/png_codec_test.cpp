@@ -14,6 +14,7 @@
 #include "imaging/formats/bmp_codec.h"
 #include "imaging/formats/imago_io.h"
 #include "imaging/formats/png_codec.h"
+#include "imaging/formats/save_keeps.h"
 #include "imaging/formats/tests/gif_test_support.h"
 #include "imaging/formats/tests/png_test_support.h"
 #include "imaging/formats/tests/reference_tools.h"
@@ -361,6 +362,7 @@ TEST(PngDecode, ChunksTheReaderDoesNotUseAreSkippedWhateverTheirLength) {
                 EXPECT_EQ(longParams.FileOtherData, 1);
             }
             EXPECT_TRUE(longParams.ICCProfile.empty());
+            EXPECT_EQ(UnkeptBySave(longParams, paramsOnly ? nullptr : &longBitmap, {ioPNG}).size(), 1u);
         }
     }
     // A header wider than any bitmap fails, also when only the parameters are asked for.

@@ -452,6 +452,8 @@ TEST_F(SaveKeeps, EverythingASaveOverTheFileLosesIsNamedFirst) {
          {"ffmpeg -v error -y -f lavfi -i color=red:s=6x4:d=0.3:r=10 -plays 0 -f apng"},
          {"more pictures"}},
         {"exif-text.png", ioPNG, {}, {"Exif"}},
+        // An XMP packet padded past what libpng holds of a chunk.
+        {"long-xmp.png", ioPNG, {}, {"XMP"}},
         {"all.bmp",
          ioBMP,
          {"convert " + clear + "-profile " + Quoted(profile) + " BMP:"},
@@ -511,6 +513,18 @@ TEST_F(SaveKeeps, EverythingASaveOverTheFileLosesIsNamedFirst) {
             const std::string text =
                 std::string("Raw profile type exif", 21) + '\0' + "\nexif\n" + std::to_string(exif.size()) + Hex(exif);
             Write(file, AsText(AfterHeader(Read(png), MakeChunk("tEXt", Bytes(text.begin(), text.end())))));
+        } else if (c.Name == "long-xmp.png") {
+            const std::string png = Path("plain-for-xmp.png");
+            Run("convert -size 6x4 xc:red -define png:exclude-chunks=all PNG24:" + Quoted(png));
+            const std::string packet =
+                "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+                "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+                "xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:description><rdf:Alt><rdf:li xml:lang='x-default'>"
+                "seaside</rdf:li></rdf:Alt></dc:description></rdf:Description></rdf:RDF></x:xmpmeta>" +
+                std::string(size_t(3) << 19, ' ') + "<?xpacket end='w'?>";
+            // The keyword, a zero, no compression, no language, no translated keyword.
+            const std::string data = std::string("XML:com.adobe.xmp\0\0\0\0\0", 22) + packet;
+            Write(file, AsText(AfterHeader(Read(png), MakeChunk("iTXt", Bytes(data.begin(), data.end())))));
         } else if (c.Name == "grey-alpha.tga") {
             // 6 x 4 grey pixels, each a level and an alpha byte (8 attribute bits), rows from the top.
             TBytesBuilder tga;
