@@ -31,6 +31,7 @@ the test build replays them under the sanitizers.
                                     a run reaching from one plane's line into the next; red, green,
                                     blue and alpha planes of 8 bits
   tga/packet_past_the_picture.tga   a run packet reaching past the last row
+  tga/attribute_bit_16.tga          16-bit pixels whose top bit is their alpha, run-length coded
   ico/one_bit_two_colours.ico, ico/largest_entry_damaged.ico
                                     a 1-bit icon of red and blue; a 32 x 32 entry with a header of
                                     no known size beside a 16 x 16 one that reads
@@ -334,6 +335,11 @@ def damage_seeds():
     # 4 x 2 true colour, run-length coded: a run of 4, then a run of 8 where 4 pixels are left.
     tga_header = struct.pack("<BBBHHBHHHHBB", 0, 0, 10, 0, 0, 0, 0, 0, 4, 2, 24, 0x20)
     write("tga/packet_past_the_picture.tga", tga_header + bytes([0x83, 1, 2, 3, 0x87, 4, 5, 6]))
+    # 4 x 2 pixels of 1-5-5-5 bits with 1 attribute bit: a run of 3 opaque red, then 5 raw pixels
+    # whose top bit goes clear and set in turn.
+    tga_header = struct.pack("<BBBHHBHHHHBB", 0, 0, 10, 0, 0, 0, 0, 0, 4, 2, 16, 0x21)
+    raw = b"".join(struct.pack("<H", 0x03E0 | i | (0x8000 if i % 2 else 0)) for i in range(5))
+    write("tga/attribute_bit_16.tga", tga_header + bytes([0x82]) + struct.pack("<H", 0xFC00) + bytes([0x04]) + raw)
 
     def icon_entry(w, h, bits, colours, size, offset):
         return struct.pack("<BBBBHHII", w, h, colours, 0, 1, bits, size, offset)
