@@ -465,6 +465,11 @@ TEST_F(SaveKeeps, EverythingASaveOverTheFileLosesIsNamedFirst) {
         {"alpha.pcx", ioPCX, {}, {"transparency"}, corpus + "pcx/four_planes_with_alpha.pcx"},
         // Kinds the program reads and does not write: a save over the file is refused.
         {"entries.ico", ioICO, {"convert " + icons + "ICO:"}, {"more pictures", "transparency"}},
+        // A large entry held as a PNG file, beside a small one.
+        {"png-entry.ico",
+         ioICO,
+         {"convert -size 256x256 xc:none -fill red -draw 'rectangle 0,0 99,99' \\( +clone -resize 16x16 \\) ICO:"},
+         {"more pictures", "transparency"}},
         // Entries of two colours, transparent by their masks alone.
         {"masks.ico", ioICO, {"convert " + icons + "-type PaletteAlpha ICO:"}, {"more pictures", "transparency"}},
         {"entries.cur", ioCUR, {"convert " + icons + "ICO:"}, {"more pictures", "transparency"}},
