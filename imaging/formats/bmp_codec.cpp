@@ -128,7 +128,8 @@ std::string UnreadBMP(const TDibHeader& Info, TDibError Error) {
 }
 
 // A picture stored whole as a JPEG or PNG file after the headers goes to that format's reader,
-// which fills the parameters and the bitmap; false when the data is no such file.
+// which fills the parameters and the bitmap, joined to what the headers held (a colour profile);
+// false when the data is no such file.
 bool DecodeEmbedded(TStream* Stream, const TDibHeader& Info, TBitmap* Bitmap, TIOParamsVals& Params,
                     TProgressRec& Progress, bool ParamsOnly) {
     const TImgCodecTable& codecs = ImgCodecs();
@@ -137,10 +138,12 @@ bool DecodeEmbedded(TStream* Stream, const TDibHeader& Info, TBitmap* Bitmap, TI
     Stream->SetPosition(at);
     const bool png = Info.Compression == BI_PNG && codecs.IsPNGStream(Stream);
     Stream->SetPosition(at);
+    const TIOPictureFields held = Params;
     if (jpeg)
         codecs.JPEGDecodeStream(Stream, ParamsOnly ? nullptr : Bitmap, Params, Progress, ParamsOnly);
     else if (png)
         codecs.PNGDecodeStream(Stream, ParamsOnly ? nullptr : Bitmap, Params, Progress, ParamsOnly);
+    if (jpeg || png) Params.JoinHeldFeatures(held, 1);
     return jpeg || png;
 }
 

@@ -82,11 +82,9 @@ void DecodeIconImage(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bo
         }
         if (!ImgCheckCodecSize(Progress, LoadBE32(header + 16), LoadBE32(header + 20))) return;
         Stream->SetPosition(imageStart);
-        Params.FilePictures = 1;
+        const TIOPictureFields held = Params;
         ImgCodecs().PNGDecodeStream(Stream, ParamsOnly ? nullptr : Bitmap, Params, Progress, ParamsOnly);
-        // The PNG codec counts the entry's own pictures (an animation's frames); the file holds
-        // the other entries besides.
-        Params.FilePictures = Integer(std::min<Int64>(Int64(count) + Params.FilePictures - 1, 0x7FFFFFFF));
+        Params.JoinHeldFeatures(held, count);
         return;
     }
     // The entry's bitmap: an information header (of 40 bytes, or a version 4 or 5 one of 108 or

@@ -1,5 +1,7 @@
 #include "imaging/formats/io_params.h"
 
+#include <algorithm>
+
 #include "framework/graphics.h"
 #include "framework/sysutils.h"
 #include "imaging/formats/format_registry.h"
@@ -64,6 +66,19 @@ void TIOParamsVals::AssignPicture(const TIOPictureFields& Source) {
 }
 
 // ---- DescribeImageParams ---------------------------------------------------------------------
+
+void TIOPictureFields::JoinHeldFeatures(const TIOPictureFields& Held, Integer Entries) {
+    constexpr Int64 kMost = 0x7FFFFFFF;
+    FileTransparent = FileTransparent || Held.FileTransparent;
+    FilePictures = Integer(std::clamp<Int64>(Int64(Entries) + FilePictures - 1, 1, kMost));
+    FileColourProfile = FileColourProfile || Held.FileColourProfile;
+    if (ICCProfile.empty()) ICCProfile = Held.ICCProfile;
+    FileExif = FileExif || Held.FileExif;
+    FileXMP = FileXMP || Held.FileXMP;
+    FileIPTC = FileIPTC || Held.FileIPTC;
+    FileComments = FileComments || Held.FileComments;
+    FileOtherData = Integer(std::min<Int64>(Int64(FileOtherData) + Held.FileOtherData, kMost));
+}
 
 std::string DescribeImageParams(const TIOParamsVals* Params) {
     if (!Params) return "";

@@ -237,6 +237,12 @@ struct TIOPictureFields {
 #undef LUMORA_IO_PICTURE_FIELD
     Integer GetPaletteCount() const { return Integer(Palette.size()); }
     void FreePalette() { Palette.clear(); }
+    // A reader that hands its data on to another format's reader (an icon's PNG entry, a
+    // bitmap's PNG or JPEG pixels) joins what its own file held besides the picture, Held (the
+    // fields as it left them before the hand-over), to what the other reader found: each feature
+    // either holds, the profile of the picture read first, and the file's pictures are its Entries
+    // (the one handed over among them) with the other reader's further ones.
+    void JoinHeldFeatures(const TIOPictureFields& Held, Integer Entries);
 };
 
 // The values of a parameter object, with their defaults.

@@ -459,6 +459,8 @@ TEST_F(SaveKeeps, EverythingASaveOverTheFileLosesIsNamedFirst) {
          {"convert " + clear + "-profile " + Quoted(profile) + " BMP:"},
          {"transparency", "colour profile"}},
         {"alpha16.bmp", ioBMP, {"convert " + clear + "-define bmp:subtype=ARGB4444 BMP:"}, {"transparency"}},
+        // Its pixels a PNG file, its colour profile in its header.
+        {"png-pixels.bmp", ioBMP, {}, {"colour profile"}},
         {"all.tga", ioTGA, {"convert " + clear + "-set comment hello TGA:"}, {"transparency", "comments"}},
         {"grey-alpha.tga", ioTGA, {}, {"transparency"}},
         {"attribute-bit.tga", ioTGA, {}, {"transparency"}},
@@ -518,6 +520,19 @@ TEST_F(SaveKeeps, EverythingASaveOverTheFileLosesIsNamedFirst) {
             const std::string text =
                 std::string("Raw profile type exif", 21) + '\0' + "\nexif\n" + std::to_string(exif.size()) + Hex(exif);
             Write(file, AsText(AfterHeader(Read(png), MakeChunk("tEXt", Bytes(text.begin(), text.end())))));
+        } else if (c.Name == "png-pixels.bmp") {
+            const std::string png = Path("pixels.png");
+            Run("convert -size 6x4 xc:red -define png:exclude-chunks=all PNG24:" + Quoted(png));
+            const Bytes pixels = Read(png);
+            const std::string icc = SmallProfile();
+            // A version 5 header: PNG compression (5), an embedded profile ("MBED") after the pixels.
+            TBytesBuilder bmp;
+            bmp.Text("BM").U32(Cardinal(14 + 124 + pixels.size() + icc.size())).U32(0).U32(14 + 124);
+            bmp.U32(124).U32(6).U32(4).U16(1).U16(0).U32(5).U32(Cardinal(pixels.size())).U32(2835).U32(2835);
+            bmp.U32(0).U32(0).Zeros(16).U32(0x4D424544).Zeros(48).U32(4);
+            bmp.U32(Cardinal(124 + pixels.size())).U32(Cardinal(icc.size())).U32(0);
+            bmp.Raw(pixels).Text(icc);
+            Write(file, AsText(bmp.B));
         } else if (c.Name == "long-xmp.png") {
             const std::string png = Path("plain-for-xmp.png");
             Run("convert -size 6x4 xc:red -define png:exclude-chunks=all PNG24:" + Quoted(png));
