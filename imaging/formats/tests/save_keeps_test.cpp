@@ -465,6 +465,7 @@ TEST_F(SaveKeeps, EverythingASaveOverTheFileLosesIsNamedFirst) {
         {"grey-alpha.tga", ioTGA, {}, {"transparency"}},
         {"attribute-bit.tga", ioTGA, {}, {"transparency"}},
         {"alpha.pcx", ioPCX, {}, {"transparency"}, corpus + "pcx/four_planes_with_alpha.pcx"},
+        {"clear.pcx", ioPCX, {"convert " + clear + "PCX:"}, {"transparency"}},
         // Kinds the program reads and does not write: a save over the file is refused.
         {"entries.ico", ioICO, {"convert " + icons + "ICO:"}, {"more pictures", "transparency"}},
         // A large entry held as a PNG file, beside a small one.
