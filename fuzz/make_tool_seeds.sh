@@ -571,3 +571,21 @@ PYTHON
 seed save_keeps keep_further.jpg
 seed save_keeps keep_exif_text.png
 seed save_keeps keep_grey_alpha.tga
+eval im "$clear" PCX:keep_clear.pcx && seed save_keeps keep_clear.pcx
+# Where no tool writes the form: an icon of two entries held as PNG files, a bitmap whose pixels
+# are a PNG file with its colour profile in its header, 16-bit Targa pixels with an attribute bit.
+python3 - <<'PYTHON'
+import struct
+png, icc = open("plain.png", "rb").read(), open("small.icc", "rb").read()
+entry = lambda at: struct.pack("<BBBBHHII", 8, 6, 0, 0, 1, 32, len(png), at)
+open("keep_png_entries.ico", "wb").write(struct.pack("<HHH", 0, 1, 2) + entry(38) + entry(38 + len(png)) + png + png)
+v5 = struct.pack("<IiiHHIIiiII16sI48sIIII", 124, 8, 6, 1, 0, 5, len(png), 2835, 2835, 0, 0, bytes(16), 0x4D424544,
+                 bytes(48), 4, 124 + len(png), len(icc), 0)
+open("keep_png_pixels.bmp", "wb").write(b"BM" + struct.pack("<III", 14 + 124 + len(png) + len(icc), 0, 14 + 124) +
+                                        v5 + png + icc)
+pixels = b"".join(struct.pack("<H", 0x7C00 | i | (0x8000 if i % 8 < 4 else 0)) for i in range(48))
+open("keep_attribute_bit.tga", "wb").write(struct.pack("<BBB5sHHHHBB", 0, 0, 2, bytes(5), 0, 0, 8, 6, 16, 0x21) + pixels)
+PYTHON
+seed save_keeps keep_png_entries.ico
+seed save_keeps keep_png_pixels.bmp
+seed save_keeps keep_attribute_bit.tga
