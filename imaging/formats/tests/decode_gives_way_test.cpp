@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
@@ -17,6 +18,7 @@
 #include "imaging/formats/format_registry.h"
 #include "imaging/formats/imago_io.h"
 #include "imaging/formats/tests/gif_test_support.h"
+#include "imaging/formats/tests/png_test_support.h"
 #include "imaging/tests/image_fixture.h"
 
 namespace {
@@ -46,10 +48,18 @@ constexpr int kReportsAfterAbort = 16;
 struct TVariant {
     const char* Name;
     std::function<void(TIOParamsVals&)> Set;
+    // Changes the file written, where the writer does not write the phase (may be empty).
+    std::function<void(std::vector<Byte>&)> Alter = {};
 };
 
+// A PNG file with a chunk of 3 MB no reader knows after its header, which readers pass whole.
+void PutLargeChunk(std::vector<Byte>& File) {
+    const std::vector<Byte> chunk = MakeChunk("prVt", std::vector<Byte>(size_t(3) << 20, 0x5A));
+    File.insert(File.begin() + 33, chunk.begin(), chunk.end());
+}
+
 // The variants each built-in raster format is written in: every phase a reader has (scans,
-// passes, strips, compressions, run-length data) is taken by one of them. A format the registry
+// passes, large chunks, strips, compressions, run-length data) is taken by one of them. A format the registry
 // gains gets its variants here; one without any fails the test.
 std::vector<TVariant> VariantsOf(Integer Code) {
     switch (Code) {
@@ -58,7 +68,8 @@ std::vector<TVariant> VariantsOf(Integer Code) {
                     {"progressive", [](TIOParamsVals& p) { p.JPEGQuality = 95, p.JPEGProgressive = true; }}};
         case ioPNG:
             return {{"plain", [](TIOParamsVals& p) { p.PNGInterlaced = false; }},
-                    {"interlaced", [](TIOParamsVals& p) { p.PNGInterlaced = true; }}};
+                    {"interlaced", [](TIOParamsVals& p) { p.PNGInterlaced = true; }},
+                    {"with a large chunk", [](TIOParamsVals& p) { p.PNGInterlaced = false; }, PutLargeChunk}};
         case ioTIFF:
             return {{"uncompressed", [](TIOParamsVals& p) { p.TIFFCompression = ioTIFF_UNCOMPRESSED; }},
                     {"LZW", [](TIOParamsVals& p) { p.TIFFCompression = ioTIFF_LZW; }},
@@ -115,6 +126,13 @@ TEST(DecodeGivesWay, EveryReaderStopsSoonAfterTheStopIsAsked) {
             writer->SaveToStreamOfType(&file, format->FileType);
             const bool written = !writer->GetAborting();
             writer->Free();
+            if (variant.Alter) {
+                std::vector<Byte> bytes(size_t(file.GetSize()));
+                std::memcpy(bytes.data(), file.GetMemory(), bytes.size());
+                variant.Alter(bytes);
+                file.SetSize(0);
+                file.WriteBuffer(bytes.data(), Int64(bytes.size()));
+            }
             if (!written || file.GetSize() <= 4 * kBytesAfterStop) {
                 ADD_FAILURE() << "not written, or too small to show a reader that does not stop: " << file.GetSize();
                 continue;
