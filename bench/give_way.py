@@ -32,11 +32,10 @@ import sys
 import threading
 import time
 
-from Xlib import X, XK, display
-from Xlib.ext import xtest
+from Xlib import display
 
-from real_window import (Load, geeqie_env, geeqie_quit, grab, main_window, maximise, ours_env, paced, run,
-                         window_manager)
+from real_window import (Keys, Load, geeqie_env, geeqie_quit, grab, main_window, maximise, ours_env, paced, run,
+                         stop_ours, window_manager, windows_of)
 
 RIGHT_BOUND_MS = 100.0
 RIGHT_LOADED_BOUND_MS = 300.0
@@ -59,20 +58,15 @@ class Titles:
         self.stop = False
         self.d = display.Display()
         self.root = self.d.screen().root
-        self.clients = self.d.intern_atom("_NET_CLIENT_LIST")
-        self.wm_pid = self.d.intern_atom("_NET_WM_PID")
         self.net_name = self.d.intern_atom("_NET_WM_NAME")
         self.window = None
         self.thread = threading.Thread(target=self.read, daemon=True)
         self.thread.start()
 
     def find(self):
-        listed = self.root.get_full_property(self.clients, X.AnyPropertyType)
-        for wid in (listed.value if listed else []):
+        for w in windows_of(self.d, self.pid):
             try:
-                w = self.d.create_resource_object("window", wid)
-                owner = w.get_full_property(self.wm_pid, X.AnyPropertyType)
-                if owner and owner.value[0] == self.pid and w.get_geometry().width >= 600:
+                if w.get_geometry().width >= 600:
                     return w
             except Exception:
                 continue
@@ -113,27 +107,6 @@ class Titles:
         self.stop = True
         self.thread.join()
         self.d.close()
-
-
-class Keys:
-    def __init__(self):
-        self.d = display.Display()
-
-    def press(self, name):
-        code = self.d.keysym_to_keycode(XK.string_to_keysym(name))
-        xtest.fake_input(self.d, X.KeyPress, code)
-        xtest.fake_input(self.d, X.KeyRelease, code)
-        self.d.sync()
-        return time.monotonic()
-
-
-def stop_ours(program):
-    program.terminate()
-    try:
-        program.wait(timeout=20)
-    except subprocess.TimeoutExpired:
-        program.kill()
-        program.wait()
 
 
 def names(name):
