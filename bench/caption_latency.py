@@ -32,11 +32,10 @@ import threading
 import time
 
 import numpy
-from Xlib import X, XK, display
-from Xlib.ext import xtest
+from Xlib import display
 
-from real_window import (Load, geeqie_env, geeqie_quit, geeqie_window, grab, main_window, maximise, memory_mib,
-                         ours_env, paced, run, window_manager)
+from real_window import (Keys, Load, geeqie_env, geeqie_quit, geeqie_window, grab, main_window, maximise,
+                         memory_mib, ours_env, paced, run, window_manager)
 
 TITLE_BOUND_MS = 50.0
 VIEWER_BOUND_MS = 100.0
@@ -140,18 +139,6 @@ class Screen:
         self.stop = True
         self.thread.join()
         self.d.close()
-
-
-class Keys:
-    def __init__(self):
-        self.d = display.Display()
-
-    def press(self, name):
-        code = self.d.keysym_to_keycode(XK.string_to_keysym(name))
-        xtest.fake_input(self.d, X.KeyPress, code)
-        xtest.fake_input(self.d, X.KeyRelease, code)
-        self.d.sync()
-        return time.monotonic()
 
 
 def percentile(values, p):

@@ -1,8 +1,9 @@
 """What the benchmarks that drive the real program on a virtual screen share (bench/caption_latency.py,
-bench/cold_pass.py): running a tool for its output, a private home for each program, the program's
-settings store and Geeqie's settings, a window manager and a maximised window, finding the main
-window once it shows a photograph, giving its thumbnail grid the keys, a process's memory,
-watching the screen at a steady pace, and the load beside."""
+bench/cold_pass.py, bench/start_picture.py, bench/give_way.py): running a tool for its output, a
+private home for each program, the program's settings store and Geeqie's settings, a window manager
+and a maximised window, finding the main window once it shows a photograph or a process's windows,
+giving its thumbnail grid the keys, typing keys, ending our program, a process's memory, watching
+the screen at a steady pace, and the load beside."""
 
 import glob
 import os
@@ -208,3 +209,49 @@ class Load:
         """The line that says the load average at the start and now, and the load beside."""
         return "load average at the start %.2f, at the end %.2f%s" % (
             self.at_start, os.getloadavg()[0], ", with stress-ng --cpu %s beside" % self.cpus if self.process else "")
+
+
+def windows_of(d, pid):
+    """The windows the window manager lists (read through the display d) that the process pid owns."""
+    from Xlib import X
+    root = d.screen().root
+    listed = root.get_full_property(d.intern_atom("_NET_CLIENT_LIST"), X.AnyPropertyType)
+    wm_pid = d.intern_atom("_NET_WM_PID")
+    found = []
+    for wid in (listed.value if listed else []):
+        try:
+            w = d.create_resource_object("window", wid)
+            owner = w.get_full_property(wm_pid, X.AnyPropertyType)
+            if owner and owner.value[0] == pid:
+                found.append(w)
+        except Exception:
+            continue
+    return found
+
+
+class Keys:
+    """Keys typed through the X server's test extension."""
+
+    def __init__(self):
+        from Xlib import display
+        self.d = display.Display()
+
+    def press(self, name):
+        """Presses and releases the key; answers the time it was sent."""
+        from Xlib import X, XK
+        from Xlib.ext import xtest
+        code = self.d.keysym_to_keycode(XK.string_to_keysym(name))
+        xtest.fake_input(self.d, X.KeyPress, code)
+        xtest.fake_input(self.d, X.KeyRelease, code)
+        self.d.sync()
+        return time.monotonic()
+
+
+def stop_ours(program):
+    """Ends our program (a process), as the system asks it to at logout, killing it after 20 s."""
+    program.terminate()
+    try:
+        program.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        program.kill()
+        program.wait()

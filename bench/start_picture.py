@@ -33,7 +33,7 @@ import time
 import numpy
 from Xlib import X, display
 
-from real_window import Load, geeqie_env, geeqie_quit, grab, ours_env, paced, window_manager
+from real_window import Load, geeqie_env, geeqie_quit, grab, ours_env, paced, stop_ours, window_manager, windows_of
 
 MAPPED_BOUND_MS = 500.0
 DJPEG_FACTOR = 1.25
@@ -58,20 +58,13 @@ class Watch:
         self.root = self.d.screen().root
         self.width = self.d.screen().width_in_pixels
         self.height = self.d.screen().height_in_pixels
-        self.clients = self.d.intern_atom("_NET_CLIENT_LIST")
-        self.wm_pid = self.d.intern_atom("_NET_WM_PID")
         self.thread = threading.Thread(target=self.read, daemon=True)
         self.thread.start()
 
     def window_shown(self):
         """Whether a window of the program is viewable and at least 600 pixels wide."""
-        listed = self.root.get_full_property(self.clients, X.AnyPropertyType)
-        for wid in (listed.value if listed else []):
+        for w in windows_of(self.d, self.pid):
             try:
-                w = self.d.create_resource_object("window", wid)
-                owner = w.get_full_property(self.wm_pid, X.AnyPropertyType)
-                if not owner or owner.value[0] != self.pid:
-                    continue
                 if w.get_attributes().map_state == X.IsViewable and w.get_geometry().width >= 600:
                     return True
             except Exception:
@@ -145,15 +138,6 @@ def picture_ms(samples, start, columns):
             break
         shown = t
     return (shown - start) * 1000
-
-
-def stop_ours(program):
-    program.terminate()
-    try:
-        program.wait(timeout=20)
-    except subprocess.TimeoutExpired:
-        program.kill()
-        program.wait()
 
 
 class Ours:

@@ -9,6 +9,7 @@
 #include "framework/atomic_file.h"
 #include "imaging/bitmap_routines.h"
 #include "imaging/formats/codec_support.h"
+#include "imaging/formats/give_way_stream.h"
 #include "imaging/formats/lzw_coders.h"
 #include "imaging/formats/lzw_hooks.h"
 #include "imaging/formats/stream_reader.h"
@@ -420,6 +421,10 @@ void DecodeGIF(TStream* Stream, TBitmap* Bitmap, TGIFFrameIndexes* Indexes, Inte
     FrameCount = 0;
     ReportPercent(Progress, 0);
     if (Progress.IsAborting()) return;
+    // A frame's data is read whole twice (to find its end, then by the decoder) without a row
+    // reported: the stream itself gives way to a stop.
+    TGiveWayStream givingWay(Stream, Progress);
+    Stream = &givingWay;
     TImgStreamReader in(Stream);
     Byte head[kHeaderSize];
     const Int64 headBytes = in.Read(head, kHeaderSize);
@@ -542,6 +547,7 @@ void DecodeGIF(TStream* Stream, TBitmap* Bitmap, TGIFFrameIndexes* Indexes, Inte
                 decode(Stream, height, width, interlaced, indexes.data());
                 decoded = Stream->GetPosition() != before;
             }
+            if (Progress.IsAborting()) return false;
             // Codes no coder writes, or that end before the frame does inside data the file
             // holds whole, are damage; data the file's end cuts short is an early end.
             if (!decoded || reached < pixels || !whole) partial = decoded && !whole ? ImgCutShortText : ImgDamagedText;

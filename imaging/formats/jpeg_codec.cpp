@@ -118,11 +118,37 @@ struct TJpegSource {
 
 TJpegSource* SourceOf(j_decompress_ptr Info) { return reinterpret_cast<TJpegSource*>(Info->src); }
 
+// The reader's progress monitor: the library calls it for every row of coefficients it takes in
+// (every scan of a progressive file while jpeg_start_decompress reads them all) and every batch of
+// rows it hands out, and the source calls it before each block it reads after the first. Until
+// the rows, which report themselves, it reports, so a caller that stops the read from its progress
+// event is heard; it leaves the library call by the long jump once the aborting flag is set: no
+// phase of a decode runs on unheard.
+struct TJpegMonitor {
+    jpeg_progress_mgr Mgr{};
+    TProgressRec* Progress = nullptr;
+    bool Reports = true;
+    std::exception_ptr* Thrown = nullptr;
+};
+
+void JpegGiveWay(j_common_ptr Info) {
+    TJpegMonitor* monitor = reinterpret_cast<TJpegMonitor*>(Info->progress);
+    if (!monitor || !monitor->Progress) return;
+    try {
+        if (monitor->Reports) monitor->Progress->Report();
+    } catch (...) {
+        *monitor->Thrown = std::current_exception();
+        monitor->Progress->Abort();
+    }
+    if (monitor->Progress->IsAborting()) std::longjmp(ErrorOf(Info)->Jump, 1);
+}
+
 void SourceInit(j_decompress_ptr Info) { SourceOf(Info)->StartOfFile = true; }
 
 boolean SourceFill(j_decompress_ptr Info) {
     TJpegSource* src = SourceOf(Info);
     if (src->Handed >= src->Held) {
+        if (!src->StartOfFile) JpegGiveWay(reinterpret_cast<j_common_ptr>(Info));
         Int64 got = 0;
         bool thrown = false;
         try {
@@ -323,12 +349,16 @@ struct TJpegReader {
     jpeg_decompress_struct Info{};
     TJpegError Err;
     TJpegSource Source;
+    TJpegMonitor Monitor;
     std::unique_ptr<JOCTET[]> Buffer{new JOCTET[kStreamBufferSize]};
     std::exception_ptr Thrown;
 
-    TJpegReader(TStream* Stream, bool* Aborting) {
-        InstallErrorManager(Err, Aborting);
+    TJpegReader(TStream* Stream, TProgressRec& Progress) {
+        InstallErrorManager(Err, Progress.Aborting);
         Info.err = &Err.Mgr;
+        Monitor.Mgr.progress_monitor = JpegGiveWay;
+        Monitor.Progress = &Progress;
+        Monitor.Thrown = &Thrown;
         Source.Stream = Stream;
         Source.Buffer = Buffer.get();
         Source.Thrown = &Thrown;
@@ -560,6 +590,7 @@ bool ReadRows(TJpegReader& R, TBitmap* Bitmap, TProgressRec& Progress) {
     std::vector<JSAMPLE> cmykRows(cmyk ? size_t(width) * 4 * kRowBatch : 0);
     JSAMPROW rows[kRowBatch];
     bool stalled = false;
+    R.Monitor.Reports = false;
     const bool ok = JpegGuard(R.Err, [&] {
         while (info.output_scanline < height && !Progress.IsAborting()) {
             const JDIMENSION first = info.output_scanline;
@@ -618,11 +649,12 @@ void JPEGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
         return;
     }
     const Int64 bytes = ImgBytesLeft(Stream);
-    TJpegReader r(Stream, Progress.Aborting);
+    TJpegReader r(Stream, Progress);
     jpeg_decompress_struct& info = r.Info;
     bool ok = JpegGuard(r.Err, [&] {
         jpeg_create_decompress(&info);
         info.src = &r.Source.Mgr;
+        info.progress = &r.Monitor.Mgr;
         for (int app = 0; app < 16; ++app)
             jpeg_save_markers(&info, JPEG_APP0 + app, app == 1 || app == 2 ? 0xFFFF : kKindBytes);
         // Only that there are comments.

@@ -27,6 +27,7 @@
 #include "framework/exceptions.h"
 #include "imaging/bitmap_routines.h"
 #include "imaging/formats/codec_support.h"
+#include "imaging/formats/give_way_stream.h"
 #include "imaging/quantizer.h"
 #include "imaging/resample.h"
 
@@ -90,6 +91,8 @@ void PngRead(png_structp Png, png_bytep Data, size_t Length) {
         ctx->Thrown = std::current_exception();
         thrown = true;
     }
+    // A read the stop cut short leaves without a failure of its own.
+    if (!thrown && got != Int64(Length) && ctx->Aborting && *ctx->Aborting) png_longjmp(Png, 1);
     if (thrown || got != Int64(Length)) png_error(Png, "Read error");
 }
 
@@ -366,8 +369,11 @@ bool IsPNGStream(TStream* Stream) {
 void PNGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
                      TProgressRec& Progress, bool ParamsOnly) {
     const Int64 start = Stream->GetPosition();
+    // The chunks before the image data (a large profile, text or unknown chunk) are read whole
+    // without a row reported: the stream itself gives way to a stop.
+    TGiveWayStream givingWay(Stream, Progress);
     TPngContext ctx;
-    ctx.Stream = Stream;
+    ctx.Stream = &givingWay;
     ctx.Aborting = Progress.Aborting;
     TPngReadState s;
     s.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &ctx, PngError, PngWarning);
@@ -388,6 +394,8 @@ void PNGDecodeStream(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params,
         ctx.PastImageStart = true;
         png_get_IHDR(png, info, &width, &height, &depth, &colorType, &interlace, nullptr, nullptr);
     });
+    // (Stopped: nothing more to say.)
+    if (!ok && !ctx.Failed) return;
     if (!ok) {
         const bool ended = ImgBytesLeft(Stream) == 0;
         Stream->SetPosition(start);

@@ -264,7 +264,8 @@ void DecodeTGA(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bool Par
 
     Progress.Done = 0;
     Progress.Factor = 100.0 / ht;
-    for (Integer k = 0; k < ht; ++k) {
+    // A stop asked for from the progress event ends the read after the row reported.
+    for (Integer k = 0; k < ht && !Progress.IsAborting(); ++k) {
         if (!encoded) {
             in.ReadBytes(raw.data(), units * unitBytes);
         } else {

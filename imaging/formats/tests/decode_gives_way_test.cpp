@@ -1,0 +1,169 @@
+// Every reader gives way to a stop within a bounded amount of work, in every phase of its decode.
+// A viewer decodes on a thread of its own and stops it from the progress event: whatever the
+// reader is doing (a header, the scans of a progressive JPEG, the passes of an interlaced PNG, a
+// TIFF's strips, a GIF's frame), the event must come again, and the reader must then end, before
+// much more of the file is read or many more rows are made. The test walks the format registry,
+// writes a large file of each kind and variant with the project's writers, asks for the stop once a
+// quarter of the file has been read, and counts what the reader does after it.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "framework/stream.h"
+#include "imaging/formats/format_registry.h"
+#include "imaging/formats/imago_io.h"
+#include "imaging/formats/tests/gif_test_support.h"
+#include "imaging/formats/tests/png_test_support.h"
+#include "imaging/tests/image_fixture.h"
+
+namespace {
+
+// A stream that asks for the stop (as the viewer's key does, from another thread) once StopAt
+// bytes are read, and counts what is read after.
+class TStoppingStream : public TMemoryStream {
+    LUMORA_CLASS(TStoppingStream, TMemoryStream)
+public:
+    Int64 StopAt = 0;
+    Int64 Total = 0;
+    Int64 AtStop = -1;
+    bool StopAsked() const { return AtStop >= 0; }
+    Int64 Read(void* Buffer, Int64 Count) override {
+        const Int64 got = TMemoryStream::Read(Buffer, Count);
+        Total += got;
+        if (!StopAsked() && Total >= StopAt) AtStop = Total;
+        return got;
+    }
+};
+
+// At most this many bytes are read after the stop is asked for (a reader's buffers), and at most
+// this many progress reports (rows) come after the reader has been told to stop.
+constexpr Int64 kBytesAfterStop = 256 * 1024;
+constexpr int kReportsAfterAbort = 16;
+
+struct TVariant {
+    const char* Name;
+    std::function<void(TIOParamsVals&)> Set;
+    // Changes the file written, where the writer does not write the phase (may be empty).
+    std::function<void(std::vector<Byte>&)> Alter = {};
+};
+
+// A PNG file with a chunk of 3 MB no reader knows after its header, which readers pass whole.
+void PutLargeChunk(std::vector<Byte>& File) {
+    const std::vector<Byte> chunk = MakeChunk("prVt", std::vector<Byte>(size_t(3) << 20, 0x5A));
+    File.insert(File.begin() + 33, chunk.begin(), chunk.end());
+}
+
+// The variants each built-in raster format is written in: every phase a reader has (scans,
+// passes, large chunks, strips, compressions, run-length data) is taken by one of them. A format the registry
+// gains gets its variants here; one without any fails the test.
+std::vector<TVariant> VariantsOf(Integer Code) {
+    switch (Code) {
+        case ioJPEG:
+            return {{"baseline", [](TIOParamsVals& p) { p.JPEGQuality = 95, p.JPEGProgressive = false; }},
+                    {"progressive", [](TIOParamsVals& p) { p.JPEGQuality = 95, p.JPEGProgressive = true; }}};
+        case ioPNG:
+            return {{"plain", [](TIOParamsVals& p) { p.PNGInterlaced = false; }},
+                    {"interlaced", [](TIOParamsVals& p) { p.PNGInterlaced = true; }},
+                    {"with a large chunk", [](TIOParamsVals& p) { p.PNGInterlaced = false; }, PutLargeChunk}};
+        case ioTIFF:
+            return {{"uncompressed", [](TIOParamsVals& p) { p.TIFFCompression = ioTIFF_UNCOMPRESSED; }},
+                    {"LZW", [](TIOParamsVals& p) { p.TIFFCompression = ioTIFF_LZW; }},
+                    {"PackBits", [](TIOParamsVals& p) { p.TIFFCompression = ioTIFF_PACKBITS; }},
+                    {"JPEG", [](TIOParamsVals& p) { p.TIFFCompression = ioTIFF_JPEG; }}};
+        case ioGIF:
+            return {{"plain", [](TIOParamsVals& p) { p.BitsPerSample = 8, p.SamplesPerPixel = 1; }},
+                    {"interlaced",
+                     [](TIOParamsVals& p) { p.BitsPerSample = 8, p.SamplesPerPixel = 1, p.GIFInterlaced = true; }}};
+        case ioBMP:
+            return {{"24-bit", [](TIOParamsVals& p) { p.BitsPerSample = 8, p.SamplesPerPixel = 3; }},
+                    {"run-length",
+                     [](TIOParamsVals& p) { p.BitsPerSample = 8, p.SamplesPerPixel = 1, p.BMPCompression = 1; }}};
+        case ioPCX: return {{"run-length", [](TIOParamsVals& p) { p.PCXCompression = 1; }}};
+        case ioTGA:
+            return {{"run-length", [](TIOParamsVals& p) { p.TGACompressed = true; }},
+                    {"raw", [](TIOParamsVals& p) { p.TGACompressed = false; }}};
+        default: return {};
+    }
+}
+
+// Formats with no long decode to stop: an icon's or cursor's entry is at most 256 by 256 pixels,
+// and metafiles are drawn, not decoded.
+const std::set<Integer> kShortReads = {ioICO, ioCUR, ioWMF, ioEMF};
+
+// A picture whose files are large in every format (a few megabytes): noise.
+Bmp LargePicture() {
+    unsigned state = 12345;
+    return Make24(1200, 900, [&state](Integer, Integer) {
+        state = state * 1664525u + 1013904223u;
+        return ImgRGB(Byte(state >> 24), Byte(state >> 16), Byte(state >> 8));
+    });
+}
+
+TEST(DecodeGivesWay, EveryReaderStopsSoonAfterTheStopIsAsked) {
+    ASSERT_FALSE(ImgFileFormats().empty());
+    const giftest::TInstalledCoders coders;
+    const Bmp picture = LargePicture();
+    for (const auto& format : ImgFileFormats()) {
+        if (kShortReads.count(format->FileType)) continue;
+        const std::vector<TVariant> variants = VariantsOf(format->FileType);
+        if (variants.empty()) {
+            ADD_FAILURE() << format->Name << " has no large file to stop the reading of";
+            continue;
+        }
+        for (const TVariant& variant : variants) {
+            SCOPED_TRACE(format->Name + " " + variant.Name);
+            TImagoIO* writer = new TImagoIO(nullptr);
+            TBitmap source;
+            source.Assign(picture.get());
+            writer->SetAttachedBitmap(&source);
+            variant.Set(*writer->GetParams());
+            TStoppingStream file;
+            writer->SaveToStreamOfType(&file, format->FileType);
+            const bool written = !writer->GetAborting();
+            writer->Free();
+            if (variant.Alter) {
+                std::vector<Byte> bytes(size_t(file.GetSize()));
+                std::memcpy(bytes.data(), file.GetMemory(), bytes.size());
+                variant.Alter(bytes);
+                file.SetSize(0);
+                file.WriteBuffer(bytes.data(), Int64(bytes.size()));
+            }
+            if (!written || file.GetSize() <= 4 * kBytesAfterStop) {
+                ADD_FAILURE() << "not written, or too small to show a reader that does not stop: " << file.GetSize();
+                continue;
+            }
+
+            TImagoIO* reader = new TImagoIO(nullptr);
+            TBitmap target;
+            reader->SetAttachedBitmap(&target);
+            file.SetPosition(0);
+            file.StopAt = file.GetSize() / 4;
+            int reportsAfterAbort = 0;
+            Int64 readAtAbort = -1;
+            reader->OnProgress = [&](TObject*, Integer) {
+                if (reader->GetAborting()) {
+                    ++reportsAfterAbort;
+                } else if (file.StopAsked()) {
+                    readAtAbort = file.Total;
+                    reader->SetAborting(true);
+                }
+            };
+            reader->LoadFromStream(&file);
+            const bool aborted = reader->GetAborting();
+            reader->Free();
+            EXPECT_TRUE(file.StopAsked());
+            EXPECT_TRUE(aborted);
+            EXPECT_GE(readAtAbort, 0) << "no progress report came after the stop was asked for";
+            EXPECT_LE(file.Total - file.AtStop, kBytesAfterStop)
+                << "read on after the stop: " << file.Total - file.AtStop << " of " << file.GetSize() << " bytes";
+            EXPECT_LE(reportsAfterAbort, kReportsAfterAbort);
+        }
+    }
+}
+
+}  // namespace
