@@ -1,7 +1,9 @@
 // What the user did outlasts a kill -9. On a virtual display under openbox the program (the test
 // program run again, on this test's folders and settings store) takes a change the way a user
-// makes it: a bookmark added with B in the file list, a favourite folder added with "Add Dir", an
-// unticked "Always remind me about this" on a warning, and a Quick Move of 40 photos (some
+// makes it: a bookmark added with B in the file list, a favourite folder added with "Add Dir", a
+// description typed in the Description window followed by a click on the picture or on the
+// toolbar's Next (the save timer off: leaving the box or the file stores it), an unticked "Always
+// remind me about this" on a warning, and a Quick Move of 40 photos (some
 // described, some bookmarked, some with a permanent thumbnail) by a double click on a favourite
 // folder in the Quick Move window. The run stops itself at a chosen moment (the save timer's turn
 // after a change, driven by the run itself; a moment of the move: a file moved but not yet
@@ -26,19 +28,23 @@
 
 #include "app/tests/program_x11.h"
 #include "catalogue/descriptions.h"
+#include "catalogue/file_list.h"
 #include "catalogue/list_files.h"
 #include "catalogue/move_journal.h"
 #include "catalogue/temp_db.h"
 #include "catalogue/thumb_grid.h"
 #include "components/toolbar.h"
+#include "components/toolbar_button.h"
 #include "dialogs/file_ops_window.h"
 #include "dialogs/warning.h"
 #include "framework/atomic_file.h"
+#include "framework/edit_controls.h"
 #include "framework/registry.h"
 #include "framework/std_controls.h"
 #include "framework/testing/skips.h"
 #include "framework/tree_view.h"
 #include "framework/window_backend.h"
+#include "imaging/img_view.h"
 
 extern char** environ;
 
@@ -184,6 +190,9 @@ protected:
         EXPECT_TRUE(EndedRunsMoveJournals(data_).empty());
     }
 
+    // What the run of a description types (no blank: the file holds it as it stands).
+    static std::string TypedDescription(const std::string& Then) { return "typed-before-" + Then; }
+
     // The save timer's turn, which the run drives: the change armed it.
     static void SaveTimerFires() {
         ASSERT_TRUE(frmMain->KeptListTimer->GetEnabled()) << "the change armed no save";
@@ -237,6 +246,30 @@ TEST_F(CrashListsX11, ChildOnTheDisplay) {
     EXPECT_TRUE(found) << "the favourite added before the kill is gone";
     FreeProgramForms();
 
+    // A description typed in the Description window, then a click on the picture or on the
+    // toolbar's Next: it is on the disk before the kill.
+    for (const std::string then : {"picture", "next"}) {
+        SCOPED_TRACE(then);
+        ASSERT_TRUE(RunAndKill("description " + then));
+        StartListing(Photos());
+        std::string kept;
+        for (int i = 0; i < kPhotos; ++i)
+            if (ReadStoredDescription(Photos() + PhotoName(i)) == ">" + TypedDescription(then) + "<")
+                kept = Photos() + PhotoName(i);
+        EXPECT_FALSE(kept.empty()) << "the description typed before the kill is gone:\n"
+                                   << ReadFile(data_ + "descrip.dat");
+        if (kept.empty()) {
+            FreeProgramForms();
+            continue;
+        }
+        // The next start shows it with its file.
+        frmMain->SetToolbarVisibility(frmMain->tbrDescription, true);
+        ASSERT_TRUE(frmMain->LoadFile(kept, lhDirect));
+        Settle();
+        EXPECT_EQ(frmMain->memDescription->GetText(), TypedDescription(then));
+        FreeProgramForms();
+    }
+
     // "Always remind me about this" unticked on a warning (the warnings file beside the program
     // only for this run).
     Store(WarningSettingsKey, {{"Warning_3_Visible", "True"}});
@@ -274,14 +307,17 @@ TEST_F(CrashListsX11, RunStoppedAtItsMoment) {
     Adopt();
     StartListing(Photos());
     x11check::ServerRect(frmMain);
-    // A click on the topmost photo without a bookmark that the file list shows gives the list the
-    // keyboard and makes the photo the current file.
+    // A click on the topmost photo without a bookmark (and, for a description typed, without a
+    // description) that the file list shows gives the list the keyboard and makes the photo the current file.
+    const bool describing = change.rfind("description ", 0) == 0;
     programx11::TSpot shown;
     std::string current;
     ASSERT_TRUE(RunUntil([&] {
         for (int i = 0; i < kPhotos; ++i) {
             const programx11::TSpot spot = SpotOf(Photos() + PhotoName(i));
-            if (Bookmarked(i) || !spot || (shown && shown.At.Y <= spot.At.Y)) continue;
+            if (Bookmarked(i) || (describing && !ReadStoredDescription(Photos() + PhotoName(i)).empty()) || !spot ||
+                (shown && shown.At.Y <= spot.At.Y))
+                continue;
             shown = spot;
             current = Photos() + PhotoName(i);
         }
@@ -299,6 +335,42 @@ TEST_F(CrashListsX11, RunStoppedAtItsMoment) {
         x11check::Click(frmMain->btnAddFavDir);
         ASSERT_TRUE(RunUntil([&] { return frmMain->QuickMoveRoot("Favourite Directories")->GetCount() == 2; }));
         SaveTimerFires();
+    } else if (describing) {
+        // Typed into the box of the Description window, then the picture or Next clicked; the
+        // run waits until the file of descriptions holds it. The save timer never comes (a turn
+        // an hour away): what stores it is leaving the box or the file.
+        const std::string then = change.substr(12);
+        const std::string typed = TypedDescription(then);
+        frmMain->KeptListTimer->SetInterval(3600 * 1000);
+        frmMain->SetToolbarVisibility(frmMain->tbrDescription, true);
+        ASSERT_TRUE(RunUntil([&] { return programx11::Viewable(frmMain->memDescription); }))
+            << "the Description window does not show";
+        ClickTaken(frmMain->memDescription);
+        ASSERT_TRUE(RunUntil([&] { return GetFocus() == frmMain->memDescription; }));
+        x11check::XDoTool("type --delay 40 '" + typed + "'");
+        ASSERT_TRUE(RunUntil([&] { return frmMain->memDescription->GetText() == typed; }))
+            << "the box holds " << frmMain->memDescription->GetText();
+        std::string next;
+        if (then == "picture") {
+            ClickTaken(frmMain->imgimage);
+        } else {
+            frmMain->GridControl->GotoNext();
+            TFileRecord rec;
+            frmMain->GridControl->NodeToFileRecord(frmMain->GridControl->GetFocusedNode(), rec);
+            next = rec.FullName;
+            frmMain->GridControl->GotoPrevious();
+            ClickTaken(frmMain->btnNextFile);
+            // The next file shows, with its own description.
+            EXPECT_TRUE(RunUntil([&] { return frmMain->CurrentFile.FullName == next; }))
+                << "the current file stayed " << frmMain->CurrentFile.FullName;
+            EXPECT_EQ(frmMain->lblfile->GetCaption().rfind("  " + next + "  ", 0), 0u)
+                << frmMain->lblfile->GetCaption();
+            EXPECT_EQ(frmMain->memDescription->GetText(), TrimRight(dmTempDB->GetDescriptionText(next)));
+        }
+        const std::string line = current + "=>" + typed + "<";
+        EXPECT_TRUE(RunUntil([&] { return ReadFile(data_ + "descrip.dat").find(line) != std::string::npos; }))
+            << "not stored:\n"
+            << ReadFile(data_ + "descrip.dat");
     } else if (change == "remind") {
         // The warning on the screen, as the user meets it.
         SetDialogService(nullptr);

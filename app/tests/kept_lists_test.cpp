@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <map>
 
 #include "app/kept_list_rules.h"
@@ -14,13 +17,16 @@
 #include "catalogue/move_journal.h"
 #include "catalogue/temp_db.h"
 #include "catalogue/thumb_grid.h"
+#include "components/toolbar.h"
 #include "dialogs/file_ops_window.h"
 #include "dialogs/warning.h"
 #include "framework/actions.h"
 #include "framework/atomic_file.h"
 #include "framework/edit_controls.h"
 #include "framework/std_controls.h"
+#include "framework/testing/skips.h"
 #include "framework/tree_view.h"
+#include "platform/tests/file_fixture.h"
 
 namespace {
 
@@ -181,6 +187,67 @@ TEST_F(KeptListsTest, AListThatCannotBeWrittenIsToldOnceAndWrittenLater) {
     EXPECT_EQ(ListFile(data_ + "favdir.txt"),
               (std::vector<std::string>{home_ + "Art/", home_ + "Photos/", home_ + "Trips/"}));
     EXPECT_FALSE(frmMain->KeptListTimer->GetEnabled());
+}
+
+// The data folder on a disk with no free block: a favourite folder added with "Add Dir" is told,
+// by its list's name, the file and the cause, on the idle turns after the save timer's turn and
+// before the close, wherever the keyboard is meanwhile (here in the Description window's box,
+// where a user who described the file left it). The test program runs again with a private tmpfs
+// mounted before the toolkit starts, and that child keeps its data folder there.
+constexpr const char* kFullDiskTmpfs = "LUMORA_KEPT_LISTS_FULL_TMPFS";
+
+TEST_F(KeptListsTest, AListThatCannotBeWrittenOnAFullDiskIsToldBeforeTheClose) {
+    const auto ran = RunTestsWithTmpfs(dir_ + "disk/", 64, "KeptListsOnFullDisk.*", 1, kFullDiskTmpfs);
+    if (!ran) GTEST_SKIP() << "the system refuses a private tmpfs";
+    EXPECT_TRUE(*ran);
+}
+
+// The child of the test above; skipped everywhere else.
+class KeptListsOnFullDisk : public KeptListsTest {
+protected:
+    void SetUp() override {
+        if (!std::getenv(kFullDiskTmpfs)) LUMORA_CHILD_CASE_ONLY() << "runs inside KeptListsTest.AListThatCannot...";
+        KeptListsTest::SetUp();
+        disk_ = IncludeTrailingPathDelimiter(std::getenv(kFullDiskTmpfs));
+        env_.emplace_back("XDG_DATA_HOME", ExcludeTrailingPathDelimiter(disk_));
+        data_ = disk_ + "Lumora/";
+    }
+    void TearDown() override {
+        if (std::getenv(kFullDiskTmpfs)) KeptListsTest::TearDown();
+    }
+    std::string disk_;
+};
+
+TEST_F(KeptListsOnFullDisk, AFavouriteAddedIsToldOnTheNextIdleTurns) {
+    RunOnce();
+    Store(WarningSettingsKey, {{"Warning_3_Visible", "False"}});
+    StartInFolder();
+    ASSERT_EQ(frmMain->DataFolder, data_);
+    // Not a free byte left: every page of the disk is the filler's.
+    {
+        const int fd = open((disk_ + "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string block(4096, 'f');
+        while (write(fd, block.data(), block.size()) > 0) {}
+        close(fd);
+    }
+    frmMain->SetToolbarVisibility(frmMain->tbrDescription, true);
+    frmMain->memDescription->SetFocus();
+    Settle();
+    ASSERT_EQ(GetFocus(), frmMain->memDescription);
+    const size_t asked = dialogs_.Requests().size();
+    frmMain->btnAddFavDir->Click();
+    ASSERT_TRUE(Favourite(folder_));
+    dialogs_.Answer(mrOk);
+    SaveTimerFires();
+    Settle();
+    ASSERT_EQ(dialogs_.Requests().size(), asked + 1) << "nothing was said before the close";
+    EXPECT_EQ(dialogs_.Requests().back().Text, "Error encountered saving your Favourite Directory list.  The file, " +
+                                                   data_ + "favdir.txt, could not be saved.  No space left on device.");
+    EXPECT_EQ(dialogs_.Requests().back().DlgType, mtWarning);
+    DeleteFile(disk_ + "filler");
+    Close();
+    ASSERT_TRUE(quit_);
 }
 
 // Another copy of the program writing the same files between two writes of this one keeps what
