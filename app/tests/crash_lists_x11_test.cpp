@@ -45,6 +45,7 @@
 #include "framework/tree_view.h"
 #include "framework/window_backend.h"
 #include "imaging/img_view.h"
+#include "treelist/tree_list.h"
 
 extern char** environ;
 
@@ -98,7 +99,8 @@ protected:
     }
 
     // Runs the test program again as the run of Change on this display, on this test's folders
-    // and store; once it has stopped itself at its moment it is killed with SIGKILL.
+    // and store; once it has stopped itself at its moment it is killed with SIGKILL. A failure
+    // the run met before it stopped is the answer's.
     testing::AssertionResult RunAndKill(const std::string& Change) {
         RegistryFlush();
         const std::string log = dir_ + "run.log";
@@ -126,6 +128,10 @@ protected:
             if (done == pid && WIFSTOPPED(status)) {
                 kill(pid, SIGKILL);
                 waitpid(pid, &status, 0);
+                // What the run found wrong before it stopped.
+                const std::string said = ReadFile(log);
+                if (said.find("Failure\n") != std::string::npos)
+                    return testing::AssertionFailure() << Change << " stopped after a failure:\n" << said;
                 return testing::AssertionSuccess();
             }
             if (done == pid)
@@ -337,8 +343,9 @@ TEST_F(CrashListsX11, RunStoppedAtItsMoment) {
         SaveTimerFires();
     } else if (describing) {
         // Typed into the box of the Description window, then the picture or Next clicked; the
-        // run waits until the file of descriptions holds it. The save timer never comes (a turn
-        // an hour away): what stores it is leaving the box or the file.
+        // file of descriptions holds it within a second (the run is stopped there, and killed).
+        // The save timer never comes (a turn an hour away): what stores it is leaving the box or
+        // the file.
         const std::string then = change.substr(12);
         const std::string typed = TypedDescription(then);
         frmMain->KeptListTimer->SetInterval(3600 * 1000);
@@ -350,27 +357,26 @@ TEST_F(CrashListsX11, RunStoppedAtItsMoment) {
         x11check::XDoTool("type --delay 40 '" + typed + "'");
         ASSERT_TRUE(RunUntil([&] { return frmMain->memDescription->GetText() == typed; }))
             << "the box holds " << frmMain->memDescription->GetText();
+        // The file after the current one in the list (the list's focus stays where it is).
         std::string next;
-        if (then == "picture") {
-            ClickTaken(frmMain->imgimage);
-        } else {
-            frmMain->GridControl->GotoNext();
-            TFileRecord rec;
-            frmMain->GridControl->NodeToFileRecord(frmMain->GridControl->GetFocusedNode(), rec);
-            next = rec.FullName;
-            frmMain->GridControl->GotoPrevious();
-            ClickTaken(frmMain->btnNextFile);
+        TgxTreeListNode* after = frmMain->GridControl->GetFocusedNode()->GetNextVisible();
+        ASSERT_NE(after, nullptr);
+        TFileRecord rec;
+        frmMain->GridControl->NodeToFileRecord(after, rec);
+        next = rec.FullName;
+        ASSERT_NE(next, current);
+        ClickTaken(then == "picture" ? static_cast<TControl*>(frmMain->imgimage) : frmMain->btnNextFile);
+        const std::string line = current + "=>" + typed + "<";
+        EXPECT_TRUE(RunUntil([&] { return ReadFile(data_ + "descrip.dat").find(line) != std::string::npos; }, 1000))
+            << "not stored a second after the click:\n"
+            << ReadFile(data_ + "descrip.dat");
+        if (then == "next") {
             // The next file shows, with its own description.
-            EXPECT_TRUE(RunUntil([&] { return frmMain->CurrentFile.FullName == next; }))
-                << "the current file stayed " << frmMain->CurrentFile.FullName;
+            EXPECT_EQ(frmMain->CurrentFile.FullName, next);
             EXPECT_EQ(frmMain->lblfile->GetCaption().rfind("  " + next + "  ", 0), 0u)
                 << frmMain->lblfile->GetCaption();
             EXPECT_EQ(frmMain->memDescription->GetText(), TrimRight(dmTempDB->GetDescriptionText(next)));
         }
-        const std::string line = current + "=>" + typed + "<";
-        EXPECT_TRUE(RunUntil([&] { return ReadFile(data_ + "descrip.dat").find(line) != std::string::npos; }))
-            << "not stored:\n"
-            << ReadFile(data_ + "descrip.dat");
     } else if (change == "remind") {
         // The warning on the screen, as the user meets it.
         SetDialogService(nullptr);

@@ -8,7 +8,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <functional>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "app/kept_list_rules.h"
 #include "app/tests/program_test.h"
@@ -189,10 +192,10 @@ TEST_F(KeptListsTest, AListThatCannotBeWrittenIsToldOnceAndWrittenLater) {
     EXPECT_FALSE(frmMain->KeptListTimer->GetEnabled());
 }
 
-// The data folder on a disk with no free block: a favourite folder added with "Add Dir" is told,
-// by its list's name, the file and the cause, on the idle turns after the save timer's turn and
-// before the close, wherever the keyboard is meanwhile (here in the Description window's box,
-// where a user who described the file left it). The test program runs again with a private tmpfs
+// The data folder on a disk with no free block: a change of each list kept there (a favourite
+// folder added with "Add Dir" ...) is told, by the list's name, the file and the cause, on the idle
+// turns after the save timer's turn and before the close, wherever the keyboard is meanwhile (here
+// in the Description window's box, where a user who described the file left it). The test program runs again with a private tmpfs
 // mounted before the toolkit starts, and that child keeps its data folder there.
 constexpr const char* kFullDiskTmpfs = "LUMORA_KEPT_LISTS_FULL_TMPFS";
 
@@ -218,11 +221,15 @@ protected:
     std::string disk_;
 };
 
-TEST_F(KeptListsOnFullDisk, AFavouriteAddedIsToldOnTheNextIdleTurns) {
+TEST_F(KeptListsOnFullDisk, EachListThatCannotBeWrittenIsToldByNameOnTheNextIdleTurns) {
+    Make(folder_ + "a.png", "a");
+    const std::string trips = home_ + "Trips.bkmk";
+    ASSERT_TRUE(WriteListFile(trips, {folder_ + "a.png"}));
     RunOnce();
     Store(WarningSettingsKey, {{"Warning_3_Visible", "False"}});
     StartInFolder();
     ASSERT_EQ(frmMain->DataFolder, data_);
+    Select({"a.png"});
     // Not a free byte left: every page of the disk is the filler's.
     {
         const int fd = open((disk_ + "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -235,16 +242,43 @@ TEST_F(KeptListsOnFullDisk, AFavouriteAddedIsToldOnTheNextIdleTurns) {
     frmMain->memDescription->SetFocus();
     Settle();
     ASSERT_EQ(GetFocus(), frmMain->memDescription);
-    const size_t asked = dialogs_.Requests().size();
-    frmMain->btnAddFavDir->Click();
-    ASSERT_TRUE(Favourite(folder_));
-    dialogs_.Answer(mrOk);
-    SaveTimerFires();
-    Settle();
-    ASSERT_EQ(dialogs_.Requests().size(), asked + 1) << "nothing was said before the close";
-    EXPECT_EQ(dialogs_.Requests().back().Text, "Error encountered saving your Favourite Directory list.  The file, " +
-                                                   data_ + "favdir.txt, could not be saved.  No space left on device.");
-    EXPECT_EQ(dialogs_.Requests().back().DlgType, mtWarning);
+    // A change of each list of the data folder, and its file.
+    const std::map<TKeptList, std::pair<std::function<void()>, std::string>> changes = {
+        {TKeptList::Favourites, {[] { frmMain->btnAddFavDir->Click(); }, "favdir.txt"}},
+        {TKeptList::RecentDestinations,
+         {[&] { frmMain->AddToRecentDestinationDirectories(home_ + "Sorted/"); }, "dirs.lst"}},
+        // (Leaving the default list, whose change could not be written, asks whether to save it:
+        // No.)
+        {TKeptList::BookmarkFiles,
+         {[&] {
+              dialogs_.Answer(mrNo);
+              ASSERT_TRUE(frmMain->LoadBookmarkFile(trips));
+          },
+          "bkmks.lst"}},
+        {TKeptList::DefaultBookmarks, {[] { frmMain->actBookmark->Execute(); }, "Default.bkmk"}},
+    };
+    // (The last first: the bookmark list loaded for the list of bookmark files leaves the default
+    // one no longer open.)
+    const std::vector<TKeptListRow>& rows = KeptLists();
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        const TKeptListRow& row = *it;
+        // The description's store tells its own failure at once (DescriptionWindowTest), and the
+        // settings store is not in the data folder.
+        if (!row.AtOnce || row.List == TKeptList::Description || row.List == TKeptList::Settings) continue;
+        SCOPED_TRACE(row.Title);
+        const auto change = changes.find(row.List);
+        ASSERT_NE(change, changes.end()) << "no change of the " << row.Title << " is made here";
+        change->second.first();
+        const size_t asked = dialogs_.Requests().size();
+        dialogs_.Answer(mrOk);
+        SaveTimerFires();
+        Settle();
+        ASSERT_EQ(dialogs_.Requests().size(), asked + 1) << "nothing was said before the close";
+        EXPECT_EQ(dialogs_.Requests().back().Text, std::string("Error encountered saving your ") + row.Title +
+                                                       ".  The file, " + data_ + change->second.second +
+                                                       ", could not be saved.  No space left on device.");
+        EXPECT_EQ(dialogs_.Requests().back().DlgType, mtWarning);
+    }
     DeleteFile(disk_ + "filler");
     Close();
     ASSERT_TRUE(quit_);
