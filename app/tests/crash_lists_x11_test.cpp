@@ -256,7 +256,8 @@ TEST_F(CrashListsX11, ChildOnTheDisplay) {
     // toolbar's Next: it is on the disk before the kill.
     for (const std::string then : {"picture", "next"}) {
         SCOPED_TRACE(then);
-        ASSERT_TRUE(RunAndKill("description " + then));
+        // (Each is looked at: a run that failed still leaves what it stored.)
+        EXPECT_TRUE(RunAndKill("description " + then));
         StartListing(Photos());
         std::string kept;
         for (int i = 0; i < kPhotos; ++i)
