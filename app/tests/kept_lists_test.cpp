@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <functional>
 #include <map>
 #include <utility>
@@ -231,13 +228,7 @@ TEST_F(KeptListsOnFullDisk, EachListThatCannotBeWrittenIsToldByNameOnTheNextIdle
     ASSERT_EQ(frmMain->DataFolder, data_);
     Select({"a.png"});
     // Not a free byte left: every page of the disk is the filler's.
-    {
-        const int fd = open((disk_ + "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        ASSERT_GE(fd, 0);
-        const std::string block(4096, 'f');
-        while (write(fd, block.data(), block.size()) > 0) {}
-        close(fd);
-    }
+    ASSERT_TRUE(FillDiskWith(disk_ + "filler"));
     frmMain->SetToolbarVisibility(frmMain->tbrDescription, true);
     frmMain->memDescription->SetFocus();
     Settle();
