@@ -3,13 +3,14 @@
 // makes it: a bookmark added with B in the file list, a favourite folder added with "Add Dir", a
 // description typed in the Description window followed by a click on the picture or on the
 // toolbar's Next (the save timer off: leaving the box or the file stores it), an unticked "Always
-// remind me about this" on a warning, and a Quick Move of 40 photos (some
-// described, some bookmarked, some with a permanent thumbnail) by a double click on a favourite
-// folder in the Quick Move window. The run stops itself at a chosen moment (the save timer's turn
-// after a change, driven by the run itself; a moment of the move: a file moved but not yet
-// followed, at the first, the middle and the last file, the descriptions' file about to be
-// written, the move through) and is killed with SIGKILL there. The next start then finds the
-// change, and every description, bookmark and permanent thumbnail with its file wherever that is.
+// remind me about this" on a warning, and a Quick Move of 40 photos (some described, some
+// bookmarked, some with a permanent thumbnail) by a double click on a favourite folder in the
+// Quick Move window. The run stops itself at a chosen moment (the save timer's turn after a
+// change, driven by the run itself; once the click that left a description stored it, a second
+// at most after the click; a moment of the move: a file moved but not yet followed, at the first,
+// the middle and the last file, the descriptions' file about to be written, the move through)
+// and is killed with SIGKILL there. The next start then finds the change, and every
+// description, bookmark and permanent thumbnail with its file wherever that is.
 
 #include <gtest/gtest.h>
 
