@@ -16,6 +16,7 @@
 #include "app/settings.h"
 #include "catalogue/list_files.h"
 #include "catalogue/lm_types.h"
+#include "framework/atomic_file.h"
 #include "framework/exceptions.h"
 #include "framework/file_utils.h"
 #include "framework/ini_file.h"
@@ -294,17 +295,34 @@ public:
             else if (IsRegular(from))
                 Move(from, to, Cache);
         }
-        if (rmdir(Source.c_str()) != 0) MakeOwn(Source);
+        if (rmdir(Source.c_str()) != 0)
+            MakeOwn(Source);
+        else
+            Changed(Source);
+    }
+
+    // Puts the names the moves made and removed on the disk, each folder once: before anything
+    // names a file at its new place, a power cut finds it there.
+    void FlushFolders() {
+        for (const std::string& folder : FChangedFolders) SyncFolder(folder);
+        FChangedFolders.clear();
     }
 
 private:
+    // The folders whose entries a move changed.
+    std::set<std::string> FChangedFolders;
+
+    void Changed(const std::string& Name) { FChangedFolders.insert(ExtractFileDir(Name)); }
     void Done(const std::string& Source, const std::string& Dest, TEntry::TWay Way) {
         MakeOwn(Dest);
+        Changed(Source);
+        Changed(Dest);
         Report.Entries.push_back({Source, Dest, Way, {}, {}, 0});
     }
-    static void DeleteOrRaise(const std::string& File) {
+    void DeleteOrRaise(const std::string& File) {
         if (!DeleteFile(File) && FileExists(File))
             throw EInOutError(FileFailureMessage("Cannot delete file", File, GetLastOSError()));
+        Changed(File);
     }
 };
 
@@ -344,6 +362,7 @@ TDataFolderMove MoveDataFromProgramFolder(const std::string& ProgramFolder, cons
             mover.Move(program + name, Folders.DataFolder + name);
     mover.MoveFolder(program + kThumbsFolder, Folders.DataFolder + kThumbsFolder, false);
     mover.MoveFolder(program + kCacheFolder, Folders.WorkFolder + kCacheFolder, true);
+    mover.FlushFolders();
     if (moved.Entries.empty()) return moved;
 
     // The bookmark-file list names bookmark lists of the folder (once each).

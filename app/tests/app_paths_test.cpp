@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
+#include <set>
 #include <string>
 
 #include "app/app_paths.h"
@@ -14,6 +16,9 @@
 #include "framework/file_utils.h"
 #include "framework/ini_file.h"
 #include "framework/string_list.h"
+#include "framework/testing/child_run.h"
+#include "framework/testing/skips.h"
+#include "framework/testing/tool_run.h"
 #include "framework/tests/scratch_folder.h"
 #include "platform/tests/scoped_env.h"
 
@@ -340,4 +345,64 @@ TEST_F(FoldersTest, OldFilesLeaveTheListOnceDeleted) {
     ASSERT_EQ(chmod((dir_ + "b.tmp").c_str(), 0644), 0);
     DeleteOldFiles(&list);
     EXPECT_EQ(list.GetCount(), 0);
+}
+
+// The names the moves of an earlier run's files make and remove reach the disk: strace, the
+// witness from outside, sees every folder a file was renamed in or out of (or a folder removed
+// from) flushed after that. The test program runs again under strace for the move
+// (FoldersUnderStrace).
+constexpr const char* kStracedMove = "LUMORA_STRACED_DATA_MOVE";
+
+TEST_F(FoldersTest, EveryFolderAMoveRenamedInIsFlushedAfterTheRename) {
+    if (testtools::RunTool("command -v strace").Status != 0) GTEST_SKIP() << "strace is needed";
+    const std::string program = dir_ + "program/";
+    for (const std::string& f : {program + "Thumbs/", dir_ + "data/", dir_ + "work/"}) ASSERT_TRUE(ForceDirectories(f));
+    ASSERT_EQ(chmod(program.c_str(), 0700), 0);
+    for (const char* name : {"favdir.txt", "dirs.lst", "Trips.bkmk", "Thumbs/xA.jpg", "Thumbs/xB.jpg"}) {
+        TStringList lines;
+        lines.Add(std::string("/p/") + name);
+        lines.SaveToFile(program + name);
+    }
+    const std::string log = dir_ + "strace.log";
+    // (The leak checker cannot work under a tracer.)
+    const std::string command =
+        std::string(kStracedMove) + "='" + dir_ + "' ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\"" +
+        " strace -f -y -qq -e trace=rename,renameat,renameat2,rmdir,fsync -o '" + log + "' /proc/" +
+        std::to_string(getpid()) + "/exe --gtest_filter='FoldersUnderStrace.*' 2>&1";
+    const testtools::TToolRun run = testtools::RunTool(command);
+    ASSERT_TRUE(childrun::Ran(run.Status, run.Output, 1));
+    // Each folder a rename changed waits for its flush: "renameat2(AT_FDCWD</..>, "/from",
+    // AT_FDCWD</..>, "/to", ...) = 0" and "fsync(7</folder>) = 0".
+    std::ifstream in(log);
+    std::set<std::string> unflushed;
+    int renamed = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.size() < 4 || line.compare(line.size() - 4, 4, " = 0") != 0) continue;
+        if (line.find("fsync(") != std::string::npos) {
+            const size_t from = line.find('<'), to = line.rfind('>');
+            if (from != std::string::npos && to > from) unflushed.erase(line.substr(from + 1, to - from - 1));
+            continue;
+        }
+        // The quoted arguments are the names renamed from and to.
+        for (size_t at = line.find('"'); at != std::string::npos; at = line.find('"', line.find('"', at + 1) + 1)) {
+            const std::string path = line.substr(at + 1, line.find('"', at + 1) - at - 1);
+            if (path.rfind(dir_, 0) != 0) continue;
+            // A folder removed is gone with what it held: its name goes from its parent.
+            if (line.find("rmdir(") != std::string::npos) unflushed.erase(ExcludeTrailingPathDelimiter(path));
+            unflushed.insert(ExcludeTrailingPathDelimiter(ExtractFilePath(path)));
+            ++renamed;
+        }
+    }
+    // (Five files moved, each a name taken from one folder and given in another.)
+    EXPECT_GE(renamed, 10) << run.Output;
+    for (const std::string& folder : unflushed) ADD_FAILURE() << folder << " is not flushed after a rename in it";
+}
+
+// The child of the test above; skipped everywhere else.
+TEST(FoldersUnderStrace, MoveTheEarlierRunsFiles) {
+    const char* dir = std::getenv(kStracedMove);
+    if (!dir) LUMORA_CHILD_CASE_ONLY() << "runs inside FoldersTest.EveryFolderAMoveRenamedIn...";
+    const std::string base = dir;
+    const TDataFolderMove move = MoveDataFromProgramFolder(base + "program/", {base + "data/", base + "work/", "", 0});
+    EXPECT_TRUE(FileExists(base + "data/Thumbs/xB.jpg")) << move.Entries.size();
 }

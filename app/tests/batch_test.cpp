@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -501,12 +499,7 @@ TEST_F(BatchOnFullTmpfs, ConvertsOntoTheFullTmpfs) {
     ASSERT_TRUE(CopyFileVerified(outside + "Photos/photo.jpg", folder_ + "photo.jpg"));
     const std::string original = ReadFile(folder_ + "photo.jpg");
     // What room is left goes to a filler.
-    const int fd = open((disk + "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    const std::string block(4096, 'x');
-    while (write(fd, block.data(), block.size()) > 0) {}
-    EXPECT_EQ(errno, ENOSPC);
-    close(fd);
+    EXPECT_TRUE(FillDiskWith(disk + "filler"));
 
     StartInFolder();
     const std::string error = "An error was encountered saving the file, ";

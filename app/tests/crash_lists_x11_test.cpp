@@ -1,13 +1,16 @@
 // What the user did outlasts a kill -9. On a virtual display under openbox the program (the test
 // program run again, on this test's folders and settings store) takes a change the way a user
-// makes it: a bookmark added with B in the file list, a favourite folder added with "Add Dir", an
-// unticked "Always remind me about this" on a warning, and a Quick Move of 40 photos (some
-// described, some bookmarked, some with a permanent thumbnail) by a double click on a favourite
-// folder in the Quick Move window. The run stops itself at a chosen moment (the save timer's turn
-// after a change, driven by the run itself; a moment of the move: a file moved but not yet
-// followed, at the first, the middle and the last file, the descriptions' file about to be
-// written, the move through) and is killed with SIGKILL there. The next start then finds the
-// change, and every description, bookmark and permanent thumbnail with its file wherever that is.
+// makes it: a bookmark added with B in the file list, a favourite folder added with "Add Dir", a
+// description typed in the Description window followed by a click on the picture or on the
+// toolbar's Next (the save timer off: leaving the box or the file stores it), an unticked "Always
+// remind me about this" on a warning, and a Quick Move of 40 photos (some described, some
+// bookmarked, some with a permanent thumbnail) by a double click on a favourite folder in the
+// Quick Move window. The run stops itself at a chosen moment (the save timer's turn after a
+// change, driven by the run itself; once the click that left a description stored it, a second
+// at most after the click; a moment of the move: a file moved but not yet followed, at the first,
+// the middle and the last file, the descriptions' file about to be written, the move through)
+// and is killed with SIGKILL there. The next start then finds the change, and every
+// description, bookmark and permanent thumbnail with its file wherever that is.
 
 #include <gtest/gtest.h>
 
@@ -26,19 +29,24 @@
 
 #include "app/tests/program_x11.h"
 #include "catalogue/descriptions.h"
+#include "catalogue/file_list.h"
 #include "catalogue/list_files.h"
 #include "catalogue/move_journal.h"
 #include "catalogue/temp_db.h"
 #include "catalogue/thumb_grid.h"
 #include "components/toolbar.h"
+#include "components/toolbar_button.h"
 #include "dialogs/file_ops_window.h"
 #include "dialogs/warning.h"
 #include "framework/atomic_file.h"
+#include "framework/edit_controls.h"
 #include "framework/registry.h"
 #include "framework/std_controls.h"
 #include "framework/testing/skips.h"
 #include "framework/tree_view.h"
 #include "framework/window_backend.h"
+#include "imaging/img_view.h"
+#include "treelist/tree_list.h"
 
 extern char** environ;
 
@@ -92,7 +100,8 @@ protected:
     }
 
     // Runs the test program again as the run of Change on this display, on this test's folders
-    // and store; once it has stopped itself at its moment it is killed with SIGKILL.
+    // and store; once it has stopped itself at its moment it is killed with SIGKILL. A failure
+    // the run met before it stopped is the answer's.
     testing::AssertionResult RunAndKill(const std::string& Change) {
         RegistryFlush();
         const std::string log = dir_ + "run.log";
@@ -120,6 +129,10 @@ protected:
             if (done == pid && WIFSTOPPED(status)) {
                 kill(pid, SIGKILL);
                 waitpid(pid, &status, 0);
+                // What the run found wrong before it stopped.
+                const std::string said = ReadFile(log);
+                if (said.find("Failure\n") != std::string::npos)
+                    return testing::AssertionFailure() << Change << " stopped after a failure:\n" << said;
                 return testing::AssertionSuccess();
             }
             if (done == pid)
@@ -184,6 +197,9 @@ protected:
         EXPECT_TRUE(EndedRunsMoveJournals(data_).empty());
     }
 
+    // What the run of a description types (no blank: the file holds it as it stands).
+    static std::string TypedDescription(const std::string& Then) { return "typed-before-" + Then; }
+
     // The save timer's turn, which the run drives: the change armed it.
     static void SaveTimerFires() {
         ASSERT_TRUE(frmMain->KeptListTimer->GetEnabled()) << "the change armed no save";
@@ -237,6 +253,31 @@ TEST_F(CrashListsX11, ChildOnTheDisplay) {
     EXPECT_TRUE(found) << "the favourite added before the kill is gone";
     FreeProgramForms();
 
+    // A description typed in the Description window, then a click on the picture or on the
+    // toolbar's Next: it is on the disk before the kill.
+    for (const std::string then : {"picture", "next"}) {
+        SCOPED_TRACE(then);
+        // (Each is looked at: a run that failed still leaves what it stored.)
+        EXPECT_TRUE(RunAndKill("description " + then));
+        StartListing(Photos());
+        std::string kept;
+        for (int i = 0; i < kPhotos; ++i)
+            if (ReadStoredDescription(Photos() + PhotoName(i)) == ">" + TypedDescription(then) + "<")
+                kept = Photos() + PhotoName(i);
+        EXPECT_FALSE(kept.empty()) << "the description typed before the kill is gone:\n"
+                                   << ReadFile(data_ + "descrip.dat");
+        if (kept.empty()) {
+            FreeProgramForms();
+            continue;
+        }
+        // The next start shows it with its file.
+        frmMain->SetToolbarVisibility(frmMain->tbrDescription, true);
+        ASSERT_TRUE(frmMain->LoadFile(kept, lhDirect));
+        Settle();
+        EXPECT_EQ(frmMain->memDescription->GetText(), TypedDescription(then));
+        FreeProgramForms();
+    }
+
     // "Always remind me about this" unticked on a warning (the warnings file beside the program
     // only for this run).
     Store(WarningSettingsKey, {{"Warning_3_Visible", "True"}});
@@ -274,14 +315,17 @@ TEST_F(CrashListsX11, RunStoppedAtItsMoment) {
     Adopt();
     StartListing(Photos());
     x11check::ServerRect(frmMain);
-    // A click on the topmost photo without a bookmark that the file list shows gives the list the
-    // keyboard and makes the photo the current file.
+    // A click on the topmost photo without a bookmark (and, for a description typed, without a
+    // description) that the file list shows gives the list the keyboard and makes the photo the current file.
+    const bool describing = change.rfind("description ", 0) == 0;
     programx11::TSpot shown;
     std::string current;
     ASSERT_TRUE(RunUntil([&] {
         for (int i = 0; i < kPhotos; ++i) {
             const programx11::TSpot spot = SpotOf(Photos() + PhotoName(i));
-            if (Bookmarked(i) || !spot || (shown && shown.At.Y <= spot.At.Y)) continue;
+            if (Bookmarked(i) || (describing && !ReadStoredDescription(Photos() + PhotoName(i)).empty()) || !spot ||
+                (shown && shown.At.Y <= spot.At.Y))
+                continue;
             shown = spot;
             current = Photos() + PhotoName(i);
         }
@@ -299,6 +343,42 @@ TEST_F(CrashListsX11, RunStoppedAtItsMoment) {
         x11check::Click(frmMain->btnAddFavDir);
         ASSERT_TRUE(RunUntil([&] { return frmMain->QuickMoveRoot("Favourite Directories")->GetCount() == 2; }));
         SaveTimerFires();
+    } else if (describing) {
+        // Typed into the box of the Description window, then the picture or Next clicked; the
+        // file of descriptions holds it within a second (the run is stopped there, and killed).
+        // The save timer never comes (a turn an hour away): what stores it is leaving the box or
+        // the file.
+        const std::string then = change.substr(12);
+        const std::string typed = TypedDescription(then);
+        frmMain->KeptListTimer->SetInterval(3600 * 1000);
+        frmMain->SetToolbarVisibility(frmMain->tbrDescription, true);
+        ASSERT_TRUE(RunUntil([&] { return programx11::Viewable(frmMain->memDescription); }))
+            << "the Description window does not show";
+        ClickTaken(frmMain->memDescription);
+        ASSERT_TRUE(RunUntil([&] { return GetFocus() == frmMain->memDescription; }));
+        x11check::XDoTool("type --delay 40 '" + typed + "'");
+        ASSERT_TRUE(RunUntil([&] { return frmMain->memDescription->GetText() == typed; }))
+            << "the box holds " << frmMain->memDescription->GetText();
+        // The file after the current one in the list (the list's focus stays where it is).
+        std::string next;
+        TgxTreeListNode* after = frmMain->GridControl->GetFocusedNode()->GetNextVisible();
+        ASSERT_NE(after, nullptr);
+        TFileRecord rec;
+        frmMain->GridControl->NodeToFileRecord(after, rec);
+        next = rec.FullName;
+        ASSERT_NE(next, current);
+        ClickTaken(then == "picture" ? static_cast<TControl*>(frmMain->imgimage) : frmMain->btnNextFile);
+        const std::string line = current + "=>" + typed + "<";
+        EXPECT_TRUE(RunUntil([&] { return ReadFile(data_ + "descrip.dat").find(line) != std::string::npos; }, 1000))
+            << "not stored a second after the click:\n"
+            << ReadFile(data_ + "descrip.dat");
+        if (then == "next") {
+            // The next file shows, with its own description.
+            EXPECT_EQ(frmMain->CurrentFile.FullName, next);
+            EXPECT_EQ(frmMain->lblfile->GetCaption().rfind("  " + next + "  ", 0), 0u)
+                << frmMain->lblfile->GetCaption();
+            EXPECT_EQ(frmMain->memDescription->GetText(), TrimRight(dmTempDB->GetDescriptionText(next)));
+        }
     } else if (change == "remind") {
         // The warning on the screen, as the user meets it.
         SetDialogService(nullptr);

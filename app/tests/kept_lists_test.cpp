@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "app/kept_list_rules.h"
 #include "app/tests/program_test.h"
@@ -14,13 +17,16 @@
 #include "catalogue/move_journal.h"
 #include "catalogue/temp_db.h"
 #include "catalogue/thumb_grid.h"
+#include "components/toolbar.h"
 #include "dialogs/file_ops_window.h"
 #include "dialogs/warning.h"
 #include "framework/actions.h"
 #include "framework/atomic_file.h"
 #include "framework/edit_controls.h"
 #include "framework/std_controls.h"
+#include "framework/testing/skips.h"
 #include "framework/tree_view.h"
+#include "platform/tests/file_fixture.h"
 
 namespace {
 
@@ -181,6 +187,92 @@ TEST_F(KeptListsTest, AListThatCannotBeWrittenIsToldOnceAndWrittenLater) {
     EXPECT_EQ(ListFile(data_ + "favdir.txt"),
               (std::vector<std::string>{home_ + "Art/", home_ + "Photos/", home_ + "Trips/"}));
     EXPECT_FALSE(frmMain->KeptListTimer->GetEnabled());
+}
+
+// The data folder on a disk with no free block: a change of each list kept there (a favourite
+// folder added with "Add Dir" ...) is told, by the list's name, the file and the cause, on the idle
+// turns after the save timer's turn and before the close, wherever the keyboard is meanwhile (here
+// in the Description window's box, where a user who described the file left it). The test program runs again with a private tmpfs
+// mounted before the toolkit starts, and that child keeps its data folder there.
+constexpr const char* kFullDiskTmpfs = "LUMORA_KEPT_LISTS_FULL_TMPFS";
+
+TEST_F(KeptListsTest, AListThatCannotBeWrittenOnAFullDiskIsToldBeforeTheClose) {
+    const auto ran = RunTestsWithTmpfs(dir_ + "disk/", 64, "KeptListsOnFullDisk.*", 1, kFullDiskTmpfs);
+    if (!ran) GTEST_SKIP() << "the system refuses a private tmpfs";
+    EXPECT_TRUE(*ran);
+}
+
+// The child of the test above; skipped everywhere else.
+class KeptListsOnFullDisk : public KeptListsTest {
+protected:
+    void SetUp() override {
+        if (!std::getenv(kFullDiskTmpfs)) LUMORA_CHILD_CASE_ONLY() << "runs inside KeptListsTest.AListThatCannot...";
+        KeptListsTest::SetUp();
+        disk_ = IncludeTrailingPathDelimiter(std::getenv(kFullDiskTmpfs));
+        env_.emplace_back("XDG_DATA_HOME", ExcludeTrailingPathDelimiter(disk_));
+        data_ = disk_ + "Lumora/";
+    }
+    void TearDown() override {
+        if (std::getenv(kFullDiskTmpfs)) KeptListsTest::TearDown();
+    }
+    std::string disk_;
+};
+
+TEST_F(KeptListsOnFullDisk, EachListThatCannotBeWrittenIsToldByNameOnTheNextIdleTurns) {
+    Make(folder_ + "a.png", "a");
+    const std::string trips = home_ + "Trips.bkmk";
+    ASSERT_TRUE(WriteListFile(trips, {folder_ + "a.png"}));
+    RunOnce();
+    Store(WarningSettingsKey, {{"Warning_3_Visible", "False"}});
+    StartInFolder();
+    ASSERT_EQ(frmMain->DataFolder, data_);
+    Select({"a.png"});
+    // Not a free byte left: every page of the disk is the filler's.
+    ASSERT_TRUE(FillDiskWith(disk_ + "filler"));
+    frmMain->SetToolbarVisibility(frmMain->tbrDescription, true);
+    frmMain->memDescription->SetFocus();
+    Settle();
+    ASSERT_EQ(GetFocus(), frmMain->memDescription);
+    // A change of each list of the data folder, and its file.
+    const std::map<TKeptList, std::pair<std::function<void()>, std::string>> changes = {
+        {TKeptList::Favourites, {[] { frmMain->btnAddFavDir->Click(); }, "favdir.txt"}},
+        {TKeptList::RecentDestinations,
+         {[&] { frmMain->AddToRecentDestinationDirectories(home_ + "Sorted/"); }, "dirs.lst"}},
+        // (Leaving the default list, whose change could not be written, asks whether to save it:
+        // No.)
+        {TKeptList::BookmarkFiles,
+         {[&] {
+              dialogs_.Answer(mrNo);
+              ASSERT_TRUE(frmMain->LoadBookmarkFile(trips));
+          },
+          "bkmks.lst"}},
+        {TKeptList::DefaultBookmarks, {[] { frmMain->actBookmark->Execute(); }, "Default.bkmk"}},
+    };
+    // (The last first: the bookmark list loaded for the list of bookmark files leaves the default
+    // one no longer open.)
+    const std::vector<TKeptListRow>& rows = KeptLists();
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        const TKeptListRow& row = *it;
+        // The description's store tells its own failure at once (DescriptionWindowTest), and the
+        // settings store is not in the data folder.
+        if (!row.AtOnce || row.List == TKeptList::Description || row.List == TKeptList::Settings) continue;
+        SCOPED_TRACE(row.Title);
+        const auto change = changes.find(row.List);
+        ASSERT_NE(change, changes.end()) << "no change of the " << row.Title << " is made here";
+        change->second.first();
+        const size_t asked = dialogs_.Requests().size();
+        dialogs_.Answer(mrOk);
+        SaveTimerFires();
+        Settle();
+        ASSERT_EQ(dialogs_.Requests().size(), asked + 1) << "nothing was said before the close";
+        EXPECT_EQ(dialogs_.Requests().back().Text, std::string("Error encountered saving your ") + row.Title +
+                                                       ".  The file, " + data_ + change->second.second +
+                                                       ", could not be saved.  No space left on device.");
+        EXPECT_EQ(dialogs_.Requests().back().DlgType, mtWarning);
+    }
+    DeleteFile(disk_ + "filler");
+    Close();
+    ASSERT_TRUE(quit_);
 }
 
 // Another copy of the program writing the same files between two writes of this one keeps what

@@ -38,6 +38,18 @@ inline std::string MakeOtherFileSystemFolder(const std::string& Near) {
     return tmpl + "/";
 }
 
+// Takes what room is left on File's disk with File (made or emptied): no free block stays. True
+// when the disk refused more with ENOSPC.
+inline bool FillDiskWith(const std::string& File) {
+    const int fd = open(File.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const std::string block(4096, 'f');
+    while (write(fd, block.data(), block.size()) > 0) {}
+    const bool full = errno == ENOSPC;
+    close(fd);
+    return full;
+}
+
 // Runs Body in a child process that has its own mounts and a tmpfs of SizeKiB at Folder (made
 // here), read-only with ReadOnly. Answers Body's result, 128 plus the signal when the child was
 // killed, or -1 when the system refuses a private mount.
