@@ -235,8 +235,11 @@ TEST_F(WindowTest, ADialogKeyAFormsPreviewTakesStaysWithTheControlInsteadOfMovin
         Word Key;
         bool Preview;
         bool Stays;
-    } cases[] = {{view, VK_RIGHT, true, true},  {view, VK_UP, true, true},     {view, VK_DOWN, false, false},
-                 {other, VK_RIGHT, true, false}, {other, VK_LEFT, false, false}};
+    } cases[] = {{view, VK_RIGHT, true, true},
+                 {view, VK_UP, true, true},
+                 {view, VK_DOWN, false, false},
+                 {other, VK_RIGHT, true, false},
+                 {other, VK_LEFT, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.At->GetName() + " " + std::to_string(c.Key) + (c.Preview ? " previewed" : ""));
         Form->SetKeyPreview(c.Preview);
