@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/options_dialog.h"
+#include "app/tests/modal_log.h"
 #include "app/tests/program_x11.h"
 #include "components/tests/x11_check.h"
 #include "dialogs/warning.h"
@@ -43,22 +43,8 @@ TEST_F(DialogHintsX11, ChildOnTheDisplay) {
                                  program_ + "Warning.res"));
 
     // Each modal form as it opens, with the modal form it opens over.
-    std::vector<std::string> opened;
-    std::vector<TCustomForm*> modal;
-    Application->OnModalBegin = [&](TObject*) {
-        for (int i = 0; i < Screen->GetCustomFormCount(); ++i) {
-            TCustomForm* f = Screen->GetCustomForm(i);
-            if (!f->GetFormState().Contains(fsModal) || std::find(modal.begin(), modal.end(), f) != modal.end())
-                continue;
-            opened.push_back(std::string(f->ClassName()) + (modal.empty() ? "" : " over " + modal.back()->ClassName()));
-            modal.push_back(f);
-        }
-    };
-    Application->OnModalEnd = [&](TObject*) {
-        modal.erase(std::remove_if(modal.begin(), modal.end(),
-                                   [](TCustomForm* f) { return !f->GetFormState().Contains(fsModal); }),
-                    modal.end());
-    };
+    TModalLog log;
+    std::vector<std::string>& opened = log.Opened;
 
     // The dialogs whose show asks for a hint, each through its menu item (the scanner dialog's
     // asks through the same deferred hint, ShowWarningLater).
@@ -107,7 +93,5 @@ TEST_F(DialogHintsX11, ChildOnTheDisplay) {
         programx11::AnswerOpenDialogs(mrCancel);
     }
     SetDialogService(scripted);
-    Application->OnModalBegin = nullptr;
-    Application->OnModalEnd = nullptr;
     Close();
 }
