@@ -12,6 +12,8 @@
 #include "app/file_error_rules.h"
 #include "framework/types.h"
 
+class TCustomForm;
+
 struct TMainState {
     // ---- Work for the idle turns ----------------------------------------------------------
     // The access password was refused: the next idle turn ends the program.
@@ -47,9 +49,12 @@ struct TMainState {
     // The files and folders later starts of the program handed over, to show on free idle turns
     // one at a time, in the order they came.
     std::deque<std::string> HandOvers;
-    // A warning to show on a free idle turn (-1: none) and its help context.
+    // A warning to show on a free idle turn (-1: none) and its help context. One asked for while
+    // a dialog showed (DeferredWarningOver, the innermost modal form then) explains that dialog:
+    // it shows over the dialog while the dialog shows, and is dropped once the dialog has closed.
     Integer DeferredWarning = -1;
     Integer DeferredWarningArg = 0;
+    TCustomForm* DeferredWarningOver = nullptr;
     // A bookmark whose file is gone, shown just now: removing it is offered on a free idle turn
     // ("" when none); and the files whose bookmarks the user chose to keep.
     std::string MissingBookmark;

@@ -562,6 +562,13 @@ public:
     // (delete, rename, information, the move and copy keys) act on the folder tree's folder while
     // it is the folder tree, in the folders mode.
     TKeyPlace LastView = TKeyPlace::FileList;
+    // A press in the viewer gave it the keyboard, and the user has not put the keyboard anywhere
+    // else since: whatever the viewer shows next takes it (FollowViewerWithKeyboard).
+    bool KeyboardWithViewer = false;
+    // Gives the keyboard to the control that shows the file now (Shown) while KeyboardWithViewer
+    // holds: a text, which keeps its keys, leaves it with the view that shows the files, so that
+    // the keys go on moving through them.
+    void FollowViewerWithKeyboard(TControl* Shown);
     bool FolderTreeIsCurrent();
     // Escape in a tool window docked in the window gives the keyboard back to the view last used,
     // as a floating one's does; true when it did.
@@ -1556,6 +1563,9 @@ private:
     // for, as long as it is the file shown: showing it again (after the frame editor, a save, a
     // cancelled load, a Play after Stop) repeats nothing.
     std::string FHintedFile;
+    // The window moves the keyboard itself (FollowViewerWithKeyboard, a viewer control hidden
+    // for the next): the user did not put it anywhere else.
+    bool FMovingKeyboard = false;
     // The hint showwarning has open (nullptr when none).
     TdlgWarning* FOpenHint = nullptr;
     // Whether the cancellable progress is to be painted and its messages handled now; when it

@@ -15,8 +15,10 @@
 #include "framework/comctrls.h"
 #include "framework/edit_controls.h"
 #include "framework/file_utils.h"
+#include "framework/forms.h"
 #include "framework/std_controls.h"
 #include "framework/sysutils.h"
+#include "framework/window_backend.h"
 
 // ---------------------------------------------------------------------------------------------
 // Idle turns
@@ -128,7 +130,16 @@ bool TfrmMain::IdleWorkPending() {
 }
 
 bool TfrmMain::DeferredWarningDue() {
-    return State.DeferredWarning >= 0 && State.NoDialogOpen && Application->ModalLevel() == 0;
+    if (State.DeferredWarning < 0) return false;
+    TCustomForm* over = State.DeferredWarningOver;
+    if (!over) return State.NoDialogOpen && Application->ModalLevel() == 0;
+    // The dialog the hint explains: once it has closed, the hint has nothing left to explain.
+    if (!lumora_detail::IsLiveControl(over) || !over->GetFormState().Contains(fsModal)) {
+        State.DeferredWarning = -1;
+        State.DeferredWarningOver = nullptr;
+        return false;
+    }
+    return lumora_detail::ModalForm() == over && over->GetVisible();
 }
 
 bool TfrmMain::HandOverDue() {
@@ -201,9 +212,11 @@ void TfrmMain::showwarning(Integer Number, bool Defer, bool AllowSwitchOff, Inte
     if (Defer) {
         State.DeferredWarning = Number;
         State.DeferredWarningArg = HelpContext;
+        State.DeferredWarningOver = lumora_detail::ModalForm();
         return;
     }
     State.DeferredWarning = -1;
+    State.DeferredWarningOver = nullptr;
     const TWarningText warning = ReadWarningText(fixpath(ProgramFolder, true) + "Warning.res", Number);
     if (warning.Text.empty()) return;
 

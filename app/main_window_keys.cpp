@@ -3,6 +3,7 @@
 // navigation keys move the file list; typed digits scroll the image; coming up, a key runs its
 // single-key command.
 
+#include <algorithm>
 #include <initializer_list>
 #include <utility>
 
@@ -84,9 +85,38 @@ bool TfrmMain::ShortCutsTakeKeyOf(TWinControl* Control, Word Key, TShiftState Sh
     return Key == VK_ESCAPE ? ShortCutsTakeEscape(place, IsTextBox(Control)) : ShortCutsTakeEditingKeys(place);
 }
 
+namespace {
+
+bool IsViewerControl(const std::vector<TfrmMain::TViewControl>& Views, TWinControl* Control) {
+    return Control && std::any_of(Views.begin(), Views.end(), [Control](const TfrmMain::TViewControl& v) {
+               return v.Control == Control && v.Place == TKeyPlace::Viewer;
+           });
+}
+
+}  // namespace
+
 TWinControl* TfrmMain::KeyboardForPress(TWinControl* Clicked) {
     TWinControl* view = nullptr;
-    return PressGivesKeyboard(KeyPlaceOf(Clicked, &view)) ? view : nullptr;
+    if (!PressGivesKeyboard(KeyPlaceOf(Clicked, &view))) return nullptr;
+    KeyboardWithViewer = IsViewerControl(ViewControls(), view);
+    return view;
+}
+
+void TfrmMain::FollowViewerWithKeyboard(TControl* Shown) {
+    if (!KeyboardWithViewer) return;
+    auto* view = dynamic_cast<TWinControl*>(Shown);
+    if (view == RTFShowPanel) view = nullptr;
+    const bool moving = std::exchange(FMovingKeyboard, true);
+    try {
+        if (view && view->CanFocus()) {
+            if (GetActiveControl() != view) SetActiveControl(view);
+        } else if (!FullScreen) {
+            GiveKeyboardToFileView();
+        }
+    } catch (const EInvalidOperation&) {
+        // (Not on the screen: the keyboard stays where it is.)
+    }
+    FMovingKeyboard = moving;
 }
 
 void TfrmMain::GiveKeyboardToFileView() {
@@ -99,8 +129,13 @@ void TfrmMain::GiveKeyboardToFileView() {
 }
 
 void TfrmMain::CMFocusChanged(TMessage& Message) {
-    const TKeyPlace place = KeyPlaceOf(reinterpret_cast<TWinControl*>(Message.LParam));
+    auto* control = reinterpret_cast<TWinControl*>(Message.LParam);
+    TWinControl* view = nullptr;
+    const TKeyPlace place = KeyPlaceOf(control, &view);
     if (IsCommandView(place)) LastView = place;
+    // The keyboard put anywhere but the viewer leaves it there, whatever the viewer shows next.
+    if (!FMovingKeyboard && control && control != this && !IsViewerControl(ViewControls(), view))
+        KeyboardWithViewer = false;
     TForm::CMFocusChanged(Message);
 }
 
@@ -133,7 +168,12 @@ void TfrmMain::NoteKeyDown(const TMessage& Message) {
 void TfrmMain::FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
     const TKeyPlace place = KeyPlace();
     if (IsNavigationKey(Key) && !State.SlideshowActive && NavigatesFiles(place)) {
-        GridControl->HandleKeyDown(Key, Shift, !FullScreen);
+        // Every press moves the highlight, each repeat of a held key too, in the thumbnails and in
+        // the list alike; the release shows the file reached (FormKeyUp).
+        if (!FullScreen && InThumbnailMode())
+            GridControl->HandleKeyDown(Key, Shift, true);
+        else
+            GridControl->HandleKeyUp(Key, Shift, false);
         Key = 0;
         return;
     }
@@ -219,7 +259,8 @@ void TfrmMain::FormKeyUp(TObject* Sender, Word& Key, TShiftState Shift) {
     }
 
     if (!State.SlideshowActive && IsNavigationKey(Key) && NavigatesFiles(place)) {
-        GridControl->HandleKeyUp(Key, Shift, !FullScreen);
+        // (The thumbnails' press is completed; the list moved as the key went down.)
+        if (!FullScreen && InThumbnailMode()) GridControl->HandleKeyUp(Key, Shift, true);
         Key = 0;
         // The moved highlight shows before the file under it loads.
         for (TWinControl* view : std::initializer_list<TWinControl*>{ThumbGrid, FileGrid})

@@ -3,6 +3,8 @@
 // text file in the text view, the other kinds named in caption and label), the caption and the
 // file label, unloading and the screen's depth.
 
+#include <utility>
+
 #include "app/file_error_rules.h"
 #include "app/main_window.h"
 #include "app/viewer_rules.h"
@@ -13,7 +15,6 @@
 #include "components/show_html.h"
 #include "framework/actions.h"
 #include "framework/dialog_service.h"
-#include "framework/exceptions.h"
 #include "framework/file_utils.h"
 #include "framework/image_list.h"
 #include "framework/math_utils.h"
@@ -197,33 +198,25 @@ Integer TfrmMain::DisplayMode() {
 }
 
 void TfrmMain::ShowPanel(TControl* Control) {
-    // The keyboard in the viewer stays there whatever it shows next (app/key_rules.h: the viewer
-    // is one place): it goes to the control that shows the file now, and from a text, which keeps
-    // its keys, to the view that shows the files, so that the keys go on moving through them.
-    TWinControl* had = nullptr;
-    KeyPlaceOf(GetActiveControl(), &had);
-    bool inViewer = false;
-    for (const TViewControl& v : ViewControls())
-        if (had && v.Control == had && v.Place == TKeyPlace::Viewer) inViewer = true;
     // One content control at a time; a running multishow keeps its view, and media stop playing
-    // when their panel goes.
-    if (MMPanel && Control != MMPanel && MMPanel->GetVisible()) MMPanel->CloseMedia();
-    for (TControl* c : std::initializer_list<TControl*>{imgimage, RTFShowPanel, imgMultiView, ShowWeb, MMPanel})
-        if (c && c != Control && !(c == imgMultiView && MultishowActive())) c->SetVisible(false);
-    Control->SetAlign(alClient);
-    Control->SetVisible(true);
-    Control->BringToFront();
-    if (!inViewer || GetActiveControl() == had) return;
-    auto* view = dynamic_cast<TWinControl*>(Control);
-    if (view == RTFShowPanel) view = nullptr;
+    // when their panel goes. (A control hidden with the keyboard passes it on: the window's own
+    // move, which leaves the keyboard with the viewer.)
+    const bool moving = std::exchange(FMovingKeyboard, true);
     try {
-        if (view && view->CanFocus())
-            SetActiveControl(view);
-        else if (!FullScreen)
-            GiveKeyboardToFileView();
-    } catch (const EInvalidOperation&) {
-        // (Not on the screen: the keyboard stays where it is.)
+        if (MMPanel && Control != MMPanel && MMPanel->GetVisible()) MMPanel->CloseMedia();
+        for (TControl* c : std::initializer_list<TControl*>{imgimage, RTFShowPanel, imgMultiView, ShowWeb, MMPanel})
+            if (c && c != Control && !(c == imgMultiView && MultishowActive())) c->SetVisible(false);
+        Control->SetAlign(alClient);
+        Control->SetVisible(true);
+        Control->BringToFront();
+    } catch (...) {
+        FMovingKeyboard = moving;
+        throw;
     }
+    FMovingKeyboard = moving;
+    // The keyboard in the viewer stays there whatever it shows next (app/key_rules.h: the viewer
+    // is one place).
+    FollowViewerWithKeyboard(Control);
 }
 
 bool TfrmMain::ShowFile(bool Display) {

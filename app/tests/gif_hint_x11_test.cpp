@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/tests/frame_files.h"
+#include "app/tests/modal_log.h"
 #include "app/tests/program_test.h"
 #include "components/tests/x11_check.h"
 #include "dialogs/gif_editor.h"
@@ -65,24 +66,11 @@ TEST_F(GIFHintX11, ChildOnTheDisplay) {
     ASSERT_TRUE(frmMain->Settings.WarningVisible[25]);
 
     // Each modal dialog as it opens: its class, and the modal form it opens over.
-    std::vector<std::string> opened;
-    std::vector<TCustomForm*> modal;
-    Application->OnModalBegin = [&](TObject*) {
-        for (int i = 0; i < Screen->GetCustomFormCount(); ++i) {
-            TCustomForm* f = Screen->GetCustomForm(i);
-            if (!f->GetFormState().Contains(fsModal) || std::find(modal.begin(), modal.end(), f) != modal.end())
-                continue;
-            opened.push_back(std::string(f->ClassName()) + (modal.empty() ? "" : " over " + modal.back()->ClassName()));
-            modal.push_back(f);
-        }
-    };
+    TModalLog log;
+    std::vector<std::string>& opened = log.Opened;
+    std::vector<TCustomForm*>& modal = log.Open;
     TCustomForm* clicked = nullptr;
-    Application->OnModalEnd = [&](TObject*) {
-        clicked = nullptr;
-        modal.erase(std::remove_if(modal.begin(), modal.end(),
-                                   [](TCustomForm* f) { return !f->GetFormState().Contains(fsModal); }),
-                    modal.end());
-    };
+    log.OnEnd = [&] { clicked = nullptr; };
     auto hints = [&] { return std::count(opened.begin(), opened.end(), "TdlgWarning"); };
 
     // The user at the screen: a hint is closed with its Close button; in the editor a frame is
@@ -190,6 +178,4 @@ TEST_F(GIFHintX11, ChildOnTheDisplay) {
     EXPECT_EQ(stuck, std::vector<std::string>{});
     user.SetEnabled(false);
     SetDialogService(scripted);
-    Application->OnModalBegin = nullptr;
-    Application->OnModalEnd = nullptr;
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -22,6 +23,8 @@
 #include "app/key_rules.h"
 #include "app/new_window.h"
 #include "app/tests/program_x11.h"
+#include "catalogue/file_list.h"
+#include "catalogue/lm_types.h"
 #include "catalogue/thumb_grid.h"
 #include "components/mm_display.h"
 #include "components/shell_tree.h"
@@ -629,8 +632,9 @@ TEST(KeyRuleOnX11, EveryKeyOfTheTableDoesItsWorkInEveryPlaceAfterAClickUnderI3) 
 // gives the keyboard (app/key_rules.h: every view, the viewer with each kind of thing it shows,
 // full screen), each after one click there, then every key the rule gives that place typed in a
 // row, each waiting for its work: the file moved, the question asked and named, the state
-// toggled (and typed again to toggle it back), the file shown again, the bookmark added. After
-// each the keyboard is still in the place.
+// toggled (and typed again to toggle it back), the file shown again, the bookmark added; and
+// Right and Down held until they repeat, each press moving once. After each the keyboard is
+// still in the place.
 TEST_F(KeyRuleX11, ChildOnTheDisplay) {
     if (!std::getenv(kKeyRuleChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string folder = dir_ + "Walk/";
@@ -648,15 +652,19 @@ TEST_F(KeyRuleX11, ChildOnTheDisplay) {
     write("m-notes.txt", "alpha beta gamma\n");
     write("m-page.html", "<html><body><p>A page</p></body></html>\n");
     write("m-clip.avi", "a video");
+    write("m-tune.wav", "a sound");
+    write("m-mine.cst", "of the user's own kind");
+    write("m-other.xyz", "of no kind shown");
     TFakeMediaEngine::Files()[folder + "m-clip.avi"] = {4000, {320, 240}, 25};
+    TFakeMediaEngine::Files()[folder + "m-tune.wav"] = {95000, {}, 0};
     // (The slideshow stays on its file.)
     StartInFolder(folder, {{"ImageFormat", "*.png;#3#3#0#"},
                            {"TextFormat", "*.txt;#3#3#0#"},
-                           {"SoundFormat", "-#0#0#0#"},
+                           {"SoundFormat", "*.wav;#3#3#0#"},
                            {"VideoFormat", "*.avi;#3#3#0#"},
                            {"OfficeFormat", "*.html;#3#3#0#"},
-                           {"CustomFormat", "-#0#0#0#"},
-                           {"OtherFormat", "-#0#0#0#"},
+                           {"CustomFormat", "*.cst;#3#3#0#"},
+                           {"OtherFormat", "*.xyz;#3#3#0#"},
                            {"FileDisplayMode", "0"},
                            {"HideAllDuringSS", "False"},
                            {"TipsOnStart", "False"},
@@ -678,21 +686,31 @@ TEST_F(KeyRuleX11, ChildOnTheDisplay) {
         return found;
     };
 
-    // The places, and what each shows: the viewer each kind of thing in turn.
+    // The places, and what each shows: the viewer (in full screen too) a file of every kind of
+    // the catalogue's list in turn, and a picture that could not be read; a text shows in the text
+    // view, a place of its own.
     struct TPlaceCase {
         TKeyPlace Place;
         std::string File;
     };
+    const std::map<TLMFileTypes, std::string> ofKind = {
+        {lmImage, "m-pic.png"},    {lmText, "m-notes.txt"},  {lmSound, "m-tune.wav"}, {lmVideo, "m-clip.avi"},
+        {lmOffice, "m-page.html"}, {lmCustom, "m-mine.cst"}, {lmOther, "m-other.xyz"}};
+    std::vector<std::string> inViewer = {"m-broken.png"};
+    for (int kind = lmImage; kind < lmnone; ++kind) {
+        const auto file = ofKind.find(TLMFileTypes(kind));
+        ASSERT_NE(file, ofKind.end()) << "no file of the kind " << kind;
+        if (kind != lmText) inViewer.push_back(file->second);
+    }
+    // (Full screen leaves out sound and video until the keyboard comes back from a dialog to the
+    // view rather than to the floating media bar's track bar.)
+    std::vector<std::string> inFullScreen;
+    for (const std::string& file : inViewer)
+        if (file != ofKind.at(lmSound) && file != ofKind.at(lmVideo)) inFullScreen.push_back(file);
     const std::map<TKeyPlace, std::vector<std::string>> shown = {
-        {TKeyPlace::FolderTree, {"m-pic.png"}},
-        {TKeyPlace::FileList, {"m-pic.png"}},
-        {TKeyPlace::Thumbnails, {"m-pic.png"}},
-        // (A video, a web page and a picture that could not be read are left out until the
-        // keyboard stays in the viewer when one of them is shown again after a picture, and
-        // keypad 0 shows them again.)
-        {TKeyPlace::Viewer, {"m-pic.png"}},
-        {TKeyPlace::FullScreen, {"m-pic.png"}},
-        {TKeyPlace::TextView, {"m-notes.txt"}},
+        {TKeyPlace::FolderTree, {"m-pic.png"}}, {TKeyPlace::FileList, {"m-pic.png"}},
+        {TKeyPlace::Thumbnails, {"m-pic.png"}}, {TKeyPlace::Viewer, inViewer},
+        {TKeyPlace::FullScreen, inFullScreen},  {TKeyPlace::TextView, {ofKind.at(lmText)}},
     };
     const char* walkedPlace = std::getenv(kKeyRulePlace);
     ASSERT_NE(walkedPlace, nullptr);
@@ -711,17 +729,19 @@ TEST_F(KeyRuleX11, ChildOnTheDisplay) {
         Word Key;
         bool Navigation;
         TKeyCommand Command;
+        // Held down until the keyboard has repeated it, then let go.
+        bool Held = false;
     };
     auto keysAt = [](TKeyPlace Place) {
         std::vector<TWalkKey> keys;
-        if (NavigatesFiles(Place))
+        if (NavigatesFiles(Place)) {
             for (Word k : {VK_RIGHT, VK_LEFT, VK_DOWN, VK_UP, VK_NEXT, VK_PRIOR, VK_END, VK_HOME})
                 keys.push_back({XKeyName(k), k, true, TKeyCommand::SlideshowNext});
+            for (Word k : {VK_RIGHT, VK_DOWN})
+                keys.push_back({"held " + XKeyName(k), k, true, TKeyCommand::SlideshowNext, true});
+        }
         for (const TSingleKey& k : SingleKeys()) {
             if (!SingleKeyActs(k, Place) || (NavigatesFiles(Place) && k.Key >= VK_LEFT && k.Key <= VK_DOWN)) continue;
-            // (The random file may be one of the kinds the walk leaves out below, where the
-            // keyboard does not yet stay: it joins the walk with them.)
-            if (k.Command == TKeyCommand::RandomFile) continue;
             keys.push_back({XKeyName(k.Key), k.Key, false, k.Command});
             if (k.WithShift) keys.push_back({"shift+" + XKeyName(k.Key), k.Key, false, k.Command});
         }
@@ -739,6 +759,11 @@ TEST_F(KeyRuleX11, ChildOnTheDisplay) {
         ASSERT_TRUE(frmMain->LoadFile(folder + Name, lhDirect));
         Settle();
         ASSERT_EQ(frmMain->CurrentFile.Name, Name);
+        for (const auto& [kind, file] : ofKind) {
+            if (file == Name) {
+                ASSERT_EQ(int(frmMain->CurrentFile.FileType), int(kind)) << Name;
+            }
+        }
     };
     // The view of the place that shows now (the last of the window's list that shows).
     auto shownView = [&](TKeyPlace Place) -> TWinControl* {
@@ -800,7 +825,12 @@ TEST_F(KeyRuleX11, ChildOnTheDisplay) {
         std::string Question;
         std::function<void()> Undo;
     };
-    auto typeKey = [](const std::string& Name) { x11check::XDoTool("key " + Name); };
+    // (xdotool types a keypad digit by toggling Num Lock first, and leaves it toggled: it is
+    // toggled back, so that the next keypad digit is one again rather than Insert.)
+    auto typeKey = [](const std::string& Name) {
+        const bool keypadDigit = Name.size() == 4 && Name.rfind("KP_", 0) == 0 && std::isdigit((unsigned char)Name[3]);
+        x11check::XDoTool("key " + Name + (keypadDigit ? " Num_Lock" : ""));
+    };
     auto workOf = [&](const TWalkKey& K) -> TWork {
         const std::string before = frmMain->CurrentFile.Name;
         if (K.Navigation)
@@ -814,12 +844,15 @@ TEST_F(KeyRuleX11, ChildOnTheDisplay) {
                              EXPECT_TRUE(RunLongUntil([&] { return State() == was; })) << K.Name << " typed again";
                          }};
         };
-        // The label naming the file is emptied; showing a file names it again.
+        // The label naming the file is emptied; showing a file names it again, or says why it
+        // could not be read.
         auto shows = [](const std::string& What) {
             frmMain->lblfile->SetCaption("");
             return TWork{What, [] {
+                             const std::string label = frmMain->lblfile->GetCaption();
                              return !frmMain->State.FileLoading &&
-                                    frmMain->lblfile->GetCaption().rfind("  " + frmMain->CurrentFile.FullName, 0) == 0;
+                                    (label.rfind("  " + frmMain->CurrentFile.FullName, 0) == 0 ||
+                                     (frmMain->State.LastLoadFailed && !label.empty()));
                          }};
         };
         auto nothing = [](const std::string& Why) { return TWork{"nothing: " + Why, [] { return true; }}; };
@@ -869,6 +902,45 @@ TEST_F(KeyRuleX11, ChildOnTheDisplay) {
         return {"(no work known)", [] { return false; }};
     };
 
+    // A navigation key held until the keyboard has repeated it a few times, then let go: the
+    // highlight moved once for each press that went down, repeats included, as far as the list
+    // goes, the file reached is shown, and the key is up again.
+    const Integer last = Integer(OnDisk(folder).size()) - 1;
+    auto holdKey = [&](Word Key) -> std::string {
+        const bool thumbs = at.Place == TKeyPlace::Thumbnails;
+        // (The list's highlight, which the thumbnails' follows.)
+        auto position = [] {
+            TgxTreeListNode* node = frmMain->GridControl->GetFocusedNode();
+            return node ? node->GetAbsoluteIndex() : -1;
+        };
+        const Integer step = thumbs && Key == VK_DOWN ? frmMain->ThumbGrid->GetColCount() : 1;
+        Integer expected = position();
+        int downs = 0;
+        bool up = false;
+        auto before = Application->OnMessage;
+        Application->OnMessage = [&](TMsg& Msg, bool& Handled) {
+            if (Msg.wParam == Key && Msg.message == WM_KEYDOWN) ++downs;
+            if (Msg.wParam == Key && Msg.message == WM_KEYUP) up = true;
+            if (before) before(Msg, Handled);
+        };
+        x11check::XDoTool("keydown " + XKeyName(Key));
+        EXPECT_TRUE(RunUntil([&] { return downs >= 4; })) << "the held key went down " << downs << " times";
+        x11check::XDoTool("keyup " + XKeyName(Key));
+        EXPECT_TRUE(RunUntil([&] { return up; })) << "the key never came up";
+        Application->OnMessage = before;
+        for (int i = 0; i < downs; ++i)
+            if (expected + step <= last) expected += step;
+        TLMFileList2* list = frmMain->GridControl;
+        EXPECT_TRUE(RunLongUntil([&] {
+            return !frmMain->State.FileLoading && position() == expected &&
+                   list->GetNodeKeyID(list->GetFocusedNode()) == frmMain->CurrentFile.KeyID;
+        })) << downs
+            << " presses went down: the highlight is at " << position() << " rather than " << expected << ", "
+            << frmMain->CurrentFile.Name << " shown";
+        EXPECT_EQ(GetKeyState(Key) & 0x8000, 0) << "the key is still down";
+        return "each of " + std::to_string(downs) + " presses moved once";
+    };
+
     std::vector<std::string> walked;
     for (const TPlaceCase& one : places) {
         at = one;
@@ -880,6 +952,15 @@ TEST_F(KeyRuleX11, ChildOnTheDisplay) {
         ASSERT_FALSE(HasFatalFailure());
         for (const TWalkKey& key : keysAt(at.Place)) {
             SCOPED_TRACE("key " + key.Name);
+            if (key.Held) {
+                walked.push_back(std::to_string(int(at.Place)) + "/" + at.File + " x " + key.Name + ": " +
+                                 holdKey(key.Key));
+                restore();
+                EXPECT_EQ(frmMain->KeyPlace(), at.Place)
+                    << "after " << key.Name << " the keyboard is with " << focusName();
+                if (frmMain->KeyPlace() != at.Place) clickPlace();
+                continue;
+            }
             TWork work = workOf(key);
             if (work.Question.empty()) {
                 typeKey(key.Name);
@@ -887,7 +968,9 @@ TEST_F(KeyRuleX11, ChildOnTheDisplay) {
                 EXPECT_TRUE(RunUntil(work.Done))
                     << key.Name << " did not do its work (" << work.What << "); the keyboard is with " << focusName()
                     << ", " << frmMain->CurrentFile.Name << " shown, the label reads \""
-                    << frmMain->lblfile->GetCaption() << "\"";
+                    << frmMain->lblfile->GetCaption() << "\" (loading " << frmMain->State.FileLoading << ", no dialog "
+                    << frmMain->State.NoDialogOpen << ", asking " << frmMain->State.SaveQuestionOpen << ", list busy "
+                    << frmMain->GridControl->IsBusy() << ", slideshow " << frmMain->State.SlideshowActive << ")";
             } else {
                 // The question's caption as the window manager has it: a form's, or a message box's.
                 std::string asked;

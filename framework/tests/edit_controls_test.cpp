@@ -556,6 +556,35 @@ TEST_F(MemoTest, WantReturnsAndWantTabsDecideWhoGetsTheKey) {
     EXPECT_NE(Memo->GetText().find('\t'), std::string::npos);
 }
 
+// A box that edits its text keeps Enter and Escape; a read-only one (a dialog's information)
+// leaves them to the form's default and cancel buttons.
+TEST_F(MemoTest, AReadOnlyMemoLeavesEnterAndEscapeToTheFormsButtons) {
+    int oks = 0, cancels = 0;
+    auto button = [&](bool Default, int& Clicks) {
+        auto* b = new TButton(Form);
+        b->SetParent(Form);
+        if (Default)
+            b->SetDefault(true);
+        else
+            b->SetCancel(true);
+        b->OnClick = [&Clicks](TObject*) { ++Clicks; };
+    };
+    button(true, oks);
+    button(false, cancels);
+    Focus(Memo);
+    uitest::PressKey(Memo, VK_ESCAPE);
+    uitest::PressKey(Memo, VK_RETURN);
+    EXPECT_EQ(cancels, 0);
+    EXPECT_EQ(oks, 0);
+    const std::string text = Memo->GetText();
+    Memo->SetReadOnly(true);
+    uitest::PressKey(Memo, VK_ESCAPE);
+    EXPECT_EQ(cancels, 1);
+    uitest::PressKey(Memo, VK_RETURN);
+    EXPECT_EQ(oks, 1);
+    EXPECT_EQ(Memo->GetText(), text);
+}
+
 TEST_F(MemoTest, AMemoStandsAsATopLevelWindowOwnedByAnotherControl) {
     auto* popup = new TPopupMemo(Form);
     popup->OwnerWindow = Edit;

@@ -217,6 +217,45 @@ TEST_F(DialogKeys, ArrowsEnterAndEscapeFollowTheDialogCode) {
     }
 }
 
+// A form that previews its keys sees a dialog key (an arrow) before it moves the keyboard: the
+// arrows its preview takes from its view (a browser's, which move through its files whatever the
+// view shows) reach its key events, and the keyboard stays there; one it leaves moves the
+// keyboard on as in a dialog, its preview run once; and without the preview they move it too.
+TEST_F(WindowTest, ADialogKeyAFormsPreviewTakesStaysWithTheControlInsteadOfMovingTheKeyboard) {
+    TProbe* view = AddProbe("view", {10, 10, 110, 110});
+    TProbe* other = AddProbe("other", {150, 10, 250, 110});
+    Form->OnKeyDown = [&](TObject*, Word& Key, TShiftState) {
+        Log.push_back("form:down " + std::to_string(Key));
+        if (GetFocus() == view && Key >= VK_LEFT && Key <= VK_DOWN) Key = 0;
+    };
+    Form->OnKeyUp = [&](TObject*, Word& Key, TShiftState) { Log.push_back("form:up " + std::to_string(Key)); };
+    uitest::ShowForm(Form);
+    struct Case {
+        TProbe* At;
+        Word Key;
+        bool Preview;
+        bool Stays;
+    } cases[] = {{view, VK_RIGHT, true, true},
+                 {view, VK_UP, true, true},
+                 {view, VK_DOWN, false, false},
+                 {other, VK_RIGHT, true, false},
+                 {other, VK_LEFT, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.At->GetName() + " " + std::to_string(c.Key) + (c.Preview ? " previewed" : ""));
+        Form->SetKeyPreview(c.Preview);
+        c.At->SetFocus();
+        Log.clear();
+        uitest::KeyDown(c.At, c.Key);
+        EXPECT_EQ(GetFocus() == c.At, c.Stays) << "the keyboard is with " << GetFocus()->GetName();
+        const std::string key = std::to_string(c.Key);
+        Strings downs;
+        for (const std::string& line : Log)
+            if (line.find(":down ") != std::string::npos) downs.push_back(line);
+        EXPECT_EQ(downs, c.Preview ? Strings{"form:down " + key} : Strings{});
+        uitest::KeyUp(GetFocus(), c.Key);
+    }
+}
+
 // ---- Focus -----------------------------------------------------------------------------------
 
 TEST_F(WindowTest, FocusLeavesAndEntersInOrderThroughContainers) {
