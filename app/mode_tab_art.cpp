@@ -1,19 +1,20 @@
 #include "app/mode_tab_art.h"
 
+#include "app/art_palette.h"
 #include "components/ext_page_control.h"
 #include "components/x_header_panel.h"
 #include "framework/graphics.h"
 
 namespace {
 
-constexpr TColor Mask = TColor(0x00FF00FF);
-constexpr TColor Ink = TColor(0x00202020);
-constexpr TColor Paper = TColor(0x00F0F0F0);
-constexpr TColor Gold = TColor(0x0040C0F0);
+using art::Ink;
+using art::Mask;
+using art::Paper;
+constexpr TColor PaleGold = TColor(0x0040C0F0);
 constexpr TColor Amber = TColor(0x0000A0E0);
-constexpr TColor Blue = TColor(0x00C06000);
+using art::Blue;
 constexpr TColor Sky = TColor(0x00F0C080);
-constexpr TColor Red = TColor(0x002020C0);
+using art::Red;
 
 void Fill(TCanvas* C, TColor Line, TColor Fill) {
     C->GetPen()->SetColor(Line);
@@ -55,7 +56,7 @@ void Bookmarks(TCanvas* C, Integer X) {
 void Folder(TCanvas* C, Integer X) {
     Fill(C, Ink, Amber);
     C->Polygon({{X + 2, 8}, {X + 11, 8}, {X + 14, 11}, {X + 29, 11}, {X + 29, 27}, {X + 2, 27}});
-    Fill(C, Ink, Gold);
+    Fill(C, Ink, PaleGold);
     C->Polygon({{X + 2, 27}, {X + 6, 15}, {X + 31, 15}, {X + 29, 27}});
 }
 

@@ -2,15 +2,16 @@
 
 #include <vector>
 
+#include "app/art_palette.h"
 #include "framework/graphics.h"
 #include "framework/image_list.h"
 
 namespace {
 
-constexpr TColor Mask = TColor(0x00FF00FF);
-constexpr TColor Ink = TColor(0x00202020);
-constexpr TColor Blue = TColor(0x00C06000);
-constexpr TColor Red = TColor(0x002020C0);
+using art::Blue;
+using art::Ink;
+using art::Mask;
+using art::Red;
 
 // An arrow from (X1, Y1) to the tip (X2, Y2) along one axis or a diagonal, with a two-pixel head.
 void Arrow(TCanvas* C, Integer X1, Integer Y1, Integer X2, Integer Y2) {

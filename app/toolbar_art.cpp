@@ -4,16 +4,17 @@
 #include <map>
 #include <vector>
 
+#include "app/art_palette.h"
 #include "framework/graphics.h"
 
 namespace {
 
-constexpr TColor Mask = TColor(0x00FF00FF);
-constexpr TColor Ink = TColor(0x00202020);
-constexpr TColor Blue = TColor(0x00C06000);
+using art::Blue;
+using art::Ink;
+using art::Mask;
 constexpr TColor Green = TColor(0x00208020);
-constexpr TColor Red = TColor(0x002020C0);
-constexpr TColor Paper = TColor(0x00F0F0F0);
+using art::Paper;
+using art::Red;
 constexpr TColor Gold = TColor(0x0000B0E0);
 constexpr TColor Grey = TColor(0x00808080);
 

@@ -8,7 +8,7 @@
 #include "framework/sysutils.h"
 
 namespace {
-constexpr const char* kSection = "Dimensions_Cache";
+constexpr const char* kCacheSection = "Dimensions_Cache";
 }
 
 TCachedDoubleStringList::TCachedDoubleStringList(TComponent* AOwner) : TComponent(AOwner) {}
@@ -38,7 +38,7 @@ TIniFile* TCachedDoubleStringList::File() {
     if (!FFile) {
         FFile = std::make_unique<TIniFile>(FCacheDirectory + FCacheFilename);
         TStringList keys;
-        FFile->ReadSection(kSection, &keys);
+        FFile->ReadSection(kCacheSection, &keys);
         FFileEntries = keys.GetCount();
     }
     return FFile.get();
@@ -64,7 +64,7 @@ void TCachedDoubleStringList::AddValue(const std::string& Key, const std::string
         FKeys.pop_front();
         FValues.pop_front();
     }
-    File()->WriteString(kSection, Key, Value);
+    File()->WriteString(kCacheSection, Key, Value);
     if (++FPending >= std::max(FlushEvery, FFileEntries)) Flush();
 }
 
@@ -82,5 +82,5 @@ std::string TCachedDoubleStringList::FindInMemory(const std::string& Key) const 
 }
 
 std::string TCachedDoubleStringList::ReadFromFile(const std::string& Key) {
-    return File()->ReadString(kSection, Key, "");
+    return File()->ReadString(kCacheSection, Key, "");
 }

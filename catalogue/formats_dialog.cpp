@@ -47,7 +47,7 @@ TFormatServices& FormatServices() {
 namespace {
 
 constexpr const char* kKnownFormatsFile = "fmt.res";
-constexpr const char* kSection = "Formats";
+constexpr const char* kFormatsSection = "Formats";
 constexpr int kMostFormats = 200;
 
 // The kinds of the known-format list, by ordinal.
@@ -104,7 +104,7 @@ void TdlgFormats::CreateFormatList() {
     }
     TIniFile ini(fileName);
     for (int n = 1; n <= kMostFormats; ++n) {
-        const std::string value = ini.ReadString(kSection, "Format" + IntToStr(n), "");
+        const std::string value = ini.ReadString(kFormatsSection, "Format" + IntToStr(n), "");
         if (SameText(value, "END")) break;
         TFileFormat entry;
         if (!value.empty() &&
@@ -204,7 +204,7 @@ void TdlgFormats::btnsaveClick(TObject*) {
     try {
         TIniFile ini(fileName);
         for (TLMFileTypes kind : kSaveOrder)
-            ini.WriteString(kSection, FormatRecordKeyNames[kind], FormatRecordToStr(FormatRecords()[kind]));
+            ini.WriteString(kFormatsSection, FormatRecordKeyNames[kind], FormatRecordToStr(FormatRecords()[kind]));
         ini.UpdateFile();
     } catch (const Exception&) {
         FormatServices().ReportSaveError(fileName);
@@ -220,7 +220,7 @@ void TdlgFormats::btnloadClick(TObject*) {
     try {
         TIniFile ini(fileName);
         for (TLMFileTypes kind : kLoadOrder) {
-            const std::string text = ini.ReadString(kSection, FormatRecordKeyNames[kind], "");
+            const std::string text = ini.ReadString(kFormatsSection, FormatRecordKeyNames[kind], "");
             if (!text.empty()) StrToFormatRecord(text, FormatRecords()[kind]);
         }
     } catch (const Exception&) {

@@ -11,33 +11,32 @@
 
 namespace {
 
-struct TKindRow {
+struct TKindCode {
     TLMFileTypes Kind;
     Integer Code;
     const char* Caption;
 };
-constexpr TKindRow kKinds[] = {
-    {lmImage, 1, "Image file"},   {lmText, 2, "Text file"},     {lmVideo, 3, "Video file"},
-    {lmSound, 4, "Sound file"},   {lmOffice, 5, "Office file"}, {lmCustom, 8, "Custom file"},
-    {lmOther, 9, "Other file"},
+constexpr TKindCode kKinds[] = {
+    {lmImage, 1, "Image file"},   {lmText, 2, "Text file"},     {lmVideo, 3, "Video file"}, {lmSound, 4, "Sound file"},
+    {lmOffice, 5, "Office file"}, {lmCustom, 8, "Custom file"}, {lmOther, 9, "Other file"},
 };
 
 }  // namespace
 
 TLMFileTypes IntToLMFileType(Integer Code) {
-    for (const TKindRow& row : kKinds)
+    for (const TKindCode& row : kKinds)
         if (row.Code == Code) return row.Kind;
     return lmnone;
 }
 
 Integer LMFileTypeToInt(TLMFileTypes Kind) {
-    for (const TKindRow& row : kKinds)
+    for (const TKindCode& row : kKinds)
         if (row.Kind == Kind) return row.Code;
     return -1;
 }
 
 std::string LMFileTypeToStr(TLMFileTypes Kind) {
-    for (const TKindRow& row : kKinds)
+    for (const TKindCode& row : kKinds)
         if (row.Kind == Kind) return row.Caption;
     return "Unknown file";
 }

@@ -13,25 +13,25 @@ namespace {
 // Dialog flags (BIF_*), in the order of TBrowseInfoFlags.
 constexpr UINT kFlagBits[] = {0x0001, 0x0002, 0x0004, 0x0008, 0x1000, 0x2000};
 // Special folders, in the order of TSHFolders (-1: none, the desktop expanded).
-constexpr Integer kRootCsidl[] = {CSIDL_DESKTOP,
-                                  -1,
-                                  CSIDL_PROGRAMS,
-                                  CSIDL_CONTROLS,
-                                  CSIDL_PRINTERS,
-                                  CSIDL_PERSONAL,
-                                  CSIDL_FAVORITES,
-                                  CSIDL_STARTUP,
-                                  CSIDL_RECENT,
-                                  CSIDL_SENDTO,
-                                  CSIDL_BITBUCKET,
-                                  CSIDL_STARTMENU,
-                                  CSIDL_DESKTOPDIRECTORY,
-                                  CSIDL_DRIVES,
-                                  CSIDL_NETWORK,
-                                  CSIDL_NETHOOD,
-                                  CSIDL_FONTS,
-                                  CSIDL_TEMPLATES};
-static_assert(std::size(kRootCsidl) == foTemplates + 1);
+constexpr Integer kBrowseRootCsidl[] = {CSIDL_DESKTOP,
+                                        -1,
+                                        CSIDL_PROGRAMS,
+                                        CSIDL_CONTROLS,
+                                        CSIDL_PRINTERS,
+                                        CSIDL_PERSONAL,
+                                        CSIDL_FAVORITES,
+                                        CSIDL_STARTUP,
+                                        CSIDL_RECENT,
+                                        CSIDL_SENDTO,
+                                        CSIDL_BITBUCKET,
+                                        CSIDL_STARTMENU,
+                                        CSIDL_DESKTOPDIRECTORY,
+                                        CSIDL_DRIVES,
+                                        CSIDL_NETWORK,
+                                        CSIDL_NETHOOD,
+                                        CSIDL_FONTS,
+                                        CSIDL_TEMPLATES};
+static_assert(std::size(kBrowseRootCsidl) == foTemplates + 1);
 
 bool IsFolder(const std::string& Path) {
     struct stat st;
@@ -54,7 +54,7 @@ UINT BrowseInfoFlagBits(TBrowseInfoFlagSet Flags) {
 }
 
 Integer RootFolderCSIDL(TSHFolders Root) {
-    return kRootCsidl[Root];
+    return kBrowseRootCsidl[Root];
 }
 
 std::string ShortenBrowsePath(const std::string& Path, size_t MaxLength) {

@@ -24,8 +24,6 @@ uint64_t NextMonitorId() {
     return ++next;
 }
 
-constexpr uint32_t kNameEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
-
 }  // namespace
 
 uint32_t TDiscMonitorThread::WatchMask(Cardinal Filter) {

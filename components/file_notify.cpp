@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr uint32_t kNameEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 constexpr uint32_t kWriteEvents = IN_MODIFY | IN_CLOSE_WRITE;
 
 constexpr unsigned Bit(TNotificationOption O) {

@@ -13,7 +13,7 @@
 
 namespace {
 
-bool Registered() {
+bool ColumnsRegistered() {
     static const bool done = [] {
         RegisterClasses({TgxDBTreeListColumn::StaticClass(), TgxDBGridColumn::StaticClass()});
         return true;
@@ -29,7 +29,7 @@ bool Registered() {
 }  // namespace
 
 TgxDBTreeListColumn::TgxDBTreeListColumn(TComponent* AOwner) : TgxTreeListColumn(AOwner) {
-    Registered();
+    ColumnsRegistered();
 }
 
 TCustomgxDBGrid* TgxDBTreeListColumn::GetGrid() const {

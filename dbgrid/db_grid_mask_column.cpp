@@ -4,7 +4,7 @@
 
 namespace {
 
-bool Registered() {
+bool MaskColumnsRegistered() {
     static const bool done = [] {
         RegisterClasses({TgxDBTreeListMaskColumn::StaticClass(), TgxDBGridMaskColumn::StaticClass()});
         return true;
@@ -15,7 +15,7 @@ bool Registered() {
 }  // namespace
 
 void RegisterMaskColumnClasses() {
-    Registered();
+    MaskColumnsRegistered();
 }
 
 void TgxDBColumnEditMask::SetEditMask(const std::string& Value) {
@@ -30,11 +30,11 @@ void TgxDBColumnEditMask::RestoreEditMask() {
 }
 
 TgxDBTreeListMaskColumn::TgxDBTreeListMaskColumn(TComponent* AOwner) : TgxDBTreeListMaskColumnBase(AOwner) {
-    Registered();
+    MaskColumnsRegistered();
 }
 
 TgxDBGridMaskColumn::TgxDBGridMaskColumn(TComponent* AOwner) : TgxDBGridMaskColumnBase(AOwner) {
-    Registered();
+    MaskColumnsRegistered();
 }
 
 void TgxInplaceDBTreeListMaskEdit::GetMaskFromContainer(std::string& Mask) {

@@ -9,8 +9,6 @@
 namespace {
 
 constexpr Integer kWarningOnShow = 20;
-constexpr const char* kDepths[] = {"Monochrome", "16 Colour Image", "256 Colour Image", "16-Bit Colour Image",
-                                   "24-Bit Colour Image"};
 
 }  // namespace
 

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr Integer kHelpContext = 79;
+constexpr Integer kAutoRenameHelpContext = 79;
 const char* const FalseExtensions[] = {".lmr",  ".nde", ".ocn", ".pict", ".px",  ".qte",
                                        ".qlvx", ".lm",  ".qlx", ".x",    ".qvx", ".xxx"};
 const char* const RenameFailed = "An error was encountered renaming these files";
@@ -41,7 +41,7 @@ TdlgAutoRename_LM::TdlgAutoRename_LM(TComponent* AOwner) : TForm(AOwner) {
         SetCaption("File Renamer");
         SetBorderStyle(bsDialog);
         SetPosition(poScreenCenter);
-        SetHelpContext(kHelpContext);
+        SetHelpContext(kAutoRenameHelpContext);
         SetClientWidth(372);
         SetClientHeight(238);
         SetShowHint(true);
@@ -111,7 +111,7 @@ void TdlgAutoRename_LM::btnbrowseClick(TObject*) {
 }
 
 void TdlgAutoRename_LM::BitBtn1Click(TObject*) {
-    Application->HelpContext(kHelpContext);
+    Application->HelpContext(kAutoRenameHelpContext);
 }
 
 void TdlgAutoRename_LM::okClick(TObject*) {

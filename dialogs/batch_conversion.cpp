@@ -5,6 +5,7 @@
 
 #include "catalogue/img_functions.h"
 #include "catalogue/save_over.h"
+#include "dialogs/dialog_parts.h"
 #include "dialogs/file_ops_window.h"
 #include "dialogs/open_directory.h"
 #include "framework/comctrls.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr Integer kHelpContext = 124;
+constexpr Integer kBatchConversionHelpContext = 124;
 // How many files the workers convert ahead of the one the user-interface thread waits for,
 // beyond one each.
 constexpr Integer kLookAhead = 2;
@@ -27,9 +28,6 @@ constexpr Integer kLookAhead = 2;
 constexpr Integer kWaitTurnMs = 30;
 // How many files the end message names among those not converted; the rest are counted.
 constexpr size_t kFailuresShown = 20;
-
-const char* const kDepths[] = {"Monochrome", "16 Colour Image", "256 Colour Image", "16-Bit Colour Image",
-                               "24-Bit Colour Image"};
 
 }  // namespace
 
@@ -47,7 +45,7 @@ TdlgBatchConversion::TdlgBatchConversion(TComponent* AOwner) : TForm(AOwner) {
         SetBorderStyle(bsDialog);
         SetBorderIcons({biSystemMenu});
         SetPosition(poScreenCenter);
-        SetHelpContext(kHelpContext);
+        SetHelpContext(kBatchConversionHelpContext);
         SetClientWidth(560);
         SetClientHeight(392);
         TDialogBuilder b(this);
@@ -226,7 +224,9 @@ void TdlgBatchConversion::btnsavedirClick(TObject* Sender) {
                                                  false);
 }
 
-void TdlgBatchConversion::BitBtn1Click(TObject* Sender) { Application->HelpContext(kHelpContext); }
+void TdlgBatchConversion::BitBtn1Click(TObject* Sender) {
+    Application->HelpContext(kBatchConversionHelpContext);
+}
 
 TBatchOperations TdlgBatchConversion::Operations() {
     TBatchOperations ops;

@@ -6,6 +6,10 @@
 
 #include "framework/types.h"
 
+// The colour depths a picture can be given, as the lists show them.
+inline constexpr const char* kDepths[] = {"Monochrome", "16 Colour Image", "256 Colour Image", "16-Bit Colour Image",
+                                          "24-Bit Colour Image"};
+
 class TBitBtn;
 class TComponent;
 class TLabel;

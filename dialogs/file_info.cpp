@@ -24,11 +24,6 @@ Integer ScreenPixels(Integer Pixels) {
     return static_cast<Integer>(Round(static_cast<double>(Pixels) / 96.0 * Screen->GetPixelsPerInch()));
 }
 
-Integer SelectedCount() {
-    const auto& prepare = FileOpsWindow().PrepareSelectedList;
-    return prepare ? prepare() : 0;
-}
-
 bool SelectedRecord(Integer Index, TFileRecord& Rec) {
     const auto& record = FileOpsWindow().SelectedFileRecord;
     return record && record(Index, Rec);

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr Integer kHelpContext = 137;
+constexpr Integer kFileListExportHelpContext = 137;
 
 // The progress form is closed however the run ends.
 struct TListProgressCloser {
@@ -40,7 +40,7 @@ TdlgFileList::TdlgFileList(TComponent* AOwner) : TForm(AOwner) {
         SetBorderStyle(bsDialog);
         SetBorderIcons({biSystemMenu});
         SetPosition(poScreenCenter);
-        SetHelpContext(kHelpContext);
+        SetHelpContext(kFileListExportHelpContext);
         SetClientWidth(460);
         SetClientHeight(420);
         TDialogBuilder b(this);
@@ -170,7 +170,7 @@ void TdlgFileList::btnImpBrowseClick(TObject* Sender) {
 }
 
 void TdlgFileList::HelpClick(TObject* Sender) {
-    Application->HelpContext(kHelpContext);
+    Application->HelpContext(kFileListExportHelpContext);
 }
 
 bool TdlgFileList::MakeLines(TListKind Kind, bool Selected, std::vector<std::string>& Lines) {

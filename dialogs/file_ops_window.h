@@ -150,6 +150,12 @@ struct TFileOpsWindow {
 TFileOpsWindow& FileOpsWindow();
 // The window's current folder, or the process's working folder without a window; with "/".
 std::string CurrentFolderOf(const TFileOpsWindow& Window);
+// Has the window prepare its list of the selected files and answers how many it holds (0 without
+// a window).
+inline Integer SelectedCount() {
+    const auto& prepare = FileOpsWindow().PrepareSelectedList;
+    return prepare ? prepare() : 0;
+}
 
 // The window's DisplayMessageDlg; without one a plain message box whose All answer gives
 // AllAnswer.

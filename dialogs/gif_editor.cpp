@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr Integer kHelpContext = 112;
+constexpr Integer kGifEditorHelpContext = 112;
 // The page set of the frame settings: the GIF pages.
 constexpr Integer kGIFPages = 16;
 constexpr Integer kCellSize = 140;
@@ -51,7 +51,7 @@ TdlgGIFEditor::TdlgGIFEditor(TComponent* AOwner) : TForm(AOwner) {
         SetCaption("Animated GIF Editor");
         SetBorderIcons({biSystemMenu, biMaximize});
         SetPosition(poScreenCenter);
-        SetHelpContext(kHelpContext);
+        SetHelpContext(kGifEditorHelpContext);
         SetClientWidth(640);
         SetClientHeight(460);
         TDialogBuilder b(this);
@@ -324,7 +324,7 @@ void TdlgGIFEditor::btnFrameAsThumbClick(TObject*) {
 }
 
 void TdlgGIFEditor::btnhelpClick(TObject*) {
-    Application->HelpContext(kHelpContext);
+    Application->HelpContext(kGifEditorHelpContext);
 }
 
 // ---------------------------------------------------------------------------------------------

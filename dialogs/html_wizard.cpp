@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr Integer kHelpContext = 139;
+constexpr Integer kHtmlWizardHelpContext = 139;
 // The step each page shows in the caption (0: the finish page, which shows none).
 constexpr Integer kSteps[TdlgHTMLWizard::PageCount] = {1, 2, 3, 3, 4, 5, 6, 7, 8, 0};
 
@@ -35,7 +35,7 @@ TdlgHTMLWizard::TdlgHTMLWizard(TComponent* AOwner) : TForm(AOwner) {
         SetBorderStyle(bsDialog);
         SetBorderIcons({biSystemMenu});
         SetPosition(poScreenCenter);
-        SetHelpContext(kHelpContext);
+        SetHelpContext(kHtmlWizardHelpContext);
         SetClientWidth(520);
         TDialogBuilder b(this);
         pgcHTML = b.Add(new TPageControl(this), this, "pgcHTML", 0, 0, 520, 330);
@@ -395,7 +395,7 @@ void TdlgHTMLWizard::TabSheet4Show(TObject* Sender) {
 }
 
 void TdlgHTMLWizard::btnHelpClick(TObject* Sender) {
-    Application->HelpContext(kHelpContext);
+    Application->HelpContext(kHtmlWizardHelpContext);
 }
 
 void TdlgHTMLWizard::btnCreateHTMLClick(TObject* Sender) {

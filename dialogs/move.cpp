@@ -21,11 +21,6 @@ namespace {
 
 const char* const kBrowse = "Browse..";
 
-Integer SelectedCount() {
-    const auto& prepare = FileOpsWindow().PrepareSelectedList;
-    return prepare ? prepare() : 0;
-}
-
 TFileRecord CurrentRecord() {
     const auto& current = FileOpsWindow().CurrentFile;
     return current ? current() : TFileRecord{};

@@ -104,11 +104,6 @@ TdlgRename::TdlgRename(TComponent* AOwner) : TForm(AOwner) {
 
 namespace {
 
-Integer SelectedCount() {
-    const auto& prepare = FileOpsWindow().PrepareSelectedList;
-    return prepare ? prepare() : 0;
-}
-
 void SelectText(TEdit* Edit) {
     try {
         Edit->SetFocus();

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr Integer kHelpContext = 111;
+constexpr Integer kResizeHelpContext = 111;
 
 }  // namespace
 
@@ -27,7 +27,7 @@ TdlgResize::TdlgResize(TComponent* AOwner) : TForm(AOwner) {
         SetPosition(poScreenCenter);
         SetClientWidth(360);
         SetClientHeight(200);
-        SetHelpContext(kHelpContext);
+        SetHelpContext(kResizeHelpContext);
         OnShow = [this](TObject* Sender) { FormShow(Sender); };
 
         auto label = [this](const char* Name, const char* Caption, Integer X, Integer Y, Integer W) {
@@ -171,4 +171,6 @@ void TdlgResize::btnokClick(TObject* Sender) {
     if (w.ShowStatusBarProgress) w.ShowStatusBarProgress(false, 0);
 }
 
-void TdlgResize::btnhelpClick(TObject* Sender) { Application->HelpContext(kHelpContext); }
+void TdlgResize::btnhelpClick(TObject* Sender) {
+    Application->HelpContext(kResizeHelpContext);
+}

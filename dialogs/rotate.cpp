@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr Integer kHelpContext = 21;
+constexpr Integer kRotateHelpContext = 21;
 
 }  // namespace
 
@@ -26,7 +26,7 @@ Tdlgrotate::Tdlgrotate(TComponent* AOwner) : TForm(AOwner) {
         SetPosition(poScreenCenter);
         SetClientWidth(460);
         SetClientHeight(250);
-        SetHelpContext(kHelpContext);
+        SetHelpContext(kRotateHelpContext);
         OnShow = [this](TObject* Sender) { FormShow(Sender); };
 
         lbltext = AddDialogLabel(this, this, "lbltext", "How would you like to transform this image?",
@@ -190,4 +190,6 @@ void Tdlgrotate::btnokClick(TObject* Sender) {
     if (w.ShowStatusBarProgress) w.ShowStatusBarProgress(false, 0);
 }
 
-void Tdlgrotate::btnhelpClick(TObject* Sender) { Application->HelpContext(kHelpContext); }
+void Tdlgrotate::btnhelpClick(TObject* Sender) {
+    Application->HelpContext(kRotateHelpContext);
+}

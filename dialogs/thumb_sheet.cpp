@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr Integer kHelpContext = 138;
+constexpr Integer kThumbSheetHelpContext = 138;
 
 }  // namespace
 
@@ -32,7 +32,7 @@ TdlgThumbSheet::TdlgThumbSheet(TComponent* AOwner) : TForm(AOwner) {
         SetBorderStyle(bsDialog);
         SetBorderIcons({biSystemMenu});
         SetPosition(poScreenCenter);
-        SetHelpContext(kHelpContext);
+        SetHelpContext(kThumbSheetHelpContext);
         SetClientWidth(470);
         SetClientHeight(400);
         TDialogBuilder b(this);
@@ -162,7 +162,7 @@ void TdlgThumbSheet::BitBtn1Click(TObject* Sender) {
 }
 
 void TdlgThumbSheet::HelpClick(TObject* Sender) {
-    Application->HelpContext(kHelpContext);
+    Application->HelpContext(kThumbSheetHelpContext);
 }
 
 void TdlgThumbSheet::btnOKClick(TObject* Sender) {

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr Integer kHelpContext = 138;
+constexpr Integer kThumbSheetOptionsHelpContext = 138;
 
 }  // namespace
 
@@ -22,7 +22,7 @@ TdlgThumbSheetOptions::TdlgThumbSheetOptions(TComponent* AOwner) : TForm(AOwner)
         SetBorderStyle(bsDialog);
         SetBorderIcons({biSystemMenu});
         SetPosition(poScreenCenter);
-        SetHelpContext(kHelpContext);
+        SetHelpContext(kThumbSheetOptionsHelpContext);
         SetClientWidth(380);
         SetClientHeight(270);
         TDialogBuilder b(this);
@@ -83,7 +83,7 @@ void TdlgThumbSheetOptions::btnPreviewClick(TObject* Sender) {
 }
 
 void TdlgThumbSheetOptions::HelpClick(TObject* Sender) {
-    Application->HelpContext(kHelpContext);
+    Application->HelpContext(kThumbSheetOptionsHelpContext);
 }
 
 TSheetNamePosition TdlgThumbSheetOptions::NamePosition() const {

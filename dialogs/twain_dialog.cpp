@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr Integer kHelpContext = 87;
+constexpr Integer kTwainHelpContext = 87;
 constexpr Integer kScanWarning = 28;
 
 bool IsJPEGName(const std::string& Name) {
@@ -43,7 +43,7 @@ TdlgTwain::TdlgTwain(TComponent* AOwner) : TForm(AOwner) {
         SetCaption("Acquire Images from Scanner/Camera");
         SetBorderStyle(bsDialog);
         SetPosition(poScreenCenter);
-        SetHelpContext(kHelpContext);
+        SetHelpContext(kTwainHelpContext);
         SetClientWidth(420);
         SetClientHeight(206);
         SetShowHint(true);
@@ -109,7 +109,7 @@ void TdlgTwain::btnselectClick(TObject*) {
 }
 
 void TdlgTwain::BitBtn2Click(TObject*) {
-    Application->HelpContext(kHelpContext);
+    Application->HelpContext(kTwainHelpContext);
 }
 
 void TdlgTwain::btnscanClick(TObject*) {

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr Integer kHelpContext = 125;
+constexpr Integer kWatchDirectoryHelpContext = 125;
 
 std::vector<std::string> ListingOf(TFileListBox* List) {
     std::vector<std::string> names;
@@ -49,7 +49,7 @@ Tdlgwatchdirectory::Tdlgwatchdirectory(TComponent* AOwner) : TForm(AOwner) {
         SetCaption("Watch Directory");
         SetBorderStyle(bsDialog);
         SetPosition(poScreenCenter);
-        SetHelpContext(kHelpContext);
+        SetHelpContext(kWatchDirectoryHelpContext);
         SetClientWidth(380);
         SetClientHeight(132);
         TDialogBuilder b(this);
@@ -96,7 +96,7 @@ void Tdlgwatchdirectory::BrowsebtnClick(TObject*) {
 }
 
 void Tdlgwatchdirectory::BitBtn3Click(TObject*) {
-    Application->HelpContext(kHelpContext);
+    Application->HelpContext(kWatchDirectoryHelpContext);
 }
 
 void Tdlgwatchdirectory::BitBtn1Click(TObject*) {

@@ -41,13 +41,6 @@ bool ReadNarrow(const uint8_t* Data, size_t Size, size_t& Pos, std::string& Out)
     return false;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 bool SameHostName(const std::string& Host) {
     if (Host.empty() || CompareText(Host, "localhost") == 0) return true;
     char name[256] = {};
@@ -165,7 +158,7 @@ bool FileURLToPath(const std::string& URL, std::string& Path) {
             continue;
         }
         if (i + 2 >= rest.size()) return false;
-        const int hi = HexDigit(rest[i + 1]), lo = HexDigit(rest[i + 2]);
+        const int hi = HexDigitValue(rest[i + 1]), lo = HexDigitValue(rest[i + 2]);
         if (hi < 0 || lo < 0 || (hi == 0 && lo == 0)) return false;
         path += char(hi * 16 + lo);
         i += 2;

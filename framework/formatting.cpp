@@ -420,15 +420,15 @@ locale_t CLocale() {
     return loc;
 }
 
-bool IsBlank(char c) {
+bool IsSpaceOrTab(char c) {
     return c == ' ' || c == '\t';
 }
 
 // Checks the syntax and rewrites the number with a '.' point for the C library.
 bool NormalizeNumber(const std::string& s, const TFormatSettings& fs, std::string& out) {
     size_t i = 0, n = s.size();
-    while (i < n && IsBlank(s[i])) ++i;
-    while (n > i && IsBlank(s[n - 1])) --n;
+    while (i < n && IsSpaceOrTab(s[i])) ++i;
+    while (n > i && IsSpaceOrTab(s[n - 1])) --n;
     if (i < n && (s[i] == '+' || s[i] == '-')) out += s[i++];
     size_t digits = 0;
     while (i < n && std::isdigit(static_cast<unsigned char>(s[i]))) {
@@ -683,7 +683,7 @@ public:
         return pos_ >= s_.size();
     }
     void SkipBlanks() {
-        while (pos_ < s_.size() && IsBlank(s_[pos_])) ++pos_;
+        while (pos_ < s_.size() && IsSpaceOrTab(s_[pos_])) ++pos_;
     }
     bool Number(int& value, int& length) {
         SkipBlanks();
@@ -846,7 +846,7 @@ private:
     // Skips blanks; with Needed at least one.
     bool Blanks(bool needed) {
         const size_t start = pos_;
-        while (pos_ < s_.size() && IsBlank(s_[pos_])) ++pos_;
+        while (pos_ < s_.size() && IsSpaceOrTab(s_[pos_])) ++pos_;
         return !needed || pos_ > start;
     }
     bool Literal(std::string_view text) {
@@ -911,10 +911,10 @@ private:
                 continue;
             }
             if (!(token >= 'A' && token <= 'Z')) {
-                const bool ok = IsBlank(c) ? Blanks(false)
-                                : c == '/' ? Literal(std::string_view(&fs_.DateSeparator, 1))
-                                : c == ':' ? Literal(std::string_view(&fs_.TimeSeparator, 1))
-                                           : Literal(std::string_view(&c, 1));
+                const bool ok = IsSpaceOrTab(c) ? Blanks(false)
+                                : c == '/'      ? Literal(std::string_view(&fs_.DateSeparator, 1))
+                                : c == ':'      ? Literal(std::string_view(&fs_.TimeSeparator, 1))
+                                                : Literal(std::string_view(&c, 1));
                 if (!ok) return false;
                 ++i;
                 continue;

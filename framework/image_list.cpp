@@ -22,7 +22,7 @@ uint32_t RgbOfColor(TColor c) {
     return ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF);
 }
 
-uint32_t Mix(uint32_t a, uint32_t b, int percentB) {
+uint32_t MixPercent(uint32_t a, uint32_t b, int percentB) {
     auto ch = [&](int s) {
         const int ca = int((a >> s) & 0xFF), cb = int((b >> s) & 0xFF);
         return uint32_t((ca * (100 - percentB) + cb * percentB + 50) / 100) << s;
@@ -352,7 +352,7 @@ void TCustomImageList::DoDraw(Integer Index, TCanvas* Canvas, Integer X, Integer
             else transparent[i] = 1;
             continue;
         }
-        px[i] = blend ? Mix(e.color[i], blendColour, Style == dsSelected ? 50 : 25) : e.color[i];
+        px[i] = blend ? MixPercent(e.color[i], blendColour, Style == dsSelected ? 50 : 25) : e.color[i];
     }
     if (blend) {
         Put(dc, X, Y, FWidth, FHeight, px, transparent);

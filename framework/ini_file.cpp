@@ -43,13 +43,6 @@ char HexDigit(unsigned v) {
     return "0123456789ABCDEF"[v & 15];
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 // A value as a line holds it so that it reads back as it was written: one with blanks at either
 // end, or enclosed in a pair of matching quotes, goes inside double quotes.
 std::string StoredValue(const std::string& Value) {
@@ -105,8 +98,8 @@ std::string UnescapeIniKeyName(std::string_view Key) {
     std::string out;
     out.reserve(Key.size());
     for (size_t i = 1; i < Key.size(); ++i) {
-        if (Key[i] == '%' && i + 2 < Key.size() && HexValue(Key[i + 1]) >= 0 && HexValue(Key[i + 2]) >= 0) {
-            out += static_cast<char>(HexValue(Key[i + 1]) * 16 + HexValue(Key[i + 2]));
+        if (Key[i] == '%' && i + 2 < Key.size() && HexDigitValue(Key[i + 1]) >= 0 && HexDigitValue(Key[i + 2]) >= 0) {
+            out += static_cast<char>(HexDigitValue(Key[i + 1]) * 16 + HexDigitValue(Key[i + 2]));
             i += 2;
         } else {
             out += Key[i];

@@ -7,8 +7,6 @@
 #include "framework/sysutils.h"
 
 namespace {
-const char* const SListIndexError = "List index out of bounds (%d)";
-const char* const SListCapacityError = "List capacity out of bounds (%d)";
 const char* const SListCountError = "List count out of bounds (%d)";
 }  // namespace
 

@@ -56,6 +56,10 @@ void SafeQuickSort(int L, int R, Compare& compare, Exchange& exchange) {
 
 }  // namespace lumora_detail
 
+// The messages of a list's index and capacity errors (the string lists' too).
+inline constexpr const char* SListIndexError = "List index out of bounds (%d)";
+inline constexpr const char* SListCapacityError = "List capacity out of bounds (%d)";
+
 class TList : public TObject {
     LUMORA_CLASS(TList, TObject)
 public:

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <initializer_list>
 
 const HWND HWND_TOP = nullptr;
 const HWND HWND_BOTTOM = reinterpret_cast<HWND>(uintptr_t(1));
@@ -16,7 +17,7 @@ struct InputState {
     TPoint messagePos;
 };
 
-InputState& State() {
+InputState& TheInputState() {
     static InputState s;
     return s;
 }
@@ -25,7 +26,7 @@ InputState& State() {
 
 SmallInt GetKeyState(Integer vk) {
     if (vk < 0 || vk > 255) return 0;
-    uint8_t k = State().keys[size_t(vk)];
+    uint8_t k = TheInputState().keys[size_t(vk)];
     SmallInt r = (k & 0x01) ? 1 : 0;
     if (k & 0x80) r = SmallInt(r | SmallInt(0x8000));
     return r;
@@ -35,8 +36,12 @@ SmallInt GetAsyncKeyState(Integer vk) {
     return SmallInt(GetKeyState(vk) & SmallInt(0x8000));
 }
 
-DWORD GetMessageTime() { return State().messageTime; }
-TPoint GetMessagePos() { return State().messagePos; }
+DWORD GetMessageTime() {
+    return TheInputState().messageTime;
+}
+TPoint GetMessagePos() {
+    return TheInputState().messagePos;
+}
 
 DWORD GetTickCountInput() {
     using namespace std::chrono;
@@ -47,7 +52,7 @@ namespace lumora_detail {
 
 void SetKeyDown(Word vk, bool down) {
     auto set = [down](Word k) {
-        uint8_t& s = State().keys[k & 0xFF];
+        uint8_t& s = TheInputState().keys[k & 0xFF];
         if (down) {
             if (!(s & 0x80)) s ^= 0x01;
             s |= 0x80;
@@ -66,11 +71,13 @@ void SetKeyDown(Word vk, bool down) {
 }
 
 void SetMessageTimeAndPos(DWORD time, TPoint screenPos) {
-    State().messageTime = time;
-    State().messagePos = screenPos;
+    TheInputState().messageTime = time;
+    TheInputState().messagePos = screenPos;
 }
 
-void ResetInputState() { State() = InputState{}; }
+void ResetInputState() {
+    TheInputState() = InputState{};
+}
 
 }  // namespace lumora_detail
 
@@ -101,6 +108,13 @@ WPARAM ShiftStateToKeys(TShiftState shift) {
     if (shift.Contains(ssRight)) k |= MK_RBUTTON;
     if (shift.Contains(ssMiddle)) k |= MK_MBUTTON;
     return k;
+}
+
+bool OnlyModifier(TShiftState Shift, TShiftStateItem Modifier) {
+    TShiftState keys;
+    for (TShiftStateItem m : {ssShift, ssCtrl, ssAlt})
+        if (Shift.Contains(m)) keys.Include(m);
+    return keys == TShiftState{Modifier};
 }
 
 TShortCut ShortCut(Word Key, TShiftState Shift) {

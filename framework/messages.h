@@ -509,6 +509,8 @@ TShiftState KeysToShiftState(WPARAM keys);
 TShiftState KeyDataToShiftState(LPARAM keyData);
 // The MK_* flags for a shift state.
 WPARAM ShiftStateToKeys(TShiftState shift);
+// Whether of Shift, Ctrl and Alt exactly Modifier is held (mouse buttons aside).
+bool OnlyModifier(TShiftState Shift, TShiftStateItem Modifier);
 
 using TShortCut = Word;
 constexpr TShortCut scShift = 0x2000;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "framework/byte_order.h"
 #include "framework/dib_reader.h"
@@ -16,7 +17,6 @@ namespace lumora_meta {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // Output coordinates are kept within this distance of the origin; drawing further out is off
 // every picture and would only cost time.
 constexpr double kCoordLimit = 16384;
@@ -421,7 +421,7 @@ void TMetaDevice::Realize(bool pen, bool brush, bool font) {
             const double width = Finite(lf.lfWidth * std::sqrt(t.A * t.A + t.B * t.B), 0);
             lf.lfWidth = LONG(std::lround(std::clamp(width, 0.0, 2000.0)));
             // The transform's turn adds to the escapement; a mirrored y axis turns the other way.
-            const double turn = std::atan2(-t.B, t.A) * 1800 / kPi;
+            const double turn = std::atan2(-t.B, t.A) * 1800 / std::numbers::pi;
             const double esc = (t.Det() < 0 ? -lf.lfEscapement : lf.lfEscapement) + turn;
             lf.lfEscapement = LONG(std::lround(std::fmod(Finite(esc, 0), 3600.0)));
             HFONT made = CreateFontIndirect(&lf);
@@ -626,9 +626,9 @@ std::vector<TPointD> TMetaDevice::ArcPoints(TPointD a, TPointD b, TPointD start,
     const bool ccw = St.ArcDirection == AD_COUNTERCLOCKWISE;
     const double dir = (ccw == yDown) ? -1 : 1;
     double sweep = (t2 - t1) * dir;
-    while (sweep <= 1e-9) sweep += 2 * kPi;
-    while (sweep > 2 * kPi + 1e-9) sweep -= 2 * kPi;
-    const int n = std::clamp(int(sweep / (2 * kPi) * 96), 4, 96);
+    while (sweep <= 1e-9) sweep += 2 * std::numbers::pi;
+    while (sweep > 2 * std::numbers::pi + 1e-9) sweep -= 2 * std::numbers::pi;
+    const int n = std::clamp(int(sweep / (2 * std::numbers::pi) * 96), 4, 96);
     std::vector<TPointD> pts;
     for (int i = 0; i <= n; ++i) {
         const double t = t1 + dir * sweep * i / n;
@@ -659,7 +659,7 @@ void TMetaDevice::RoundRect(TPointD a, TPointD b, double w, double h) {
         const TPointD centres[4] = {{r - rx, t + ry}, {l + rx, t + ry}, {l + rx, bt - ry}, {r - rx, bt - ry}};
         for (int q = 0; q < 4; ++q)
             for (int i = 0; i <= 8; ++i) {
-                const double ang = -kPi / 2 * q - kPi / 2 * i / 8;
+                const double ang = -std::numbers::pi / 2 * q - std::numbers::pi / 2 * i / 8;
                 pts.push_back({centres[q].X + rx * std::cos(ang), centres[q].Y + ry * std::sin(ang)});
             }
         Polygons({pts});
@@ -719,7 +719,7 @@ void TMetaDevice::AngleArc(TPointD c, double radius, double start, double sweep)
     const int n = int(std::clamp(Finite(std::abs(sweep), 0) / 360 * 96, 2.0, 96.0));
     std::vector<TPointD> pts;
     for (int i = 0; i <= n; ++i) {
-        const double a = (start + sweep * i / n) * kPi / 180;
+        const double a = (start + sweep * i / n) * std::numbers::pi / 180;
         pts.push_back({c.X + radius * std::cos(a), c.Y - radius * std::sin(a)});
     }
     Polyline(pts, true);

@@ -88,7 +88,7 @@ HRESULT CoLockObjectExternal(IUnknown* Object, BOOL Lock, BOOL) {
 
 namespace {
 
-std::map<TWinControl*, IDropTarget*>& Targets() {
+std::map<TWinControl*, IDropTarget*>& DropTargets() {
     static std::map<TWinControl*, IDropTarget*> t;
     return t;
 }
@@ -103,33 +103,33 @@ std::function<DWORD(const TDragOffer&)>& TestLoop() {
 HRESULT RegisterDragDrop(HWND Wnd, IDropTarget* Target) {
     if (!Wnd) return DRAGDROP_E_INVALIDHWND;
     if (!Target) return E_INVALIDARG;
-    if (Targets().count(Wnd)) return DRAGDROP_E_ALREADYREGISTERED;
+    if (DropTargets().count(Wnd)) return DRAGDROP_E_ALREADYREGISTERED;
     Target->AddRef();
-    Targets()[Wnd] = Target;
+    DropTargets()[Wnd] = Target;
     lumora_detail::AcceptDropsOn(Wnd, true);
     return S_OK;
 }
 
 HRESULT RevokeDragDrop(HWND Wnd) {
-    auto it = Targets().find(Wnd);
-    if (it == Targets().end()) return DRAGDROP_E_NOTREGISTERED;
+    auto it = DropTargets().find(Wnd);
+    if (it == DropTargets().end()) return DRAGDROP_E_NOTREGISTERED;
     IDropTarget* target = it->second;
-    Targets().erase(it);
+    DropTargets().erase(it);
     lumora_detail::AcceptDropsOn(Wnd, false);
     target->Release();
     return S_OK;
 }
 
 IDropTarget* DropTargetOf(HWND Wnd) {
-    auto it = Targets().find(Wnd);
-    return it == Targets().end() ? nullptr : it->second;
+    auto it = DropTargets().find(Wnd);
+    return it == DropTargets().end() ? nullptr : it->second;
 }
 
 void lumora_detail::ForgetDropTarget(TWinControl* Control) {
-    auto it = Targets().find(Control);
-    if (it == Targets().end()) return;
+    auto it = DropTargets().find(Control);
+    if (it == DropTargets().end()) return;
     IDropTarget* target = it->second;
-    Targets().erase(it);
+    DropTargets().erase(it);
     target->Release();
 }
 

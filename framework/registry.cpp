@@ -137,7 +137,7 @@ std::string Fold(std::string_view name) {
     return AnsiUpperCase(name);
 }
 
-std::vector<std::string> SplitPath(const std::string& path) {
+std::vector<std::string> SplitKeyPath(const std::string& path) {
     std::vector<std::string> parts;
     size_t start = 0;
     while (start <= path.size()) {
@@ -185,18 +185,12 @@ std::string EscapeKeyName(const std::string& name) {
     return out;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::string UnescapeKeyName(const std::string& text) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-            out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+        if (text[i] == '%' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 &&
+            HexDigitValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2]));
             i += 2;
         } else {
             out += text[i];
@@ -247,8 +241,8 @@ bool ReadQuoted(const std::string& line, size_t& pos, std::string& out) {
             case 'r': out += '\r'; break;
             case 't': out += '\t'; break;
             case 'x':
-                if (pos + 2 < line.size() && HexValue(line[pos + 1]) >= 0 && HexValue(line[pos + 2]) >= 0) {
-                    out += static_cast<char>(HexValue(line[pos + 1]) * 16 + HexValue(line[pos + 2]));
+                if (pos + 2 < line.size() && HexDigitValue(line[pos + 1]) >= 0 && HexDigitValue(line[pos + 2]) >= 0) {
+                    out += static_cast<char>(HexDigitValue(line[pos + 1]) * 16 + HexDigitValue(line[pos + 2]));
                     pos += 2;
                 }
                 break;
@@ -273,8 +267,8 @@ bool ParseHexBytes(const std::string& text, std::string& out) {
     out.clear();
     size_t i = 0;
     while (i < text.size()) {
-        if (i + 1 >= text.size() || HexValue(text[i]) < 0 || HexValue(text[i + 1]) < 0) return false;
-        out += static_cast<char>(HexValue(text[i]) * 16 + HexValue(text[i + 1]));
+        if (i + 1 >= text.size() || HexDigitValue(text[i]) < 0 || HexDigitValue(text[i + 1]) < 0) return false;
+        out += static_cast<char>(HexDigitValue(text[i]) * 16 + HexDigitValue(text[i + 1]));
         i += 2;
         if (i < text.size()) {
             if (text[i] != ',') return false;
@@ -438,7 +432,7 @@ void Load(Store& store, Root& root) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == ';') continue;
         if (line[0] == '[' && line.back() == ']') {
-            std::vector<std::string> parts = SplitPath(line.substr(1, line.size() - 2));
+            std::vector<std::string> parts = SplitKeyPath(line.substr(1, line.size() - 2));
             if (parts.size() > kMaxKeyDepth) {
                 // The key and its values are left out.
                 refused = true;
@@ -624,7 +618,7 @@ Key* OpenKeyOf(Store& store, HKEY rootHandle, HKEY current, const std::string& p
     if (!current) return nullptr;
     Root* root = Fresh(store, rootHandle);
     if (!root) return nullptr;
-    return Descend(root->Tree.get(), SplitPath(path), false);
+    return Descend(root->Tree.get(), SplitKeyPath(path), false);
 }
 
 }  // namespace
@@ -646,8 +640,8 @@ void TRegistry::SetRootKey(HKEY Value) {
 std::string TRegistry::ResolvePath(const std::string& Key) const {
     bool absolute = !Key.empty() && Key[0] == '\\';
     std::vector<std::string> parts;
-    if (!absolute && currentKey_) parts = SplitPath(currentPath_);
-    for (std::string& p : SplitPath(Key)) parts.push_back(std::move(p));
+    if (!absolute && currentKey_) parts = SplitKeyPath(currentPath_);
+    for (std::string& p : SplitKeyPath(Key)) parts.push_back(std::move(p));
     return JoinPath(parts);
 }
 
@@ -665,9 +659,9 @@ bool TRegistry::OpenWith(const std::string& KeyName, bool CanCreate, bool ReadOn
     Root* root = Fresh(store, rootKey_);
     if (!root) return false;
     std::string path = ResolvePath(KeyName);
-    Key* key = Descend(root->Tree.get(), SplitPath(path), false);
+    Key* key = Descend(root->Tree.get(), SplitKeyPath(path), false);
     if (!key && CanCreate) {
-        key = Descend(root->Tree.get(), SplitPath(path), true);
+        key = Descend(root->Tree.get(), SplitKeyPath(path), true);
         root->Dirty = true;
     }
     if (!key) return false;
@@ -699,7 +693,7 @@ bool TRegistry::CreateKey(const std::string& KeyName) {
     std::lock_guard<std::mutex> lock(store.Mutex);
     bool relative = KeyName.empty() || KeyName[0] != '\\';
     Root* root = Fresh(store, rootKey_);
-    std::vector<std::string> parts = SplitPath(ResolvePath(KeyName));
+    std::vector<std::string> parts = SplitKeyPath(ResolvePath(KeyName));
     if (!root || parts.empty() || (relative && currentKey_ && !OpenKeyOf(store, rootKey_, currentKey_, currentPath_)))
         throw ERegistryException("Failed to create key " + KeyName);
     if (!Descend(root->Tree.get(), parts, false)) {
@@ -713,7 +707,7 @@ bool TRegistry::DeleteKey(const std::string& KeyName) {
     Store& store = TheStore();
     std::lock_guard<std::mutex> lock(store.Mutex);
     Root* root = Fresh(store, rootKey_);
-    std::vector<std::string> parts = SplitPath(ResolvePath(KeyName));
+    std::vector<std::string> parts = SplitKeyPath(ResolvePath(KeyName));
     if (!root || parts.empty()) return false;
     std::string last = Fold(parts.back());
     parts.pop_back();
@@ -729,7 +723,7 @@ bool TRegistry::KeyExists(const std::string& KeyName) {
     Root* root = Fresh(store, rootKey_);
     bool relative = KeyName.empty() || KeyName[0] != '\\';
     if (!root || (relative && currentKey_ && !OpenKeyOf(store, rootKey_, currentKey_, currentPath_))) return false;
-    return Descend(root->Tree.get(), SplitPath(ResolvePath(KeyName)), false) != nullptr;
+    return Descend(root->Tree.get(), SplitKeyPath(ResolvePath(KeyName)), false) != nullptr;
 }
 
 bool TRegistry::HasSubKeys() {

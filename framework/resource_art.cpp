@@ -341,7 +341,7 @@ Picture ShellIcon(ShellIconKind kind, int size) {
     return a.Take(true);
 }
 
-struct Store {
+struct TArtStore {
     std::mutex m;
     std::map<std::string, std::function<Picture()>> bitmapMakers;
     std::map<std::string, std::function<Cursor()>> cursorMakers;
@@ -349,10 +349,10 @@ struct Store {
     std::map<std::string, Picture> bitmaps;
     std::map<std::string, Cursor> cursors;
     std::map<std::string, Picture> icons;
-    Store();
+    TArtStore();
 };
 
-Store::Store() {
+TArtStore::TArtStore() {
     auto& b = bitmapMakers;
     b["GXGRID_ARROW"] = [] {
         return IndicatorBitmap({".....", "#....", "##...", "###..", "####.", "###..", "##...", "#....", "....."});
@@ -492,8 +492,8 @@ Store::Store() {
     }
 }
 
-Store& TheStore() {
-    static Store* s = new Store;
+TArtStore& TheArtStore() {
+    static TArtStore* s = new TArtStore;
     return *s;
 }
 
@@ -511,17 +511,17 @@ const T* Find(std::map<std::string, T>& cache, M& makers, const std::string& nam
 }  // namespace
 
 const Picture* FindBitmap(const std::string& name) {
-    Store& s = TheStore();
+    TArtStore& s = TheArtStore();
     return Find(s.bitmaps, s.bitmapMakers, name, s.m);
 }
 
 const Cursor* FindCursor(const std::string& name) {
-    Store& s = TheStore();
+    TArtStore& s = TheArtStore();
     return Find(s.cursors, s.cursorMakers, name, s.m);
 }
 
 const Picture* FindIcon(const std::string& name) {
-    Store& s = TheStore();
+    TArtStore& s = TheArtStore();
     return Find(s.icons, s.iconMakers, name, s.m);
 }
 
@@ -552,13 +552,13 @@ const char* FindString(int id) {
 
 std::vector<std::string> BitmapNames() {
     std::vector<std::string> v;
-    for (const auto& [k, f] : TheStore().bitmapMakers) v.push_back(k);
+    for (const auto& [k, f] : TheArtStore().bitmapMakers) v.push_back(k);
     return v;
 }
 
 std::vector<std::string> CursorNames() {
     std::vector<std::string> v;
-    for (const auto& [k, f] : TheStore().cursorMakers) v.push_back(k);
+    for (const auto& [k, f] : TheArtStore().cursorMakers) v.push_back(k);
     return v;
 }
 

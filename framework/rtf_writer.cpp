@@ -10,12 +10,12 @@
 
 namespace {
 
-const char* kHex = "0123456789abcdef";
+const char* kRtfHex = "0123456789abcdef";
 
 void Hex(std::string& Out, int Byte) {
     Out += "\\'";
-    Out += kHex[(Byte >> 4) & 15];
-    Out += kHex[Byte & 15];
+    Out += kRtfHex[(Byte >> 4) & 15];
+    Out += kRtfHex[Byte & 15];
 }
 
 void Unicode(std::string& Out, char32_t Ch) {

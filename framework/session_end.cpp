@@ -25,7 +25,7 @@ struct TSessionEnd {
     bool Ended = false;
 };
 
-TSessionEnd& State() {
+TSessionEnd& TheSessionEnd() {
     static TSessionEnd state;
     return state;
 }
@@ -46,12 +46,12 @@ void Drain(int Fd) {
 }
 
 void InstallSignals() {
-    TSessionEnd& s = State();
+    TSessionEnd& s = TheSessionEnd();
     if (s.Pipe[0] >= 0) return;
     if (pipe2(s.Pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     gSignalFd = s.Pipe[1];
     s.Watch = std::make_unique<TDescriptorWatch>(s.Pipe[0], [] {
-        Drain(State().Pipe[0]);
+        Drain(TheSessionEnd().Pipe[0]);
         EndSessionNow();
     });
     for (int sig : kSignals) {
@@ -71,7 +71,7 @@ void RemoveSignals() {
         struct sigaction old {};
         if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == OnSignal) signal(sig, SIG_DFL);
     }
-    TSessionEnd& s = State();
+    TSessionEnd& s = TheSessionEnd();
     if (s.Pipe[0] < 0) return;
     // The watch goes while the toolkit is still there.
     s.Watch.reset();
@@ -85,7 +85,7 @@ void RemoveSignals() {
 }  // namespace
 
 void SetSessionEndHandler(std::function<void()> Handler) {
-    TSessionEnd& s = State();
+    TSessionEnd& s = TheSessionEnd();
     s.Handler = std::move(Handler);
     if (s.Handler)
         InstallSignals();
@@ -94,12 +94,12 @@ void SetSessionEndHandler(std::function<void()> Handler) {
 }
 
 void EndSessionNow() {
-    TSessionEnd& s = State();
+    TSessionEnd& s = TheSessionEnd();
     if (s.Ended) return;
     s.Ended = true;
     if (s.Handler) s.Handler();
 }
 
 bool SessionEnded() {
-    return State().Ended;
+    return TheSessionEnd().Ended;
 }

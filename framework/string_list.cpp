@@ -11,8 +11,6 @@
 
 namespace {
 
-const char* const SListIndexError = "List index out of bounds (%d)";
-const char* const SListCapacityError = "List capacity out of bounds (%d)";
 const char* const SSortedListError = "Operation not allowed on sorted string list";
 const char* const SDuplicateString = "String list does not allow duplicates";
 
@@ -22,7 +20,7 @@ std::string UpToNul(const std::string& s) {
     return nul == std::string::npos ? s : s.substr(0, nul);
 }
 
-bool IsBlank(char c) {
+bool IsCommaTextBlank(char c) {
     return c >= 1 && static_cast<unsigned char>(c) <= ' ';
 }
 
@@ -218,7 +216,7 @@ void TStrings::SetDelimitedText(const std::string& Value) {
     UpdateScope scope(*this);
     Clear();
     size_t p = 0;
-    while (p < n && IsBlank(text[p])) ++p;
+    while (p < n && IsCommaTextBlank(text[p])) ++p;
     while (p < n) {
         std::string item;
         if (text[p] == FQuoteChar) {
@@ -229,12 +227,12 @@ void TStrings::SetDelimitedText(const std::string& Value) {
             item = text.substr(start, p - start);
         }
         Add(item);
-        while (p < n && IsBlank(text[p])) ++p;
+        while (p < n && IsCommaTextBlank(text[p])) ++p;
         if (p < n && text[p] == FDelimiter) {
             if (p + 1 == n) Add("");
             do {
                 ++p;
-            } while (p < n && IsBlank(text[p]));
+            } while (p < n && IsCommaTextBlank(text[p]));
         }
     }
 }

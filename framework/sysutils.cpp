@@ -49,6 +49,13 @@ std::string HexDigits(UInt64 Value, Integer Digits) {
 
 }  // namespace lumora_detail
 
+int HexDigitValue(char C) {
+    if (C >= '0' && C <= '9') return C - '0';
+    if (C >= 'a' && C <= 'f') return C - 'a' + 10;
+    if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+    return -1;
+}
+
 namespace {
 
 // Parses S as the framework's integer syntax into a 64-bit value. Bits gives the width of the
@@ -500,7 +507,7 @@ std::string LowerCase(std::string_view S) {
 
 namespace {
 
-bool IsBlank(char c) {
+bool IsTrimmable(char c) {
     return static_cast<unsigned char>(c) <= ' ';
 }
 
@@ -508,20 +515,20 @@ bool IsBlank(char c) {
 
 std::string Trim(std::string_view S) {
     size_t b = 0, e = S.size();
-    while (b < e && IsBlank(S[b])) ++b;
-    while (e > b && IsBlank(S[e - 1])) --e;
+    while (b < e && IsTrimmable(S[b])) ++b;
+    while (e > b && IsTrimmable(S[e - 1])) --e;
     return std::string(S.substr(b, e - b));
 }
 
 std::string TrimLeft(std::string_view S) {
     size_t b = 0;
-    while (b < S.size() && IsBlank(S[b])) ++b;
+    while (b < S.size() && IsTrimmable(S[b])) ++b;
     return std::string(S.substr(b));
 }
 
 std::string TrimRight(std::string_view S) {
     size_t e = S.size();
-    while (e > 0 && IsBlank(S[e - 1])) --e;
+    while (e > 0 && IsTrimmable(S[e - 1])) --e;
     return std::string(S.substr(0, e));
 }
 

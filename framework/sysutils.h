@@ -57,6 +57,8 @@ Integer StrToIntDef(std::string_view S, Integer Default);
 Int64 StrToInt64Def(std::string_view S, Int64 Default);
 bool TryStrToInt(std::string_view S, Integer& Value);
 bool TryStrToInt64(std::string_view S, Int64& Value);
+// The value of a hexadecimal digit (either case), or -1 for any other character.
+int HexDigitValue(char C);
 
 // ---------------------------------------------------------------------------------------------
 // Format

@@ -34,6 +34,9 @@ struct TFolderChange {
     uint32_t Mask = 0;  // IN_* bits (IN_ISDIR: the entry is a folder)
     std::string Name;  // the entry's name in the folder; "" for the folder itself
 };
+// The events of entries named, renamed or removed in a folder.
+constexpr uint32_t kNameEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+
 using TFolderChangeHandler = std::function<void(const std::vector<TFolderChange>& Changes)>;
 
 struct TMountChange {

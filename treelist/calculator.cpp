@@ -37,13 +37,6 @@ const Integer KeyRows[4][5] = {
     {cbDigit0, cbSign, cbDecimal, cbAdd, cbEquals},
 };
 
-bool Only(TShiftState Shift, TShiftStateItem Modifier) {
-    TShiftState keys;
-    for (TShiftStateItem m : {ssShift, ssCtrl, ssAlt})
-        if (Shift.Contains(m)) keys.Include(m);
-    return keys == TShiftState{Modifier};
-}
-
 }  // namespace
 
 // ---- TgxCalcLayout ---------------------------------------------------------------------------
@@ -408,8 +401,8 @@ void TCustomgxCalculator::KeyPressButton(Integer Button) {
 
 void TCustomgxCalculator::KeyDown(Word& Key, TShiftState Shift) {
     TgxInplacePopupControl::KeyDown(Key, Shift);
-    if (Key == VK_INSERT && Only(Shift, ssShift)) PasteFromClipboard();
-    if (Key == VK_INSERT && Only(Shift, ssCtrl)) CopyToClipboard();
+    if (Key == VK_INSERT && OnlyModifier(Shift, ssShift)) PasteFromClipboard();
+    if (Key == VK_INSERT && OnlyModifier(Shift, ssCtrl)) CopyToClipboard();
     const bool ctrl = Shift.Contains(ssCtrl);
     Integer b = cbNone;
     switch (Key) {

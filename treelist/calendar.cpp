@@ -15,13 +15,6 @@ namespace {
 constexpr TColor clTodayFrame = TColor(0x000080);
 constexpr UINT ArrowRepeat = 170;
 
-bool Only(TShiftState Shift, TShiftStateItem Modifier) {
-    TShiftState keys;
-    for (TShiftStateItem m : {ssShift, ssCtrl, ssAlt})
-        if (Shift.Contains(m)) keys.Include(m);
-    return keys == TShiftState{Modifier};
-}
-
 std::string MonthCaption(TDateTime Date) {
     Word y = 0, m = 0, d = 0;
     DecodeDate(Date, y, m, d);
@@ -603,7 +596,7 @@ void TgxGridDatePopup::KeyDown(Word& Key, TShiftState Shift) {
     TCustomgxCalendar::KeyDown(Key, Shift);
     TDateTime s = GetSelectionStart();
     if (s == NullDate) s = TruncDate(Date());
-    const bool ctrl = Only(Shift, ssCtrl), alt = Only(Shift, ssAlt);
+    const bool ctrl = OnlyModifier(Shift, ssCtrl), alt = OnlyModifier(Shift, ssAlt);
     switch (Key) {
         case VK_RETURN:
             if (FMonthList) return;

@@ -26,6 +26,12 @@ class TgxTreeListNode;
 class TCustomgxTreeList;
 class TgxInplaceEdit;
 
+// The tree list's timers: 1 scrolls (scroll-select, drag scrolling), 2 opens the delayed editor,
+// 3 expands the node a drag holds over its button.
+constexpr uintptr_t ScrollTimerId = 1;
+constexpr uintptr_t EditorTimerId = 2;
+constexpr uintptr_t DragExpandTimerId = 3;
+
 // Raised for misuse of the tree list ("Invalid Owner TgxTreeListNode").
 LUMORA_DECLARE_EXCEPTION(EInvalidgxTreeListOperation, Exception)
 

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr UINT_PTR ScrollTimerId = 1;
-constexpr UINT_PTR DragExpandTimerId = 3;
 constexpr Integer DragScrollInterval = 100;
 // The cursor of a drop that hides the dragged band or header.
 constexpr TCursor crTreeListDelete = -1124;

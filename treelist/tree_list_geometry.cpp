@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr Integer LevelIndent = 16;
-
 // An area of no height is absent: an empty rectangle.
 void DropIfFlat(TRect& R) {
     if (R.Bottom <= R.Top) R = TRect();

@@ -9,6 +9,9 @@
 
 class TgxTreeListNode;
 
+// The width a node's tree indent grows by with each level.
+constexpr Integer LevelIndent = 16;
+
 // What lies under a point.
 enum TgxTreeListHitCode : Byte {
     hcNowhere,          // inside the client area, on nothing below

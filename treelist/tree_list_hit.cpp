@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr Integer LevelIndent = 16;
 // Half the width of the zone around an edge that sizes what the edge belongs to.
 constexpr Integer EdgeZone = 4;
 

@@ -14,11 +14,6 @@
 
 namespace {
 
-// Timer 1 scrolls (scroll-select, drag scrolling), timer 2 opens the delayed editor, timer 3
-// expands the node a drag holds over its button.
-constexpr UINT_PTR ScrollTimerId = 1;
-constexpr UINT_PTR EditorTimerId = 2;
-constexpr UINT_PTR DragExpandTimerId = 3;
 constexpr Integer ScrollSelectInterval = 60;
 
 // A press becomes a drag once the mouse leaves the square of this many pixels around it.

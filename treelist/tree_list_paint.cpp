@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr Integer LevelIndent = 16;
-
 COLORREF RGBOf(TColor Color) {
     return COLORREF(ColorToRGB(Color)) & 0xFFFFFF;
 }

@@ -43,7 +43,7 @@ using programx11::TUserScript;
 using programx11::Viewable;
 
 const char* const kStartChild = "LUMORA_ACTIVATION_START_X11_CHILD";
-const char* const kToolKeysChild = "LUMORA_ACTIVATION_TOOL_KEYS_X11_CHILD";
+const char* const kActivationToolKeysChild = "LUMORA_ACTIVATION_TOOL_KEYS_X11_CHILD";
 const char* const kDialogsChild = "LUMORA_ACTIVATION_DIALOGS_X11_CHILD";
 const char* const kEscapeChild = "LUMORA_ACTIVATION_ESCAPE_X11_CHILD";
 const char* const kStalledChild = "LUMORA_ACTIVATION_STALLED_X11_CHILD";
@@ -94,13 +94,6 @@ TCustomForm* FindForm(const std::string& ClassName) {
     for (int i = 0; i < Screen->GetCustomFormCount(); ++i)
         if (Screen->GetCustomForm(i)->ClassName() == ClassName) return Screen->GetCustomForm(i);
     return nullptr;
-}
-
-// A click in the middle of the control, through the X server.
-void Click(TControl* C) {
-    const TPoint p = C->ClientToScreen({C->GetWidth() / 2, C->GetHeight() / 2});
-    // (A move to where the pointer already is would wait for a motion that never comes.)
-    x11check::XDoTool("mousemove 0 0 mousemove --sync " + IntToStr(p.X) + " " + IntToStr(p.Y) + " click 1");
 }
 
 // The X window ids of the window manager's managed windows, bottom first, and what it knows of one.
@@ -289,7 +282,7 @@ TEST_F(StartActivationX11, ChildOnTheDisplay) {
                 return height(A.first) < height(B.first);
             });
             const std::string name = front->first->ClassName();
-            Click(dynamic_cast<TControl*>(front->first->FindComponent(front->second)));
+            x11check::ClickMiddle(dynamic_cast<TControl*>(front->first->FindComponent(front->second)));
             forms.erase(front);
             EXPECT_TRUE(RunUntil([&] { return !FindForm(name); }))
                 << name << " is still open; windows bottom first: " << StackingNames();
@@ -343,7 +336,8 @@ TEST_F(StartKeyboardX11, ChildOnTheDisplay) {
         // top: the other start-up window (it stays on top), then the main window.
         for (TCustomForm* closing : {top, under}) {
             const std::string name = closing->ClassName();
-            Click(dynamic_cast<TControl*>(closing->FindComponent(closing == tips ? "BitBtn1" : "btnClose")));
+            x11check::ClickMiddle(
+                dynamic_cast<TControl*>(closing->FindComponent(closing == tips ? "BitBtn1" : "btnClose")));
             ASSERT_TRUE(RunUntil([&] { return !FindForm(name) || !Viewable(closing); })) << name << " stays open";
             TCustomForm* next = closing == top ? under : frmMain;
             expectKeyboard(next, next->ClassName());
@@ -357,12 +351,12 @@ TEST_F(StartKeyboardX11, ChildOnTheDisplay) {
 }
 
 TEST(ToolWindowKeysOnX11, AClickAnywhereOnTheDescriptionWindowGivesItTheKeyboard) {
-    RunUnderOpenbox("ToolWindowKeysX11", kToolKeysChild);
+    RunUnderOpenbox("ToolWindowKeysX11", kActivationToolKeysChild);
 }
 
 // Runs on the virtual display under openbox only.
 TEST_F(ToolWindowKeysX11, ChildOnTheDisplay) {
-    if (!std::getenv(kToolKeysChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
+    if (!std::getenv(kActivationToolKeysChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     StartWithPictures({"red", "green"});
     TCustomToolWindowX* description = frmMain->tbrDescription;
     TCustomToolWindowX* quickMove = frmMain->tbrquickmove;
@@ -394,7 +388,7 @@ TEST_F(ToolWindowKeysX11, ChildOnTheDisplay) {
                 const TPoint at = place.second;
                 SCOPED_TRACE(bar->GetCaption() + ", " + where + (state == wsMaximized ? ", maximised" : ""));
                 // The keyboard is with the main window first.
-                Click(frmMain->FileGrid);
+                x11check::ClickMiddle(frmMain->FileGrid);
                 ASSERT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
                 memo->SetText("");
                 ASSERT_TRUE(x11check::PointAt(x11check::WindowId(bar), [&] { return at; }));
@@ -509,7 +503,7 @@ TEST_F(DialogsAboveX11, ChildOnTheDisplay) {
     EXPECT_TRUE(RunUntil([&] { return HasKeyboard(frmMain); }));
     // Getting Started stands above the window again.
     EXPECT_TRUE(RunUntil([&] { return Stacking().back() == x11check::WindowId(started); }));
-    Click(dynamic_cast<TControl*>(started->FindComponent("btnClose")));
+    x11check::ClickMiddle(dynamic_cast<TControl*>(started->FindComponent("btnClose")));
     ASSERT_TRUE(RunUntil([&] { return !FindForm("Tdlggettingstarted_LM"); }));
 
     // The maximized window showing the viewer only (A): the Copy Files dialog (C) stands above it.
@@ -553,7 +547,7 @@ TEST_F(DialogsAboveX11, ChildOnTheDisplay) {
                                auto* hint = dynamic_cast<TdlgWarning*>(lumora_detail::ModalForm());
                                EXPECT_EQ(TransientFor(x11check::WindowId(hint)), mainId);
                                ExpectActiveOnTop(hint);
-                               Click(hint->btnok);
+                               x11check::ClickMiddle(hint->btnok);
                            }}});
         x11check::XDoTool("key F11");
         EXPECT_TRUE(RunUntil([&] { return user.Done() && Application->ModalLevel() == 0 && frmMain->FullScreen; }))
@@ -582,7 +576,7 @@ TEST_F(DialogsAboveX11, ChildOnTheDisplay) {
                                return batch && Viewable(batch) && HasKeyboard(batch);
                            },
                            [&] {
-                               Click(batch->rdbAddPrefix);
+                               x11check::ClickMiddle(batch->rdbAddPrefix);
                                uitest::RunLater(300, [] { frmMain->showwarning(15, false, true, 0); });
                            }},
                           {"the hint shows",
@@ -595,7 +589,7 @@ TEST_F(DialogsAboveX11, ChildOnTheDisplay) {
                                EXPECT_EQ(TransientFor(x11check::WindowId(hint)), x11check::WindowId(batch));
                                const std::vector<std::string> stack = Stacking();
                                EXPECT_EQ(stack.back(), x11check::WindowId(hint)) << NameOf(stack.back());
-                               Click(hint->btnok);
+                               x11check::ClickMiddle(hint->btnok);
                            }},
                           {"the dialog has the keyboard again",
                            [&] { return lumora_detail::ModalForm() == batch && HasKeyboard(batch); },

@@ -28,7 +28,7 @@
 
 namespace {
 
-const char* const kChild = "LUMORA_BATCH_CANCEL_X11_CHILD";
+const char* const kBatchCancelChild = "LUMORA_BATCH_CANCEL_X11_CHILD";
 
 using programx11::ActiveWindow;
 using programx11::NameOf;
@@ -59,12 +59,12 @@ TCustomForm* ShownForm(const std::string& ClassName) {
 TEST(BatchCancelOnX11, TheProgressWindowStandsAboveTheBatchDialogAndItsCancelStopsTheRunSayingWhatWasDone) {
     if (!programx11::HaveTools() || !x11check::HaveTool("xwininfo") || !x11check::HaveTool("xprop"))
         GTEST_SKIP() << "xvfb-run, xdotool or xprop is missing";
-    x11check::RunChildOnDisplay("BatchCancelX11", kChild, true);
+    x11check::RunChildOnDisplay("BatchCancelX11", kBatchCancelChild, true);
 }
 
 // Runs on the virtual display under openbox only.
 TEST_F(BatchCancelX11, ChildOnTheDisplay) {
-    if (!std::getenv(kChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
+    if (!std::getenv(kBatchCancelChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string folder = dir_ + "Many/";
     ASSERT_TRUE(ForceDirectories(folder));
     constexpr int kFiles = 40, kHeld = 20;

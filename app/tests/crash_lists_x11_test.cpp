@@ -52,7 +52,7 @@ extern char** environ;
 
 namespace {
 
-const char* const kChildVariable = "LUMORA_CRASH_LISTS_X11_CHILD";
+const char* const kCrashListsChild = "LUMORA_CRASH_LISTS_X11_CHILD";
 // The run of one change (its name), and this test's folders and settings store, for the run.
 const char* const kRunVariable = "LUMORA_CRASH_LISTS_X11_RUN";
 const char* const kBaseVariable = "LUMORA_CRASH_LISTS_X11_BASE";
@@ -211,12 +211,12 @@ protected:
 
 TEST(CrashListsOnX11, WhatTheUserDidOutlastsAKill) {
     if (!programx11::HaveTools()) GTEST_SKIP() << "xvfb-run and xdotool are needed";
-    x11check::RunChildOnDisplay("CrashListsX11", kChildVariable, true);
+    x11check::RunChildOnDisplay("CrashListsX11", kCrashListsChild, true);
 }
 
 // Runs on the virtual display under openbox only.
 TEST_F(CrashListsX11, ChildOnTheDisplay) {
-    if (!std::getenv(kChildVariable)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
+    if (!std::getenv(kCrashListsChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     base_ = dir_;
     RunOnce();
     Store(MainSettingsKey, {{"ImageFormat", "*.png;*.gif;#3#3#0#"},

@@ -33,7 +33,7 @@ extern char** environ;
 
 namespace {
 
-const char* const kChildVariable = "LUMORA_CRASH_SAVE_X11_CHILD";
+const char* const kCrashSaveChild = "LUMORA_CRASH_SAVE_X11_CHILD";
 const char* const kBindfsChildVariable = "LUMORA_CRASH_SAVE_BINDFS_X11_CHILD";
 
 using testtools::RunTool;
@@ -177,12 +177,12 @@ struct TBindMount {
 TEST(CrashSaveOnX11, AKilledSaveLeavesThePictureWholeAndNothingBeside) {
     for (const char* tool : {"xvfb-run", "xdotool", "convert", "identify", "import", "sha256sum"})
         if (!x11check::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
-    x11check::RunChildOnDisplay("CrashSaveX11", kChildVariable);
+    x11check::RunChildOnDisplay("CrashSaveX11", kCrashSaveChild);
 }
 
 // Runs on the virtual display only.
 TEST(CrashSaveX11, ChildOnTheDisplay) {
-    if (!std::getenv(kChildVariable)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
+    if (!std::getenv(kCrashSaveChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string program = std::string(LUMORA_PROGRAM_DIR) + "/lumora";
     ASSERT_TRUE(FileExists(program)) << program;
     // The program's own store and folders.

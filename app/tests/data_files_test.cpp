@@ -43,7 +43,7 @@ protected:
     }
 };
 
-const char* const kChildVariable = "LUMORA_DATA_FILES_OTHER_USER_CHILD";
+const char* const kDataFilesOtherUserChild = "LUMORA_DATA_FILES_OTHER_USER_CHILD";
 
 class DataFilesAsAnotherUser : public ScratchFolderTest {};
 
@@ -64,11 +64,12 @@ struct TFolderWritableAgain {
 // Run as a user other than root, for whom the modes count.
 TEST_F(DataFilesAsAnotherUser, ReadOnlyDataFilesStayAsTheyAreAndTheUserIsToldWhichAndWhy) {
     if (!otheruser::CanRunAsNonRoot()) GTEST_SKIP() << "no user other than root to run as";
-    EXPECT_TRUE(otheruser::RunTestsAs("DataFilesTest.ReadOnlyDataFilesAsAnotherUser", kChildVariable, dir_, 1));
+    EXPECT_TRUE(
+        otheruser::RunTestsAs("DataFilesTest.ReadOnlyDataFilesAsAnotherUser", kDataFilesOtherUserChild, dir_, 1));
 }
 
 TEST_F(DataFilesTest, ReadOnlyDataFilesAsAnotherUser) {
-    if (!std::getenv(kChildVariable)) LUMORA_CHILD_CASE_ONLY() << "runs as another user";
+    if (!std::getenv(kDataFilesOtherUserChild)) LUMORA_CHILD_CASE_ONLY() << "runs as another user";
     ASSERT_NE(geteuid(), 0u);
     RunOnce();
     const std::string store = RegistryFileName(HKEY_LOCAL_MACHINE);
@@ -134,11 +135,12 @@ TEST_F(DataFilesTest, ReadOnlyDataFilesAsAnotherUser) {
 // which file, which folder and why.
 TEST_F(DataFilesAsAnotherUser, ADataFolderThatCannotBeMadeIsToldAndNothingIsKeptWhereItWouldNotLast) {
     if (!otheruser::CanRunAsNonRoot()) GTEST_SKIP() << "no user other than root to run as";
-    EXPECT_TRUE(otheruser::RunTestsAs("DataFilesTest.UnusableDataFolderAsAnotherUser", kChildVariable, dir_, 1));
+    EXPECT_TRUE(
+        otheruser::RunTestsAs("DataFilesTest.UnusableDataFolderAsAnotherUser", kDataFilesOtherUserChild, dir_, 1));
 }
 
 TEST_F(DataFilesTest, UnusableDataFolderAsAnotherUser) {
-    if (!std::getenv(kChildVariable)) LUMORA_CHILD_CASE_ONLY() << "runs as another user";
+    if (!std::getenv(kDataFilesOtherUserChild)) LUMORA_CHILD_CASE_ONLY() << "runs as another user";
     ASSERT_NE(geteuid(), 0u);
     const std::string xdg = dir_ + "xdg/";
     std::filesystem::remove_all(data_);

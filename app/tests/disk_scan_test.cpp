@@ -20,7 +20,7 @@
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& Command) {
+std::vector<std::string> CommandLines(const std::string& Command) {
     std::vector<std::string> lines;
     if (FILE* pipe = popen(Command.c_str(), "r")) {
         std::string out;
@@ -80,10 +80,10 @@ TEST_F(DiskScanTest, ReportsWhatFindListsFollowingNoLinkAndEnteringNoDotFolder) 
     EXPECT_TRUE(scan_->Scan());
     EXPECT_EQ(finished_, 1);
     const std::string find = "find '" + Root() + "' -mindepth 1 -type d -name '.*' -prune -o ";
-    const std::vector<std::string> expectedFiles = Lines(find + "-xtype f -print | sort");
+    const std::vector<std::string> expectedFiles = CommandLines(find + "-xtype f -print | sort");
     ASSERT_FALSE(expectedFiles.empty());
     EXPECT_EQ(Sorted(files_), expectedFiles);
-    std::vector<std::string> expectedDirs = Lines(find + "-type d -print | sort");
+    std::vector<std::string> expectedDirs = CommandLines(find + "-type d -print | sort");
     expectedDirs.push_back(Root());
     EXPECT_EQ(Sorted(dirs_), Sorted(expectedDirs));
     // Each once, with no cut and no "." or ".." among them.

@@ -20,7 +20,7 @@
 
 namespace {
 
-const char* const kChildVariable = "LUMORA_DRAG_DROP_X11_CHILD";
+const char* const kDragDropChild = "LUMORA_DRAG_DROP_X11_CHILD";
 
 class DragDropX11 : public ProgramTest {};
 
@@ -30,12 +30,12 @@ TEST(DragDropOnX11, TheFileListDragsToAndTakesFromAFileManager) {
     for (const char* tool : {"xvfb-run", "xdotool"})
         if (!x11check::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
     if (!gtkpeer::Available()) GTEST_SKIP() << "python3-gi with GTK 3 is not installed";
-    x11check::RunChildOnDisplay("DragDropX11", kChildVariable, false, "1024x768x24", gtkpeer::kDragLog);
+    x11check::RunChildOnDisplay("DragDropX11", kDragDropChild, false, "1024x768x24", gtkpeer::kDragLog);
 }
 
 // Runs on the virtual display (1024 x 768) only.
 TEST_F(DragDropX11, ChildOnTheDisplay) {
-    if (!std::getenv(kChildVariable)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
+    if (!std::getenv(kDragDropChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string folder = dir_ + "Photos/", source = dir_ + "Elsewhere/";
     ASSERT_TRUE(ForceDirectories(folder));
     ASSERT_TRUE(ForceDirectories(source));

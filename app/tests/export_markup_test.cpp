@@ -23,7 +23,7 @@ using testtools::RunTool;
 void WriteText(const std::string& Name, const std::string& Text) {
     std::ofstream(Name, std::ios::binary) << Text;
 }
-std::string ReadFile(const std::string& Name) {
+std::string ReadFileText(const std::string& Name) {
     std::ifstream in(Name, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
@@ -183,7 +183,7 @@ TEST_F(ExportFiles, GalleryPagesWithHostileNamesPassTidyAndEveryLinkResolves) {
     WriteText(dir_ + "Index_2.html", "next");
 
     EXPECT_EQ(exporttest::TidyFaults(dir_ + "Index.html"), "");
-    EXPECT_EQ(ReadFile(dir_ + "Index.html").find("<script>"), std::string::npos);
+    EXPECT_EQ(ReadFileText(dir_ + "Index.html").find("<script>"), std::string::npos);
     EXPECT_EQ(exporttest::LinkCheck("'" + dir_ + "Index.html'"), "ok");
 }
 

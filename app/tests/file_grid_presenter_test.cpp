@@ -69,7 +69,7 @@ void WriteColourBitmap(const std::string& Name) {
     b.SaveToFile(Name);
 }
 
-std::string Output(const std::string& Command) {
+std::string TrimmedOutput(const std::string& Command) {
     std::string out;
     if (FILE* p = popen(Command.c_str(), "r")) {
         char buf[512];
@@ -432,7 +432,7 @@ TEST_F(FileGridPresenterTest, TypeNamesAgreeWithGioAndTheMimeDatabase) {
     for (const char* name : {"picture.bmp", "notes.txt", "page.html", "blob.qqq", "script"}) {
         const std::string file = dir_ + name;
         const std::string type =
-            Output("gio info -a standard::content-type '" + file + "' | sed -n 's/.*content-type: //p'");
+            TrimmedOutput("gio info -a standard::content-type '" + file + "' | sed -n 's/.*content-type: //p'");
         ASSERT_FALSE(type.empty()) << name;
         const std::string expected = type == "application/octet-stream"
                                          ? UpperCase(ExtractFileExt(file).substr(1)) + " File"
@@ -447,11 +447,11 @@ TEST_F(FileGridPresenterTest, DimensionTextsAgreeWithIdentify) {
     WriteColourBitmap(dir_ + "colour.bmp");
     for (const char* name : {"mono.bmp", "colour.bmp"}) {
         const std::string file = dir_ + name;
-        const std::string size = Output("identify -format '%wx%h' '" + file + "'");
+        const std::string size = TrimmedOutput("identify -format '%wx%h' '" + file + "'");
         EXPECT_EQ(presenter->GetImageDimensions(file, false, 0).rfind(size + "x", 0), 0u) << name << " " << size;
     }
     // A bilevel picture has one bit per pixel whatever the channels.
-    EXPECT_EQ(Output("identify -format '%wx%hx%zbit' '" + dir_ + "mono.bmp'"),
+    EXPECT_EQ(TrimmedOutput("identify -format '%wx%hx%zbit' '" + dir_ + "mono.bmp'"),
               presenter->GetImageDimensions(dir_ + "mono.bmp", false, 0));
     EXPECT_EQ(presenter->GetImageDimensions(dir_ + "colour.bmp", false, 0), "7x5x24bit");
 }

@@ -307,10 +307,10 @@ TEST_F(FileOpsTest, ABatchCancelledHalfWayKeepsWhatItDid) {
 // A real full file system names itself as the cause: the test program runs again with a private
 // tmpfs, too small for the file, mounted before the toolkit starts; that child copies and moves
 // the file onto it.
-constexpr const char* kFullTmpfs = "LUMORA_FILE_OPS_FULL_TMPFS";
+constexpr const char* kFileOpsFullTmpfs = "LUMORA_FILE_OPS_FULL_TMPFS";
 
 TEST_F(FileOpsTest, ACopyOrMoveOntoARealFullTmpfsSaysTheDiskIsFull) {
-    const auto ran = RunTestsWithTmpfs(dir_ + "full/", 64, "FileOpsOnFullTmpfs.*", 1, kFullTmpfs);
+    const auto ran = RunTestsWithTmpfs(dir_ + "full/", 64, "FileOpsOnFullTmpfs.*", 1, kFileOpsFullTmpfs);
     if (!ran) GTEST_SKIP() << "the system refuses a private tmpfs";
     EXPECT_TRUE(*ran);
 }
@@ -319,16 +319,17 @@ TEST_F(FileOpsTest, ACopyOrMoveOntoARealFullTmpfsSaysTheDiskIsFull) {
 class FileOpsOnFullTmpfs : public FileOpsTest {
 protected:
     void SetUp() override {
-        if (!std::getenv(kFullTmpfs)) LUMORA_CHILD_CASE_ONLY() << "runs inside FileOpsTest.ACopyOrMoveOntoARealFullTmpfs...";
+        if (!std::getenv(kFileOpsFullTmpfs))
+            LUMORA_CHILD_CASE_ONLY() << "runs inside FileOpsTest.ACopyOrMoveOntoARealFullTmpfs...";
         FileOpsTest::SetUp();
     }
     void TearDown() override {
-        if (std::getenv(kFullTmpfs)) FileOpsTest::TearDown();
+        if (std::getenv(kFileOpsFullTmpfs)) FileOpsTest::TearDown();
     }
 };
 
 TEST_F(FileOpsOnFullTmpfs, CopiesAndMovesOntoTheFullTmpfs) {
-    const std::string disk = IncludeTrailingPathDelimiter(std::getenv(kFullTmpfs));
+    const std::string disk = IncludeTrailingPathDelimiter(std::getenv(kFileOpsFullTmpfs));
     // 256 KiB in lines of 64 bytes: the viewer shows the file while the test runs, and lines
     // keep its layout short.
     std::string content;

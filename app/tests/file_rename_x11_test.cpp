@@ -28,19 +28,19 @@
 
 namespace {
 
-const char* const kChild = "LUMORA_FILE_RENAME_X11_CHILD";
+const char* const kFileRenameChild = "LUMORA_FILE_RENAME_X11_CHILD";
 
 class FileRenameX11 : public ProgramX11 {};
 
 TEST(FileRenameOnX11, TheBookmarksOfEveryListFollowTheFile) {
     for (const char* tool : {"xvfb-run", "xdotool"})
         if (!x11check::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
-    x11check::RunChildOnDisplay("FileRenameX11", kChild, true);
+    x11check::RunChildOnDisplay("FileRenameX11", kFileRenameChild, true);
 }
 
 // Runs on the virtual display only.
 TEST_F(FileRenameX11, ChildOnTheDisplay) {
-    if (!std::getenv(kChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
+    if (!std::getenv(kFileRenameChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string photos = dir_ + "Photos/", trips = dir_ + "Trips.bkmk";
     ASSERT_TRUE(ForceDirectories(photos));
     for (const char* name : {"a.txt", "b.txt"}) std::ofstream(photos + name) << name;

@@ -41,7 +41,7 @@
 namespace {
 
 // The standard output of a command line run by the shell (tests only), "" when it fails.
-std::string Output(const std::string& Command) {
+std::string ShellOutput(const std::string& Command) {
     std::string out;
     if (FILE* pipe = popen(Command.c_str(), "r")) {
         char buffer[4096];
@@ -220,7 +220,7 @@ TEST_F(FileServicesTest, AnOverwriteNamesTheNewFileInOneStepAndTrashesTheOldWhol
     EXPECT_EQ(Read(dir_ + "xdg/Trash/files/sea.jpg"), "old");
     EXPECT_EQ(thumbnails_, std::vector<std::string>{target});
     // The trash's own tools find it (trash-cli, when installed).
-    const std::string listed = Output("XDG_DATA_HOME=" + Quoted(dir_ + "xdg") + " trash-list 2>/dev/null");
+    const std::string listed = ShellOutput("XDG_DATA_HOME=" + Quoted(dir_ + "xdg") + " trash-list 2>/dev/null");
     if (!listed.empty()) {
         EXPECT_NE(listed.find(target), std::string::npos) << listed;
     }
@@ -486,10 +486,10 @@ TEST_F(FileServicesTest, TheTrashTakesDeletedFilesAndNeverDeletesInstead) {
     EXPECT_EQ(Read(dir_ + "xdg/Trash/files/a b.txt"), "kept");
     // trash-list and trash-restore (trash-cli) find it and bring it back where it was.
     const std::string env = "XDG_DATA_HOME=" + Quoted(dir_ + "xdg");
-    const std::string list = Output(env + " trash-list 2>/dev/null");
+    const std::string list = ShellOutput(env + " trash-list 2>/dev/null");
     if (!list.empty()) {
         EXPECT_NE(list.find(a), std::string::npos) << list;
-        Output("cd " + Quoted(dir_ + "keep") + " && echo 0 | " + env + " trash-restore >/dev/null 2>&1");
+        ShellOutput("cd " + Quoted(dir_ + "keep") + " && echo 0 | " + env + " trash-restore >/dev/null 2>&1");
         EXPECT_EQ(Read(a), "kept");
     }
     // A read-only file still asks, and goes to the trash with its permissions.
@@ -540,7 +540,7 @@ TEST_F(FileServicesTest, TheChecksumIsTheXorOfLittleEndianWords) {
     }
     EXPECT_EQ(chooser_->GenerateFileCheckSum(dir_ + "missing"), 0);
     // python3: words of four bytes, a last partial word padded with zeros.
-    const std::string theirs = Output(
+    const std::string theirs = ShellOutput(
         "python3 -c 'import sys,struct\n"
         "for n in sys.argv[1:]:\n"
         " d=open(n,\"rb\").read(); d+=b\"\\0\"*(-len(d)%4); s=0\n"
@@ -615,7 +615,7 @@ TEST_F(FileServicesTest, VolumeLabelsComeFromTheLabelFolder) {
 
 TEST_F(FileServicesTest, TheMountTableAgreesWithFindmnt) {
     // findmnt (util-linux) lists every mount with its type; ours must find the same for each.
-    const std::string listed = Output(
+    const std::string listed = ShellOutput(
         "findmnt -J -o TARGET,FSTYPE 2>/dev/null | python3 -c 'import json,sys\n"
         "def walk(n):\n  for f in n:\n    print(f[\"target\"]+\"\\t\"+f[\"fstype\"]); walk(f.get(\"children\",[]))\n"
         "walk(json.load(sys.stdin)[\"filesystems\"])'");

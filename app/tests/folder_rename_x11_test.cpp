@@ -30,7 +30,7 @@
 
 namespace {
 
-const char* const kChild = "LUMORA_FOLDER_RENAME_X11_CHILD";
+const char* const kFolderRenameChild = "LUMORA_FOLDER_RENAME_X11_CHILD";
 
 class FolderRenameX11 : public ProgramX11 {
 protected:
@@ -55,12 +55,12 @@ protected:
 TEST(FolderRenameOnX11, TheDescriptionsInsideAnswerUnderTheNewName) {
     for (const char* tool : {"xvfb-run", "xdotool", "python3"})
         if (!x11check::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
-    x11check::RunChildOnDisplay("FolderRenameX11", kChild, true);
+    x11check::RunChildOnDisplay("FolderRenameX11", kFolderRenameChild, true);
 }
 
 // Runs on the virtual display only.
 TEST_F(FolderRenameX11, ChildOnTheDisplay) {
-    if (!std::getenv(kChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
+    if (!std::getenv(kFolderRenameChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string album = dir_ + "Photos/Album/", trip = dir_ + "Photos/Trip/";
     ASSERT_TRUE(ForceDirectories(album + "inner"));
     for (const char* name : {"a.txt", "inner/c.txt"}) std::ofstream(album + name) << name;

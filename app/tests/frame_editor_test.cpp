@@ -121,7 +121,7 @@ TGifInfo GifsicleInfo(const std::string& Path) {
     return info;
 }
 
-bool HaveTools(std::initializer_list<const char*> Tools) {
+bool HaveOracleTools(std::initializer_list<const char*> Tools) {
     for (const char* tool : Tools)
         if (!oracle::HaveTool(tool)) return false;
     return true;
@@ -309,7 +309,7 @@ TEST_F(FrameEditorTest, EditedFramesAreSavedInPlace) {
 
     EXPECT_EQ(RunModal([this] { editor_->btnsave->Click(); }), mrOk);
     EXPECT_TRUE(saveErrors_.empty());
-    if (!HaveTools({"gifsicle", "convert"})) GTEST_SKIP() << "needs gifsicle and ImageMagick";
+    if (!HaveOracleTools({"gifsicle", "convert"})) GTEST_SKIP() << "needs gifsicle and ImageMagick";
     const TGifInfo info = GifsicleInfo(gif_);
     EXPECT_EQ(info.Sizes, (std::vector<std::string>{"100x50", "100x50", "100x50", "100x50"}));
     // The new frames take the delay of the frame they were made beside.
@@ -324,7 +324,7 @@ TEST_F(FrameEditorTest, EditedFramesAreSavedInPlace) {
 // The looping and each frame's disposal, as gifsicle set them, are written again by a save after
 // an edit, also when the first frame (which the looping extension stands before) is deleted.
 TEST_F(FrameEditorTest, SavingKeepsTheLoopingAndEachFramesDisposal) {
-    if (!HaveTools({"gifsicle"})) GTEST_SKIP() << "needs gifsicle";
+    if (!HaveOracleTools({"gifsicle"})) GTEST_SKIP() << "needs gifsicle";
     const struct {
         const char* Option;
         const char* Loop;
@@ -359,7 +359,7 @@ TEST_F(FrameEditorTest, SavingKeepsTheLoopingAndEachFramesDisposal) {
 // writes them as they were: the logical screen, sizes, positions, disposals, delays and the
 // looping.
 TEST_F(FrameEditorTest, AnOptimisedGIFsFramesStayAloneAndAreSavedAsTheyWere) {
-    if (!HaveTools({"gifsicle"})) GTEST_SKIP() << "needs gifsicle";
+    if (!HaveOracleTools({"gifsicle"})) GTEST_SKIP() << "needs gifsicle";
     ASSERT_TRUE(CopyFileVerified(oracle::FixturePath("anim_im_disposals.gif"), gif_));
     // gifsicle's lines of the logical screen, of each frame's size, position, disposal and delay,
     // and of the looping.
@@ -479,7 +479,7 @@ TEST_F(FrameEditorTest, FramesGoToAndComeFromTheClipboardAndFiles) {
     editor_->btnSaveFrame->Click();
     EXPECT_EQ(defaultName, IncludeTrailingPathDelimiter(GetCurrentDir()) + "frame.jpg");
     ASSERT_TRUE(FileExists(saved));
-    if (LUMORA_PART_NEEDS(HaveTools({"convert"}), "ImageMagick")) {
+    if (LUMORA_PART_NEEDS(HaveOracleTools({"convert"}), "ImageMagick")) {
         oracle::TImage theirs;
         ASSERT_TRUE(oracle::Magick(saved, theirs));
         EXPECT_EQ(theirs, FrameImage(3, 30, 20));
@@ -533,7 +533,7 @@ TEST_F(FrameEditorTest, SaveAsGoesThroughTheOverwriteProtocol) {
     EXPECT_TRUE(saveErrors_.empty());
     // What waited beside the taken name was the whole file.
     EXPECT_EQ(pending, ReadAll(fresh));
-    if (!HaveTools({"gifsicle"})) GTEST_SKIP() << "needs gifsicle to read the saved animation";
+    if (!HaveOracleTools({"gifsicle"})) GTEST_SKIP() << "needs gifsicle to read the saved animation";
     const TGifInfo info = GifsicleInfo(fresh);
     EXPECT_EQ(info.Sizes, (std::vector<std::string>{"100x50", "100x50"}));
     EXPECT_EQ(info.Delays, (std::vector<Integer>{20, 30}));
@@ -567,7 +567,7 @@ TEST_F(FrameEditorTest, SaveAsGivesTheFileAGIFName) {
 // and a cancelled offer of another name write nothing; No writes it, and after "Save as.." or
 // "Save frame" onto it that question is the only one asked of it (no overwrite question besides).
 TEST_F(FrameEditorTest, SavingOverTheLoadedFileAsksWhatItWouldLose) {
-    if (!HaveTools({"gifsicle"})) GTEST_SKIP() << "needs gifsicle to give the GIF a comment";
+    if (!HaveOracleTools({"gifsicle"})) GTEST_SKIP() << "needs gifsicle to give the GIF a comment";
     WriteGIF(gif_, 3, 100, 50, {10, 20, 30});
     ASSERT_EQ(RunTool("gifsicle -b --comment hello '" + gif_ + "'").Status, 0);
     ASSERT_TRUE(editor_->LoadFile(gif_));
@@ -644,7 +644,7 @@ TEST_F(FrameEditorTest, FilesThatDoNotLoadLeaveAnEmptyView) {
 // AVI clips open as the viewer with only its controls, one cell for each frame ffprobe counts,
 // and a saved frame equal to ffmpeg's (exact for stored and run-length pixels, close for JPEG).
 TEST_F(FrameEditorTest, AVIClipsOpenAsViewerWithFFmpegsFrames) {
-    if (!HaveTools({"ffmpeg", "ffprobe", "convert"})) GTEST_SKIP() << "needs ffmpeg, ffprobe and ImageMagick";
+    if (!HaveOracleTools({"ffmpeg", "ffprobe", "convert"})) GTEST_SKIP() << "needs ffmpeg, ffprobe and ImageMagick";
     // The run-length clip by hand (ffmpeg writes none): 24 x 10, 4 frames of 16 colours.
     const std::string rle = dir_ + "rle.avi";
     {

@@ -30,13 +30,6 @@ namespace {
 
 const char* const kHintChild = "LUMORA_GIF_HINT_X11_CHILD";
 
-// A click in the middle of the control, through the X server.
-void Click(TControl* C) {
-    const TPoint p = C->ClientToScreen({C->GetWidth() / 2, C->GetHeight() / 2});
-    // (A move to where the pointer already is would wait for a motion that never comes.)
-    x11check::XDoTool("mousemove 0 0 mousemove --sync " + IntToStr(p.X) + " " + IntToStr(p.Y) + " click 1");
-}
-
 class GIFHintX11 : public ProgramTest {};
 
 }  // namespace
@@ -97,20 +90,20 @@ TEST_F(GIFHintX11, ChildOnTheDisplay) {
         if (top && top != clicked && IsWindowVisible(top)) {
             if (auto* hint = dynamic_cast<TdlgWarning*>(top)) {
                 clicked = hint;
-                Click(hint->btnok);
+                x11check::ClickMiddle(hint->btnok);
             } else if (auto* settings = dynamic_cast<TfIOPreviews*>(top)) {
                 clicked = settings;
-                Click(settings->Button1);
+                x11check::ClickMiddle(settings->Button1);
             } else if (auto* editor = dynamic_cast<TdlgGIFEditor*>(top)) {
                 switch (step) {
                     case DeleteFrame:
                         frames = editor->ImagoMView1->ImageCount();
-                        Click(editor->btnDeleteFrame);
+                        x11check::ClickMiddle(editor->btnDeleteFrame);
                         step = FrameSettings;
                         break;
                     case FrameSettings:
                         if (editor->ImagoMView1->ImageCount() != frames - 1) break;
-                        Click(editor->btnFrameProps);
+                        x11check::ClickMiddle(editor->btnFrameProps);
                         step = SettingsOpen;
                         break;
                     case SettingsOpen:
@@ -119,7 +112,7 @@ TEST_F(GIFHintX11, ChildOnTheDisplay) {
                         break;
                     case CloseEditor:
                         clicked = editor;
-                        Click(editor->btncancel);
+                        x11check::ClickMiddle(editor->btncancel);
                         step = Done;
                         break;
                     case Done: break;

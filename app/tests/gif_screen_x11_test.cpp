@@ -23,7 +23,7 @@
 
 namespace {
 
-const char* const kChildVariable = "LUMORA_GIF_SCREEN_X11_CHILD";
+const char* const kGifScreenChild = "LUMORA_GIF_SCREEN_X11_CHILD";
 
 using screenboxes::Find;
 using screenboxes::TBox;
@@ -40,12 +40,12 @@ TEST(GIFScreenOnX11, ASmallFrameShowsAtItsOffsetOverTheFirst) {
     for (const char* tool : {"xvfb-run", "xdotool", "import", "convert"})
         if (!x11check::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
     // (No focus or stacking is in question: the program's one window is captured.)
-    x11check::RunChildOnDisplay("GIFScreenX11", kChildVariable);
+    x11check::RunChildOnDisplay("GIFScreenX11", kGifScreenChild);
 }
 
 // Runs on the virtual display (1024 x 768) only.
 TEST_F(GIFScreenX11, ChildOnTheDisplay) {
-    if (!std::getenv(kChildVariable)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
+    if (!std::getenv(kGifScreenChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string folder = dir_ + "Animations/";
     ASSERT_TRUE(ForceDirectories(folder));
     const std::string gif = folder + "square.gif";

@@ -22,7 +22,7 @@
 
 namespace {
 
-const char* const kChild = "LUMORA_GRID_ROWS_X11_CHILD";
+const char* const kGridRowsChild = "LUMORA_GRID_ROWS_X11_CHILD";
 
 class GridRowsX11 : public ProgramX11 {
 protected:
@@ -47,12 +47,12 @@ protected:
 
 TEST(GridRowsOnX11, NewAndDeletedFilesShowInTheThumbnailsAndTheCountAtOnce) {
     if (!programx11::HaveTools()) GTEST_SKIP() << "xvfb-run or xdotool is missing";
-    x11check::RunChildOnDisplay("GridRowsX11", kChild, true);
+    x11check::RunChildOnDisplay("GridRowsX11", kGridRowsChild, true);
 }
 
 // Runs on the virtual display only.
 TEST_F(GridRowsX11, ChildOnTheDisplay) {
-    if (!std::getenv(kChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
+    if (!std::getenv(kGridRowsChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string folder = dir_ + "Shown/";
     ASSERT_TRUE(ForceDirectories(folder));
     programx11::WritePicture(folder + "a.png", 40, 30);

@@ -18,7 +18,7 @@
 
 namespace {
 
-const char* const kMenusChild = "LUMORA_MENU_LANGUAGES_X11_CHILD";
+const char* const kMenuLanguagesChild = "LUMORA_MENU_LANGUAGES_X11_CHILD";
 
 class MenuLanguagesX11 : public ProgramTest {};
 
@@ -43,7 +43,7 @@ TEST(MenuLanguagesOnX11, EveryMenuShowsOnTheBarAndOpensInLanguagesWithTallerFont
         SCOPED_TRACE(l.Locale);
         if (!HaveLocale(l.Locale, l.Language)) continue;
         ++tried;
-        x11check::RunChildOnDisplay("MenuLanguagesX11", kMenusChild, true, "1600x1200x24",
+        x11check::RunChildOnDisplay("MenuLanguagesX11", kMenuLanguagesChild, true, "1600x1200x24",
                                     std::string("LANG=") + l.Locale + " LC_ALL=" + l.Locale + " LANGUAGE=");
     }
     if (tried == 0) GTEST_SKIP() << "none of the locales, or none of their fonts, is installed";
@@ -51,7 +51,7 @@ TEST(MenuLanguagesOnX11, EveryMenuShowsOnTheBarAndOpensInLanguagesWithTallerFont
 
 // Runs on the virtual display under openbox only.
 TEST_F(MenuLanguagesX11, ChildOnTheDisplay) {
-    if (!std::getenv(kMenusChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
+    if (!std::getenv(kMenuLanguagesChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     RunOnce();
     Store(MainSettingsKey, {{"TipsOnStart", "False"}, {"GetStarted", "False"}});
     Start();

@@ -21,7 +21,7 @@
 
 namespace {
 
-const char* const kChildVariable = "LUMORA_ORIENTATION_X11_CHILD";
+const char* const kOrientationChild = "LUMORA_ORIENTATION_X11_CHILD";
 
 using screenboxes::TBox;
 using screenboxes::Text;
@@ -81,12 +81,12 @@ TEST(OrientationOnX11, PhotosOfEveryOrientationShowUprightInTheViewer) {
     for (const char* tool : {"xvfb-run", "import", "convert", "exiftool"})
         if (!x11check::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
     // (No focus or stacking is in question: the program's one window is captured.)
-    x11check::RunChildOnDisplay("OrientationX11", kChildVariable);
+    x11check::RunChildOnDisplay("OrientationX11", kOrientationChild);
 }
 
 // Runs on the virtual display (1024 x 768) only.
 TEST_F(OrientationX11, ChildOnTheDisplay) {
-    if (!std::getenv(kChildVariable)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
+    if (!std::getenv(kOrientationChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     using testtools::RunTool;
     const std::string folder = dir_ + "Photos/";
     ASSERT_TRUE(ForceDirectories(folder));

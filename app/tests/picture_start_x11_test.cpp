@@ -18,7 +18,7 @@
 
 namespace {
 
-const char* const kChild = "LUMORA_PICTURE_START_X11_CHILD";
+const char* const kPictureStartChild = "LUMORA_PICTURE_START_X11_CHILD";
 
 using testtools::RunTool;
 
@@ -30,12 +30,12 @@ TEST(PictureStartOnX11, APastedOrNewPictureIsSavedAsABaselineSRGBJPEG) {
     if (!programx11::HaveTools()) GTEST_SKIP() << "xvfb-run or xdotool is not installed";
     for (const char* tool : {"convert", "identify"})
         if (!x11check::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
-    x11check::RunChildOnDisplay("PictureStartX11", kChild, true);
+    x11check::RunChildOnDisplay("PictureStartX11", kPictureStartChild, true);
 }
 
 // Runs on the virtual display only.
 TEST_F(PictureStartX11, ChildOnTheDisplay) {
-    if (!std::getenv(kChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
+    if (!std::getenv(kPictureStartChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string folder = dir_ + "Photos/";
     ASSERT_TRUE(ForceDirectories(folder));
     ASSERT_EQ(RunTool("convert -size 40x30 gradient:red-blue -colorspace CMYK -interlace JPEG '" + folder +

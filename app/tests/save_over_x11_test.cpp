@@ -20,7 +20,7 @@
 
 namespace {
 
-const char* const kChild = "LUMORA_SAVE_OVER_X11_CHILD";
+const char* const kSaveOverChild = "LUMORA_SAVE_OVER_X11_CHILD";
 
 // The real message boxes, their texts noted.
 class TNotedBoxes : public TDialogService {
@@ -44,12 +44,12 @@ class SaveOverX11 : public ProgramX11 {};
 TEST(SaveOverOnX11, CtrlSOverPagesOrFramesAsksAndCancelKeepsTheFile) {
     if (!programx11::HaveTools() || !x11check::HaveTool("identify"))
         GTEST_SKIP() << "xvfb-run, xdotool or ImageMagick is missing";
-    x11check::RunChildOnDisplay("SaveOverX11", kChild, true);
+    x11check::RunChildOnDisplay("SaveOverX11", kSaveOverChild, true);
 }
 
 // Runs on the virtual display only.
 TEST_F(SaveOverX11, ChildOnTheDisplay) {
-    if (!std::getenv(kChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
+    if (!std::getenv(kSaveOverChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string folder = dir_ + "Scans/";
     ASSERT_TRUE(ForceDirectories(folder));
     const struct {

@@ -25,7 +25,7 @@
 
 namespace {
 
-const char* const kChild = "LUMORA_SELECTION_X11_CHILD";
+const char* const kSelectionChild = "LUMORA_SELECTION_X11_CHILD";
 
 class SelectionX11 : public ProgramX11 {
 protected:
@@ -72,12 +72,12 @@ protected:
 
 TEST(SelectionOnX11, ShiftWithTheKeysOrAClickSelectsFromTheRowTheKeysMovedTo) {
     if (!programx11::HaveTools()) GTEST_SKIP() << "xvfb-run or xdotool is missing";
-    x11check::RunChildOnDisplay("SelectionX11", kChild, true);
+    x11check::RunChildOnDisplay("SelectionX11", kSelectionChild, true);
 }
 
 // Runs on the virtual display under openbox only.
 TEST_F(SelectionX11, ChildOnTheDisplay) {
-    if (!std::getenv(kChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
+    if (!std::getenv(kSelectionChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string folder = dir_ + "Forty/";
     ASSERT_TRUE(ForceDirectories(folder));
     // Each written a minute after the one before, so that the list's order is certain.

@@ -32,7 +32,7 @@
 namespace {
 
 // A GIF of 1x1 frames, black and white in turn, one per delay (hundredths of a second).
-void WriteGIF(const std::string& Name, const std::vector<int>& Delays) {
+void WriteDelayedGIF(const std::string& Name, const std::vector<int>& Delays) {
     std::string g = "GIF89a";
     g += std::string("\x01\x00\x01\x00\x80\x00\x00", 7);  // 1x1, a global table of two colours
     g += std::string("\x00\x00\x00\xff\xff\xff", 6);  // black, white
@@ -495,7 +495,7 @@ TEST_F(GIFAnimationTest, ABigAnimationRunsThroughEveryFrameWithItsOwnDelays) {
     std::vector<int> delays;
     // (Delays of 2 to 10 hundredths: frames of 0 or 1 play at a tenth of a second, gif_view_test.cpp.)
     for (int i = 0; i < 200; ++i) delays.push_back(i % 9 + 2);
-    WriteGIF(name, delays);
+    WriteDelayedGIF(name, delays);
 
     // The frame count and the delays agree with other programs' reading of the file.
     const std::string info = Output("gifsicle --info '" + name + "'");
@@ -589,18 +589,18 @@ TEST_F(GIFAnimationTest, OptimisedFramesPlayOnTheLogicalScreen) {
 
 TEST_F(GIFAnimationTest, ABrokenFrameOrASingleFrameLeaveTheAnimationStopped) {
     const std::string zero = folder_ + "zero.gif", changing = folder_ + "changing.gif", single = folder_ + "one.gif";
-    WriteGIF(zero, {4, 0, 4});
-    WriteGIF(single, {4});
+    WriteDelayedGIF(zero, {4, 0, 4});
+    WriteDelayedGIF(single, {4});
 
     // (A frame without a delay plays for a tenth of a second: gif_view_test.cpp.)
     Show(zero);
     EXPECT_EQ(Tick(), std::make_pair(Integer(1), Integer(100)));
 
     // The file changes while it is shown, and no longer holds the next frame.
-    WriteGIF(changing, {4, 6, 4});
+    WriteDelayedGIF(changing, {4, 6, 4});
     Show(changing);
     EXPECT_EQ(Tick(), std::make_pair(Integer(1), Integer(60)));
-    WriteGIF(changing, {4, 6});
+    WriteDelayedGIF(changing, {4, 6});
     Tick();
     EXPECT_EQ(frmMain->GIFFrameCount, 1);
     EXPECT_FALSE(frmMain->GIFTimer->GetEnabled());

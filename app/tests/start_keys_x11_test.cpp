@@ -15,7 +15,7 @@
 
 namespace {
 
-const char* const kChild = "LUMORA_START_KEYS_X11_CHILD";
+const char* const kStartKeysChild = "LUMORA_START_KEYS_X11_CHILD";
 
 class StartKeysX11 : public ProgramX11 {};
 
@@ -25,13 +25,13 @@ TEST(StartKeysOnX11, AStartOnAFileLeavesTheKeyboardInTheListRightShowsTheNextFil
     if (!programx11::HaveTools() || !x11check::HaveTool("xwininfo")) GTEST_SKIP() << "xvfb-run or xdotool is missing";
     for (x11check::TManager manager : {x11check::TManager::Openbox, x11check::TManager::None}) {
         SCOPED_TRACE(manager == x11check::TManager::Openbox ? "openbox" : "no window manager");
-        x11check::RunChildUnder(manager, "StartKeysX11", kChild);
+        x11check::RunChildUnder(manager, "StartKeysX11", kStartKeysChild);
     }
 }
 
 // Runs on the virtual display only.
 TEST_F(StartKeysX11, ChildOnTheDisplay) {
-    if (!std::getenv(kChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
+    if (!std::getenv(kStartKeysChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string folder = dir_ + "pics/";
     ASSERT_TRUE(ForceDirectories(folder));
     for (const char* name : {"p1.png", "p2.png", "p3.png"}) programx11::WritePicture(folder + name, 60, 40);

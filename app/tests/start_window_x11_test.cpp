@@ -23,7 +23,7 @@
 
 namespace {
 
-const char* const kChild = "LUMORA_START_WINDOW_X11_CHILD";
+const char* const kStartWindowChild = "LUMORA_START_WINDOW_X11_CHILD";
 
 using testtools::RunTool;
 
@@ -41,12 +41,12 @@ TEST(StartWindowOnX11, TheWindowIsOnTheScreenWhileTheNamedPhotoDecodes) {
     if (!programx11::HaveTools()) GTEST_SKIP() << "xvfb-run or xdotool is not installed";
     for (const char* tool : {"convert", "exiftool", "xwininfo"})
         if (!x11check::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
-    x11check::RunChildOnDisplay("StartWindowX11", kChild, true, "1600x1000x24");
+    x11check::RunChildOnDisplay("StartWindowX11", kStartWindowChild, true, "1600x1000x24");
 }
 
 // Runs on the virtual display only.
 TEST_F(StartWindowX11, ChildOnTheDisplay) {
-    if (!std::getenv(kChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
+    if (!std::getenv(kStartWindowChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string folder = dir_ + "Photos/";
     const std::string photo = folder + "photo.jpg";
     ASSERT_TRUE(ForceDirectories(folder));

@@ -24,7 +24,7 @@
 
 namespace {
 
-const char* const kChildVariable = "LUMORA_TEXT_VIEW_X11_CHILD";
+const char* const kTextViewChild = "LUMORA_TEXT_VIEW_X11_CHILD";
 
 class TextViewKeysX11 : public ProgramTest {};
 
@@ -40,12 +40,12 @@ std::string OneLine(size_t Bytes) {
 
 TEST(TextViewKeysOnX11, AKeyIsAnsweredWhileALongLineOpens) {
     if (!programx11::HaveTools()) GTEST_SKIP() << "xvfb-run or xdotool is not installed";
-    x11check::RunChildOnDisplay("TextViewKeysX11", kChildVariable, true);
+    x11check::RunChildOnDisplay("TextViewKeysX11", kTextViewChild, true);
 }
 
 // Runs on the virtual display only.
 TEST_F(TextViewKeysX11, ChildOnTheDisplay) {
-    if (!std::getenv(kChildVariable)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
+    if (!std::getenv(kTextViewChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string folder = dir_ + "Texts/";
     ASSERT_TRUE(ForceDirectories(folder));
     std::ofstream(folder + "a-short.txt", std::ios::binary) << "a short text\n";

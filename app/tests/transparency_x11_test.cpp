@@ -26,11 +26,11 @@
 
 namespace {
 
-const char* const kChildVariable = "LUMORA_TRANSPARENCY_X11_CHILD";
+const char* const kTransparencyChild = "LUMORA_TRANSPARENCY_X11_CHILD";
 
 // Colours no artwork of the windows has: the pictures' green, the transparent index's blue (never
 // to be seen), and the views' background (the "BackgroundColour" setting $7713E0).
-const giftest::TRGB kGreen = {18, 205, 52}, kHidden = {31, 64, 229}, kBack = {224, 19, 119};
+const giftest::TRGB kPictureGreen = {18, 205, 52}, kHidden = {31, 64, 229}, kBack = {224, 19, 119};
 
 // How many pixels of a colour a captured image has inside a rectangle.
 int Count(const oracle::TImage& Image, const giftest::TRGB& C, int Left, int Top, int Right, int Bottom) {
@@ -60,7 +60,7 @@ protected:
                 if (testtools::RunTool("import -window " + Id + " '" + shot + "' 2>&1").Status != 0 ||
                     !oracle::RunPNM("convert '" + shot + "' -depth 8 ppm:- ", seen))
                     return false;
-                green = Find(seen, kGreen);
+                green = Find(seen, kPictureGreen);
                 return green.Width() == 30 && green.Height() == 40 &&
                        Count(seen, kBack, green.Right, green.Top, green.Right + 30, green.Bottom) == 30 * 40;
             },
@@ -82,12 +82,12 @@ protected:
 TEST(TransparencyOnX11, TransparentPixelsShowTheViewsBackground) {
     for (const char* tool : {"xvfb-run", "xdotool", "import", "convert"})
         if (!x11check::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
-    x11check::RunChildOnDisplay("TransparencyX11", kChildVariable, true);
+    x11check::RunChildOnDisplay("TransparencyX11", kTransparencyChild, true);
 }
 
 // Runs on the virtual display (1024 x 768, openbox) only.
 TEST_F(TransparencyX11, ChildOnTheDisplay) {
-    if (!std::getenv(kChildVariable)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
+    if (!std::getenv(kTransparencyChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string folder = dir_ + "Transparent/";
     ASSERT_TRUE(ForceDirectories(folder));
     // 60 x 40: green on the left half, transparent (index 1, blue) on the right.
@@ -95,7 +95,7 @@ TEST_F(TransparencyX11, ChildOnTheDisplay) {
     for (size_t i = 0; i < halves.size(); ++i) halves[i] = (i % 60) < 30 ? 0 : 1;
     auto writeGif = [&](const std::string& Name, bool Animated) {
         giftest::TInstalledCoders coders;
-        giftest::TGifBuilder gif("GIF89a", 60, 40, 2, {kGreen, kHidden, {0, 0, 0}, {0, 0, 0}}, 2);
+        giftest::TGifBuilder gif("GIF89a", 60, 40, 2, {kPictureGreen, kHidden, {0, 0, 0}, {0, 0, 0}}, 2);
         gif.Control(Animated ? 5 : 1, 3000, 1).Image(0, 0, 60, 40, halves, 2);
         if (Animated) gif.Control(4, 3000, 0).Image(0, 0, 1, 1, {0}, 2);
         gif.Trailer();

@@ -27,7 +27,7 @@
 
 namespace {
 
-const char* const kChildVariable = "LUMORA_VIEWER_X11_CHILD";
+const char* const kViewerChild = "LUMORA_VIEWER_X11_CHILD";
 const char* const kDeleteChildVariable = "LUMORA_DELETE_X11_CHILD";
 const char* const kNewWindowChildVariable = "LUMORA_NEW_WINDOW_X11_CHILD";
 const char* const kSaveChildVariable = "LUMORA_SAVE_X11_CHILD";
@@ -59,12 +59,12 @@ class SaveKeysX11 : public KeysX11 {};
 TEST(ViewerKeysOnX11, TypedKeysRunTheirCommands) {
     for (const char* tool : {"xvfb-run", "xdotool"})
         if (!x11check::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
-    x11check::RunChildOnDisplay("ViewerKeysX11", kChildVariable);
+    x11check::RunChildOnDisplay("ViewerKeysX11", kViewerChild);
 }
 
 // Runs on the virtual display only.
 TEST_F(ViewerKeysX11, ChildOnTheDisplay) {
-    if (!std::getenv(kChildVariable)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
+    if (!std::getenv(kViewerChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string folder = dir_ + "Keys/";
     ASSERT_TRUE(ForceDirectories(folder));
     programx11::WritePicture(folder + "red.png", 40, 30, clRed);

@@ -21,7 +21,7 @@
 
 namespace {
 
-const char* const kChildVariable = "LUMORA_WINDOW_X11_CHILD";
+const char* const kWindowChild = "LUMORA_WINDOW_X11_CHILD";
 
 void WritePicture(const std::string& Name, TColor Colour) {
     TBitmap bitmap;
@@ -41,7 +41,7 @@ std::string WindowId(TWinControl* W) {
 }
 
 // The colour of the real screen's pixel at X, Y as ImageMagick reads it from Shot.
-std::string ScreenPixel(const std::string& Shot, Integer X, Integer Y) {
+std::string ScreenPixelAt(const std::string& Shot, Integer X, Integer Y) {
     return testtools::RunTool("convert '" + Shot + "' -format '%[pixel:p{" + IntToStr(X) + "," + IntToStr(Y) +
                               "}]' info: 2>&1")
         .Output;
@@ -56,12 +56,12 @@ class WindowX11 : public ProgramTest {};
 TEST(WindowOnX11, AThumbnailClickLoadsItAndTheWindowComesBackAtItsSize) {
     for (const char* tool : {"xvfb-run", "xdotool", "xwininfo", "import", "convert"})
         if (!x11check::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
-    x11check::RunChildOnDisplay("WindowX11", kChildVariable);
+    x11check::RunChildOnDisplay("WindowX11", kWindowChild);
 }
 
 // Runs on the virtual display (1024 x 768) only.
 TEST_F(WindowX11, ChildOnTheDisplay) {
-    if (!std::getenv(kChildVariable)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
+    if (!std::getenv(kWindowChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string folder = dir_ + "Pictures/";
     ASSERT_TRUE(ForceDirectories(folder));
     WritePicture(folder + "blue.png", clBlue);
@@ -108,9 +108,9 @@ TEST_F(WindowX11, ChildOnTheDisplay) {
     EXPECT_TRUE(uitest::WaitUntil(
         [&] {
             if (testtools::RunTool("import -window root '" + shot + "' 2>&1").Status != 0) return false;
-            before = ScreenPixel(shot, origin.X + oldWidth - 5, bar);
-            middle = ScreenPixel(shot, origin.X + (oldWidth + 1020) / 2, bar);
-            end = ScreenPixel(shot, origin.X + 1015, bar);
+            before = ScreenPixelAt(shot, origin.X + oldWidth - 5, bar);
+            middle = ScreenPixelAt(shot, origin.X + (oldWidth + 1020) / 2, bar);
+            end = ScreenPixelAt(shot, origin.X + 1015, bar);
             return middle == before && end == before;
         },
         10000))

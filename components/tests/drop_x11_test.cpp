@@ -26,7 +26,7 @@
 
 namespace {
 
-const char* const kChildVariable = "LUMORA_DROP_X11_CHILD";
+const char* const kDropChild = "LUMORA_DROP_X11_CHILD";
 const char* const kLateChildVariable = "LUMORA_LATE_DROP_X11_CHILD";
 
 class DropX11 : public ScratchFolderTest {};
@@ -42,12 +42,12 @@ TEST(DropOnX11, FilesTravelBothWaysWithAGtkProgramAndThroughTheClipboard) {
     for (const char* tool : {"xvfb-run", "xdotool", "xclip"})
         if (!x11check::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
     if (!gtkpeer::Available()) GTEST_SKIP() << "python3-gi with GTK 3 is not installed";
-    x11check::RunChildOnDisplay("DropX11", kChildVariable, false, "1024x768x24", gtkpeer::kDragLog);
+    x11check::RunChildOnDisplay("DropX11", kDropChild, false, "1024x768x24", gtkpeer::kDragLog);
 }
 
 // Runs on the virtual display (1024 x 768) only.
 TEST_F(DropX11, ChildOnTheDisplay) {
-    if (!std::getenv(kChildVariable)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
+    if (!std::getenv(kDropChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     uitest::Start();
     std::vector<std::string> files;
     for (const char* name : {"a b.jpg", "100% #1.png", "été ü.txt"}) {

@@ -19,7 +19,7 @@ using x11check::HaveTool;
 
 namespace {
 
-const char* const kChildVariable = "LUMORA_FLOATING_X11_CHILD";
+const char* const kFloatingChild = "LUMORA_FLOATING_X11_CHILD";
 
 std::string Hex(uint64_t Id) {
     char buf[32];
@@ -32,12 +32,12 @@ std::string Hex(uint64_t Id) {
 TEST(FloatingBarOnX11, TheServerSeesATransientWindowRefusingFocusAtItsPlace) {
     for (const char* tool : {"xvfb-run", "xprop", "xwininfo"})
         if (!HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
-    x11check::RunChildOnDisplay("FloatingBarOnX11", kChildVariable);
+    x11check::RunChildOnDisplay("FloatingBarOnX11", kFloatingChild);
 }
 
 // Runs on the virtual display only.
 TEST(FloatingBarOnX11, ChildOnTheDisplay) {
-    if (!std::getenv(kChildVariable)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
+    if (!std::getenv(kFloatingChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     uitest::Start();
     auto* form = new TForm(nullptr);
     form->SetCaption("Owner");

@@ -38,7 +38,7 @@ extern char** environ;
 
 namespace {
 
-constexpr const char* kChildVariable = "LUMORA_INSTANCE_CHILD";
+constexpr const char* kInstanceChild = "LUMORA_INSTANCE_CHILD";
 // What a child copy waits for (the test's next step), and the test for a child copy's answer, at
 // most: a start of a sanitized test program takes seconds, and many times that on a loaded machine.
 constexpr int kChildSeconds = 300;
@@ -141,7 +141,7 @@ protected:
 // first hand-over until the file that variable names exists, and reports "released". (Its waits
 // end after minutes, far beyond what the test's steps take on a loaded machine.)
 TEST(OneInstanceChild, Run) {
-    if (!std::getenv(kChildVariable)) LUMORA_CHILD_CASE_ONLY() << "runs as a child copy of the hand-over tests";
+    if (!std::getenv(kInstanceChild)) LUMORA_CHILD_CASE_ONLY() << "runs as a child copy of the hand-over tests";
     uitest::Start();
     if (const char* runtime = std::getenv("LUMORA_INSTANCE_RUNTIME")) {
         if (*runtime)
@@ -200,7 +200,7 @@ public:
         args.insert(args.end(), Params.begin(), Params.end());
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) env.push_back(*e);
-        env.push_back(std::string(kChildVariable) + "=1");
+        env.push_back(std::string(kInstanceChild) + "=1");
         env.insert(env.end(), Env.begin(), Env.end());
         std::vector<char*> argv, envp;
         for (auto& a : args) argv.push_back(a.data());
@@ -269,7 +269,7 @@ private:
 class OneInstanceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::getenv(kChildVariable)) LUMORA_CHILD_CASE_ONLY() << "the copy runs its own case";
+        if (std::getenv(kInstanceChild)) LUMORA_CHILD_CASE_ONLY() << "the copy runs its own case";
         // A runtime folder of these tests' own, so copies of other runs are never seen.
         dir_ = std::string(std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "/tmp") + "/instances-" +
                std::to_string(getpid()) + "-" + std::to_string(++counter_);

@@ -24,19 +24,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kChildVariable = "LUMORA_HTML_X11_CHILD";
+const char* const kHtmlChild = "LUMORA_HTML_X11_CHILD";
 
 }  // namespace
 
 TEST(ShowHtmlOnX11, ARealClickOnALinkToAScriptShowsItAndNeverRunsIt) {
     for (const char* tool : {"xvfb-run", "xdotool", "xwininfo"})
         if (!x11check::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
-    x11check::RunChildOnDisplay("ShowHtmlOnX11", kChildVariable);
+    x11check::RunChildOnDisplay("ShowHtmlOnX11", kHtmlChild);
 }
 
 // Runs on the virtual display only.
 TEST(ShowHtmlOnX11, ChildOnTheDisplay) {
-    if (!std::getenv(kChildVariable)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
+    if (!std::getenv(kHtmlChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     uitest::Start();
     const std::string dir = fs::temp_directory_path().string() + "/lumora-html-x11-" + std::to_string(getpid()) + "/";
     fs::create_directories(dir);

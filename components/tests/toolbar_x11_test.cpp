@@ -22,7 +22,7 @@ using testtools::RunTool;
 
 namespace {
 
-const char* const kChildVariable = "LUMORA_TOOLBAR_X11_CHILD";
+const char* const kToolbarChild = "LUMORA_TOOLBAR_X11_CHILD";
 const char* const kKey = "SOFTWARE\\Qorvex\\Lumora\\Toolbars";
 
 void Pointer(const std::string& Action) { RunTool("xdotool " + Action + " 2>&1"); }
@@ -41,12 +41,12 @@ std::string Stored(const std::string& Name) {
 TEST(ToolbarOnX11, ARealPointerDragsTheBarBetweenDocksAndOffToFloat) {
     for (const char* tool : {"xvfb-run", "xdotool", "xwininfo"})
         if (!x11check::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
-    x11check::RunChildOnDisplay("ToolbarOnX11", kChildVariable);
+    x11check::RunChildOnDisplay("ToolbarOnX11", kToolbarChild);
 }
 
 // Runs on the virtual display only.
 TEST(ToolbarOnX11, ChildOnTheDisplay) {
-    if (!std::getenv(kChildVariable)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
+    if (!std::getenv(kToolbarChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     uitest::Start();
     auto* form = new TForm(nullptr);
     form->SetCaption("Toolbars");

@@ -162,6 +162,13 @@ inline void Click(TControl* C, TPoint P = {-1, -1}, int Button = 1) {
     XDoTool("click " + std::to_string(Button));
 }
 
+// Clicks the middle of C at once, the pointer moved there from the screen's corner (a move to
+// where the pointer already is would wait for a motion that never comes).
+inline void ClickMiddle(TControl* C) {
+    const TPoint p = C->ClientToScreen({C->GetWidth() / 2, C->GetHeight() / 2});
+    XDoTool("mousemove 0 0 mousemove --sync " + std::to_string(p.X) + " " + std::to_string(p.Y) + " click 1");
+}
+
 // The window managers the checks run under: openbox, xfwm4 (Xfce's, which keeps its settings
 // through a session bus of its own and stacks and focuses new windows in its own way), and i3 (a
 // tiling one: it lays the windows side by side and floats only dialogs).

@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QCursor>
+#include <QRect>
 #include <QScrollBar>
 #include <QWidget>
 
@@ -10,6 +11,14 @@
 #include "framework/graphics.h"
 
 class QPainter;
+
+// A rectangle as Qt's (origin and size), and back.
+inline QRect ToQRect(const TRect& r) {
+    return QRect(r.Left, r.Top, r.Width(), r.Height());
+}
+inline TRect ToTRect(const QRect& r) {
+    return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
+}
 
 namespace lumora_qt {
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <vector>
 
 #include "framework/qt/gdi_backend.h"
@@ -20,9 +21,7 @@ using namespace lumora_gdi;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
-HBRUSH__* BrushOf(HBRUSH h) {
+HBRUSH__* BrushOrSysColorOf(HBRUSH h) {
     // Windows accepts a system colour index plus one in place of a brush.
     const auto v = reinterpret_cast<uintptr_t>(h);
     if (v > 0 && v <= uintptr_t(SysColorCount)) return static_cast<HBRUSH__*>(FromHandle(GetSysColorBrush(int(v) - 1)));
@@ -459,7 +458,7 @@ QRectF FigureRect(HDC__* d, const PenInfo& pen, int l, int t, int r, int b, bool
 double RayAngle(const QRectF& e, double x, double y) {
     const double cx = e.center().x(), cy = e.center().y();
     const double rx = std::max(e.width() / 2, 0.5), ry = std::max(e.height() / 2, 0.5);
-    return std::atan2(-(y - cy) / ry, (x - cx) / rx) * 180.0 / kPi;
+    return std::atan2(-(y - cy) / ry, (x - cx) / rx) * 180.0 / std::numbers::pi;
 }
 
 double Sweep(HDC__* d, double a1, double a2) {
@@ -669,7 +668,7 @@ bool Chord(HDC dc, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
 
 int FillRect(HDC dc, const TRect* r, HBRUSH brush) {
     HDC__* d = DC(dc);
-    HBRUSH__* b = BrushOf(brush);
+    HBRUSH__* b = BrushOrSysColorOf(brush);
     if (!d || !r || !b) return 0;
     if (r->Right <= r->Left || r->Bottom <= r->Top) return 1;
     const QRect rc(r->Left + d->dx(), r->Top + d->dy(), r->Right - r->Left, r->Bottom - r->Top);
@@ -679,7 +678,7 @@ int FillRect(HDC dc, const TRect* r, HBRUSH brush) {
 
 int FrameRect(HDC dc, const TRect* r, HBRUSH brush) {
     HDC__* d = DC(dc);
-    HBRUSH__* b = BrushOf(brush);
+    HBRUSH__* b = BrushOrSysColorOf(brush);
     if (!d || !r || !b) return 0;
     if (r->Right <= r->Left || r->Bottom <= r->Top) return 1;
     const Paint p = BrushPaint(d, b);

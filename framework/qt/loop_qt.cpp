@@ -144,12 +144,6 @@ void lumora_qt::DisposeWidget(QWidget* Widget) {
 
 // ---- Screens ---------------------------------------------------------------------------------
 
-namespace {
-
-TRect ToTRect(const QRect& r) { return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()}; }
-
-}  // namespace
-
 TRect lumora_backend::PrimaryScreenRect() {
     EnsureBackend();
     QScreen* s = QGuiApplication::primaryScreen();

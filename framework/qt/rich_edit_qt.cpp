@@ -248,10 +248,10 @@ public:
 
 RichText* RichOf(TRichEdit* Edit) { return dynamic_cast<RichText*>(lumora_qt::WidgetOf(Edit)); }
 
-struct GuardScope {
+struct RichGuardScope {
     int& Count;
-    explicit GuardScope(int& c) : Count(c) { ++Count; }
-    ~GuardScope() { --Count; }
+    explicit RichGuardScope(int& c) : Count(c) { ++Count; }
+    ~RichGuardScope() { --Count; }
 };
 
 // Characters of the widget's text (a block break one) before a position (UTF-16 units), one the
@@ -590,7 +590,7 @@ void ShowKeptSelection(RichText* T, bool Complete) {
 
 // The document is complete: the widget shows it, and the selection set meanwhile.
 void ShowFilled(RichText* T) {
-    GuardScope g(T->Guard);
+    RichGuardScope g(T->Guard);
     if (!T->Fill.Shown) GiveWidget(T);
     ShowKeptSelection(T, true);
     T->Fill = TFill{};
@@ -710,7 +710,7 @@ void PutPiece(RichText* T) {
 void FillStep(RichText* T, bool Whole) {
     TFill& f = T->Fill;
     if (!f.Doc) return;
-    GuardScope g(T->Guard);
+    RichGuardScope g(T->Guard);
     const auto start = std::chrono::steady_clock::now();
     const auto end = start + kStepTime;
     const Integer from = f.Chars, limit = f.Chars + f.StepChars;
@@ -779,7 +779,7 @@ void StartFill(RichText* T, TRichDocument Doc) {
     }
     // Until the first step the widget shows an empty page rather than the text it showed before.
     {
-        GuardScope g(T->Guard);
+        RichGuardScope g(T->Guard);
         T->document()->clear();
     }
     T->FillTimer.start();
@@ -842,7 +842,7 @@ void TRichEditBackend::Replace(TRichEdit* Edit, Integer Start, Integer OldLength
         return;
     }
     FinishFill(t);
-    GuardScope g(t->Guard);
+    RichGuardScope g(t->Guard);
     QTextDocument* d = t->document();
     // The range keeps the breaks at its ends and takes those inside it.
     const int count = d->characterCount();
@@ -871,7 +871,7 @@ void TRichEditBackend::SetSelection(TRichEdit* Edit, Integer Start, Integer Leng
         t->Fill.SelLength = Length;
         if (!t->Fill.Shown) return;
     }
-    GuardScope g(t->Guard);
+    RichGuardScope g(t->Guard);
     if (t->Fill.Doc) ShowKeptSelection(t, false);
     else SelectInWidget(t, Start, Length);
 }

@@ -14,10 +14,6 @@
 
 namespace {
 
-QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
-
-TRect ToTRect(const QRect& r) { return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()}; }
-
 // A view of part of an image: same pixels, origin at the part's top left.
 QImage ViewOf(QImage& Image, const QRect& Part) {
     QRect r = Part.intersected(Image.rect());

@@ -439,13 +439,14 @@ struct TextLayout {
     }
 };
 
-struct Line {
+struct WrappedLine {
     QString text;
     qsizetype start = 0;  // offset in the prefix-free text, -1 when changed by an ellipsis
 };
 
 // Greedy word wrapping of one paragraph into lines that fit the width.
-void WrapParagraph(const TextLayout& lay, const QString& para, qsizetype base, int width, std::vector<Line>& out) {
+void WrapParagraph(const TextLayout& lay, const QString& para, qsizetype base, int width,
+                   std::vector<WrappedLine>& out) {
     if (para.isEmpty()) {
         out.push_back({QString(), base});
         return;
@@ -539,7 +540,7 @@ int DrawText(HDC dc, const char* text, int count, TRect* rect, UINT format) {
     if (!expand) plain.replace('\t', ' ');
 
     const int width = rect->Right - rect->Left;
-    std::vector<Line> lines;
+    std::vector<WrappedLine> lines;
     if (single) {
         QString s = plain;
         s.remove('\r');
@@ -558,7 +559,7 @@ int DrawText(HDC dc, const char* text, int count, TRect* rect, UINT format) {
         }
     }
     if (format & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS)) {
-        for (Line& l : lines) {
+        for (WrappedLine& l : lines) {
             if (lay.Width(l.text) <= width) continue;
             l.text = (format & DT_PATH_ELLIPSIS) ? EllipsizePath(lay, l.text, width) : EllipsizeEnd(lay, l.text, width);
             l.start = -1;
@@ -566,7 +567,7 @@ int DrawText(HDC dc, const char* text, int count, TRect* rect, UINT format) {
     }
 
     int maxW = 0;
-    for (const Line& l : lines) maxW = std::max(maxW, lay.Width(l.text));
+    for (const WrappedLine& l : lines) maxW = std::max(maxW, lay.Width(l.text));
     const int total = src.empty() ? 0 : int(lines.size()) * lineH;
     if (format & DT_CALCRECT) {
         rect->Right = rect->Left + (src.empty() ? 0 : maxW);
@@ -589,7 +590,7 @@ int DrawText(HDC dc, const char* text, int count, TRect* rect, UINT format) {
     }
     Paint ink = SolidPaint(RgbOf(d->st.text));
     if (d->surface().fmt == PixFmt::Mono) ink.ToMonochrome();
-    for (const Line& l : lines) {
+    for (const WrappedLine& l : lines) {
         const int lw = lay.Width(l.text);
         int x = rect->Left;
         if (format & DT_CENTER) x = rect->Left + (width - lw) / 2;

@@ -105,8 +105,6 @@ void Guarded(TObject* Sender, F&& f) {
     }
 }
 
-QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
-
 // Where the client area starts inside the widget.
 TPoint ClientOffset(TWinControl* c) {
     TRect m = c->GetNonClientMargins();

@@ -143,4 +143,10 @@ inline TToolRun RunTool(const std::string& Command, int Seconds = kToolSeconds) 
     return r;
 }
 
+// The permission bits of a file as stat prints them ("600"); "" when stat fails.
+inline std::string ModeOf(const std::string& Path) {
+    const TToolRun r = RunTool("stat -c %a '" + Path + "' 2>/dev/null");
+    return r.Status == 0 && !r.Output.empty() ? r.Output.substr(0, r.Output.size() - 1) : std::string();
+}
+
 }  // namespace testtools

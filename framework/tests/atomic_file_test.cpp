@@ -42,12 +42,6 @@ std::string Sha256Of(const std::string& Text, const std::string& Scratch) {
     return sum;
 }
 
-// The permission bits as stat prints them ("600").
-std::string ModeOf(const std::string& Path) {
-    const testtools::TToolRun r = testtools::RunTool("stat -c %a '" + Path + "' 2>/dev/null");
-    return r.Status == 0 && !r.Output.empty() ? r.Output.substr(0, r.Output.size() - 1) : std::string();
-}
-
 std::vector<std::string> Names(const std::string& Folder) {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(Folder)) names.push_back(e.path().filename().string());
@@ -212,7 +206,7 @@ TEST_F(AtomicWrites, AReadOnlyFileIsNeverReplaced) {
         EXPECT_FALSE(written);
         EXPECT_EQ(errno, EACCES);
         EXPECT_EQ(Sha256(file), sum);
-        EXPECT_EQ(ModeOf(file), "444");
+        EXPECT_EQ(testtools::ModeOf(file), "444");
     }
     EXPECT_EQ(Names(dir_), (std::vector<std::string>{"descrip.dat", "link.dat"}));
 }
@@ -233,12 +227,12 @@ TEST_F(AtomicWrites, NewFilesInAPrivateFolderArePrivate) {
         ASSERT_EQ(chmod(folder.c_str(), c.FolderMode), 0);
         ASSERT_TRUE(WriteFileAtomically(folder + "favdir.txt", "/home/\n"));
         ASSERT_TRUE(WriteCacheFileAtomically(folder + "~cche.idx", "/home/a.jpg\n"));
-        EXPECT_EQ(ModeOf(folder + "favdir.txt"), c.Expected);
-        EXPECT_EQ(ModeOf(folder + "~cche.idx"), c.Expected);
+        EXPECT_EQ(testtools::ModeOf(folder + "favdir.txt"), c.Expected);
+        EXPECT_EQ(testtools::ModeOf(folder + "~cche.idx"), c.Expected);
         EXPECT_EQ(Sha256(folder + "favdir.txt"), Sha256Of("/home/\n", dir_ + "expected"));
         ASSERT_EQ(chmod((folder + "favdir.txt").c_str(), 0640), 0);
         ASSERT_TRUE(WriteFileAtomically(folder + "favdir.txt", "/srv/\n"));
-        EXPECT_EQ(ModeOf(folder + "favdir.txt"), "640");
+        EXPECT_EQ(testtools::ModeOf(folder + "favdir.txt"), "640");
     }
     umask(mask);
 }

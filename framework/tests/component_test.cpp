@@ -11,13 +11,13 @@ namespace {
 std::vector<std::string> g_log;
 
 // A component that records its notifications, Loaded calls and destruction in g_log.
-class TProbe : public TComponent {
-    LUMORA_CLASS(TProbe, TComponent)
+class TLogProbe : public TComponent {
+    LUMORA_CLASS(TLogProbe, TComponent)
 public:
-    explicit TProbe(TComponent* AOwner, const std::string& name = "") : TComponent(AOwner) {
+    explicit TLogProbe(TComponent* AOwner, const std::string& name = "") : TComponent(AOwner) {
         if (!name.empty()) SetName(name);
     }
-    ~TProbe() override { g_log.push_back("free " + Label()); }
+    ~TLogProbe() override { g_log.push_back("free " + Label()); }
 
     void Notification(TComponent* AComponent, TOperation Operation) override {
         // The component reported is still whole: its own class answers.
@@ -36,13 +36,13 @@ public:
 
     TComponent* Watched = nullptr;
     int SeenAtLoaded = -1;
-    std::function<void(TProbe*)> OnLoaded;
+    std::function<void(TLogProbe*)> OnLoaded;
 };
 
-class TOtherProbe : public TProbe {
-    LUMORA_CLASS(TOtherProbe, TProbe)
+class TOtherProbe : public TLogProbe {
+    LUMORA_CLASS(TOtherProbe, TLogProbe)
 public:
-    using TProbe::TProbe;
+    using TLogProbe::TLogProbe;
 };
 
 std::vector<std::string> Take() {
@@ -56,10 +56,10 @@ using Log = std::vector<std::string>;
 }  // namespace
 
 TEST(Component, OwnerFreesOwnedInReverseCreationOrder) {
-    auto* form = new TProbe(nullptr, "Form");
-    auto* a = new TProbe(form, "A");
-    auto* b = new TProbe(form, "B");
-    new TProbe(a, "A1");
+    auto* form = new TLogProbe(nullptr, "Form");
+    auto* a = new TLogProbe(form, "A");
+    auto* b = new TLogProbe(form, "B");
+    new TLogProbe(a, "A1");
     ASSERT_EQ(form->GetComponentCount(), 2);
     EXPECT_EQ(form->GetComponent(0), a);
     EXPECT_EQ(form->GetComponent(1), b);
@@ -74,10 +74,10 @@ TEST(Component, OwnerFreesOwnedInReverseCreationOrder) {
 }
 
 TEST(Component, FreeingAnOwnedComponentNotifiesTheOwnerTreeFirst) {
-    auto* form = new TProbe(nullptr, "Form");
+    auto* form = new TLogProbe(nullptr, "Form");
     auto* a = new TOtherProbe(form, "A");
-    auto* b = new TProbe(form, "B");
-    auto* b1 = new TProbe(b, "B1");
+    auto* b = new TLogProbe(form, "B");
+    auto* b1 = new TLogProbe(b, "B1");
     b1->Watched = a;
     Take();
 
@@ -90,7 +90,7 @@ TEST(Component, FreeingAnOwnedComponentNotifiesTheOwnerTreeFirst) {
     EXPECT_EQ(b->GetComponentIndex(), 0);
 
     // Insertion is announced the same way (the new component is still being constructed).
-    auto* c = new TProbe(form, "");
+    auto* c = new TLogProbe(form, "");
     EXPECT_EQ(Take(), (Log{"Form +:TComponent", "B +:TComponent", "B1 +:TComponent"}));
     c->SetName("C");
     form->Free();
@@ -98,10 +98,10 @@ TEST(Component, FreeingAnOwnedComponentNotifiesTheOwnerTreeFirst) {
 }
 
 TEST(Component, FreeNotificationAcrossOwnersIsTwoWay) {
-    auto* form1 = new TProbe(nullptr, "F1");
-    auto* form2 = new TProbe(nullptr, "F2");
-    auto* image = new TProbe(form1, "Image");
-    auto* viewer = new TProbe(form2, "Viewer");
+    auto* form1 = new TLogProbe(nullptr, "F1");
+    auto* form2 = new TLogProbe(nullptr, "F2");
+    auto* image = new TLogProbe(form1, "Image");
+    auto* viewer = new TLogProbe(form2, "Viewer");
     viewer->Watched = image;
     image->FreeNotification(viewer);
     image->FreeNotification(viewer);  // asking twice stores one link
@@ -110,38 +110,38 @@ TEST(Component, FreeNotificationAcrossOwnersIsTwoWay) {
 
     image->Free();
     Log log = Take();
-    EXPECT_EQ(log.front(), "Viewer -Image:TProbe");  // the watcher first, then the owner tree
-    EXPECT_EQ(std::count(log.begin(), log.end(), "Viewer -Image:TProbe"), 1);
+    EXPECT_EQ(log.front(), "Viewer -Image:TLogProbe");  // the watcher first, then the owner tree
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Viewer -Image:TLogProbe"), 1);
     EXPECT_EQ(viewer->Watched, nullptr);
 
     // The link is cleared when the watcher dies first: freeing the watched one later must not
     // reach the dead watcher (ASan reports it otherwise).
-    auto* image2 = new TProbe(form1, "Image2");
+    auto* image2 = new TLogProbe(form1, "Image2");
     image2->FreeNotification(viewer);
     viewer->Free();
     image2->Free();
 
     // RemoveFreeNotification cuts the link both ways.
-    auto* image3 = new TProbe(form1, "Image3");
-    auto* viewer3 = new TProbe(form2, "Viewer3");
+    auto* image3 = new TLogProbe(form1, "Image3");
+    auto* viewer3 = new TLogProbe(form2, "Viewer3");
     image3->FreeNotification(viewer3);
     image3->RemoveFreeNotification(viewer3);
     Take();
     image3->Free();
     Log after = Take();
-    EXPECT_EQ(std::count(after.begin(), after.end(), "Viewer3 -Image3:TProbe"), 0);
+    EXPECT_EQ(std::count(after.begin(), after.end(), "Viewer3 -Image3:TLogProbe"), 0);
     form1->Free();
     form2->Free();
 }
 
 TEST(Component, OwnerDestructionAnnouncesOnlyWatchedComponents) {
-    auto* form = new TProbe(nullptr, "Form");
-    auto* grid = new TProbe(form, "Grid");
-    auto* list = new TProbe(form, "List");
-    auto* popup = new TProbe(form, "Popup");
+    auto* form = new TLogProbe(nullptr, "Form");
+    auto* grid = new TLogProbe(form, "Grid");
+    auto* list = new TLogProbe(form, "List");
+    auto* popup = new TLogProbe(form, "Popup");
     grid->Watched = list;
     list->FreeNotification(grid);  // siblings: told through the owner
-    auto* outsider = new TProbe(nullptr, "Outsider");
+    auto* outsider = new TLogProbe(nullptr, "Outsider");
     outsider->Watched = popup;
     popup->FreeNotification(outsider);
     Take();
@@ -154,26 +154,24 @@ TEST(Component, OwnerDestructionAnnouncesOnlyWatchedComponents) {
     Log log = Take();
     // Watched components are announced to the owner tree before they go; Grid is not watched
     // and leaves silently.
-    EXPECT_EQ(log, (Log{"free Form",
-                        "Popup -Popup:TProbe", "List -Popup:TProbe", "Grid -Popup:TProbe",
-                        "Outsider -Popup:TProbe", "free Popup",
-                        "List -List:TProbe", "Grid -List:TProbe", "free List",
-                        "free Grid"}));
+    EXPECT_EQ(log, (Log{"free Form", "Popup -Popup:TLogProbe", "List -Popup:TLogProbe", "Grid -Popup:TLogProbe",
+                        "Outsider -Popup:TLogProbe", "free Popup", "List -List:TLogProbe", "Grid -List:TLogProbe",
+                        "free List", "free Grid"}));
     EXPECT_EQ(outsider->Watched, nullptr);
     outsider->Free();
 }
 
 TEST(Component, DeleteWithoutFreeStillNotifies) {
-    auto* form = new TProbe(nullptr, "Form");
+    auto* form = new TLogProbe(nullptr, "Form");
     {
-        TProbe stackWatcher(nullptr, "W");
-        auto* a = new TProbe(form, "A");
+        TLogProbe stackWatcher(nullptr, "W");
+        auto* a = new TLogProbe(form, "A");
         a->FreeNotification(&stackWatcher);
         stackWatcher.Watched = a;
         delete a;  // a bare delete: the owner and the watcher still hear
         EXPECT_EQ(stackWatcher.Watched, nullptr);
         EXPECT_EQ(form->GetComponentCount(), 0);
-        a = new TProbe(form, "A2");
+        a = new TLogProbe(form, "A2");
         a->FreeNotification(&stackWatcher);
     }  // the watcher on the stack dies first; A2 forgets it
     form->Free();
@@ -234,15 +232,15 @@ TEST(Component, NameRules) {
 }
 
 TEST(Component, LoadingBracketCallsLoadedAfterTheWholeTree) {
-    auto* form = new TProbe(nullptr, "Form");
-    TProbe* inner = nullptr;
+    auto* form = new TLogProbe(nullptr, "Form");
+    TLogProbe* inner = nullptr;
     std::vector<TComponentState> during;
     Take();
     BuildComponents(form, [&] {
-        auto* panel = new TProbe(form, "Panel");
-        inner = new TProbe(form, "Inner");
-        new TProbe(panel, "Deep");
-        auto* doomed = new TProbe(form, "Doomed");
+        auto* panel = new TLogProbe(form, "Panel");
+        inner = new TLogProbe(form, "Inner");
+        new TLogProbe(panel, "Deep");
+        auto* doomed = new TLogProbe(form, "Doomed");
         doomed->Free();  // freed inside the bracket: skipped later
         for (int i = 0; i < form->GetComponentCount(); ++i)
             during.push_back(form->GetComponent(i)->GetComponentState());
@@ -264,7 +262,7 @@ TEST(Component, LoadingBracketCallsLoadedAfterTheWholeTree) {
     EXPECT_TRUE(form->GetComponentState().Empty());
 
     // Components created after the bracket ended, or inside Loaded, are not loading.
-    auto* late = new TProbe(form, "Late");
+    auto* late = new TLogProbe(form, "Late");
     EXPECT_FALSE(late->GetComponentState().Contains(csLoading));
     form->Free();
     Take();
@@ -272,15 +270,15 @@ TEST(Component, LoadingBracketCallsLoadedAfterTheWholeTree) {
 
 TEST(Component, LoadingBracketEdges) {
     // Loaded of one member frees a later member and creates a new component.
-    auto* form = new TProbe(nullptr, "Form");
-    TProbe* created = nullptr;
+    auto* form = new TLogProbe(nullptr, "Form");
+    TLogProbe* created = nullptr;
     {
         TLoadingBracket loading(form);
-        auto* a = new TProbe(form, "A");
-        auto* b = new TProbe(form, "B");
-        a->OnLoaded = [&](TProbe*) {
+        auto* a = new TLogProbe(form, "A");
+        auto* b = new TLogProbe(form, "B");
+        a->OnLoaded = [&](TLogProbe*) {
             b->Free();
-            created = new TProbe(form, "Created");
+            created = new TLogProbe(form, "Created");
         };
         Take();
         loading.End();
@@ -292,34 +290,36 @@ TEST(Component, LoadingBracketEdges) {
     EXPECT_FALSE(created->GetComponentState().Contains(csLoading));
 
     // Building code that raises: no Loaded, flags cleared, the tree stays with its owner.
-    TProbe* half = nullptr;
-    EXPECT_THROW(BuildComponents(form, [&] {
-                     half = new TProbe(form, "Half");
-                     throw EComponentError("boom");
-                 }),
+    TLogProbe* half = nullptr;
+    EXPECT_THROW(BuildComponents(form,
+                                 [&] {
+                                     half = new TLogProbe(form, "Half");
+                                     throw EComponentError("boom");
+                                 }),
                  EComponentError);
     EXPECT_TRUE(half->GetComponentState().Empty());
     log = Take();
     EXPECT_EQ(std::count(log.begin(), log.end(), "loaded Half"), 0);
 
     // Nested brackets: the inner one loads its own members when it ends.
-    TProbe* outerMember = nullptr;
-    TProbe* innerMember = nullptr;
+    TLogProbe* outerMember = nullptr;
+    TLogProbe* innerMember = nullptr;
     BuildComponents(nullptr, [&] {
-        outerMember = new TProbe(form, "Outer");
-        BuildComponents(nullptr, [&] { innerMember = new TProbe(form, "InnerMember"); });
+        outerMember = new TLogProbe(form, "Outer");
+        BuildComponents(nullptr, [&] { innerMember = new TLogProbe(form, "InnerMember"); });
         EXPECT_FALSE(innerMember->GetComponentState().Contains(csLoading));
         EXPECT_TRUE(outerMember->GetComponentState().Contains(csLoading));
     });
     EXPECT_FALSE(outerMember->GetComponentState().Contains(csLoading));
 
     // A Loaded that raises: the members after it leave without Loaded.
-    TProbe* after = nullptr;
-    EXPECT_THROW(BuildComponents(nullptr, [&] {
-                     auto* bad = new TProbe(form, "Bad");
-                     bad->OnLoaded = [](TProbe*) { throw EComponentError("bad"); };
-                     after = new TProbe(form, "After");
-                 }),
+    TLogProbe* after = nullptr;
+    EXPECT_THROW(BuildComponents(nullptr,
+                                 [&] {
+                                     auto* bad = new TLogProbe(form, "Bad");
+                                     bad->OnLoaded = [](TLogProbe*) { throw EComponentError("bad"); };
+                                     after = new TLogProbe(form, "After");
+                                 }),
                  EComponentError);
     EXPECT_TRUE(after->GetComponentState().Empty());
     form->Free();
@@ -329,7 +329,7 @@ TEST(Component, LoadingBracketEdges) {
 TEST(Component, ClassRegistry) {
     RegisterClasses({TOtherProbe::StaticClass()});
     EXPECT_EQ(GetClass("totherprobe"), TOtherProbe::StaticClass());
-    EXPECT_EQ(FindClass("TProbe"), TProbe::StaticClass());  // ancestors come along
+    EXPECT_EQ(FindClass("TLogProbe"), TLogProbe::StaticClass());  // ancestors come along
     EXPECT_EQ(GetClass("TNoSuchThing"), nullptr);
     try {
         FindClass("TNoSuchThing");
@@ -353,8 +353,8 @@ TEST(Component, ClassRegistry) {
 
 namespace {
 namespace other {
-class TProbe : public TComponent {
-    LUMORA_CLASS(TProbe, TComponent)
+class TLogProbe : public TComponent {
+    LUMORA_CLASS(TLogProbe, TComponent)
 public:
     using TComponent::TComponent;
 };
@@ -362,15 +362,15 @@ public:
 }  // namespace
 
 TEST(Component, ClassRegistryRefusesASecondClassOfTheSameName) {
-    RegisterClass(TProbe::StaticClass());
+    RegisterClass(TLogProbe::StaticClass());
     try {
-        RegisterClass(other::TProbe::StaticClass());
+        RegisterClass(other::TLogProbe::StaticClass());
         ADD_FAILURE();
     } catch (const EFilerError& e) {
-        EXPECT_EQ(e.Message, "A class named TProbe already exists");
+        EXPECT_EQ(e.Message, "A class named TLogProbe already exists");
     }
-    EXPECT_EQ(GetClass("TProbe"), TProbe::StaticClass());
-    UnRegisterClass(TProbe::StaticClass());
+    EXPECT_EQ(GetClass("TLogProbe"), TLogProbe::StaticClass());
+    UnRegisterClass(TLogProbe::StaticClass());
 }
 
 TEST(Component, ComponentIndexAndDestroyComponents) {

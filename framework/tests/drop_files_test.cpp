@@ -13,7 +13,7 @@ using namespace std::string_literals;
 
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& s) {
+std::vector<uint8_t> TextBytes(const std::string& s) {
     return std::vector<uint8_t>(s.begin(), s.end());
 }
 
@@ -67,15 +67,15 @@ TEST(DropFilesTest, MalformedBlocksAreRefusedWhole) {
         const char* Name;
         std::vector<uint8_t> Block;
     };
-    const std::vector<uint8_t> good = Bytes("/a\0/b\0\0"s);
+    const std::vector<uint8_t> good = TextBytes("/a\0/b\0\0"s);
     const Case cases[] = {
         {"shorter than the header", std::vector<uint8_t>(19, 0)},
         {"list inside the header", Cat(Header(16, false), good)},
         {"list past the end", Cat(Header(40, false), good)},
-        {"a path runs off the end", Cat(Header(20, false), Bytes("/a"))},
-        {"no empty path at the end", Cat(Header(20, false), Bytes("/a\0"s))},
+        {"a path runs off the end", Cat(Header(20, false), TextBytes("/a"))},
+        {"no empty path at the end", Cat(Header(20, false), TextBytes("/a\0"s))},
         {"no file at all", Cat(Header(20, false), {0})},
-        {"a relative path", Cat(Header(20, false), Bytes("/a\0b\0\0"s))},
+        {"a relative path", Cat(Header(20, false), TextBytes("/a\0b\0\0"s))},
         {"wide, odd byte at the end", Cat(Header(20, true), {'/', 0, 'a'})},
         {"wide, lone low surrogate", Cat(Header(20, true), Wide(u"/\xDC00\0\0"s))},
         {"wide, high surrogate without its pair", Cat(Header(20, true), Wide(u"/\xD800x\0\0"s))},

@@ -4,15 +4,15 @@
 
 namespace {
 
-std::string g_log;
+std::string g_afterLog;
 
 class TShape : public TPersistent {
     LUMORA_CLASS(TShape, TPersistent)
 public:
     int Sides = 0;
-    void AfterConstruction() override { g_log += "after;"; }
-    void BeforeDestruction() override { g_log += "before(" + std::to_string(Sides) + ");"; }
-    ~TShape() override { g_log += "dtor;"; }
+    void AfterConstruction() override { g_afterLog += "after;"; }
+    void BeforeDestruction() override { g_afterLog += "before(" + std::to_string(Sides) + ");"; }
+    ~TShape() override { g_afterLog += "dtor;"; }
     void Assign(TPersistent* Source) override {
         if (auto* s = dynamic_cast<TShape*>(Source)) {
             Sides = s->Sides;
@@ -41,13 +41,13 @@ TEST(ObjectModel, ClassReferencesAndVirtualConstructor) {
     EXPECT_TRUE(cls->InheritsFrom(TObject::StaticClass()));
     EXPECT_FALSE(TShape::StaticClass()->InheritsFrom(cls));
 
-    g_log.clear();
+    g_afterLog.clear();
     TObject* obj = CreateFromClass(cls);
     EXPECT_EQ(obj->ClassName(), "TSquare");
     EXPECT_EQ(static_cast<TShape*>(obj)->Sides, 4);
-    EXPECT_EQ(g_log, "after;");
+    EXPECT_EQ(g_afterLog, "after;");
     obj->Free();
-    EXPECT_EQ(g_log, "after;before(4);dtor;");
+    EXPECT_EQ(g_afterLog, "after;before(4);dtor;");
 }
 
 TEST(ObjectModel, AssignAndAssignError) {

@@ -26,7 +26,7 @@ std::string FileText(const std::string& path) {
     return s.str();
 }
 
-std::string ErrorOf(const std::function<void()>& f) {
+std::string RegistryErrorOf(const std::function<void()>& f) {
     try {
         f();
     } catch (const ERegistryException& e) {
@@ -167,27 +167,29 @@ TEST_F(Registry, DeleteKeyTakesEverythingBelow) {
     TRegistry other;
     other.DeleteKey(base_ + "\\Keep");
     EXPECT_EQ(reg.ReadString("x"), "");
-    EXPECT_EQ(ErrorOf([&] { reg.WriteString("x", "y"); }), "Failed to set data for 'x'");
+    EXPECT_EQ(RegistryErrorOf([&] { reg.WriteString("x", "y"); }), "Failed to set data for 'x'");
     EXPECT_FALSE(reg.OpenKey("Child", true));
 }
 
 TEST_F(Registry, TypedReadsAndWritesRaise) {
     TRegistry reg;
-    EXPECT_EQ(ErrorOf([&] { reg.WriteString("x", "y"); }), "Failed to set data for 'x'");  // no key open
+    EXPECT_EQ(RegistryErrorOf([&] { reg.WriteString("x", "y"); }), "Failed to set data for 'x'");  // no key open
     ASSERT_TRUE(reg.OpenKey(base_, true));
     reg.WriteString("Text", "12");
     reg.WriteInteger("Number", 12);
     reg.WriteBinaryData("Nine", "123456789", 9);
-    EXPECT_EQ(ErrorOf([&] { reg.ReadInteger("Missing"); }), "Failed to get data for 'Missing'");
-    EXPECT_EQ(ErrorOf([&] { reg.ReadBool("Missing"); }), "Failed to get data for 'Missing'");
-    EXPECT_EQ(ErrorOf([&] { reg.ReadFloat("Missing"); }), "Failed to get data for 'Missing'");
-    EXPECT_EQ(ErrorOf([&] { reg.ReadInteger("Text"); }), "Invalid data type for 'Text'");
-    EXPECT_EQ(ErrorOf([&] { reg.ReadString("Number"); }), "Invalid data type for 'Number'");
-    EXPECT_EQ(ErrorOf([&] { reg.ReadFloat("Number"); }), "Invalid data type for 'Number'");
-    EXPECT_EQ(ErrorOf([&] { reg.ReadFloat("Nine"); }), "Failed to get data for 'Nine'");  // too long
+    EXPECT_EQ(RegistryErrorOf([&] { reg.ReadInteger("Missing"); }), "Failed to get data for 'Missing'");
+    EXPECT_EQ(RegistryErrorOf([&] { reg.ReadBool("Missing"); }), "Failed to get data for 'Missing'");
+    EXPECT_EQ(RegistryErrorOf([&] { reg.ReadFloat("Missing"); }), "Failed to get data for 'Missing'");
+    EXPECT_EQ(RegistryErrorOf([&] { reg.ReadInteger("Text"); }), "Invalid data type for 'Text'");
+    EXPECT_EQ(RegistryErrorOf([&] { reg.ReadString("Number"); }), "Invalid data type for 'Number'");
+    EXPECT_EQ(RegistryErrorOf([&] { reg.ReadFloat("Number"); }), "Invalid data type for 'Number'");
+    EXPECT_EQ(RegistryErrorOf([&] { reg.ReadFloat("Nine"); }), "Failed to get data for 'Nine'");  // too long
     char small[4];
-    EXPECT_EQ(ErrorOf([&] { reg.ReadBinaryData("Nine", small, sizeof small); }), "Failed to get data for 'Nine'");
-    EXPECT_EQ(ErrorOf([&] { reg.ReadBinaryData("Text", small, sizeof small); }), "Invalid data type for 'Text'");
+    EXPECT_EQ(RegistryErrorOf([&] { reg.ReadBinaryData("Nine", small, sizeof small); }),
+              "Failed to get data for 'Nine'");
+    EXPECT_EQ(RegistryErrorOf([&] { reg.ReadBinaryData("Text", small, sizeof small); }),
+              "Invalid data type for 'Text'");
     EXPECT_EQ(reg.ReadString("Missing"), "");  // a missing text is empty
     EXPECT_EQ(reg.GetDataSize("Missing"), -1);
     EXPECT_EQ(reg.GetDataType("Missing"), rdUnknown);
@@ -198,12 +200,12 @@ TEST_F(Registry, TypedReadsAndWritesRaise) {
 
     ASSERT_TRUE(reg.OpenKeyReadOnly(base_));
     EXPECT_EQ(reg.ReadInteger("Count"), 12);
-    EXPECT_EQ(ErrorOf([&] { reg.WriteInteger("Count", 1); }), "Failed to set data for 'Count'");
+    EXPECT_EQ(RegistryErrorOf([&] { reg.WriteInteger("Count", 1); }), "Failed to set data for 'Count'");
     EXPECT_FALSE(reg.DeleteValue("Count"));
     EXPECT_FALSE(reg.OpenKeyReadOnly(base_ + "\\Missing"));
     TRegistry noRoot;
     noRoot.SetRootKey(0x80000004);
-    EXPECT_EQ(ErrorOf([&] { noRoot.CreateKey("Software"); }), "Failed to create key Software");
+    EXPECT_EQ(RegistryErrorOf([&] { noRoot.CreateKey("Software"); }), "Failed to create key Software");
 }
 
 TEST_F(Registry, ACrashWhileWritingLeavesTheOldFileWholeAndNothingBeside) {

@@ -83,7 +83,7 @@ bool IsChild(const char* Generation) {
 }
 
 // The lines of the file Name.
-std::set<std::string> Lines(const std::string& Name) {
+std::set<std::string> LinesOfFile(const std::string& Name) {
     std::set<std::string> lines;
     std::ifstream in(Name);
     for (std::string line; std::getline(in, line);) lines.insert(line);
@@ -181,7 +181,7 @@ TEST_F(TestEnvironmentTest, ASoundServerEndsWithItsProgram) {
                                     "' --gtest_filter=TestEnvironment.ChildStartsASoundServer >/dev/null 2>&1";
         const int status = std::system(command.c_str());
         EXPECT_EQ(WEXITSTATUS(status), std::string(end) == "killed" ? 128 + SIGKILL : 0);
-        const std::set<std::string> folders = Lines(servers);
+        const std::set<std::string> folders = LinesOfFile(servers);
         if (LUMORA_PART_NEEDS(havePulse, "pulseaudio")) {
             EXPECT_EQ(folders.size(), 1u) << "the server did not start";
         }
@@ -281,7 +281,7 @@ TEST_F(TestEnvironmentTest, AProgramOnADisplayEndsWithItsParent) {
                                        .c_str());
     EXPECT_TRUE(EndedBy(status, SIGTERM)) << std::hex << status;
     // The parent's and the child's: the X server and xvfb-run run in the parent's.
-    const std::set<std::string> folders = Lines(notes);
+    const std::set<std::string> folders = LinesOfFile(notes);
     EXPECT_EQ(folders.size(), 2u);
     EXPECT_TRUE(uitest::WaitUntil([&] { return ProcessesRunningIn(folders).empty(); }, 10000))
         << "the child on the display still runs";
@@ -318,7 +318,7 @@ TEST_F(TestEnvironmentTest, AFuzzTargetLeavesNoScratchFolder) {
             std::system(("LUMORA_TEST_ENVIRONMENT_NOTES='" + notes + "' LUMORA_TEST_ENVIRONMENT_FUZZ=" + End + " '" +
                          self + "' --gtest_filter=TestEnvironment.ChildFuzzes >/dev/null 2>&1")
                             .c_str());
-        const std::set<std::string> made = Lines(notes);
+        const std::set<std::string> made = LinesOfFile(notes);
         EXPECT_EQ(made.size(), 1u);
         return std::pair{status, made.empty() ? std::string() : *made.begin()};
     };

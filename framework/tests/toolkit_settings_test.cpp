@@ -27,11 +27,6 @@ namespace {
 
 const char* const kChildHome = "LUMORA_TOOLKIT_SETTINGS_HOME";
 
-std::string ModeOf(const std::string& Path) {
-    const testtools::TToolRun r = testtools::RunTool("stat -c %a '" + Path + "' 2>/dev/null");
-    return r.Status == 0 && !r.Output.empty() ? r.Output.substr(0, r.Output.size() - 1) : std::string();
-}
-
 class ToolkitSettings : public ScratchFolderTest {};
 
 TEST_F(ToolkitSettings, TheFileDialogsHistoryIsTheUsersAlone) {
@@ -56,8 +51,8 @@ TEST_F(ToolkitSettings, TheFileDialogsHistoryIsTheUsersAlone) {
         if (!entry.is_regular_file()) continue;
         ++files;
         const std::string file = entry.path().string();
-        EXPECT_EQ(ModeOf(file), "600") << file;
-        EXPECT_EQ(ModeOf(entry.path().parent_path().string()), "700") << file;
+        EXPECT_EQ(testtools::ModeOf(file), "600") << file;
+        EXPECT_EQ(testtools::ModeOf(entry.path().parent_path().string()), "700") << file;
         if (otheruser::CanAskAnotherUser()) {
             EXPECT_FALSE(otheruser::CanRead(file, home)) << file;
         }

@@ -6,6 +6,7 @@
 #include "framework/list_controls.h"
 #include "framework/resources.h"
 #include "framework/std_controls.h"
+#include "framework/sysutils.h"
 
 void TDialogBuilder::Place(TControl* Control, TWinControl* Parent, const std::string& Name, Integer Left, Integer Top,
                            Integer Width, Integer Height) {
@@ -88,4 +89,8 @@ void TDialogBuilder::PreviewButtons(TWinControl* Parent, Integer Left, TButton*&
 void SetResourceGlyph(TSpeedButton* Button, const std::string& Name) {
     TBitmap glyph;
     if (LoadBitmapResource(Name, &glyph)) Button->SetGlyph(&glyph);
+}
+
+Integer EditInt(TEdit* Edit, Integer Default) {
+    return StrToIntDef(Edit->GetText(), Default);
 }

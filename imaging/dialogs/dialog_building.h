@@ -58,3 +58,6 @@ private:
 // Gives a speed button a glyph from a named bitmap resource ("IDB_LOCK": the padlock of the
 // lock-preview buttons); nothing when there is no such resource.
 void SetResourceGlyph(TSpeedButton* Button, const std::string& Name);
+
+// The whole number in an edit, or Default when its text is not one.
+Integer EditInt(TEdit* Edit, Integer Default = 0);

@@ -27,10 +27,6 @@ constexpr Word kPageValues[7] = {IOPreviewJPEG, IOPreviewTIFF, IOPreviewGIF, IOP
                                  IOPreviewPCX,  IOPreviewPNG,  IOPreviewTGA};
 const char* const kPageCaptions[7] = {"JPEG", "TIFF", "GIF", "BMP", "PCX", "PNG", "TGA"};
 
-Integer EditInt(TEdit* Edit, Integer Default) {
-    return StrToIntDef(Edit->GetText(), Default);
-}
-
 TColor SwatchColour(const TImgRGB& c) {
     return ImgRGBToColor(c);
 }

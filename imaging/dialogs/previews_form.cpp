@@ -38,10 +38,6 @@ Integer Packed(const Integer* c) {
     return c[0] * 65536 + c[1] * 256 + c[2];
 }
 
-Integer EditInt(TEdit* Edit, Integer Default = 0) {
-    return StrToIntDef(Edit->GetText(), Default);
-}
-
 void SetEditInt(TEdit* Edit, Integer Value) {
     Edit->SetText(IntToStr(Value));
 }

@@ -22,6 +22,9 @@ constexpr Cardinal AviFourCC(const char (&Code)[5]) {
            (Cardinal(Byte(Code[3])) << 24);
 }
 
+// The index entry's flag of a key frame (AVIIF_KEYFRAME).
+constexpr Cardinal kAviKeyFrame = 0x10;
+
 // The stream header ("strh") of a video stream.
 struct TAviStreamInfo {
     Cardinal Type = 0;  // "vids"

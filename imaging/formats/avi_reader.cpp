@@ -12,7 +12,6 @@ constexpr Int64 kChunkHeader = 8;
 constexpr Int64 kMaxHeaders = Int64(1) << 24;
 // Lists inside the movie data ("rec ") are followed this deep.
 constexpr Integer kMaxDepth = 4;
-constexpr Cardinal kKeyFrame = 0x10;  // AVIIF_KEYFRAME
 constexpr Cardinal kNotKey = 0x80000000u;  // OpenDML: the frame is not a key frame
 
 Integer Digit(Byte c) {
@@ -214,7 +213,7 @@ void TAviReader::IndexFromIdx1() {
                 LoadLE32(head) == id)
                 origin = FBase;
         }
-        AddFrame(origin + offset + kChunkHeader, LoadLE32(e + 12), (LoadLE32(e + 4) & kKeyFrame) != 0);
+        AddFrame(origin + offset + kChunkHeader, LoadLE32(e + 12), (LoadLE32(e + 4) & kAviKeyFrame) != 0);
     }
 }
 

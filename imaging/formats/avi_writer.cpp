@@ -9,7 +9,6 @@
 namespace {
 
 constexpr Cardinal kHasIndex = 0x10;  // AVIF_HASINDEX
-constexpr Cardinal kKeyFrame = 0x10;  // AVIIF_KEYFRAME
 constexpr size_t kMainHeader = 56, kStreamHeader = 56, kBitmapHeader = 40;
 
 // Little-endian fields put one after the other.
@@ -133,7 +132,7 @@ void TAviWriter::Finish() {
     TFields index;
     index.Code("idx1").U32(Cardinal(16 * FIndex.size()));
     for (const TIndexEntry& e : FIndex)
-        index.Code(FOptions.MotionJPEG ? "00dc" : "00db").U32(kKeyFrame).U32(e.Offset).U32(e.Size);
+        index.Code(FOptions.MotionJPEG ? "00dc" : "00db").U32(kAviKeyFrame).U32(e.Offset).U32(e.Size);
     FStream->WriteBuffer(index.Bytes.data(), Int64(index.Bytes.size()));
     WriteHeaders();
 }

@@ -81,10 +81,6 @@ std::vector<TImgRGB> GreyRamp(Integer Count) {
     return p;
 }
 
-TImgRGB EntryOrBlack(const std::vector<TImgRGB>& Palette, Integer Index) {
-    return Index >= 0 && size_t(Index) < Palette.size() ? Palette[size_t(Index)] : TImgRGB{};
-}
-
 // Makes entry Transparent of the palette a colour of its own, so that the picture's pixels of
 // that colour are exactly its transparent ones: where another entry has the same colour (an
 // opaque pixel would be written transparent with them), the entry takes the nearest colour no

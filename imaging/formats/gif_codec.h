@@ -37,6 +37,10 @@ void GIFDecodeIndexes(TStream* Stream, TGIFFrameIndexes& Frame, Integer& FrameCo
 // The bitmap GIFDecodeStream makes of a frame: Frame's indexes through Params' palette, at Params'
 // Width x Height.
 void GIFIndexesToBitmap(const TGIFFrameIndexes& Frame, const TIOParamsFields& Params, TBitmap* Bitmap);
+// Entry Index of a palette, black past its end (as GIF frames show such indexes).
+inline TImgRGB EntryOrBlack(const std::vector<TImgRGB>& Palette, Integer Index) {
+    return Index >= 0 && size_t(Index) < Palette.size() ? Palette[size_t(Index)] : TImgRGB{};
+}
 // Opens the file for reading and calls GIFDecodeStream.
 void GIFDecodeFile(const std::string& FileName, TBitmap* Bitmap, Integer& FrameCount,
                    TIOParamsVals& Params, TProgressRec& Progress);

@@ -22,10 +22,6 @@ std::array<TImgRGB, 256> Lookup(const std::vector<TImgRGB>& Palette) {
     return lookup;
 }
 
-TImgRGB EntryOrBlack(const std::vector<TImgRGB>& Palette, Integer Index) {
-    return Index >= 0 && size_t(Index) < Palette.size() ? Palette[size_t(Index)] : TImgRGB{};
-}
-
 }  // namespace
 
 TGIFCanvasSize GIFCanvasSize(const TIOParamsVals& First) {

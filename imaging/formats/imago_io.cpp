@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/atomic_file.h"
+#include "framework/byte_order.h"
 #include "framework/exceptions.h"
 #include "framework/file_utils.h"
 #include "framework/std_controls.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr Int64 kHeaderSize = 12;
+constexpr Int64 kImagoHeaderSize = 12;
 constexpr Integer kMetafileMaxSide = 2800;
 
 // Why a file of no format the program reads is not loaded.
@@ -30,10 +31,6 @@ std::string HeaderTag(const Byte* Header) {
     size_t n = 0;
     while (n < 5 && Header[n] != 0) ++n;
     return std::string(reinterpret_cast<const char*>(Header), n);
-}
-
-Cardinal LoadLE32(const Byte* p) {
-    return Cardinal(p[0]) | (Cardinal(p[1]) << 8) | (Cardinal(p[2]) << 16) | (Cardinal(p[3]) << 24);
 }
 
 // The extension of the file name's last part, lower-cased, with its point.
@@ -238,8 +235,8 @@ void TImagoIO::AssignParams(TObject* Source) {
 
 // Reads the 12-byte header; false (the bytes stay read) when its tag is not Tag.
 bool TImagoIO::ReadStreamHeader(TStream* Stream, const char* Tag, Int64& Length) {
-    Byte header[kHeaderSize] = {};
-    Stream->Read(header, kHeaderSize);
+    Byte header[kImagoHeaderSize] = {};
+    Stream->Read(header, kImagoHeaderSize);
     if (HeaderTag(header) != Tag) return false;
     Length = LoadLE32(header + 8);
     return true;
@@ -255,17 +252,17 @@ void TImagoIO::SaveWithHeader(TStream* Stream, const char* Tag, bool KeepPlaceho
         return;
     }
     const Int64 start = Stream->GetPosition();
-    const Byte zeros[kHeaderSize] = {};
-    Stream->WriteBuffer(zeros, kHeaderSize);
+    const Byte zeros[kImagoHeaderSize] = {};
+    Stream->WriteBuffer(zeros, kImagoHeaderSize);
     EncodeImage();
     const Int64 end = Stream->GetPosition();
     if (KeepPlaceholderOnAbort && FAborting) return;
-    const Cardinal length = Cardinal(end - start - kHeaderSize);
-    Byte header[kHeaderSize] = {};
+    const Cardinal length = Cardinal(end - start - kImagoHeaderSize);
+    Byte header[kImagoHeaderSize] = {};
     std::memcpy(header, Tag, 4);
     for (int i = 0; i < 4; ++i) header[8 + i] = Byte(length >> (8 * i));
     Stream->SetPosition(start);
-    Stream->WriteBuffer(header, kHeaderSize);
+    Stream->WriteBuffer(header, kImagoHeaderSize);
     Stream->SetPosition(end);
 }
 
@@ -500,7 +497,7 @@ void TImagoIO::LoadFromStreamJPEG(TStream* Stream) {
     if (!header) Stream->SetPosition(start);
     TProgressRec progress = MakeProgress();
     ImgCodecs().JPEGDecodeStream(Stream, FTarget, *FParams, progress, false);
-    if (header) Stream->SetPosition(start + kHeaderSize + length);
+    if (header) Stream->SetPosition(start + kImagoHeaderSize + length);
     FinishLoad("", ioJPEG, true);
 }
 
@@ -520,8 +517,8 @@ void TImagoIO::LoadFromStreamPCX(TStream* Stream) {
     bool tagged = false;
     Int64 length = 0;
     if (FStreamHeaders) {
-        Byte header[kHeaderSize] = {};
-        Stream->Read(header, kHeaderSize);
+        Byte header[kImagoHeaderSize] = {};
+        Stream->Read(header, kImagoHeaderSize);
         if (std::memcmp(header, "PCX", 3) != 0) {
             FAborting = true;
             return;
@@ -538,7 +535,7 @@ void TImagoIO::LoadFromStreamPCX(TStream* Stream) {
     if (!tagged) length = BytesLeft(Stream);
     TProgressRec progress = MakeProgress();
     ImgCodecs().PCXDecodeStream(Stream, FTarget, *FParams, length, progress, false);
-    if (tagged) Stream->SetPosition(start + kHeaderSize + length);
+    if (tagged) Stream->SetPosition(start + kImagoHeaderSize + length);
     FinishLoad("", ioPCX, true);
 }
 

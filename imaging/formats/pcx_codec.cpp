@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr Int64 kHeaderSize = 128;
+constexpr Int64 kPcxHeaderSize = 128;
 constexpr Int64 kPaletteSize = 768;
 
 // Red, green, blue triples to palette entries.
@@ -99,11 +99,12 @@ void DecodePCX(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, Int64 Le
                TProgressRec& Progress, bool ParamsOnly) {
     const Int64 start = Stream->GetPosition();
     Length = std::min(Length, ImgBytesLeft(Stream));
-    Byte h[kHeaderSize] = {};
-    const Int64 got = Stream->Read(h, kHeaderSize);
+    Byte h[kPcxHeaderSize] = {};
+    const Int64 got = Stream->Read(h, kPcxHeaderSize);
     const Integer bits = h[3], planes = h[65];
-    if (got < kHeaderSize || h[0] != 0x0A) {
-        Progress.Fail(got < kHeaderSize && got > 0 && h[0] == 0x0A ? ImgCutShortText : "This file is not a PCX file.");
+    if (got < kPcxHeaderSize || h[0] != 0x0A) {
+        Progress.Fail(got < kPcxHeaderSize && got > 0 && h[0] == 0x0A ? ImgCutShortText
+                                                                      : "This file is not a PCX file.");
         return;
     }
     if (h[2] > 1) {
@@ -128,7 +129,7 @@ void DecodePCX(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, Int64 Le
     // The 256 colours without a colour table: the header's 16, then black, as ImageMagick has them.
     std::vector<TImgRGB> palette256(256);
     std::copy(palette16.begin(), palette16.end(), palette256.begin());
-    const Int64 dataSize = std::max<Int64>(Length - kHeaderSize, 0);
+    const Int64 dataSize = std::max<Int64>(Length - kPcxHeaderSize, 0);
 
     Params.FreePalette();
     Params.BitsPerSample = bits;
@@ -282,7 +283,7 @@ void EncodePCX(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, TProgres
 
     const TImgWriteSource source(Bitmap, depth);
     const std::vector<TImgRGB>& palette = source.Palette;
-    Byte header[kHeaderSize] = {};
+    Byte header[kPcxHeaderSize] = {};
     // 16 colours are four planes of one bit (bit 1 of the index in the first plane, 8 in the
     // fourth): the layout every reader takes for them.
     const Integer planes = depth == 24 ? 3 : depth == 4 ? 4 : 1;
@@ -308,7 +309,7 @@ void EncodePCX(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, TProgres
     StoreLE16(header + 66, Word(bytesPerLine));
     StoreLE16(header + 68, depth == 24 ? 0 : 1);
     TImgBlockWriter out(Stream);
-    out.Put(header, kHeaderSize);
+    out.Put(header, kPcxHeaderSize);
 
     std::vector<Byte> indexes(size_t(w) + 1);
     std::vector<Byte> packed(size_t(bytesPerLine) + 1);

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr Integer kHeaderSize = 18;
+constexpr Integer kTgaHeaderSize = 18;
 constexpr Integer kFooterSize = 26;
 constexpr Integer kExtensionSize = 495;
 constexpr char kSignature[] = "TRUEVISION-XFILE.";  // 17 characters and the zero byte
@@ -88,7 +88,7 @@ TImgRGB TrueColour(const Byte* p, Integer Bytes) {
 // the pixels hold: 0 to 2 no alpha, 3 alpha, 4 premultiplied alpha), -1 without an extension area.
 Integer ReadExtension(TStream* Stream, Int64 Start, TIOParamsVals& Params) {
     const Int64 size = Stream->GetSize();
-    if (size - Start < kHeaderSize + kFooterSize) return -1;
+    if (size - Start < kTgaHeaderSize + kFooterSize) return -1;
     Byte footer[kFooterSize] = {};
     Stream->SetPosition(size - kFooterSize);
     Stream->Read(footer, kFooterSize);
@@ -126,8 +126,8 @@ void DecodeTGA(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bool Par
 
     Stream->SetPosition(start);
     TReadAhead in(Stream);
-    Byte h[kHeaderSize];
-    in.ReadBytes(h, kHeaderSize);
+    Byte h[kTgaHeaderSize];
+    in.ReadBytes(h, kTgaHeaderSize);
     Params.TGAXPos = LoadLE16(h + 8);
     Params.TGAYPos = LoadLE16(h + 10);
     const Byte type = h[2], bits = h[16], descriptor = h[17];
@@ -172,7 +172,7 @@ void DecodeTGA(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, bool Par
     const Integer mapFirst = LoadLE16(h + 3), mapCount = LoadLE16(h + 5), mapBits = h[7];
     const Integer entryBytes = (mapBits + 7) / 8;
     // Where the rows start.
-    const Int64 rowsAt = start + kHeaderSize + h[0] + (h[1] == 1 ? Int64(mapCount) * entryBytes : 0);
+    const Int64 rowsAt = start + kTgaHeaderSize + h[0] + (h[1] == 1 ? Int64(mapCount) * entryBytes : 0);
     if (h[1] == 1) {
         if (mapBits == 8 || mapBits == 15 || mapBits == 16 || mapBits == 24 || mapBits == 32) {
             // Entries of one byte are grey levels, as other readers take them.
@@ -352,7 +352,7 @@ void EncodeTGA(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, TProgres
     const Integer bits = depth == 4 || depth == 1 ? 8 : depth;
 
     const std::string id = Params.TGADescriptor.substr(0, 254);
-    Byte h18[kHeaderSize] = {};
+    Byte h18[kTgaHeaderSize] = {};
     h18[0] = Byte(id.size() + 1);
     h18[1] = mapped ? 1 : 0;
     h18[2] = Byte((depth == 24 ? 2 : mapped ? 1 : 3) + (encoded ? 8 : 0));
@@ -368,7 +368,7 @@ void EncodeTGA(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, TProgres
     h18[17] = 0x20;
     const Int64 start = Stream->GetPosition();
     TImgBlockWriter out(Stream);
-    out.Put(h18, kHeaderSize);
+    out.Put(h18, kTgaHeaderSize);
     out.Put(id.c_str(), id.size() + 1);
     if (mapped)
         for (const TImgRGB& c : palette) out.Put(&c, 3);
@@ -429,8 +429,8 @@ bool IsTGAStream(TStream* Stream) {
     const Int64 start = Stream->GetPosition();
     bool ok = false;
     try {
-        Byte h[kHeaderSize] = {};
-        ok = Stream->Read(h, kHeaderSize) == kHeaderSize && AcceptedType(h[2]) && AcceptedDepth(h[16]) &&
+        Byte h[kTgaHeaderSize] = {};
+        ok = Stream->Read(h, kTgaHeaderSize) == kTgaHeaderSize && AcceptedType(h[2]) && AcceptedDepth(h[16]) &&
              !(h[0] == 'P' && h[1] >= '2' && h[1] <= '6' && (h[2] == ' ' || h[2] == '#' || h[2] == '\n'));
     } catch (...) {
         ok = false;

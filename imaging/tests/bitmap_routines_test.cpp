@@ -354,10 +354,6 @@ struct YUVCase {
     std::vector<std::array<Integer, 3>> expected;
 };
 
-Cardinal Code(const char* s) {
-    return Cardinal(Byte(s[0])) | Cardinal(Byte(s[1])) << 8 | Cardinal(Byte(s[2])) << 16 | Cardinal(Byte(s[3])) << 24;
-}
-
 }  // namespace
 
 TEST(IeBitmapRoutines, YUVLayouts) {
@@ -388,7 +384,7 @@ TEST(IeBitmapRoutines, YUVLayouts) {
     for (const YUVCase& c : cases) {
         std::vector<Byte> header(40);
         ImgWriteDIBHeader(header.data(), c.width, c.height, 16);
-        const Cardinal code = Code(c.code);
+        const Cardinal code = FourCC(c.code);
         for (int k = 0; k < 4; ++k) header[16 + size_t(k)] = Byte(code >> (8 * k));
         TBitmap bmp;
         ASSERT_EQ(DIBToBitmap(header.data(), header.size(), &bmp, c.data.data(), c.data.size()), 16) << c.code;
@@ -486,7 +482,7 @@ TEST(IeBitmapRoutines, RandomlyDamagedDIBsAreReadSafely) {
         std::vector<Byte> b = blocks[next() % blocks.size()];
         const bool yuv = round % 10 == 0;
         if (yuv) {
-            const Cardinal code = Code(round % 20 == 0 ? "I420" : "Y41P");
+            const Cardinal code = FourCC(round % 20 == 0 ? "I420" : "Y41P");
             for (int k = 0; k < 4; ++k) b[16 + size_t(k)] = Byte(code >> (8 * k));
         }
         for (int n = next() % 4; n >= 0; --n) {

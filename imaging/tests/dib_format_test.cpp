@@ -6,16 +6,12 @@
 #include <vector>
 
 #include "imaging/dib_format.h"
+#include "imaging/tests/image_fixture.h"
 
 namespace {
 
 void Put32(std::vector<Byte>& b, size_t at, Cardinal v) {
     for (int k = 0; k < 4; ++k) b[at + size_t(k)] = Byte(v >> (8 * k));
-}
-
-constexpr Cardinal FourCC(const char* s) {
-    return Cardinal(Byte(s[0])) | Cardinal(Byte(s[1])) << 8 | Cardinal(Byte(s[2])) << 16 |
-           Cardinal(Byte(s[3])) << 24;
 }
 
 // An uncompressed 4 x 2 DIB of the given depth with a full colour table (for 8 bits and less) or

@@ -12,7 +12,7 @@
 
 namespace {
 
-TImgRGB Code(Integer x, Integer y) {
+TImgRGB FourierPixel(Integer x, Integer y) {
     return ImgRGB(Byte(20 + x * 17 % 180), Byte(5 + y * 31), Byte((x * y) % 7));
 }
 
@@ -51,7 +51,7 @@ TEST(Fourier, PlanesAreTheCentredNormalisedTransform) {
                  {3, 16, TImgFtImage::ftGray, 16, 6, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << " x " << c.h);
-        Bmp b = Make24(c.w, c.h, Code);
+        Bmp b = Make24(c.w, c.h, FourierPixel);
         TImgFtImage ft;
         std::vector<Integer> per;
         ft.OnProgress = [&](TObject* sender, Integer p) {
@@ -81,7 +81,7 @@ TEST(Fourier, PlanesAreTheCentredNormalisedTransform) {
         }
     }
     // A 100 x 60 picture sits in a square of 128.
-    Bmp wide = Make24(100, 60, Code);
+    Bmp wide = Make24(100, 60, FourierPixel);
     TImgFtImage ft;
     ft.BuildFT(wide.get(), TImgFtImage::ftGray);
     EXPECT_EQ(ft.GetN(), 128);
@@ -181,7 +181,7 @@ TEST(Fourier, SpectrumZonesAndEmptyTransforms) {
 TEST(Fourier, ATransformAssignedAgainAndAgainMatchesItsSources) {
     // One transform takes sources of other sizes and modes in turn, reusing its storage: each
     // time its planes, spectrum and inverse are its source's.
-    Bmp big = Make24(13, 16, Code), small = Make24(5, 3, Code);
+    Bmp big = Make24(13, 16, FourierPixel), small = Make24(5, 3, FourierPixel);
     TImgFtImage colour16, grey8, empty;
     colour16.BuildFT(big.get(), TImgFtImage::ftColour);
     grey8.BuildFT(small.get(), TImgFtImage::ftGray);

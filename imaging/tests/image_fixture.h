@@ -10,16 +10,26 @@
 
 using Bmp = std::unique_ptr<TBitmap>;
 
-// A 24-bit w x h bitmap whose pixel (x, y) is pixel(x, y).
-inline Bmp Make24(Integer w, Integer h, const std::function<TImgRGB(Integer, Integer)>& pixel) {
-    Bmp b(new TBitmap());
+// Makes b a 24-bit w x h bitmap whose pixel (x, y) is pixel(x, y).
+inline void Fill24(TBitmap* b, Integer w, Integer h, const std::function<TImgRGB(Integer, Integer)>& pixel) {
     b->SetPixelFormat(pf24bit);
     b->SetSize(w, h);
     for (Integer y = 0; y < h; ++y) {
         auto* row = static_cast<TImgRGB*>(b->ScanLine(y));
         for (Integer x = 0; x < w; ++x) row[x] = pixel(x, y);
     }
+}
+
+// A 24-bit w x h bitmap whose pixel (x, y) is pixel(x, y).
+inline Bmp Make24(Integer w, Integer h, const std::function<TImgRGB(Integer, Integer)>& pixel) {
+    Bmp b(new TBitmap());
+    Fill24(b.get(), w, h, pixel);
     return b;
+}
+
+// A four-character code as a little-endian 32-bit value.
+constexpr Cardinal FourCC(const char* s) {
+    return Cardinal(Byte(s[0])) | Cardinal(Byte(s[1])) << 8 | Cardinal(Byte(s[2])) << 16 | Cardinal(Byte(s[3])) << 24;
 }
 
 // A 1-bit w x h bitmap whose pixel (x, y) is set (white) when bit(x, y).

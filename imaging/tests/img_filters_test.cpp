@@ -14,7 +14,7 @@
 
 namespace {
 
-TImgRGB Code(Integer x, Integer y) {
+TImgRGB FilterPixel(Integer x, Integer y) {
     return ImgRGB(Byte(x * 20 + 7), Byte(y * 30 + 3), Byte(100 + x * y));
 }
 
@@ -58,7 +58,7 @@ TEST(AdjustKernels, NeutralParametersChangeNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Bmp b = Make24(9, 7, Code);
+        Bmp b = Make24(9, 7, FilterPixel);
         Bmp before(CloneBitmap(b.get()));
         c.run(b.get());
         EXPECT_TRUE(SameRGBPixels(b.get(), before.get()));
@@ -74,12 +74,12 @@ TEST(AdjustKernels, NeutralParametersChangeNothing) {
 // ---- Contrast, RGB, average ------------------------------------------------------------------
 
 TEST(AdjustKernels, ContrastMinus100GivesTheAveragesAndAverageColourHasAFallback) {
-    Bmp b = Make24(4, 3, Code);
+    Bmp b = Make24(4, 3, FilterPixel);
     Integer r, g, bl;
     AverageColor(b.get(), r, g, bl);
     Int64 sr = 0;
     for (Integer y = 0; y < 3; ++y)
-        for (Integer x = 0; x < 4; ++x) sr += Code(x, y).r;
+        for (Integer x = 0; x < 4; ++x) sr += FilterPixel(x, y).r;
     EXPECT_EQ(r, sr / 12);
     AdjustContrast(b.get(), -100, r, g, bl, 0, 0, 3, 2);
     for (Integer y = 0; y < 3; ++y)
@@ -168,7 +168,7 @@ TEST(AdjustKernels, HSLShiftsLimitTheHueInsteadOfWrapping) {
     HSLToRGB(0.5, 0, 2.0, p);  // lightness limited to 1
     EXPECT_EQ(p, ImgRGB(255, 255, 255));
     // Lightness -100 percent makes everything black.
-    Bmp c = Make24(3, 3, Code);
+    Bmp c = Make24(3, 3, FilterPixel);
     AdjustHSL(c.get(), 0, 0, -100, 0, 0, 2, 2);
     EXPECT_EQ(Px(c.get(), 2, 2), ImgRGB(0, 0, 0));
 }
@@ -306,7 +306,7 @@ TEST(EffectKernels, BumpLensAndWave) {
     EXPECT_LT(Px(b.get(), 4, 4).r, 10);
 
     // A strong lens magnifies: the centre pixel spreads to its neighbours, the corners stay.
-    Bmp l = Make24(21, 21, Code);
+    Bmp l = Make24(21, 21, FilterPixel);
     Bmp before(CloneBitmap(l.get()));
     LensEffect(l.get(), 10, 10, 20, 20, 3.0, {});
     EXPECT_EQ(Px(l.get(), 0, 0), Px(before.get(), 0, 0));
@@ -318,7 +318,7 @@ TEST(EffectKernels, BumpLensAndWave) {
     // Images one pixel wide or high read nothing outside themselves.
     for (auto [w, h] : {std::pair{1, 6}, std::pair{6, 1}, std::pair{1, 1}}) {
         for (bool reflective : {false, true}) {
-            Bmp t = Make24(w, h, Code);
+            Bmp t = Make24(w, h, FilterPixel);
             std::vector<Integer> per;
             WaveEffect(t.get(), 5, 2, 30, reflective,
                        TImgProgressTarget([&](TObject*, Integer p) { per.push_back(p); }, nullptr));

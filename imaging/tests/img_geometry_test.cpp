@@ -10,7 +10,9 @@
 
 namespace {
 
-TImgRGB Code(Integer x, Integer y) { return ImgRGB(Byte(x), Byte(y), Byte(x * 7 + y)); }
+TImgRGB GeometryPixel(Integer x, Integer y) {
+    return ImgRGB(Byte(x), Byte(y), Byte(x * 7 + y));
+}
 
 // The component on a bare bitmap, background red.
 struct Proc {
@@ -33,7 +35,7 @@ bool SamePixels(TBitmap* a, TBitmap* b) {
 }
 
 TEST(QuarterTurns, PixelsMoveWhole24BitAndOneBitOddWidth) {
-    Bmp src = Make24(5, 3, Code);
+    Bmp src = Make24(5, 3, GeometryPixel);
     Bmp ccw(new TBitmap()), cw(new TBitmap());
     Rotate90CCW(src.get(), ccw.get());
     Rotate90CW(src.get(), cw.get());
@@ -41,11 +43,11 @@ TEST(QuarterTurns, PixelsMoveWhole24BitAndOneBitOddWidth) {
     ASSERT_EQ(ccw->GetHeight(), 5);
     // The top row becomes the left column read from bottom to top, and the opposite clockwise.
     for (Integer x = 0; x < 5; ++x) {
-        EXPECT_EQ(Px(ccw.get(), 0, 4 - x), Code(x, 0));
-        EXPECT_EQ(Px(cw.get(), 2, x), Code(x, 0));
+        EXPECT_EQ(Px(ccw.get(), 0, 4 - x), GeometryPixel(x, 0));
+        EXPECT_EQ(Px(cw.get(), 2, x), GeometryPixel(x, 0));
     }
-    EXPECT_EQ(Px(ccw.get(), 2, 0), Code(4, 2));
-    EXPECT_EQ(Px(cw.get(), 0, 4), Code(4, 2));
+    EXPECT_EQ(Px(ccw.get(), 2, 0), GeometryPixel(4, 2));
+    EXPECT_EQ(Px(cw.get(), 0, 4), GeometryPixel(4, 2));
 
     auto bit = [](Integer x, Integer y) { return (x * 3 + y) % 4 == 0; };
     Bmp one = Make1(11, 2, bit);
@@ -57,14 +59,14 @@ TEST(QuarterTurns, PixelsMoveWhole24BitAndOneBitOddWidth) {
 }
 
 TEST(Flip, MirrorsExactlyInBothFormats) {
-    Bmp src = Make24(3, 2, Code);
+    Bmp src = Make24(3, 2, GeometryPixel);
     Bmp h(new TBitmap()), v(new TBitmap());
     FlipBitmap(src.get(), h.get(), 0);
     FlipBitmap(src.get(), v.get(), 1);
     for (Integer y = 0; y < 2; ++y)
         for (Integer x = 0; x < 3; ++x) {
-            EXPECT_EQ(Px(h.get(), 2 - x, y), Code(x, y));
-            EXPECT_EQ(Px(v.get(), x, 1 - y), Code(x, y));
+            EXPECT_EQ(Px(h.get(), 2 - x, y), GeometryPixel(x, y));
+            EXPECT_EQ(Px(v.get(), x, 1 - y), GeometryPixel(x, y));
         }
     // 1-bit, 13 pixels wide: the padding bits must not move in.
     auto bit = [](Integer x, Integer y) { return x < 3 || (x + y) % 5 == 0; };
@@ -80,7 +82,7 @@ TEST(Flip, MirrorsExactlyInBothFormats) {
 }
 
 TEST(ProcRotate, QuarterTurnsAndWholeTurns) {
-    Bmp original = Make24(6, 4, Code);
+    Bmp original = Make24(6, 4, GeometryPixel);
     struct Case {
         Integer angle;
         bool counterClockwise, clockwise;
@@ -88,7 +90,7 @@ TEST(ProcRotate, QuarterTurnsAndWholeTurns) {
                  {270, false, true}, {0, false, false},  {360, false, false}, {-720, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.angle);
-        Bmp b = Make24(6, 4, Code);
+        Bmp b = Make24(6, 4, GeometryPixel);
         Proc p;
         p->SetAttachedBitmap(b.get());
         p->Rotate(c.angle, true);
@@ -208,7 +210,7 @@ TEST(ProcRotate, OneBitPicturesTurnBySampling) {
 }
 
 TEST(ProcResample, AspectRulesFormatsAndEmptyPictures) {
-    Bmp b = Make24(400, 300, Code);
+    Bmp b = Make24(400, 300, GeometryPixel);
     Proc p;
     p->SetAttachedBitmap(b.get());
     p->Resample(200, -1, rfTriangle);
@@ -242,7 +244,7 @@ TEST(ProcResample, AspectRulesFormatsAndEmptyPictures) {
 }
 
 TEST(ProcResizeCanvas, KeepsTheTopLeftAndFillsWithTheBackground) {
-    Bmp b = Make24(4, 3, Code);
+    Bmp b = Make24(4, 3, GeometryPixel);
     Proc p;
     p->SetAttachedBitmap(b.get());
     p->ResizeCanvas(0, 10);
@@ -252,7 +254,7 @@ TEST(ProcResizeCanvas, KeepsTheTopLeftAndFillsWithTheBackground) {
     p->ResizeCanvas(6, 2);
     ASSERT_EQ(b->GetWidth(), 6);
     ASSERT_EQ(b->GetHeight(), 2);
-    EXPECT_EQ(Px(b.get(), 3, 1), Code(3, 1));
+    EXPECT_EQ(Px(b.get(), 3, 1), GeometryPixel(3, 1));
     EXPECT_EQ(Px(b.get(), 5, 0), ImgRGB(255, 0, 0));
     EXPECT_TRUE(p->CanUndo());
 }

@@ -18,11 +18,6 @@ namespace {
 
 TImgRGB Code(Integer x, Integer y) { return ImgRGB(Byte(x * 20), Byte(y * 20), Byte(100 + x + y)); }
 
-void Fill(TBitmap* b, Integer w, Integer h, const std::function<TImgRGB(Integer, Integer)>& pixel) {
-    Bmp src = Make24(w, h, pixel);
-    CopyBitmap(src.get(), b);
-}
-
 // A view standing in for one that replaces its bitmap object (as the multi-image view does when
 // another image is selected): the old bitmap is freed and the listeners are told.
 class TSwappingView : public TImgView {
@@ -69,7 +64,7 @@ protected:
 };
 
 TEST_F(ProcTest, UndoRestoresAsOftenAsAskedAndNeedsTwoByTwo) {
-    Fill(Bitmap(), 6, 5, Code);
+    Fill24(Bitmap(), 6, 5, Code);
     Proc->Undo();  // nothing saved: nothing happens
     EXPECT_EQ(Px(Bitmap(), 2, 3), Code(2, 3));
     Proc->Negative();
@@ -83,14 +78,14 @@ TEST_F(ProcTest, UndoRestoresAsOftenAsAskedAndNeedsTwoByTwo) {
     EXPECT_FALSE(Proc->CanUndo());
 
     // A picture one pixel high is saved, but cannot be brought back.
-    Fill(Bitmap(), 7, 1, Code);
+    Fill24(Bitmap(), 7, 1, Code);
     Proc->Negative();
     EXPECT_FALSE(Proc->CanUndo());
     Proc->Undo();
     EXPECT_EQ(Px(Bitmap(), 3, 0).g, 255 - Code(3, 0).g);
 
     Proc->SetAutoUndo(false);
-    Fill(Bitmap(), 3, 3, Code);
+    Fill24(Bitmap(), 3, 3, Code);
     Proc->SaveUndo();
     Proc->Negative();
     Proc->Negative();
@@ -123,7 +118,7 @@ TEST_F(ProcTest, GreyAndNegativeStayInsideTheSelection) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (bool grey : {true, false}) {
-            Fill(Bitmap(), 12, 9, [&](Integer x, Integer y) { return (x + y) % 3 ? Code(x, y) : white; });
+            Fill24(Bitmap(), 12, 9, [&](Integer x, Integer y) { return (x + y) % 3 ? Code(x, y) : white; });
             View->Update();
             View->Deselect();
             c.select();
@@ -147,7 +142,7 @@ TEST_F(ProcTest, GreyAndNegativeStayInsideTheSelection) {
     }
     // A grey picture keeps its greys: white stays white, not the 252 of the grey level.
     for (const Byte level : {255, 254, 128, 1, 0}) {
-        Fill(Bitmap(), 2, 2, [&](Integer, Integer) { return ImgRGB(level, level, level); });
+        Fill24(Bitmap(), 2, 2, [&](Integer, Integer) { return ImgRGB(level, level, level); });
         View->Update();
         Proc->ConvertToGrayscale();
         EXPECT_EQ(Px(Bitmap(), 1, 1), ImgRGB(level, level, level)) << int(level);
@@ -176,7 +171,7 @@ TEST_F(ProcTest, KernelsReportPerRowAndClipTheRectangle) {
 }
 
 TEST_F(ProcTest, ColourCountsConversionsAndReduction) {
-    Fill(Bitmap(), 8, 4, [](Integer x, Integer) { return ImgRGB(Byte(x * 30), 0, 0); });
+    Fill24(Bitmap(), 8, 4, [](Integer x, Integer) { return ImgRGB(Byte(x * 30), 0, 0); });
     View->Update();
     EXPECT_EQ(Proc->CountColors(), 8);
     View->SelectRectangle(2, 0, 4, 3, 0);
@@ -196,7 +191,7 @@ TEST_F(ProcTest, ColourCountsConversionsAndReduction) {
     EXPECT_TRUE(seen.count(0) && seen.count(0xFFFFFF));
     EXPECT_EQ(seen.size(), 2u);
 
-    Fill(Bitmap(), 16, 16, [](Integer x, Integer y) { return ImgRGB(Byte(x * 16), Byte(y * 16), 90); });
+    Fill24(Bitmap(), 16, 16, [](Integer x, Integer y) { return ImgRGB(Byte(x * 16), Byte(y * 16), 90); });
     Proc->ReduceColors(16);
     EXPECT_EQ(Bitmap()->GetPixelFormat(), pf24bit);
     EXPECT_LE(Proc->CountColors(), 16);
@@ -208,7 +203,7 @@ TEST_F(ProcTest, ColourCountsConversionsAndReduction) {
 }
 
 TEST_F(ProcTest, FollowsTheViewAndDropsItsBitmapWhenTheViewGoes) {
-    Fill(Bitmap(), 3, 3, Code);
+    Fill24(Bitmap(), 3, 3, Code);
     EXPECT_EQ(Proc->GetAttachedBitmap(), Bitmap());
     Proc->SetBackground(clBlue);
     EXPECT_EQ(View->GetBackground(), clBlue);
@@ -311,11 +306,11 @@ TEST_F(ProcTest, PreviewsApplyTheDialogsResult) {
             image);
         return accept;
     });
-    Fill(Bitmap(), 1, 1, Code);
+    Fill24(Bitmap(), 1, 1, Code);
     EXPECT_FALSE(Proc->ShowPreviews(4190));
     EXPECT_EQ(seen.calls, 0);
 
-    Fill(Bitmap(), 10, 6, Code);
+    Fill24(Bitmap(), 10, 6, Code);
     View->Update();
     accept = false;
     EXPECT_FALSE(Proc->ShowPreviews(4000));
@@ -329,7 +324,7 @@ TEST_F(ProcTest, PreviewsApplyTheDialogsResult) {
     EXPECT_TRUE(Proc->CanUndo());
 
     // A selection gets the result drawn back through its polygon.
-    Fill(Bitmap(), 10, 10, Code);
+    Fill24(Bitmap(), 10, 10, Code);
     View->Update();
     View->SelectRectangle(2, 2, 5, 5, 0);
     EXPECT_TRUE(Proc->ShowPreviews(4190));
@@ -346,11 +341,11 @@ TEST_F(ProcTest, PreviewsApplyTheDialogsResult) {
 
 TEST_F(ProcTest, ClipboardRoundTripsKeepFormatSizeAndPixels) {
     // 24-bit.
-    Fill(Bitmap(), 7, 5, Code);
+    Fill24(Bitmap(), 7, 5, Code);
     View->Update();
     Bmp before(CloneBitmap(Bitmap()));
     Proc->CopyToClipboard();
-    Fill(Bitmap(), 2, 2, [](Integer, Integer) { return ImgRGB(1, 1, 1); });
+    Fill24(Bitmap(), 2, 2, [](Integer, Integer) { return ImgRGB(1, 1, 1); });
     Proc->PasteFromClipboard();
     ASSERT_EQ(Bitmap()->GetPixelFormat(), pf24bit);
     EXPECT_TRUE(SameRGBPixels(Bitmap(), before.get()));
@@ -360,7 +355,7 @@ TEST_F(ProcTest, ClipboardRoundTripsKeepFormatSizeAndPixels) {
     Bmp one = Make1(11, 3, [](Integer x, Integer y) { return (x + y) % 3 == 0; });
     CopyBitmap(one.get(), Bitmap());
     Proc->CopyToClipboard();
-    Fill(Bitmap(), 2, 2, Code);
+    Fill24(Bitmap(), 2, 2, Code);
     Proc->PasteFromClipboard();
     ASSERT_EQ(Bitmap()->GetPixelFormat(), pf1bit);
     ASSERT_EQ(Bitmap()->GetWidth(), 11);
@@ -396,7 +391,7 @@ TEST_F(ProcTest, ClipboardRoundTripsKeepFormatSizeAndPixels) {
 
     // Text on the clipboard: pasting changes nothing.
     Clipboard()->SetAsText("no picture");
-    Fill(Bitmap(), 3, 3, Code);
+    Fill24(Bitmap(), 3, 3, Code);
     Proc->PasteFromClipboard();
     Proc->PasteIntoSelection();
     EXPECT_EQ(Bitmap()->GetWidth(), 3);
@@ -410,7 +405,7 @@ TEST_F(ProcTest, ClipboardRoundTripsKeepFormatSizeAndPixels) {
 }
 
 TEST_F(ProcTest, SelectionsGoToTheClipboardAndTakePastedImages) {
-    Fill(Bitmap(), 12, 9, Code);
+    Fill24(Bitmap(), 12, 9, Code);
     View->Update();
     // Without a selection: Cut does nothing, Copy takes the whole picture.
     Clipboard()->SetAsText("kept");
@@ -451,7 +446,7 @@ TEST_F(ProcTest, SelectionsGoToTheClipboardAndTakePastedImages) {
     EXPECT_EQ(poly.GetCanvas()->GetPixels(5, 3), ImgRGBToColor(Code(6, 4)));
 
     // A 10 x 10 image pasted into a 20 x 20 selection is stretched to fill it.
-    Fill(Bitmap(), 30, 30, [](Integer, Integer) { return ImgRGB(0, 0, 0); });
+    Fill24(Bitmap(), 30, 30, [](Integer, Integer) { return ImgRGB(0, 0, 0); });
     View->Update();
     Bmp small = Make24(10, 10, [](Integer x, Integer y) { return ImgRGB(Byte(x * 25), Byte(y * 25), 77); });
     Clipboard()->Assign(small.get());
@@ -471,7 +466,7 @@ TEST_F(ProcTest, SelectionsGoToTheClipboardAndTakePastedImages) {
 
 TEST_F(ProcTest, MergeBlendsTheOtherBitmapStretchedOverTheSelection) {
     Bmp other = Make24(3, 2, [](Integer x, Integer y) { return ImgRGB(Byte(x * 100), Byte(y * 200), 1); });
-    Fill(Bitmap(), 6, 4, Code);
+    Fill24(Bitmap(), 6, 4, Code);
     View->Update();
     Bmp before(CloneBitmap(Bitmap()));
     Proc->MergeBitmap(other.get(), 100);
@@ -490,7 +485,7 @@ TEST_F(ProcTest, MergeBlendsTheOtherBitmapStretchedOverTheSelection) {
     EXPECT_EQ(Px(a.get(), 1, 0).g, 0);
 
     // Within a rectangle selection only; a 1-bit picture is left alone.
-    Fill(Bitmap(), 6, 4, Code);
+    Fill24(Bitmap(), 6, 4, Code);
     View->Update();
     View->SelectRectangle(2, 1, 3, 2, 0);
     Bmp black = Make24(1, 1, [](Integer, Integer) { return ImgRGB(0, 0, 0); });

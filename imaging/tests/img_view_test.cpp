@@ -10,10 +10,9 @@
 #include "framework/testing/ui_test.h"
 #include "imaging/bitmap_rows.h"
 #include "imaging/img_view.h"
+#include "imaging/tests/image_fixture.h"
 
 namespace {
-
-using Bmp = std::unique_ptr<TBitmap>;
 
 // A view that lets the tests run its timer tick and read its filter delay.
 class TTestView : public TImagoView {
@@ -23,15 +22,6 @@ public:
     void Tick() { TimerTick(this); }
     Integer FilterDelay() const { return GetFilterDelay(); }
 };
-
-void Fill(TBitmap* b, Integer w, Integer h, const std::function<TImgRGB(Integer, Integer)>& pixel) {
-    b->SetPixelFormat(pf24bit);
-    b->SetSize(w, h);
-    for (Integer y = 0; y < h; ++y) {
-        auto* row = static_cast<TImgRGB*>(b->ScanLine(y));
-        for (Integer x = 0; x < w; ++x) row[x] = pixel(x, y);
-    }
-}
 
 TImgRGB Plain(Integer, Integer) { return ImgRGB(10, 20, 30); }
 
@@ -49,7 +39,7 @@ std::vector<Byte> PixelsOf(TBitmap* b) {
 // A picture of W x H in one colour, as a view's screen copy or placeholder is given it.
 std::shared_ptr<TBitmap> PlainPicture(Integer W, Integer H, TImgRGB Colour) {
     auto b = std::make_shared<TBitmap>();
-    Fill(b.get(), W, H, [Colour](Integer, Integer) { return Colour; });
+    Fill24(b.get(), W, H, [Colour](Integer, Integer) { return Colour; });
     return b;
 }
 
@@ -76,7 +66,7 @@ protected:
     }
 
     void Show(Integer w, Integer h, const std::function<TImgRGB(Integer, Integer)>& pixel = Plain) {
-        Fill(View->GetBitmap(), w, h, pixel);
+        Fill24(View->GetBitmap(), w, h, pixel);
         View->Update();
         Changes.clear();
     }
@@ -484,7 +474,7 @@ TEST_F(ImagoViewTest, AssignTakesViewsBitmapsAndNothing) {
     EXPECT_EQ(imageChanges, 0);
 
     auto* other = new TImagoView(Form);
-    Fill(other->GetBitmap(), 7, 5, [](Integer x, Integer) { return ImgRGB(Byte(x), 1, 2); });
+    Fill24(other->GetBitmap(), 7, 5, [](Integer x, Integer) { return ImgRGB(Byte(x), 1, 2); });
     other->SetBackground(clLime);
     other->SetDPI(300, 150);
     View->Assign(other);
@@ -533,7 +523,7 @@ TEST_F(ImagoViewTest, UpdateLockHoldsPainting) {
     EXPECT_EQ(View->EndUpdate(), 0);
     // Nothing updates without a parent form.
     auto* loose = new TImagoView(nullptr);
-    Fill(loose->GetBitmap(), 300, 300, Plain);
+    Fill24(loose->GetBitmap(), 300, 300, Plain);
     loose->SetAutoFit(true);
     loose->Update();
     EXPECT_EQ(loose->GetZoom(), 100);
@@ -567,7 +557,7 @@ TEST_F(ImagoViewTest, AScreenCopyStandsInForThePictureAndNeverBecomesIt) {
         return [w](Integer x, Integer) { return x < w / 2 ? ImgRGB(255, 0, 0) : ImgRGB(0, 0, 255); };
     };
     auto copy = std::make_shared<TBitmap>();
-    Fill(copy.get(), 200, 100, halves(200));
+    Fill24(copy.get(), 200, 100, halves(200));
     for (bool centred : {false, true}) {
         SCOPED_TRACE(centred);
         View->SetCenter(centred);
@@ -583,7 +573,7 @@ TEST_F(ImagoViewTest, AScreenCopyStandsInForThePictureAndNeverBecomesIt) {
 
         // The picture loaded (green here, to tell which one is drawn), shown whole at no more
         // pixels than the copy holds: the screen stays as the copy showed it.
-        Fill(View->GetBitmap(), 400, 200, [](Integer, Integer) { return ImgRGB(0, 255, 0); });
+        Fill24(View->GetBitmap(), 400, 200, [](Integer, Integer) { return ImgRGB(0, 255, 0); });
         View->Update();
         View->SetScreenCopy(copy, 400, 200);
         const Bmp loaded = Shot();
@@ -666,7 +656,7 @@ TEST_F(ImagoViewTest, RowsOfACopyStillDecodedCoverTheHeldPictureFromTheTop) {
     const uitest::TCapture unheld = uitest::Capture(View);
     EXPECT_EQ(unheld.Pixel(50, 10), clBlue);
     EXPECT_EQ(unheld.Pixel(50, 35), clYellow);
-    Fill(View->GetBitmap(), 400, 200, [](Integer, Integer) { return ImgRGB(0, 255, 0); });
+    Fill24(View->GetBitmap(), 400, 200, [](Integer, Integer) { return ImgRGB(0, 255, 0); });
     View->Update();
     View->SetScreenCopy(copy, 400, 200, 25);
     EXPECT_EQ(uitest::Capture(View).Pixel(50, 10), clLime);
@@ -697,7 +687,7 @@ TEST_F(ImagoViewTest, AThumbnailStandsInForAPictureStillLoadingUntilItsCopyIsWho
     EXPECT_FALSE(View->HasPlaceholder());
     EXPECT_EQ(uitest::Capture(View).Pixel(50, 40), clBlue);
 
-    Fill(View->GetBitmap(), 400, 200, [](Integer, Integer) { return ImgRGB(255, 0, 0); });
+    Fill24(View->GetBitmap(), 400, 200, [](Integer, Integer) { return ImgRGB(255, 0, 0); });
     View->Update();
     View->ImageChange();
     View->SetPlaceholder(thumbnail, 400, 200);

@@ -66,10 +66,10 @@ struct Pad {
     }
 };
 
-struct Settings {
+struct EnglishSettings {
     TFormatSettings saved = FormatSettings;
-    Settings() { FormatSettings = TFormatSettings::English(); }
-    ~Settings() { FormatSettings = saved; }
+    EnglishSettings() { FormatSettings = TFormatSettings::English(); }
+    ~EnglishSettings() { FormatSettings = saved; }
 };
 
 // A pad control whose text is its own.
@@ -92,7 +92,7 @@ protected:
 }  // namespace
 
 TEST(Calculator, OperatorsApplyStrictlyLeftToRight) {
-    Settings settings;
+    EnglishSettings settings;
     struct Case {
         const char* script;
         const char* shown;
@@ -120,7 +120,7 @@ TEST(Calculator, OperatorsApplyStrictlyLeftToRight) {
 }
 
 TEST(Calculator, AnErrorStaysUntilCAndKeepsTheOperand) {
-    Settings settings;
+    EnglishSettings settings;
     for (const char* script : {"8/0=", "4~S", "0R"}) {
         SCOPED_TRACE(script);
         Pad pad;
@@ -148,7 +148,7 @@ TEST(Calculator, AnErrorStaysUntilCAndKeepsTheOperand) {
 }
 
 TEST(Calculator, TypingStopsAtThePrecisionWithTheSeparatorCountedAndTheSignNot) {
-    Settings settings;
+    EnglishSettings settings;
     struct Case {
         Byte precision;
         const char* script;
@@ -175,7 +175,7 @@ TEST(Calculator, TypingStopsAtThePrecisionWithTheSeparatorCountedAndTheSignNot) 
 }
 
 TEST(Calculator, MemoryRecallStartsAnEntryAndPasteDropsTheCurrency) {
-    Settings settings;
+    EnglishSettings settings;
     Pad pad;
     EXPECT_EQ(pad.Run("7M C r"), "7");
     EXPECT_EQ(pad.Run("1"), "71");  // the recalled text goes on
@@ -201,7 +201,7 @@ TEST(Calculator, MemoryRecallStartsAnEntryAndPasteDropsTheCurrency) {
 }
 
 TEST(Calculator, ResultsAgreeWithBcToThirteenDigits) {
-    Settings settings;
+    EnglishSettings settings;
     if (testtools::RunTool("command -v bc >/dev/null 2>&1").Status != 0) GTEST_SKIP() << "bc is not installed";
     struct Case {
         const char* script;
@@ -297,7 +297,7 @@ struct PadControl : testing::Test {
         const TPoint p = Centre(Button);
         uitest::Click(pad, p.X, p.Y);
     }
-    Settings settings;
+    EnglishSettings settings;
     TScriptedDialogs dialogs;
     TForm* form = nullptr;
     TTextPad* pad = nullptr;
@@ -415,7 +415,7 @@ using CalcEdit = ButtonEditorFixture<TQuickCalcEdit>;
 }  // namespace
 
 TEST_F(CalcEdit, EnterComputesAndClosesAndEscBringsTheCellTextBack) {
-    Settings settings;
+    EnglishSettings settings;
     host->Text = "12";
     Open();
     uitest::PressKey(editor, VK_F4);
@@ -451,7 +451,7 @@ TEST_F(CalcEdit, EnterComputesAndClosesAndEscBringsTheCellTextBack) {
 }
 
 TEST_F(CalcEdit, QuickCloseClosesOnATypedEqualsButNotOnAClickedOne) {
-    Settings settings;
+    EnglishSettings settings;
     editor->Quick = true;
     host->Text = "7";
     Open();

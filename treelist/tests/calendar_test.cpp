@@ -36,7 +36,7 @@ TDateTime D(Word Y, Word M, Word Day) {
     return EncodeDate(Y, M, Day);
 }
 
-bool HavePython() {
+bool HavePythonCalendar() {
     return testtools::RunTool("python3 -c 'import calendar' >/dev/null 2>&1").Status == 0;
 }
 
@@ -71,7 +71,7 @@ TEST(Calendar, MonthShiftsCarryIntoTheYearAndClampTheDay) {
 }
 
 TEST(Calendar, SixWeekGridsAndDaysAgreeWithPython) {
-    if (!HavePython()) GTEST_SKIP() << "python3 is missing";
+    if (!HavePythonCalendar()) GTEST_SKIP() << "python3 is missing";
     const char* script = R"(
 import calendar, datetime
 for first, name in ((0, 0), (6, 6)):

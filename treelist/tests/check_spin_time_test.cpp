@@ -27,7 +27,9 @@
 
 namespace {
 
-bool HavePython() { return testtools::RunTool("python3 -c 'import decimal, datetime' >/dev/null 2>&1").Status == 0; }
+bool HavePythonDecimal() {
+    return testtools::RunTool("python3 -c 'import decimal, datetime' >/dev/null 2>&1").Status == 0;
+}
 
 // The lines Python prints for Script.
 std::vector<std::string> PythonLines(const std::string& Script) {
@@ -225,7 +227,7 @@ TEST_F(CheckSpinTimeCheck, SpaceOrAClickInsideTogglesOnce) {
 // ---- the spin editor -------------------------------------------------------------------------
 
 TEST_F(CheckSpinTimeSpin, ValuesRoundHalvesToEvenAndValidationClampsWhatItReads) {
-    if (!HavePython()) GTEST_SKIP() << "python3 is missing";
+    if (!HavePythonDecimal()) GTEST_SKIP() << "python3 is missing";
     const char* const values[] = {"2.5", "3.5", "-2.5", "0.5", "1.5", "-0.5", "1000000.5", "7.49", "-7.51"};
     std::string script = "from decimal import *\n";
     for (const char* v : values)
@@ -364,7 +366,7 @@ TEST_F(CheckSpinTimeSpin, AHeldButtonStepsOnceThenAfter400AndEvery100Millisecond
 // ---- the time editor -------------------------------------------------------------------------
 
 TEST_F(CheckSpinTimeTime, UpAndDownStepThePartUnderTheCaretWithinTheDay) {
-    if (!HavePython()) GTEST_SKIP() << "python3 is missing";
+    if (!HavePythonDecimal()) GTEST_SKIP() << "python3 is missing";
     struct Case {
         const char* Text;
         Integer Caret;
@@ -435,7 +437,7 @@ TEST_F(CheckSpinTimeTime, DigitsAreRefusedWhereThePartCannotTakeThem) {
 // ---- the currency editor ---------------------------------------------------------------------
 
 TEST_F(CheckSpinTimeCurrency, TypedCharactersKeepANumberWithAtMostTheDecimals) {
-    if (!HavePython()) GTEST_SKIP() << "python3 is missing";
+    if (!HavePythonDecimal()) GTEST_SKIP() << "python3 is missing";
     struct Case {
         const char* Text;
         Integer Start, Length;

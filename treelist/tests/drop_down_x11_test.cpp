@@ -23,7 +23,7 @@ using x11check::ServerRect;
 
 namespace {
 
-const char* const kChildVariable = "LUMORA_DROP_DOWN_X11_CHILD";
+const char* const kDropDownChild = "LUMORA_DROP_DOWN_X11_CHILD";
 
 class TPickingDateEdit : public TgxInplaceDateEdit {
     LUMORA_CLASS(TPickingDateEdit, TgxInplaceDateEdit)
@@ -45,12 +45,12 @@ void Type(const std::string& Keys) {
 TEST(DropDownEditorsOnX11, CalendarAndPadDropBelowOrAboveAndTakeTypedKeys) {
     for (const char* tool : {"xvfb-run", "xwininfo", "xdotool"})
         if (!x11check::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
-    x11check::RunChildOnDisplay("DropDownEditorsX11", kChildVariable);
+    x11check::RunChildOnDisplay("DropDownEditorsX11", kDropDownChild);
 }
 
 // Runs on the virtual display only.
 TEST(DropDownEditorsX11, ChildOnTheDisplay) {
-    if (!std::getenv(kChildVariable)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
+    if (!std::getenv(kDropDownChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     uitest::Start();
     const TFormatSettings saved = FormatSettings;
     FormatSettings = TFormatSettings::English();

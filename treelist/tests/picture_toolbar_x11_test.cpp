@@ -25,7 +25,7 @@ using testtools::RunTool;
 
 namespace {
 
-const char* const kChildVariable = "LUMORA_PICTURE_TOOLBAR_X11_CHILD";
+const char* const kPictureToolbarChild = "LUMORA_PICTURE_TOOLBAR_X11_CHILD";
 
 // A picture cell that keeps what the toolbar stores in it.
 class TStoringGraphicEdit : public TgxInplaceGraphicEdit {
@@ -53,12 +53,12 @@ std::string Id(TWinControl* W) {
 TEST(MemoGraphicEditOnX11, AnotherProgramsImageEnablesPasteAndAClickPastesIt) {
     for (const char* tool : {"xvfb-run", "xclip", "xdotool"})
         if (!x11check::HaveTool(tool)) GTEST_SKIP() << tool << " is not installed";
-    x11check::RunChildOnDisplay("MemoGraphicEditX11", kChildVariable);
+    x11check::RunChildOnDisplay("MemoGraphicEditX11", kPictureToolbarChild);
 }
 
 // Runs on the virtual display only.
 TEST(MemoGraphicEditX11, ChildOnTheDisplay) {
-    if (!std::getenv(kChildVariable)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
+    if (!std::getenv(kPictureToolbarChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     uitest::Start();
     const std::string png =
         (std::filesystem::temp_directory_path() / ("lumora_toolbar_x11_" + std::to_string(getpid()) + ".png")).string();

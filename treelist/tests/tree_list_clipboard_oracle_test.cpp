@@ -28,7 +28,7 @@ std::string ReadAll(FILE* F) {
     return s;
 }
 
-const char* const Expected = "Name\tSize\t\r\r\nA\t1\t\r\nB\t\t\r\n";
+const char* const kExpectedClipboard = "Name\tSize\t\r\r\nA\t1\t\r\nB\t\t\r\n";
 
 }  // namespace
 
@@ -54,7 +54,7 @@ TEST_F(InputFixture, ClipboardOracleChild) {
     // The clipboard's owner answers xclip from its event loop.
     EXPECT_TRUE(uitest::WaitUntil([&] { return done.load(); })) << "xclip got no answer from the clipboard's owner";
     reader.join();
-    EXPECT_EQ(read, Expected);
+    EXPECT_EQ(read, kExpectedClipboard);
 }
 
 TEST(ClipboardOracle, XclipReadsTheCopiedBytes) {

@@ -19,7 +19,7 @@
 
 namespace {
 
-TImgRGB Pattern(Integer x, Integer y) {
+TImgRGB IOPattern(Integer x, Integer y) {
     return ImgRGB(Byte(x * 2), Byte(y * 3), Byte((x * y) & 255));
 }
 
@@ -30,7 +30,7 @@ protected:
     void SetUp() override {
         uitest::Start();
         InstallImgDialogs();
-        Image = Make24(100, 10, Pattern);
+        Image = Make24(100, 10, IOPattern);
         IO = new TImagoIO(nullptr);
         IO->SetAttachedBitmap(Image.get());
     }
@@ -280,7 +280,7 @@ TEST_F(IOPreviewsTest, SwatchesChooseFromThePaletteOrTheColourDialog) {
 
     // PNG at 16M keeps no palette: the colour dialog is asked.
     dialogs.Clear();
-    Image = Make24(8, 8, Pattern);
+    Image = Make24(8, 8, IOPattern);
     IO->SetAttachedBitmap(Image.get());
     dialogs.AnswerForm(mrOk, [&](TCustomForm* form) {
         auto* f = static_cast<TfIOPreviews*>(form);

@@ -14,14 +14,15 @@ using namespace avitest;
 
 namespace {
 
-const TImgRGB kRed{0, 0, 255}, kGreen{0, 255, 0}, kBlue{255, 0, 0}, kWhite{255, 255, 255}, kBlack{};
+const TImgRGB kRedPixel{0, 0, 255}, kGreenPixel{0, 255, 0}, kBluePixel{255, 0, 0}, kWhitePixel{255, 255, 255},
+    kBlackPixel{};
 
 // The pixels of a decoded frame, top row first, as 24-bit colours (1-bit frames black and white).
 std::vector<TImgRGB> Pixels(TBitmap* b) {
     std::vector<TImgRGB> out;
     for (Integer y = 0; y < b->GetHeight(); ++y)
         for (Integer x = 0; x < b->GetWidth(); ++x)
-            out.push_back(b->GetPixelFormat() == pf1bit ? (Bit(b, x, y) ? kWhite : kBlack) : Px(b, x, y));
+            out.push_back(b->GetPixelFormat() == pf1bit ? (Bit(b, x, y) ? kWhitePixel : kBlackPixel) : Px(b, x, y));
     return out;
 }
 
@@ -34,7 +35,7 @@ struct TDecoded {
 };
 
 // Opens the file and decodes every frame (stopping at the first that fails).
-TDecoded Decode(const TBytes& file) {
+TDecoded DecodeAvi(const TBytes& file) {
     TMemoryStream s;
     Fill(s, file);
     TDecoded d;
@@ -55,8 +56,9 @@ TDecoded Decode(const TBytes& file) {
 }
 
 // The frames of 4 x 2 pictures used below: top row red, green, blue, white; bottom row reversed.
-const std::vector<TImgRGB> kPicture = {kRed, kGreen, kBlue, kWhite, kWhite, kBlue, kGreen, kRed};
-const std::vector<TImgRGB> kPalette = {kRed, kGreen, kBlue, kWhite};
+const std::vector<TImgRGB> kPicture = {kRedPixel,   kGreenPixel, kBluePixel,  kWhitePixel,
+                                       kWhitePixel, kBluePixel,  kGreenPixel, kRedPixel};
+const std::vector<TImgRGB> kPalette = {kRedPixel, kGreenPixel, kBluePixel, kWhitePixel};
 
 TEST(AviFrames, DecodeEveryFrameLayout) {
     struct Case {
@@ -77,11 +79,8 @@ TEST(AviFrames, DecodeEveryFrameLayout) {
         {"8 bits", BitmapInfo(4, 2, 8, BI_RGB, kPalette), {3, 2, 1, 0, 0, 1, 2, 3}, 8, kPicture},
         {"8 bits top-down", topDown, {0, 1, 2, 3, 3, 2, 1, 0}, 8, kPicture},
         {"4 bits", BitmapInfo(4, 2, 4, BI_RGB, kPalette), {0x32, 0x10, 0, 0, 0x01, 0x23, 0, 0}, 4, kPicture},
-        {"16 bits",
-         BitmapInfo(4, 2, 16, BI_RGB),
-         le16({white555, blue555, green555, red555, red555, green555, blue555, white555}),
-         16,
-         kPicture},
+        {"16 bits", BitmapInfo(4, 2, 16, BI_RGB),
+         le16({white555, blue555, green555, red555, red555, green555, blue555, white555}), 16, kPicture},
         {"24 bits",
          BitmapInfo(4, 2, 24, BI_RGB),
          {255, 255, 255, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255},
@@ -94,20 +93,20 @@ TEST(AviFrames, DecodeEveryFrameLayout) {
          32,
          kPicture},
         {"1 bit, white first",
-         BitmapInfo(4, 2, 1, BI_RGB, {kWhite, kBlack}),
+         BitmapInfo(4, 2, 1, BI_RGB, {kWhitePixel, kBlackPixel}),
          {0x50, 0, 0, 0, 0xA0, 0, 0, 0},
          1,
-         {kBlack, kWhite, kBlack, kWhite, kWhite, kBlack, kWhite, kBlack}},
+         {kBlackPixel, kWhitePixel, kBlackPixel, kWhitePixel, kWhitePixel, kBlackPixel, kWhitePixel, kBlackPixel}},
         {"1 bit, two colours",
-         BitmapInfo(4, 2, 1, BI_RGB, {kRed, kBlue}),
+         BitmapInfo(4, 2, 1, BI_RGB, {kRedPixel, kBluePixel}),
          {0x50, 0, 0, 0, 0xA0, 0, 0, 0},
          1,
-         {kBlue, kRed, kBlue, kRed, kRed, kBlue, kRed, kBlue}},
+         {kBluePixel, kRedPixel, kBluePixel, kRedPixel, kRedPixel, kBluePixel, kRedPixel, kBluePixel}},
         {"YUY2, rows top first",
          BitmapInfo(4, 2, 16, AviFourCC("YUY2")),
          {235, 128, 235, 128, 16, 128, 16, 128, 16, 128, 16, 128, 235, 128, 235, 128},
          16,
-         {kWhite, kWhite, kBlack, kBlack, kBlack, kBlack, kWhite, kWhite}},
+         {kWhitePixel, kWhitePixel, kBlackPixel, kBlackPixel, kBlackPixel, kBlackPixel, kWhitePixel, kWhitePixel}},
         {"uncompressed under a code",
          BitmapInfo(4, 2, 8, AviFourCC("DIB "), kPalette),
          {3, 2, 1, 0, 0, 1, 2, 3},
@@ -118,7 +117,7 @@ TEST(AviFrames, DecodeEveryFrameLayout) {
         TAvi avi;
         avi.Format = c.format;
         avi.Frames = {c.frame};
-        const TDecoded d = Decode(Build(avi));
+        const TDecoded d = DecodeAvi(Build(avi));
         ASSERT_TRUE(d.Opened) << c.name;
         ASSERT_EQ(d.Frames.size(), 1u) << c.name;
         EXPECT_EQ(d.Bits[0], c.bits) << c.name;
@@ -139,7 +138,7 @@ TEST(AviFrames, RunLengthFramesBuildOnThePreviousOne) {
         }
         avi.NotKey = {false, true};
         std::vector<TImgRGB> second = kPicture;
-        second[1] = kWhite;
+        second[1] = kWhitePixel;
         TMemoryStream s;
         Fill(s, Build(avi));
         TAviReader reader;
@@ -162,12 +161,12 @@ TEST(AviFrames, FindTheFramesThroughEveryKindOfIndex) {
             avi.Frames = {{3, 2, 1, 0, 0, 1, 2, 3}, {}, {0, 0, 0, 0, 0, 0, 0, 0}};
             avi.Index = index;
             avi.AudioFirst = audioFirst;
-            const TDecoded d = Decode(Build(avi));
+            const TDecoded d = DecodeAvi(Build(avi));
             ASSERT_TRUE(d.Opened);
             ASSERT_EQ(d.Frames.size(), 3u) << int(index) << audioFirst;
             EXPECT_EQ(d.Frames[0], kPicture);
             EXPECT_EQ(d.Frames[1], kPicture) << "an empty frame repeats the one before";
-            EXPECT_EQ(d.Frames[2], std::vector<TImgRGB>(8, kRed));
+            EXPECT_EQ(d.Frames[2], std::vector<TImgRGB>(8, kRedPixel));
         }
     }
 }
@@ -214,13 +213,13 @@ TEST(AviFrames, WriterRoundTripsEveryStreamFormat) {
         TAviWriter writer(&s, 16, 8, c.streamBits, 1, 8, options);
         EXPECT_TRUE(writer.AddFrame(colour.get()));
         EXPECT_TRUE(writer.AddFrame(mono.get()));
-        Bmp small = Make24(15, 8, [](Integer, Integer) { return kRed; });
+        Bmp small = Make24(15, 8, [](Integer, Integer) { return kRedPixel; });
         EXPECT_FALSE(writer.AddFrame(small.get()));
         writer.Finish();
         const TBytes bytes(static_cast<const Byte*>(s.GetMemory()),
                            static_cast<const Byte*>(s.GetMemory()) + s.GetSize());
         EXPECT_EQ(LoadLE32(bytes.data() + 4), bytes.size() - 8);
-        const TDecoded d = Decode(bytes);
+        const TDecoded d = DecodeAvi(bytes);
         ASSERT_TRUE(d.Opened);
         ASSERT_EQ(d.Frames.size(), 2u) << c.streamBits << c.jpeg;
         for (size_t i = 0; i < 2; ++i)
@@ -267,7 +266,7 @@ TEST(AviFrames, MotionJPEGFramesWithoutHuffmanTables) {
     TAvi avi;
     avi.Format = BitmapInfo(16, 16, 24, AviFourCC("MJPG"));
     avi.Frames = {frame, stripped};
-    const TDecoded d = Decode(Build(avi));
+    const TDecoded d = DecodeAvi(Build(avi));
     ASSERT_EQ(d.Frames.size(), 2u);
     EXPECT_EQ(d.Frames[0], d.Frames[1]);
 }
@@ -323,7 +322,7 @@ TEST(AviFrames, MalformedFilesAreRefusedOrCutShort) {
     for (const Case& c : cases) {
         TBytes damaged = file;
         c.damage(damaged);
-        const TDecoded d = Decode(damaged);
+        const TDecoded d = DecodeAvi(damaged);
         EXPECT_EQ(d.Opened, c.opens) << c.name;
         EXPECT_EQ(d.Frames.size(), c.frames) << c.name;
     }
@@ -334,7 +333,7 @@ TEST(AviFrames, MalformedFilesAreRefusedOrCutShort) {
     for (const Cardinal offset : {0u, 7u, 0xFFFFFFF0u, Cardinal(opendml.size() - 4)}) {
         TBytes damaged = opendml;
         Patch32(damaged, entry, offset);
-        EXPECT_TRUE(Decode(damaged).Opened);
+        EXPECT_TRUE(DecodeAvi(damaged).Opened);
     }
 }
 

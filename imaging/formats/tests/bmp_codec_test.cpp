@@ -27,8 +27,8 @@ namespace {
 
 using oracle::MaxDifference;
 
-constexpr TImgRGB kWhite{255, 255, 255};
-constexpr TImgRGB kBlack{0, 0, 0};
+constexpr TImgRGB kBmpWhite{255, 255, 255};
+constexpr TImgRGB kBmpBlack{0, 0, 0};
 
 // A BMP with a 40-byte header; rows are given as stored (bottom row first, padded).
 Bytes MakeBMP(int w, int h, int bits, Cardinal compression, const std::vector<TImgRGB>& palette,
@@ -296,11 +296,11 @@ TEST(FormatsBmpConformance, VariantsAreReadOrRefusedWithTheirReason) {
          "This BMP file's PNG data is not a PNG picture."},
         {"64 bits", MakeBMP(1, 1, 64, BI_RGB, {}, Bytes(8, 0)), {}, "BMP files of 64 bits a pixel are not read."},
         {"1-bit run-length",
-         MakeBMP(8, 1, 1, BI_RLE8, {kBlack, kWhite}, {8, 1, 0, 1}),
+         MakeBMP(8, 1, 1, BI_RLE8, {kBmpBlack, kBmpWhite}, {8, 1, 0, 1}),
          {},
          "BMP files with RLE8 compression at 1 bit a pixel are not read."},
         {"Huffman",
-         MakeBMP(8, 1, 1, BI_BITFIELDS, {kBlack, kWhite}, Bytes(4, 0)),
+         MakeBMP(8, 1, 1, BI_BITFIELDS, {kBmpBlack, kBmpWhite}, Bytes(4, 0)),
          {},
          "BMP files with Huffman compression are not read."},
     };
@@ -354,11 +354,11 @@ TEST(FormatsBmp, OneBitPalettes) {
         TImgRGB Zero, One;
     };
     const TCase cases[] = {
-        {{kWhite, kBlack}, pf1bit, kWhite, kBlack},
-        {{kBlack, kWhite}, pf1bit, kBlack, kWhite},
+        {{kBmpWhite, kBmpBlack}, pf1bit, kBmpWhite, kBmpBlack},
+        {{kBmpBlack, kBmpWhite}, pf1bit, kBmpBlack, kBmpWhite},
         {{red, blue}, pf24bit, red, blue},
-        {{kBlack, kBlack}, pf24bit, kBlack, kBlack},
-        {{kWhite}, pf24bit, kWhite, kBlack},
+        {{kBmpBlack, kBmpBlack}, pf24bit, kBmpBlack, kBmpBlack},
+        {{kBmpWhite}, pf24bit, kBmpWhite, kBmpBlack},
     };
     for (const TCase& c : cases) {
         TBitmap b;
@@ -366,8 +366,8 @@ TEST(FormatsBmp, OneBitPalettes) {
         ASSERT_TRUE(DecodeBMP(MakeBMP(2, 1, 1, 0, c.Palette, rows, Cardinal(c.Palette.size())), &b, p));
         ASSERT_EQ(b.GetPixelFormat(), c.Format);
         if (c.Format == pf1bit) {
-            EXPECT_EQ(Bit(&b, 0, 0), c.Zero == kWhite);
-            EXPECT_EQ(Bit(&b, 1, 0), c.One == kWhite);
+            EXPECT_EQ(Bit(&b, 0, 0), c.Zero == kBmpWhite);
+            EXPECT_EQ(Bit(&b, 1, 0), c.One == kBmpWhite);
         } else {
             EXPECT_EQ(Px(&b, 0, 0), c.Zero);
             EXPECT_EQ(Px(&b, 1, 0), c.One);
@@ -393,7 +393,7 @@ TEST(FormatsBmp, SixteenBitMasks) {
 }
 
 TEST(FormatsBmp, RunLengthDecoding) {
-    const std::vector<TImgRGB> palette = {kWhite, ImgRGB(255, 0, 0), ImgRGB(0, 0, 255)};
+    const std::vector<TImgRGB> palette = {kBmpWhite, ImgRGB(255, 0, 0), ImgRGB(0, 0, 255)};
     // Bottom row: two red pixels, then a delta one right and one up (to column 3 of the row
     // above, counted from the current column), one blue pixel there; then a literal that runs
     // past the row's end and an index past the palette, which are dropped and black.
@@ -404,11 +404,11 @@ TEST(FormatsBmp, RunLengthDecoding) {
     EXPECT_EQ(p.BMPCompression, 1);
     EXPECT_EQ(Px(&b, 0, 2), ImgRGB(255, 0, 0));
     EXPECT_EQ(Px(&b, 1, 2), ImgRGB(255, 0, 0));
-    EXPECT_EQ(Px(&b, 2, 2), kWhite);  // blank
-    EXPECT_EQ(Px(&b, 1, 1), kWhite);
+    EXPECT_EQ(Px(&b, 2, 2), kBmpWhite);  // blank
+    EXPECT_EQ(Px(&b, 1, 1), kBmpWhite);
     EXPECT_EQ(Px(&b, 3, 1), ImgRGB(0, 0, 255));
     EXPECT_EQ(Px(&b, 0, 0), ImgRGB(0, 0, 255));
-    EXPECT_EQ(Px(&b, 2, 0), kBlack);  // index 9: past the palette
+    EXPECT_EQ(Px(&b, 2, 0), kBmpBlack);  // index 9: past the palette
     // RLE4: a run alternates the two nibbles; a literal takes two pixels a byte.
     const Bytes rle4 = {5, 0x12, 0, 0, 0, 3, 0x21, 0x00, 0, 1};
     ASSERT_TRUE(DecodeBMP(MakeBMP(4, 2, 4, 2, palette, rle4), &b, p));
@@ -417,7 +417,7 @@ TEST(FormatsBmp, RunLengthDecoding) {
     EXPECT_EQ(Px(&b, 3, 1), ImgRGB(0, 0, 255));
     EXPECT_EQ(Px(&b, 0, 0), ImgRGB(0, 0, 255));
     EXPECT_EQ(Px(&b, 1, 0), ImgRGB(255, 0, 0));
-    EXPECT_EQ(Px(&b, 2, 0), kWhite);
+    EXPECT_EQ(Px(&b, 2, 0), kBmpWhite);
 }
 
 // Run-length data with deltas in the middle of rows and over whole rows, as bitmaps with skipped
@@ -623,21 +623,21 @@ TEST(FormatsIco, EntriesAndHeaders) {
         EXPECT_EQ(b.GetPixelFormat(), c.Format);
         EXPECT_EQ(p.DpiX, 96);
         if (c.Bits == 4 || c.Bits == 8) {
-            EXPECT_EQ(Px(&b, 0, 0), kWhite);  // transparent: ICOBackground
+            EXPECT_EQ(Px(&b, 0, 0), kBmpWhite);  // transparent: ICOBackground
             EXPECT_EQ(Px(&b, 1, 0), ImgRGB(0, 255, 0));
             EXPECT_EQ(p.BitsPerSample, c.Bits);
             EXPECT_EQ(p.SamplesPerPixel, 1);
         }
         if (c.Bits == 1) {
-            EXPECT_EQ(Px(&b, 0, 0), kWhite);  // transparent: ICOBackground
+            EXPECT_EQ(Px(&b, 0, 0), kBmpWhite);  // transparent: ICOBackground
             EXPECT_EQ(Px(&b, 1, 0), ImgRGB(0, 255, 0));
         }
         if (c.Bits == 24) {
-            EXPECT_EQ(Px(&b, 0, 0), kWhite);  // transparent: ICOBackground
+            EXPECT_EQ(Px(&b, 0, 0), kBmpWhite);  // transparent: ICOBackground
             EXPECT_EQ(Px(&b, 1, 0), ImgRGB(200, 200, 200));
         }
         if (c.Bits == 32) {
-            EXPECT_EQ(Px(&b, 0, 2), kWhite);
+            EXPECT_EQ(Px(&b, 0, 2), kBmpWhite);
             EXPECT_EQ(Px(&b, 2, 2), ImgRGB(200, 200, 200));
         }
     }
@@ -661,10 +661,10 @@ TEST(FormatsIco, EntriesAndHeaders) {
     ASSERT_TRUE(DecodeIcon(MakeIcon(1, 2, 2, 2, 4, 1), &b, p));
     ASSERT_EQ(b.GetPixelFormat(), pf24bit);
     EXPECT_EQ(Px(&b, 0, 1), ImgRGB(1, 2, 3));
-    p.ICOBackground = kBlack;
+    p.ICOBackground = kBmpBlack;
     ASSERT_TRUE(DecodeIcon(MakeIcon(1, 2, 2, 2, 4, 1), &b, p));
     ASSERT_EQ(b.GetPixelFormat(), pf24bit);
-    EXPECT_EQ(Px(&b, 0, 1), kBlack);
+    EXPECT_EQ(Px(&b, 0, 1), kBmpBlack);
     EXPECT_EQ(Px(&b, 1, 1), ImgRGB(0, 255, 0));
 }
 

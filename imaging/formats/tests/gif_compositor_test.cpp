@@ -28,10 +28,10 @@ using giftest::TGifBuilder;
 using giftest::TRGB;
 
 // A progress record with its own aborting flag.
-struct TRun {
+struct TCompositorRun {
     bool Aborting = false;
     TProgressRec Progress;
-    TRun() { Progress.Aborting = &Aborting; }
+    TCompositorRun() { Progress.Aborting = &Aborting; }
 };
 
 // The picture of frame Index and the parameters describing it.
@@ -42,14 +42,14 @@ struct TComposed {
     TIOParamsVals Params;
 };
 void Compose(TGIFAnimation& Animation, Integer Index, TComposed& Out) {
-    TRun run;
+    TCompositorRun run;
     Out.Ok = Animation.Compose(Index, &Out.Picture, Out.Params, run.Progress);
     Out.Aborted = run.Aborting;
 }
 
 // The frame the codec reads alone.
 void DecodeAlone(const std::string& File, Integer Index, TBitmap& Bitmap, TIOParamsVals& Params) {
-    TRun run;
+    TCompositorRun run;
     Integer frames = 0;
     Params.GIFImageIndex = Index;
     GIFDecodeFile(File, &Bitmap, frames, Params, run.Progress);
@@ -355,7 +355,7 @@ struct TReadFrame {
     TIOParamsVals Params;
 };
 void ReadFrame(const std::string& File, Integer Index, TReadFrame& r) {
-    TRun run;
+    TCompositorRun run;
     Integer frames = 0;
     r.Params.GIFImageIndex = Index;
     TFileStream stream(File, fmOpenRead);
@@ -499,7 +499,7 @@ TEST_F(GifCompositorTest, ASinglePictureCutInsideItsDataIsWhatTheCodecReads) {
             reftools::WriteFile(cutFile, std::vector<Byte>(bytes.begin(), bytes.begin() + long(size)));
             TBitmap alone;
             TIOParamsVals params;
-            TRun run;
+            TCompositorRun run;
             Integer frames = 0;
             GIFDecodeFile(cutFile, &alone, frames, params, run.Progress);
             const bool read = frames > 0 && alone.GetWidth() > 0;

@@ -26,8 +26,8 @@
 
 namespace {
 
-using TRun = reftools::TToolRun;
 using reftools::RunTool;
+using reftools::TToolRun;
 
 bool HaveTools() {
     return oracle::HaveTool("convert") && oracle::HaveTool("giftext") && oracle::HaveTool("gif2rgb") &&
@@ -50,7 +50,7 @@ struct TFrameInfo {
     bool Interlaced = false, Transparent = false;
 };
 std::vector<TFrameInfo> GiftextFrames(const std::string& File, bool* Normal) {
-    const TRun r = RunTool("giftext " + Quote(File) + " 2>&1");
+    const TToolRun r = RunTool("giftext " + Quote(File) + " 2>&1");
     *Normal = r.Status == 0 && r.Output.find("GIF file terminated normally") != std::string::npos;
     std::vector<TFrameInfo> frames;
     TFrameInfo pending;
@@ -247,11 +247,11 @@ TEST_F(GifConformance, WrittenGifsPassTheReferenceTools) {
         }
 
         // gifsicle reads it without complaint, and its re-encoding decodes to the same pixels.
-        const TRun info = RunTool("gifsicle --info " + Quote(file) + " 2>&1");
+        const TToolRun info = RunTool("gifsicle --info " + Quote(file) + " 2>&1");
         EXPECT_EQ(info.Status, 0) << info.Output;
         EXPECT_EQ(info.Output.find("warning"), std::string::npos) << info.Output;
         const std::string again = Path("again.gif");
-        const TRun re = RunTool("gifsicle " + Quote(file) + " -o " + Quote(again) + " 2>&1");
+        const TToolRun re = RunTool("gifsicle " + Quote(file) + " -o " + Quote(again) + " 2>&1");
         EXPECT_EQ(re.Status, 0);
         // Its only note may be about the colour tables it writes itself.
         std::istringstream notes(re.Output);

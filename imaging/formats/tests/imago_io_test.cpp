@@ -20,7 +20,9 @@
 
 namespace {
 
-TImgRGB Pattern(Integer x, Integer y) { return ImgRGB(Byte(x * 40), Byte(y * 60), 7); }
+TImgRGB ImagoPattern(Integer x, Integer y) {
+    return ImgRGB(Byte(x * 40), Byte(y * 60), 7);
+}
 
 bool SamePixels(TBitmap* a, TBitmap* b) {
     if (a->GetWidth() != b->GetWidth() || a->GetHeight() != b->GetHeight()) return false;
@@ -46,7 +48,7 @@ protected:
         std::string tmpl = (std::filesystem::temp_directory_path() / "lumora-io-XXXXXX").string();
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         Dir = tmpl;
-        Source = Make24(4, 3, Pattern);
+        Source = Make24(4, 3, ImagoPattern);
         Target = Make24(2, 2, [](Integer, Integer) { return ImgRGB(1, 1, 1); });
         IO = new TImagoIO(nullptr);
         IO->SetAttachedBitmap(Target.get());
@@ -260,7 +262,7 @@ TEST_F(ImagoIOTest, StreamHeadersRoundTrip) {
 
         // Read back: the stream is left after the image data.
         for (bool headers : {true, false}) {
-            Bmp back = Make24(1, 1, Pattern);
+            Bmp back = Make24(1, 1, ImagoPattern);
             IO->SetAttachedBitmap(back.get());
             IO->SetStreamHeaders(headers);
             s.SetPosition(5);
@@ -467,7 +469,7 @@ TEST_F(ImagoIOTest, LoadFromStreamChoosesByContent) {
     TMemoryStream mine;
     PutText(mine, fake::Bytes("qqqq", Source.get()));
     mine.SetPosition(0);
-    Bmp fresh = Make24(1, 1, Pattern);
+    Bmp fresh = Make24(1, 1, ImagoPattern);
     IO->SetAttachedBitmap(fresh.get());
     IO->LoadFromStream(&mine);
     EXPECT_FALSE(IO->GetAborting());
@@ -478,7 +480,7 @@ TEST_F(ImagoIOTest, LoadFromStreamChoosesByContent) {
 TEST(ImagoIOBitmaps, WindowsBitmapsRoundTripThroughAStream) {
     // The library's own BMP codec, whatever this build holds.
     TImagoIO* io = new TImagoIO(nullptr);
-    Bmp colour = Make24(5, 3, Pattern);
+    Bmp colour = Make24(5, 3, ImagoPattern);
     Bmp mono = Make1(11, 2, [](Integer x, Integer y) { return (x + y) % 3 == 0; });
     for (TBitmap* source : {colour.get(), mono.get()}) {
         TMemoryStream s;
@@ -489,7 +491,7 @@ TEST(ImagoIOBitmaps, WindowsBitmapsRoundTripThroughAStream) {
         io->GetParams()->SamplesPerPixel = oneBit ? 1 : 3;
         io->SaveToStreamBMP(&s);
         ASSERT_FALSE(io->GetAborting());
-        Bmp back = Make24(1, 1, Pattern);
+        Bmp back = Make24(1, 1, ImagoPattern);
         io->SetAttachedBitmap(back.get());
         s.SetPosition(0);
         io->LoadFromStream(&s);
@@ -544,7 +546,7 @@ TEST_F(ImagoIOTest, ParamsFromFileReadsOnlyTheParameters) {
 // ---- progress and the aborting flag ------------------------------------------------------------
 
 TEST_F(ImagoIOTest, ProgressAndAborting) {
-    Bmp tall = Make24(2, 10, Pattern);
+    Bmp tall = Make24(2, 10, ImagoPattern);
     const std::string file = Write("t.jpg", fake::Bytes("\xFF\xD8\xFF\xE0", tall.get()));
     std::vector<Integer> seen;
     IO->OnProgress = [&](TObject* Sender, Integer per) {
@@ -856,7 +858,7 @@ TEST_F(ImagoIOViewTest, LoadsIntoAnImageControlsPicture) {
     EXPECT_TRUE(image->GetPicture()->GetBitmap()->GetModified());
 
     // The picture takes another graphic: the next load goes into its new bitmap.
-    Bmp other = Make24(7, 7, Pattern);
+    Bmp other = Make24(7, 7, ImagoPattern);
     image->GetPicture()->Assign(other.get());
     IO->LoadFromFile(file);
     EXPECT_TRUE(SamePixels(image->GetPicture()->GetBitmap(), Source.get()));

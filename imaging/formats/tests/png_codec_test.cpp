@@ -25,11 +25,13 @@ using namespace reftools;
 
 namespace {
 
-bool Decode(const Bytes& Data, TBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly = false) {
+bool DecodePng(const Bytes& Data, TBitmap* Bitmap, TIOParamsVals& Params, bool ParamsOnly = false) {
     return DecodeWith(PNGDecodeStream, Data, Bitmap, Params, ParamsOnly);
 }
 
-Bytes Encode(TBitmap* Bitmap, TIOParamsVals& Params) { return EncodeWith(PNGEncodeStream, Bitmap, Params); }
+Bytes EncodePng(TBitmap* Bitmap, TIOParamsVals& Params) {
+    return EncodeWith(PNGEncodeStream, Bitmap, Params);
+}
 
 // The data of the first chunk of the given type; empty when there is none.
 Bytes Chunk(const Bytes& File, const char* Type) {
@@ -48,7 +50,7 @@ Cardinal BE32(const Bytes& b, size_t at) {
     return Cardinal(b[at]) << 24 | Cardinal(b[at + 1]) << 16 | Cardinal(b[at + 2]) << 8 | b[at + 3];
 }
 
-std::string Hex(TImgRGB c) {
+std::string ColourHex(TImgRGB c) {
     char s[16];
     std::snprintf(s, sizeof s, "rgb:%02x/%02x/%02x", c.r, c.g, c.b);
     return s;
@@ -56,7 +58,7 @@ std::string Hex(TImgRGB c) {
 
 // pngtopnm's pixels, composed onto Background where the file has transparency.
 oracle::TImage Reference(const std::string& Path, TImgRGB Background) {
-    return ReferencePixels("pngtopnm -mix -background=" + Hex(Background) + " " + Path);
+    return ReferencePixels("pngtopnm -mix -background=" + ColourHex(Background) + " " + Path);
 }
 
 // pngcheck's exit status for a file, and its report with -vv.
@@ -78,7 +80,7 @@ protected:
     }
 };
 
-Bmp Picture(Integer w, Integer h) {
+Bmp PngPicture(Integer w, Integer h) {
     return Make24(w, h, [](Integer x, Integer y) {
         return ImgRGB(Byte(x * 7 + y), Byte(y * 5), Byte((x ^ y) * 3));
     });
@@ -167,7 +169,7 @@ TEST(PngDecode, Parameters) {
             params.PNGBackground = unset;
             params.Palette.resize(7);
             TBitmap bitmap;
-            ASSERT_TRUE(Decode(Fixture(c.File), paramsOnly ? nullptr : &bitmap, params, paramsOnly));
+            ASSERT_TRUE(DecodePng(Fixture(c.File), paramsOnly ? nullptr : &bitmap, params, paramsOnly));
             EXPECT_EQ(params.Width, 37);
             EXPECT_EQ(params.Height, 29);
             EXPECT_EQ(params.BitsPerSample, c.Bits);
@@ -183,7 +185,7 @@ TEST(PngDecode, Parameters) {
     // shows index 0 white.
     TIOParamsVals params;
     TBitmap bitmap;
-    ASSERT_TRUE(Decode(Fixture("png_pal1.png"), &bitmap, params));
+    ASSERT_TRUE(DecodePng(Fixture("png_pal1.png"), &bitmap, params));
     EXPECT_EQ(params.Palette[0], ImgRGB(0, 0, 255));
     EXPECT_EQ(params.Palette[1], ImgRGB(255, 0, 0));
     SetImgDefaultDpiOverride(0);
@@ -231,7 +233,7 @@ TEST(PngDecode, PaletteImagesShowTheirColours) {
         boxed.PNGReduceWidth = 96;
         boxed.PNGReduceHeight = 96;
         TBitmap thumb;
-        ASSERT_TRUE(Decode(file, &thumb, boxed));
+        ASSERT_TRUE(DecodePng(file, &thumb, boxed));
         EXPECT_TRUE(oracle::FromBitmap(&thumb) == theirs);
         // A writer asked for one bit a pixel keeps two colours, or one.
         const std::string bmp = TempPath(std::string("palette_") + c.Name + ".bmp");
@@ -267,7 +269,7 @@ TEST(OneBitWriters, APictureOfOneColourIsWrittenExactly) {
     const TImgRGB colours[] = {white, black, ImgRGB(200, 30, 20), ImgRGB(250, 240, 100)};
     for (const auto& w : writers)
         for (const TImgRGB& colour : colours) {
-            SCOPED_TRACE(std::string(w.Ext) + " " + Hex(colour));
+            SCOPED_TRACE(std::string(w.Ext) + " " + ColourHex(colour));
             Bmp picture(Make24(19, 9, [&](Integer, Integer) { return colour; }));
             const std::string path = TempPath(std::string("one_colour.") + w.Ext);
             TImagoIO* io = new TImagoIO(nullptr);
@@ -296,7 +298,7 @@ TEST(PngDecode, ChunksTheReaderDoesNotUseAreSkippedWhateverTheirLength) {
     const Bytes file = Fixture("png_rgb8.png");
     TIOParamsVals plainParams;
     TBitmap plain;
-    ASSERT_TRUE(Decode(file, &plain, plainParams));
+    ASSERT_TRUE(DecodePng(file, &plain, plainParams));
     const Bytes twelve = {'X', 'M', 'L', ':', 'c', 'o', 'm', '.', 'a', 'd', 'o', 'b'};
     for (const char* type : {"iTXt", "zTXt", "tEXt", "iCCP", "sPLT", "eXIf", "pCAL", "sCAL", "abCD", "IDAT"}) {
         SCOPED_TRACE(type);
@@ -311,7 +313,7 @@ TEST(PngDecode, ChunksTheReaderDoesNotUseAreSkippedWhateverTheirLength) {
         for (const bool paramsOnly : {true, false}) {
             TIOParamsVals params;
             TBitmap bitmap;
-            const bool ok = Decode(cut, paramsOnly ? nullptr : &bitmap, params, paramsOnly);
+            const bool ok = DecodePng(cut, paramsOnly ? nullptr : &bitmap, params, paramsOnly);
             EXPECT_EQ(ok, paramsOnly && std::string(type) == "IDAT");
         }
     }
@@ -324,7 +326,7 @@ TEST(PngDecode, ChunksTheReaderDoesNotUseAreSkippedWhateverTheirLength) {
     chunks.insert(chunks.end(), unknown.begin(), unknown.end());
     TIOParamsVals params;
     TBitmap bitmap;
-    ASSERT_TRUE(Decode(AfterHeader(file, chunks), &bitmap, params));
+    ASSERT_TRUE(DecodePng(AfterHeader(file, chunks), &bitmap, params));
     EXPECT_TRUE(oracle::FromBitmap(&bitmap) == oracle::FromBitmap(&plain));
     // Longer than the library holds, each is still classed as a save over the file must name it,
     // before the image data and after it.
@@ -372,7 +374,7 @@ TEST(PngDecode, ChunksTheReaderDoesNotUseAreSkippedWhateverTheirLength) {
     const Bytes header = MakeChunk("IHDR", Bytes(wide.begin() + 16, wide.begin() + 29));
     std::copy(header.begin(), header.end(), wide.begin() + 8);
     TIOParamsVals wideParams;
-    EXPECT_FALSE(Decode(wide, nullptr, wideParams, true));
+    EXPECT_FALSE(DecodePng(wide, nullptr, wideParams, true));
 }
 
 // With a reducing box the reader gives what the full read gives averaged in blocks, for every
@@ -403,7 +405,7 @@ TEST(PngDecode, ReducingBoxAveragesBlocksAsRowsArrive) {
         TIOParamsVals params;
         params.PNGAlphaBackground = back;
         TBitmap full;
-        ASSERT_TRUE(Decode(Fixture(c.File), &full, params));
+        ASSERT_TRUE(DecodePng(Fixture(c.File), &full, params));
         const oracle::TImage whole = Shown(&full, params.Palette);
         oracle::TImage expected = whole;
         if (c.Factor > 1) {
@@ -420,7 +422,7 @@ TEST(PngDecode, ReducingBoxAveragesBlocksAsRowsArrive) {
         reducing.PNGReduceWidth = c.BoxW;
         reducing.PNGReduceHeight = c.BoxH;
         TBitmap reduced;
-        ASSERT_TRUE(Decode(Fixture(c.File), &reduced, reducing));
+        ASSERT_TRUE(DecodePng(Fixture(c.File), &reduced, reducing));
         EXPECT_EQ(reduced.GetPixelFormat(), c.Factor > 1 ? pf24bit : full.GetPixelFormat());
         EXPECT_EQ(reduced.GetWidth(), (37 + c.Factor - 1) / c.Factor);
         EXPECT_EQ(reduced.GetHeight(), (29 + c.Factor - 1) / c.Factor);
@@ -433,13 +435,13 @@ TEST(PngDecode, ReducingBoxAveragesBlocksAsRowsArrive) {
     params.PNGReduceWidth = 5;
     params.PNGReduceHeight = 4;
     TBitmap cut;
-    EXPECT_FALSE(Decode(Bytes(data.begin(), data.begin() + std::ptrdiff_t(data.size() / 2)), &cut, params));
+    EXPECT_FALSE(DecodePng(Bytes(data.begin(), data.begin() + std::ptrdiff_t(data.size() / 2)), &cut, params));
 }
 
 // Files we write pass pngcheck, decode in the reference decoder to the pixels our reader gives,
 // and hold what the parameters asked for.
 TEST_F(PngTools, WrittenFilesAreValid) {
-    Bmp picture = Picture(45, 23);
+    Bmp picture = PngPicture(45, 23);
     Bmp twoColours = Make24(30, 20, [](Integer x, Integer y) {
         return (x + y) % 3 ? ImgRGB(200, 30, 30) : ImgRGB(20, 20, 90);
     });
@@ -475,7 +477,7 @@ TEST_F(PngTools, WrittenFilesAreValid) {
         params.DpiY = 72;
         params.PNGBackground = ImgRGB(250, 128, 7);
         const TPixelFormat before = c.Source->GetPixelFormat();
-        const Bytes file = Encode(c.Source, params);
+        const Bytes file = EncodePng(c.Source, params);
         EXPECT_EQ(c.Source->GetPixelFormat(), before);
         const std::string path = TempPath(std::string(c.Name) + ".png");
         WriteFile(path, file);
@@ -485,7 +487,7 @@ TEST_F(PngTools, WrittenFilesAreValid) {
 
         TIOParamsVals read;
         TBitmap bitmap;
-        ASSERT_TRUE(Decode(file, &bitmap, read));
+        ASSERT_TRUE(DecodePng(file, &bitmap, read));
         EXPECT_EQ(MaxDifference(Shown(&bitmap), Reference(path, ImgRGB(0, 0, 0))), 0);
         if (c.Lossless) {
             EXPECT_EQ(MaxDifference(Shown(&bitmap), Shown(c.Source)), 0);
@@ -511,12 +513,12 @@ TEST_F(PngTools, WrittenFilesAreValid) {
 
 // The filter and compression settings reach the file.
 TEST_F(PngTools, FilterAndCompression) {
-    Bmp picture = Picture(40, 12);
+    Bmp picture = PngPicture(40, 12);
     auto rowFilters = [&](Byte filter) {
         TIOParamsVals params;
         params.PNGFilter = filter;
         const std::string path = TempPath("filter.png");
-        WriteFile(path, Encode(picture.get(), params));
+        WriteFile(path, EncodePng(picture.get(), params));
         std::string report;
         Pngcheck(path, &report);
         const size_t at = report.find("row filters");
@@ -534,16 +536,16 @@ TEST_F(PngTools, FilterAndCompression) {
     TIOParamsVals stored, packed;
     stored.PNGCompression = 0;
     packed.PNGCompression = 9;
-    EXPECT_GT(Encode(picture.get(), stored).size(), Encode(picture.get(), packed).size());
+    EXPECT_GT(EncodePng(picture.get(), stored).size(), EncodePng(picture.get(), packed).size());
 }
 
 // An interlaced image of height 100 reports its progress over 700 rows, up to 100; a flag set
 // from the event stops reading and writing (a stopped write has no end chunk).
 TEST(PngCodec, ProgressOverPassesAndAborting) {
-    Bmp picture = Picture(20, 100);
+    Bmp picture = PngPicture(20, 100);
     TIOParamsVals params;
     params.PNGInterlaced = true;
-    const Bytes file = Encode(picture.get(), params);
+    const Bytes file = EncodePng(picture.get(), params);
 
     TBitmap bitmap;
     TRun run;
@@ -580,8 +582,8 @@ TEST(PngCodec, ProgressOverPassesAndAborting) {
 TEST(PngCodec, DamagedInputAndWriteErrors) {
     TBitmap bitmap;
     TIOParamsVals params;
-    EXPECT_FALSE(Decode(Bytes{}, &bitmap, params));
-    EXPECT_FALSE(Decode(Bytes{0xFF, 0xD8, 0xFF, 0xE0}, &bitmap, params));
+    EXPECT_FALSE(DecodePng(Bytes{}, &bitmap, params));
+    EXPECT_FALSE(DecodePng(Bytes{0xFF, 0xD8, 0xFF, 0xE0}, &bitmap, params));
 
     for (const char* name : {"png_grey1.png", "png_grey2.png", "png_grey16.png", "png_pal1_white_black.png",
                              "png_pal4_interlaced.png", "png_pal_trns.png", "png_rgb8_interlaced.png",
@@ -601,7 +603,7 @@ TEST(PngCodec, DamagedInputAndWriteErrors) {
             flipped[at] ^= Byte(1u << (at % 8));
             TIOParamsVals p;
             TBitmap b;
-            const bool ok = Decode(flipped, &b, p);
+            const bool ok = DecodePng(flipped, &b, p);
             if (at < 33) {
                 EXPECT_FALSE(ok) << "signature or header byte " << at;
             }
@@ -615,7 +617,7 @@ TEST(PngCodec, DamagedInputAndWriteErrors) {
     TRun failing;
     EXPECT_THROW(PNGDecodeStream(&faulty, &bitmap, params, failing.Progress, false), EReadError);
 
-    Bmp picture = Picture(8, 8);
+    Bmp picture = PngPicture(8, 8);
     TFaultyStream raising;
     raising.RaiseOnWrite = true;
     TRun w1;

@@ -25,6 +25,7 @@
 #include "imaging/bitmap_rows.h"
 #include "imaging/formats/imago_io.h"
 #include "imaging/formats/io_params.h"
+#include "imaging/formats/tests/codec_bytes.h"
 #include "imaging/formats/tests/oracle.h"
 #include "imaging/img_types.h"
 
@@ -54,10 +55,7 @@ inline std::unique_ptr<TMemoryStream> StreamOf(const Bytes& Data) {
     return s;
 }
 
-inline Bytes BytesOf(TMemoryStream& Stream) {
-    const Byte* p = static_cast<const Byte*>(Stream.GetMemory());
-    return Bytes(p, p + Stream.GetSize());
-}
+using ::BytesOf;
 
 // A file in a temporary folder of this test process; the folder goes when the process ends.
 inline std::string TempPath(const std::string& Name) {

@@ -21,12 +21,12 @@
 namespace {
 
 // Black and white in runs and single pixels, and twelve colours in runs.
-Bmp TwoColours() {
+Bmp BlackAndWhite() {
     return Make24(19, 7, [](Integer x, Integer y) {
         return (x > 3 && x < 11 && y > 1) || (x + y) % 4 == 0 ? ImgRGB(255, 255, 255) : ImgRGB(0, 0, 0);
     });
 }
-Bmp FewColours() {
+Bmp TwelveColours() {
     return Make24(21, 6, [](Integer x, Integer y) {
         const Integer i = (x / 3 + y) % 12;
         return ImgRGB(Byte(i * 20), Byte(255 - i * 20), Byte((i * 70) & 0xFF));
@@ -61,7 +61,7 @@ TEST(SavedOptions, EachOptionIsWrittenAsChosen) {
     if (!oracle::HaveTool("tiffinfo") || !oracle::HaveTool("file") || !oracle::HaveTool("identify"))
         GTEST_SKIP() << "needs libtiff's tools, file and ImageMagick";
     giftest::TInstalledCoders coders;
-    const Bmp two = TwoColours(), few = FewColours();
+    const Bmp two = BlackAndWhite(), few = TwelveColours();
     struct TCase {
         const char* Name;
         TBitmap* Source;
@@ -118,7 +118,7 @@ TEST(SavedOptions, EachOptionIsWrittenAsChosen) {
 // fresh component has (and the transparency of a GIF read before does not reach it either).
 TEST(SavedOptions, TheOptionsOfOneSaveStayWithItsPicture) {
     if (!oracle::HaveTool("identify")) GTEST_SKIP() << "needs ImageMagick";
-    const Bmp first = FewColours(), second = TwoColours();
+    const Bmp first = TwelveColours(), second = BlackAndWhite();
     const std::string firstFile = reftools::TempPath("options_first.bmp"),
                       secondFile = reftools::TempPath("options_second.bmp");
     Save(first.get(), firstFile, [](TIOParamsVals&) {});
