@@ -41,7 +41,7 @@ const char* const kDescriptionChild = "LUMORA_DESCRIPTION_X11_CHILD";
 const char* const kPasswordChild = "LUMORA_PASSWORD_X11_CHILD";
 
 // Runs xdotool in the background: the program handles what it causes meanwhile.
-void XDoTool(const std::string& Arguments) {
+void XDoToolInBackground(const std::string& Arguments) {
     ASSERT_EQ(std::system(("timeout 60 xdotool " + Arguments + " >/dev/null 2>&1 &").c_str()), 0) << Arguments;
 }
 
@@ -159,10 +159,10 @@ TEST_F(ToolWindowsX11, ChildOnTheDisplay) {
     for (const char* key : {"F11", "a"}) {
         SCOPED_TRACE(key);
         frmMain->FileGrid->SetFocus();
-        XDoTool("windowfocus --sync " + mainId + " key " + key);
+        XDoToolInBackground("windowfocus --sync " + mainId + " key " + key);
         ASSERT_TRUE(uitest::WaitUntil([&] { return frmMain->FullScreen; }, 10000));
         for (TCustomToolWindowX* bar : bars) EXPECT_TRUE(WaitViewable(bar, false)) << bar->GetName();
-        XDoTool("windowfocus --sync " + mainId + " key " + key);
+        XDoToolInBackground("windowfocus --sync " + mainId + " key " + key);
         ASSERT_TRUE(uitest::WaitUntil([&] { return !frmMain->FullScreen; }, 10000));
         for (size_t i = 0; i < bars.size(); ++i) {
             ASSERT_TRUE(WaitViewable(bars[i], true)) << bars[i]->GetName();
@@ -201,7 +201,7 @@ TEST_F(DescriptionX11, ChildOnTheDisplay) {
     x11check::Click(memo);
     ASSERT_TRUE(uitest::WaitUntil([&] { return GetFocus() == memo; }, 10000));
     EXPECT_TRUE(uitest::WaitUntil([&] { return TakesInput(bar); }, 10000)) << Property(bar, "WM_HINTS");
-    XDoTool("type --delay 40 'A red square'");
+    XDoToolInBackground("type --delay 40 'A red square'");
     ASSERT_TRUE(uitest::WaitUntil([&] { return memo->GetText() == "A red square"; }, 10000)) << memo->GetText();
 
     // A click in the main window takes the keyboard back there.
@@ -213,7 +213,7 @@ TEST_F(DescriptionX11, ChildOnTheDisplay) {
     EXPECT_TRUE(frmMain->State.NoDialogOpen);
 
     // Closed by its command (Alt+F4) while the file is still shown: the description is on disk.
-    XDoTool("windowfocus --sync " + x11check::WindowId(frmMain) + " key alt+F4");
+    XDoToolInBackground("windowfocus --sync " + x11check::WindowId(frmMain) + " key alt+F4");
     ASSERT_TRUE(uitest::WaitUntil([&] { return quit_; }, 10000));
     const std::string stored =
         testtools::RunTool(
@@ -259,7 +259,7 @@ TEST_F(PasswordX11, ChildOnTheDisplay) {
         }
         for (TCustomToolWindowX* bar : {frmMain->tbrDescription, frmMain->tbrquickmove})
             if (IsWindowVisible(bar)) shownWithPrompt.push_back(bar->GetName());
-        XDoTool("windowfocus --sync " + x11check::WindowId(prompt) + " type --delay 40 'Open Sesame'");
+        XDoToolInBackground("windowfocus --sync " + x11check::WindowId(prompt) + " type --delay 40 'Open Sesame'");
         ASSERT_TRUE(uitest::WaitUntil([&] { return prompt->edtvalue->GetText() == "Open Sesame"; }, 10000))
             << prompt->edtvalue->GetText();
     });

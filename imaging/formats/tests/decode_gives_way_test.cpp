@@ -45,7 +45,7 @@ public:
 constexpr Int64 kBytesAfterStop = 256 * 1024;
 constexpr int kReportsAfterAbort = 16;
 
-struct TVariant {
+struct TGiveWayVariant {
     const char* Name;
     std::function<void(TIOParamsVals&)> Set;
     // Changes the file written, where the writer does not write the phase (may be empty).
@@ -61,7 +61,7 @@ void PutLargeChunk(std::vector<Byte>& File) {
 // The variants each built-in raster format is written in: every phase a reader has (scans,
 // passes, large chunks, strips, compressions, run-length data) is taken by one of them. A format the registry
 // gains gets its variants here; one without any fails the test.
-std::vector<TVariant> VariantsOf(Integer Code) {
+std::vector<TGiveWayVariant> VariantsOf(Integer Code) {
     switch (Code) {
         case ioJPEG:
             return {{"baseline", [](TIOParamsVals& p) { p.JPEGQuality = 95, p.JPEGProgressive = false; }},
@@ -110,12 +110,12 @@ TEST(DecodeGivesWay, EveryReaderStopsSoonAfterTheStopIsAsked) {
     const Bmp picture = LargePicture();
     for (const auto& format : ImgFileFormats()) {
         if (kShortReads.count(format->FileType)) continue;
-        const std::vector<TVariant> variants = VariantsOf(format->FileType);
+        const std::vector<TGiveWayVariant> variants = VariantsOf(format->FileType);
         if (variants.empty()) {
             ADD_FAILURE() << format->Name << " has no large file to stop the reading of";
             continue;
         }
-        for (const TVariant& variant : variants) {
+        for (const TGiveWayVariant& variant : variants) {
             SCOPED_TRACE(format->Name + " " + variant.Name);
             TImagoIO* writer = new TImagoIO(nullptr);
             TBitmap source;

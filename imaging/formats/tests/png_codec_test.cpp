@@ -356,7 +356,7 @@ TEST(PngDecode, ChunksTheReaderDoesNotUseAreSkippedWhateverTheirLength) {
             SCOPED_TRACE(std::string(l.Type) + " " + where + (paramsOnly ? ", parameters only" : ""));
             TIOParamsVals longParams;
             TBitmap longBitmap;
-            ASSERT_TRUE(Decode(withChunk, paramsOnly ? nullptr : &longBitmap, longParams, paramsOnly));
+            ASSERT_TRUE(DecodePng(withChunk, paramsOnly ? nullptr : &longBitmap, longParams, paramsOnly));
             if (l.Held) {
                 EXPECT_TRUE(longParams.*l.Held);
                 EXPECT_EQ(longParams.FileOtherData, 0);
