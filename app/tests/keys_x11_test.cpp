@@ -659,9 +659,9 @@ std::vector<TPlaceCase> KeyRuleCases() {
     return cases;
 }
 
-// The walk goes in parts of a few cases, each a program start of its own, so that a part stays
+// The walk goes in parts of two cases, each a program start of its own, so that a part stays
 // well within a test's time limit on a loaded machine.
-constexpr size_t kCasesPerPart = 3;
+constexpr size_t kCasesPerPart = 2;
 
 size_t KeyRuleParts() { return (KeyRuleCases().size() + kCasesPerPart - 1) / kCasesPerPart; }
 
