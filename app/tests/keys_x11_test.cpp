@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -599,34 +600,95 @@ TEST_F(EveryViewClickX11, ChildOnTheDisplay) {
 namespace {
 
 const char* const kKeyRuleChild = "LUMORA_KEY_RULE_X11_CHILD";
-// The place of the key rule the child walks.
-const char* const kKeyRulePlace = "LUMORA_KEY_RULE_PLACE";
+// The cases of the key rule the child walks: "place:file,place:file".
+const char* const kKeyRuleCases = "LUMORA_KEY_RULE_CASES";
 
 class KeyRuleX11 : public KeysX11 {
 protected:
     TFakeMediaScope media_;
 };
 
-// A program start for each place of the key rule where a press gives the keyboard.
-void WalkTheKeyRuleUnder(x11check::TManager Manager) {
-    if (!programx11::HaveTools() || !x11check::HaveTool("xwininfo")) GTEST_SKIP() << "xvfb-run or xdotool is missing";
+// A place of the key rule and the file it shows while its keys are typed.
+struct TPlaceCase {
+    TKeyPlace Place;
+    std::string File;
+};
+
+// The file of each kind of the catalogue's list that the walk writes.
+const std::map<TLMFileTypes, std::string>& WalkFileOfKind() {
+    static const std::map<TLMFileTypes, std::string> files = {
+        {lmImage, "m-pic.png"},    {lmText, "m-notes.txt"},  {lmSound, "m-tune.wav"}, {lmVideo, "m-clip.avi"},
+        {lmOffice, "m-page.html"}, {lmCustom, "m-mine.cst"}, {lmOther, "m-other.xyz"}};
+    return files;
+}
+
+// Every place of the key rule where a press gives the keyboard, with what it shows: the viewer
+// (in full screen too) a file of every kind of the catalogue's list in turn, and a picture that
+// could not be read; a text shows in the text view, a place of its own. A kind without a file, or
+// a place without a case, is a case naming no file of the walk, which fails.
+std::vector<TPlaceCase> KeyRuleCases() {
+    const auto& ofKind = WalkFileOfKind();
+    std::vector<std::string> inViewer = {"m-broken.png"};
+    for (int kind = lmImage; kind < lmnone; ++kind) {
+        const auto file = ofKind.find(TLMFileTypes(kind));
+        if (file == ofKind.end())
+            inViewer.push_back("no-file-of-kind-" + std::to_string(kind));
+        else if (kind != lmText)
+            inViewer.push_back(file->second);
+    }
+    // (Full screen leaves out sound and video until the keyboard comes back from a dialog to the
+    // view rather than to the floating media bar's track bar.)
+    std::vector<std::string> inFullScreen;
+    for (const std::string& file : inViewer)
+        if (file != ofKind.at(lmSound) && file != ofKind.at(lmVideo)) inFullScreen.push_back(file);
+    const std::map<TKeyPlace, std::vector<std::string>> shown = {
+        {TKeyPlace::FolderTree, {"m-pic.png"}}, {TKeyPlace::FileList, {"m-pic.png"}},
+        {TKeyPlace::Thumbnails, {"m-pic.png"}}, {TKeyPlace::Viewer, inViewer},
+        {TKeyPlace::FullScreen, inFullScreen},  {TKeyPlace::TextView, {ofKind.at(lmText)}},
+    };
+    std::vector<TPlaceCase> cases;
     for (int p = int(TKeyPlace::Window); p <= int(TKeyPlace::Elsewhere); ++p) {
         if (!PressGivesKeyboard(TKeyPlace(p))) continue;
-        SCOPED_TRACE("place " + std::to_string(p));
-        x11check::RunChildUnder(Manager, "KeyRuleX11", kKeyRuleChild, "1024x768x24",
-                                std::string(kKeyRulePlace) + "=" + std::to_string(p));
+        const auto found = shown.find(TKeyPlace(p));
+        if (found == shown.end()) {
+            cases.push_back({TKeyPlace(p), "no-case-for-the-place"});
+            continue;
+        }
+        for (const std::string& file : found->second) cases.push_back({TKeyPlace(p), file});
     }
+    return cases;
 }
+
+// The walk goes in parts of two cases, each a program start of its own, so that a part stays
+// well within a test's time limit on a loaded machine.
+constexpr size_t kCasesPerPart = 2;
+
+size_t KeyRuleParts() { return (KeyRuleCases().size() + kCasesPerPart - 1) / kCasesPerPart; }
+
+class KeyRuleOnX11 : public ::testing::TestWithParam<std::tuple<x11check::TManager, size_t>> {};
 
 }  // namespace
 
-TEST(KeyRuleOnX11, EveryKeyOfTheTableDoesItsWorkInEveryPlaceAfterAClickUnderOpenbox) {
-    WalkTheKeyRuleUnder(x11check::TManager::Openbox);
+// A program start for each part of the walk, under openbox and under i3.
+TEST_P(KeyRuleOnX11, EveryKeyOfTheTableDoesItsWorkInItsPlaceAfterAClick) {
+    if (!programx11::HaveTools() || !x11check::HaveTool("xwininfo")) GTEST_SKIP() << "xvfb-run or xdotool is missing";
+    const auto [manager, part] = GetParam();
+    const std::vector<TPlaceCase> cases = KeyRuleCases();
+    std::string list;
+    for (size_t i = part * kCasesPerPart; i < std::min(cases.size(), (part + 1) * kCasesPerPart); ++i)
+        list += (list.empty() ? "" : ",") + std::to_string(int(cases[i].Place)) + ":" + cases[i].File;
+    ASSERT_FALSE(list.empty());
+    SCOPED_TRACE(list);
+    x11check::RunChildUnder(manager, "KeyRuleX11", kKeyRuleChild, "1024x768x24", std::string(kKeyRuleCases) + "=" + list);
 }
 
-TEST(KeyRuleOnX11, EveryKeyOfTheTableDoesItsWorkInEveryPlaceAfterAClickUnderI3) {
-    WalkTheKeyRuleUnder(x11check::TManager::I3);
-}
+INSTANTIATE_TEST_SUITE_P(Walk, KeyRuleOnX11,
+                         ::testing::Combine(::testing::Values(x11check::TManager::Openbox, x11check::TManager::I3),
+                                            ::testing::Range(size_t(0), KeyRuleParts())),
+                         [](const ::testing::TestParamInfo<KeyRuleOnX11::ParamType>& Info) {
+                             return x11check::ManagerName(std::get<0>(Info.param)) + "_part" +
+                                    std::to_string(std::get<1>(Info.param) + 1);
+                         });
 
 // Runs on the virtual display under a window manager. Every place of the key rule where a press
 // gives the keyboard (app/key_rules.h: every view, the viewer with each kind of thing it shows,
@@ -686,40 +748,18 @@ TEST_F(KeyRuleX11, ChildOnTheDisplay) {
         return found;
     };
 
-    // The places, and what each shows: the viewer (in full screen too) a file of every kind of
-    // the catalogue's list in turn, and a picture that could not be read; a text shows in the text
-    // view, a place of its own.
-    struct TPlaceCase {
-        TKeyPlace Place;
-        std::string File;
-    };
-    const std::map<TLMFileTypes, std::string> ofKind = {
-        {lmImage, "m-pic.png"},    {lmText, "m-notes.txt"},  {lmSound, "m-tune.wav"}, {lmVideo, "m-clip.avi"},
-        {lmOffice, "m-page.html"}, {lmCustom, "m-mine.cst"}, {lmOther, "m-other.xyz"}};
-    std::vector<std::string> inViewer = {"m-broken.png"};
-    for (int kind = lmImage; kind < lmnone; ++kind) {
-        const auto file = ofKind.find(TLMFileTypes(kind));
-        ASSERT_NE(file, ofKind.end()) << "no file of the kind " << kind;
-        if (kind != lmText) inViewer.push_back(file->second);
-    }
-    // (Full screen leaves out sound and video until the keyboard comes back from a dialog to the
-    // view rather than to the floating media bar's track bar.)
-    std::vector<std::string> inFullScreen;
-    for (const std::string& file : inViewer)
-        if (file != ofKind.at(lmSound) && file != ofKind.at(lmVideo)) inFullScreen.push_back(file);
-    const std::map<TKeyPlace, std::vector<std::string>> shown = {
-        {TKeyPlace::FolderTree, {"m-pic.png"}}, {TKeyPlace::FileList, {"m-pic.png"}},
-        {TKeyPlace::Thumbnails, {"m-pic.png"}}, {TKeyPlace::Viewer, inViewer},
-        {TKeyPlace::FullScreen, inFullScreen},  {TKeyPlace::TextView, {ofKind.at(lmText)}},
-    };
-    const char* walkedPlace = std::getenv(kKeyRulePlace);
-    ASSERT_NE(walkedPlace, nullptr);
-    const auto place = TKeyPlace(std::atoi(walkedPlace));
-    ASSERT_TRUE(PressGivesKeyboard(place));
-    const auto found = shown.find(place);
-    ASSERT_NE(found, shown.end()) << "no case for the place " << int(place) << " of the key rule";
+    // The cases of this part, each a place and what it shows.
+    const auto& ofKind = WalkFileOfKind();
+    const char* partCases = std::getenv(kKeyRuleCases);
+    ASSERT_NE(partCases, nullptr);
     std::vector<TPlaceCase> places;
-    for (const std::string& file : found->second) places.push_back({place, file});
+    std::istringstream cases(partCases);
+    for (std::string one; std::getline(cases, one, ',');) {
+        const size_t colon = one.find(':');
+        ASSERT_NE(colon, std::string::npos) << one;
+        places.push_back({TKeyPlace(std::stoi(one.substr(0, colon))), one.substr(colon + 1)});
+        ASSERT_TRUE(PressGivesKeyboard(places.back().Place)) << one;
+    }
 
     // The keys the rule gives a place: the navigation keys where they move through the files,
     // and every single-key command that acts there (with Shift too where it takes it); the arrows
