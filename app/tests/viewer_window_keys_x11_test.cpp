@@ -200,8 +200,6 @@ TEST_F(ViewerWindowKeysX11, ChildOnTheDisplay) {
     // Another viewer window, for the keys that go from window to window.
     TfrmNewWindow* other = open("w-other-window.png");
     ASSERT_NE(other, nullptr);
-    const Integer forms = Screen->GetCustomFormCount();
-    std::printf("forms open: %d\n", int(forms));
 
     const char* partFiles = std::getenv(kViewerKeysFiles);
     ASSERT_NE(partFiles, nullptr);
