@@ -1,6 +1,7 @@
 #include "app/key_rules.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "framework/messages.h"
 
@@ -63,11 +64,12 @@ const std::vector<TKeyPlace>& ViewPlaces() {
 
 bool PressGivesKeyboard(TKeyPlace Place) {
     const std::vector<TKeyPlace>& views = ViewPlaces();
-    return Place == TKeyPlace::FullScreen || std::find(views.begin(), views.end(), Place) != views.end();
+    return Place == TKeyPlace::FullScreen || Place == TKeyPlace::ViewerWindow ||
+           std::find(views.begin(), views.end(), Place) != views.end();
 }
 
 bool WindowTakesKeys(TKeyPlace Place) {
-    return IsFileOrPictureView(Place) || Place == TKeyPlace::FolderTree;
+    return IsFileOrPictureView(Place) || Place == TKeyPlace::FolderTree || Place == TKeyPlace::ViewerWindow;
 }
 
 bool SingleKeyActs(const TSingleKey& K, TKeyPlace Place) {
@@ -94,4 +96,38 @@ bool ShortCutsTakeEscape(TKeyPlace Place, bool TextBox) {
 bool IsCommandView(TKeyPlace Place) {
     return Place == TKeyPlace::FileList || Place == TKeyPlace::Thumbnails || Place == TKeyPlace::Viewer ||
            Place == TKeyPlace::FolderTree;
+}
+
+const std::vector<TViewerWindowKey>& ViewerWindowKeys() {
+    using C = TViewerKeyCommand;
+    static const std::vector<TViewerWindowKey> keys = {
+        {VK_UP, false, C::PreviousWindow},     {VK_DOWN, false, C::NextWindow},
+        {VK_NUMPAD0, false, C::CancelLoading}, {VK_MULTIPLY, false, C::RandomWindow},
+        {VK_OEM_2, false, C::RandomWindow},    {VK_ADD, false, C::ZoomIn},
+        {VK_ADD, true, C::StretchToFit},       {VK_SUBTRACT, false, C::ZoomOut},
+        {VK_SUBTRACT, true, C::ShrinkToFit},   {VK_OEM_COMMA, false, C::Quieter},
+        {VK_OEM_PERIOD, false, C::Louder},
+    };
+    return keys;
+}
+
+const TViewerWindowKey* ViewerWindowKeyAt(TKeyPlace Place, Word Key, bool Ctrl) {
+    if (Place != TKeyPlace::ViewerWindow) return nullptr;
+    const TViewerWindowKey* anyModifiers = nullptr;
+    bool ctrlNamed = false;
+    for (const TViewerWindowKey& k : ViewerWindowKeys()) {
+        if (k.Key != Key) continue;
+        if (k.WithCtrl == Ctrl) return &k;
+        ctrlNamed = ctrlNamed || k.WithCtrl;
+        if (!k.WithCtrl) anyModifiers = &k;
+    }
+    return ctrlNamed ? nullptr : anyModifiers;
+}
+
+void TModifiersAtPress::Pressed(Word Key, TShiftState Shift) {
+    FAt[Key & 0xFF] = Shift * TShiftState{ssShift, ssAlt, ssCtrl};
+}
+
+TShiftState TModifiersAtPress::Released(Word Key, TShiftState Shift) {
+    return Shift + std::exchange(FAt[Key & 0xFF], TShiftState{});
 }

@@ -535,7 +535,7 @@ public:
     // Every key going down in the window, shortcuts included: the modifiers it went down with.
     // Its release counts them as held, so Ctrl+A with Ctrl let go first is never A.
     void NoteKeyDown(const TMessage& Message);
-    std::array<TShiftState, 256> ModifiersAtPress{};
+    TModifiersAtPress ModifiersAtPress;
     void ScrollImageBy(Integer DX, Integer DY);
     // The text view is shown and has the focus.
     bool IsTextViewFocused();

@@ -162,7 +162,7 @@ bool TfrmMain::ToolWindowEscape(const TMessage& Message) {
 }
 
 void TfrmMain::NoteKeyDown(const TMessage& Message) {
-    ModifiersAtPress[Message.WParam & 0xFF] = KeyDataToShiftState(Message.LParam) * TShiftState{ssShift, ssAlt, ssCtrl};
+    ModifiersAtPress.Pressed(Word(Message.WParam), KeyDataToShiftState(Message.LParam));
 }
 
 void TfrmMain::FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
@@ -207,7 +207,7 @@ void TfrmMain::FormKeyPress(TObject* Sender, Char& Key) {
 }
 
 void TfrmMain::FormKeyUp(TObject* Sender, Word& Key, TShiftState Shift) {
-    Shift += std::exchange(ModifiersAtPress[Key & 0xFF], TShiftState{});
+    Shift = ModifiersAtPress.Released(Key, Shift);
     const TKeyPlace place = KeyPlace();
     if (!WindowTakesKeys(place)) return;
     // The folder tree's own keys.

@@ -71,7 +71,10 @@ void TfrmMain::actNewWindowExecute(TObject* Sender) {
     if (State.FileLoading) State.LoadCancelRequested = true;
     try {
         auto* viewer = Create<TfrmNewWindow>(this);
-        if (!viewer->LoadFailed) viewer->Show();
+        if (!viewer->LoadFailed) {
+            viewer->Show();
+            viewer->GiveKeyboardToView();
+        }
     } catch (...) {
         MessageDlg("Error encountered creating new image window!", mtWarning, {mbOK}, 0);
     }

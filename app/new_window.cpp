@@ -19,6 +19,8 @@
 #include "components/toolbar_button.h"
 #include "framework/actions.h"
 #include "framework/comctrls.h"
+#include "framework/edit_controls.h"
+#include "framework/exceptions.h"
 #include "framework/file_utils.h"
 #include "framework/image_list.h"
 #include "framework/media_player.h"
@@ -56,6 +58,10 @@ TfrmNewWindow::TfrmNewWindow(TComponent* AOwner) : TForm(AOwner) {
     OnClose = [this](TObject* S, TCloseAction& A) { FormClose(S, A); };
     OnActivate = [this](TObject* S) { FormActivate(S); };
     OnDeactivate = [this](TObject* S) { FormDeactivate(S); };
+    OnShortCut = [this](TMessage& Message, bool&) {
+        ModifiersAtPress.Pressed(Word(Message.WParam), KeyDataToShiftState(Message.LParam));
+    };
+    OnKeyDown = [this](TObject* S, Word& K, TShiftState Sh) { FormKeyDown(S, K, Sh); };
     OnKeyUp = [this](TObject* S, Word& K, TShiftState Sh) { FormKeyUp(S, K, Sh); };
     OnMouseWheel = [this](TObject* S, TShiftState Sh, Integer D, TPoint P, bool& H) { FormMouseWheel(S, Sh, D, P, H); };
 }
@@ -951,33 +957,80 @@ void TfrmNewWindow::trkmmChange(TObject* Sender) {
 // ---------------------------------------------------------------------------------------------
 // Keys and the wheel
 
+std::vector<TWinControl*> TfrmNewWindow::ViewControls() const {
+    return {imgNewImage, MMPanel, RTFPanel, ShowWeb};
+}
+
+TKeyPlace TfrmNewWindow::KeyPlaceOf(TWinControl* Control, TWinControl** View) {
+    if (View) *View = nullptr;
+    if (!Control || Control == this) return TKeyPlace::ViewerWindow;
+    if (!ContainsControl(Control)) return TKeyPlace::Elsewhere;
+    for (TWinControl* view : ViewControls()) {
+        if (!view || (view != Control && !view->ContainsControl(Control))) continue;
+        // The text the window shows is read only, its view; a text box inside a view (the media
+        // panel's) keeps its keys.
+        if (view != RTFPanel && IsTextBox(Control)) return TKeyPlace::Elsewhere;
+        if (View) *View = view;
+        return TKeyPlace::ViewerWindow;
+    }
+    return TKeyPlace::Elsewhere;
+}
+
+TKeyPlace TfrmNewWindow::KeyPlace() {
+    return KeyPlaceOf(GetFocus());
+}
+
+TWinControl* TfrmNewWindow::KeyboardForPress(TWinControl* Clicked) {
+    TWinControl* view = nullptr;
+    return PressGivesKeyboard(KeyPlaceOf(Clicked, &view)) ? view : nullptr;
+}
+
+void TfrmNewWindow::GiveKeyboardToView() {
+    for (TWinControl* view : ViewControls()) {
+        if (!view || !view->IsShowing() || !view->CanFocus()) continue;
+        try {
+            SetActiveControl(view);
+        } catch (const EInvalidOperation&) {
+            // (Not on the screen: the keyboard stays where it is.)
+        }
+        return;
+    }
+}
+
+void TfrmNewWindow::FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift) {
+    // A key the window runs as it comes up is the window's going down too: the control there
+    // neither acts on it (the text's caret, the track bar) nor passes the keyboard on with it (an
+    // arrow the picture does not want).
+    if (ViewerWindowKeyAt(KeyPlace(), Key, Shift.Contains(ssCtrl))) Key = 0;
+}
+
 void TfrmNewWindow::FormKeyUp(TObject* Sender, Word& Key, TShiftState Shift) {
+    Shift = ModifiersAtPress.Released(Key, Shift);
+    const TViewerWindowKey* key = ViewerWindowKeyAt(KeyPlace(), Key, Shift.Contains(ssCtrl));
+    if (!key) return;
+    Key = 0;
+    RunViewerKey(key->Command);
+}
+
+void TfrmNewWindow::RunViewerKey(TViewerKeyCommand Command) {
     TfrmMain* main = Main();
-    const bool ctrl = Shift.Contains(ssCtrl);
-    switch (Key) {
-        case VK_UP: main->nextimagewindow(false); break;
-        case VK_DOWN: main->nextimagewindow(true); break;
-        case VK_NUMPAD0: actStopLoadingExecute(actStopLoading); break;
-        case VK_MULTIPLY:
-        case VK_OEM_2: main->randomimagewindow(); break;
-        case VK_ADD:
-            if (ctrl)
-                actFitExecute(actStretchToFit);
-            else
-                actZoomInOutExecute(actZoomIn);
+    const bool media = NewWinFile.FileType == lmVideo || NewWinFile.FileType == lmSound;
+    switch (Command) {
+        case TViewerKeyCommand::PreviousWindow: main->nextimagewindow(false); break;
+        case TViewerKeyCommand::NextWindow: main->nextimagewindow(true); break;
+        case TViewerKeyCommand::CancelLoading: actStopLoadingExecute(actStopLoading); break;
+        case TViewerKeyCommand::RandomWindow: main->randomimagewindow(); break;
+        case TViewerKeyCommand::ZoomIn: actZoomInOutExecute(actZoomIn); break;
+        case TViewerKeyCommand::ZoomOut: actZoomInOutExecute(actZoomOut); break;
+        case TViewerKeyCommand::StretchToFit: actFitExecute(actStretchToFit); break;
+        case TViewerKeyCommand::ShrinkToFit: actFitExecute(actShrinkToFit); break;
+        case TViewerKeyCommand::Quieter:
+        case TViewerKeyCommand::Louder:
+            // The volume of the main window's mixer, whatever the main window shows meanwhile (its
+            // own volume actions wait for media of its own, which opening this window unloaded).
+            if (media && main->trkVol->GetEnabled())
+                main->actVolume(Command == TViewerKeyCommand::Louder ? main->actVolumeUp : main->actVolumeDown);
             break;
-        case VK_SUBTRACT:
-            if (ctrl)
-                actFitExecute(actShrinkToFit);
-            else
-                actZoomInOutExecute(actZoomOut);
-            break;
-        case VK_OEM_COMMA:
-        case VK_OEM_PERIOD:
-            if (NewWinFile.FileType == lmVideo || NewWinFile.FileType == lmSound)
-                (Key == VK_OEM_PERIOD ? main->actVolumeUp : main->actVolumeDown)->Execute();
-            break;
-        default: break;
     }
 }
 

@@ -8,7 +8,9 @@
 // (app/main_window_viewer_windows.cpp).
 
 #include <string>
+#include <vector>
 
+#include "app/key_rules.h"
 #include "catalogue/lm_types.h"
 #include "framework/forms.h"
 
@@ -42,6 +44,21 @@ public:
     const TFileRecord& GetFile() const { return NewWinFile; }
     // The file shown was renamed or moved (or its folder was): the window names it by NewName.
     void FileMoved(const std::string& NewName);
+
+    // ---- The keyboard (app/key_rules.h) -----------------------------------------------------
+    // The controls the window shows its file in: the picture, the media panel, the text, the web
+    // page.
+    std::vector<TWinControl*> ViewControls() const;
+    // Where Control is for the key rule: the window's view, whatever it shows, or the window
+    // itself, is the viewer window's place; its bars' controls and a text box elsewhere keep their
+    // keys. View: the view that holds Control, if any.
+    TKeyPlace KeyPlaceOf(TWinControl* Control, TWinControl** View = nullptr);
+    // Where the keyboard is.
+    TKeyPlace KeyPlace();
+    // A press in the view gives it the keyboard, whatever it shows.
+    TWinControl* KeyboardForPress(TWinControl* Clicked) override;
+    // The keyboard goes to the view that shows the file (as the window opens).
+    void GiveKeyboardToView();
 
     // ---- Controls --------------------------------------------------------------------------
     TDockX *dckTop = nullptr, *dckLeft = nullptr, *dckRight = nullptr, *dckBottom = nullptr;
@@ -103,6 +120,7 @@ public:
     void FormClose(TObject* Sender, TCloseAction& Action);
     void FormActivate(TObject* Sender);
     void FormDeactivate(TObject* Sender);
+    void FormKeyDown(TObject* Sender, Word& Key, TShiftState Shift);
     void FormKeyUp(TObject* Sender, Word& Key, TShiftState Shift);
     void FormMouseWheel(TObject* Sender, TShiftState Shift, Integer WheelDelta, TPoint MousePos, bool& Handled);
     void _updatedisplaysize();
@@ -143,6 +161,11 @@ private:
     // The zoom code of this window's fit settings for its file.
     Integer DefaultZoom() const;
     void SetZoomStatusImage();
+    // Runs the command of one of the window's keys.
+    void RunViewerKey(TViewerKeyCommand Command);
+    // Every key going down in the window, shortcuts included, with its modifiers: its release
+    // counts them as held.
+    TModifiersAtPress ModifiersAtPress;
     // The kind-specific load; false when the file could not be shown.
     bool ShowTheFile();
     TFileRecord NewWinFile;

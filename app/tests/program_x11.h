@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "components/toolbar.h"
 #include "framework/graphics.h"
 #include "framework/menus.h"
+#include "framework/messages.h"
 #include "framework/testing/tool_run.h"
 #include "framework/timer.h"
 #include "framework/tree_view.h"
@@ -94,6 +97,48 @@ inline bool Viewable(const std::string& Id) {
 }
 inline bool Viewable(TWinControl* W) {
     return W->HandleAllocated() && uitest::NativeWindowId(W) != 0 && Viewable(x11check::WindowId(W));
+}
+
+// The name xdotool gives a virtual key; empty for one it has no name for here.
+inline std::string XKeyName(Word Key) {
+    if (Key >= 'A' && Key <= 'Z') return std::string(1, char(Key - 'A' + 'a'));
+    if (Key >= '0' && Key <= '9') return std::string(1, char(Key));
+    if (Key >= VK_F1 && Key <= VK_F24) return "F" + std::to_string(Key - VK_F1 + 1);
+    if (Key >= VK_NUMPAD0 && Key <= VK_NUMPAD9) return "KP_" + std::to_string(Key - VK_NUMPAD0);
+    static const std::map<Word, const char*> names = {
+        {VK_BACK, "BackSpace"},
+        {VK_SPACE, "space"},
+        {VK_LEFT, "Left"},
+        {VK_UP, "Up"},
+        {VK_RIGHT, "Right"},
+        {VK_DOWN, "Down"},
+        {VK_DELETE, "Delete"},
+        {VK_HOME, "Home"},
+        {VK_END, "End"},
+        {VK_PRIOR, "Prior"},
+        {VK_NEXT, "Next"},
+        {VK_RETURN, "Return"},
+        {VK_MULTIPLY, "KP_Multiply"},
+        {VK_ADD, "KP_Add"},
+        {VK_SUBTRACT, "KP_Subtract"},
+        {VK_DIVIDE, "KP_Divide"},
+        {VK_OEM_2, "slash"},
+        {VK_OEM_COMMA, "comma"},
+        {VK_OEM_PERIOD, "period"},
+        {VK_OEM_PLUS, "equal"},
+        {VK_OEM_MINUS, "minus"},
+    };
+    const auto found = names.find(Key);
+    return found == names.end() ? std::string() : found->second;
+}
+
+// Types the key xdotool names Name (with its modifiers, "ctrl+KP_Add") where the keyboard is.
+// xdotool types a keypad digit by toggling Num Lock first, and leaves it toggled: it is toggled
+// back, so that the next keypad digit is one again rather than Insert.
+inline void TypeXKey(const std::string& Name) {
+    const std::string key = Name.substr(Name.rfind('+') + 1);  // (npos + 1: the whole name)
+    const bool keypadDigit = key.size() == 4 && key.rfind("KP_", 0) == 0 && std::isdigit((unsigned char)key[3]);
+    x11check::XDoTool("key " + Name + (keypadDigit ? " Num_Lock" : ""));
 }
 
 // The window with the keyboard as xdotool names it (decimal), and a window's id written so.
