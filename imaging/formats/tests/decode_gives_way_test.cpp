@@ -4,7 +4,8 @@
 // TIFF's strips, a GIF's frame), the event must come again, and the reader must then end, before
 // much more of the file is read or many more rows are made. The test walks the format registry,
 // writes a large file of each kind and variant with the project's writers (a TIFF also in every
-// compression libtiff's tiffcp writes that the reader reads, in one strip), asks for the stop once a
+// compression libtiff's tiffcp writes that the reader reads, in one strip, from a colour picture and
+// from a black and white one for the fax codings), asks for the stop once a
 // quarter of the file has been read, and counts what the reader does after it: the bytes a read
 // gives past that quarter are read after the stop (a reader that takes a long strip in one read,
 // or inflates it whole, does not give way).
@@ -65,6 +66,8 @@ struct TVariant {
     // Made by another program: walked only where it wrote the file and the reader does not refuse
     // what it wrote (a page in a compression the reader does not read has nothing to stop).
     bool WhereRead = false;
+    // Written from a larger black and white picture (for the fax codings).
+    bool Bilevel = false;
 };
 
 // Whether the reader refuses the file's page for its compression ("TIFF pages with ... are not
@@ -138,11 +141,20 @@ std::vector<TVariant> VariantsOf(Integer Code) {
             // Every compression libtiff writes the picture in, in one strip (the reader's page
             // refused in those it does not read: a variant that then has nothing to stop is left
             // out by the walk).
+            // Some (the fax codings) take only black and white pictures.
             if (oracle::HaveTool("tiffcp"))
-                for (const std::string& c : TiffcpCompressions())
+                for (const std::string& c : TiffcpCompressions()) {
+                    const auto rewrite = [c](std::vector<Byte>& File) { File = RewrittenByTiffcp(File, c); };
                     variants.push_back({"tiffcp -c " + c,
-                                        [](TIOParamsVals& p) { p.TIFFCompression = ioTIFF_UNCOMPRESSED; },
-                                        [c](std::vector<Byte>& File) { File = RewrittenByTiffcp(File, c); }, true});
+                                        [](TIOParamsVals& p) { p.TIFFCompression = ioTIFF_UNCOMPRESSED; }, rewrite,
+                                        true});
+                    variants.push_back({"tiffcp -c " + c + ", black and white",
+                                        [](TIOParamsVals& p) {
+                                            p.TIFFCompression = ioTIFF_UNCOMPRESSED;
+                                            p.BitsPerSample = 1, p.SamplesPerPixel = 1;
+                                        },
+                                        rewrite, true, true});
+                }
             else
                 ADD_FAILURE() << "libtiff's tiffcp is not installed";
             return variants;
@@ -176,10 +188,21 @@ Bmp LargePicture() {
     });
 }
 
+// A black and white picture whose files are large in every coding (more than a megabyte even in
+// bits): noise.
+Bmp LargeBilevelPicture() {
+    unsigned state = 54321;
+    return Make24(3200, 2800, [&state](Integer, Integer) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 31) ? ImgRGB(255, 255, 255) : ImgRGB(0, 0, 0);
+    });
+}
+
 TEST(DecodeGivesWay, EveryReaderStopsSoonAfterTheStopIsAsked) {
     ASSERT_FALSE(ImgFileFormats().empty());
     const giftest::TInstalledCoders coders;
     const Bmp picture = LargePicture();
+    const Bmp bilevel = LargeBilevelPicture();
     for (const auto& format : ImgFileFormats()) {
         if (kShortReads.count(format->FileType)) continue;
         const std::vector<TVariant> variants = VariantsOf(format->FileType);
@@ -191,7 +214,7 @@ TEST(DecodeGivesWay, EveryReaderStopsSoonAfterTheStopIsAsked) {
             SCOPED_TRACE(format->Name + " " + variant.Name);
             TImagoIO* writer = new TImagoIO(nullptr);
             TBitmap source;
-            source.Assign(picture.get());
+            source.Assign(variant.Bilevel ? bilevel.get() : picture.get());
             writer->SetAttachedBitmap(&source);
             variant.Set(*writer->GetParams());
             TStoppingStream file;
