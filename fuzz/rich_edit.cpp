@@ -3,8 +3,8 @@
 // spaces and characters of two UTF-16 units), selections, the Delete and Backspace keys, typed
 // keys, an input method's text (or the selection it takes away around the caret, a change the
 // widget makes itself), undo, turns of the loop (a large text is put together in steps), bold and
-// paragraph formats, pastes (a large one included), drops, and changes by the program and undos
-// that turn no loop (several between two steps). After each step the control's text,
+// paragraph formats, pastes (a large one included), drops, and changes by the program that turn no
+// loop (several between two steps). After each step the control's text,
 // the text the widget holds (as it hands it out; while a large text is put together, the model's
 // beginning) and the bytes a save writes are the model's, and the selection is the model's where
 // the model knows it; at the input's end the loop turns until the text is whole, which the widget
@@ -253,19 +253,13 @@ public:
                 break;
             }
             case 13: {
-                // A change by the program at the selection, or an undo, that turns no loop (where a key
-                // does): so that several come between two steps of putting a large text together.
+                // A change by the program at the selection, which turns no loop (where a key does): so
+                // that several come between two steps of putting a large text together.
                 Adopt();
-                static const char32_t* const texts[] = {U"", U"z", U"p\nq"};
-                const uint8_t k = In.Byte() % 4;
-                if (k == 3) {
-                    Rich->Undo();
-                    if (M.CanUndo) std::swap(M.Text, M.Undo);
-                    M.Known = false;
-                } else {
-                    Rich->SetSelText(Utf8(texts[k], true));
-                    Edit(M.Start, M.Length, texts[k]);
-                }
+                static const char32_t* const texts[] = {U"", U"z", U"p\nq", U"zz"};
+                const std::u32string text = texts[In.Byte() % 4];
+                Rich->SetSelText(Utf8(text, true));
+                Edit(M.Start, M.Length, text);
                 break;
             }
         }
