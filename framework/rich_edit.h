@@ -132,8 +132,10 @@ public:
     // committed Text).
     void WidgetSelectionMoved();
     void WidgetDropped(const std::string& Rtf, const std::string& Text);
-    // Internal: the model as the widget shows it, between display positions [Start, End).
+    // Internal: the model as the widget shows it, between display positions [Start, End), and the
+    // display characters of the whole text.
     TRichDocument DisplayDocument(Integer Start, Integer End) const;
+    Integer DisplayLength() const { return ToDisplay(Integer(FChars.size())); }
 
 protected:
     friend class TTextAttributes;

@@ -12,8 +12,9 @@ struct TRichEditBackend {
     static void CreateWidget(TRichEdit* Edit, const TCreateParams& Params);
     // Shows the whole document, without any notification: a large one is put together in steps
     // on the program's loop (Filling meanwhile), its beginning shown after the first step
-    // (ShowingPart from then on) and the rest appended; a change meanwhile completes it, a
-    // selection meanwhile is shown once the part shown reaches it.
+    // (ShowingPart from then on) and the rest appended; a change meanwhile is made in the part
+    // shown, or put in by the steps where it reaches past it (the first of them at once), and the
+    // steps go on after it; a selection meanwhile is shown once the part shown reaches it.
     static void ShowDocument(TRichEdit* Edit, TRichDocument Doc);
     static bool Filling(TRichEdit* Edit);
     static bool ShowingPart(TRichEdit* Edit);
@@ -29,6 +30,10 @@ struct TRichEditBackend {
     static std::vector<Integer> PieceStarts(TRichEdit* Edit);
     static std::string WidgetSelectionText(TRichEdit* Edit);
     static std::string WidgetText(TRichEdit* Edit);
+    // For checks: the steps of putting the document shown together that changes took at once since
+    // it was set (the others the loop takes), one that put in more than a step's characters (a
+    // change the widget made on its own completes the document) counting as many as it put in.
+    static int EditSteps(TRichEdit* Edit);
     // For checks: the documents the widget holds (the one it shows, and one put together for it).
     static int DocumentsHeld(TRichEdit* Edit);
     // For checks: the blocks of the document shown that keep their shaped text between layout and

@@ -3,9 +3,12 @@
 // spaces and characters of two UTF-16 units), selections, the Delete and Backspace keys, typed
 // keys, an input method's text (or the selection it takes away around the caret, a change the
 // widget makes itself), undo, turns of the loop (a large text is put together in steps), bold and
-// paragraph formats, pastes (a large one included) and drops. After each step the control's text,
-// the text the widget holds (as it hands it out) and the bytes a save writes are the model's, and
-// the selection is the model's where the model knows it.
+// paragraph formats, pastes (a large one included), drops, and changes by the program that turn no
+// loop (several between two steps). After each step the control's text,
+// the text the widget holds (as it hands it out; while a large text is put together, the model's
+// beginning) and the bytes a save writes are the model's, and the selection is the model's where
+// the model knows it; at the input's end the loop turns until the text is whole, which the widget
+// then holds.
 //
 // The widget's bounds are lowered to pieces of kPiece characters (a text of more than four is put
 // together in steps), so that texts of about a hundred characters meet them all, and an input costs
@@ -126,119 +129,139 @@ public:
         M = TModel{};
     }
 
+    // The loop turns until the text is put together whole (the steps go on after every edit made
+    // meanwhile), and the text is checked again: the widget then holds all of it.
+    void Settle() {
+        for (int i = 0; i < 100000 && TRichEditBackend::Filling(Rich); ++i) Application->ProcessMessage();
+        FUZZ_CHECK(!TRichEditBackend::Filling(Rich));
+        Check();
+    }
+
     // Runs one step; false at the input's end.
     bool Step(TInput& In) {
         if (In.At >= In.Size) return false;
-        switch (In.Byte() % 13) {
-        case 0: SetText(In); break;
-        case 1: {
-            const Integer size = Integer(M.Text.size());
-            const Integer start = Integer(uint64_t(In.Bytes(2)) * uint64_t(size + 1) / 65536);
-            const uint8_t l = In.Byte();
-            const Integer length = l < 64    ? l
-                                   : l < 128 ? kPiece + (l - 96) * kPiece / 64
-                                   : l < 192 ? Integer(uint64_t(l - 128) * uint64_t(size) / 64)
-                                             : size;
-            Select(start, length);
-            break;
-        }
-        case 2: {
-            const Integer start = Integer(In.Bytes(3));
-            Select(start, Integer(In.Bytes(3)));
-            break;
-        }
-        case 3:
-            Adopt();
-            uitest::PressKey(Rich, VK_DELETE);
-            Edit(M.Start, M.Length > 0 ? M.Length : 1, U"");
-            break;
-        case 4:
-            Adopt();
-            uitest::PressKey(Rich, VK_BACK);
-            if (M.Length > 0) Edit(M.Start, M.Length, U"");
-            else if (M.Start > 0) Edit(M.Start - 1, 1, U"");
-            break;
-        case 5: {
-            Adopt();
-            const uint8_t k = In.Byte() % 30;
-            const char c = k < 26 ? char('a' + k) : k < 28 ? ' ' : '\r';
-            uitest::TypeText(Rich, std::string(1, c));
-            Edit(M.Start, M.Length, std::u32string(1, c == '\r' ? U'\n' : char32_t(c)));
-            break;
-        }
-        case 6: {
-            Adopt();
-            static const char32_t* const commits[] = {U"\u00E9", U"\U0001F600", U"ab", U"x y", U"\u5B57", U""};
-            const std::u32string text = commits[In.Byte() % 6];
-            // (What is committed to the empty page shown before a large text's first step is gone
-            // with the page.)
-            const bool page = TRichEditBackend::Filling(Rich) && !TRichEditBackend::ShowingPart(Rich);
-            if (!text.empty()) {
-                uitest::InputMethodCommit(Rich, Utf8(text, false));
-                if (!page) Edit(M.Start, M.Length, text);
-            } else if (!TRichEditBackend::Filling(Rich) && M.Length > 0) {
-                // The selection taken away around the caret put at its end, in the widget's UTF-16
-                // units (a piece's break one; at the end, the caret is after it).
-                const Integer start = M.Start, length = M.Length;
-                const std::vector<Integer> starts = TRichEditBackend::PieceStarts(Rich);
-                Integer units = length;
-                for (Integer p : starts) units += p > start && p <= start + length;
-                for (Integer i = start; i < start + length; ++i) units += M.Text[size_t(i)] > 0xFFFF;
-                Select(start + length, 0);
-                uitest::InputMethodCommit(Rich, "", -units, units);
-                Edit(start, length, U"");
+        switch (In.Byte() % 14) {
+            case 0: SetText(In); break;
+            case 1: {
+                const Integer size = Integer(M.Text.size());
+                const Integer start = Integer(uint64_t(In.Bytes(2)) * uint64_t(size + 1) / 65536);
+                const uint8_t l = In.Byte();
+                const Integer length = l < 64    ? l
+                                       : l < 128 ? kPiece + (l - 96) * kPiece / 64
+                                       : l < 192 ? Integer(uint64_t(l - 128) * uint64_t(size) / 64)
+                                                 : size;
+                Select(start, length);
+                break;
             }
-            M.Known = false;
-            break;
-        }
-        case 7:
-            uitest::PressKey(Rich, 'Z', {ssCtrl});
-            if (M.CanUndo) std::swap(M.Text, M.Undo);
-            M.Known = false;
-            break;
-        case 8:
-            for (int n = 1 + In.Byte() % 8; n > 0; --n) Application->ProcessMessage();
-            break;
-        case 9:
-            Adopt();
-            Rich->GetSelAttributes()->SetStyle(Rich->GetSelAttributes()->GetStyle().Contains(fsBold) ? TFontStyles{}
-                                                                                                   : TFontStyles{fsBold});
-            if (M.Length > 0) Formatted();
-            break;
-        case 10: {
-            Adopt();
-            const uint8_t k = In.Byte() % 3;
-            if (k == 0) Rich->GetParagraph()->SetAlignment(taCenter);
-            if (k == 1) Rich->GetParagraph()->SetNumbering(nsBullet);
-            if (k == 2) Rich->GetParagraph()->SetAlignment(taLeftJustify);
-            Formatted();
-            break;
-        }
-        case 11: {
-            Adopt();
-            const uint8_t k = In.Byte(), seed = In.Byte();
-            std::u32string text = k % 4 == 0   ? U"pasted"
-                                  : k % 4 == 1 ? U"one\ntwo\n"
-                                  : k % 4 == 2 ? Paragraph(size_t(kPiece) * 5 / 4, false, k & 4, seed)
-                                               : Paragraph(size_t(kPiece) * 9 / 2, k & 4, k & 8, seed);
-            Clipboard()->SetAsText(Utf8(text, false));
-            uitest::PressKey(Rich, 'V', {ssCtrl});
-            Edit(M.Start, M.Length, text);
-            break;
-        }
-        case 12: {
-            // Dropped where the widget finds the point: the caret then ends the dropped text.
-            const Integer x = In.Byte() % 300, y = In.Byte() % 200;
-            uitest::DropText(Rich, x, y, "dropped");
-            M.Known = false;
-            if (Rich->GetText() != Utf8(M.Text, true)) {
-                const Integer at = Rich->GetSelStart() - 7;
-                FUZZ_CHECK(at >= 0);
-                Edit(DisplayPos(M.Text, at), 0, U"dropped");
-                M.Known = true;
+            case 2: {
+                const Integer start = Integer(In.Bytes(3));
+                Select(start, Integer(In.Bytes(3)));
+                break;
             }
-            break;
-        }
+            case 3:
+                Adopt();
+                uitest::PressKey(Rich, VK_DELETE);
+                Edit(M.Start, M.Length > 0 ? M.Length : 1, U"");
+                break;
+            case 4:
+                Adopt();
+                uitest::PressKey(Rich, VK_BACK);
+                if (M.Length > 0)
+                    Edit(M.Start, M.Length, U"");
+                else if (M.Start > 0)
+                    Edit(M.Start - 1, 1, U"");
+                break;
+            case 5: {
+                Adopt();
+                const uint8_t k = In.Byte() % 30;
+                const char c = k < 26 ? char('a' + k) : k < 28 ? ' ' : '\r';
+                uitest::TypeText(Rich, std::string(1, c));
+                Edit(M.Start, M.Length, std::u32string(1, c == '\r' ? U'\n' : char32_t(c)));
+                break;
+            }
+            case 6: {
+                Adopt();
+                static const char32_t* const commits[] = {U"\u00E9", U"\U0001F600", U"ab", U"x y", U"\u5B57", U""};
+                const std::u32string text = commits[In.Byte() % 6];
+                // (What is committed to the empty page shown before a large text's first step is gone
+                // with the page.)
+                const bool page = TRichEditBackend::Filling(Rich) && !TRichEditBackend::ShowingPart(Rich);
+                if (!text.empty()) {
+                    uitest::InputMethodCommit(Rich, Utf8(text, false));
+                    if (!page) Edit(M.Start, M.Length, text);
+                } else if (!TRichEditBackend::Filling(Rich) && M.Length > 0) {
+                    // The selection taken away around the caret put at its end, in the widget's UTF-16
+                    // units (a piece's break one; at the end, the caret is after it).
+                    const Integer start = M.Start, length = M.Length;
+                    const std::vector<Integer> starts = TRichEditBackend::PieceStarts(Rich);
+                    Integer units = length;
+                    for (Integer p : starts) units += p > start && p <= start + length;
+                    for (Integer i = start; i < start + length; ++i) units += M.Text[size_t(i)] > 0xFFFF;
+                    Select(start + length, 0);
+                    uitest::InputMethodCommit(Rich, "", -units, units);
+                    Edit(start, length, U"");
+                }
+                M.Known = false;
+                break;
+            }
+            case 7:
+                uitest::PressKey(Rich, 'Z', {ssCtrl});
+                if (M.CanUndo) std::swap(M.Text, M.Undo);
+                M.Known = false;
+                break;
+            case 8:
+                for (int n = 1 + In.Byte() % 8; n > 0; --n) Application->ProcessMessage();
+                break;
+            case 9:
+                Adopt();
+                Rich->GetSelAttributes()->SetStyle(
+                    Rich->GetSelAttributes()->GetStyle().Contains(fsBold) ? TFontStyles{} : TFontStyles{fsBold});
+                if (M.Length > 0) Formatted();
+                break;
+            case 10: {
+                Adopt();
+                const uint8_t k = In.Byte() % 3;
+                if (k == 0) Rich->GetParagraph()->SetAlignment(taCenter);
+                if (k == 1) Rich->GetParagraph()->SetNumbering(nsBullet);
+                if (k == 2) Rich->GetParagraph()->SetAlignment(taLeftJustify);
+                Formatted();
+                break;
+            }
+            case 11: {
+                Adopt();
+                const uint8_t k = In.Byte(), seed = In.Byte();
+                std::u32string text = k % 4 == 0   ? U"pasted"
+                                      : k % 4 == 1 ? U"one\ntwo\n"
+                                      : k % 4 == 2 ? Paragraph(size_t(kPiece) * 5 / 4, false, k & 4, seed)
+                                                   : Paragraph(size_t(kPiece) * 9 / 2, k & 4, k & 8, seed);
+                Clipboard()->SetAsText(Utf8(text, false));
+                uitest::PressKey(Rich, 'V', {ssCtrl});
+                Edit(M.Start, M.Length, text);
+                break;
+            }
+            case 12: {
+                // Dropped where the widget finds the point: the caret then ends the dropped text.
+                const Integer x = In.Byte() % 300, y = In.Byte() % 200;
+                uitest::DropText(Rich, x, y, "dropped");
+                M.Known = false;
+                if (Rich->GetText() != Utf8(M.Text, true)) {
+                    const Integer at = Rich->GetSelStart() - 7;
+                    FUZZ_CHECK(at >= 0);
+                    Edit(DisplayPos(M.Text, at), 0, U"dropped");
+                    M.Known = true;
+                }
+                break;
+            }
+            case 13: {
+                // A change by the program at the selection, which turns no loop (where a key does): so
+                // that several come between two steps of putting a large text together.
+                Adopt();
+                static const char32_t* const texts[] = {U"", U"z", U"p\nq", U"zz"};
+                const std::u32string text = texts[In.Byte() % 4];
+                Rich->SetSelText(Utf8(text, true));
+                Edit(M.Start, M.Length, text);
+                break;
+            }
         }
         Check();
         return true;
@@ -366,6 +389,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     TInput in{data, size};
     for (int steps = 0; steps < 64 && edit->Step(in); ++steps) {}
+    edit->Settle();
     edit->Empty();
     return 0;
 }

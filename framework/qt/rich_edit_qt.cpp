@@ -13,7 +13,11 @@
 // step appends to the document shown, as many characters as the steps before managed in kStepTime
 // with their layout. Each step is one edit of the document; lines (paragraphs of one run in the
 // default paragraph format) go in many at a time, as one text of lines. Until the last step the
-// control's selection is kept for later when the part shown does not reach it yet.
+// control's selection is kept for later when the part shown does not reach it yet. An edit
+// meanwhile waits for no more of the text: it is made in the part put in, the steps going on
+// after it, or, where it reaches past that part, the part is taken away from the edit's start and
+// the steps go on from there with the control's text as it now is, the first of them at once
+// (ResumeFrom). (A change the widget makes on its own completes the document first.)
 //
 // Qt lays out a block whole, in time that grows faster than its length, so a paragraph of more
 // than PieceChars characters is shown as several blocks, its pieces, each ending after a space
@@ -94,6 +98,11 @@ struct TFill {
     size_t Para = 0;
     size_t Run = 0;
     size_t Byte = 0;
+    // Whether the first paragraph goes on in the block the cursor is in (the source was taken
+    // again from the control's text there, after an edit), rather than starting it.
+    bool Resumed = false;
+    // The format of the paragraph being put in, which the pieces that continue it take.
+    TRichParaFormat ParaFormat;
     // Display characters put in, and those of the block being filled.
     Integer Chars = 0;
     Integer InBlock = 0;
@@ -135,6 +144,9 @@ public:
     mutable int HandedFrom = -1;
     TFill Fill;
     QTimer FillTimer;
+    // The steps edits took at once since the document shown was set (rather than the loop), one
+    // that put in more than its characters counting as many as it put in of them.
+    int EditSteps = 0;
 
     QTextDocument* Tracked() const { return Fill.Doc ? Fill.Doc : document(); }
 
@@ -185,11 +197,15 @@ protected:
     // as a typed one (rather than the widget putting it into the document, which the control would
     // then take whole again); the composition goes on in the widget. A commit to the empty page
     // shown before a large text's first step is gone with it. One that only takes away text around
-    // the caret is the widget's own change, told to the control after.
+    // the caret is the widget's own change, told to the control after; a composition alone changes
+    // no text (though the document signals a change).
     void inputMethodEvent(QInputMethodEvent* Event) override {
         const QString commit = Event->commitString();
         if (!Live() || commit.isEmpty()) {
-            QTextEdit::inputMethodEvent(Event);
+            if (Live() && Event->replacementLength() == 0)
+                Compose(Event);
+            else
+                QTextEdit::inputMethodEvent(Event);
             return;
         }
         if (!Fill.Doc || Fill.Shown) {
@@ -212,7 +228,12 @@ protected:
             if (!Live()) return;
         }
         QInputMethodEvent rest(Event->preeditString(), Event->attributes());
-        QTextEdit::inputMethodEvent(&rest);
+        Compose(&rest);
+    }
+    void Compose(QInputMethodEvent* Event) {
+        ++Guard;
+        QTextEdit::inputMethodEvent(Event);
+        --Guard;
     }
     // The selection the widget drags out or offers as the X selection: across the pieces of a
     // paragraph, its text alone.
@@ -641,7 +662,7 @@ void PutLines(RichText* T, size_t Bytes) {
 void PutPiece(RichText* T) {
     TFill& f = T->Fill;
     const TRichParagraph& p = f.Source.Paragraphs[f.Para];
-    if (f.Run == 0 && f.Byte == 0) {
+    if (f.Run == 0 && f.Byte == 0 && !(f.Para == 0 && f.Resumed)) {
         if (f.Para > 0) {
             f.Cursor.insertBlock(QTextBlockFormat(), BlockChar(p));
             ++f.Chars;
@@ -653,6 +674,7 @@ void PutPiece(RichText* T) {
         f.InBlock = 0;
         f.AfterSpace = false;
         f.Direction = Qt::LayoutDirectionAuto;
+        f.ParaFormat = p.Format;
     }
     if (f.Run < p.Runs.size()) {
         const TRichRun& r = p.Runs[f.Run];
@@ -687,7 +709,7 @@ void PutPiece(RichText* T) {
         f.Byte = to;
         if (full) {
             if (f.Direction == Qt::LayoutDirectionAuto) f.Direction = DirectionOf(f.Cursor.block());
-            f.Cursor.insertBlock(PieceFormat(p.Format, f.Direction), ToQt(r.Format));
+            f.Cursor.insertBlock(PieceFormat(f.ParaFormat, f.Direction), ToQt(r.Format));
             f.Cursor.block().setUserState(kPieceState);
             f.InBlock = 0;
             f.AfterSpace = false;
@@ -706,10 +728,11 @@ void PutPiece(RichText* T) {
 // One step of putting the document together, as one edit: until the step's time is up or it has
 // put in its characters (all of it when Whole). The widget takes the document after the first
 // step; a caret it has at the document's end stays where it is rather than moving on with the text
-// appended.
-void FillStep(RichText* T, bool Whole) {
+// appended. Answers the steps it stood for: one, or for a whole one as many as it put in of a
+// step's characters.
+int FillStep(RichText* T, bool Whole) {
     TFill& f = T->Fill;
-    if (!f.Doc) return;
+    if (!f.Doc) return 0;
     RichGuardScope g(T->Guard);
     const auto start = std::chrono::steady_clock::now();
     const auto end = start + kStepTime;
@@ -720,12 +743,13 @@ void FillStep(RichText* T, bool Whole) {
     f.Cursor.beginEditBlock();
     while (f.Para < paras.size()) {
         const TRichParagraph& p = paras[f.Para];
-        if (f.Run == 0 && f.Byte == 0 && !p.Runs.empty() && IsLine(p))
+        if (f.Run == 0 && f.Byte == 0 && !p.Runs.empty() && IsLine(p) && !(f.Para == 0 && f.Resumed))
             PutLines(T, Whole ? gBounds.LinesBytes() : size_t(std::max<Integer>(1, limit - f.Chars)));
         else PutPiece(T);
         if (!Whole && (f.Chars >= limit || std::chrono::steady_clock::now() >= end)) break;
     }
     f.Cursor.endEditBlock();
+    const int steps = Whole ? int(std::max<Integer>(1, (f.Chars - from + f.StepChars - 1) / f.StepChars)) : 1;
     Recount(T, f.Doc, at, 0, f.Doc->characterCount() - count);
     if (f.Shown && (T->textCursor().anchor() != anchor || T->textCursor().position() != caret)) {
         QTextCursor c(f.Doc);
@@ -735,7 +759,7 @@ void FillStep(RichText* T, bool Whole) {
     }
     if (f.Para >= paras.size()) {
         ShowFilled(T);
-        return;
+        return steps;
     }
     if (f.Shown) {
         // The next step appends as much as fits in its time with its layout, by this one's pace.
@@ -750,6 +774,7 @@ void FillStep(RichText* T, bool Whole) {
     }
     ShowKeptSelection(T, false);
     T->FillTimer.start();
+    return steps;
 }
 
 // Puts Doc together for the widget: at once when it is small, else in steps on the loop.
@@ -758,6 +783,7 @@ void StartFill(RichText* T, TRichDocument Doc) {
     // (A document the widget shows is its own.)
     if (!T->Fill.Shown) delete T->Fill.Doc;
     T->Fill = TFill{};
+    T->EditSteps = 0;
     T->Pairs.clear();
     T->Pieces.clear();
     T->KeepGlyphs = true;
@@ -789,8 +815,64 @@ void StartFill(RichText* T, TRichDocument Doc) {
 void FinishFill(RichText* T) {
     if (T->Fill.Doc) {
         T->FillTimer.stop();
-        FillStep(T, true);
+        T->EditSteps += FillStep(T, true);
     }
+}
+
+// The display characters of a document (a paragraph break one).
+Integer DisplayChars(const TRichDocument& Doc) {
+    Integer n = Doc.Paragraphs.empty() ? 0 : Integer(Doc.Paragraphs.size()) - 1;
+    for (const TRichParagraph& p : Doc.Paragraphs)
+        for (const TRichRun& r : p.Runs) n += CodePoints(r.Text);
+    return n;
+}
+
+// The fill goes on in the block its cursor is in as that now is, after an edit of the part put in:
+// from the block's characters and last one, in the direction of the paragraph it continues (once
+// that has pieces), the pieces to come taking Format.
+void ResumeInBlock(TFill& F, const TRichParaFormat& Format) {
+    const QTextBlock b = F.Cursor.block();
+    const QString text = b.text();
+    F.InBlock = text.size();
+    F.AfterSpace = !text.isEmpty() && text.back() == QLatin1Char(' ');
+    QTextBlock head = b;
+    while (head.userState() == kPieceState && head.previous().isValid()) head = head.previous();
+    F.Direction = head == b ? Qt::LayoutDirectionAuto : DirectionOf(head);
+    F.ParaFormat = Format;
+}
+
+// An edit that reaches past the part put in (or comes before the first step): that part is taken
+// away from display position From on, and the fill goes on from there with the control's text as
+// it now is, the edit in it, continuing the paragraph there.
+void ResumeFrom(RichText* T, TRichEdit* Edit, Integer From) {
+    TFill& f = T->Fill;
+    RichGuardScope g(T->Guard);
+    QTextDocument* d = f.Doc;
+    const int count = d->characterCount();
+    const int a = std::min(ToUnits(T, From, true), count - 1);
+    if (a < count - 1) {
+        QTextCursor c(d);
+        c.beginEditBlock();
+        c.setPosition(a);
+        c.setPosition(count - 1, QTextCursor::KeepAnchor);
+        RemoveSelected(c);
+        c.endEditBlock();
+        const int from = std::max(0, a - 1), removed = count - from;
+        Recount(T, d, from, removed, removed + d->characterCount() - count);
+    }
+    f.Source = Edit->DisplayDocument(From, Edit->DisplayLength());
+    f.Para = f.Run = f.Byte = 0;
+    f.Chars = From;
+    f.Resumed = true;
+    f.Cursor.movePosition(QTextCursor::End);
+    const TRichParagraph& first = f.Source.Paragraphs.front();
+    if (f.Cursor.block().length() == 1 && f.Cursor.block().userState() != kPieceState) {
+        // The paragraph starts here: the block takes its formats.
+        f.Cursor.setBlockCharFormat(BlockChar(first));
+        QTextCursor c(d);
+        ApplyParagraph(c, f.Cursor.block(), first.Format);
+    }
+    ResumeInBlock(f, first.Format);
 }
 
 }  // namespace
@@ -841,7 +923,16 @@ void TRichEditBackend::Replace(TRichEdit* Edit, Integer Start, Integer OldLength
         StartFill(t, Edit->GetDocument());
         return;
     }
-    FinishFill(t);
+    // While the document is put together, an edit of the part put in is made there and the steps
+    // go on after it; one past it is put in by the steps, the first of them at once (so that the
+    // edit shows).
+    TFill& f = t->Fill;
+    if (f.Doc && (!f.Shown || Start + OldLength > f.Chars)) {
+        ResumeFrom(t, Edit, std::min(Start, f.Chars));
+        t->FillTimer.stop();
+        t->EditSteps += FillStep(t, false);
+        return;
+    }
     RichGuardScope g(t->Guard);
     QTextDocument* d = t->document();
     // The range keeps the breaks at its ends and takes those inside it.
@@ -860,6 +951,16 @@ void TRichEditBackend::Replace(TRichEdit* Edit, Integer Start, Integer OldLength
     // From the break before the range (a piece's break there may have gone) to the one after it.
     const int from = std::max(0, a - 1), removed = b + 1 - from;
     Recount(t, d, from, removed, removed + d->characterCount() - count);
+    if (f.Doc) {
+        // The paragraph the steps go on with takes the fragment's last format when the edit ended
+        // in it.
+        f.Chars += DisplayChars(Fragment) - OldLength;
+        QTextBlock head = f.Cursor.block();
+        while (head.userState() == kPieceState && head.previous().isValid()) head = head.previous();
+        ResumeInBlock(f, head.position() <= c.position() && !Fragment.Paragraphs.empty()
+                             ? Fragment.Paragraphs.back().Format
+                             : f.ParaFormat);
+    }
 }
 
 void TRichEditBackend::SetSelection(TRichEdit* Edit, Integer Start, Integer Length) {
@@ -921,6 +1022,11 @@ int TRichEditBackend::BlocksLeftUnlaid(TRichEdit* Edit) {
     int n = 0;
     for (QTextBlock b = t->document()->begin(); b.isValid(); b = b.next()) n += b.layout()->lineCount() == 0;
     return n;
+}
+
+int TRichEditBackend::EditSteps(TRichEdit* Edit) {
+    RichText* t = RichOf(Edit);
+    return t ? t->EditSteps : 0;
 }
 
 int TRichEditBackend::DocumentsHeld(TRichEdit* Edit) {

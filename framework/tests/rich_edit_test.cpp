@@ -68,6 +68,14 @@ protected:
     int SelectionChanges = 0;
 };
 
+// While it lives, the widget shows a paragraph in pieces of 1,024 characters (its other bounds in
+// proportion: a step puts in at most sixteen pieces), so that a text's middle is more than a
+// step's characters from its start.
+struct TRichEditSmallPieces {
+    TRichEditSmallPieces() { TRichEditBackend::SetPieceChars(1024); }
+    ~TRichEditSmallPieces() { TRichEditBackend::SetPieceChars(16 * 1024); }
+};
+
 }  // namespace
 
 TEST_F(RichEditTest, TypedTextTakesTheCaretFormatAndFormattingPassesTheGate) {
@@ -416,9 +424,9 @@ TEST_F(RichEditTest, ADocumentSetWholeIsShownAsTheControlHoldsIt) {
 }
 
 // A large text reaches the widget in steps on the loop: meanwhile the control's selection stands
-// and a typed character completes it first; either way the widget then holds the whole text, in
-// order, as the control holds it (the caret it is given at the end stays there), and no text it
-// showed before.
+// and a typed character goes in at once, the steps going on after it; either way the widget then
+// holds the whole text, in order, as the control holds it (the caret it is given at the end stays
+// there), and no text it showed before.
 TEST_F(RichEditTest, ALargeTextIsShownInStepsAndThenWhole) {
     std::string text;
     for (int i = 0; text.size() < 100000; ++i) text += "line " + std::to_string(i) + " of a long text\r\n";
@@ -452,8 +460,9 @@ TEST_F(RichEditTest, ALargeTextIsShownInStepsAndThenWhole) {
     ASSERT_TRUE(TRichEditBackend::Filling(typed));
     typed->SetSelStart(end);
     uitest::TypeText(typed, "x");
-    EXPECT_FALSE(TRichEditBackend::Filling(typed));
+    EXPECT_LE(TRichEditBackend::EditSteps(typed), 1) << "the key waited for the whole text";
     EXPECT_EQ(typed->GetText(), text.substr(0, size_t(end)) + "x" + text.substr(size_t(end)));
+    ASSERT_TRUE(uitest::WaitUntil([&] { return !TRichEditBackend::Filling(typed); }));
     EXPECT_EQ(typed->GetSelStart(), end + 1);
     EXPECT_TRUE(caretAtEnd(typed));
     expectWholeText(typed);
@@ -473,10 +482,7 @@ TEST_F(RichEditTest, ALargeTextIsShownInStepsAndThenWhole) {
 // view, and the scroll bar reaches the text's end. (Bounds lowered to pieces of 1,024 characters,
 // so that the text's middle is more than a step's characters from its start.)
 TEST_F(RichEditTest, EveryLineIsLaidOutWhenTheTextChangesWhileTheViewLaysItOut) {
-    struct TPieces {
-        TPieces() { TRichEditBackend::SetPieceChars(1024); }
-        ~TPieces() { TRichEditBackend::SetPieceChars(16 * 1024); }
-    } pieces;
+    const TRichEditSmallPieces pieces;
     std::string text;
     for (int i = 0; text.size() < 60000; ++i) text += "line " + std::to_string(i) + " of a text\r\n";
     TEdit* other = Add<TEdit>(TRect(10, 220, 100, 240));
@@ -531,8 +537,8 @@ TEST_F(RichEditTest, EveryLineIsLaidOutWhenTheTextChangesWhileTheViewLaysItOut) 
 // A large text's beginning is shown after the first step, while the rest is still to be appended:
 // a selection set then in the part shown is the widget's at once, a caret the user takes to the end
 // of the part shown stays there as the rest comes, and a character typed or committed by an input
-// method replaces the selection there, the text then whole; one committed to the empty page shown
-// before the first step replaces nothing.
+// method replaces the selection there while the rest still comes, the widget then holding the
+// whole text; one committed to the empty page shown before the first step replaces nothing.
 TEST_F(RichEditTest, TheBeginningOfALargeTextIsShownWhileTheRestIsAppended) {
     std::string text;
     for (int i = 0; text.size() < 300000; ++i) text += "line " + std::to_string(i) + " of a long text\r\n";
@@ -566,9 +572,14 @@ TEST_F(RichEditTest, TheBeginningOfALargeTextIsShownWhileTheRestIsAppended) {
         typed->SetSelLength(1);
         if (key) uitest::TypeText(typed, "x");
         else uitest::InputMethodCommit(typed, "x");
-        EXPECT_FALSE(TRichEditBackend::Filling(typed));
+        EXPECT_EQ(TRichEditBackend::EditSteps(typed), 0) << "the edit waited for more of the text";
         EXPECT_EQ(typed->GetText(), "line x" + text.substr(6));
         EXPECT_EQ(typed->GetSelStart(), 6);
+        ASSERT_TRUE(uitest::WaitUntil([&] { return !TRichEditBackend::Filling(typed); }));
+        EXPECT_EQ(typed->GetSelStart(), 6);
+        std::string shown = "line x" + text.substr(6);
+        std::erase(shown, '\r');
+        EXPECT_EQ(TRichEditBackend::WidgetText(typed), shown);
     }
 
     // Before the first step the view shows an empty page: what an input method commits there
@@ -580,6 +591,98 @@ TEST_F(RichEditTest, TheBeginningOfALargeTextIsShownWhileTheRestIsAppended) {
     uitest::InputMethodCommit(early, "x");
     ASSERT_TRUE(uitest::WaitUntil([&] { return !TRichEditBackend::Filling(early); }));
     EXPECT_EQ(early->GetText(), text);
+}
+
+// The first edit made while a large text is put together waits for a step of it at most: in the
+// part shown, at its end, in a long paragraph shown in pieces, over a selection reaching past the
+// part shown, or before the first step, it is in the control's text and in what a save writes at
+// once, the widget shows it, and the steps go on after it; undone and done again meanwhile, each
+// the same; the widget then holds the whole text, the edit where it was made, every line laid
+// out. (Bounds lowered to pieces of 1,024 characters: a step puts in at most sixteen.)
+TEST_F(RichEditTest, AnEditWhileALargeTextIsPutTogetherWaitsForAStepAtMost) {
+    const TRichEditSmallPieces pieces;
+    // A long paragraph with spaces at the start (in pieces), then lines.
+    std::string text;
+    for (int i = 0; text.size() < 6000; ++i) text += "word" + std::to_string(i) + " ";
+    text += "\r\n";
+    for (int i = 0; text.size() < 200000; ++i) text += "line " + std::to_string(i) + " of a long text\r\n";
+    auto lf = [](std::string S) {
+        std::erase(S, '\r');
+        return S;
+    };
+    auto saved = [](TRichEdit* R) {
+        TMemoryStream s;
+        R->SetPlainText(true);
+        R->GetLines()->SaveToStream(&s);
+        R->SetPlainText(false);
+        return std::string(static_cast<const char*>(s.GetMemory()), size_t(s.GetSize()));
+    };
+    auto typeX = [](TRichEdit* R) { uitest::TypeText(R, "x"); };
+    struct TCase {
+        const char* What;
+        bool FirstStep;
+        // The selection (control positions; -1: the caret Ctrl+End takes to the end of the part
+        // shown), the key, and the text that takes the selection's place.
+        Integer Start, Length;
+        std::function<void(TRichEdit*)> Make;
+        std::string Insert;
+    };
+    const std::vector<TCase> cases = {
+        {"a typed key in the part shown", true, 5, 0, typeX, "x"},
+        {"Enter in the part shown", true, 5, 0, [](TRichEdit* R) { uitest::TypeText(R, "\r"); }, "\r\n"},
+        {"Delete over a selection", true, 5, 3, [](TRichEdit* R) { uitest::PressKey(R, VK_DELETE); }, ""},
+        {"Backspace over a paragraph's end", true, 6001, 3, [](TRichEdit* R) { uitest::PressKey(R, VK_BACK); }, ""},
+        {"a typed key in the long paragraph's second piece", true, 1500, 0, typeX, "x"},
+        {"a paste of lines", true, 100, 0,
+         [](TRichEdit* R) {
+             Clipboard()->SetAsText("pasted\nmore");
+             uitest::PressKey(R, 'V', {ssCtrl});
+         },
+         "pasted\r\nmore"},
+        {"a typed key at the end of the part shown", true, -1, 0, typeX, "x"},
+        {"a typed key over a selection reaching past the part shown", true, 10, 150000, typeX, "x"},
+        {"a typed key over everything", true, 0, Integer(text.size()), typeX, "x"},
+        {"a typed key before the first step", false, 5, 0, typeX, "x"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TRichEdit* r = Make();
+        r->SetFocus();
+        r->SetText(text);
+        ASSERT_TRUE(TRichEditBackend::Filling(r));
+        for (int i = 0; c.FirstStep && i < 1000 && !TRichEditBackend::ShowingPart(r); ++i)
+            Application->ProcessMessage();
+        ASSERT_EQ(TRichEditBackend::ShowingPart(r), c.FirstStep);
+        if (c.Start < 0) {
+            uitest::PressKey(r, VK_END, {ssCtrl});
+        } else {
+            r->SetSelStart(c.Start);
+            r->SetSelLength(c.Length);
+        }
+        const Integer start = r->GetSelStart(), length = r->GetSelLength();
+        const std::string edited = text.substr(0, size_t(start)) + c.Insert + text.substr(size_t(start + length));
+        c.Make(r);
+        EXPECT_LE(TRichEditBackend::EditSteps(r), 1) << "the edit waited for more of the text";
+        EXPECT_EQ(r->GetText(), edited);
+        EXPECT_EQ(saved(r), lf(edited));
+        EXPECT_TRUE(r->GetModified());
+        const std::string shown = TRichEditBackend::WidgetText(r);
+        EXPECT_EQ(shown, lf(edited).substr(0, shown.size())) << "the widget shows other text";
+        EXPECT_GE(shown.size(), lf(edited.substr(0, size_t(start) + c.Insert.size())).size())
+            << "the widget does not show the edit";
+        for (const std::string& now : {text, edited}) {
+            const int before = TRichEditBackend::EditSteps(r);
+            uitest::PressKey(r, 'Z', {ssCtrl});
+            EXPECT_LE(TRichEditBackend::EditSteps(r) - before, 1) << "the undo waited for more of the text";
+            EXPECT_EQ(r->GetText(), now);
+            EXPECT_EQ(saved(r), lf(now));
+        }
+        ASSERT_TRUE(uitest::WaitUntil([&] { return !TRichEditBackend::Filling(r); }));
+        EXPECT_EQ(TRichEditBackend::WidgetText(r), lf(edited));
+        EXPECT_EQ(r->GetText(), edited);
+        EXPECT_EQ(TRichEditBackend::BlocksLeftUnlaid(r), 0);
+        r->Free();
+    }
 }
 
 // A paragraph too long for the widget to lay out as one block is shown in pieces (blocks the

@@ -12,6 +12,7 @@
 #include "imaging/bitmap_routines.h"
 #include "imaging/formats/codec_support.h"
 #include "imaging/formats/codec_table.h"
+#include "imaging/formats/give_way_stream.h"
 #include "imaging/img_utils.h"
 #include "imaging/quantizer.h"
 #include "imaging/resample.h"
@@ -276,8 +277,11 @@ void DecodeBMP(TStream* Stream, TBitmap* Bitmap, Int64 Length, TIOParamsVals& Pa
     // need their bytes, run-length data the pixels its codes reach.
     std::vector<Byte> data;
     if (info.RunLength()) {
+        // (Read whole without a row reported: the stream itself gives way to a stop.)
+        TGiveWayStream givingWay(Stream, Progress);
         data.resize(static_cast<size_t>(compressed));
-        data.resize(size_t(std::max<Int64>(Stream->Read(data.data(), compressed), 0)));
+        data.resize(size_t(std::max<Int64>(givingWay.Read(data.data(), compressed), 0)));
+        if (Progress.IsAborting()) return;
         TRunReach reach(w);
         if (DibDecodeRunLength(data.data(), data.size(), w, h, info.Compression == kRLE4, reach) !=
                 TDibRunEnd::Complete &&

@@ -5,10 +5,9 @@
 #include <new>
 #include <string>
 
-#include <zlib.h>
-
 #include "framework/math_utils.h"
 #include "imaging/bitmap_routines.h"
+#include "imaging/formats/img_inflater.h"
 #include "imaging/quantizer.h"
 
 namespace {
@@ -166,31 +165,14 @@ TDibRowFormat TImgPaletteTable::RowFormat(const TDibHeader& Header) const {
 }
 
 TImgInflateEnd ImgInflate(const Byte* Data, size_t Size, Int64 Most, std::vector<Byte>& Out) {
+    TImgInflater inflater([&Data, &Size](Byte* Buffer, size_t Count) {
+        const size_t n = std::min(Count, Size);
+        if (n > 0) std::memcpy(Buffer, Data, n);
+        Data += n;
+        Size -= n;
+        return n;
+    });
     Out.assign(static_cast<size_t>(std::max<Int64>(Most, 0)), 0);
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK) {
-        Out.clear();
-        return TImgInflateEnd::Damaged;
-    }
-    z.next_in = const_cast<Byte*>(Data);
-    z.avail_in = uInt(std::min<size_t>(Size, 0xFFFFFFFFu));
-    z.next_out = Out.data();
-    z.avail_out = uInt(std::min<size_t>(Out.size(), 0xFFFFFFFFu));
-    int status = Z_OK;
-    while (z.avail_out > 0 && status == Z_OK) status = inflate(&z, Z_NO_FLUSH);
-    size_t given = size_t(z.total_out);
-    // The bytes past those wanted go nowhere; the stream's check comes at its end.
-    constexpr size_t kPastWanted = 65536;
-    Byte scratch[4096];
-    while (status == Z_OK && z.total_out - given < kPastWanted) {
-        z.next_out = scratch;
-        z.avail_out = sizeof scratch;
-        status = inflate(&z, Z_NO_FLUSH);
-    }
-    const bool followed = status == Z_OK;  // too far past the wanted bytes to follow
-    inflateEnd(&z);
-    Out.resize(std::min(given, Out.size()));
-    if (status == Z_STREAM_END || followed) return TImgInflateEnd::Whole;
-    // Z_BUF_ERROR: no progress was possible, every byte having been taken before the end.
-    return status == Z_BUF_ERROR && z.avail_in == 0 ? TImgInflateEnd::Unended : TImgInflateEnd::Damaged;
+    Out.resize(inflater.Read(Out.data(), Out.size()));
+    return inflater.End();
 }

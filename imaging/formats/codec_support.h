@@ -72,8 +72,8 @@ inline constexpr const char* ImgDamagedText = "The file's picture data is damage
 enum class TImgInflateEnd { Whole, Damaged, Unended };
 // Inflates Data (Size bytes) into Out, at most Most bytes, as far as the data gives them; the
 // stream is then followed to its end (up to 64 KiB past Most, bytes no picture uses) so that its
-// check is made. Every zlib stream a reader inflates goes through here, so that its end reaches
-// the reader's damage rule.
+// check is made. Every zlib stream a reader inflates goes through TImgInflater (img_inflater.h),
+// as this does, so that its end reaches the reader's damage rule.
 TImgInflateEnd ImgInflate(const Byte* Data, size_t Size, Int64 Most, std::vector<Byte>& Out);
 
 // Whether a read that failed with Failure leaves the part of its picture it decoded to be shown

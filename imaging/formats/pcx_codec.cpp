@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imaging/formats/codec_support.h"
+#include "imaging/formats/give_way_stream.h"
 #include "imaging/quantizer.h"
 
 namespace {
@@ -182,8 +183,11 @@ void DecodePCX(TStream* Stream, TBitmap* Bitmap, TIOParamsVals& Params, Int64 Le
 
     const Integer w = Integer(width), ht = Integer(height);
     ImgNewBlankBitmap(Bitmap, planes == 1 && bits == 1 ? pf1bit : pf24bit, w, ht);
+    // (Read whole without a row reported: the stream itself gives way to a stop.)
+    TGiveWayStream givingWay(Stream, Progress);
     std::vector<Byte> data(static_cast<size_t>(dataSize));
-    const Int64 dataBytes = Stream->Read(data.data(), Int64(data.size()));
+    const Int64 dataBytes = givingWay.Read(data.data(), Int64(data.size()));
+    if (Progress.IsAborting()) return;
     TLineDecoder lines(data.data(), size_t(dataBytes), encoded, bytesPerLine);
     // Room for what a row needs even when the header's line length is shorter.
     const size_t lineSize = size_t(std::max(bytesPerLine, w)) + 8;

@@ -15,6 +15,8 @@
 #include "imaging/bitmap_rows.h"
 #include "imaging/formats/ccitt_codec.h"
 #include "imaging/formats/codec_support.h"
+#include "imaging/formats/give_way_stream.h"
+#include "imaging/formats/img_inflater.h"
 #include "imaging/formats/lzw_coders.h"
 #include "imaging/formats/orientation.h"
 #include "imaging/img_utils.h"
@@ -552,18 +554,15 @@ private:
     Byte FValue = 0;
 };
 
-// The rows of one strip (or one strip of a plane), decoded one at a time.
+// The rows of one strip (or one strip of a plane), decoded one at a time: from its Data, or for
+// Deflate from its Source, inflated a row at a time as the rows are asked for (so that a reader
+// that stops between rows stops inside a long strip too).
 class TStripRows {
 public:
-    TStripRows(const TTiffVars& V, std::vector<Byte> Data, Int64 RowLength, Int64 Rows, TTIFFLZWDecompress LZW)
+    TStripRows(const TTiffVars& V, std::vector<Byte> Data, TImgInflater::TSource Source, Int64 RowLength,
+               TTIFFLZWDecompress LZW)
         : FVars(V), FData(std::move(Data)), FRowLength(RowLength), FLZW(LZW), FPackBits(nullptr, 0) {
-        // Deflate data is inflated whole (as far as the strip's rows go) and read as rows of bytes;
-        // how its stream ended is known before the first row.
-        if (IsDeflate(V.Compression)) {
-            std::vector<Byte> inflated;
-            FInflateEnd = ImgInflate(FData.data(), FData.size(), Rows * RowLength, inflated);
-            FData = std::move(inflated);
-        }
+        if (IsDeflate(V.Compression)) FInflater = std::make_unique<TImgInflater>(std::move(Source));
         FDataSize = FData.size();
         FData.push_back(0);  // never an empty buffer: the LZW decoder takes its address
         // Fill order 2 stores the bits of each byte least significant first; the fax decoders
@@ -586,9 +585,16 @@ public:
     bool Next(Byte* Out) {
         const Integer width = Integer(FVars.Width);
         switch (FVars.Compression) {
-            case cmNone:
             case cmDeflate:
             case cmDeflateOld: {
+                const size_t n = FInflater->Read(Out, size_t(FRowLength));
+                std::memset(Out + n, 0, size_t(FRowLength) - n);
+                // (Fill order 2 stores the bits of each byte least significant first.)
+                if (FVars.FillOrder == 2)
+                    for (size_t i = 0; i < n; ++i) ReverseBits8(Out[i]);
+                return Int64(n) == FRowLength;
+            }
+            case cmNone: {
                 const size_t n = FPos < FDataSize ? size_t(std::min<Int64>(FRowLength, Int64(FDataSize - FPos))) : 0;
                 if (n) std::memcpy(Out, FData.data() + FPos, n);
                 std::memset(Out + n, 0, size_t(FRowLength) - n);
@@ -633,21 +639,21 @@ public:
 
     // Whether the strip's coded data did not end as its coding ends (a Deflate stream with data
     // no coder writes, a check that does not match, or no end): its rows are not to be trusted.
-    bool EndedBadly() const { return FInflateEnd != TImgInflateEnd::Whole; }
+    bool EndedBadly() { return FInflater && FInflater->End() != TImgInflateEnd::Whole; }
 
     // True when the strip's data can give no further row (for LZW: when the rows given are as many
     // bytes as its data can decode to); the rows left are not decoded.
     bool Exhausted() const {
         switch (FVars.Compression) {
-        case cmNone:
-        case cmDeflate:
-        case cmDeflateOld:
-        case cmHuffman: return FPos >= FDataSize;
-        case cmPackBits: return FPackBits.Ended();
-        case cmGroup3:
-        case cmGroup4: return FBit >= Int64(FDataSize) * 8;
-        case cmLZW: return FDecoded >= MostDecoded(cmLZW, Int64(FDataSize));
-        default: return true;
+            case cmNone:
+            case cmHuffman: return FPos >= FDataSize;
+            case cmDeflate:
+            case cmDeflateOld: return FInflater->Ended();
+            case cmPackBits: return FPackBits.Ended();
+            case cmGroup3:
+            case cmGroup4: return FBit >= Int64(FDataSize) * 8;
+            case cmLZW: return FDecoded >= MostDecoded(cmLZW, Int64(FDataSize));
+            default: return true;
         }
     }
 
@@ -657,7 +663,7 @@ private:
     size_t FDataSize = 0;
     Int64 FRowLength;
     TTIFFLZWDecompress FLZW;
-    TImgInflateEnd FInflateEnd = TImgInflateEnd::Whole;
+    std::unique_ptr<TImgInflater> FInflater;
     void* FState = nullptr;
     size_t FPos = 0;
     Int64 FBit = 0;
@@ -930,6 +936,22 @@ std::vector<Byte> StripData(TTiffFile& File, const TTiffVars& V, size_t Index, I
     if (Index >= V.StripOffsets.size() || V.StripOffsets[Index] > UInt64(File.Size())) return {};
     // Room for the end byte TStripRows adds.
     return File.ReadUpTo(Int64(V.StripOffsets[Index]), StripBytes(V, Index, RawBytes), 1);
+}
+
+// The same bytes a part at a time, for a Deflate stream inflated as its rows are asked for.
+TImgInflater::TSource StripSource(TTiffFile& File, const TTiffVars& V, size_t Index, Int64 RawBytes) {
+    Int64 at = 0, left = 0;
+    if (Index < V.StripOffsets.size() && V.StripOffsets[Index] <= UInt64(File.Size())) {
+        at = Int64(V.StripOffsets[Index]);
+        left = std::min(StripBytes(V, Index, RawBytes), File.Size() - at);
+    }
+    return [&File, at, left](Byte* Buffer, size_t Count) mutable {
+        const Int64 n = std::min(Int64(Count), left);
+        if (n <= 0 || !File.ReadAt(at, Buffer, n)) return size_t(0);
+        at += n;
+        left -= n;
+        return size_t(n);
+    };
 }
 
 // True when the strip's bytes go past the end of the file.
@@ -1253,11 +1275,21 @@ void DecodePage(TBitmap* Bitmap, TTiffFile& file, Int64 Directory, TIOParamsVals
                 return;
             }
             cut = cut || StripCutShort(file, v, index, rows * rowLength);
-            sources.push_back(
-                std::make_unique<TStripRows>(v, StripData(file, v, index, rows * rowLength), rowLength, rows, lzw));
+            if (IsDeflate(v.Compression))
+                sources.push_back(std::make_unique<TStripRows>(
+                    v, std::vector<Byte>(), StripSource(file, v, index, rows * rowLength), rowLength, lzw));
+            else
+                sources.push_back(std::make_unique<TStripRows>(v, StripData(file, v, index, rows * rowLength),
+                                                               TImgInflater::TSource(), rowLength, lzw));
+            // (The file's reads give way to a stop: a strip read then is cut short.)
+            if (Progress.IsAborting()) return;
         }
         Int64 r = 0;
-        auto stop = [&] { ImgFailPartRead(Progress, Bitmap, first + r, cut ? ImgCutShortText : ImgDamagedText); };
+        // (A strip the stop cut short says nothing.)
+        auto stop = [&] {
+            if (!Progress.IsAborting())
+                ImgFailPartRead(Progress, Bitmap, first + r, cut ? ImgCutShortText : ImgDamagedText);
+        };
         for (; r < rows; ++r) {
             // Rows the strip's data does not reach stay blank.
             if (std::all_of(sources.begin(), sources.end(), [](const auto& s) { return s->Exhausted(); })) {
@@ -1309,7 +1341,10 @@ void DecodePage(TBitmap* Bitmap, TTiffFile& file, Int64 Directory, TIOParamsVals
 void DecodeTIFF(TBitmap* Bitmap, TStream* Stream, Integer& PageCount, TIOParamsVals* Params, TProgressRec& Progress,
                 bool ParamsOnly) {
     PageCount = 0;
-    TTiffFile file(Stream, Stream->GetPosition());
+    // Directories and strips are read whole without a row reported (a Deflate strip's data a part
+    // at a time, as its rows are inflated): the stream itself gives way to a stop.
+    TGiveWayStream givingWay(Stream, Progress);
+    TTiffFile file(&givingWay, Stream->GetPosition());
     UInt64 first = 0;
     const TTiffHeader header = OpenTIFF(file, first);
     if (!IsOpen(header)) {
