@@ -162,6 +162,8 @@ void TPopupDataList::CreateParams(TCreateParams& Params) {
     Params.Style = (Params.Style & ~(WS_CHILD | WS_DLGFRAME)) | WS_POPUP | WS_CLIPSIBLINGS | WS_BORDER;
     Params.ExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE | (FFlat ? 0 : WS_EX_CLIENTEDGE);
     Params.WndParent = dynamic_cast<TWinControl*>(GetOwner());
+    // A popup list, gone at the next click elsewhere.
+    Params.WindowClass.style |= CS_SAVEBITS;
 }
 
 void TPopupDataList::WMMouseActivate(TMessage& Message) {

@@ -88,6 +88,31 @@ void Raise(TWinControl* c) {
     gTopLevels.insert(gTopLevels.begin(), c);
 }
 
+// Where the program puts a top-level window's client area, on the screen.
+QRect TopLevelPlace(TWinControl* Control) {
+    const TRect sys = B::SystemFrame(Control);
+    return QRect(Control->GetLeft() + sys.Left, Control->GetTop() + sys.Top,
+                 std::max(0, Control->GetWidth() - sys.Left - sys.Right),
+                 std::max(0, Control->GetHeight() - sys.Top - sys.Bottom));
+}
+
+// A frameless window being shown (TWindowHandle::HoldPlace) that the window manager put off where
+// the program has it by a frame of its own (it placed the frame where the window was asked to be,
+// as i3 does when it maps one) is asked once more for the program's place, now that it is mapped,
+// and the later showings ask less that shift at once. True while it is on its way back, so that
+// the place it is off at is not taken for the user's. Any other first place (the program's, or
+// one the manager chose) ends the holding.
+bool HeldInPlace(TWinControl* Control, TWindowHandle* Handle, QPoint At) {
+    constexpr int kLargestFrame = 64;
+    const QPoint shift = At - Handle->Asked;
+    const bool frame = shift.x() >= 0 && shift.y() >= 0 && shift.x() <= kLargestFrame && shift.y() <= kLargestFrame;
+    Handle->HoldPlace = false;
+    if (At == Handle->Asked + Handle->MapShift || !frame) return false;
+    Handle->MapShift = shift;
+    B::SyncGeometry(Control);
+    return true;
+}
+
 void Forget(TWinControl* c) {
     gTopLevels.erase(std::remove(gTopLevels.begin(), gTopLevels.end(), c), gTopLevels.end());
     if (gMouseWindow == c) gMouseWindow = nullptr;
@@ -276,6 +301,9 @@ bool LumoraWindow::event(QEvent* e) {
     case QEvent::Resize:
     case QEvent::Move: {
         TWindowHandle* h = B::HandleOf(c);
+        if (isWindow() && h && h->HoldPlace && !h->Syncing && isVisible() && e->type() == QEvent::Move &&
+            HeldInPlace(c, h, geometry().topLeft()))
+            return QWidget::event(e);
         if (isWindow() && h && !h->Syncing && isVisible() && !(windowState() & Qt::WindowFullScreen)) {
             QRect g = geometry();
             Guarded(c, [&] { B::WindowMovedByUser(c, {g.x(), g.y(), g.x() + g.width(), g.y() + g.height()}); });
@@ -324,19 +352,38 @@ namespace {
 // window owns it: the toolkit marks a dialog transient, one without an owner for the whole
 // program, and xfwm4 then stacks the program's other windows that stay on top over it each time
 // it is raised (the keyboard would be in a window they hide).
-Qt::WindowType TopLevelType(DWORD Style, DWORD ExStyle, bool Owned) {
+//
+// A popup list (a drop-down, a completion list, a grid's popup bar: a window that pops up without a
+// caption of its own, never activates and saves what is under it, as it goes at the next click
+// elsewhere) is not the window manager's at all: a tiling manager would give it a tile, or float
+// it behind the dialog it drops from, and a stacking one place it by its own rules. It stands
+// where the program puts it, above the window it belongs to, as the toolkit's own menus do (an
+// override-redirect window). Every other owned window with a caption is a dialog, transient for
+// its owner.
+bool IsPopupList(const TCreateParams& Params) {
+    return (Params.Style & WS_POPUP) && (Params.ExStyle & WS_EX_NOACTIVATE) &&
+           (Params.WindowClass.style & CS_SAVEBITS) && (Params.Style & WS_CAPTION) != WS_CAPTION &&
+           !(Params.Style & WS_THICKFRAME);
+}
+
+Qt::WindowFlags TopLevelType(DWORD Style, DWORD ExStyle, bool Owned, bool PopupList) {
     const bool decorated = (Style & (WS_CAPTION | WS_THICKFRAME | WS_DLGFRAME)) != 0;
     const bool popup = (Style & WS_POPUP) && !decorated;
+    if (PopupList) return Qt::Tool | Qt::BypassWindowManagerHint;
     if (popup || (ExStyle & WS_EX_TOOLWINDOW)) return Qt::Tool;
-    if (Owned && ((ExStyle & WS_EX_DLGMODALFRAME) || (Style & WS_POPUP))) return Qt::Dialog;
+    if (Owned) return Qt::Dialog;
     return Qt::Window;
 }
 
+// What TopLevelType decides, for a window whose owner changes.
+constexpr Qt::WindowFlags kTopLevelTypeFlags = Qt::WindowType_Mask | Qt::BypassWindowManagerHint;
+
 Qt::WindowFlags FlagsFor(const TCreateParams& p, bool topLevel, bool owned) {
     if (!topLevel) return Qt::Widget;
-    Qt::WindowFlags f = TopLevelType(p.Style, p.ExStyle, owned);
+    Qt::WindowFlags f = TopLevelType(p.Style, p.ExStyle, owned, IsPopupList(p));
     bool decorated = (p.Style & (WS_CAPTION | WS_THICKFRAME | WS_DLGFRAME)) != 0;
-    if (!decorated) f |= Qt::FramelessWindowHint;
+    if (!decorated || (f & Qt::BypassWindowManagerHint))
+        f |= Qt::FramelessWindowHint;
     else {
         f |= Qt::CustomizeWindowHint;
         if ((p.Style & WS_CAPTION) == WS_CAPTION) f |= Qt::WindowTitleHint;
@@ -370,6 +417,7 @@ void SetupHandle(TWinControl* Control, QWidget* w, const TCreateParams& p, bool 
     h->Widget = w;
     h->Native = native;
     h->TopLevel = w->isWindow();
+    h->PopupList = h->TopLevel && IsPopupList(p);
     B::SetHandle(Control, h);
     if (h->TopLevel) {
         if (p.ExStyle & WS_EX_NOACTIVATE) w->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -444,9 +492,13 @@ void TWindowBackend::SyncGeometry(TWinControl* Control) {
     if (h->Embedded) {
         // Placed by its host's layout.
     } else if (h->TopLevel) {
-        r = QRect(Control->GetLeft() + sys.Left, Control->GetTop() + sys.Top,
-                  std::max(0, Control->GetWidth() - sys.Left - sys.Right),
-                  std::max(0, Control->GetHeight() - sys.Top - sys.Bottom));
+        r = TopLevelPlace(Control);
+        // A frameless window being shown is asked for its place less the shift the window
+        // manager gave it at an earlier showing, so that it comes where the program has it.
+        if (h->HoldPlace) {
+            r.translate(-h->MapShift);
+            h->Asked = r.topLeft();
+        }
         DWORD style = DWORD(GetWindowLong(Control, GWL_STYLE));
         bool sizeable = (style & WS_THICKFRAME) != 0;
         if (!sizeable && (style & WS_CAPTION)) {
@@ -561,6 +613,25 @@ void RaiseOwnedWindows(TWinControl* Owner) {
     }
 }
 
+// The owner of a dialog shown without one (a form with a caption that has a dialog frame or stays
+// on top: the tip of the day, a first start's questions): the modal form it comes from, else the
+// main window once it has one, so that the dialog is transient for it. Not another modeless
+// window that happens to be active (the tip of the day): it would take the dialog with it as it
+// closes. Nullptr for other windows.
+TWinControl* OwnerForDialog(TWinControl* Control) {
+    auto* form = dynamic_cast<TCustomForm*>(Control);
+    TCustomForm* main = Application->GetMainForm();
+    if (!form || form == main || form->GetParent()) return nullptr;
+    const DWORD style = DWORD(GetWindowLong(Control, GWL_STYLE)), exStyle = DWORD(GetWindowLong(Control, GWL_EXSTYLE));
+    if ((style & WS_CAPTION) != WS_CAPTION || !(exStyle & (WS_EX_DLGMODALFRAME | WS_EX_TOPMOST))) return nullptr;
+    auto usable = [Control](TWinControl* W) {
+        return W && W != Control && IsLiveControl(W) && W->HandleAllocated() &&
+               !W->GetComponentState().Contains(csDestroying);
+    };
+    if (TCustomForm* modal = lumora_detail::ModalForm(); usable(modal)) return modal;
+    return usable(main) ? main : nullptr;
+}
+
 }  // namespace
 
 void TWindowBackend::ShowWindow(TWinControl* Control, bool Show, bool Activate) {
@@ -569,8 +640,13 @@ void TWindowBackend::ShowWindow(TWinControl* Control, bool Show, bool Activate) 
     QWidget* w = h->Widget;
     if (Show) {
         if (h->TopLevel) {
+            if (!w->parentWidget())
+                if (TWinControl* owner = OwnerForDialog(Control)) SetOwner(Control, owner);
             w->setAttribute(Qt::WA_ShowWithoutActivating, !Activate || lumora_detail::NeverActivates(Control));
             h->ShownWithoutActivation = !Activate;
+            h->HoldPlace = !w->isVisible() && !lumora_qt::Offscreen() && (w->windowFlags() & Qt::FramelessWindowHint) &&
+                           !(w->windowFlags() & Qt::BypassWindowManagerHint);
+            if (h->HoldPlace) SyncGeometry(Control);
             Raise(Control);
             if (Activate) ++h->ExpectedActivations;
             auto* form = dynamic_cast<TCustomForm*>(Control);
@@ -584,12 +660,15 @@ void TWindowBackend::ShowWindow(TWinControl* Control, bool Show, bool Activate) 
             else
                 w->show();
             SyncGeometry(Control);
+            // No window manager stacks a popup list: it goes above what is there.
+            if ((w->windowFlags() & Qt::BypassWindowManagerHint) && !lumora_qt::Offscreen()) w->raise();
             RaiseOwnedWindows(Control);
             if (Activate) w->activateWindow();
         } else {
             w->show();
         }
     } else {
+        h->HoldPlace = false;
         w->hide();
         if (gMouseWindow && (gMouseWindow == Control || Control->ContainsControl(gMouseWindow))) {
             gMouseWindow = nullptr;
@@ -682,7 +761,8 @@ void TWindowBackend::SetOwner(TWinControl* Control, TWinControl* Owner) {
     const bool visible = w->isVisible();
     DWORD style = 0, exStyle = 0;
     Control->StyleOf(style, exStyle);
-    w->setParent(owner, (w->windowFlags() & ~Qt::WindowType_Mask) | TopLevelType(style, exStyle, owner != nullptr));
+    w->setParent(
+        owner, (w->windowFlags() & ~kTopLevelTypeFlags) | TopLevelType(style, exStyle, owner != nullptr, h->PopupList));
     SyncGeometry(Control);
     if (visible) {
         const bool quiet = w->testAttribute(Qt::WA_ShowWithoutActivating);

@@ -26,8 +26,16 @@ struct TWindowHandle {
     // Shown without activation: activations the window system reports are not taken until the
     // window is activated on purpose.
     bool ShownWithoutActivation = false;
+    // A popup list (window_qt.cpp IsPopupList): no window of the window manager's.
+    bool PopupList = false;
     // Set while the widget is being placed from the control's bounds.
     bool Syncing = false;
+    // A frameless window being shown, until the window manager first places it (window_qt.cpp
+    // HeldInPlace): where it was last asked to be (Asked) and the shift of a frame the window
+    // manager gave it when it mapped it (MapShift), which every showing takes off what it asks.
+    bool HoldPlace = false;
+    QPoint Asked;
+    QPoint MapShift;
     // The widget sits in a layout of a foreign widget (a dialog's extra pane), which places it;
     // the control's bounds follow the widget (screen coordinates).
     bool Embedded = false;
