@@ -1,8 +1,9 @@
 // What the user did outlasts a kill -9. On a virtual display under openbox the program (the test
 // program run again, on this test's folders and settings store) takes a change the way a user
 // makes it: a bookmark added with B in the file list, a favourite folder added with "Add Dir", a
-// description typed in the Description window followed by a click on the picture or on the
-// toolbar's Next (the save timer off: leaving the box or the file stores it), an unticked "Always
+// description typed in the Description window, docked and floating, followed by a click on the
+// picture or on the toolbar's Next (the save timer off: leaving the box or the file stores it; with
+// the window docked, Next must load the next file, not only move the list's highlight), an unticked "Always
 // remind me about this" on a warning, and a Quick Move of 40 photos (some described, some
 // bookmarked, some with a permanent thumbnail) by a double click on a favourite folder in the
 // Quick Move window. The run stops itself at a chosen moment (the save timer's turn after a
@@ -24,6 +25,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,7 @@
 #include "framework/testing/skips.h"
 #include "framework/tree_view.h"
 #include "framework/window_backend.h"
+#include "framework/windows_gdi.h"
 #include "imaging/img_view.h"
 #include "treelist/tree_list.h"
 
@@ -200,6 +203,16 @@ protected:
     // What the run of a description types (no blank: the file holds it as it stands).
     static std::string TypedDescription(const std::string& Then) { return "typed-before-" + Then; }
 
+    // The runs of a description: the Description window in each state a tool window takes (on a
+    // dock of the window, and floating in a window of its own, whose box's keyboard the main
+    // window's enter and exit never see), then a click on the picture or on the toolbar's Next.
+    static std::vector<std::string> DescriptionRuns() {
+        std::vector<std::string> runs;
+        for (const char* place : {"docked", "floating"})
+            for (const char* then : {"picture", "next"}) runs.push_back(std::string(place) + "-" + then);
+        return runs;
+    }
+
     // The save timer's turn, which the run drives: the change armed it.
     static void SaveTimerFires() {
         ASSERT_TRUE(frmMain->KeptListTimer->GetEnabled()) << "the change armed no save";
@@ -253,9 +266,9 @@ TEST_F(CrashListsX11, ChildOnTheDisplay) {
     EXPECT_TRUE(found) << "the favourite added before the kill is gone";
     FreeProgramForms();
 
-    // A description typed in the Description window, then a click on the picture or on the
-    // toolbar's Next: it is on the disk before the kill.
-    for (const std::string then : {"picture", "next"}) {
+    // A description typed in the Description window, docked and floating, then a click on the
+    // picture or on the toolbar's Next: it is on the disk before the kill.
+    for (const std::string& then : DescriptionRuns()) {
         SCOPED_TRACE(then);
         // (Each is looked at: a run that failed still leaves what it stored.)
         EXPECT_TRUE(RunAndKill("description " + then));
@@ -348,12 +361,38 @@ TEST_F(CrashListsX11, RunStoppedAtItsMoment) {
         // file of descriptions holds it within a second (the run is stopped there, and killed).
         // The save timer never comes (a turn an hour away): what stores it is leaving the box or
         // the file.
-        const std::string then = change.substr(12);
-        const std::string typed = TypedDescription(then);
+        const std::string run = change.substr(12);
+        const std::string typed = TypedDescription(run);
+        const bool floating = run.rfind("floating-", 0) == 0;
+        const std::string then = run.substr(run.find('-') + 1);
         frmMain->KeptListTimer->SetInterval(3600 * 1000);
-        frmMain->SetToolbarVisibility(frmMain->tbrDescription, true);
+        TToolWindowX* const bar = frmMain->tbrDescription;
+        if (!floating) {
+            bar->SetDockedTo(frmMain->dckRight);
+        } else {
+            // Floating where it covers neither the middle of the picture nor the toolbar's Next
+            // (a corner of the screen, the bar's room taken large).
+            const TPoint room = {bar->GetClientAreaWidth() + 80, bar->GetClientAreaHeight() + 120};
+            const TPoint middle = frmMain->imgimage->ClientToScreen(
+                {frmMain->imgimage->GetClientWidth() / 2, frmMain->imgimage->GetClientHeight() / 2});
+            const TRect next = x11check::ServerRect(frmMain->btnNextFile->GetParent());
+            const TRect area = Screen->GetWorkAreaRect();
+            std::optional<TPoint> place;
+            for (const TPoint corner :
+                 {TPoint{area.Right - room.X, area.Bottom - room.Y}, TPoint{area.Left, area.Bottom - room.Y},
+                  TPoint{area.Right - room.X, area.Top}, TPoint{area.Left, area.Top}}) {
+                const TRect r = {corner.X, corner.Y, corner.X + room.X, corner.Y + room.Y};
+                TRect overNext;
+                if (!place && !PtInRect(&r, middle) && !IntersectRect(&overNext, &r, &next)) place = corner;
+            }
+            ASSERT_TRUE(place) << "no corner of the screen leaves the picture and Next free";
+            bar->SetDockedTo(nullptr);
+            bar->SetFloatingPosition(*place);
+        }
+        frmMain->SetToolbarVisibility(bar, true);
         ASSERT_TRUE(RunUntil([&] { return programx11::Viewable(frmMain->memDescription); }))
             << "the Description window does not show";
+        ASSERT_EQ(bar->GetFloating(), floating);
         ClickTaken(frmMain->memDescription);
         ASSERT_TRUE(RunUntil([&] { return GetFocus() == frmMain->memDescription; }));
         x11check::XDoTool("type --delay 40 '" + typed + "'");
