@@ -656,15 +656,10 @@ std::vector<TPlaceCase> KeyRuleCases() {
         else if (kind != lmText)
             inViewer.push_back(file->second);
     }
-    // (Full screen leaves out sound and video until the keyboard comes back from a dialog to the
-    // view rather than to the floating media bar's track bar.)
-    std::vector<std::string> inFullScreen;
-    for (const std::string& file : inViewer)
-        if (file != ofKind.at(lmSound) && file != ofKind.at(lmVideo)) inFullScreen.push_back(file);
     const std::map<TKeyPlace, std::vector<std::string>> shown = {
         {TKeyPlace::FolderTree, {"m-pic.png"}}, {TKeyPlace::FileList, {"m-pic.png"}},
         {TKeyPlace::Thumbnails, {"m-pic.png"}}, {TKeyPlace::Viewer, inViewer},
-        {TKeyPlace::FullScreen, inFullScreen},  {TKeyPlace::TextView, {ofKind.at(lmText)}},
+        {TKeyPlace::FullScreen, inViewer},      {TKeyPlace::TextView, {ofKind.at(lmText)}},
     };
     std::vector<TPlaceCase> cases;
     for (int p = int(TKeyPlace::Window); p <= int(TKeyPlace::Elsewhere); ++p) {
