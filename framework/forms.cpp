@@ -712,9 +712,13 @@ void TCustomForm::WMActivate(TMessage& Message) {
     }
     if (LOWORD(Message.WParam) != WA_INACTIVE) {
         FActive = true;
+        // Activated again (a dialog it opened closing), the form gives the keyboard back where it
+        // was: to its active control, or to itself when it had it itself (the control that had it
+        // hid); only its first activation gives it to its first control.
+        const bool again = FFormState.Contains(fsActivated);
         FFormState.Include(fsActivated);
         Screen->FormActivated(this);
-        if (!FActiveControl) {
+        if (!FActiveControl && !again) {
             TWinControl* first = FindNextControl(nullptr, true, true, false);
             if (first) FActiveControl = first;
         }

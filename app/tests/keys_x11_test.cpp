@@ -60,38 +60,7 @@ const char* const kEveryViewChild = "LUMORA_KEYS_EVERY_VIEW_X11_CHILD";
 using programx11::Decimal;
 using programx11::KeyboardWindow;
 
-// The name xdotool gives a virtual key; empty for one it has no name for here.
-std::string XKeyName(Word Key) {
-    if (Key >= 'A' && Key <= 'Z') return std::string(1, char(Key - 'A' + 'a'));
-    if (Key >= '0' && Key <= '9') return std::string(1, char(Key));
-    if (Key >= VK_F1 && Key <= VK_F24) return "F" + std::to_string(Key - VK_F1 + 1);
-    if (Key >= VK_NUMPAD0 && Key <= VK_NUMPAD9) return "KP_" + std::to_string(Key - VK_NUMPAD0);
-    static const std::map<Word, const char*> names = {
-        {VK_BACK, "BackSpace"},
-        {VK_SPACE, "space"},
-        {VK_LEFT, "Left"},
-        {VK_UP, "Up"},
-        {VK_RIGHT, "Right"},
-        {VK_DOWN, "Down"},
-        {VK_DELETE, "Delete"},
-        {VK_HOME, "Home"},
-        {VK_END, "End"},
-        {VK_PRIOR, "Prior"},
-        {VK_NEXT, "Next"},
-        {VK_RETURN, "Return"},
-        {VK_MULTIPLY, "KP_Multiply"},
-        {VK_ADD, "KP_Add"},
-        {VK_SUBTRACT, "KP_Subtract"},
-        {VK_DIVIDE, "KP_Divide"},
-        {VK_OEM_2, "slash"},
-        {VK_OEM_COMMA, "comma"},
-        {VK_OEM_PERIOD, "period"},
-        {VK_OEM_PLUS, "equal"},
-        {VK_OEM_MINUS, "minus"},
-    };
-    const auto found = names.find(Key);
-    return found == names.end() ? std::string() : found->second;
-}
+using programx11::XKeyName;
 
 // The program on the virtual display showing a folder of small pictures.
 class KeysX11 : public ProgramX11 {
@@ -137,6 +106,20 @@ protected:
         frmMain->DirTree->GetSelected()->MakeVisible();
         frmMain->slideshowtimer->SetEnabled(false);
         frmMain->slideshowtimer->OnTimer = nullptr;
+        Settle();
+    }
+    // Starts the program with Settings as a user's "open with" does, Path named on its command
+    // line, and waits for its window to have the keyboard as the window manager gives it to a new
+    // window; the slideshow's timer is the test's.
+    void StartNaming(const std::string& Path, const std::vector<std::pair<std::string, std::string>>& Settings) {
+        RunOnce();
+        Store(MainSettingsKey, Settings);
+        Start({Path});
+        Settle();
+        frmMain->slideshowtimer->SetEnabled(false);
+        frmMain->slideshowtimer->OnTimer = nullptr;
+        ASSERT_TRUE(RunLongUntil([] { return programx11::HasKeyboard(frmMain); }))
+            << "the window never had the keyboard: " << programx11::KeyboardWindow();
         Settle();
     }
     // A click on the folder's own row in the folder tree, wherever the tree shows it when the
@@ -600,7 +583,8 @@ TEST_F(EveryViewClickX11, ChildOnTheDisplay) {
 namespace {
 
 const char* const kKeyRuleChild = "LUMORA_KEY_RULE_X11_CHILD";
-// The cases of the key rule the child walks: "place:file,place:file".
+// The cases of the key rule the child walks: "place:file,place:file", a start's case
+// "place:file:file" or "place:file:folder" (TCameBy).
 const char* const kKeyRuleCases = "LUMORA_KEY_RULE_CASES";
 
 class KeyRuleX11 : public KeysX11 {
@@ -608,10 +592,15 @@ protected:
     TFakeMediaScope media_;
 };
 
+// How the keyboard comes to a place of the walk: a click there, or the program's start, with no
+// click, naming a file (as a user's "open with" does) or its folder.
+enum class TCameBy { Click, StartOnFile, StartInFolder };
+
 // A place of the key rule and the file it shows while its keys are typed.
 struct TPlaceCase {
     TKeyPlace Place;
     std::string File;
+    TCameBy By = TCameBy::Click;
 };
 
 // The file of each kind of the catalogue's list that the walk writes.
@@ -636,19 +625,15 @@ std::vector<TPlaceCase> KeyRuleCases() {
         else if (kind != lmText)
             inViewer.push_back(file->second);
     }
-    // (Full screen leaves out sound and video until the keyboard comes back from a dialog to the
-    // view rather than to the floating media bar's track bar.)
-    std::vector<std::string> inFullScreen;
-    for (const std::string& file : inViewer)
-        if (file != ofKind.at(lmSound) && file != ofKind.at(lmVideo)) inFullScreen.push_back(file);
     const std::map<TKeyPlace, std::vector<std::string>> shown = {
         {TKeyPlace::FolderTree, {"m-pic.png"}}, {TKeyPlace::FileList, {"m-pic.png"}},
         {TKeyPlace::Thumbnails, {"m-pic.png"}}, {TKeyPlace::Viewer, inViewer},
-        {TKeyPlace::FullScreen, inFullScreen},  {TKeyPlace::TextView, {ofKind.at(lmText)}},
+        {TKeyPlace::FullScreen, inViewer},      {TKeyPlace::TextView, {ofKind.at(lmText)}},
     };
     std::vector<TPlaceCase> cases;
-    for (int p = int(TKeyPlace::Window); p <= int(TKeyPlace::Elsewhere); ++p) {
-        if (!PressGivesKeyboard(TKeyPlace(p))) continue;
+    for (int p = int(TKeyPlace::Window); p <= int(TKeyPlace::ViewerWindow); ++p) {
+        // (Viewer windows are walked by a check of their own, viewer_window_keys_x11_test.cpp.)
+        if (!PressGivesKeyboard(TKeyPlace(p)) || TKeyPlace(p) == TKeyPlace::ViewerWindow) continue;
         const auto found = shown.find(TKeyPlace(p));
         if (found == shown.end()) {
             cases.push_back({TKeyPlace(p), "no-case-for-the-place"});
@@ -659,11 +644,27 @@ std::vector<TPlaceCase> KeyRuleCases() {
     return cases;
 }
 
+// The starts the walk follows: the program started naming a picture, its list in thumbnails, and
+// started in the folder, its list in details (the picture then made current in the list, as the
+// keys need a file with others on every side); the keyboard is in the file view that shows.
+std::vector<TPlaceCase> KeyRuleStartCases() {
+    return {{TKeyPlace::Thumbnails, WalkFileOfKind().at(lmImage), TCameBy::StartOnFile},
+            {TKeyPlace::FileList, WalkFileOfKind().at(lmImage), TCameBy::StartInFolder}};
+}
+
 // The walk goes in parts of two cases, each a program start of its own, so that a part stays
-// well within a test's time limit on a loaded machine.
+// well within a test's time limit on a loaded machine (the viewer's took two and a half minutes
+// at load 13 in parts of three); a start's case is a part of its own.
 constexpr size_t kCasesPerPart = 2;
 
-size_t KeyRuleParts() { return (KeyRuleCases().size() + kCasesPerPart - 1) / kCasesPerPart; }
+std::vector<std::vector<TPlaceCase>> KeyRuleParts() {
+    const std::vector<TPlaceCase> clicked = KeyRuleCases();
+    std::vector<std::vector<TPlaceCase>> parts;
+    for (size_t i = 0; i < clicked.size(); i += kCasesPerPart)
+        parts.emplace_back(clicked.begin() + i, clicked.begin() + std::min(clicked.size(), i + kCasesPerPart));
+    for (const TPlaceCase& start : KeyRuleStartCases()) parts.push_back({start});
+    return parts;
+}
 
 class KeyRuleOnX11 : public ::testing::TestWithParam<std::tuple<x11check::TManager, size_t>> {};
 
@@ -673,10 +674,13 @@ class KeyRuleOnX11 : public ::testing::TestWithParam<std::tuple<x11check::TManag
 TEST_P(KeyRuleOnX11, EveryKeyOfTheTableDoesItsWorkInItsPlaceAfterAClick) {
     if (!programx11::HaveTools() || !x11check::HaveTool("xwininfo")) GTEST_SKIP() << "xvfb-run or xdotool is missing";
     const auto [manager, part] = GetParam();
-    const std::vector<TPlaceCase> cases = KeyRuleCases();
+    const std::vector<TPlaceCase> cases = KeyRuleParts().at(part);
     std::string list;
-    for (size_t i = part * kCasesPerPart; i < std::min(cases.size(), (part + 1) * kCasesPerPart); ++i)
-        list += (list.empty() ? "" : ",") + std::to_string(int(cases[i].Place)) + ":" + cases[i].File;
+    for (const TPlaceCase& one : cases)
+        list += (list.empty() ? "" : ",") + std::to_string(int(one.Place)) + ":" + one.File +
+                (one.By == TCameBy::StartOnFile     ? ":file"
+                 : one.By == TCameBy::StartInFolder ? ":folder"
+                                                    : "");
     ASSERT_FALSE(list.empty());
     SCOPED_TRACE(list);
     x11check::RunChildUnder(manager, "KeyRuleX11", kKeyRuleChild, "1024x768x24", std::string(kKeyRuleCases) + "=" + list);
@@ -684,19 +688,23 @@ TEST_P(KeyRuleOnX11, EveryKeyOfTheTableDoesItsWorkInItsPlaceAfterAClick) {
 
 INSTANTIATE_TEST_SUITE_P(Walk, KeyRuleOnX11,
                          ::testing::Combine(::testing::Values(x11check::TManager::Openbox, x11check::TManager::I3),
-                                            ::testing::Range(size_t(0), KeyRuleParts())),
+                                            ::testing::Range(size_t(0), KeyRuleParts().size())),
                          [](const ::testing::TestParamInfo<KeyRuleOnX11::ParamType>& Info) {
-                             return x11check::ManagerName(std::get<0>(Info.param)) + "_part" +
-                                    std::to_string(std::get<1>(Info.param) + 1);
+                             const size_t part = std::get<1>(Info.param);
+                             const TCameBy by = KeyRuleParts().at(part).front().By;
+                             return x11check::ManagerName(std::get<0>(Info.param)) +
+                                    (by == TCameBy::StartOnFile     ? "_start_on_a_file"
+                                     : by == TCameBy::StartInFolder ? "_start_in_a_folder"
+                                                                    : "_part" + std::to_string(part + 1));
                          });
 
 // Runs on the virtual display under a window manager. Every place of the key rule where a press
 // gives the keyboard (app/key_rules.h: every view, the viewer with each kind of thing it shows,
-// full screen), each after one click there, then every key the rule gives that place typed in a
-// row, each waiting for its work: the file moved, the question asked and named, the state
-// toggled (and typed again to toggle it back), the file shown again, the bookmark added; and
-// Right and Down held until they repeat, each press moving once. After each the keyboard is
-// still in the place.
+// full screen), each after one click there, and the file views after the program's start naming a
+// file or a folder, with no click; then every key the rule gives that place typed in a row, each
+// waiting for its work: the file moved, the question asked and named, the state toggled (and typed
+// again to toggle it back), the file shown again, the bookmark added; and Right and Down held
+// until they repeat, each press moving once. After each the keyboard is still in the place.
 TEST_F(KeyRuleX11, ChildOnTheDisplay) {
     if (!std::getenv(kKeyRuleChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
     const std::string folder = dir_ + "Walk/";
@@ -719,18 +727,42 @@ TEST_F(KeyRuleX11, ChildOnTheDisplay) {
     write("m-other.xyz", "of no kind shown");
     TFakeMediaEngine::Files()[folder + "m-clip.avi"] = {4000, {320, 240}, 25};
     TFakeMediaEngine::Files()[folder + "m-tune.wav"] = {95000, {}, 0};
+
+    // The cases of this part, each a place and what it shows (and a start's, how it started).
+    const char* partCases = std::getenv(kKeyRuleCases);
+    ASSERT_NE(partCases, nullptr);
+    std::vector<TPlaceCase> places;
+    std::istringstream cases(partCases);
+    for (std::string one; std::getline(cases, one, ',');) {
+        const size_t colon = one.find(':'), second = one.find(':', colon + 1);
+        ASSERT_NE(colon, std::string::npos) << one;
+        const std::string by = second == std::string::npos ? "" : one.substr(second + 1);
+        places.push_back({TKeyPlace(std::stoi(one.substr(0, colon))), one.substr(colon + 1, second - colon - 1),
+                          by == "file"     ? TCameBy::StartOnFile
+                          : by == "folder" ? TCameBy::StartInFolder
+                                           : TCameBy::Click});
+        ASSERT_TRUE(PressGivesKeyboard(places.back().Place)) << one;
+        ASSERT_TRUE(places.size() == 1 || places.back().By == TCameBy::Click) << "a start begins its part: " << one;
+    }
+    const TCameBy startedBy = places.front().By;
+
     // (The slideshow stays on its file.)
-    StartInFolder(folder, {{"ImageFormat", "*.png;#3#3#0#"},
-                           {"TextFormat", "*.txt;#3#3#0#"},
-                           {"SoundFormat", "*.wav;#3#3#0#"},
-                           {"VideoFormat", "*.avi;#3#3#0#"},
-                           {"OfficeFormat", "*.html;#3#3#0#"},
-                           {"CustomFormat", "*.cst;#3#3#0#"},
-                           {"OtherFormat", "*.xyz;#3#3#0#"},
-                           {"FileDisplayMode", "0"},
-                           {"HideAllDuringSS", "False"},
-                           {"TipsOnStart", "False"},
-                           {"GetStarted", "False"}});
+    const std::vector<std::pair<std::string, std::string>> settings = {
+        {"ImageFormat", "*.png;#3#3#0#"},
+        {"TextFormat", "*.txt;#3#3#0#"},
+        {"SoundFormat", "*.wav;#3#3#0#"},
+        {"VideoFormat", "*.avi;#3#3#0#"},
+        {"OfficeFormat", "*.html;#3#3#0#"},
+        {"CustomFormat", "*.cst;#3#3#0#"},
+        {"OtherFormat", "*.xyz;#3#3#0#"},
+        {"FileDisplayMode", places.front().Place == TKeyPlace::Thumbnails ? "1" : "0"},
+        {"HideAllDuringSS", "False"},
+        {"TipsOnStart", "False"},
+        {"GetStarted", "False"}};
+    if (startedBy == TCameBy::Click)
+        StartInFolder(folder, settings);
+    else
+        StartNaming(startedBy == TCameBy::StartOnFile ? folder + places.front().File : folder, settings);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(frmMain->Mode, 3) << "the folders mode";
     for (bool& warning : frmMain->Settings.WarningVisible) warning = false;
@@ -747,19 +779,7 @@ TEST_F(KeyRuleX11, ChildOnTheDisplay) {
                 found.push_back(f);
         return found;
     };
-
-    // The cases of this part, each a place and what it shows.
     const auto& ofKind = WalkFileOfKind();
-    const char* partCases = std::getenv(kKeyRuleCases);
-    ASSERT_NE(partCases, nullptr);
-    std::vector<TPlaceCase> places;
-    std::istringstream cases(partCases);
-    for (std::string one; std::getline(cases, one, ',');) {
-        const size_t colon = one.find(':');
-        ASSERT_NE(colon, std::string::npos) << one;
-        places.push_back({TKeyPlace(std::stoi(one.substr(0, colon))), one.substr(colon + 1)});
-        ASSERT_TRUE(PressGivesKeyboard(places.back().Place)) << one;
-    }
 
     // The keys the rule gives a place: the navigation keys where they move through the files,
     // and every single-key command that acts there (with Shift too where it takes it); the arrows
@@ -865,12 +885,7 @@ TEST_F(KeyRuleX11, ChildOnTheDisplay) {
         std::string Question;
         std::function<void()> Undo;
     };
-    // (xdotool types a keypad digit by toggling Num Lock first, and leaves it toggled: it is
-    // toggled back, so that the next keypad digit is one again rather than Insert.)
-    auto typeKey = [](const std::string& Name) {
-        const bool keypadDigit = Name.size() == 4 && Name.rfind("KP_", 0) == 0 && std::isdigit((unsigned char)Name[3]);
-        x11check::XDoTool("key " + Name + (keypadDigit ? " Num_Lock" : ""));
-    };
+    const auto typeKey = programx11::TypeXKey;
     auto workOf = [&](const TWalkKey& K) -> TWork {
         const std::string before = frmMain->CurrentFile.Name;
         if (K.Navigation)
@@ -988,7 +1003,11 @@ TEST_F(KeyRuleX11, ChildOnTheDisplay) {
                      programx11::NameOf(programx11::ActiveWindow()));
         restore();
         ASSERT_FALSE(HasFatalFailure());
-        clickPlace();
+        if (at.By == TCameBy::Click)
+            clickPlace();
+        else
+            // No click: the start put the keyboard there.
+            EXPECT_EQ(frmMain->KeyPlace(), at.Place) << "after the start the keyboard is with " << focusName();
         ASSERT_FALSE(HasFatalFailure());
         for (const TWalkKey& key : keysAt(at.Place)) {
             SCOPED_TRACE("key " + key.Name);
