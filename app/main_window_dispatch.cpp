@@ -139,7 +139,8 @@ bool TfrmMain::DeferredWarningDue() {
         State.DeferredWarningOver = nullptr;
         return false;
     }
-    return lumora_detail::ModalForm() == over && over->GetVisible();
+    // It shows over the dialog: once the window system shows the dialog, while it is on top.
+    return lumora_detail::ModalForm() == over && IsWindowOnScreen(over);
 }
 
 bool TfrmMain::HandOverDue() {

@@ -80,7 +80,7 @@ void TfrmMain::BindImageEditingCommands() {
     w.SetShowPreview = [this](bool Value) { Settings.ShowPreview = Value; };
     w.BackgroundColour = [this] { return Settings.BackgroundColour; };
     w.ColourOfCode = [this](Byte Code) { return Colourcodetocolour(Code); };
-    w.ShowWarning = [this](Integer Number) { showwarning(Number, false, true, 0); };
+    w.ShowWarningLater = [this](Integer Number) { showwarning(Number, true, true, 0); };
     w.LoadImage = [this](TImagoIO* IO, const std::string& FileName) {
         try {
             ImgFunc->LoadIOFromFile(IO, FileName, true);

@@ -18,6 +18,7 @@
 #include "dialogs/auto_rename.h"
 #include "dialogs/colour_list.h"
 #include "dialogs/open_directory.h"
+#include "dialogs/warning.h"
 #include "framework/actions.h"
 #include "framework/comctrls.h"
 #include "framework/dialog_service.h"
@@ -489,7 +490,7 @@ void TdlgOptions::FormShow(TObject* Sender) {
     // Other.
     cmbZoomQuality->SetItemIndex(Clamp(s.ZoomQuality, 0, 2));
 
-    m->showwarning(29, true, true, 0);
+    AskDialogShowHint(this, [m](int Number) { m->showwarning(Number, true, true, 0); });
     FShown = true;
 }
 

@@ -2,15 +2,10 @@
 
 #include "dialogs/dialog_parts.h"
 #include "dialogs/image_dialogs_window.h"
+#include "dialogs/warning.h"
 #include "framework/comctrls.h"
 #include "framework/list_controls.h"
 #include "framework/std_controls.h"
-
-namespace {
-
-constexpr Integer kWarningOnShow = 20;
-
-}  // namespace
 
 TdlgAttributes::TdlgAttributes(TComponent* AOwner) : TForm(AOwner) {
     BuildComponents(this, [this] {
@@ -48,5 +43,5 @@ TdlgAttributes::TdlgAttributes(TComponent* AOwner) : TForm(AOwner) {
 }
 
 void TdlgAttributes::FormShow(TObject* Sender) {
-    if (const auto& warn = ImageDialogsWindow().ShowWarning) warn(kWarningOnShow);
+    AskDialogShowHint(this, ImageDialogsWindow().ShowWarningLater);
 }

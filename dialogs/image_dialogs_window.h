@@ -27,8 +27,8 @@ struct TImageDialogsWindow {
     std::function<TColor()> BackgroundColour;
     // The colour of a colour code (1 to 13).
     std::function<TColor(Byte Code)> ColourOfCode;
-    // Shows warning Number unless the user switched it off.
-    std::function<void(Integer Number)> ShowWarning;
+    // Warning Number (as the window numbers them) on a later idle turn, unless switched off.
+    std::function<void(Integer Number)> ShowWarningLater;
     // Loads a picture file into IO through the image-utility component; false when it failed.
     std::function<bool(TImagoIO* IO, const std::string& FileName)> LoadImage;
     // The main window's save-dialog defaults: Title ("" for the usual one), the filter of the

@@ -3,6 +3,7 @@
 #include "catalogue/img_functions.h"
 #include "dialogs/file_ops_window.h"
 #include "dialogs/open_directory.h"
+#include "dialogs/warning.h"
 #include "framework/dialog_service.h"
 #include "framework/edit_controls.h"
 #include "framework/file_utils.h"
@@ -20,7 +21,6 @@
 namespace {
 
 constexpr Integer kTwainHelpContext = 87;
-constexpr Integer kScanWarning = 28;
 
 bool IsJPEGName(const std::string& Name) {
     const std::string ext = LowerCase(ExtractFileExt(Name));
@@ -83,7 +83,7 @@ void TdlgTwain::FormShow(TObject*) {
     const TFileOpsWindow& w = FileOpsWindow();
     edtsavename->SetText((w.FolderTreePath ? w.FolderTreePath() : IncludeTrailingPathDelimiter(GetCurrentDir())) +
                          "Image.jpg");
-    if (w.ShowWarningLater) w.ShowWarningLater(kScanWarning);
+    AskDialogShowHint(this, w.ShowWarningLater);
 }
 
 void TdlgTwain::FormClose(TObject*, TCloseAction&) {

@@ -19,6 +19,22 @@ TWarningText ReadWarningText(const std::string& FileName, int Number) {
     return warning;
 }
 
+const std::vector<TDialogShowHint>& DialogShowHints() {
+    static const std::vector<TDialogShowHint> hints = {
+        {"TdlgOptions", 29},
+        {"TdlgAttributes", 20},
+        {"TdlgTwain", 28},
+    };
+    return hints;
+}
+
+void AskDialogShowHint(const TCustomForm* Dialog, const std::function<void(int Number)>& ShowLater) {
+    if (!ShowLater) return;
+    const std::string dialogClass = Dialog->ClassName();
+    for (const TDialogShowHint& hint : DialogShowHints())
+        if (hint.DialogClass == dialogClass) ShowLater(hint.Number);
+}
+
 TdlgWarning::TdlgWarning(TComponent* AOwner) : TForm(AOwner) {
     BuildComponents(this, [this] {
         SetName("dlgWarning");

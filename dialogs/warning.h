@@ -7,7 +7,9 @@
 // file with the section "Warnings", "Warning_<n>_Title" and "Warning_<n>" for n = 0 to 35; a "^"
 // in a text is a line break.
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "framework/forms.h"
 
@@ -27,6 +29,18 @@ struct TWarningText {
 // Reads warning Number from the warnings file. Both texts are empty when the file is missing or
 // unreadable, the number is outside 0 to 35, or the keys are not there.
 TWarningText ReadWarningText(const std::string& FileName, int Number);
+
+// The hints dialogs ask for as they show, each by its dialog's class: a hint that explains its
+// dialog, so it shows over that dialog while it is open and is dropped once the dialog has closed.
+struct TDialogShowHint {
+    std::string DialogClass;
+    int Number = -1;
+};
+const std::vector<TDialogShowHint>& DialogShowHints();
+
+// Called as Dialog shows: asks ShowLater (the main window's deferred warning) for the hint its
+// class has in DialogShowHints, if any.
+void AskDialogShowHint(const TCustomForm* Dialog, const std::function<void(int Number)>& ShowLater);
 
 class TdlgWarning : public TForm {
     LUMORA_CLASS(TdlgWarning, TForm)

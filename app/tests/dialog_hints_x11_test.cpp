@@ -1,17 +1,19 @@
-// The hints that explain a dialog, on a virtual display under openbox: each shows over its dialog
-// while the dialog is open, chosen through the menu as a user does, and neither stays waiting
-// for the dialog to close nor comes after it. Skipped when the tools are missing.
+// The hints that explain a dialog, on a virtual display under openbox: every dialog the program
+// lists as asking for a hint as it shows is opened through its menu as a user does, and its hint
+// shows over it while it is open and neither stays waiting for it to close nor comes after it.
+// Skipped when the tools are missing (the scanner dialog when SANE's test device is).
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "app/options_dialog.h"
 #include "app/tests/modal_log.h"
 #include "app/tests/program_x11.h"
+#include "app/tests/sane_test_device.h"
 #include "components/tests/x11_check.h"
 #include "dialogs/warning.h"
 #include "framework/dialog_service.h"
@@ -35,6 +37,7 @@ TEST(DialogHintsOnX11, EachDialogsHintShowsOverItWhileItIsOpenAndNotAfter) {
 // Runs on the virtual display under openbox only.
 TEST_F(DialogHintsX11, ChildOnTheDisplay) {
     if (!std::getenv(kDialogHintsChild)) LUMORA_CHILD_CASE_ONLY() << "runs inside the X11 check";
+    TSaneTestDevice::KeepLoaded();
     const std::string folder = dir_ + "Pictures/";
     ASSERT_TRUE(ForceDirectories(folder));
     programx11::WritePicture(folder + "a.png", 60, 40);
@@ -46,30 +49,46 @@ TEST_F(DialogHintsX11, ChildOnTheDisplay) {
     TModalLog log;
     std::vector<std::string>& opened = log.Opened;
 
-    // The dialogs whose show asks for a hint, each through its menu item (the scanner dialog's
-    // asks through the same deferred hint, ShowWarningLater).
-    struct TCase {
+    // How a user opens each dialog that asks for a hint as it shows; every dialog the program
+    // lists there must have its way here.
+    struct TDialogRoute {
         std::string Menu;
-        std::string Item;
-        Integer Hint;
-        std::function<bool(TCustomForm*)> IsDialog;
+        std::vector<std::string> Items;
     };
-    const std::vector<TCase> cases = {
-        {"File", "Options..", 29, [](TCustomForm* f) { return dynamic_cast<TdlgOptions*>(f) != nullptr; }},
+    const std::map<std::string, TDialogRoute> routes = {
+        {"TdlgOptions", {"File", {"Options.."}}},
+        {"TdlgAttributes", {"Image", {"Image Attributes"}}},
+        {"TdlgTwain", {"Edit", {"Acquire Images from Camera/Scanner"}}},
     };
+    // The scanner dialog opens once the scanner's source manager loads.
+    std::unique_ptr<TSaneTestDevice> scanner;
+    if (TSaneTestDevice::Available()) scanner = std::make_unique<TSaneTestDevice>();
+    ASSERT_FALSE(DialogShowHints().empty());
     TDialogService* scripted = SetDialogService(nullptr);
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Item);
-        frmMain->Settings.WarningVisible[c.Hint] = true;
+    for (const TDialogShowHint& c : DialogShowHints()) {
+        SCOPED_TRACE(c.DialogClass);
+        const auto route = routes.find(c.DialogClass);
+        if (route == routes.end()) {
+            ADD_FAILURE() << c.DialogClass << " asks for a hint as it shows but is not opened here";
+            continue;
+        }
+        if (c.DialogClass == "TdlgTwain" && !scanner) continue;
+        frmMain->Settings.WarningVisible[c.Number] = true;
         opened.clear();
         TCustomForm* dialog = nullptr;
+        // Whether the window system showed the dialog when its hint opened over it.
+        std::vector<bool> shownUnderHint;
+        log.OnBegin = [&] {
+            if (log.Open.size() >= 2 && dynamic_cast<TdlgWarning*>(log.Open.back()))
+                shownUnderHint.push_back(programx11::Viewable(log.Open[log.Open.size() - 2]));
+        };
         // The user: waits for the dialog, then for its hint over it, closes the hint with its
         // button, then cancels the dialog.
         programx11::TUserScript user({
             {"the dialog opens",
              [&] {
-                 TCustomForm* f = lumora_detail::ModalForm();
-                 if (!f || !c.IsDialog(f) || !programx11::Viewable(f)) return false;
+                 TCustomForm* f = log.Open.empty() ? nullptr : log.Open.front();
+                 if (!f || f->ClassName() != c.DialogClass || !programx11::Viewable(f)) return false;
                  dialog = f;
                  return true;
              },
@@ -83,15 +102,17 @@ TEST_F(DialogHintsX11, ChildOnTheDisplay) {
             {"the dialog is on top again", [&] { return lumora_detail::ModalForm() == dialog; },
              [&] { dialog->SetModalResult(mrCancel); }},
         });
-        ChooseFromMenuBar(c.Menu, {c.Item});
+        ChooseFromMenuBar(route->second.Menu, route->second.Items);
         EXPECT_TRUE(RunUntil([&] { return user.Done() && Application->ModalLevel() == 0; }, 300000)) << user.Waiting();
         // Nothing comes after the dialog: the hint was its own.
         Settle();
         ASSERT_FALSE(opened.empty());
         EXPECT_EQ(std::vector<std::string>(opened.begin() + 1, opened.end()),
                   std::vector<std::string>{"TdlgWarning over " + opened.front()});
+        EXPECT_EQ(shownUnderHint, std::vector<bool>{true});
         programx11::AnswerOpenDialogs(mrCancel);
     }
+    log.OnBegin = nullptr;
     SetDialogService(scripted);
     Close();
 }

@@ -21,6 +21,7 @@ public:
                 Opened.push_back(std::string(f->ClassName()) +
                                  (Open.empty() ? "" : " over " + Open.back()->ClassName()));
                 Open.push_back(f);
+                if (OnBegin) OnBegin();
             }
         };
         Application->OnModalEnd = [this](TObject*) {
@@ -39,6 +40,7 @@ public:
 
     std::vector<std::string> Opened;
     std::vector<TCustomForm*> Open;
-    // Called as each modal form closes.
+    // Called as each modal form opens (the last of Open), and as each closes.
+    std::function<void()> OnBegin;
     std::function<void()> OnEnd;
 };
