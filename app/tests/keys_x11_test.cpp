@@ -970,19 +970,9 @@ TEST_F(KeyRuleX11, ChildOnTheDisplay) {
         };
         const Integer step = thumbs && Key == VK_DOWN ? frmMain->ThumbGrid->GetColCount() : 1;
         Integer expected = position();
-        int downs = 0;
-        bool up = false;
-        auto before = Application->OnMessage;
-        Application->OnMessage = [&](TMsg& Msg, bool& Handled) {
-            if (Msg.wParam == Key && Msg.message == WM_KEYDOWN) ++downs;
-            if (Msg.wParam == Key && Msg.message == WM_KEYUP) up = true;
-            if (before) before(Msg, Handled);
-        };
-        x11check::XDoTool("keydown " + XKeyName(Key));
-        EXPECT_TRUE(RunUntil([&] { return downs >= 4; })) << "the held key went down " << downs << " times";
-        x11check::XDoTool("keyup " + XKeyName(Key));
-        EXPECT_TRUE(RunUntil([&] { return up; })) << "the key never came up";
-        Application->OnMessage = before;
+        const THeldKey held = HoldKey(Key);
+        EXPECT_TRUE(held.EndedUp) << "the key never came up";
+        const int downs = held.Downs;
         for (int i = 0; i < downs; ++i)
             if (expected + step <= last) expected += step;
         TLMFileList2* list = frmMain->GridControl;
@@ -993,7 +983,7 @@ TEST_F(KeyRuleX11, ChildOnTheDisplay) {
             << " presses went down: the highlight is at " << position() << " rather than " << expected << ", "
             << frmMain->CurrentFile.Name << " shown";
         EXPECT_EQ(GetKeyState(Key) & 0x8000, 0) << "the key is still down";
-        return "each of " + std::to_string(downs) + " presses moved once";
+        return "each of " + std::to_string(downs) + " presses moved once (" + std::to_string(held.Ups) + " releases)";
     };
 
     std::vector<std::string> walked;

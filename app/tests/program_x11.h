@@ -263,6 +263,40 @@ protected:
         EXPECT_TRUE(RunUntil([&] { return seen; })) << "the keys typed never came through";
         Application->OnMessage = before;
     }
+    // What the program took of a key held down and let go.
+    struct THeldKey {
+        int Downs = 0;  // the presses, repeats included
+        int Ups = 0;  // the releases: more than one when a repeat's release passed as the key's own
+        bool EndedUp = false;  // the key's last message was its release
+    };
+    // Holds Key down where the keyboard is until the program has taken it going down Presses times
+    // (the X server repeats a held key), lets go, and counts its presses until every key the X
+    // server sent is handled. The window system tells a repeat's release from the key's own only
+    // by the press that follows it at the same time: when that press is not yet read, the release
+    // passes as the key's own and the press as a new one. So the count does not end at the first
+    // release but at the last key sent.
+    static THeldKey HoldKey(Word Key, int Presses = 4) {
+        THeldKey held;
+        auto before = Application->OnMessage;
+        Application->OnMessage = [&](TMsg& Msg, bool& Handled) {
+            if (Msg.wParam == Key && Msg.message == WM_KEYDOWN) {
+                ++held.Downs;
+                held.EndedUp = false;
+            }
+            if (Msg.wParam == Key && Msg.message == WM_KEYUP) {
+                ++held.Ups;
+                held.EndedUp = true;
+            }
+            if (before) before(Msg, Handled);
+        };
+        x11check::XDoTool("keydown " + programx11::XKeyName(Key));
+        EXPECT_TRUE(RunUntil([&] { return held.Downs >= Presses; }))
+            << "the held key went down " << held.Downs << " times";
+        x11check::XDoTool("keyup " + programx11::XKeyName(Key));
+        HandleSentKeys();
+        Application->OnMessage = before;
+        return held;
+    }
     // Clicks the middle of C once the X server shows its window there (x11check::Click) and runs
     // the loop until the program has taken the click: its release has come through. A window
     // manager holds a press on a window until it has activated it, while keys typed meanwhile go on
