@@ -1021,6 +1021,8 @@ public:
     virtual Integer GetVisibleRowCount() { return FVisibleRowCount; }
     virtual void GetVertScrollInfo(Integer& Min, Integer& Max, Integer& Page, Integer& Pos);
     virtual void UpdateVisibleRowCounts();
+    // The focused row is among the rows shown in full.
+    bool FocusedRowFullyShown() const;
     // Vertical, horizontal, vertical, horizontal: the second pass sees a bar the first one
     // added or removed. Only with a window.
     virtual void UpdateScrollBars();

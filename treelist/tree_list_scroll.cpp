@@ -766,13 +766,24 @@ void TCustomgxTreeList::WMMouseWheel(TMessage& Message) {
     Perform(WM_VSCROLL, delta <= 0 ? SB_LINEDOWN : SB_LINEUP);
 }
 
+bool TCustomgxTreeList::FocusedRowFullyShown() const {
+    if (!FFocusedNode || !FTopVisibleNode) return false;
+    const Integer index = GetAbsoluteIndex(FFocusedNode), top = GetTopIndex();
+    return index >= top && index < top + FFullVisibleRowCount;
+}
+
 void TCustomgxTreeList::WMSize(TMessage& Message) {
+    // The focused row the list showed in full stays in view when the list grows shorter (its
+    // window placed or maximised after the row was chosen, or made smaller by the user); one
+    // scrolled out of view stays where it was.
+    const bool focusShown = FocusedRowFullyShown();
     ClearRowHeightCache();
     HideEditor();
     RemoveUnneededScrollBars();
     TCustomgxContainer::WMSize(Message);
     UpdateScrollBars();
     ClampScrollPositions();
+    if (focusShown && !FocusedRowFullyShown()) MakeNodeVisible(FFocusedNode);
 }
 
 // ---- repainting parts ------------------------------------------------------------------------
