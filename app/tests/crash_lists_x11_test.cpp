@@ -219,13 +219,29 @@ protected:
         frmMain->SaveChangedKeptLists();
     }
 
+    // The child's parts (ChildOnTheDisplay runs the one its parent names).
+    void RunListsPart();
+    void RunDescriptionsPart();
+    void RunMovesPart();
+
     std::string base_;
 };
 
-TEST(CrashListsOnX11, WhatTheUserDidOutlastsAKill) {
+// The child's work in parts, each a start of its own on a display of its own: all of it in one
+// start ran past the child's time limit on a loaded machine.
+const char* const kCrashListsPart = "LUMORA_CRASH_LISTS_X11_PART";
+const std::vector<std::string> kCrashListsParts = {"lists", "descriptions", "moves"};
+
+class CrashListsOnX11 : public testing::TestWithParam<std::string> {};
+
+TEST_P(CrashListsOnX11, WhatTheUserDidOutlastsAKill) {
     if (!programx11::HaveTools()) GTEST_SKIP() << "xvfb-run and xdotool are needed";
-    x11check::RunChildOnDisplay("CrashListsX11", kCrashListsChild, true);
+    x11check::RunChildOnDisplay("CrashListsX11", kCrashListsChild, true, "1024x768x24",
+                                std::string(kCrashListsPart) + "=" + GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(Parts, CrashListsOnX11, testing::ValuesIn(kCrashListsParts),
+                         [](const testing::TestParamInfo<std::string>& Info) { return Info.param; });
 
 // Runs on the virtual display under openbox only.
 TEST_F(CrashListsX11, ChildOnTheDisplay) {
@@ -239,7 +255,17 @@ TEST_F(CrashListsX11, ChildOnTheDisplay) {
                             {"ConfirmQuickMoveFiles", "False"}});
     Store(WarningSettingsKey, {{"Warning_3_Visible", "False"}});
     MakePhotos();
+    const char* partSet = std::getenv(kCrashListsPart);
+    const std::string part = partSet ? partSet : "";
+    ASSERT_NE(std::find(kCrashListsParts.begin(), kCrashListsParts.end(), part), kCrashListsParts.end())
+        << "no part named \"" << part << "\"";
+    if (part == "lists") RunListsPart();
+    if (part == "descriptions") RunDescriptionsPart();
+    if (part == "moves") RunMovesPart();
+}
 
+// Bookmarks, favourite folders and the warnings' "remind me".
+void CrashListsX11::RunListsPart() {
     // A bookmark added with B, to the file shown.
     std::vector<std::string> bookmarks;
     ASSERT_TRUE(ReadListFile(data_ + "Default.bkmk", bookmarks));
@@ -266,6 +292,20 @@ TEST_F(CrashListsX11, ChildOnTheDisplay) {
     EXPECT_TRUE(found) << "the favourite added before the kill is gone";
     FreeProgramForms();
 
+    // "Always remind me about this" unticked on a warning (the warnings file beside the program
+    // only for this run).
+    Store(WarningSettingsKey, {{"Warning_3_Visible", "True"}});
+    ASSERT_TRUE(CopyFileVerified(std::string(std::getenv("LUMORA_TEST_SOURCE_DIR")) + "/app/data/Warning.res",
+                                 program_ + "Warning.res"));
+    ASSERT_TRUE(RunAndKill("remind"));
+    DeleteFile(program_ + "Warning.res");
+    EXPECT_EQ(Stored(WarningSettingsKey, "Warning_3_Visible"), "False");
+    Start();
+    EXPECT_FALSE(frmMain->Settings.WarningVisible[3]);
+    FreeProgramForms();
+}
+
+void CrashListsX11::RunDescriptionsPart() {
     // A description typed in the Description window, docked and floating, then a click on the
     // picture or on the toolbar's Next: it is on the disk before the kill.
     for (const std::string& then : DescriptionRuns()) {
@@ -290,19 +330,9 @@ TEST_F(CrashListsX11, ChildOnTheDisplay) {
         EXPECT_EQ(frmMain->memDescription->GetText(), TypedDescription(then));
         FreeProgramForms();
     }
+}
 
-    // "Always remind me about this" unticked on a warning (the warnings file beside the program
-    // only for this run).
-    Store(WarningSettingsKey, {{"Warning_3_Visible", "True"}});
-    ASSERT_TRUE(CopyFileVerified(std::string(std::getenv("LUMORA_TEST_SOURCE_DIR")) + "/app/data/Warning.res",
-                                 program_ + "Warning.res"));
-    ASSERT_TRUE(RunAndKill("remind"));
-    DeleteFile(program_ + "Warning.res");
-    EXPECT_EQ(Stored(WarningSettingsKey, "Warning_3_Visible"), "False");
-    Start();
-    EXPECT_FALSE(frmMain->Settings.WarningVisible[3]);
-    FreeProgramForms();
-
+void CrashListsX11::RunMovesPart() {
     // A Quick Move killed at each moment, and one killed once it is through (the recent folder).
     for (const std::string& moment :
          {"file:" + PhotoName(0), "file:" + PhotoName(kPhotos / 2), "file:" + PhotoName(kPhotos - 1),
