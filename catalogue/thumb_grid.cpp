@@ -226,9 +226,26 @@ void TgxThumbGrid2::NodesChanged() {
         Invalidate();
 }
 
+bool TgxThumbGrid2::FocusedItemFullyShown(Integer ClientHeight) const {
+    const Integer index = FocusedIndex();
+    if (index < 0) return false;
+    const Integer rows = index / GetColCount() - GetTopRow() + 1;
+    return rows >= 1 && rows * (GetDefaultRowHeight() + GetGridLineWidth()) - GetGridLineWidth() <= ClientHeight;
+}
+
 void TgxThumbGrid2::WMSize(TMessage& Message) {
+    // The focused item the grid showed in full stays in view when the grid grows shorter or its
+    // columns change (its window placed or maximised after the item was chosen, or made smaller
+    // by the user); one scrolled out of view stays where it was. The grid's own scroll bar coming
+    // or going (as a new cell size makes it) leaves its size as it was: that layout keeps its
+    // top row.
+    const bool resized = GetWidth() != FShownWidth || GetClientHeight() != FShownHeight;
+    const bool focusShown = resized && FocusedItemFullyShown(FShownHeight);
     TDrawGrid::WMSize(Message);
     UpdateLayout(false, true);
+    FShownWidth = GetWidth();
+    FShownHeight = GetClientHeight();
+    if (focusShown && !FocusedItemFullyShown(FShownHeight)) ScrollIntoView(FocusedIndex());
 }
 
 void TgxThumbGrid2::SetBlockCellDrawing(bool Value) {

@@ -203,6 +203,8 @@ private:
     bool ItemSelected(Integer Index) const;
     bool ItemFocused(Integer Index) const;
     Integer FocusedIndex() const;
+    // The focused item is among the rows shown in full in a client of that height.
+    bool FocusedItemFullyShown(Integer ClientHeight) const;
     void InvalidateItem(Integer Index);
     void PressItem(Integer Index, TMouseButton Button, TShiftState Shift);
     void CompleteRelease(TMouseButton Button, TShiftState Shift, bool ByKey);
@@ -248,6 +250,9 @@ private:
     bool FScrollingIntoView = false;
     bool FScrolledSinceSingle = false;
     bool FScrollBarScroll = false;
+    // The grid's width and client height at its last resize.
+    Integer FShownWidth = 0;
+    Integer FShownHeight = 0;
     TCustomImageList* FLargeIcons = nullptr;
     TCustomImageList* FSmallIcons = nullptr;
 

@@ -142,33 +142,40 @@ TEST_F(StartRowX11, ChildOnTheDisplay) {
                 FreeProgramForms();
             }
 
-    // The user makes the window smaller while a low row is current: the row stays in view. A row
-    // the user scrolled out of view stays out of it.
-    storeSettings("0", "700", false);
-    Start({folder + listed[150]});
-    ASSERT_TRUE(RunUntil([&] {
-        return frmMain->CurrentFile.Name == listed[150] && programx11::Viewable(frmMain) && frmMain->GetHeight() > 600;
-    }));
-    settleWindow();
-    ASSERT_EQ(CurrentRowHidden(), "");
-    const std::string id = std::to_string(uitest::NativeWindowId(frmMain));
+    // The user makes the window smaller while a low row or thumbnail is current: it stays in view.
+    // One the user scrolled out of view stays out of it.
     // The window's client to Height (its frame's outer height is more).
     auto resizeTo = [&](Integer Height) {
         const Integer before = frmMain->GetHeight();
-        x11check::XDoTool("windowsize --sync " + id + " 700 " + std::to_string(Height));
+        x11check::XDoTool("windowsize --sync " + std::to_string(uitest::NativeWindowId(frmMain)) + " 700 " +
+                          std::to_string(Height));
         EXPECT_TRUE(RunUntil([&] { return frmMain->GetHeight() < before; })) << frmMain->GetHeight();
         settleWindow();
     };
-    resizeTo(480);
-    EXPECT_EQ(CurrentRowHidden(), "") << "made smaller";
-    TgxDBGrid* grid = frmMain->FileGrid;
-    for (int i = 0; i < 3; ++i) grid->Perform(WM_VSCROLL, SB_PAGEDOWN);
-    const Integer top = grid->GetTopIndex();
-    ASSERT_GT(top, grid->GetAbsoluteIndex(grid->GetFocusedNode()));
-    resizeTo(420);
-    EXPECT_EQ(grid->GetTopIndex(), top) << "the list scrolled back to the focused row";
-    Close();
-    FreeProgramForms();
+    const std::string name = listed[150];
+    for (const char* mode : {"0", "1"}) {
+        const bool thumbnails = *mode == '1';
+        SCOPED_TRACE(thumbnails ? "thumbnails" : "details");
+        storeSettings(mode, "700", false);
+        Start({folder + name});
+        ASSERT_TRUE(RunUntil([&] {
+            return frmMain->CurrentFile.Name == name && programx11::Viewable(frmMain) && frmMain->GetHeight() > 600;
+        }));
+        settleWindow();
+        ASSERT_EQ(CurrentRowHidden(), "");
+        resizeTo(480);
+        EXPECT_EQ(CurrentRowHidden(), "") << "made smaller";
+        // Three pages down by the scroll bar.
+        TControl* view = thumbnails ? static_cast<TControl*>(frmMain->ThumbGrid) : frmMain->FileGrid;
+        auto topRow = [&] { return thumbnails ? frmMain->ThumbGrid->GetTopRow() : frmMain->FileGrid->GetTopIndex(); };
+        for (int i = 0; i < 3; ++i) view->Perform(WM_VSCROLL, SB_PAGEDOWN);
+        const Integer top = topRow();
+        ASSERT_NE(CurrentRowHidden(), "");
+        resizeTo(420);
+        EXPECT_EQ(topRow(), top) << "scrolled back to the current file";
+        Close();
+        FreeProgramForms();
+    }
 }
 
 // Runs on the virtual display only.

@@ -292,6 +292,42 @@ TEST_F(ThumbGridTest, KeysMoveTheFocusAndSelectLikePresses) {
     EXPECT_EQ(FocusedItem(), 0);
 }
 
+// A resize scrolls the focused item back into view when the grid showed it in full before; one
+// scrolled out of view or shown in part stays where it was.
+TEST_F(ThumbGridTest, AResizeKeepsAFocusedItemShownInFullInView) {
+    struct Case {
+        const char* Name;
+        Integer Item, Pages, Cols, Rows;  // Pages: scrolled down by the bar first
+        bool Kept;
+    } cases[] = {
+        {"shorter", 8, 0, 3, 1, true},  // its row was the last shown in full
+        {"narrower", 8, 0, 2, 3, true},  // its row moves down from 2 to 4
+        {"wider and shorter", 8, 0, 4, 1, true},  // row 2 still
+        {"scrolled out of view", 1, 1, 3, 1, false},
+        {"shown in part", 9, 0, 3, 2, false},
+    };
+    Show(Names(30), 20 + 3 * 107 + 10, 20 + 3 * 107);
+    const Integer rowHeight = thumbs->GetDefaultRowHeight();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        thumbs->SetBounds(0, 0, 20 + 3 * 107 + 10, 20 + 3 * rowHeight);
+        thumbs->SetTopRow(0);
+        ASSERT_EQ(thumbs->GetColCount(), 3);
+        grid->GetItem(c.Item)->SetFocused(true);
+        for (Integer i = 0; i < c.Pages; ++i) thumbs->Perform(WM_VSCROLL, SB_PAGEDOWN);
+        const Integer top = thumbs->GetTopRow();
+        thumbs->SetBounds(0, 0, 20 + c.Cols * 107 + 10, 20 + c.Rows * rowHeight);
+        ASSERT_EQ(thumbs->GetColCount(), c.Cols);
+        const Integer row = c.Item / c.Cols;
+        if (c.Kept) {
+            EXPECT_GE(row, thumbs->GetTopRow());
+            EXPECT_LT(row, thumbs->GetTopRow() + thumbs->GetVisibleRowCount());
+        } else {
+            EXPECT_EQ(thumbs->GetTopRow(), top);
+        }
+    }
+}
+
 TEST_F(ThumbGridTest, MemoryHitsAreDrawnAtOnceAndMissesComeFromTheWorkers) {
     std::atomic<int> made{0};
     thumbs->SetThumbnailWorkers(2, [&](TImgFunctions* Img, TThumbResult& R) {
