@@ -54,6 +54,11 @@ bool IsTextEditingKey(Word Key, TShiftState Shift) {
            (Key >= VK_OEM_1 && Key <= VK_OEM_3) || (Key >= VK_OEM_4 && Key <= VK_OEM_7);
 }
 
+bool IsTextReadingKey(Word Key, TShiftState Shift) {
+    if (!IsTextEditingKey(Key, Shift)) return false;
+    return Shift.Contains(ssCtrl) || IsNavigationKey(Key) || Key == VK_BACK || Key == VK_DELETE || Key == VK_INSERT;
+}
+
 // ---- TCustomEdit -----------------------------------------------------------------------------
 
 TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner) {

@@ -69,6 +69,9 @@ bool IsTextBox(TWinControl* Control);
 // The keys a text box keeps for its text while it has the keyboard, before any shortcut of a menu
 // or an action: typing, the caret and selection keys, deleting, and the clipboard and undo keys.
 bool IsTextEditingKey(Word Key, TShiftState Shift);
+// Those of them a text box the user cannot edit (read-only) keeps: all but the keys that type a
+// character, which it has no use for.
+bool IsTextReadingKey(Word Key, TShiftState Shift);
 
 class TCustomEdit : public TWinControl {
     LUMORA_CLASS(TCustomEdit, TWinControl)

@@ -148,6 +148,11 @@ TShortCut TextToShortCut(const std::string& Text) {
         std::string name = KeyText(Word(key));
         if (!name.empty() && SameText(name, rest)) return TShortCut(mods | key);
     }
+    // The keys the names above shorten, written out in full ("Escape" is Esc).
+    static const KeyName fullNames[] = {{VK_ESCAPE, "Escape"}, {VK_BACK, "Backspace"}, {VK_INSERT, "Insert"},
+                                        {VK_DELETE, "Delete"}, {VK_PRIOR, "PageUp"},   {VK_NEXT, "PageDown"}};
+    for (const KeyName& k : fullNames)
+        if (SameText(k.Name, rest)) return TShortCut(mods | k.Key);
     return scNone;
 }
 

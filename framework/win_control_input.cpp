@@ -62,7 +62,8 @@ bool IsListBox(TWinControl* Control) {
 }
 
 // Whether the control that has the keyboard keeps Key before any shortcut of a menu or an action:
-// a text box keeps the keys that edit its text; a control the main form does not take them, or
+// a text box keeps the keys that edit its text (a read-only one all but those that type a
+// character); a control the main form does not take them, or
 // Escape, from (TCustomForm::ShortCutsTakeKeyOf) keeps them; and so does a list of a window other
 // than the main form (a tool window, a dialog) the keys that edit text, where they move and extend
 // its selection or go to an item and the main form's commands would take them for its files and
@@ -73,7 +74,10 @@ bool KeepsEditingKey(TWinControl* Control, Word Key, TShiftState Shift) {
     TCustomForm* main = Application->GetMainForm();
     if (main && IsLive(main) && !main->ShortCutsTakeKeyOf(Control, Key, Shift)) return true;
     if (escape) return false;
-    if (IsTextBox(Control)) return true;
+    if (IsTextBox(Control)) {
+        const auto* edit = dynamic_cast<TCustomEdit*>(Control);
+        return !edit || !edit->GetReadOnly() || IsTextReadingKey(Key, Shift);
+    }
     return IsListBox(Control) && GetParentForm(Control) != main;
 }
 

@@ -118,6 +118,7 @@ inline std::string XKeyName(Word Key) {
         {VK_PRIOR, "Prior"},
         {VK_NEXT, "Next"},
         {VK_RETURN, "Return"},
+        {VK_ESCAPE, "Escape"},
         {VK_MULTIPLY, "KP_Multiply"},
         {VK_ADD, "KP_Add"},
         {VK_SUBTRACT, "KP_Subtract"},
@@ -130,6 +131,18 @@ inline std::string XKeyName(Word Key) {
     };
     const auto found = names.find(Key);
     return found == names.end() ? std::string() : found->second;
+}
+
+// What xdotool types for a shortcut, its modifiers held ("ctrl+shift+w"); empty for a key it has no
+// name for here.
+inline std::string XShortCutName(TShortCut ShortCut) {
+    Word key = 0;
+    TShiftState shift;
+    ShortCutToKey(ShortCut, key, shift);
+    const std::string name = XKeyName(key);
+    if (name.empty()) return name;
+    return std::string(shift.Contains(ssCtrl) ? "ctrl+" : "") + (shift.Contains(ssAlt) ? "alt+" : "") +
+           (shift.Contains(ssShift) ? "shift+" : "") + name;
 }
 
 // Types the key xdotool names Name (with its modifiers, "ctrl+KP_Add") where the keyboard is.

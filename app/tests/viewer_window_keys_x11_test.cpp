@@ -1,7 +1,7 @@
 // The keys of a viewer window ("N") on a virtual display, under openbox and under i3: a window
 // opened on a file of each kind of the catalogue's list, one click in its view, then every key the
-// key rule gives a viewer window's view (app/key_rules.h), each doing its work there. Skipped when
-// the tools are missing.
+// key rule gives a viewer window's view (app/key_rules.h) and every shortcut of the window's own
+// actions and menus, each doing its work there. Skipped when the tools are missing.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -30,6 +31,7 @@
 #include "framework/testing/fake_media.h"
 #include "framework/testing/skips.h"
 #include "framework/timer.h"
+#include "framework/window_backend.h"
 #include "imaging/img_view.h"
 
 namespace {
@@ -81,6 +83,45 @@ TWinControl* ShownViewerView(TfrmNewWindow* Viewer) {
     for (int i = 0; i < Viewer->MainPanel->GetControlCount(); ++i)
         if (auto* c = dynamic_cast<TWinControl*>(Viewer->MainPanel->GetControl(i)); c && c->GetVisible()) return c;
     return nullptr;
+}
+
+// A shortcut of a viewer window and what it runs: an action, else a menu item's click.
+struct TViewerShortCut {
+    TShortCut ShortCut = scNone;
+    TBasicAction* Action = nullptr;
+    TMenuItem* Item = nullptr;
+};
+
+// Every shortcut of Viewer: those of its own actions (their second ones too), then those of its
+// menus' items that no action of it has.
+std::vector<TViewerShortCut> ViewerShortCuts(TfrmNewWindow* Viewer) {
+    std::vector<TViewerShortCut> found;
+    auto listed = [&](TShortCut ShortCut) {
+        return std::any_of(found.begin(), found.end(),
+                           [ShortCut](const TViewerShortCut& S) { return S.ShortCut == ShortCut; });
+    };
+    for (int i = 0; i < Viewer->ActionList1->GetActionCount(); ++i) {
+        auto* action = dynamic_cast<TCustomAction*>(Viewer->ActionList1->GetAction(i));
+        if (!action) continue;
+        if (action->GetShortCut() != scNone) found.push_back({action->GetShortCut(), action, nullptr});
+        for (TShortCut more : action->GetSecondaryShortCuts()) found.push_back({more, action, nullptr});
+    }
+    std::function<void(TMenuItem*)> itemsOf = [&](TMenuItem* Parent) {
+        for (int i = 0; i < Parent->GetCount(); ++i) {
+            TMenuItem* item = Parent->GetItem(i);
+            if (item->GetShortCut() != scNone && !listed(item->GetShortCut()))
+                found.push_back({item->GetShortCut(), item->GetAction(), item->GetAction() ? nullptr : item});
+            itemsOf(item);
+        }
+    };
+    for (int i = 0; i < Viewer->GetComponentCount(); ++i)
+        if (auto* menu = dynamic_cast<TMenu*>(Viewer->GetComponent(i))) itemsOf(menu->GetItems());
+    return found;
+}
+
+// The shortcut closes Viewer (and perhaps other windows): it is walked after the others.
+bool ClosesViewer(TfrmNewWindow* Viewer, const TViewerShortCut& S) {
+    return S.Action && (S.Action == Viewer->actClose || S.Action == frmMain->actCloseAllSecondaryWindows);
 }
 
 }  // namespace
@@ -197,6 +238,17 @@ TEST_F(ViewerWindowKeysX11, ChildOnTheDisplay) {
         return Screen->GetActiveForm() == Viewer && focus && view && (focus == view || view->ContainsControl(focus));
     };
 
+    // The window is on the screen still (a closed one is freed).
+    auto isOpen = [](TCustomForm* Form) {
+        for (int i = 0; i < Screen->GetCustomFormCount(); ++i)
+            if (Screen->GetCustomForm(i) == Form) return true;
+        return false;
+    };
+    // An empty list of bookmarks, loaded again after a shortcut adds one.
+    const std::string noBookmarks = dir_ + "none.bkmk";
+    std::ofstream(noBookmarks).flush();
+    ASSERT_TRUE(dmTempDB->BookmarkFileLines().empty());
+
     // Another viewer window, for the keys that go from window to window.
     TfrmNewWindow* other = open("w-other-window.png");
     ASSERT_NE(other, nullptr);
@@ -218,21 +270,26 @@ TEST_F(ViewerWindowKeysX11, ChildOnTheDisplay) {
 
         // What a key does: its work done (Done), and what puts the window back (Undo: the key typed
         // again where it toggles, this window clicked back where another came to the front).
+        // A shortcut's work may be a question instead (Asks: the caption of the dialog it opens,
+        // which is cancelled), or closing the window (Closes).
         struct TViewerWork {
             std::string What;
             std::function<bool()> Done;
             std::function<void()> Undo;
+            std::string Asks = {};
+            bool Closes = false;
         };
         auto nothing = [](const std::string& Why) { return TViewerWork{"nothing: " + Why, [] { return true; }, {}}; };
+        // This window brought back to the front and clicked.
+        auto backToViewer = [&] {
+            frmMain->DisplayForm(viewer, false);
+            EXPECT_TRUE(RunUntil([&] { return Screen->GetActiveForm() == viewer; }))
+                << "the viewer window did not come back: " << focusName();
+            clickView(viewer);
+        };
         // The other window comes to the front, and this one is brought back and clicked.
         auto otherInFront = [&](const std::string& What) {
-            return TViewerWork{What, [&] { return Screen->GetActiveForm() == other; },
-                               [&] {
-                                   frmMain->DisplayForm(viewer, false);
-                                   EXPECT_TRUE(RunUntil([&] { return Screen->GetActiveForm() == viewer; }))
-                                       << "the viewer window did not come back: " << focusName();
-                                   clickView(viewer);
-                               }};
+            return TViewerWork{What, [&] { return Screen->GetActiveForm() == other; }, backToViewer};
         };
         auto workOf = [&](const TViewerWindowKey& K, const std::string& Name) -> TViewerWork {
             auto toggled = [&](const std::string& What, std::function<bool()> State) {
@@ -312,13 +369,136 @@ TEST_F(ViewerWindowKeysX11, ChildOnTheDisplay) {
             if (!inView(viewer)) clickView(viewer);
             if (HasFatalFailure()) break;
         }
-        viewer->Close();
-        ASSERT_TRUE(RunUntil([&] {
-            for (int i = 0; i < Screen->GetCustomFormCount(); ++i)
-                if (Screen->GetCustomForm(i) == viewer) return false;
-            return true;
-        })) << "the viewer window on "
-            << file << " stays open";
+        ASSERT_FALSE(HasFatalFailure());
+
+        // Then every shortcut of the window, read from it, each waiting for its work: the window
+        // asked for comes to the front (and this one is clicked back), the load's cancel asked,
+        // the window's size kept as the default, its bars shown again, its dialogs opened (and
+        // cancelled), a bookmark added, the windows closed.
+        auto shortCutWork = [&](const TViewerShortCut& S) -> TViewerWork {
+            TBasicAction* action = S.Action;
+            TLumoraSettings& settings = frmMain->Settings;
+            // An action that is off for the kind leaves its key to the main window's shortcuts,
+            // which serve every window: the main window's action of that key runs (its work is
+            // recorded here rather than done) unless it is off too.
+            if (auto* own = dynamic_cast<TCustomAction*>(action);
+                own && own->GetOwner() == viewer && !own->GetEnabled()) {
+                TCustomAction* mainAction = nullptr;
+                for (int i = 0; i < frmMain->ActionList1->GetActionCount() && !mainAction; ++i)
+                    if (auto* a = dynamic_cast<TCustomAction*>(frmMain->ActionList1->GetAction(i));
+                        a && a->GetShortCut() == S.ShortCut)
+                        mainAction = a;
+                if (!mainAction || !mainAction->GetEnabled())
+                    return nothing(own->GetName() + " is off for the kind, and the main window's shortcut too");
+                auto ran = std::make_shared<bool>(false);
+                TNotifyEvent kept = std::exchange(mainAction->OnExecute, [ran](TObject*) { *ran = true; });
+                return {"the main window's " + mainAction->GetName() + " (" + own->GetName() + " is off for the kind)",
+                        [ran] { return *ran; }, [mainAction, kept] { mainAction->OnExecute = kept; }};
+            }
+            if (action == viewer->actNext) return otherInFront("the next window in front");
+            if (action == viewer->ActMainWindow)
+                return {"the main window in front", [] { return Screen->GetActiveForm() == frmMain; }, backToViewer};
+            if (action == viewer->actStopLoading) {
+                const Integer asked = viewer->CancelCount;
+                return {"the load's cancel asked", [&, asked] { return viewer->CancelCount > asked; }, {}};
+            }
+            if (action == viewer->actSaveSettings) {
+                // (A height no window has: the one kept is the window's, or its maximised mark.)
+                const Integer height = settings.NewWindowHeight, width = settings.NewWindowWidth;
+                const auto bars = settings.ToolbarVisible;
+                const bool icon = settings.ShowNewWindowIcon;
+                settings.NewWindowHeight = -2;
+                return {"the window's size kept", [&settings] { return settings.NewWindowHeight != -2; },
+                        [&settings, height, width, bars, icon] {
+                            settings.NewWindowHeight = height;
+                            settings.NewWindowWidth = width;
+                            settings.ToolbarVisible = bars;
+                            settings.ShowNewWindowIcon = icon;
+                        }};
+            }
+            if (action == viewer->actResetSettings) {
+                viewer->actStatusBar->Execute();
+                EXPECT_FALSE(viewer->Statusbar->GetVisible()) << "the status bar did not hide";
+                return {"the window's bars shown again", [&] { return viewer->Statusbar->GetVisible(); }, {}};
+            }
+            if (action == viewer->actPrint) return {"asked", {}, {}, "Print Image"};
+            if (action == viewer->actBookmark)
+                // (Emptied again after: a file is bookmarked once.)
+                return {"a bookmark added", [] { return !dmTempDB->BookmarkFileLines().empty(); },
+                        [&] { EXPECT_TRUE(dmTempDB->LoadBookmarkFile(noBookmarks, false)); }};
+            if (action == viewer->actFileInfo) return {"asked", {}, {}, "File Information"};
+            if (action == viewer->actClose) return {"the window closed", [&] { return !isOpen(viewer); }, {}, "", true};
+            if (action == frmMain->actCloseAllSecondaryWindows)
+                return {"every viewer window closed", [&] { return !isOpen(viewer) && !isOpen(other); }, {}, "", true};
+            return {"(no work known)", [] { return false; }, {}};
+        };
+        std::vector<TShortCut> shortCuts;
+        {
+            std::vector<TViewerShortCut> found = ViewerShortCuts(viewer);
+            std::stable_partition(found.begin(), found.end(),
+                                  [&](const TViewerShortCut& S) { return !ClosesViewer(viewer, S); });
+            for (const TViewerShortCut& s : found) shortCuts.push_back(s.ShortCut);
+        }
+        for (TShortCut shortCut : shortCuts) {
+            // A window closed by the shortcut before is opened again for the next.
+            if (!isOpen(viewer)) {
+                viewer = open(file);
+                ASSERT_NE(viewer, nullptr);
+                clickView(viewer);
+                ASSERT_FALSE(HasFatalFailure());
+            }
+            const std::vector<TViewerShortCut> now = ViewerShortCuts(viewer);
+            const auto found = std::find_if(now.begin(), now.end(),
+                                            [shortCut](const TViewerShortCut& S) { return S.ShortCut == shortCut; });
+            ASSERT_NE(found, now.end());
+            const std::string typed = programx11::XShortCutName(shortCut);
+            ASSERT_FALSE(typed.empty()) << "no xdotool name for the shortcut " << ShortCutToText(shortCut);
+            SCOPED_TRACE("shortcut " + typed);
+            TViewerWork work = shortCutWork(*found);
+            if (work.Asks.empty()) {
+                programx11::TypeXKey(typed);
+                HandleSentKeys();
+                EXPECT_TRUE(RunUntil(work.Done))
+                    << typed << " did not do its work (" << work.What << "); the keyboard is with " << focusName();
+            } else {
+                // The question's caption as the window manager has it: a form's, or a message box's.
+                std::string asked;
+                programx11::TUserScript user({{"the question is asked",
+                                               [&] {
+                                                   if (Application->ModalLevel() == 0) return false;
+                                                   TCustomForm* form = lumora_detail::ModalForm();
+                                                   asked = form ? form->GetCaption()
+                                                                : programx11::NameOf(programx11::KeyboardWindow());
+                                                   return !form || programx11::Viewable(form);
+                                               },
+                                               [] { programx11::AnswerOpenDialogs(mrCancel); }}});
+                programx11::TypeXKey(typed);
+                EXPECT_TRUE(RunUntil([&] { return user.Done() && Application->ModalLevel() == 0; }))
+                    << typed << " asked nothing; the keyboard is with " << focusName();
+                EXPECT_EQ(asked, work.Asks) << typed;
+                work.What += " \"" + work.Asks + "\"";
+            }
+            if (work.Undo) {
+                work.Undo();
+                HandleSentKeys();
+            }
+            walked.push_back(file + " x " + typed + ": " + work.What);
+            if (work.Closes) continue;
+            // The keyboard is still in the view: the next shortcut acts there.
+            EXPECT_TRUE(RunUntil([&] { return inView(viewer); }))
+                << "after " << typed << " the keyboard is with " << focusName();
+            if (!inView(viewer)) clickView(viewer);
+            if (HasFatalFailure()) break;
+        }
+        ASSERT_FALSE(HasFatalFailure());
+        if (isOpen(viewer)) {
+            viewer->Close();
+            ASSERT_TRUE(RunUntil([&] { return !isOpen(viewer); })) << "the viewer window on " << file << " stays open";
+        }
+        if (!isOpen(other)) {
+            other = open("w-other-window.png");
+            ASSERT_NE(other, nullptr);
+        }
     }
     for (const std::string& line : walked) std::printf("walked %s\n", line.c_str());
     other->Close();

@@ -266,30 +266,59 @@ TEST_F(EditTest, AnEditKeepsTheKeysThatEditItsTextAndTheFormsOtherShortcutsStill
     auto* button = new TButton(Form);
     button->SetParent(Form);
     button->SetBounds(10, 110, 75, 25);
+    // A text the user reads only (a viewer's): the keys that type a character reach the
+    // shortcuts, and it keeps the others.
+    auto* shown = new TMemo(Form);
+    shown->SetParent(Form);
+    shown->SetBounds(10, 140, 200, 60);
+    shown->SetReadOnly(true);
     uitest::ProcessEvents();
-    // The action holds the key; whether it runs while the edit has the keyboard.
+    // The action holds the key; whether it runs while the edit has the keyboard, and while the
+    // read-only one has it.
     struct Case {
         Word Key;
         TShiftState Shift;
-        bool Runs;
+        bool Runs, RunsReadOnly;
     };
     const Case cases[] = {
-        {'A', {ssCtrl}, false}, {'C', {ssCtrl}, false},  {'V', {ssCtrl}, false},         {'X', {ssCtrl}, false},
-        {'Z', {ssCtrl}, false}, {VK_HOME, {}, false},    {VK_END, {ssShift}, false},     {VK_LEFT, {ssCtrl}, false},
-        {VK_RIGHT, {}, false},  {VK_UP, {}, false},      {VK_DOWN, {ssShift}, false},    {VK_DELETE, {ssShift}, false},
-        {VK_DELETE, {}, false}, {VK_BACK, {}, false},    {VK_INSERT, {ssShift}, false},  {VK_INSERT, {ssCtrl}, false},
-        {'Q', {}, false},       {'7', {ssShift}, false}, {VK_SPACE, {}, false},          {VK_OEM_COMMA, {}, false},
-        {VK_F5, {}, true},      {'S', {ssCtrl}, true},   {'V', {ssCtrl, ssShift}, true}, {VK_LEFT, {ssAlt}, true},
-        {'A', {ssAlt}, true},   {VK_ESCAPE, {}, true},   {VK_RETURN, {ssAlt}, true},
+        {'A', {ssCtrl}, false, false},
+        {'C', {ssCtrl}, false, false},
+        {'V', {ssCtrl}, false, false},
+        {'X', {ssCtrl}, false, false},
+        {'Z', {ssCtrl}, false, false},
+        {VK_HOME, {}, false, false},
+        {VK_END, {ssShift}, false, false},
+        {VK_LEFT, {ssCtrl}, false, false},
+        {VK_RIGHT, {}, false, false},
+        {VK_UP, {}, false, false},
+        {VK_DOWN, {ssShift}, false, false},
+        {VK_DELETE, {ssShift}, false, false},
+        {VK_DELETE, {}, false, false},
+        {VK_BACK, {}, false, false},
+        {VK_INSERT, {ssShift}, false, false},
+        {VK_INSERT, {ssCtrl}, false, false},
+        {'Q', {}, false, true},
+        {'W', {ssShift}, false, true},
+        {'7', {ssShift}, false, true},
+        {VK_SPACE, {}, false, true},
+        {VK_OEM_COMMA, {}, false, true},
+        {VK_F5, {}, true, true},
+        {'S', {ssCtrl}, true, true},
+        {'V', {ssCtrl, ssShift}, true, true},
+        {VK_LEFT, {ssAlt}, true, true},
+        {'A', {ssAlt}, true, true},
+        {VK_ESCAPE, {}, true, true},
+        {VK_RETURN, {ssAlt}, true, true},
     };
-    for (TWinControl* box : std::initializer_list<TWinControl*>{Edit, memo}) {
+    for (TWinControl* box : std::initializer_list<TWinControl*>{Edit, memo, shown}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(box->ClassName()) + " " + ShortCutToText(ShortCut(c.Key, c.Shift)));
+            SCOPED_TRACE(std::string(box->ClassName()) + (box == shown ? " (read-only) " : " ") +
+                         ShortCutToText(ShortCut(c.Key, c.Shift)));
             action->SetShortCut(ShortCut(c.Key, c.Shift));
             Focus(box);
             runs = 0;
             uitest::PressKey(box, c.Key, c.Shift);
-            EXPECT_EQ(runs, c.Runs ? 1 : 0);
+            EXPECT_EQ(runs, (box == shown ? c.RunsReadOnly : c.Runs) ? 1 : 0);
         }
     }
     // Elsewhere the shortcut comes first.

@@ -34,6 +34,11 @@ TEST(ShortCutText, ParsingIsLenientAboutCaseAndOrderButNotUnknownNames) {
     EXPECT_EQ(TextToShortCut(""), scNone);
     EXPECT_EQ(TextToShortCut("Ctrl+"), scNone);
     EXPECT_EQ(TextToShortCut("Ctrl+Banana"), scNone);
+    // The keys the names shorten, written out in full, are read too; they are written short.
+    EXPECT_EQ(TextToShortCut("Escape"), 0x001B);
+    EXPECT_EQ(TextToShortCut("Shift+delete"), 0x202E);
+    EXPECT_EQ(TextToShortCut("Ctrl+PageDown"), 0x4022);
+    EXPECT_EQ(ShortCutToText(TextToShortCut("Escape")), "Esc");
     EXPECT_EQ(ShortCutToText(scNone), "");
 }
 
