@@ -1021,21 +1021,8 @@ TEST_F(KeyRuleX11, ChildOnTheDisplay) {
                     << frmMain->State.NoDialogOpen << ", asking " << frmMain->State.SaveQuestionOpen << ", list busy "
                     << frmMain->GridControl->IsBusy() << ", slideshow " << frmMain->State.SlideshowActive << ")";
             } else {
-                // The question's caption as the window manager has it: a form's, or a message box's.
-                std::string asked;
-                programx11::TUserScript user({{"the question is asked",
-                                               [&] {
-                                                   if (Application->ModalLevel() == 0) return false;
-                                                   TCustomForm* form = lumora_detail::ModalForm();
-                                                   asked = form ? form->GetCaption()
-                                                                : programx11::NameOf(programx11::KeyboardWindow());
-                                                   return !form || programx11::Viewable(form);
-                                               },
-                                               [] { programx11::AnswerOpenDialogs(mrCancel); }}});
-                typeKey(key.Name);
-                EXPECT_TRUE(RunUntil([&] { return user.Done() && Application->ModalLevel() == 0; }))
-                    << key.Name << " asked nothing; the keyboard is with " << focusName();
-                EXPECT_EQ(asked, work.Question) << key.Name;
+                const std::string asked = QuestionAskedBy([&] { typeKey(key.Name); });
+                EXPECT_EQ(asked, work.Question) << key.Name << "; the keyboard is with " << focusName();
             }
             if (work.Undo) work.Undo();
             HandleSentKeys();

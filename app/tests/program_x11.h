@@ -25,6 +25,7 @@
 #include "framework/testing/tool_run.h"
 #include "framework/timer.h"
 #include "framework/tree_view.h"
+#include "framework/window_backend.h"
 #include "imaging/formats/imago_io.h"
 
 namespace programx11 {
@@ -324,6 +325,24 @@ protected:
         x11check::Click(C);
         EXPECT_TRUE(RunUntil([&] { return released; })) << "the click on " << C->GetName() << " never came through";
         Application->OnMessage = before;
+    }
+    // The caption of the question Type makes the program ask (a form's, or a message box's as the
+    // window manager has it), answered Cancel once it shows; empty when nothing was asked.
+    static std::string QuestionAskedBy(const std::function<void()>& Type) {
+        std::string asked;
+        programx11::TUserScript user({{"the question is asked",
+                                       [&] {
+                                           if (Application->ModalLevel() == 0) return false;
+                                           TCustomForm* form = lumora_detail::ModalForm();
+                                           asked = form ? form->GetCaption()
+                                                        : programx11::NameOf(programx11::KeyboardWindow());
+                                           return !form || programx11::Viewable(form);
+                                       },
+                                       [] { programx11::AnswerOpenDialogs(mrCancel); }}});
+        Type();
+        EXPECT_TRUE(RunUntil([&] { return user.Done() && Application->ModalLevel() == 0; }))
+            << "nothing was asked (" << user.Waiting() << ")";
+        return asked;
     }
     // ImageFormat: the image kinds' format record.
     void ShowIn(const std::string& Folder, const std::string& Name,

@@ -461,21 +461,8 @@ TEST_F(ViewerWindowKeysX11, ChildOnTheDisplay) {
                 EXPECT_TRUE(RunUntil(work.Done))
                     << typed << " did not do its work (" << work.What << "); the keyboard is with " << focusName();
             } else {
-                // The question's caption as the window manager has it: a form's, or a message box's.
-                std::string asked;
-                programx11::TUserScript user({{"the question is asked",
-                                               [&] {
-                                                   if (Application->ModalLevel() == 0) return false;
-                                                   TCustomForm* form = lumora_detail::ModalForm();
-                                                   asked = form ? form->GetCaption()
-                                                                : programx11::NameOf(programx11::KeyboardWindow());
-                                                   return !form || programx11::Viewable(form);
-                                               },
-                                               [] { programx11::AnswerOpenDialogs(mrCancel); }}});
-                programx11::TypeXKey(typed);
-                EXPECT_TRUE(RunUntil([&] { return user.Done() && Application->ModalLevel() == 0; }))
-                    << typed << " asked nothing; the keyboard is with " << focusName();
-                EXPECT_EQ(asked, work.Asks) << typed;
+                const std::string asked = QuestionAskedBy([&] { programx11::TypeXKey(typed); });
+                EXPECT_EQ(asked, work.Asks) << typed << "; the keyboard is with " << focusName();
                 work.What += " \"" + work.Asks + "\"";
             }
             if (work.Undo) {
