@@ -252,8 +252,9 @@ def main():
         return 1
     keys = Keys()
     load = Load(3600)
+    # The texts are shown as text: ours_env's settings show JPEG files alone.
     settings = (("FileDisplayMode", "0"), ("QLLeft", "0"), ("QLTop", "0"), ("QLWidth", str(WIDTH)),
-                ("QLHeight", str(HEIGHT)))
+                ("QLHeight", str(HEIGHT)), ("TextFormat", "*.txt;*.rtf;#3#3#0#"))
     ours_pictures = ours_env(work + "/ours-pictures", folder + "/pictures")
     ours_texts = ours_env(work + "/ours-texts", folder + "/texts", settings)
     theirs = geeqie_env(work + "/geeqie")
