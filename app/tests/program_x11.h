@@ -327,16 +327,25 @@ protected:
         Application->OnMessage = before;
     }
     // The caption of the question Type makes the program ask (a form's, or a message box's as the
-    // window manager has it), answered Cancel once it shows; empty when nothing was asked.
+    // window manager has it), answered Cancel once it shows; empty when nothing was asked. A
+    // message box is no form of ours: it shows once the window manager has given it the keyboard,
+    // which until then is with the window the key was typed in (whose name is no question's).
     static std::string QuestionAskedBy(const std::function<void()>& Type) {
         std::string asked;
+        const std::string typedIn = programx11::KeyboardWindow();
         programx11::TUserScript user({{"the question is asked",
                                        [&] {
                                            if (Application->ModalLevel() == 0) return false;
-                                           TCustomForm* form = lumora_detail::ModalForm();
-                                           asked = form ? form->GetCaption()
-                                                        : programx11::NameOf(programx11::KeyboardWindow());
-                                           return !form || programx11::Viewable(form);
+                                           if (TCustomForm* form = lumora_detail::ModalForm()) {
+                                               asked = form->GetCaption();
+                                               return programx11::Viewable(form);
+                                           }
+                                           const std::string box = programx11::KeyboardWindow();
+                                           if (box == typedIn || box.size() < 2 ||
+                                               box.find_first_not_of("0123456789") != std::string::npos)
+                                               return false;
+                                           asked = programx11::NameOf(box);
+                                           return true;
                                        },
                                        [] { programx11::AnswerOpenDialogs(mrCancel); }}});
         Type();
